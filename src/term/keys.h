@@ -1,0 +1,53 @@
+#pragma once
+// Key encoding: one key event to the bytes a session's program receives, in the
+// kitty keyboard protocol when the program switched it on and in the xterm
+// encoding otherwise; and pasted text to paste bytes. Pure functions.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nuvoterminal::term::keys {
+
+enum class Action : uint8_t { Press, Repeat, Release };
+
+struct Key {
+    std::string name;  // "a", "!", "é", or a word: "up", "enter", "f5", "space"...
+    std::string text;  // what the key types; empty when none, or when Option acts as Alt
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool platform = false;  // Command (Super on Linux)
+    Action action = Action::Press;
+    std::optional<char32_t> unshifted;  // the key's own character when Shift changed it
+};
+
+// The five progressive-enhancement flags of the kitty keyboard protocol.
+struct KittyFlags {
+    bool disambiguate = false;  // 1
+    bool event_types = false;   // 2
+    bool alternate_keys = false;  // 4
+    bool all_keys = false;      // 8
+    bool text = false;          // 16
+
+    bool any() const { return disambiguate || event_types || alternate_keys || all_keys || text; }
+    static KittyFlags from_bits(uint8_t bits) {
+        return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
+    }
+};
+
+// None means the key is not encoded here and goes on to the text-input path.
+std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags flags);
+
+// Bytes of pasted text: bracketed with ESC and ETX removed, or with line ends made CR.
+std::string paste(std::string_view text, bool bracketed);
+
+namespace legacy {
+// The xterm encoding.
+std::optional<std::string> legacy(const Key& key, bool app_cursor);
+// The xterm encoding of a character key with Control or Alt.
+std::optional<std::string> printable_key(const Key& key, char32_t ch);
+}  // namespace legacy
+
+}  // namespace nuvoterminal::term::keys
