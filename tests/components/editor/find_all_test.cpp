@@ -1,0 +1,85 @@
+#include "components/editor/find_all.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nuvo_component::editor::find {
+namespace {
+
+using Ranges = std::vector<ByteRange>;
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::string query;
+    FindOptions options;
+    Ranges expected;
+};
+
+TEST(FindAll, Matches) {
+    const FindOptions none{};
+    const FindOptions word{false, true, false};
+    const FindOptions exact{true, false, false};
+    const FindOptions regex{false, false, true};
+    const Case cases[] = {
+        {"literal dot", "axb a.b", "a.b", none, {{4, 7}}},
+        {"no overlap", "aaaa", "aa", none, {{0, 2}, {2, 4}}},
+        {"whole word and underscore", "foo food foo_bar", "foo", word, {{0, 3}}},
+        {"case folded", "foo FOO Foo", "Foo", none, {{0, 3}, {4, 7}, {8, 11}}},
+        {"case exact", "foo FOO Foo", "Foo", exact, {{8, 11}}},
+        {"multi-line anchors", "x1\nx2\nx3", "^x", regex, {{0, 1}, {3, 4}, {6, 7}}},
+        {"empty matches skipped", "abc", "x*", regex, {}},
+        {"literal paren", "f(a) (b)", "(", none, {{1, 2}, {5, 6}}},
+        {"empty query", "abc", "", FindOptions{true, true, true}, {}},
+        {"unicode case folding", "STRASSE straße Éte ÉTÉ", "été", none, {{21, 26}}},
+        {"unicode word boundary", "café cafés", "café", word, {{0, 5}}},
+        {"regex word wraps whole pattern", "ab abc", "ab|abc", FindOptions{false, true, true}, {{0, 2}, {3, 6}}},
+        {"dot stops at line feed", "a\nb", "a.b", regex, {}},
+        {"carriage return is ordinary", "a\r\nb", "a$", regex, {}},
+        {"literal backslash and brackets", "x\\d [1]", "\\d [1]", none, {{1, 7}}},
+        {"empty then non-empty", "xx-x", "x*", regex, {{0, 2}, {3, 4}}},
+        {"ranges on character boundaries", "日本語の日本", "日本", none, {{0, 6}, {12, 18}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = find_all(c.text, c.query, c.options);
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(*r, c.expected);
+    }
+}
+
+TEST(FindAll, UncompilablePatternIsTheEnginesMessage) {
+    auto r = find_all("a(b", "(", FindOptions{false, false, true});
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("missing closing parenthesis"), std::string::npos) << r.error();
+    std::string deep(300, '(');
+    deep += std::string(300, ')');
+    EXPECT_FALSE(find_all("x", deep, FindOptions{false, false, true}));
+}
+
+TEST(FindAll, PathologicalPatternStopsWithAnErrorInsteadOfHanging) {
+    std::string text(5 * 1024 * 1024, 'a');
+    auto r = find_all(text, "(a+)+$b|(a|aa)+c", FindOptions{true, false, true});
+    if (r) {
+        EXPECT_TRUE(r->empty());
+    } else {
+        EXPECT_FALSE(r.error().empty());
+    }
+    // A short catastrophic case definitely hits the limit rather than spinning.
+    std::string s(40, 'a');
+    s += '!';
+    auto q = find_all(s, "^(a|a?)+$", FindOptions{true, false, true});
+    ASSERT_FALSE(q);
+    EXPECT_NE(q.error().find("limit"), std::string::npos) << q.error();
+}
+
+TEST(FindAll, EscapeMakesEverySpecialCharacterLiteral) {
+    const std::string specials = R"(\^$.|?*+()[]{}-/#: é)";
+    auto r = find_all("xx" + specials + "yy", specials, FindOptions{true, false, false});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, (Ranges{{2, 2 + specials.size()}}));
+}
+
+}  // namespace
+}  // namespace nuvo_component::editor::find
