@@ -1,0 +1,96 @@
+#include "components/forms/code.h"
+#include "components/forms/syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nuvo_component::forms {
+namespace {
+
+using code::Role;
+using code::TokenKind;
+namespace lang = syntax::languages;
+
+// "text:kind" for each token, to compare whole token lists at a glance.
+std::vector<std::string> show(std::string_view text, const syntax::Language& l) {
+    static const char* kinds[] = {"comment", "string", "number", "word", "punct"};
+    std::vector<std::string> out;
+    for (const auto& t : code::lex_with(text, l)) {
+        out.push_back(std::string(text.substr(t.start, t.end - t.start)) + ":" + kinds[static_cast<int>(t.kind)]);
+    }
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(Lex, Tokens) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const syntax::Language* language;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {"js string with escaped quote then comment", R"(x = "a\"b" // note)", &lang::javascript,
+         {"x:word", "=:punct", R"("a\"b":string)", "// note:comment"}},
+        {"shell spaced comment", "echo $#x # note", &lang::shell,
+         {"echo:word", "$:word", "#:punct", "x:word", "# note:comment"}},
+        {"unterminated string stops at line feed", "'abc\nx", &lang::python, {"'abc:string", "x:word"}},
+        {"backslash before line feed", "\"a\\\nb", &lang::c_family, {"\"a\\:string", "b:word"}},
+        {"numbers", "1.2.3 0x1F 1_000 -5", &lang::rust, {"1.2.3:number", "0x1F:number", "1_000:number", "-:punct", "5:number"}},
+        {"words", "x1 éclair _a $b", &lang::rust, {"x1:word", "éclair:word", "_a:word", "$b:word"}},
+        {"sql comment wins over punct", "a -- b", &lang::sql, {"a:word", "-- b:comment"}},
+        {"lisp comment", "(x ;c", &lang::lisp, {"(:punct", "x:word", ";c:comment"}},
+        {"no comment inside a string", "'# no' # yes", &lang::python, {"'# no':string", "# yes:comment"}},
+        {"backtick string", "`a'b`c", &lang::javascript, {"`a'b`:string", "c:word"}},
+        {"unicode space skipped", "a\u00a0b", &lang::rust, {"a:word", "b:word"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(show(c.text, *c.language), c.expected);
+    }
+}
+
+TEST(Lex, Roles) {
+    auto roles = [](std::string_view text, const syntax::Language& l) {
+        return code::roles_of(text, code::lex_with(text, l), l);
+    };
+    EXPECT_EQ(roles("max (x) Max", lang::c_family),
+              (std::vector<Role>{Role::Function, Role::Punctuation, Role::Plain, Role::Punctuation, Role::TypeName}));
+    EXPECT_EQ(roles("Some(x)", lang::rust), (std::vector<Role>{Role::Constant, Role::Punctuation, Role::Plain, Role::Punctuation}));
+    EXPECT_EQ(roles("fn f /*c*/ (", lang::rust)[0], Role::Keyword);
+    EXPECT_EQ(roles("select SELECT", lang::sql), (std::vector<Role>{Role::Plain, Role::Keyword}));
+    EXPECT_EQ(roles("a + b; c", lang::c_family)[1], Role::Operator);
+    EXPECT_EQ(roles("Émile", lang::c_family), (std::vector<Role>{Role::TypeName}));
+    // A comment between a name and "(" keeps the name from being a call.
+    EXPECT_EQ(roles("f // x\n(", lang::c_family)[0], Role::Plain);
+}
+
+TEST(Syntax, LanguageFromPath) {
+    struct Case {
+        const char* path;
+        const syntax::Language* expected;
+    };
+    const Case cases[] = {
+        {"src/Main.RS", &lang::rust},         {".gitignore", &lang::hash_comment},
+        {".bashrc", &lang::c_family},         {"README", nullptr},
+        {"notes.TXT", nullptr},               {"Makefile", &lang::hash_comment},
+        {"makefile", nullptr},                {"x.Dockerfile", &lang::c_family},
+        {"dir/", nullptr},                    {"a.b/CMakeLists.txt", &lang::hash_comment},
+        {"name.", &lang::c_family},           {"x.tsx", &lang::javascript},
+        {"k.yml", &lang::yaml},               {"q.sql", &lang::sql},
+        {"a\\b.py", &lang::python},           {"t.tex", &lang::tex},
+        {"e.erl", &lang::erlang},             {"l.lua", &lang::lua},
+        {"h.hs", &lang::haskell},             {"z.zsh", &lang::shell},
+        {"c.ini", &lang::ini},                {"g.gemspec", &lang::ruby},
+        {"c.clj", &lang::lisp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(syntax::syntax_of(c.path), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace nuvo_component::forms
