@@ -1,0 +1,42 @@
+#pragma once
+// OSC 133 semantic prompt marks, as shells write them around prompts and commands.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace nuvoterminal::term::marks {
+
+struct Mark {
+    enum class Kind : uint8_t { Prompt, Input, Output, Done };
+
+    Kind kind = Kind::Prompt;
+    // Prompt: how the shell takes clicks that move its cursor (0, 1 or 2).
+    uint8_t click_events = 0;
+    // Done: the command's exit status when the shell gave one.
+    std::optional<int32_t> status;
+
+    static Mark prompt(uint8_t click_events) { return {Kind::Prompt, click_events, std::nullopt}; }
+    static Mark input() { return {Kind::Input, 0, std::nullopt}; }
+    static Mark output() { return {Kind::Output, 0, std::nullopt}; }
+    static Mark done(std::optional<int32_t> status) { return {Kind::Done, 0, status}; }
+
+    friend bool operator==(const Mark&, const Mark&) = default;
+};
+
+// The mark in the text after "133;", or none (malformed texts are logged).
+std::optional<Mark> read(std::string_view text);
+
+std::string describe(const Mark& mark);
+
+}  // namespace nuvoterminal::term::marks
+
+template <>
+struct fmt::formatter<nuvoterminal::term::marks::Mark> : fmt::formatter<std::string> {
+    auto format(const nuvoterminal::term::marks::Mark& m, fmt::format_context& ctx) const {
+        return fmt::formatter<std::string>::format(nuvoterminal::term::marks::describe(m), ctx);
+    }
+};

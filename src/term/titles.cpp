@@ -1,0 +1,45 @@
+#include "src/term/titles.h"
+
+#include "src/term/utf8.h"
+
+namespace nuvoterminal::term::titles {
+
+std::string Titles::set(std::string_view bytes) {
+    std::string joined;
+    std::size_t pieces = 0;
+    std::size_t start = 0;
+    bool first = true;
+    while (pieces < kMaxPieces) {
+        const std::size_t semi = bytes.find(';', start);
+        const std::string_view piece = bytes.substr(start, semi == std::string_view::npos ? semi : semi - start);
+        ++pieces;
+        if (utf8::valid(piece)) {
+            if (!first) joined += ';';
+            joined += piece;
+            first = false;
+        }
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    current_ = std::string(utf8::trim(joined));
+    return current_;
+}
+
+void Titles::push() {
+    if (stack_.size() >= kMaxStack) stack_.pop_front();
+    stack_.push_back(current_);
+}
+
+std::optional<std::string> Titles::pop() {
+    if (stack_.empty()) return std::nullopt;
+    current_ = std::move(stack_.back());
+    stack_.pop_back();
+    return current_;
+}
+
+void Titles::reset() {
+    current_.clear();
+    stack_.clear();
+}
+
+}  // namespace nuvoterminal::term::titles

@@ -1,0 +1,349 @@
+#include "src/term/unix.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "src/term/sigchld.h"
+#include "src/term/utf8.h"
+#include "ui/app/log.h"
+
+extern char** environ;
+
+namespace nuvoterminal::term::unix {
+namespace {
+
+constexpr std::string_view kTarget = "nuvoterminal::term::unix";
+
+std::optional<std::string> env_utf8(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !utf8::valid(v)) return std::nullopt;
+    return std::string(v);
+}
+
+ui::Error sys_error(std::string_view call, int error) {
+    return ui::Error(fmt::format("{} failed: {}", call, os_error(error)));
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+// What the child reports through the close-on-exec pipe when a step fails.
+struct ChildFailure {
+    int step;
+    int error;
+};
+constexpr const char* kSteps[] = {"setsid", "chdir", "ioctl TIOCSCTTY", "dup2", "execve"};
+
+// Between fork and exec only async-signal-safe calls happen: every allocation was made before the fork.
+[[noreturn]] void child(int slave, int master, int report, const char* folder, const char* program, char* const* argv,
+                        char* const* envp) {
+    auto fail = [&](int step) {
+        const ChildFailure f{step, errno};
+        [[maybe_unused]] const ssize_t n = ::write(report, &f, sizeof f);
+        ::_exit(127);
+    };
+    // Default dispositions for every signal (SIGPIPE included) and an empty mask,
+    // whatever the terminal itself ignores or blocks.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    if (::setsid() < 0) fail(0);
+    if (::chdir(folder) < 0) fail(1);
+    if (::ioctl(slave, TIOCSCTTY, 0) < 0) fail(2);
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::dup2(slave, fd) < 0) fail(3);
+    }
+    if (slave > 2) ::close(slave);
+    if (master > 2) ::close(master);
+    ::execve(program, argv, envp);
+    fail(4);
+    ::_exit(127);
+}
+
+// A bare program name is searched on PATH here, before the fork, so the child needs no search.
+std::string resolve(const std::string& program, const std::map<std::string, std::string>& env) {
+    if (program.find('/') != std::string::npos) return program;
+    auto path = env.find("PATH");
+    const std::string dirs = path != env.end() ? path->second : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t colon = dirs.find(':', start);
+        if (colon == std::string::npos) colon = dirs.size();
+        const std::string dir = dirs.substr(start, colon - start);
+        if (!dir.empty() && dir.front() == '/') {
+            const std::string candidate = dir + "/" + program;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        start = colon + 1;
+    }
+    return program;
+}
+
+}  // namespace
+
+std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+
+ui::Result<User> User::find() {
+    auto name = env_utf8("USER");
+    auto home = env_utf8("HOME");
+    auto shell = env_utf8("SHELL");
+    if (name && home && shell) return User{*name, *home, *shell};
+
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::string buffer(4096, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+        return ui::fail("pty: no password entry for this user");
+    }
+    auto field = [](const char* s) { return utf8::lossy(s ? s : ""); };
+    return User{name.value_or(field(entry.pw_name)), home.value_or(field(entry.pw_dir)),
+                shell.value_or(field(entry.pw_shell))};
+}
+
+pty::Command login_command(const User& user) {
+    const std::size_t slash = user.shell.rfind('/');
+    const std::string base = slash == std::string::npos ? user.shell : user.shell.substr(slash + 1);
+    // args[0] is argv[0]: the dash makes the shell a login shell.
+    return pty::Command{user.shell, {"-" + base}};
+}
+
+Pty::Pty(pid_t pid, int master, int sigchld_rx, int sigchld_slot)
+    : pid_(pid), master_(master), sigchld_rx_(sigchld_rx), sigchld_slot_(sigchld_slot) {}
+
+Pty::Pty(Pty&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      master_(std::exchange(other.master_, -1)),
+      sigchld_rx_(std::exchange(other.sigchld_rx_, -1)),
+      sigchld_slot_(std::exchange(other.sigchld_slot_, -1)),
+      sigchld_tx_(std::exchange(other.sigchld_tx_, -1)),
+      reaped_(std::exchange(other.reaped_, true)) {}
+
+Pty::~Pty() {
+    if (pid_ <= 0) return;
+    // A child the loop already reaped must not be signalled: its pid may belong to another process by now.
+    if (!reaped_) ::kill(pid_, SIGHUP);
+    sigchld::remove(sigchld_slot_);
+    close_fd(sigchld_tx_);
+    close_fd(master_);
+    if (!reaped_) {
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid_, &status, 0);
+        } while (r < 0 && errno == EINTR);
+        if (r == pid_) {
+            ui::log::info(kTarget, "pty {}: hung up, {}", pid(), status);
+        } else {
+            ui::log::error(kTarget, "pty {}: cannot reap the program: {}", pid(), os_error(errno));
+        }
+    }
+    close_fd(sigchld_rx_);
+}
+
+ssize_t Pty::read(char* buffer, std::size_t size) { return ::read(master_, buffer, size); }
+
+ssize_t Pty::write(const char* buffer, std::size_t size) { return ::write(master_, buffer, size); }
+
+void Pty::on_resize(WindowSize size) {
+    struct winsize ws {};
+    ws.ws_row = size.lines;
+    ws.ws_col = size.columns;
+    ws.ws_xpixel = static_cast<unsigned short>(size.columns * size.cell_width);
+    ws.ws_ypixel = static_cast<unsigned short>(size.lines * size.cell_height);
+    if (::ioctl(master_, TIOCSWINSZ, &ws) < 0) {
+        ui::log::error(kTarget, "pty {}: resize failed: {}", pid(), os_error(errno));
+    }
+}
+
+std::optional<int> Pty::next_child_event() {
+    char byte;
+    const ssize_t n = ::read(sigchld_rx_, &byte, 1);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            ui::log::error(kTarget, "pty {}: the SIGCHLD pipe failed: {}", pid(), os_error(errno));
+        }
+        return std::nullopt;
+    }
+    if (reaped_) return std::nullopt;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        reaped_ = true;
+        return status;
+    }
+    if (r < 0) ui::log::error(kTarget, "pty {}: cannot read the program's state: {}", pid(), os_error(errno));
+    return std::nullopt;
+}
+
+ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::string& folder,
+                      const std::map<std::string, std::string>& env, WindowSize size) {
+    auto user = User::find();
+    if (!user) return std::unexpected(user.error());
+    const pty::Command cmd = command ? *command : login_command(*user);
+    if (has_nul(folder)) return ui::fail("the folder holds a NUL byte");
+    if (has_nul(cmd.program)) return ui::fail("the program holds a NUL byte");
+
+    // argv: the login route carries argv[0] in args; an explicit command is named by its program.
+    std::vector<std::string> argv_text;
+    if (command) argv_text.push_back(cmd.program);
+    argv_text.insert(argv_text.end(), cmd.args.begin(), cmd.args.end());
+
+    std::map<std::string, std::string> environment;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view pair(*e);
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos || eq == 0) continue;
+        environment.emplace(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
+    }
+    environment["USER"] = user->name;
+    environment["HOME"] = user->home;
+    for (const auto& [k, v] : env) environment[k] = v;
+    environment.erase("XDG_ACTIVATION_TOKEN");
+    environment.erase("DESKTOP_STARTUP_ID");
+
+    std::vector<std::string> env_text;
+    for (const auto& [k, v] : environment) {
+        if (has_nul(k) || has_nul(v) || k.find('=') != std::string::npos) continue;
+        env_text.push_back(k + "=" + v);
+    }
+    for (const auto& a : argv_text) {
+        if (has_nul(a)) return ui::fail("an argument holds a NUL byte");
+    }
+    const std::string program = resolve(cmd.program, environment);
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // Open the pair close-on-exec from the start, so no other thread's child inherits it.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return std::unexpected(sys_error("posix_openpt", errno));
+    int slave = -1;
+    auto close_both = [&] {
+        close_fd(master);
+        close_fd(slave);
+    };
+    char name[128];
+    if (::grantpt(master) < 0 || ::unlockpt(master) < 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        const int e = errno;
+        close_both();
+        return std::unexpected(sys_error("opening the pseudo-terminal", e));
+    }
+    slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        const int e = errno;
+        close_both();
+        return std::unexpected(sys_error(fmt::format("open {}", name), e));
+    }
+    struct winsize ws {};
+    ws.ws_row = size.lines;
+    ws.ws_col = size.columns;
+    ws.ws_xpixel = static_cast<unsigned short>(size.columns * size.cell_width);
+    ws.ws_ypixel = static_cast<unsigned short>(size.lines * size.cell_height);
+    if (::ioctl(master, TIOCSWINSZ, &ws) < 0) {
+        const int e = errno;
+        close_both();
+        return std::unexpected(sys_error("ioctl TIOCSWINSZ", e));
+    }
+    struct termios tio {};
+    if (::tcgetattr(master, &tio) == 0) {
+        tio.c_iflag |= IUTF8;
+        ::tcsetattr(master, TCSANOW, &tio);
+    }
+
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) < 0) {
+        const int e = errno;
+        close_both();
+        return std::unexpected(sys_error("socketpair", e));
+    }
+    int sigchld_rx = pair[0];
+    int sigchld_tx = pair[1];
+    const int slot = sigchld::add(sigchld_tx);
+    if (slot < 0) {
+        close_both();
+        close_fd(sigchld_rx);
+        close_fd(sigchld_tx);
+        return ui::fail("too many sessions for the SIGCHLD handler");
+    }
+    auto undo = [&] {
+        sigchld::remove(slot);
+        close_both();
+        close_fd(sigchld_rx);
+        close_fd(sigchld_tx);
+    };
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) < 0) {
+        const int e = errno;
+        undo();
+        return std::unexpected(sys_error("pipe2", e));
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        undo();
+        return std::unexpected(sys_error("fork", e));
+    }
+    if (pid == 0) child(slave, master, report[1], folder.c_str(), program.c_str(), argv.data(), envp.data());
+
+    ::close(report[1]);
+    ChildFailure failure{};
+    ssize_t got;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+        // The child has exited (or is about to): reap it so it leaves no zombie.
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        undo();
+        const int step = failure.step >= 0 && failure.step < 5 ? failure.step : 4;
+        if (step == 1) return std::unexpected(sys_error(fmt::format("chdir {}", folder), failure.error));
+        if (step == 4) return std::unexpected(sys_error(fmt::format("execve {}", program), failure.error));
+        return std::unexpected(sys_error(kSteps[step], failure.error));
+    }
+
+    close_fd(slave);
+    const int flags = ::fcntl(master, F_GETFL);
+    if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) < 0) {
+        const int e = errno;
+        ::kill(pid, SIGHUP);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        undo();
+        return std::unexpected(sys_error("fcntl O_NONBLOCK", e));
+    }
+    Pty out(pid, master, sigchld_rx, slot);
+    out.sigchld_tx_ = sigchld_tx;
+    return out;
+}
+
+}  // namespace nuvoterminal::term::unix

@@ -1,0 +1,84 @@
+#pragma once
+// The POSIX side of a session: the user record, opening a pseudo-terminal,
+// starting the child on it, SIGCHLD, resize and hang-up.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "src/term/launch.h"
+#include "ui/app/error.h"
+
+namespace nuvoterminal::term::unix {
+
+struct User {
+    std::string name;
+    std::string home;
+    std::string shell;
+
+    // USER, HOME and SHELL from the environment; the password entry fills in what is missing.
+    static ui::Result<User> find();
+};
+
+struct WindowSize {
+    uint16_t lines = 0;
+    uint16_t columns = 0;
+    uint16_t cell_width = 0;
+    uint16_t cell_height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The login route: the user's shell, started directly under the name "-" plus
+// its file name, the convention that makes a shell a login shell.
+pty::Command login_command(const User& user);
+
+// The pseudo-terminal the read loop owns. Dropping it hangs up the child and
+// reaps it; that wait blocks, so it happens on the session's reader thread.
+class Pty {
+public:
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    Pty(Pty&& other) noexcept;
+    Pty& operator=(Pty&&) = delete;
+    ~Pty();
+
+    // The master, non-blocking, for reading and writing.
+    int master() const { return master_; }
+    // Readable after every SIGCHLD the process receives.
+    int child_events() const { return sigchld_rx_; }
+    uint32_t pid() const { return static_cast<uint32_t>(pid_); }
+
+    // read(2) on the master: bytes read, 0 at the end, or -1 with errno.
+    ssize_t read(char* buffer, std::size_t size);
+    // write(2) on the master.
+    ssize_t write(const char* buffer, std::size_t size);
+    void on_resize(WindowSize size);
+    // After the SIGCHLD receiver turned readable: the child's wait status when it has ended.
+    std::optional<int> next_child_event();
+
+private:
+    friend ui::Result<Pty> spawn(const std::optional<pty::Command>&, const std::string&,
+                                 const std::map<std::string, std::string>&, WindowSize);
+    Pty(pid_t pid, int master, int sigchld_rx, int sigchld_slot);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int sigchld_rx_ = -1;
+    int sigchld_slot_ = -1;
+    int sigchld_tx_ = -1;  // written by the signal handler; closed only after the slot is removed
+    bool reaped_ = false;
+};
+
+// Starts `command` (or the login route) in `folder` on a new pseudo-terminal.
+// `env` is applied over the inherited environment.
+ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::string& folder,
+                      const std::map<std::string, std::string>& env, WindowSize size);
+
+// The text of an errno value with its number, as error causes show it.
+std::string os_error(int error);
+
+}  // namespace nuvoterminal::term::unix

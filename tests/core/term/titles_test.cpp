@@ -1,0 +1,57 @@
+#include "src/term/titles.h"
+
+#include <gtest/gtest.h>
+
+namespace nuvoterminal::term::titles {
+namespace {
+
+TEST(Titles, SetTrimsDropsBadPiecesAndKeepsFifteen) {
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string title;
+    };
+    std::string twenty;
+    for (int i = 1; i <= 20; ++i) twenty += (i > 1 ? ";" : "") + std::to_string(i);
+    const Case cases[] = {
+        {"trimmed", "  build; test  ", "build; test"},
+        {"pieces kept", "a;b", "a;b"},
+        {"invalid piece dropped", "a;\xff;c", "a;c"},
+        {"fifteen pieces", twenty, "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Titles t;
+        EXPECT_EQ(t.set(c.bytes), c.title);
+        EXPECT_EQ(t.current(), c.title);
+    }
+}
+
+TEST(Titles, StackPushesPopsAndDropsTheOldest) {
+    Titles t;
+    EXPECT_EQ(t.pop(), std::nullopt);
+    t.set("first");
+    t.push();
+    t.set("second");
+    EXPECT_EQ(t.pop(), "first");
+    EXPECT_EQ(t.current(), "first");
+
+    for (std::size_t i = 0; i <= Titles::kMaxStack; ++i) {
+        t.set(std::to_string(i));
+        t.push();
+    }
+    EXPECT_EQ(t.depth(), Titles::kMaxStack);
+    std::string last;
+    while (auto title = t.pop()) last = *title;
+    EXPECT_EQ(last, "1");  // "0" was dropped by the 4097th push
+
+    t.set("x");
+    t.push();
+    t.reset();
+    EXPECT_EQ(t.current(), "");
+    EXPECT_EQ(t.depth(), 0u);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::titles
