@@ -1,0 +1,147 @@
+#include "ui/gpu/scene.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+std::atomic<uint64_t> next_image_id{1};
+}
+
+Image::Image(uint32_t width, uint32_t height, std::vector<uint8_t> rgba)
+    : id_(next_image_id.fetch_add(1)), width_(width), height_(height), rgba_(std::move(rgba)) {
+    rgba_.resize(size_t(width_) * height_ * 4, 0);
+}
+
+Scene::Scene(Size viewport, float scale_factor) { reset(viewport, scale_factor); }
+
+void Scene::reset(Size viewport, float scale_factor) {
+    viewport_ = viewport;
+    scale_factor_ = scale_factor > 0 ? scale_factor : 1;
+    masks_.assign(1, ContentMask{{{0, 0}, viewport}});
+    layer_ = 0;
+    layers_.clear();
+    entries_.clear();
+    sorted_ = true;
+}
+
+void Scene::push_content_mask(Bounds bounds) {
+    masks_.push_back(ContentMask{masks_.back().bounds.intersect(bounds)});
+}
+
+void Scene::pop_content_mask() {
+    if (masks_.size() > 1) masks_.pop_back();
+}
+
+void Scene::push_layer() {
+    layers_.push_back(layer_);
+    layer_ += 1;
+}
+
+void Scene::pop_layer() {
+    if (layers_.empty()) return;
+    layer_ = layers_.back();
+    layers_.pop_back();
+}
+
+bool Scene::visible(const Bounds& b) const {
+    if (!b.is_finite() || b.is_empty()) return false;
+    return masks_.back().bounds.intersects(b);
+}
+
+void Scene::push(Primitive p) {
+    if (!entries_.empty() && entries_.back().layer > layer_) sorted_ = false;
+    entries_.push_back(Entry{layer_, std::move(p)});
+}
+
+void Scene::paint_quad(Quad quad) {
+    if (!visible(quad.bounds)) return;
+    bool has_border = !quad.border_widths.is_zero() && !quad.border_color.is_transparent();
+    if (quad.background.is_transparent() && !has_border) return;
+    quad.corner_radii = quad.corner_radii.clamp_to(quad.bounds.size);
+    quad.mask = content_mask();
+    push(std::move(quad));
+}
+
+void Scene::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const BoxShadow> shadows) {
+    for (const auto& s : shadows) {
+        if (s.color.is_transparent()) continue;
+        Bounds b{{bounds.origin.x + s.offset.x - s.spread_radius,
+                  bounds.origin.y + s.offset.y - s.spread_radius},
+                 {bounds.size.width + 2 * s.spread_radius, bounds.size.height + 2 * s.spread_radius}};
+        float blur = std::max(0.0f, s.blur_radius);
+        if (!visible(b.dilate(blur * 3 + 1))) continue;
+        Corners r = corner_radii;
+        r.top_left = std::max(0.0f, r.top_left + s.spread_radius);
+        r.top_right = std::max(0.0f, r.top_right + s.spread_radius);
+        r.bottom_right = std::max(0.0f, r.bottom_right + s.spread_radius);
+        r.bottom_left = std::max(0.0f, r.bottom_left + s.spread_radius);
+        push(Shadow{b, r.clamp_to(b.size), blur, s.color, content_mask()});
+    }
+}
+
+void Scene::paint_underline(Point origin, float width, float thickness, Rgba color, bool wavy) {
+    if (color.is_transparent() || !(thickness > 0)) return;
+    float band = wavy ? thickness * 3 : thickness;
+    if (!visible({{origin.x, origin.y - (wavy ? thickness : 0)}, {width, band}})) return;
+    push(Underline{origin, width, thickness, color, wavy, content_mask()});
+}
+
+void Scene::paint_strikethrough(Point origin, float width, float thickness, Rgba color) {
+    paint_underline(origin, width, thickness, color, false);
+}
+
+void Scene::paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color,
+                        bool color_glyph) {
+    if (!color_glyph && color.is_transparent()) return;
+    if (!(font_size > 0)) return;
+    // A glyph's ink can reach about a font size around its pen position.
+    if (!visible({{origin.x - font_size, origin.y - font_size * 1.5f}, {font_size * 3, font_size * 2.5f}}))
+        return;
+    push(GlyphSprite{origin, font, glyph, font_size, color, color_glyph, content_mask()});
+}
+
+void Scene::paint_svg(Bounds bounds, std::string path, Rgba color, float rotation, float scale) {
+    if (color.is_transparent() || !(scale > 0)) return;
+    float reach = std::max(1.0f, scale) * 1.5f;
+    Bounds reach_bounds{{bounds.center().x - bounds.size.width * reach / 2,
+                         bounds.center().y - bounds.size.height * reach / 2},
+                        {bounds.size.width * reach, bounds.size.height * reach}};
+    if (bounds.empty() || !visible(reach_bounds)) return;
+    push(SvgSprite{bounds, std::move(path), color, rotation, scale, content_mask()});
+}
+
+void Scene::paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii,
+                        float opacity, bool grayscale) {
+    if (!image || image->width() == 0 || image->height() == 0 || !(opacity > 0)) return;
+    if (!visible(bounds)) return;
+    push(ImageSprite{bounds, std::move(image), corner_radii.clamp_to(bounds.size),
+                     std::min(opacity, 1.0f), grayscale, content_mask()});
+}
+
+void Scene::paint_path(std::shared_ptr<const Path> path, Rgba color) {
+    if (!path || color.is_transparent()) return;
+    if (!visible(path->bounds())) return;
+    push(PathSprite{std::move(path), color, content_mask()});
+}
+
+void Scene::fill(Bounds bounds, Rgba color, Corners corner_radii) {
+    paint_quad(Quad{bounds, color, {}, {}, corner_radii, {}});
+}
+
+void Scene::outline(Bounds bounds, Rgba color, float width, Corners corner_radii) {
+    paint_quad(Quad{bounds, {}, color, Edges::all(width), corner_radii, {}});
+}
+
+std::span<const Scene::Entry> Scene::entries() {
+    if (!sorted_) {
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.layer < b.layer; });
+        sorted_ = true;
+    }
+    return entries_;
+}
+
+}  // namespace ui

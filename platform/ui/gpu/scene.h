@@ -1,0 +1,190 @@
+#pragma once
+// A frame's drawing as plain data: the primitives that elements paint, in
+// logical pixels, to be drawn by a renderer at the window's scale factor.
+//
+// Order: primitives draw in the order they were painted, except that everything
+// painted inside a higher layer (`push_layer`) draws above everything in lower
+// layers. Clipping: every primitive carries the content mask in force when it
+// was painted (`push_content_mask` intersects with the enclosing mask).
+//
+// Sprites name what they show (a glyph of a font, an SVG asset, an image) rather
+// than holding pixels; the renderer rasterises each once into its atlases.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/app/error.h"
+#include "ui/gpu/color.h"
+#include "ui/gpu/geometry.h"
+#include "ui/gpu/path.h"
+#include "ui/text/font.h"
+
+namespace ui {
+
+// The visible region; primitives outside it are cut away.
+struct ContentMask {
+    Bounds bounds;
+    friend bool operator==(const ContentMask&, const ContentMask&) = default;
+};
+
+// A rectangle with a fill, per-side borders (drawn inside the bounds) and
+// per-corner radii.
+struct Quad {
+    Bounds bounds;
+    Rgba background;
+    Rgba border_color;
+    Edges border_widths;
+    Corners corner_radii;
+    ContentMask mask;
+};
+
+// A CSS-like box shadow, as elements describe it.
+struct BoxShadow {
+    Rgba color;
+    Point offset;
+    float blur_radius = 0;
+    float spread_radius = 0;
+};
+
+// A blurred rounded rectangle (the shadow of a box, already offset and spread).
+struct Shadow {
+    Bounds bounds;
+    Corners corner_radii;
+    float blur_radius = 0;
+    Rgba color;
+    ContentMask mask;
+};
+
+// A horizontal line starting at `origin` (its top edge); wavy lines oscillate
+// within a band a few thicknesses tall centred on that line.
+struct Underline {
+    Point origin;
+    float width = 0;
+    float thickness = 1;
+    Rgba color;
+    bool wavy = false;
+    ContentMask mask;
+};
+
+// One glyph, positioned by its pen origin on the baseline. `color_glyph` marks
+// colour (emoji) glyphs, which keep their own colours and ignore `color`.
+struct GlyphSprite {
+    Point origin;
+    FontId font_id;
+    GlyphId glyph_id;
+    float font_size = 0;
+    Rgba color;
+    bool color_glyph = false;
+    ContentMask mask;
+};
+
+// An SVG asset drawn as an alpha mask tinted with `color`, fitted into `bounds`
+// and transformed about the bounds' centre.
+struct SvgSprite {
+    Bounds bounds;
+    std::string path;  // asset path, e.g. "icons/search.svg"
+    Rgba color;
+    float rotation = 0;  // radians, clockwise on screen
+    float scale = 1;
+    ContentMask mask;
+};
+
+// Pixels held in memory: RGBA8 rows top first, straight alpha. Each image has
+// a unique id so renderers can cache its upload.
+class Image {
+public:
+    Image(uint32_t width, uint32_t height, std::vector<uint8_t> rgba);
+    uint64_t id() const { return id_; }
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
+    std::span<const uint8_t> rgba() const { return rgba_; }
+
+private:
+    uint64_t id_;
+    uint32_t width_;
+    uint32_t height_;
+    std::vector<uint8_t> rgba_;
+};
+
+struct ImageSprite {
+    Bounds bounds;
+    std::shared_ptr<const Image> image;
+    Corners corner_radii;
+    float opacity = 1;
+    bool grayscale = false;
+    ContentMask mask;
+};
+
+struct PathSprite {
+    std::shared_ptr<const Path> path;
+    Rgba color;
+    ContentMask mask;
+};
+
+using Primitive =
+    std::variant<Quad, Shadow, Underline, GlyphSprite, SvgSprite, ImageSprite, PathSprite>;
+
+class Scene {
+public:
+    struct Entry {
+        uint32_t layer;
+        Primitive primitive;
+    };
+
+    // `viewport` is the window's content size in logical pixels; it is the
+    // outermost content mask.
+    explicit Scene(Size viewport = {}, float scale_factor = 1);
+
+    // Empties the scene for a new frame of the given size and scale.
+    void reset(Size viewport, float scale_factor);
+    Size viewport() const { return viewport_; }
+    float scale_factor() const { return scale_factor_; }
+
+    // Clipping: the new mask is the intersection with the current one.
+    void push_content_mask(Bounds bounds);
+    void pop_content_mask();
+    ContentMask content_mask() const { return masks_.back(); }
+
+    // Everything painted until the matching pop draws above what lower layers hold.
+    void push_layer();
+    void pop_layer();
+
+    // Painting. Each primitive takes the current content mask; primitives that
+    // are empty, fully transparent or entirely clipped away are dropped.
+    void paint_quad(Quad quad);
+    void paint_shadows(Bounds bounds, Corners corner_radii, std::span<const BoxShadow> shadows);
+    void paint_underline(Point origin, float width, float thickness, Rgba color, bool wavy);
+    void paint_strikethrough(Point origin, float width, float thickness, Rgba color);
+    void paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color,
+                     bool color_glyph);
+    void paint_svg(Bounds bounds, std::string path, Rgba color, float rotation = 0, float scale = 1);
+    void paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii = {},
+                     float opacity = 1, bool grayscale = false);
+    void paint_path(std::shared_ptr<const Path> path, Rgba color);
+
+    // Conveniences over paint_quad.
+    void fill(Bounds bounds, Rgba color, Corners corner_radii = {});
+    void outline(Bounds bounds, Rgba color, float width, Corners corner_radii = {});
+
+    // The primitives in drawing order (layers resolved). Valid until the next paint.
+    std::span<const Entry> entries();
+    size_t size() const { return entries_.size(); }
+
+private:
+    bool visible(const Bounds& b) const;
+    void push(Primitive p);
+
+    Size viewport_;
+    float scale_factor_;
+    std::vector<ContentMask> masks_;
+    uint32_t layer_ = 0;
+    std::vector<uint32_t> layers_;
+    std::vector<Entry> entries_;
+    bool sorted_ = true;
+};
+
+}  // namespace ui

@@ -1,0 +1,342 @@
+#include "ui/text/font_registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ot.h>
+#include <hb.h>
+
+#include "ui/app/log.h"
+
+namespace ui {
+
+namespace {
+
+constexpr std::string_view kTarget = "ui::text";
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string ot_name(hb_face_t* face, hb_ot_name_id_t id) {
+    hb_language_t en = hb_language_from_string("en", -1);
+    unsigned len = hb_ot_name_get_utf8(face, id, en, nullptr, nullptr);
+    if (len == 0) {
+        en = HB_LANGUAGE_INVALID;
+        len = hb_ot_name_get_utf8(face, id, en, nullptr, nullptr);
+    }
+    if (len == 0) return {};
+    std::string out(len + 1, '\0');
+    unsigned cap = len + 1;
+    hb_ot_name_get_utf8(face, id, en, &cap, out.data());
+    out.resize(cap);
+    return out;
+}
+
+// Describes one face of a blob: typographic family first (name ID 16), weight
+// and slant from the style tables.
+std::optional<FaceEntry> describe(hb_blob_t* blob, unsigned index) {
+    hb_face_t* face = hb_face_create(blob, index);
+    if (hb_face_get_glyph_count(face) == 0) {
+        hb_face_destroy(face);
+        return std::nullopt;
+    }
+    FaceEntry e;
+    e.family = ot_name(face, HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY);
+    if (e.family.empty()) e.family = ot_name(face, HB_OT_NAME_ID_FONT_FAMILY);
+    hb_font_t* font = hb_font_create(face);
+    e.weight = hb_style_get_value(font, HB_STYLE_TAG_WEIGHT);
+    if (hb_style_get_value(font, HB_STYLE_TAG_ITALIC) > 0.5f) e.style = FontStyle::Italic;
+    else if (std::fabs(hb_style_get_value(font, HB_STYLE_TAG_SLANT_ANGLE)) > 0.5f)
+        e.style = FontStyle::Oblique;
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    if (e.family.empty()) return std::nullopt;
+    e.index = long(index);
+    return e;
+}
+
+float style_distance(FontStyle want, FontStyle have) {
+    if (want == have) return 0;
+    if (want != FontStyle::Normal && have != FontStyle::Normal) return 1;
+    return 2;
+}
+
+// CSS font matching's weight preference, flattened to one number: below 400 the
+// lighter faces come first, above 500 the heavier ones, 400 and 500 try each other.
+float weight_distance(float want, float have) {
+    float d = std::fabs(want - have);
+    if (want >= 400 && want <= 500 && have >= want && have <= 500) return d * 0.5f;
+    if (want < 400 && have > want) return d + 1000;
+    if (want > 500 && have < want) return d + 1000;
+    if (want >= 400 && want <= 500 && have < want) return d + 500;
+    return d;
+}
+
+}  // namespace
+
+FontRegistry::FontRegistry() {
+    if (FT_Init_FreeType(&ft_) != 0) {
+        ft_ = nullptr;
+        log::error(kTarget, "text: freetype failed to start");
+    }
+}
+
+FontRegistry::~FontRegistry() {
+    for (auto& f : faces_) {
+        if (f.hb) hb_font_destroy(f.hb);
+        if (f.ft) FT_Done_Face(f.ft);
+    }
+    if (ft_) FT_Done_FreeType(ft_);
+}
+
+Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
+    std::vector<FaceEntry> added;
+    for (size_t b = 0; b < blobs.size(); ++b) {
+        const auto& bytes = blobs[b];
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.bytes().data()),
+                                         unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                                         nullptr);
+        unsigned count = hb_face_count(blob);
+        size_t before = added.size();
+        for (unsigned i = 0; i < count; ++i) {
+            auto e = describe(blob, i);
+            if (!e) continue;
+            e->registered = true;
+            e->data = bytes;
+            added.push_back(std::move(*e));
+        }
+        hb_blob_destroy(blob);
+        if (added.size() == before)
+            return fail("text: font {} of {} ({} bytes) is not a font", b + 1, blobs.size(), bytes.size());
+    }
+    for (auto& e : added) {
+        uint32_t id = uint32_t(faces_.size());
+        registered_families_[lower(e.family)].push_back(id);
+        faces_.push_back(std::move(e));
+    }
+    fallback_cache_.clear();
+    return {};
+}
+
+void FontRegistry::ensure_system() {
+    if (system_listed_) return;
+    system_listed_ = true;
+    if (!FcInit()) {
+        log::warn(kTarget, "text: fontconfig failed to start; only registered fonts are known");
+        return;
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            FcChar8* family = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+            if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+            FcPatternGetInteger(p, FC_INDEX, 0, &index);
+            FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+            FaceEntry e;
+            e.family = reinterpret_cast<const char*>(family);
+            e.file = reinterpret_cast<const char*>(file);
+            e.index = index;
+            e.weight = float(FcWeightToOpenType(weight));
+            e.style = slant == FC_SLANT_ITALIC    ? FontStyle::Italic
+                      : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
+                                                  : FontStyle::Normal;
+            std::string key = e.file + "\n" + std::to_string(e.index);
+            if (by_file_.contains(key)) continue;
+            uint32_t id = uint32_t(faces_.size());
+            by_file_[key] = id;
+            system_families_[lower(e.family)].push_back(id);
+            faces_.push_back(std::move(e));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+}
+
+std::vector<std::string> FontRegistry::family_names() {
+    ensure_system();
+    std::set<std::string> names;
+    for (const auto& f : faces_) names.insert(f.family);
+    return {names.begin(), names.end()};
+}
+
+std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates,
+                                         FontWeight weight, FontStyle style) const {
+    std::optional<FontId> best;
+    float best_score = 0;
+    for (uint32_t id : candidates) {
+        const auto& f = faces_[id];
+        float score = style_distance(style, f.style) * 10000 + weight_distance(weight.value, f.weight);
+        if (!best || score < best_score) best = FontId{id}, best_score = score;
+    }
+    return best;
+}
+
+std::optional<FontId> FontRegistry::match(const std::string& family, FontWeight weight,
+                                          FontStyle style) {
+    std::string key = lower(family);
+    if (auto it = registered_families_.find(key); it != registered_families_.end())
+        return pick(it->second, weight, style);
+    ensure_system();
+    if (auto it = system_families_.find(key); it != system_families_.end())
+        return pick(it->second, weight, style);
+    return std::nullopt;
+}
+
+std::optional<FontId> FontRegistry::find_file(const std::string& file, long index) {
+    std::string key = file + "\n" + std::to_string(index);
+    if (auto it = by_file_.find(key); it != by_file_.end()) return FontId{it->second};
+    return std::nullopt;
+}
+
+FontId FontRegistry::system_default(const std::string& family, FontWeight weight, FontStyle style) {
+    std::string key = lower(family) + "\n" + std::to_string(int(weight.value)) + "\n" +
+                      std::to_string(int(style));
+    if (auto it = default_cache_.find(key); it != default_cache_.end()) return it->second;
+    ensure_system();
+    std::optional<FontId> found;
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(int(weight.value)));
+    FcPatternAddInteger(p, FC_SLANT, style == FontStyle::Normal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    if (FcPattern* m = FcFontMatch(nullptr, p, &result)) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+            FcPatternGetInteger(m, FC_INDEX, 0, &index);
+            found = find_file(reinterpret_cast<const char*>(file), index);
+        }
+        FcPatternDestroy(m);
+    }
+    FcPatternDestroy(p);
+    if (!found) {
+        // No fontconfig answer: any face at all, registered ones first.
+        if (!registered_families_.empty()) found = pick(registered_families_.begin()->second, weight, style);
+        else if (!faces_.empty()) found = FontId{0};
+    }
+    FontId id = found.value_or(FontId{0});
+    default_cache_[key] = id;
+    return id;
+}
+
+std::optional<FontId> FontRegistry::system_fallback(char32_t cp, bool prefer_color) {
+    uint64_t key = (uint64_t(cp) << 1) | (prefer_color ? 1 : 0);
+    if (auto it = fallback_cache_.find(key); it != fallback_cache_.end()) return it->second;
+    std::optional<FontId> found;
+    // Registered faces first: the program's own fonts cover its private-use symbols.
+    for (uint32_t id = 0; id < faces_.size() && !found; ++id)
+        if (faces_[id].registered && glyph_index(FontId{id}, cp) != 0) found = FontId{id};
+    ensure_system();
+    if (!found || prefer_color) {
+        FcPattern* p = FcPatternCreate();
+        FcCharSet* cs = FcCharSetCreate();
+        FcCharSetAddChar(cs, cp);
+        FcPatternAddCharSet(p, FC_CHARSET, cs);
+        if (prefer_color) FcPatternAddBool(p, FC_COLOR, FcTrue);
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result;
+        if (FcPattern* m = FcFontMatch(nullptr, p, &result)) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(m, FC_INDEX, 0, &index);
+                auto id = find_file(reinterpret_cast<const char*>(file), index);
+                if (id && glyph_index(*id, cp) != 0) {
+                    if (!found || (prefer_color && load(*id) && load(*id)->color)) found = id;
+                }
+            }
+            FcPatternDestroy(m);
+        }
+        FcCharSetDestroy(cs);
+        FcPatternDestroy(p);
+    }
+    fallback_cache_[key] = found;
+    return found;
+}
+
+FaceEntry* FontRegistry::load(FontId id) {
+    if (id.value >= faces_.size()) return nullptr;
+    FaceEntry& f = faces_[id.value];
+    if (f.load_tried) return f.ft ? &f : nullptr;
+    f.load_tried = true;
+    if (!ft_) return nullptr;
+    FT_Error err;
+    hb_blob_t* blob;
+    if (f.registered) {
+        err = FT_New_Memory_Face(ft_, reinterpret_cast<const FT_Byte*>(f.data.bytes().data()),
+                                 FT_Long(f.data.size()), f.index, &f.ft);
+        blob = hb_blob_create(reinterpret_cast<const char*>(f.data.bytes().data()),
+                              unsigned(f.data.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    } else {
+        err = FT_New_Face(ft_, f.file.c_str(), f.index, &f.ft);
+        blob = hb_blob_create_from_file(f.file.c_str());
+    }
+    if (err != 0) {
+        f.ft = nullptr;
+        hb_blob_destroy(blob);
+        log::warn(kTarget, "text: face {} of \"{}\" failed to load (freetype error {})", f.index,
+                  f.family, int(err));
+        return nullptr;
+    }
+    hb_face_t* face = hb_face_create(blob, unsigned(f.index & 0xffff));
+    hb_blob_destroy(blob);
+    f.hb = hb_font_create(face);
+    if (long instance = f.index >> 16; instance > 0)
+        hb_font_set_var_named_instance(f.hb, unsigned(instance - 1));
+    unsigned upem = hb_face_get_upem(face);
+    hb_face_destroy(face);
+    hb_font_set_scale(f.hb, int(upem), int(upem));
+
+    f.color = FT_HAS_COLOR(f.ft);
+    f.scalable = FT_IS_SCALABLE(f.ft);
+    FontMetrics& m = f.metrics;
+    m.units_per_em = float(upem ? upem : 1000);
+    hb_position_t v = 0;
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &v)) m.ascent = float(v);
+    else m.ascent = float(f.ft->ascender);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &v)) m.descent = float(v);
+    else m.descent = float(f.ft->descender);
+    if (m.descent > 0) m.descent = -m.descent;
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP, &v)) m.line_gap = float(v);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &v)) m.underline_position = float(v);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &v)) m.underline_thickness = float(v);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_CAP_HEIGHT, &v)) m.cap_height = float(v);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_X_HEIGHT, &v)) m.x_height = float(v);
+    if (m.ascent == 0 && m.descent == 0) {
+        m.ascent = m.units_per_em * 0.8f;
+        m.descent = -m.units_per_em * 0.2f;
+    }
+    return &f;
+}
+
+const FaceEntry* FontRegistry::entry(FontId id) const {
+    return id.value < faces_.size() ? &faces_[id.value] : nullptr;
+}
+
+uint32_t FontRegistry::glyph_index(FontId id, char32_t cp) {
+    FaceEntry* f = load(id);
+    if (!f) return 0;
+    hb_codepoint_t g = 0;
+    return hb_font_get_nominal_glyph(f->hb, cp, &g) ? g : 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,80 @@
+#pragma once
+// The faces the text system knows: registered blobs first, then fontconfig's
+// system fonts (listed on first need). A face is described cheaply and loaded
+// (FreeType + HarfBuzz) only when it is first used. Internal to the text system.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/app/asset_source.h"
+#include "ui/app/error.h"
+#include "ui/text/font.h"
+
+typedef struct FT_LibraryRec_* FT_Library;
+typedef struct FT_FaceRec_* FT_Face;
+typedef struct hb_font_t hb_font_t;
+
+namespace ui {
+
+struct FaceEntry {
+    std::string family;
+    float weight = 400;
+    FontStyle style = FontStyle::Normal;
+    bool registered = false;
+    // Source: bytes in memory, or a file with a face index (fontconfig's
+    // encoding: named instance in the upper 16 bits).
+    AssetBytes data;
+    std::string file;
+    long index = 0;
+
+    // Loaded lazily.
+    bool load_tried = false;
+    FT_Face ft = nullptr;
+    hb_font_t* hb = nullptr;
+    bool color = false;
+    bool scalable = true;
+    FontMetrics metrics;
+};
+
+class FontRegistry {
+public:
+    FontRegistry();
+    ~FontRegistry();
+    FontRegistry(const FontRegistry&) = delete;
+    FontRegistry& operator=(const FontRegistry&) = delete;
+
+    Result<void> add_blobs(std::span<const AssetBytes> blobs);
+    std::vector<std::string> family_names();
+
+    // The face of `family` closest to weight and style; none when the family is unknown.
+    std::optional<FontId> match(const std::string& family, FontWeight weight, FontStyle style);
+    // A face for a family name the registry does not know, as fontconfig substitutes it.
+    FontId system_default(const std::string& family, FontWeight weight, FontStyle style);
+    // A system face that has `cp`, preferring colour faces when asked; cached.
+    std::optional<FontId> system_fallback(char32_t cp, bool prefer_color);
+
+    // The loaded face, or nullptr when it cannot be loaded.
+    FaceEntry* load(FontId id);
+    const FaceEntry* entry(FontId id) const;
+    uint32_t glyph_index(FontId id, char32_t cp);
+
+private:
+    void ensure_system();
+    std::optional<FontId> find_file(const std::string& file, long index);
+    std::optional<FontId> pick(const std::vector<uint32_t>& candidates, FontWeight weight,
+                               FontStyle style) const;
+
+    FT_Library ft_ = nullptr;
+    std::vector<FaceEntry> faces_;
+    std::unordered_map<std::string, std::vector<uint32_t>> registered_families_;  // lower-cased
+    std::unordered_map<std::string, std::vector<uint32_t>> system_families_;      // lower-cased
+    std::unordered_map<std::string, uint32_t> by_file_;  // "file\nindex"
+    std::unordered_map<uint64_t, std::optional<FontId>> fallback_cache_;
+    std::unordered_map<std::string, FontId> default_cache_;
+    bool system_listed_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,444 @@
+#include "ui/text/text_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <hb.h>
+#include <unicode/uchar.h>
+
+#include "ui/text/font_registry.h"
+#include "ui/text/glyph_rasterizer.h"
+#include "ui/text/line_wrapper.h"
+#include "ui/text/utf8.h"
+
+namespace ui {
+
+namespace {
+
+uint32_t float_bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+size_t hash_mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+struct FontHash {
+    size_t operator()(const Font& f) const {
+        size_t h = std::hash<std::string>()(f.family);
+        h = hash_mix(h, float_bits(f.weight.value));
+        h = hash_mix(h, size_t(f.style));
+        for (const auto& [tag, v] : f.features.tags) h = hash_mix(hash_mix(h, std::hash<std::string>()(tag)), v);
+        for (const auto& fb : f.fallbacks) h = hash_mix(h, std::hash<std::string>()(fb));
+        return h;
+    }
+};
+
+// Identifies a layout: the text, its size, and for each run its length and font.
+struct LayoutKey {
+    std::string text;
+    uint32_t font_size = 0;
+    uint32_t force_width = 0;  // bits of the float; 0 when not forced
+    uint32_t wrap_width = 0;   // bits; 0 when not wrapped
+    bool wrapped = false;
+    std::vector<std::pair<size_t, uint32_t>> runs;  // (len, interned font)
+    friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& k) const {
+        size_t h = std::hash<std::string>()(k.text);
+        h = hash_mix(h, k.font_size);
+        h = hash_mix(h, k.force_width);
+        h = hash_mix(h, k.wrap_width);
+        h = hash_mix(h, k.wrapped);
+        for (const auto& [len, f] : k.runs) h = hash_mix(hash_mix(h, len), f);
+        return h;
+    }
+};
+
+// Characters that belong to the cluster before them and must share its face.
+bool extends_cluster(char32_t cp) {
+    if (cp == 0x200d || (cp >= 0xfe00 && cp <= 0xfe0f) || (cp >= 0xe0100 && cp <= 0xe01ef)) return true;
+    if (cp >= 0x1f3fb && cp <= 0x1f3ff) return true;  // skin tones
+    if (cp >= 0xe0020 && cp <= 0xe007f) return true;  // tag characters
+    int8_t cat = u_charType(UChar32(cp));
+    return cat == U_NON_SPACING_MARK || cat == U_ENCLOSING_MARK;
+}
+
+}  // namespace
+
+struct TextSystem::Impl {
+    FontRegistry registry;
+    GlyphRasterizer rasterizer;
+
+    std::unordered_map<Font, uint32_t, FontHash> font_ids;  // interned fonts
+    std::vector<Font> fonts;
+    std::unordered_map<uint32_t, FontId> resolved;  // interned font -> face
+
+    using Cache = std::unordered_map<LayoutKey, std::shared_ptr<const LineLayout>, LayoutKeyHash>;
+    using WrapCache = std::unordered_map<LayoutKey, std::shared_ptr<const WrappedLineLayout>, LayoutKeyHash>;
+    Cache current, previous;
+    WrapCache wrapped_current, wrapped_previous;
+
+    hb_buffer_t* buffer = hb_buffer_create();
+
+    ~Impl() { hb_buffer_destroy(buffer); }
+
+    uint32_t intern(const Font& f) {
+        if (auto it = font_ids.find(f); it != font_ids.end()) return it->second;
+        uint32_t id = uint32_t(fonts.size());
+        fonts.push_back(f);
+        font_ids.emplace(f, id);
+        return id;
+    }
+
+    FontId resolve(uint32_t interned) {
+        if (auto it = resolved.find(interned); it != resolved.end()) return it->second;
+        const Font& f = fonts[interned];
+        std::optional<FontId> id = registry.match(f.family, f.weight, f.style);
+        for (size_t i = 0; !id && i < f.fallbacks.size(); ++i)
+            id = registry.match(f.fallbacks[i], f.weight, f.style);
+        if (!id) id = registry.system_default(f.family, f.weight, f.style);
+        resolved[interned] = *id;
+        return *id;
+    }
+
+    // The face chain of a font: its face, then its fallbacks' faces.
+    std::vector<FontId> chain(uint32_t interned) {
+        std::vector<FontId> out{resolve(interned)};
+        const Font& f = fonts[interned];
+        for (const auto& fb : f.fallbacks)
+            if (auto id = registry.match(fb, f.weight, f.style)) out.push_back(*id);
+        return out;
+    }
+
+    FontId choose(char32_t cp, bool wants_emoji, const std::vector<FontId>& faces) {
+        if (cp < 0x20 || cp == 0x7f) return faces[0];
+        if (wants_emoji) {
+            for (FontId id : faces) {
+                FaceEntry* e = registry.load(id);
+                if (e && e->color && registry.glyph_index(id, cp) != 0) return id;
+            }
+            if (auto id = registry.system_fallback(cp, true)) {
+                FaceEntry* e = registry.load(*id);
+                if (e && e->color) return *id;
+            }
+        }
+        for (FontId id : faces)
+            if (registry.glyph_index(id, cp) != 0) return id;
+        if (auto id = registry.system_fallback(cp, false)) return *id;
+        return faces[0];
+    }
+
+    void shape_segment(std::string_view text, size_t a, size_t b, FontId face_id,
+                       const FontFeatures& features, float font_size,
+                       const std::vector<uint32_t>* char_index, float force_width, float& pen,
+                       LineLayout& out) {
+        FaceEntry* face = registry.load(face_id);
+        if (!face || a >= b) return;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text.data(), int(text.size()), unsigned(a), int(b - a));
+        hb_buffer_guess_segment_properties(buffer);
+        std::vector<hb_feature_t> feats;
+        feats.reserve(features.tags.size());
+        for (const auto& [tag, value] : features.tags) {
+            if (tag.size() != 4) continue;
+            feats.push_back({hb_tag_from_string(tag.data(), 4), value, HB_FEATURE_GLOBAL_START,
+                             HB_FEATURE_GLOBAL_END});
+        }
+        hb_shape(face->hb, buffer, feats.data(), unsigned(feats.size()));
+        unsigned n = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        float k = font_size / face->metrics.units_per_em;
+        if (out.runs.empty() || out.runs.back().font_id != face_id) out.runs.push_back({face_id, {}});
+        auto& glyphs = out.runs.back().glyphs;
+        for (unsigned i = 0; i < n; ++i) {
+            size_t cluster = info[i].cluster;
+            float x = char_index ? float((*char_index)[cluster]) * force_width : pen;
+            glyphs.push_back(ShapedGlyph{GlyphId{info[i].codepoint},
+                                         {x + float(pos[i].x_offset) * k, -float(pos[i].y_offset) * k},
+                                         cluster, face->color});
+            pen += float(pos[i].x_advance) * k;
+        }
+        out.ascent = std::max(out.ascent, face->metrics.ascent * k);
+        out.descent = std::max(out.descent, -face->metrics.descent * k);
+    }
+
+    std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
+                                      const std::vector<std::pair<size_t, uint32_t>>& runs,
+                                      std::optional<float> force_width) {
+        auto out = std::make_shared<LineLayout>();
+        out->font_size = font_size;
+        out->len = text.size();
+        std::vector<uint32_t> char_index;
+        if (force_width) {
+            char_index.resize(text.size() + 1);
+            uint32_t count = 0;
+            for (size_t i = 0; i < text.size();) {
+                size_t start = i;
+                utf8::next(text, i);
+                for (size_t j = start; j < i; ++j) char_index[j] = count;
+                ++count;
+            }
+            char_index[text.size()] = count;
+        }
+        float pen = 0;
+        size_t run_start = 0;
+        for (const auto& [len, interned] : runs) {
+            size_t end = std::min(text.size(), run_start + len);
+            std::vector<FontId> faces = chain(interned);
+            const FontFeatures& features = fonts[interned].features;
+            if (FaceEntry* primary = registry.load(faces[0])) {
+                float k = font_size / primary->metrics.units_per_em;
+                out->ascent = std::max(out->ascent, primary->metrics.ascent * k);
+                out->descent = std::max(out->descent, -primary->metrics.descent * k);
+            }
+            size_t seg_start = run_start;
+            std::optional<FontId> seg_face;
+            for (size_t i = run_start; i < end;) {
+                size_t cp_start = i;
+                char32_t cp = utf8::next(text, i);
+                FontId face;
+                if (seg_face && extends_cluster(cp)) {
+                    face = *seg_face;
+                } else {
+                    size_t peek = i;
+                    bool vs16 = peek < end && utf8::next(text, peek) == 0xfe0f;
+                    bool emoji = vs16 || u_hasBinaryProperty(UChar32(cp), UCHAR_EMOJI_PRESENTATION);
+                    face = choose(cp, emoji, faces);
+                }
+                if (seg_face && face != *seg_face) {
+                    shape_segment(text, seg_start, cp_start, *seg_face, features, font_size,
+                                  force_width ? &char_index : nullptr, force_width.value_or(0), pen, *out);
+                    seg_start = cp_start;
+                }
+                seg_face = face;
+            }
+            if (seg_face)
+                shape_segment(text, seg_start, end, *seg_face, features, font_size,
+                              force_width ? &char_index : nullptr, force_width.value_or(0), pen, *out);
+            run_start = end;
+            if (run_start >= text.size()) break;
+        }
+        out->width = force_width ? float(char_index.back()) * *force_width : pen;
+        return out;
+    }
+
+    // Run lengths adjusted to cover the text exactly.
+    std::vector<std::pair<size_t, uint32_t>> fit_runs(std::string_view text,
+                                                      std::span<const TextRun> runs) {
+        std::vector<std::pair<size_t, uint32_t>> out;
+        size_t covered = 0;
+        for (const auto& r : runs) {
+            if (covered >= text.size() && !out.empty()) break;
+            size_t len = std::min(r.len, text.size() - covered);
+            out.emplace_back(len, intern(r.font));
+            covered += len;
+        }
+        if (out.empty()) out.emplace_back(0, intern(Font{}));
+        out.back().first += text.size() - covered;
+        return out;
+    }
+};
+
+TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {}
+TextSystem::~TextSystem() = default;
+
+Result<void> TextSystem::add_fonts(std::span<const AssetBytes> fonts) {
+    auto r = impl_->registry.add_blobs(fonts);
+    if (r) {
+        // New faces can change what a family resolves to, and so every layout.
+        impl_->resolved.clear();
+        impl_->current.clear();
+        impl_->previous.clear();
+        impl_->wrapped_current.clear();
+        impl_->wrapped_previous.clear();
+    }
+    return r;
+}
+
+std::vector<std::string> TextSystem::all_font_names() { return impl_->registry.family_names(); }
+
+FontId TextSystem::resolve_font(const Font& font) { return impl_->resolve(impl_->intern(font)); }
+
+Result<FontId> TextSystem::font_id(const Font& font) {
+    auto id = impl_->registry.match(font.family, font.weight, font.style);
+    if (!id) return fail("text: no font family \"{}\"", font.family);
+    return *id;
+}
+
+std::optional<Font> TextSystem::font(FontId id) const {
+    const FaceEntry* e = impl_->registry.entry(id);
+    if (!e) return std::nullopt;
+    return Font{e->family, {}, {}, FontWeight{e->weight}, e->style};
+}
+
+FontMetrics TextSystem::metrics(FontId id) const {
+    FaceEntry* e = impl_->registry.load(id);
+    return e ? e->metrics : FontMetrics{};
+}
+
+float TextSystem::ascent(FontId id, float font_size) const {
+    FontMetrics m = metrics(id);
+    return m.ascent * font_size / m.units_per_em;
+}
+
+float TextSystem::descent(FontId id, float font_size) const {
+    FontMetrics m = metrics(id);
+    return m.descent * font_size / m.units_per_em;
+}
+
+std::optional<GlyphId> TextSystem::glyph_for_char(FontId id, char32_t ch) const {
+    uint32_t g = impl_->registry.glyph_index(id, ch);
+    if (g == 0) return std::nullopt;
+    return GlyphId{g};
+}
+
+Result<Size> TextSystem::advance(FontId id, float font_size, char32_t ch) const {
+    FaceEntry* e = impl_->registry.load(id);
+    if (!e) return fail("text: font {} cannot be loaded", id.value);
+    uint32_t g = impl_->registry.glyph_index(id, ch);
+    if (g == 0) return fail("text: \"{}\" has no glyph for U+{:04X}", e->family, uint32_t(ch));
+    float k = font_size / e->metrics.units_per_em;
+    return Size{float(hb_font_get_glyph_h_advance(e->hb, g)) * k, 0};
+}
+
+bool TextSystem::is_emoji(FontId id) const {
+    FaceEntry* e = impl_->registry.load(id);
+    return e && e->color;
+}
+
+std::shared_ptr<const LineLayout> TextSystem::layout_line(std::string_view text, float font_size,
+                                                          std::span<const TextRun> runs,
+                                                          std::optional<float> force_width) {
+    LayoutKey key;
+    key.text.assign(text);
+    key.font_size = float_bits(font_size);
+    key.force_width = force_width ? float_bits(*force_width) : 0;
+    key.runs = impl_->fit_runs(text, runs);
+    if (auto it = impl_->current.find(key); it != impl_->current.end()) return it->second;
+    if (auto it = impl_->previous.find(key); it != impl_->previous.end()) {
+        auto layout = it->second;
+        impl_->current.emplace(std::move(key), layout);
+        return layout;
+    }
+    std::shared_ptr<const LineLayout> layout = impl_->shape(text, font_size, key.runs, force_width);
+    impl_->current.emplace(std::move(key), layout);
+    return layout;
+}
+
+namespace {
+std::vector<DecorationRun> decorations_of(std::span<const TextRun> runs, size_t offset, size_t len) {
+    std::vector<DecorationRun> out;
+    size_t pos = 0;
+    for (const auto& r : runs) {
+        size_t start = std::max(pos, offset), end = std::min(pos + r.len, offset + len);
+        if (end > start || (len == 0 && out.empty()))
+            out.push_back({end > start ? end - start : 0, r.color, r.background, r.underline, r.strikethrough});
+        pos += r.len;
+        if (pos >= offset + len && !out.empty()) break;
+    }
+    if (!out.empty()) {
+        size_t covered = 0;
+        for (const auto& d : out) covered += d.len;
+        if (covered < len) out.back().len += len - covered;
+    }
+    return out;
+}
+
+std::vector<TextRun> slice_runs(std::span<const TextRun> runs, size_t offset, size_t len) {
+    std::vector<TextRun> out;
+    size_t pos = 0;
+    for (const auto& r : runs) {
+        size_t start = std::max(pos, offset), end = std::min(pos + r.len, offset + len);
+        if (end > start) {
+            out.push_back(r);
+            out.back().len = end - start;
+        }
+        pos += r.len;
+        if (pos >= offset + len) break;
+    }
+    if (out.empty() && !runs.empty()) {
+        // An empty line keeps the style of the text around it, for its height.
+        const TextRun* near = &runs.back();
+        pos = 0;
+        for (const auto& r : runs) {
+            if (pos + r.len >= offset) {
+                near = &r;
+                break;
+            }
+            pos += r.len;
+        }
+        out.push_back(*near);
+        out.back().len = 0;
+    }
+    return out;
+}
+}  // namespace
+
+ShapedLine TextSystem::shape_line(std::string_view text, float font_size, std::span<const TextRun> runs,
+                                  std::optional<float> force_width) {
+    auto layout = layout_line(text, font_size, runs, force_width);
+    return ShapedLine(std::move(layout), std::string(text), decorations_of(runs, 0, text.size()));
+}
+
+Result<std::vector<WrappedLine>> TextSystem::shape_text(std::string_view text, float font_size,
+                                                        std::span<const TextRun> runs,
+                                                        std::optional<float> wrap_width) {
+    size_t total = 0;
+    for (const auto& r : runs) total += r.len;
+    if (total != text.size())
+        return fail("text: runs cover {} bytes of a {}-byte text", total, text.size());
+    std::vector<WrappedLine> lines;
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        std::vector<TextRun> line_runs = slice_runs(runs, start, line.size());
+
+        LayoutKey key;
+        key.text.assign(line);
+        key.font_size = float_bits(font_size);
+        key.wrapped = true;
+        key.wrap_width = wrap_width ? float_bits(*wrap_width) : 0;
+        key.runs = impl_->fit_runs(line, line_runs);
+        std::shared_ptr<const WrappedLineLayout> wrapped;
+        if (auto it = impl_->wrapped_current.find(key); it != impl_->wrapped_current.end()) {
+            wrapped = it->second;
+        } else if (auto it = impl_->wrapped_previous.find(key); it != impl_->wrapped_previous.end()) {
+            wrapped = it->second;
+            impl_->wrapped_current.emplace(std::move(key), wrapped);
+        } else {
+            auto w = std::make_shared<WrappedLineLayout>();
+            w->unwrapped = layout_line(line, font_size, line_runs);
+            w->wrap_width = wrap_width;
+            if (wrap_width) w->wrap_boundaries = wrap_boundaries(line, *w->unwrapped, *wrap_width);
+            wrapped = w;
+            impl_->wrapped_current.emplace(std::move(key), wrapped);
+        }
+        lines.emplace_back(wrapped, std::string(line), decorations_of(runs, start, line.size()));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+Result<RasterizedGlyph> TextSystem::rasterize_glyph(const RenderGlyphParams& params) {
+    FaceEntry* e = impl_->registry.load(params.font_id);
+    if (!e) return fail("text: font {} cannot be loaded", params.font_id.value);
+    return impl_->rasterizer.rasterize(*e, params);
+}
+
+void TextSystem::finish_frame() {
+    impl_->previous = std::move(impl_->current);
+    impl_->current.clear();
+    impl_->wrapped_previous = std::move(impl_->wrapped_current);
+    impl_->wrapped_current.clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,232 @@
+#include "ui/text/text_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/text/font_files.h"
+#include "ui/gpu/scene.h"
+
+namespace ui {
+namespace {
+
+class TextSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto mono = test::read_font(test::kDejaVuMono);
+        auto sans = test::read_font(test::kDejaVuSans);
+        auto bold = test::read_font(test::kDejaVuSansBold);
+        if (!mono || !sans || !bold) GTEST_SKIP() << "DejaVu fonts are not installed";
+        std::vector<AssetBytes> blobs{*mono, *sans, *bold};
+        ASSERT_TRUE(text.add_fonts(blobs));
+    }
+
+    Font mono_font() const { return Font{.family = "DejaVu Sans Mono"}; }
+    TextRun run(size_t len, Font font, Rgba color = Rgba::black()) const {
+        return TextRun{.len = len, .font = std::move(font), .color = color};
+    }
+    float mono_advance() {
+        return text.advance(text.resolve_font(mono_font()), 16, U'M').value().width;
+    }
+
+    TextSystem text;
+};
+
+TEST_F(TextSystemTest, RegisteredFamiliesAreListedAndResolved) {
+    auto names = text.all_font_names();
+    EXPECT_TRUE(std::ranges::is_sorted(names));
+    EXPECT_NE(std::ranges::find(names, "DejaVu Sans Mono"), names.end());
+
+    FontId regular = text.resolve_font(Font{.family = "DejaVu Sans"});
+    FontId bold = text.resolve_font(Font{.family = "DejaVu Sans", .weight = FontWeight::bold()});
+    EXPECT_NE(regular, bold);
+    EXPECT_EQ(text.font(bold)->family, "DejaVu Sans");
+    EXPECT_EQ(text.font(bold)->weight.value, 700);
+    // Names match without regard to case, as users type them.
+    EXPECT_EQ(text.resolve_font(Font{.family = "dejavu sans"}), regular);
+}
+
+TEST_F(TextSystemTest, UnknownFamilyFallsBackButFontIdFails) {
+    Font unknown{.family = "No Such Family 42"};
+    FontId id = text.resolve_font(unknown);
+    ASSERT_TRUE(text.font(id).has_value());
+    EXPECT_NE(text.font(id)->family, "No Such Family 42");
+    EXPECT_FALSE(text.font_id(unknown).has_value());
+
+    Font with_fallback{.family = "No Such Family 42", .fallbacks = {"DejaVu Sans Mono"}};
+    EXPECT_EQ(text.font(text.resolve_font(with_fallback))->family, "DejaVu Sans Mono");
+}
+
+TEST_F(TextSystemTest, RejectsBlobsThatAreNotFonts) {
+    std::vector<AssetBytes> junk{AssetBytes::owned(std::string_view("not a font at all"))};
+    auto r = text.add_fonts(junk);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message().find("is not a font"), std::string::npos);
+}
+
+TEST_F(TextSystemTest, MetricsAndMissingGlyphs) {
+    FontId id = text.resolve_font(mono_font());
+    EXPECT_GT(text.ascent(id, 16), 10);
+    EXPECT_LT(text.descent(id, 16), 0);
+    auto m = text.advance(id, 16, U'M');
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->width, 16 * 1233.0 / 2048, 0.01);  // DejaVu Sans Mono: 1233 of 2048 units
+    auto missing = text.advance(id, 16, U'\U0010FFFD');
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message().find("U+10FFFD"), std::string::npos);
+    EXPECT_FALSE(text.glyph_for_char(id, U'\U0010FFFD'));
+}
+
+TEST_F(TextSystemTest, ShapesWithByteIndicesAndForcedCells) {
+    float adv = mono_advance();
+    std::string s = "aé→b";  // 1 + 2 + 3 + 1 bytes
+    TextRun r = run(s.size(), mono_font());
+    ShapedLine line = text.shape_line(s, 16, std::span(&r, 1));
+    EXPECT_NEAR(line.width(), 4 * adv, 0.01);
+    std::vector<size_t> indices;
+    for (const auto& sr : line.layout().runs)
+        for (const auto& g : sr.glyphs) indices.push_back(g.index);
+    EXPECT_EQ(indices, (std::vector<size_t>{0, 1, 3, 6}));
+    EXPECT_NEAR(line.x_for_index(3), 2 * adv, 0.01);
+    EXPECT_EQ(line.closest_index_for_x(2.4f * adv), 3u);
+    EXPECT_EQ(line.closest_index_for_x(100 * adv), s.size());
+    EXPECT_EQ(line.index_for_x(1.5f * adv), 1u);
+
+    ShapedLine forced = text.shape_line(s, 16, std::span(&r, 1), 10.0f);
+    EXPECT_FLOAT_EQ(forced.width(), 40);
+    std::vector<float> xs;
+    for (const auto& sr : forced.layout().runs)
+        for (const auto& g : sr.glyphs) xs.push_back(g.position.x);
+    EXPECT_EQ(xs, (std::vector<float>{0, 10, 20, 30}));
+}
+
+TEST_F(TextSystemTest, RunsPickFontsAndColours) {
+    std::string s = "ab cd";
+    Rgba red = Rgba::hex(0xff0000ff);
+    std::vector<TextRun> runs{run(3, mono_font()), run(2, Font{.family = "DejaVu Sans", .weight = FontWeight::bold()}, red)};
+    ShapedLine line = text.shape_line(s, 16, runs);
+    ASSERT_EQ(line.layout().runs.size(), 2u);
+    EXPECT_NE(line.layout().runs[0].font_id, line.layout().runs[1].font_id);
+
+    Scene scene({200, 50}, 1);
+    ASSERT_TRUE(line.paint({0, 0}, 20, scene));
+    ASSERT_EQ(scene.size(), 5u);  // the space has a glyph too
+    auto entries = scene.entries();
+    const auto& last = std::get<GlyphSprite>(entries.back().primitive);
+    EXPECT_EQ(last.color, red);
+}
+
+TEST_F(TextSystemTest, MissingCharactersComeFromFallbackFaces) {
+    auto emoji = test::read_font(test::kNotoEmoji);
+    if (!emoji) GTEST_SKIP() << "Noto Color Emoji is not installed";
+    std::string s = "a😀";
+    TextRun r = run(s.size(), mono_font());
+    ShapedLine line = text.shape_line(s, 16, std::span(&r, 1));
+    ASSERT_EQ(line.layout().runs.size(), 2u);
+    const auto& e = line.layout().runs[1];
+    EXPECT_TRUE(text.is_emoji(e.font_id));
+    EXPECT_TRUE(e.glyphs[0].is_emoji);
+    EXPECT_EQ(e.glyphs[0].index, 1u);
+
+    auto raster = text.rasterize_glyph({e.font_id, e.glyphs[0].id, 16, 1, 0, true});
+    ASSERT_TRUE(raster) << raster.error().message();
+    EXPECT_TRUE(raster->color);
+    EXPECT_NEAR(raster->height, 19, 4);  // the 109 px strike scaled down to 16 px
+    EXPECT_EQ(raster->pixels.size(), size_t(raster->width) * raster->height * 4);
+}
+
+TEST_F(TextSystemTest, RasterisesGreyscaleMasks) {
+    FontId id = text.resolve_font(mono_font());
+    GlyphId g = *text.glyph_for_char(id, U'A');
+    auto a = text.rasterize_glyph({id, g, 16, 1, 0, false});
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->color);
+    EXPECT_GT(a->width, 5u);
+    EXPECT_LT(a->top, -8);  // the bitmap rises above the baseline
+    EXPECT_EQ(a->pixels.size(), size_t(a->width) * a->height);
+    EXPECT_EQ(*std::ranges::max_element(a->pixels), 255);
+    auto twice = text.rasterize_glyph({id, g, 16, 2, 0, false});
+    ASSERT_TRUE(twice);
+    EXPECT_NEAR(float(twice->height), 2.0f * float(a->height), 2);
+    EXPECT_FALSE(text.rasterize_glyph({id, g, 1e9f, 1, 0, false}));
+}
+
+TEST_F(TextSystemTest, WrapsAtSpacesAndCutsLongWords) {
+    float adv = mono_advance();
+    struct Case {
+        const char* name;
+        std::string text;
+        float width_in_chars;
+        std::vector<size_t> row_starts;
+    };
+    const Case cases[] = {
+        {"fits", "hello world", 20, {}},
+        {"at the space", "hello world foo", 12, {12}},
+        {"a break per word", "aa bb cc dd", 3.5f, {3, 6, 9}},
+        {"two words a row", "aa bb cc dd", 5.5f, {6}},
+        {"word longer than the row", "abcdefghij", 4, {4, 8}},
+        {"trailing space hangs", "abcd efgh", 4, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRun r = run(c.text.size(), mono_font());
+        auto lines = text.shape_text(c.text, 16, std::span(&r, 1), c.width_in_chars * adv + 0.01f);
+        ASSERT_TRUE(lines);
+        ASSERT_EQ(lines->size(), 1u);
+        EXPECT_EQ((*lines)[0].layout().row_starts(), c.row_starts);
+        EXPECT_EQ((*lines)[0].size(20).height, 20.0f * float(c.row_starts.size() + 1));
+    }
+}
+
+TEST_F(TextSystemTest, WrappedPositionsRoundTrip) {
+    float adv = mono_advance();
+    std::string s = "one two\nthree";
+    TextRun r = run(s.size(), mono_font());
+    auto lines = text.shape_text(s, 16, std::span(&r, 1), 4.5f * adv);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 2u);
+    const WrappedLine& first = (*lines)[0];
+    EXPECT_EQ(first.text(), "one two");
+    EXPECT_EQ(first.layout().row_starts(), (std::vector<size_t>{4}));
+    auto p = first.position_for_index(5, 20);  // the "w" of "two"
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->x, adv, 0.01);
+    EXPECT_FLOAT_EQ(p->y, 20);
+    auto back = first.closest_index_for_position({adv + 1, 25}, 20);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, 5u);
+    auto below = first.closest_index_for_position({0, 100}, 20);
+    ASSERT_FALSE(below);
+    EXPECT_EQ(below.error(), first.len());
+    EXPECT_EQ((*lines)[1].text(), "three");
+
+    auto bad = text.shape_text(s, 16, std::span(&r, 1).first(0), std::nullopt);
+    EXPECT_FALSE(bad);
+}
+
+TEST_F(TextSystemTest, LayoutsAreCachedAcrossOneFrame) {
+    TextRun r = run(5, mono_font());
+    auto a = text.layout_line("hello", 16, std::span(&r, 1));
+    auto b = text.layout_line("hello", 16, std::span(&r, 1));
+    EXPECT_EQ(a, b);
+    text.finish_frame();
+    EXPECT_EQ(text.layout_line("hello", 16, std::span(&r, 1)), a);  // used in the previous frame
+    text.finish_frame();
+    text.finish_frame();
+    EXPECT_NE(text.layout_line("hello", 16, std::span(&r, 1)), a);  // evicted after a frame unused
+    EXPECT_NE(text.layout_line("hello", 17, std::span(&r, 1)), a);
+}
+
+TEST_F(TextSystemTest, LigaturesFollowFeatures) {
+    Font sans{.family = "DejaVu Sans"};
+    TextRun on = run(2, sans);
+    TextRun off = run(2, Font{.family = "DejaVu Sans", .features = FontFeatures::disable_ligatures()});
+    size_t with = text.shape_line("fi", 16, std::span(&on, 1)).layout().runs[0].glyphs.size();
+    size_t without = text.shape_line("fi", 16, std::span(&off, 1)).layout().runs[0].glyphs.size();
+    EXPECT_EQ(with, 1u);
+    EXPECT_EQ(without, 2u);
+}
+
+}  // namespace
+}  // namespace ui
