@@ -1,0 +1,60 @@
+// Resolving the `shell` setting to a program. Nothing here starts or opens
+// anything: it only looks at the file system and PATH.
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "src/settings/settings.h"
+#include "src/settings/utf8.h"
+
+namespace nuvoterminal::settings {
+
+bool program(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return false;
+    const std::string p(path);
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ::access(p.c_str(), X_OK) == 0;
+}
+
+namespace {
+
+ui::Result<std::string> checked(std::string_view shell, std::string found) {
+    if (!utf8::valid(found)) {
+        return ui::fail("shell is {}, found at {}, which is not UTF-8", quote(shell), utf8::lossy(found));
+    }
+    return found;
+}
+
+}  // namespace
+
+ui::Result<std::string> program_path(std::string_view shell) {
+    auto none = [shell] { return ui::fail("shell is {}, which names no program", quote(shell)); };
+    if (!shell.empty() && shell.front() == '/') {
+        if (!program(shell)) return none();
+        return checked(shell, std::string(shell));
+    }
+    // Only a bare name is searched; "bin/zsh" or "./zsh" would depend on the
+    // folder the program happens to run in.
+    if (shell.empty() || shell.find('/') != std::string_view::npos) return none();
+    const char* path_var = std::getenv("PATH");
+    if (path_var == nullptr) return none();
+    std::string_view rest(path_var);
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view entry = rest.substr(0, colon);
+        if (!entry.empty() && entry.front() == '/') {
+            std::string candidate(entry);
+            if (candidate.back() != '/') candidate += '/';
+            candidate += shell;
+            if (program(candidate)) return checked(shell, std::move(candidate));
+        }
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return none();
+}
+
+}  // namespace nuvoterminal::settings
