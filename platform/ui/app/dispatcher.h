@@ -1,0 +1,68 @@
+#pragma once
+// The seam between the framework's executors and a backend's run loop. A backend
+// (SDL windows, or the deterministic headless one for tests) provides one
+// Dispatcher: a queue of jobs for the UI thread that any thread may feed (this is
+// the cross-thread wake-up), a pool for background jobs, and timers measured on
+// its clock.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "ui/app/clock.h"
+
+namespace ui {
+
+using Runnable = std::move_only_function<void()>;
+
+class Dispatcher {
+public:
+    virtual ~Dispatcher() = default;
+
+    // Runs `job` on the UI thread soon, after the jobs already queued. Any thread;
+    // wakes the loop when it sleeps.
+    virtual void dispatch_main(Runnable job) = 0;
+    // Runs `job` on a background thread. Any thread.
+    virtual void dispatch_background(Runnable job) = 0;
+    // Runs `job` on the UI thread once `delay` has passed on clock(). Any thread.
+    // Timers due at the same instant run in the order they were set.
+    virtual void dispatch_after(Clock::duration delay, Runnable job) = 0;
+
+    virtual const Clock& clock() const = 0;
+    virtual bool is_main_thread() const = 0;
+
+    // Drops the UI-thread jobs and timers still waiting (the App is going away;
+    // what they would do concerns it alone). UI thread.
+    virtual void drop_queued() = 0;
+
+    // Detached tasks that wait on something are owned here so that they live
+    // until they finish, and end with the dispatcher's owner when it shuts down.
+    void adopt(const void* key, std::shared_ptr<void> task) {
+        std::lock_guard lock(adopted_mutex_);
+        adopted_[key] = std::move(task);
+    }
+    void release(const void* key) {
+        std::shared_ptr<void> dropped;
+        std::lock_guard lock(adopted_mutex_);
+        if (auto it = adopted_.find(key); it != adopted_.end()) {
+            dropped = std::move(it->second);
+            adopted_.erase(it);
+        }
+    }
+    // Ends every detached task that is still waiting (the App is going away).
+    void drop_adopted() {
+        std::unordered_map<const void*, std::shared_ptr<void>> dropped;
+        {
+            std::lock_guard lock(adopted_mutex_);
+            dropped.swap(adopted_);
+        }
+        dropped.clear();
+    }
+
+private:
+    std::mutex adopted_mutex_;
+    std::unordered_map<const void*, std::shared_ptr<void>> adopted_;
+};
+
+}  // namespace ui

@@ -1,0 +1,116 @@
+#pragma once
+// The two executors. The foreground executor runs jobs and coroutine tasks on
+// the UI thread; the background executor runs jobs on the backend's thread pool.
+// Both hand out Tasks (task.h) and timers measured on the dispatcher's clock.
+// Executors are cheap handles that share the dispatcher, so a task that holds one
+// never dangles when the App goes away.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "ui/app/dispatcher.h"
+#include "ui/app/task.h"
+
+namespace ui {
+
+namespace detail {
+
+// Starts a coroutine task made by `f()`, keeping `f` (and so a lambda's
+// captures) alive for as long as the coroutine frame.
+template <class F>
+auto start_coroutine(const std::shared_ptr<Dispatcher>& dispatcher, F f) {
+    auto holder = std::make_shared<F>(std::move(f));
+    auto task = (*holder)();
+    if (auto& s = task.state()) {
+        s->keep_callable(holder);
+        s->set_dispatcher(dispatcher);
+        s->schedule_start();
+    }
+    return task;
+}
+
+// A timer as a task: finished once `delay` has passed on the dispatcher's clock.
+inline Task<void> make_timer(const std::shared_ptr<Dispatcher>& dispatcher, Clock::duration delay) {
+    auto s = std::make_shared<TaskState<void>>(dispatcher);
+    std::weak_ptr<TaskState<void>> weak = s;
+    dispatcher->dispatch_after(delay, [weak] {
+        if (auto s = weak.lock(); s && !s->is_cancelled()) s->finish();
+    });
+    return Task<void>(std::move(s));
+}
+
+}  // namespace detail
+
+class ForegroundExecutor {
+public:
+    explicit ForegroundExecutor(std::shared_ptr<Dispatcher> d) : dispatcher_(std::move(d)) {}
+
+    // Runs `f` on the UI thread. When `f` returns a Task (a coroutine), that
+    // coroutine is the task; otherwise the task's value is what `f` returns.
+    template <class F>
+    auto spawn(F f) const {
+        using R = std::invoke_result_t<F&>;
+        if constexpr (is_task_v<R>) {
+            return detail::start_coroutine(dispatcher_, std::move(f));
+        } else {
+            auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
+            dispatcher_->dispatch_main([s, f = std::move(f)]() mutable {
+                if (s->is_cancelled()) return;
+                if constexpr (std::is_void_v<R>) {
+                    f();
+                } else {
+                    s->value.emplace(f());
+                }
+                s->finish();
+            });
+            return Task<R>(std::move(s));
+        }
+    }
+
+    // Finishes after `delay` on the clock.
+    Task<void> timer(Clock::duration delay) const { return detail::make_timer(dispatcher_, delay); }
+
+    const Clock& clock() const { return dispatcher_->clock(); }
+    const std::shared_ptr<Dispatcher>& dispatcher() const { return dispatcher_; }
+
+private:
+    std::shared_ptr<Dispatcher> dispatcher_;
+};
+
+class BackgroundExecutor {
+public:
+    explicit BackgroundExecutor(std::shared_ptr<Dispatcher> d) : dispatcher_(std::move(d)) {}
+
+    // Runs `f` on a background thread; its result is the task's value. `f` must
+    // not touch UI state: it gets copies of what it needs.
+    template <class F>
+    auto spawn(F f) const {
+        using R = std::invoke_result_t<F&>;
+        static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
+        auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
+        dispatcher_->dispatch_background([s, f = std::move(f)]() mutable {
+            if (s->is_cancelled()) return;
+            if constexpr (std::is_void_v<R>) {
+                f();
+            } else {
+                s->value.emplace(f());
+            }
+            s->finish();
+        });
+        return Task<R>(std::move(s));
+    }
+
+    // The same timers as the foreground executor's; waiting never blocks a thread.
+    Task<void> timer(Clock::duration delay) const { return detail::make_timer(dispatcher_, delay); }
+
+    const Clock& clock() const { return dispatcher_->clock(); }
+    const std::shared_ptr<Dispatcher>& dispatcher() const { return dispatcher_; }
+
+private:
+    std::shared_ptr<Dispatcher> dispatcher_;
+};
+
+}  // namespace ui
