@@ -1,0 +1,81 @@
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "src/settings/file.h"
+#include "src/settings/store.h"
+#include "src/settings/utf8.h"
+#include "ui/app/log.h"
+
+namespace nuvoterminal::settings::store {
+
+namespace {
+
+constexpr std::string_view kTarget = "nuvoterminal::settings::store";
+
+std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The whole file; nullopt when it does not exist.
+ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ENOENT) return std::optional<std::string>();
+        return ui::fail("{}", os_error(errno));
+    }
+    struct stat st{};
+    if (::fstat(file.fd, &st) != 0) return ui::fail("{}", os_error(errno));
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+        return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
+    }
+    std::string text;
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ui::fail("{}", os_error(errno));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read (or a device) is capped all the same.
+        if (text.size() > kMaxFileBytes) return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
+    }
+    if (!utf8::valid(text)) return ui::fail("stream did not contain valid UTF-8");
+    return std::optional<std::string>(std::move(text));
+}
+
+}  // namespace
+
+ui::Result<Settings> load(const std::filesystem::path& path) {
+    const std::string shown_path = path.string();
+    auto text = read_file(path);
+    if (!text) return ui::fail(text.error().context(fmt::format("settings: cannot read {}", shown_path)));
+    if (!*text) {
+        ui::log::info(kTarget, "settings: no file at {}, defaults", shown_path);
+        return Settings{};
+    }
+    auto record = read(**text, kMaxDepth);
+    if (!record) {
+        const ReadError& e = record.error();
+        if (e.trailing) return ui::fail(ui::Error(e.message).context(fmt::format("settings: {} does not parse", shown_path)));
+        return ui::fail("settings: {} does not parse at `{}`: {}", shown_path, e.path, e.message);
+    }
+    if (auto ok = record->validate(); !ok) {
+        return ui::fail(ok.error().context(fmt::format("settings: {} holds a bad value", shown_path)));
+    }
+    ui::log::info(kTarget, "settings: loaded {}", shown_path);
+    return std::move(*record);
+}
+
+}  // namespace nuvoterminal::settings::store

@@ -1,0 +1,261 @@
+#include "src/settings/file.h"
+#include "src/settings/store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <csignal>
+#include <unistd.h>
+
+#include "ui/app/log.h"
+
+namespace nuvoterminal::settings::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+class Logs {
+public:
+    Logs() {
+        ui::log::set_filter("nuvoterminal=info");
+        ui::log::set_sink([this](const ui::log::Record& r) {
+            lines.push_back(std::string(ui::log::level_name(r.level)) + " " + std::string(r.message));
+        });
+    }
+    ~Logs() { ui::log::set_sink({}); }
+    std::vector<std::string> lines;
+};
+
+class SettingsFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("nuvo-settings-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        path_ = root_ / "NUVOTerminal" / "settings.json";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        if (!fs::exists(path_.parent_path())) return out;
+        for (const auto& e : fs::directory_iterator(path_.parent_path())) {
+            if (e.path().filename() != "settings.json") out.push_back(e.path().filename().string());
+        }
+        return out;
+    }
+
+    fs::path root_;
+    fs::path path_;
+};
+
+TEST_F(SettingsFiles, MissingFileGivesDefaultsAndWritesNothing) {
+    Logs logs;
+    auto got = load(path_);
+    ASSERT_TRUE(got) << got.error().alternate();
+    EXPECT_EQ(*got, Settings{});
+    EXPECT_FALSE(fs::exists(path_.parent_path()));
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0], "INFO settings: no file at " + path_.string() + ", defaults");
+}
+
+TEST_F(SettingsFiles, LoadErrors) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string want;  // with "{}" standing for the path
+    };
+    const Case cases[] = {
+        {"not JSON", "settings", "settings: {} does not parse at `.`: syntax error while parsing value - invalid literal; last read: 's' at line 1 column 1"},
+        {"unknown key", R"({"fontsize": 14})",
+         "settings: {} does not parse at `fontsize`: unknown field `fontsize`, expected one of `shell`, `start_in`, "
+         "`theme`, `dark_theme`, `font_family`, `font_fallbacks`, `font_size`, `line_height`, `ligatures`, "
+         "`cursor_style`, `cursor_blink`, `background_opacity`, `background_blur`, `padding_x`, `padding_y`, "
+         "`scrollback`, `option_as_alt`, `copy_on_select`, `nuvo`, `nuvo_left`, `check_updates`, `show_sessions`, "
+         "`show_panel`, `panel`, `sessions_width`, `panel_width`, `window_width`, `window_height` at line 1 column 11"},
+        {"repeated key", "{\"nuvo\": true,\n \"nuvo\": false}", "settings: {} does not parse at `.`: duplicate field `nuvo` at line 2 column 7"},
+        {"wrong type", R"({"font_size": "14"})", "settings: {} does not parse at `font_size`: invalid type: string \"14\", expected f32 at line 1 column 18"},
+        {"trailing", "{}\n}", "settings: {} does not parse: trailing characters at line 2 column 1"},
+        {"out of range", R"({"font_size": 100})", "settings: {} holds a bad value: font_size is 100, outside 6 to 72"},
+        {"overflowing float", R"({"font_size": 1e39})", "settings: {} holds a bad value: font_size is inf, outside 6 to 72"},
+        {"unknown theme", R"({"theme": "x"})", "settings: {} holds a bad value: theme is \"x\", no built-in theme"},
+        {"invalid UTF-8", "{\"shell\": \"\xc3\x28\"}", "settings: cannot read {}: stream did not contain valid UTF-8"},
+        {"nesting", std::string(10 << 20, '['),
+         "settings: {} does not parse at `[0]`: invalid type: sequence, expected a string at line 1 column 2"},
+    };
+    fs::create_directories(path_.parent_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(path_, c.text);
+        auto got = load(path_);
+        ASSERT_FALSE(got);
+        std::string want = c.want;
+        want.replace(want.find("{}"), 2, path_.string());
+        EXPECT_EQ(got.error().alternate(), want);
+    }
+}
+
+TEST_F(SettingsFiles, UnreadableFileIsAReadError) {
+    fs::create_directories(path_);  // a folder where the file should be
+    auto got = load(path_);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "settings: cannot read " + path_.string());
+    EXPECT_EQ(got.error().causes(), std::vector<std::string>{"Is a directory (os error 21)"});
+}
+
+TEST_F(SettingsFiles, OversizedFileIsRefusedUnread) {
+    fs::create_directories(path_.parent_path());
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(kMaxFileBytes));
+        out.put(' ');
+    }
+    auto got = load(path_);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().alternate(), "settings: cannot read " + path_.string() + ": the file is larger than 64 MiB");
+}
+
+TEST_F(SettingsFiles, SaveCreatesTheFolderAndWritesThePrettyText) {
+    Logs logs;
+    Settings s;
+    s.font_size = 14;
+    ASSERT_TRUE(save(path_, s));
+    EXPECT_EQ(slurp(path_), write(s) + "\n");
+    EXPECT_TRUE(leftovers().empty());
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, s);
+    EXPECT_EQ(logs.lines.front(), "INFO settings: saved " + path_.string());
+}
+
+TEST_F(SettingsFiles, TemporaryNamesCountUpPerProcessAlsoForFailedSaves) {
+    fs::create_directories(path_.parent_path());
+    const uint64_t n = saves_started();
+    const std::string pid = std::to_string(::getpid());
+    // Stale files with the next two names make both exclusive creations fail.
+    spit(path_.parent_path() / ("settings.json." + pid + "-" + std::to_string(n) + ".tmp"), "stale");
+    spit(path_, "{}\n");
+    auto first = save(path_, Settings{});
+    ASSERT_FALSE(first);
+    const fs::path tmp = path_.parent_path() / ("settings.json." + pid + "-" + std::to_string(n) + ".tmp");
+    EXPECT_EQ(first.error().message(), "settings: cannot write " + path_.string() + " through " + tmp.string());
+    EXPECT_EQ(first.error().causes(), std::vector<std::string>{"File exists (os error 17)"});
+    EXPECT_EQ(slurp(path_), "{}\n");          // the old file is untouched
+    EXPECT_TRUE(leftovers().empty());         // the stale file was removed
+    ASSERT_TRUE(save(path_, Settings{}));     // the next number is free
+    EXPECT_EQ(saves_started(), n + 2);
+}
+
+TEST_F(SettingsFiles, FolderThatIsAFileFailsToCreate) {
+    spit(root_ / "NUVOTerminal", "a file");
+    auto got = save(path_, Settings{});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "settings: cannot create " + (root_ / "NUVOTerminal").string());
+    EXPECT_EQ(slurp(root_ / "NUVOTerminal"), "a file");
+}
+
+TEST_F(SettingsFiles, PathWithoutFolder) {
+    EXPECT_EQ(save("settings.json", Settings{}).error().message(), "settings: settings.json has no folder");
+}
+
+TEST_F(SettingsFiles, FailedRenameRemovesTheTemporaryFile) {
+    fs::create_directories(path_ / "occupied");  // a non-empty folder cannot be renamed over
+    auto got = save(path_, Settings{});
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().message().starts_with("settings: cannot write " + path_.string() + " through "));
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_TRUE(fs::is_directory(path_ / "occupied"));
+}
+
+// A write that runs out of room: the file-size limit makes write() fail the way
+// a full disk does, without needing a small file system.
+TEST_F(SettingsFiles, WriteThatRunsOutOfRoomLeavesTheOldFile) {
+    fs::create_directories(path_.parent_path());
+    const std::string old_text = write(Settings{}) + "\n";
+    spit(path_, old_text);
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old_limit;
+    tiny.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    Settings s;
+    s.font_size = 20;
+    auto got = save(path_, s);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().causes(), std::vector<std::string>{"File too large (os error 27)"});
+    EXPECT_EQ(slurp(path_), old_text);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SettingsFiles, FullTmpfs) {
+    const fs::path mnt = root_ / "tiny";
+    fs::create_directories(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    const fs::path path = mnt / "settings.json";
+    const std::string old_text = write(Settings{}) + "\n";
+    spit(path, old_text);
+    spit(mnt / "filler", std::string(12 << 10, 'x'));  // takes what room is left
+    Settings s;
+    s.font_size = 20;
+    auto got = save(path, s);
+    const std::string after = slurp(path);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(mnt)) names.push_back(e.path().filename().string());
+    ::umount(mnt.c_str());
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().message().starts_with("settings: cannot write " + path.string() + " through "));
+    EXPECT_EQ(after, old_text);
+    EXPECT_EQ(names.size(), 2u);  // settings.json and the filler, no temporary file
+}
+
+TEST(SettingsPlace, ConfigFolderFollowsXdgThenHome) {
+    struct Env {
+        const char* name;
+        std::optional<std::string> old;
+        explicit Env(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) old = v;
+        }
+        ~Env() {
+            if (old) {
+                ::setenv(name, old->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+    } xdg("XDG_CONFIG_HOME"), home("HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(config_folder(), fs::path("/cfg"));
+    ::setenv("XDG_CONFIG_HOME", "relative/cfg", 1);
+    EXPECT_EQ(config_folder(), fs::path("/home/someone/.config"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(config_folder(), fs::path("/home/someone/.config"));
+    EXPECT_EQ(settings_path("/cfg"), fs::path("/cfg/NUVOTerminal/settings.json"));
+}
+
+}  // namespace
+}  // namespace nuvoterminal::settings::store
