@@ -1,0 +1,173 @@
+#pragma once
+// The window a backend gives the window layer: it reports its state and input,
+// and presents scenes. `WindowPlatform` opens such windows and holds what
+// windows share (displays, clipboard, cursor, appearance, the text system).
+//
+// The SDL backend (backend/sdl) opens real windows drawn with OpenGL; the
+// headless backend (backend/headless) opens windows with no display that render
+// into an image for tests. Everything here is used on the UI thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/app/asset_source.h"
+#include "ui/app/error.h"
+#include "ui/backend/input.h"
+#include "ui/gpu/geometry.h"
+
+namespace ui {
+
+class Scene;
+class TextSystem;
+
+enum class WindowKind : uint8_t {
+    Normal,
+    // A small always-on-top window without a taskbar entry that does not take
+    // the focus when shown (the companion's window).
+    Utility,
+};
+
+enum class WindowBackground : uint8_t { Opaque, Transparent, Blurred };
+
+enum class WindowAppearance : uint8_t { Light, Dark };
+
+struct WindowOptions {
+    std::string title;
+    Size size{800, 600};
+    std::optional<Size> min_size;
+    std::optional<Point> position;  // screen coordinates; none lets the system place it
+    bool decorations = true;        // false: no title bar or frame from the system
+    WindowKind kind = WindowKind::Normal;
+    bool focus = true;              // take the focus when shown
+    bool show = true;
+    bool resizable = true;
+    WindowBackground background = WindowBackground::Opaque;
+};
+
+enum class CursorStyle : uint8_t {
+    Arrow,
+    IBeam,
+    PointingHand,
+    Crosshair,
+    ClosedHand,
+    OpenHand,
+    NotAllowed,
+    ResizeLeftRight,
+    ResizeUpDown,
+    ResizeUpLeftDownRight,
+    ResizeUpRightDownLeft,
+    ResizeColumn,
+    ResizeRow,
+    Hidden,
+};
+
+enum class ResizeEdge : uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };
+
+struct Display {
+    uint32_t id = 0;
+    Bounds bounds;     // screen coordinates, logical pixels
+    Bounds work_area;  // without panels and docks
+    float scale_factor = 1;
+};
+
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+
+    // --- state ---
+    // Position on screen and size of the content, logical pixels.
+    virtual Bounds bounds() const = 0;
+    virtual Size content_size() const = 0;
+    virtual float scale_factor() const = 0;
+    virtual bool is_active() const = 0;
+    virtual bool is_visible() const = 0;
+    virtual bool is_maximized() const = 0;
+    virtual bool is_fullscreen() const = 0;
+    virtual bool is_minimized() const = 0;
+    virtual WindowAppearance appearance() const = 0;
+    virtual std::optional<Display> display() const = 0;
+    // The pointer in window coordinates, and the modifiers held now.
+    virtual Point mouse_position() const = 0;
+    virtual Modifiers modifiers() const = 0;
+    // Whether the system draws the title bar and frame.
+    virtual bool has_decorations() const = 0;
+
+    // --- requests ---
+    virtual void set_title(const std::string& title) = 0;
+    virtual void activate() = 0;
+    virtual void minimize() = 0;
+    // The maximize toggle.
+    virtual void zoom() = 0;
+    virtual void toggle_fullscreen() = 0;
+    virtual void resize(Size size) = 0;
+    virtual void move_to(Point screen_position) = 0;
+    virtual void set_background(WindowBackground background) = 0;
+    // Moves or resizes the window with the pointer, as a title bar or frame would.
+    virtual void start_window_move() = 0;
+    virtual void start_window_resize(ResizeEdge edge) = 0;
+    // What a double click on a title bar does (maximize toggle here).
+    virtual void title_bar_double_click() = 0;
+    virtual void set_cursor(CursorStyle style) = 0;
+    // Asks the window to close, as the close button would: the should-close hook
+    // may refuse.
+    virtual void request_close() = 0;
+
+    // --- text input ---
+    virtual void set_input_handler(std::shared_ptr<PlatformInputHandler> handler) = 0;
+    virtual std::shared_ptr<PlatformInputHandler> input_handler() const = 0;
+
+    // --- drawing ---
+    // Renders the scene and shows it. Fails when the GPU context is lost.
+    virtual Result<void> draw(Scene& scene) = 0;
+    // Asks for a frame soon: on_request_frame will be called.
+    virtual void request_frame() = 0;
+
+    // --- observers (one each; a new one replaces the old) ---
+    // Time to draw (the window was exposed, resized, or a frame was requested).
+    virtual void on_request_frame(std::function<void()> callback) = 0;
+    // Input; return true when it was handled. A key down that is not handled and
+    // types text has that text committed to the input handler.
+    virtual void on_input(std::function<bool(const PlatformInput&)> callback) = 0;
+    virtual void on_active_status_change(std::function<void(bool active)> callback) = 0;
+    virtual void on_hover_status_change(std::function<void(bool hovered)> callback) = 0;
+    virtual void on_resize(std::function<void(Size content, float scale_factor)> callback) = 0;
+    virtual void on_moved(std::function<void()> callback) = 0;
+    virtual void on_appearance_changed(std::function<void()> callback) = 0;
+    // Asked when the user or request_close() wants the window closed; false keeps it.
+    virtual void on_should_close(std::function<bool()> callback) = 0;
+    // The window has closed (it stays readable but shows nothing more).
+    virtual void on_close(std::function<void()> callback) = 0;
+};
+
+class WindowPlatform {
+public:
+    virtual ~WindowPlatform() = default;
+
+    virtual Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) = 0;
+
+    virtual std::vector<Display> displays() const = 0;
+    virtual std::optional<Display> primary_display() const = 0;
+    // The pointer on screen, logical pixels.
+    virtual Point mouse_location() const = 0;
+
+    // The clipboard, and on X11 the primary selection.
+    virtual void write_to_clipboard(const std::string& text) = 0;
+    virtual std::optional<std::string> read_from_clipboard() = 0;
+    virtual void write_to_primary(const std::string& text) = 0;
+    virtual std::optional<std::string> read_from_primary() = 0;
+
+    // Light or dark, as the desktop prefers; light when it does not say.
+    virtual WindowAppearance appearance() const = 0;
+    virtual void on_appearance_changed(std::function<void()> callback) = 0;
+
+    // Shared by every window: measuring and shaping text, and rasterising it.
+    virtual std::shared_ptr<TextSystem> text_system() = 0;
+    // Where SVG sprites are loaded from (the App's asset source).
+    virtual void set_asset_source(std::shared_ptr<const AssetSource> assets) = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,498 @@
+#include "ui/gpu/renderer.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "ui/app/log.h"
+#include "ui/gpu/atlas.h"
+#include "ui/gpu/path_rasterizer.h"
+#include "ui/gpu/scene.h"
+#include "ui/gpu/shaders.h"
+#include "ui/gpu/svg_rasterizer.h"
+#include "ui/text/text_system.h"
+
+namespace ui::gpu {
+
+namespace {
+
+constexpr std::string_view kTarget = "ui::gpu";
+constexpr uint32_t kAtlasSize = 1024;
+
+enum class Kind : uint8_t { None, Quad, Shadow, Underline, Monochrome, Polychrome };
+
+// Floats per instance and their attribute layout (vec4 each).
+constexpr int kQuadVec4s = 6;       // bounds, background, border colour, border widths, radii, mask
+constexpr int kShadowVec4s = 5;     // bounds, radii, colour, blur, mask
+constexpr int kUnderlineVec4s = 4;  // bounds, colour, line, mask
+constexpr int kSpriteVec4s = 6;     // bounds, uv, colour, radii, mask, transform
+
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+struct GlyphKey {
+    uint32_t font, glyph, size, scale;
+    uint8_t subpixel;
+    friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        return mix(mix(mix(mix(k.font, k.glyph), k.size), k.scale), k.subpixel);
+    }
+};
+struct GlyphEntry {
+    bool drawn = false;  // false: an empty glyph (a space) or one that failed
+    bool color = false;
+    AtlasTile tile;
+    int32_t left = 0, top = 0;
+};
+
+struct SizedKey {
+    std::string name;
+    uint64_t hash;
+    uint32_t width, height;
+    friend bool operator==(const SizedKey&, const SizedKey&) = default;
+};
+struct SizedKeyHash {
+    size_t operator()(const SizedKey& k) const {
+        return mix(mix(mix(std::hash<std::string>()(k.name), k.hash), k.width), k.height);
+    }
+};
+
+struct ImageTexture {
+    GLuint texture = 0;
+    uint64_t last_frame = 0;
+};
+
+GLuint compile(GLenum type, const std::string& source, std::string& log) {
+    GLuint s = glCreateShader(type);
+    const char* src = source.c_str();
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        log = buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+Result<GLuint> link(const char* vertex, const char* fragment) {
+    std::string log;
+    GLuint vs = compile(GL_VERTEX_SHADER, std::string(shaders::kCommon) + vertex, log);
+    if (!vs) return fail("gpu: vertex shader failed to compile: {}", log);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(shaders::kFragmentCommon) + fragment, log);
+    if (!fs) {
+        glDeleteShader(vs);
+        return fail("gpu: fragment shader failed to compile: {}", log);
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048];
+        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        glDeleteProgram(p);
+        return fail("gpu: program failed to link: {}", buf);
+    }
+    return p;
+}
+
+struct Pipeline {
+    GLuint program = 0;
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    int vec4s = 0;
+    GLint viewport = -1, flip = -1, atlas_size = -1, atlas = -1;
+
+    Result<void> init(const char* vs, const char* fs, int n) {
+        auto p = link(vs, fs);
+        if (!p) return std::unexpected(p.error());
+        program = *p;
+        vec4s = n;
+        viewport = glGetUniformLocation(program, "u_viewport");
+        flip = glGetUniformLocation(program, "u_flip_y");
+        atlas_size = glGetUniformLocation(program, "u_atlas_size");
+        atlas = glGetUniformLocation(program, "u_atlas");
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        GLsizei stride = GLsizei(n * 4 * sizeof(float));
+        for (int i = 0; i < n; ++i) {
+            glEnableVertexAttribArray(GLuint(i));
+            glVertexAttribPointer(GLuint(i), 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(uintptr_t(i) * 4 * sizeof(float)));
+            glVertexAttribDivisor(GLuint(i), 1);
+        }
+        glBindVertexArray(0);
+        return {};
+    }
+    void destroy() {
+        if (program) glDeleteProgram(program);
+        if (vbo) glDeleteBuffers(1, &vbo);
+        if (vao) glDeleteVertexArrays(1, &vao);
+    }
+};
+
+void push4(std::vector<float>& v, float a, float b, float c, float d) {
+    v.push_back(a);
+    v.push_back(b);
+    v.push_back(c);
+    v.push_back(d);
+}
+void push_color(std::vector<float>& v, const Rgba& c) { push4(v, c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::shared_ptr<TextSystem> text;
+    std::shared_ptr<const AssetSource> assets;
+    Pipeline quad, shadow, underline, mono, poly;
+    Atlas alpha_atlas{Atlas::Format::Alpha, kAtlasSize};
+    Atlas color_atlas{Atlas::Format::Rgba, kAtlasSize};
+    Atlas path_atlas{Atlas::Format::Alpha, kAtlasSize};
+    std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
+    std::unordered_map<SizedKey, std::optional<AtlasTile>, SizedKeyHash> svgs;
+    std::unordered_map<SizedKey, std::optional<AtlasTile>, SizedKeyHash> paths;
+    std::unordered_set<std::string> reported;  // failures logged once
+    std::unordered_map<uint64_t, ImageTexture> images;
+    uint64_t frame = 0;
+
+    // The batch being collected.
+    Kind kind = Kind::None;
+    GLuint texture = 0;
+    float texture_w = 1, texture_h = 1;
+    std::vector<float> data;
+    float viewport_w = 1, viewport_h = 1;
+    FrameStats* stats = nullptr;
+
+    ~Impl() {
+        for (auto* p : {&quad, &shadow, &underline, &mono, &poly}) p->destroy();
+        for (auto& [id, t] : images) glDeleteTextures(1, &t.texture);
+    }
+
+    Pipeline& pipeline(Kind k) {
+        switch (k) {
+            case Kind::Quad: return quad;
+            case Kind::Shadow: return shadow;
+            case Kind::Underline: return underline;
+            case Kind::Monochrome: return mono;
+            default: return poly;
+        }
+    }
+
+    void flush() {
+        if (kind == Kind::None || data.empty()) {
+            data.clear();
+            return;
+        }
+        Pipeline& p = pipeline(kind);
+        glUseProgram(p.program);
+        glUniform2f(p.viewport, viewport_w, viewport_h);
+        glUniform1f(p.flip, 1.0f);
+        if (kind == Kind::Monochrome || kind == Kind::Polychrome) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glUniform1i(p.atlas, 0);
+            glUniform2f(p.atlas_size, texture_w, texture_h);
+        }
+        glBindVertexArray(p.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+        GLsizei count = GLsizei(data.size() / size_t(p.vec4s * 4));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+        stats->draw_calls += 1;
+        stats->instances += uint32_t(count);
+        data.clear();
+    }
+
+    void begin(Kind k, GLuint tex = 0, float tw = 1, float th = 1) {
+        if (k != kind || tex != texture) {
+            flush();
+            kind = k;
+            texture = tex;
+            texture_w = tw;
+            texture_h = th;
+        }
+    }
+
+    // --- device-pixel mapping ---
+    float s = 1;
+    struct Edges4 {
+        float x, y, w, h;
+    };
+    Edges4 snap(const Bounds& b) const {
+        float x0 = std::round(b.left() * s), y0 = std::round(b.top() * s);
+        float x1 = std::round(b.right() * s), y1 = std::round(b.bottom() * s);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    void push_mask(const ContentMask& m) {
+        Edges4 e = snap(m.bounds);
+        push4(data, e.x, e.y, e.w, e.h);
+    }
+    float border_px(float w) const { return w > 0 ? std::max(1.0f, std::round(w * s)) : 0.0f; }
+
+    // --- primitives ---
+    void draw(const Quad& q) {
+        Edges4 e = snap(q.bounds);
+        if (e.w <= 0 || e.h <= 0) return;
+        begin(Kind::Quad);
+        push4(data, e.x, e.y, e.w, e.h);
+        push_color(data, q.background);
+        push_color(data, q.border_color);
+        if (q.border_color.is_transparent()) push4(data, 0, 0, 0, 0);
+        else
+            push4(data, border_px(q.border_widths.top), border_px(q.border_widths.right),
+                  border_px(q.border_widths.bottom), border_px(q.border_widths.left));
+        const Corners& r = q.corner_radii;
+        push4(data, r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s);
+        push_mask(q.mask);
+    }
+
+    void draw(const Shadow& sh) {
+        begin(Kind::Shadow);
+        push4(data, sh.bounds.left() * s, sh.bounds.top() * s, sh.bounds.size.width * s, sh.bounds.size.height * s);
+        const Corners& r = sh.corner_radii;
+        push4(data, r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s);
+        push_color(data, sh.color);
+        push4(data, sh.blur_radius * s, 0, 0, 0);
+        push_mask(sh.mask);
+    }
+
+    void draw(const Underline& u) {
+        float t = std::max(1.0f, std::round(u.thickness * s));
+        float x0 = std::round(u.origin.x * s), x1 = std::round((u.origin.x + u.width) * s);
+        float y = std::round(u.origin.y * s);
+        if (x1 <= x0) return;
+        begin(Kind::Underline);
+        if (u.wavy) push4(data, x0, y - t * 1.5f, x1 - x0, t * 4);
+        else push4(data, x0, y, x1 - x0, t);
+        push_color(data, u.color);
+        push4(data, y, t, u.wavy ? 1.0f : 0.0f, 0);
+        push_mask(u.mask);
+    }
+
+    const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
+        GlyphKey key{g.font_id.value, g.glyph_id.value, bits(g.font_size), bits(s), subpixel};
+        auto it = glyphs.find(key);
+        if (it != glyphs.end()) return it->second;
+        GlyphEntry entry;
+        auto raster = text->rasterize_glyph({g.font_id, g.glyph_id, g.font_size, s, subpixel, g.color_glyph});
+        if (!raster) {
+            std::string why = raster.error().message();
+            if (reported.insert(why).second) log::error(kTarget, "gpu: a glyph failed to draw: {}", why);
+        } else if (raster->width > 0 && raster->height > 0) {
+            Atlas& atlas = raster->color ? color_atlas : alpha_atlas;
+            if (atlas.insert(raster->width, raster->height, raster->pixels, entry.tile)) {
+                entry.drawn = true;
+                entry.color = raster->color;
+                entry.left = raster->left;
+                entry.top = raster->top;
+            }
+        }
+        return glyphs.emplace(key, entry).first->second;
+    }
+
+    void push_sprite(float x, float y, float w, float h, const AtlasTile& t, const Rgba& color, Corners radii,
+                     const ContentMask& mask, float rotation = 0, float scale = 1) {
+        push4(data, x, y, w, h);
+        push4(data, float(t.x), float(t.y), float(t.x + t.width), float(t.y + t.height));
+        push_color(data, color);
+        push4(data, radii.top_left * s, radii.top_right * s, radii.bottom_right * s, radii.bottom_left * s);
+        push_mask(mask);
+        push4(data, std::cos(rotation), std::sin(rotation), scale, 0);
+    }
+
+    void draw(const GlyphSprite& g) {
+        float x = g.origin.x * s;
+        float xi = std::floor(x);
+        uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
+        float baseline = std::round(g.origin.y * s);
+        const GlyphEntry& e = glyph(g, subpixel);
+        if (!e.drawn) return;
+        float px = xi + float(e.left), py = baseline + float(e.top);
+        if (e.color) {
+            begin(Kind::Polychrome, color_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
+            push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, Rgba{1, 0, 0, 0}, {}, g.mask);
+        } else {
+            begin(Kind::Monochrome, alpha_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
+            push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, g.color, {}, g.mask);
+        }
+    }
+
+    void draw(const SvgSprite& sv) {
+        Edges4 e = snap(sv.bounds);
+        if (e.w <= 0 || e.h <= 0) return;
+        SizedKey key{sv.path, 0, uint32_t(e.w), uint32_t(e.h)};
+        auto it = svgs.find(key);
+        if (it == svgs.end()) {
+            std::optional<AtlasTile> tile;
+            auto mask = load_svg(sv.path, key.width, key.height);
+            if (!mask) {
+                if (reported.insert(sv.path).second)
+                    log::error(kTarget, "gpu: icon {} failed to draw: {}", sv.path, mask.error().alternate());
+            } else {
+                AtlasTile t;
+                if (alpha_atlas.insert(mask->width, mask->height, mask->pixels, t)) tile = t;
+            }
+            it = svgs.emplace(std::move(key), tile).first;
+        }
+        if (!it->second) return;
+        begin(Kind::Monochrome, alpha_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
+        push_sprite(e.x, e.y, e.w, e.h, *it->second, sv.color, {}, sv.mask, sv.rotation, sv.scale);
+    }
+
+    Result<AlphaMask> load_svg(const std::string& path, uint32_t w, uint32_t h) {
+        if (!assets) return fail("no asset source");
+        auto bytes = assets->load(path);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (!*bytes) return fail("not found");
+        return rasterize_svg((*bytes)->bytes(), w, h);
+    }
+
+    void draw(const ImageSprite& im) {
+        Edges4 e = snap(im.bounds);
+        if (e.w <= 0 || e.h <= 0) return;
+        auto& tex = images[im.image->id()];
+        if (!tex.texture) {
+            std::vector<uint8_t> premul(im.image->rgba().begin(), im.image->rgba().end());
+            for (size_t i = 0; i + 3 < premul.size(); i += 4)
+                for (int c = 0; c < 3; ++c) premul[i + c] = uint8_t((premul[i + c] * premul[i + 3] + 127) / 255);
+            glGenTextures(1, &tex.texture);
+            glBindTexture(GL_TEXTURE_2D, tex.texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(im.image->width()), GLsizei(im.image->height()), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, premul.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        tex.last_frame = frame;
+        float w = float(im.image->width()), h = float(im.image->height());
+        begin(Kind::Polychrome, tex.texture, w, h);
+        AtlasTile whole{0, 0, 0, im.image->width(), im.image->height()};
+        push_sprite(e.x, e.y, e.w, e.h, whole, Rgba{im.opacity, im.grayscale ? 1.0f : 0.0f, 0, 0}, im.corner_radii,
+                    im.mask);
+    }
+
+    void draw(const PathSprite& ps) {
+        const Path& path = *ps.path;
+        Bounds b = path.bounds();
+        float x0 = std::floor(b.left() * s), y0 = std::floor(b.top() * s);
+        float x1 = std::ceil(b.right() * s), y1 = std::ceil(b.bottom() * s);
+        uint32_t w = uint32_t(x1 - x0), h = uint32_t(y1 - y0);
+        if (w == 0 || h == 0 || w > kAtlasSize || h > kAtlasSize) return;
+        // The same shape at the same sub-pixel offset and scale reuses its mask.
+        uint64_t offset = (uint64_t(bits(b.left() * s - x0)) << 32) | bits(b.top() * s - y0);
+        SizedKey key{std::to_string(bits(s)), mix(path.shape_hash(), offset), w, h};
+        auto it = paths.find(key);
+        if (it == paths.end()) {
+            AlphaMask mask = rasterize_path(path, s, {x0, y0}, w, h);
+            AtlasTile t;
+            if (!path_atlas.insert(w, h, mask.pixels, t)) {
+                // Paths change from frame to frame; when their atlas fills up, start it afresh.
+                flush_if_texture(path_atlas);
+                path_atlas.clear();
+                paths.clear();
+                if (!path_atlas.insert(w, h, mask.pixels, t)) return;
+            }
+            it = paths.emplace(std::move(key), t).first;
+        }
+        begin(Kind::Monochrome, path_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
+        push_sprite(x0, y0, float(w), float(h), *it->second, ps.color, {}, ps.mask);
+    }
+
+    void flush_if_texture(const Atlas& atlas) {
+        for (size_t i = 0; i < atlas.page_count(); ++i)
+            if (texture == atlas.texture(uint32_t(i))) flush();
+    }
+
+    void evict_images() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.last_frame + 2 < frame) {
+                glDeleteTextures(1, &it->second.texture);
+                it = images.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+Result<std::unique_ptr<Renderer>> Renderer::create(std::shared_ptr<TextSystem> text_system,
+                                                   std::shared_ptr<const AssetSource> assets) {
+    if (epoxy_gl_version() < 33) return fail("gpu: OpenGL 3.3 is needed, the context offers {}", epoxy_gl_version());
+    auto impl = std::make_unique<Impl>();
+    impl->text = std::move(text_system);
+    impl->assets = std::move(assets);
+    namespace sh = shaders;
+    Result<void> r = impl->quad.init(sh::kQuadVertex, sh::kQuadFragment, kQuadVec4s);
+    if (r) r = impl->shadow.init(sh::kShadowVertex, sh::kShadowFragment, kShadowVec4s);
+    if (r) r = impl->underline.init(sh::kUnderlineVertex, sh::kUnderlineFragment, kUnderlineVec4s);
+    if (r) r = impl->mono.init(sh::kSpriteVertex, sh::kMonochromeFragment, kSpriteVec4s);
+    if (r) r = impl->poly.init(sh::kSpriteVertex, sh::kPolychromeFragment, kSpriteVec4s);
+    if (!r) return std::unexpected(r.error());
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::set_asset_source(std::shared_ptr<const AssetSource> assets) {
+    impl_->assets = std::move(assets);
+    impl_->svgs.clear();
+}
+
+Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba clear) {
+    Impl& m = *impl_;
+    stats_ = {};
+    m.stats = &stats_;
+    m.frame += 1;
+    m.s = scene.scale_factor();
+    m.viewport_w = float(std::max(1u, width));
+    m.viewport_h = float(std::max(1u, height));
+    glViewport(0, 0, GLsizei(width), GLsizei(height));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m.kind = Kind::None;
+    m.texture = 0;
+    for (const auto& entry : scene.entries())
+        std::visit([&](const auto& p) { m.draw(p); }, entry.primitive);
+    m.flush();
+    m.kind = Kind::None;
+    glBindVertexArray(0);
+    glUseProgram(0);
+    m.evict_images();
+    GLenum err = glGetError();
+    if (err == GL_OUT_OF_MEMORY) return fail("gpu: out of memory while drawing");
+    if (err == GL_CONTEXT_LOST) return fail("gpu: the context was lost");
+    if (err != GL_NO_ERROR) log::debug(kTarget, "gpu: frame ended with GL error 0x{:x}", err);
+    return {};
+}
+
+}  // namespace ui::gpu
