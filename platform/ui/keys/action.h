@@ -58,16 +58,25 @@ public:
     }
 };
 
+namespace detail {
+// An action type that adds no fields to its base.
+template <class A>
+constexpr bool is_unit_action_v = sizeof(A) == sizeof(Action);
+}  // namespace detail
+
 template <class Derived>
 class ActionBase : public Action {
 public:
+    // Lets a derived action default its operator== over its own fields.
+    friend constexpr bool operator==(const ActionBase&, const ActionBase&) { return true; }
+
     std::string_view name() const override { return Derived::kName; }
     std::type_index type() const override { return std::type_index(typeid(Derived)); }
     bool equals(const Action& other) const override {
         const Derived* o = other.as<Derived>();
         if (o == nullptr) return false;
-        if constexpr (std::is_empty_v<Derived> || !std::equality_comparable<Derived>) {
-            static_assert(std::is_empty_v<Derived> || std::equality_comparable<Derived>,
+        if constexpr (detail::is_unit_action_v<Derived> || !std::equality_comparable<Derived>) {
+            static_assert(detail::is_unit_action_v<Derived> || std::equality_comparable<Derived>,
                           "an action with fields needs operator==");
             return true;
         } else {
@@ -143,7 +152,7 @@ void ActionRegistry::add() {
             auto built = A::from_json(data);
             if (!built) return fail(std::move(built.error()));
             return std::make_unique<A>(std::move(*built));
-        } else if constexpr (std::is_empty_v<A>) {
+        } else if constexpr (detail::is_unit_action_v<A> && std::is_default_constructible_v<A>) {
             (void)data;
             return std::make_unique<A>();
         } else {
