@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ui/element/color.h"
+#include "ui/gpu/color.h"
 
 namespace nuvo_component::theme {
 

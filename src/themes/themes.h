@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/app/error.h"
-#include "ui/element/color.h"
+#include "ui/gpu/color.h"
 
 namespace nuvoterminal::themes {
 

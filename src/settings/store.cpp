@@ -1,0 +1,48 @@
+#include "src/settings/store.h"
+
+#include <string>
+#include <utility>
+
+#include "ui/app/app.h"
+#include "ui/app/fatal.h"
+
+namespace nuvoterminal::settings::store {
+
+ui::Result<void> SettingsStore::init(ui::App& cx, LoadFont load_font) {
+    auto config = config_folder();
+    if (!config) return ui::fail("settings: the platform names no config folder");
+    return init_at(cx, settings_path(*config), std::move(load_font));
+}
+
+ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font) {
+    auto record = load(path);
+    if (!record) return ui::fail(record.error());
+    if (auto ok = fonts(*record, load_font); !ok) {
+        return ui::fail(ok.error().context(fmt::format("settings: {} holds a bad value", path.string())));
+    }
+    cx.set_global(SettingsStore(std::move(*record), std::move(path), std::move(load_font)));
+    return {};
+}
+
+const SettingsStore& SettingsStore::get(ui::App& cx) {
+    if (const auto* store = cx.try_global<SettingsStore>()) return *store;
+    ui::fatal("no state of type nuvoterminal::settings::store::SettingsStore exists");
+}
+
+ui::Result<void> SettingsStore::update(ui::App& cx, const std::function<void(Settings&)>& change) {
+    const SettingsStore& current = get(cx);
+    Settings next = current.settings_;
+    change(next);
+    if (next == current.settings_) return {};
+    if (auto ok = next.validate(); !ok) return ok;
+    const bool fonts_changed =
+        next.font_family != current.settings_.font_family || next.font_fallbacks != current.settings_.font_fallbacks;
+    if (fonts_changed) {
+        if (auto ok = fonts(next, current.load_font_); !ok) return ok;
+    }
+    if (auto ok = save(current.path_, next); !ok) return ok;
+    cx.update_global<SettingsStore>([&next](SettingsStore& store, ui::App&) { store.settings_ = std::move(next); });
+    return {};
+}
+
+}  // namespace nuvoterminal::settings::store

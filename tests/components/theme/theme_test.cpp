@@ -1,0 +1,206 @@
+#include "components/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ui/app/app.h"
+#include "ui/app/log.h"
+#include "ui/backend/headless/test_app.h"
+
+namespace nuvo_component::theme {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::headless::TestApp;
+
+// A palette that differs from the built-in ones in every field.
+Palette custom_palette(Hsla c) {
+    Palette p = Palette::dark(false);
+    for (auto& col : p.ansi) col = c;
+    for (auto& col : p.series) col = c;
+    for (const auto& f : palette::kInterfaceFields) p.*f.member = c;
+    for (const auto& f : palette::kSyntaxFields) p.syntax.*f.member = c;
+    return p;
+}
+
+class ThemeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Theme::init(t.app());
+        t.app().set_global(RefreshWindows{[this](ui::App&) { ++refreshes; }});
+        t.run_until_parked();
+    }
+    const Theme& theme() { return ActiveTheme::theme(t.app()); }
+    template <class F>
+    void edit(F f) {
+        t.app().update_global<Theme>([&](Theme& th, ui::App&) { f(th); });
+    }
+
+    TestApp t;
+    int refreshes = 0;
+    const Palette green = custom_palette(hex_rgb(0x00ff00));
+};
+
+TEST_F(ThemeTest, StartValue) {
+    const Theme& th = theme();
+    EXPECT_EQ(th.palette, Palette::light(false));
+    EXPECT_EQ(th.mode, Mode::Light);
+    EXPECT_FALSE(th.custom[0] || th.custom[1]);
+    EXPECT_EQ(th.ui_font, "Inter");
+    EXPECT_EQ(th.mono_font, "JetBrains Mono");
+    EXPECT_EQ(th.generation, 0u);
+    EXPECT_EQ(th.radius_scale, 1.0f);
+    EXPECT_EQ(th.text_scale, 1.0f);
+    EXPECT_EQ(th.size_step, 1);
+    EXPECT_EQ(th.platform, 0);
+    EXPECT_FALSE(th.high_contrast || th.alternate_series || th.reduce_motion);
+}
+
+TEST(ThemeMissing, ReadingBeforeInitStops) {
+    EXPECT_DEATH(
+        {
+            TestApp t;
+            (void)ActiveTheme::theme(t.app());
+        },
+        "no state of type nuvo_component::theme::Theme exists");
+    EXPECT_DEATH(
+        {
+            TestApp t;
+            Theme::set_mode_now(t.app(), Mode::Dark);
+        },
+        "no state of type nuvo_component::theme::Theme exists");
+}
+
+TEST_F(ThemeTest, FadeRunsFor280MsIn8MsTicksAndEndsExactlyOnTheTarget) {
+    Theme::set_palette(t.app(), Mode::Light, green);
+    const Palette start = Palette::light(false);
+    t.run_until_parked();
+    EXPECT_EQ(theme().palette, start);  // nothing before the first tick
+    t.advance_clock(8ms);
+    EXPECT_EQ(theme().palette, palette::mix(start, green, ease_in_out(8.0f / 280.0f)));
+    t.advance_clock(132ms);
+    EXPECT_EQ(theme().palette, palette::mix(start, green, ease_in_out(std::min(0.136f / 0.28f, 1.0f))));
+    t.advance_clock(200ms);
+    EXPECT_EQ(theme().palette, green);
+    EXPECT_EQ(refreshes, 35);  // 280 / 8 ticks, each redrawing
+    EXPECT_EQ(t.dispatcher().pending_timers(), 0u);
+}
+
+TEST_F(ThemeTest, CustomPaletteOfTheHiddenModeIsStoredAndTheFadeChangesNothing) {
+    Theme::set_palette(t.app(), Mode::Dark, green);
+    EXPECT_EQ(theme().custom[1], green);
+    t.advance_clock(300ms);
+    EXPECT_EQ(theme().palette, Palette::light(false));
+}
+
+TEST_F(ThemeTest, ClearingTheShownCustomPaletteFadesBackToTheBuiltIn) {
+    Theme::set_palette(t.app(), Mode::Light, green);
+    t.advance_clock(300ms);
+    ASSERT_EQ(theme().palette, green);
+    Theme::set_palette(t.app(), Mode::Light, std::nullopt);
+    t.advance_clock(8ms);
+    EXPECT_NE(theme().palette, green);
+    EXPECT_NE(theme().palette, Palette::light(false));
+    t.advance_clock(300ms);
+    EXPECT_EQ(theme().palette, Palette::light(false));
+}
+
+TEST_F(ThemeTest, ANewerFadeStopsTheOlderAtItsNextTick) {
+    edit([&](Theme& th) { th.custom[0] = green; });
+    const Palette start = theme().palette;
+    Theme::fade_to_target(t.app());
+    t.advance_clock(4ms);
+    Theme::fade_to_target(t.app());
+    t.advance_clock(4ms);  // the first fade's tick: it sees the newer generation
+    EXPECT_EQ(theme().palette, start);
+    t.advance_clock(4ms);  // the second fade's first tick
+    EXPECT_EQ(theme().palette, palette::mix(start, green, ease_in_out(8.0f / 280.0f)));
+}
+
+TEST_F(ThemeTest, SetModeNowDuringAFadeJumpsAndStays) {
+    Theme::set_palette(t.app(), Mode::Light, green);
+    t.advance_clock(16ms);
+    Theme::set_mode_now(t.app(), Mode::Dark);
+    EXPECT_EQ(theme().mode, Mode::Dark);
+    EXPECT_EQ(theme().palette, Palette::dark(false));
+    t.advance_clock(400ms);
+    EXPECT_EQ(theme().palette, Palette::dark(false));
+}
+
+TEST_F(ThemeTest, SetPaletteThenModeShowsAtOnce) {
+    // How the application applies a terminal theme: the fade that set_palette
+    // starts ends at its first tick without changing anything.
+    Theme::set_palette(t.app(), Mode::Dark, green);
+    Theme::set_mode_now(t.app(), Mode::Dark);
+    EXPECT_EQ(theme().palette, green);
+    const int before = refreshes;
+    t.advance_clock(300ms);
+    EXPECT_EQ(theme().palette, green);
+    EXPECT_EQ(refreshes, before);
+}
+
+TEST_F(ThemeTest, TargetHonoursFlagsOnlyForBuiltInPalettes) {
+    edit([](Theme& th) {
+        th.high_contrast = true;
+        th.alternate_series = true;
+        th.mode = Mode::Dark;
+    });
+    Palette want = Palette::dark(true);
+    want.series = palette::alternate_series(Mode::Dark);
+    EXPECT_EQ(theme().target(), want);
+    edit([&](Theme& th) { th.custom[1] = green; });
+    EXPECT_EQ(theme().target(), green);
+    edit([](Theme& th) { th.mode = Mode::Light; });
+    Palette light = Palette::light(true);
+    light.series = palette::alternate_series(Mode::Light);
+    EXPECT_EQ(theme().target(), light);
+}
+
+TEST_F(ThemeTest, ReducedMotionReachesTheTargetAtTheFirstTick) {
+    edit([](Theme& th) { th.reduce_motion = true; });
+    Theme::set_palette(t.app(), Mode::Light, green);
+    t.advance_clock(8ms);
+    EXPECT_EQ(theme().palette, green);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(t.dispatcher().pending_timers(), 0u);
+}
+
+TEST_F(ThemeTest, LogLines) {
+    std::vector<std::string> lines;
+    ui::log::set_filter("nuvo_component=info");
+    ui::log::set_sink([&](const ui::log::Record& r) {
+        lines.push_back(std::string(r.target) + " " + std::string(r.message));
+    });
+    Theme::set_palette(t.app(), Mode::Dark, green);
+    Theme::set_palette(t.app(), Mode::Light, std::nullopt);
+    Theme::set_mode_now(t.app(), Mode::Dark);
+    ui::log::set_sink({});
+    ui::log::set_filter("nuvoterminal=info");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "nuvo_component::theme theme: Dark palette -> the owner's",
+                         "nuvo_component::theme theme: Light palette -> Nuvo's",
+                         "nuvo_component::theme theme: mode -> Dark, at once",
+                     }));
+}
+
+TEST_F(ThemeTest, ObserversAreToldOfChanges) {
+    int told = 0;
+    auto sub = t.app().observe_global<Theme>([&](ui::App&) { ++told; });
+    Theme::set_mode_now(t.app(), Mode::Dark);
+    t.run_until_parked();
+    EXPECT_GE(told, 1);
+}
+
+TEST(Easing, FixedPoints) {
+    EXPECT_EQ(ease_in_out(0.0f), 0.0f);
+    EXPECT_EQ(ease_in_out(0.5f), 0.5f);
+    EXPECT_EQ(ease_in_out(1.0f), 1.0f);
+    EXPECT_LT(ease_in_out(0.25f), 0.25f);
+    EXPECT_GT(ease_in_out(0.75f), 0.75f);
+}
+
+}  // namespace
+}  // namespace nuvo_component::theme

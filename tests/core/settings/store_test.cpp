@@ -1,0 +1,208 @@
+#include "src/settings/store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "src/settings/file.h"
+#include "ui/app/app.h"
+#include "ui/backend/headless/test_app.h"
+
+namespace nuvoterminal::settings::store {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::headless::TestApp;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The text system as the store sees it: a set of installed families.
+struct FakeFonts {
+    std::set<std::string> installed = {"JetBrains Mono", "JetBrainsMono Nerd Font Mono", "Noto Color Emoji"};
+    std::vector<std::string> loaded;
+    LoadFont loader() {
+        return [this](std::string_view family) -> ui::Result<void> {
+            loaded.emplace_back(family);
+            if (installed.contains(std::string(family))) return {};
+            return ui::fail("the terminal cannot load {}", quote(family));
+        };
+    }
+};
+
+class Store : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("nuvo-store-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        path_ = root_ / "NUVOTerminal" / "settings.json";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void write_file(const std::string& text) {
+        fs::create_directories(path_.parent_path());
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ui::Result<void> init() { return SettingsStore::init_at(t.app(), path_, fonts.loader()); }
+    const Settings& current() { return SettingsStore::get(t.app()).settings(); }
+
+    TestApp t;
+    FakeFonts fonts;
+    fs::path root_;
+    fs::path path_;
+};
+
+TEST_F(Store, MissingFileStartsWithDefaultsAndTheFirstChangeCreatesIt) {
+    ASSERT_TRUE(init());
+    EXPECT_EQ(current(), Settings{});
+    EXPECT_EQ(SettingsStore::get(t.app()).path(), path_);
+    EXPECT_FALSE(fs::exists(path_));
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.panel = PanelTab::Files; }));
+    EXPECT_EQ(slurp(path_), write(current()) + "\n");
+    EXPECT_EQ(current().panel, PanelTab::Files);
+}
+
+TEST_F(Store, StartUpErrors) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string want;  // "{}" stands for the path
+    };
+    const Case cases[] = {
+        {"unknown key", R"({"fontsize": 1})", "settings: {} does not parse at `fontsize`: unknown field `fontsize`"},
+        {"bad value", R"({"font_size": 100})", "settings: {} holds a bad value: font_size is 100, outside 6 to 72"},
+        {"missing font", R"({"font_family": "Nope Sans"})",
+         "settings: {} holds a bad value: font_family: the terminal cannot load \"Nope Sans\""},
+        {"missing fallback", R"({"font_fallbacks": ["Noto Color Emoji", "Gone"]})",
+         "settings: {} holds a bad value: font_fallbacks: the terminal cannot load \"Gone\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(c.text);
+        auto ok = init();
+        ASSERT_FALSE(ok);
+        std::string want = c.want;
+        want.replace(want.find("{}"), 2, path_.string());
+        EXPECT_TRUE(ok.error().alternate().starts_with(want)) << ok.error().alternate();
+        EXPECT_FALSE(t.app().has_global<SettingsStore>());
+        EXPECT_EQ(slurp(path_), c.text);  // never rewritten
+    }
+}
+
+TEST_F(Store, InitFindsTheFileInTheConfigFolder) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string old_xdg = xdg ? xdg : "";
+    ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    auto ok = SettingsStore::init(t.app(), fonts.loader());
+    if (xdg) {
+        ::setenv("XDG_CONFIG_HOME", old_xdg.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(SettingsStore::get(t.app()).path(), root_ / "NUVOTerminal" / "settings.json");
+}
+
+TEST_F(Store, UnchangedUpdateWritesNothingAndTellsNoObserver) {
+    ASSERT_TRUE(init());
+    int told = 0;
+    auto sub = t.app().observe_global<SettingsStore>([&](ui::App&) { ++told; });
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_size = 13; }));
+    t.run_until_parked();
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(fs::exists(path_));
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_size = 14; }));
+    t.run_until_parked();
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(Store, FontsAreLoadedOnlyWhenTheyChange) {
+    ASSERT_TRUE(init());
+    EXPECT_EQ(fonts.loaded, std::vector<std::string>{"JetBrains Mono"});
+    fonts.loaded.clear();
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.padding_x = 12; }));
+    EXPECT_TRUE(fonts.loaded.empty());
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_fallbacks.push_back("Noto Color Emoji"); }));
+    EXPECT_EQ(fonts.loaded, (std::vector<std::string>{"JetBrains Mono", "Noto Color Emoji"}));
+}
+
+TEST_F(Store, RefusedUpdatesChangeNothing) {
+    write_file(R"({"font_size": 14})");
+    ASSERT_TRUE(init());
+    const std::string before = slurp(path_);
+    int told = 0;
+    auto sub = t.app().observe_global<SettingsStore>([&](ui::App&) { ++told; });
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> change;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"range", [](Settings& s) { s.sessions_width = 100; }, "sessions_width is 100, outside 160 to 960"},
+        {"companion", [](Settings& s) { s.nuvo_left = 20000; }, "nuvo_left is 20000, outside 0 to 16384"},
+        {"missing family", [](Settings& s) { s.font_family = "Nope Sans"; },
+         "font_family: the terminal cannot load \"Nope Sans\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ok = SettingsStore::update(t.app(), c.change);
+        ASSERT_FALSE(ok);
+        EXPECT_EQ(ok.error().alternate(), c.want);
+        EXPECT_EQ(current().font_size, 14.0f);
+        EXPECT_EQ(current().font_family, "JetBrains Mono");
+        EXPECT_EQ(slurp(path_), before);
+    }
+    t.run_until_parked();
+    EXPECT_EQ(told, 0);
+}
+
+TEST_F(Store, FailedSaveKeepsTheGlobalAndTheFile) {
+    write_file("{}");
+    ASSERT_TRUE(init());
+    // A non-empty folder takes the file's place after start: the rename fails.
+    fs::remove(path_);
+    fs::create_directories(path_ / "x");
+    auto ok = SettingsStore::update(t.app(), [](Settings& s) { s.show_panel = false; });
+    ASSERT_FALSE(ok);
+    EXPECT_TRUE(ok.error().message().starts_with("settings: cannot write " + path_.string() + " through "));
+    EXPECT_TRUE(current().show_panel);
+    EXPECT_TRUE(fs::is_directory(path_ / "x"));
+}
+
+TEST_F(Store, ObserversSeeTheNewRecordAfterTheUpdate) {
+    ASSERT_TRUE(init());
+    std::vector<float> seen;
+    auto sub = t.app().observe_global<SettingsStore>(
+        [&](ui::App& cx) { seen.push_back(SettingsStore::get(cx).settings().nuvo_left); });
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 300; }));
+    t.run_until_parked();
+    EXPECT_EQ(seen, std::vector<float>{300.0f});
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nuvo_left, 300.0f);
+}
+
+TEST(StoreMissing, GetBeforeInitStops) {
+    EXPECT_DEATH(
+        {
+            TestApp t;
+            (void)SettingsStore::get(t.app());
+        },
+        "no state of type nuvoterminal::settings::store::SettingsStore exists");
+}
+
+}  // namespace
+}  // namespace nuvoterminal::settings::store
