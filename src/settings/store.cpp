@@ -24,7 +24,7 @@ ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path,
     return {};
 }
 
-const SettingsStore& SettingsStore::get(ui::App& cx) {
+const SettingsStore& SettingsStore::get(const ui::App& cx) {
     if (const auto* store = cx.try_global<SettingsStore>()) return *store;
     ui::fatal("no state of type nuvoterminal::settings::store::SettingsStore exists");
 }

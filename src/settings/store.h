@@ -37,7 +37,7 @@ public:
     static ui::Result<void> init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font);
 
     // The installed global; a missing one stops the program.
-    static const SettingsStore& get(ui::App& cx);
+    static const SettingsStore& get(const ui::App& cx);
 
     // Applies `change` to a copy of the record and installs the result: nothing
     // happens when it equals the current record; otherwise it is validated,
