@@ -426,6 +426,7 @@ R AsyncApp::update_value(App& app, F&& f) {
 
 template <class T>
 const T& Entity<T>::read(const App&) const {
+    if (!cell_->value) fatal(fmt::format("entity {} is read before its value is made", cell_->id()));
     return *cell_->value;
 }
 

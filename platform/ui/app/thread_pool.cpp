@@ -9,7 +9,7 @@ ThreadPool::ThreadPool(std::size_t threads) {
     if (threads == 0) threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
     workers_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        workers_.emplace_back([this] { work(); });
+        workers_.emplace_back([shared = shared_] { work(shared); });
         pthread_setname_np(workers_.back().native_handle(), "background");
     }
 }
@@ -17,32 +17,38 @@ ThreadPool::ThreadPool(std::size_t threads) {
 ThreadPool::~ThreadPool() {
     std::deque<Runnable> dropped;
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        dropped.swap(jobs_);
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        dropped.swap(shared_->jobs);
     }
-    ready_.notify_all();
-    for (auto& w : workers_) w.join();
+    shared_->ready.notify_all();
+    for (auto& w : workers_) {
+        if (w.get_id() == std::this_thread::get_id()) {
+            w.detach();
+        } else {
+            w.join();
+        }
+    }
 }
 
 void ThreadPool::post(Runnable job) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        jobs_.push_back(std::move(job));
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopping) return;
+        shared_->jobs.push_back(std::move(job));
     }
-    ready_.notify_one();
+    shared_->ready.notify_one();
 }
 
-void ThreadPool::work() {
+void ThreadPool::work(const std::shared_ptr<Shared>& shared) {
     while (true) {
         Runnable job;
         {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            std::unique_lock lock(shared->mutex);
+            shared->ready.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
+            if (shared->stopping) return;
+            job = std::move(shared->jobs.front());
+            shared->jobs.pop_front();
         }
         job();
     }

@@ -1,11 +1,13 @@
 #pragma once
 // The background executor's threads: a fixed set of workers taking jobs from one
 // queue. Destroying the pool lets the running jobs finish, drops the queued ones
-// and joins the workers.
+// and joins the workers. A job may drop the last owner of the pool (a task that
+// finishes after the App is gone); that worker is then left to end by itself.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,12 +28,17 @@ public:
     std::size_t size() const { return workers_.size(); }
 
 private:
-    void work();
+    // Shared with the workers, so that one left to end by itself never touches
+    // a destroyed pool.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<Runnable> jobs;
+        bool stopping = false;
+    };
+    static void work(const std::shared_ptr<Shared>& shared);
 
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Runnable> jobs_;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::vector<std::thread> workers_;
 };
 
