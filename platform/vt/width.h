@@ -1,0 +1,23 @@
+#pragma once
+// Cell widths of characters from ICU's properties (East Asian width, general
+// category, emoji presentation), looked up in a table built once on first use
+// so that printing never calls into ICU.
+
+#include <cstdint>
+
+namespace vt {
+
+// 0 for characters that join the previous cell (combining marks, format
+// characters, zero-width joiner), 2 for wide ones, 1 otherwise.
+int char_width(char32_t c);
+
+namespace unicode {
+inline constexpr char32_t kZwj = 0x200D;
+inline constexpr char32_t kVs16 = 0xFE0F;
+inline constexpr char32_t kVs15 = 0xFE0E;
+// The character may take emoji presentation (so VS16 makes it wide).
+bool is_emoji(char32_t c);
+bool is_regional_indicator(char32_t c);
+}  // namespace unicode
+
+}  // namespace vt

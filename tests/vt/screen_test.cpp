@@ -1,0 +1,84 @@
+// Feeding byte sequences and comparing the screen and the cursor.
+
+#include <gtest/gtest.h>
+
+#include "term_fixture.h"
+
+namespace vt::test {
+namespace {
+
+struct ScreenCase {
+  const char* name;
+  std::string input;
+  std::string expected;  // screen lines, trailing blanks and empty lines cut
+  Point cursor;
+  TermSize size = {10, 5};
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenTable : public ::testing::TestWithParam<ScreenCase> {};
+
+TEST_P(ScreenTable, ProducesScreenAndCursor) {
+  const ScreenCase& c = GetParam();
+  TermFixture f(c.size);
+  f.feed(c.input);
+  EXPECT_EQ(f.screen(), c.expected);
+  EXPECT_EQ(f.cursor(), c.cursor);
+}
+
+const ScreenCase kCases[] = {
+    {"plain_text", "hello", "hello", pt(0, 5)},
+    {"crlf", "ab\r\ncd", "ab\ncd", pt(1, 2)},
+    {"lf_keeps_column", "ab\ncd", "ab\n  cd", pt(1, 4)},
+    {"autowrap", "0123456789abc", "0123456789\nabc", pt(1, 3)},
+    {"pending_wrap_at_last_column", "0123456789", "0123456789", pt(0, 9)},
+    {"cr_cancels_pending_wrap", "0123456789\rX", "X123456789", pt(0, 1)},
+    {"backspace", "abc\bX", "abX", pt(0, 3)},
+    {"tab_stops", "a\tb", "a       b", pt(0, 9)},
+    {"tab_stops_at_end", "a\t\t\tb", "a        b", pt(0, 9)},
+    {"cup", "\x1b[3;4HX", "\n\n   X", pt(2, 4)},
+    {"cup_clamped", "\x1b[99;99HX", "\n\n\n\n         X", pt(4, 9)},
+    {"cuu_cud_cuf_cub", "\x1b[3;3H\x1b[A\x1b[2C\x1b[B\x1b[3DX", "\n\n X", pt(2, 2)},
+    {"cha_and_vpa", "\x1b[5G\x1b[2dX", "\n    X", pt(1, 5)},
+    {"el_right", "abcdef\x1b[3D\x1b[K", "abc", pt(0, 3)},
+    {"el_left", "abcdef\x1b[3D\x1b[1K", "    ef", pt(0, 3)},
+    {"el_all", "abcdef\x1b[2K", "", pt(0, 6)},
+    {"ed_below", "aaa\r\nbbb\r\nccc\x1b[2;2H\x1b[J", "aaa\nb", pt(1, 1)},
+    {"ed_above", "aaa\r\nbbb\r\nccc\x1b[2;2H\x1b[1J", "\n  b\nccc", pt(1, 1)},
+    {"ed_all", "aaa\r\nbbb\x1b[2J", "", pt(1, 3)},
+    {"ich", "abcdef\x1b[1;2H\x1b[2@", "a  bcdef", pt(0, 1)},
+    {"dch", "abcdef\x1b[1;2H\x1b[2P", "adef", pt(0, 1)},
+    {"ech", "abcdef\x1b[1;2H\x1b[2X", "a  def", pt(0, 1)},
+    {"il", "a\r\nb\r\nc\x1b[2H\x1b[L", "a\n\nb\nc", pt(1, 0)},
+    {"dl", "a\r\nb\r\nc\x1b[1H\x1b[M", "b\nc", pt(0, 0)},
+    {"scroll_at_bottom", "1\r\n2\r\n3\r\n4\r\n5\r\n6", "2\n3\n4\n5\n6", pt(4, 1)},
+    {"scroll_region", "\x1b[2;4r1\r\n2\r\n3\r\n4\r\n5\r\n6", "1\n4\n5\n6", pt(3, 1)},
+    {"reverse_index_at_top", "a\x1b[H\x1bMb", "b\na", pt(0, 1)},
+    {"su_sd", "a\r\nb\r\nc\x1b[S", "b\nc", pt(2, 1)},
+    {"sd", "a\r\nb\x1b[T", "\na\nb", pt(1, 1)},
+    {"origin_mode", "\x1b[2;4r\x1b[?6h\x1b[1;1HX", "\nX", pt(1, 1)},
+    {"insert_mode", "abc\x1b[1G\x1b[4hX\x1b[4lY", "XYbc", pt(0, 2)},
+    {"save_restore_cursor", "ab\x1b" "7\x1b[3;3Hcd\x1b" "8X", "abX\n\n  cd", pt(0, 3)},
+    {"nel", "ab\x1b" "Ecd", "ab\ncd", pt(1, 2)},
+    {"dec_special_graphics", "\x1b(0qx\x1b(Bq", "─│q", pt(0, 3)},
+    {"shift_out_g1", "\x1b)0a\x0eq\x0fq", "a─q", pt(0, 3)},
+    {"rep", "a\x1b[3b", "aaaa", pt(0, 4)},
+    {"decaln", "\x1b#8", "EEEEEEEEEE\nEEEEEEEEEE\nEEEEEEEEEE\nEEEEEEEEEE\nEEEEEEEEEE", pt(0, 0)},
+    {"no_autowrap", "\x1b[?7l0123456789abc", "012345678c", pt(0, 9)},
+    {"cht_cbt", "\x1b[2Ia\x1b[Zb", "        ba", pt(0, 9)},
+    {"invalid_utf8_becomes_replacement", "a\xff" "b\xe2\x82" "c", "a\uFFFDb\uFFFDc", pt(0, 5)},
+    {"utf8_split_by_escape", "a\xe2\x82\x1b[Cb", "a\uFFFD b", pt(0, 4)},
+    {"overlong_utf8", "\xc0\xaf", "\uFFFD\uFFFD", pt(0, 2)},
+    {"c1_csi_as_utf8", "ab\xc2\x9b" "1Dc", "ac", pt(0, 2)},
+    {"can_aborts_csi", "a\x1b[3\x18" "b", "ab", pt(0, 2)},
+    {"dcs_consumed", "a\x1bPq#0;2;0;0;0~-\x1b\\b", "ab", pt(0, 2)},
+    {"apc_pm_sos_consumed", "a\x1b_junk\x1b\\b\x1b^x\x1b\\c\x1bXy\x1b\\d", "abcd", pt(0, 4)},
+    {"unknown_csi_dropped", "a\x1b[?999;5zb", "ab", pt(0, 2)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ScreenTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vt::test
