@@ -92,7 +92,11 @@ Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coal
     marked.reset();
 
     if (text == before.text) return Outcome::Collapsed;
+    record(std::move(before), coalesce, now);
+    return Outcome::Changed;
+}
 
+void EditState::record(Snapshot before, bool coalesce, Clock::time_point now) {
     if (coalesce) {
         bool within = history.last_edit && now - *history.last_edit < kCoalesceWindow;
         if (!within) history.undo.push_back(std::move(before));
@@ -102,7 +106,6 @@ Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coal
         history.last_edit.reset();
     }
     history.redo.clear();
-    return Outcome::Changed;
 }
 
 void EditState::set_text(std::string value) {

@@ -82,6 +82,10 @@ public:
     // The one editing path: normalises line breaks, admits, splices, records undo.
     Outcome replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now);
 
+    // Records `before` as an undo step under the coalescing rule and empties the
+    // redo list; `replace` ends this way whenever the text changed.
+    void record(Snapshot before, bool coalesce, Clock::time_point now);
+
     // Replaces the whole text from outside; the history stays as it is.
     void set_text(std::string value);
 

@@ -1,0 +1,184 @@
+// What the field's 29 actions and the pointer do to a TextInput.
+
+#include "components/forms/text/actions.h"
+#include "components/forms/text/geometry.h"
+#include "components/forms/text/motion.h"
+#include "components/forms/text/text_input.h"
+#include "ui/app/log.h"
+
+namespace nuvo_component::forms::text {
+namespace {
+
+constexpr std::string_view kTarget = "nuvo_component::forms::text::actions";
+
+}  // namespace
+
+void TextInput::move_to(size_t offset, ui::Context<TextInput>& cx) {
+    state_.selection = {offset, offset};
+    state_.reversed = false;
+    restart_blink(cx);
+}
+
+void TextInput::extend_to(size_t offset, ui::Context<TextInput>& cx) {
+    ByteRange& s = state_.selection;
+    if (state_.reversed) {
+        s.start = offset;
+        if (s.end < s.start) {
+            state_.reversed = false;
+            s = {s.end, offset};
+        }
+    } else {
+        s.end = offset;
+        if (offset < s.start) {
+            state_.reversed = true;
+            s = {offset, s.start};
+        }
+    }
+    restart_blink(cx);
+}
+
+size_t TextInput::vertical(bool down) const {
+    const size_t at = head();
+    if (!layout_) return at;
+    ui::Point pos{0, 0};
+    if (!layout_->placeholder) {
+        auto p = geometry::caret_position(*layout_, geometry::to_shown(state_.text, masked_, at));
+        if (!p) return at;
+        pos = *p;
+    }
+    const float lh = layout_->line_height;
+    const float target = pos.y + lh / 2 + (down ? lh : -lh);
+    if (target < 0) return 0;
+    return geometry::offset_for_point(*this, layout_->bounds.origin + ui::Point{pos.x, target} - scroll_);
+}
+
+void TextInput::delete_range(ByteRange range, ui::Context<TextInput>& cx) { replace(range, "", false, cx); }
+
+void TextInput::insert(std::string_view text, ui::Context<TextInput>& cx) {
+    replace(state_.selection, text, false, cx);
+}
+
+void TextInput::submit(ui::Context<TextInput>& cx) {
+    ui::log::info(kTarget, "text input: submitted");
+    cx.emit(InputEvent::Submitted);
+}
+
+bool TextInput::handle(const ui::Action& action, Clipboard* clipboard, ui::Context<TextInput>& cx) {
+    namespace a = actions;
+    const std::string& t = state_.text;
+    const ByteRange sel = state_.selection;
+    const size_t at = head();
+
+    if (action.is<a::Left>()) {
+        move_to(sel.empty() ? edit::prev_grapheme(t, at) : sel.start, cx);
+    } else if (action.is<a::Right>()) {
+        move_to(sel.empty() ? edit::next_grapheme(t, at) : sel.end, cx);
+    } else if (action.is<a::Up>()) {
+        move_to(vertical(false), cx);
+    } else if (action.is<a::Down>()) {
+        move_to(is_multi_line() ? vertical(true) : t.size(), cx);
+    } else if (action.is<a::Home>()) {
+        move_to(edit::line_start(t, at), cx);
+    } else if (action.is<a::End>()) {
+        move_to(edit::line_end(t, at), cx);
+    } else if (action.is<a::WordLeft>()) {
+        move_to(edit::prev_word(t, at), cx);
+    } else if (action.is<a::WordRight>()) {
+        move_to(edit::next_word_end(t, at), cx);
+    } else if (action.is<a::SelectLeft>()) {
+        extend_to(edit::prev_grapheme(t, at), cx);
+    } else if (action.is<a::SelectRight>()) {
+        extend_to(edit::next_grapheme(t, at), cx);
+    } else if (action.is<a::SelectUp>()) {
+        extend_to(vertical(false), cx);
+    } else if (action.is<a::SelectDown>()) {
+        extend_to(vertical(true), cx);
+    } else if (action.is<a::SelectHome>()) {
+        extend_to(edit::line_start(t, at), cx);
+    } else if (action.is<a::SelectEnd>()) {
+        extend_to(edit::line_end(t, at), cx);
+    } else if (action.is<a::SelectWordLeft>()) {
+        extend_to(edit::prev_word(t, at), cx);
+    } else if (action.is<a::SelectWordRight>()) {
+        extend_to(edit::next_word_end(t, at), cx);
+    } else if (action.is<a::SelectAll>()) {
+        // The blink keeps its schedule.
+        state_.selection = {0, t.size()};
+        state_.reversed = false;
+        cx.notify();
+    } else if (action.is<a::Backspace>()) {
+        if (!sel.empty()) {
+            delete_range(sel, cx);
+        } else if (at > 0) {
+            delete_range({edit::prev_grapheme(t, at), at}, cx);
+        }
+    } else if (action.is<a::Delete>()) {
+        if (!sel.empty()) {
+            delete_range(sel, cx);
+        } else if (at < t.size()) {
+            delete_range({at, edit::next_grapheme(t, at)}, cx);
+        }
+    } else if (action.is<a::DeleteWordLeft>()) {
+        delete_range(sel.empty() ? ByteRange{edit::prev_word(t, at), at} : sel, cx);
+    } else if (action.is<a::Copy>() || action.is<a::Cut>()) {
+        if (masked_ || sel.empty() || clipboard == nullptr) return true;
+        clipboard->write_text(t.substr(sel.start, sel.size()));
+        if (action.is<a::Cut>()) delete_range(sel, cx);
+    } else if (action.is<a::Paste>()) {
+        if (clipboard == nullptr) return true;
+        if (auto item = clipboard->read_text()) insert(*item, cx);
+    } else if (action.is<a::Undo>()) {
+        undo(cx);
+    } else if (action.is<a::Redo>()) {
+        redo(cx);
+    } else if (action.is<a::Enter>()) {
+        if (is_multi_line()) {
+            insert("\n", cx);
+        } else {
+            submit(cx);
+        }
+    } else if (action.is<a::Newline>()) {
+        if (is_multi_line()) insert("\n", cx);
+    } else if (action.is<a::Submit>()) {
+        submit(cx);
+    } else if (action.is<a::ShowCharacterPalette>()) {
+        // Linux desktops have no system character palette to open.
+        ui::log::debug(kTarget, "text input: no character palette on this platform");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TextInput::mouse_down(size_t offset, uint32_t click_count, bool shift, ui::Context<TextInput>& cx) {
+    if (state_.disabled) return;
+    const std::string& t = state_.text;
+    if (click_count == 2) {
+        state_.selection = edit::word_at(t, offset);
+        state_.reversed = false;
+        cx.notify();
+    } else if (click_count >= 3) {
+        state_.selection = {edit::line_start(t, offset), edit::line_end(t, offset)};
+        state_.reversed = false;
+        cx.notify();
+    } else if (shift) {
+        extend_to(offset, cx);
+    } else {
+        selecting_ = true;
+        move_to(offset, cx);
+    }
+}
+
+void TextInput::right_mouse_down(size_t offset, ui::Context<TextInput>& cx) {
+    if (state_.disabled) return;
+    const ByteRange s = state_.selection;
+    if (s.empty() || offset < s.start || offset > s.end) move_to(offset, cx);
+}
+
+void TextInput::mouse_drag(size_t offset, ui::Context<TextInput>& cx) {
+    if (selecting_) extend_to(offset, cx);
+}
+
+void TextInput::mouse_up(ui::Context<TextInput>&) { selecting_ = false; }
+
+}  // namespace nuvo_component::forms::text

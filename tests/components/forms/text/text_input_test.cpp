@@ -1,0 +1,367 @@
+#include "components/forms/text/text_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/forms/text/actions.h"
+#include "components/theme/theme.h"
+#include "ui/app/log.h"
+#include "ui/backend/headless/test_app.h"
+
+namespace nuvo_component::forms::text {
+namespace {
+
+using namespace std::chrono_literals;
+namespace a = actions;
+
+const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+
+struct Field : testing::Test {
+    ui::headless::TestApp t;
+    ui::Entity<TextInput> field;
+    std::vector<InputEvent> events;
+    ui::Subscription sub;
+    MemoryClipboard clipboard;
+
+    void SetUp() override {
+        theme::Theme::init(t.app());
+        make([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+    }
+    template <class F>
+    void make(F build) {
+        field = t.app().new_entity<TextInput>(build);
+        sub = t.app().subscribe<InputEvent>(field, [this](auto, InputEvent e, ui::App&) { events.push_back(e); });
+        events.clear();
+    }
+    template <class F>
+    decltype(auto) with(F f) {
+        return field.update(t.app(), [&](TextInput& f2, ui::Context<TextInput>& cx) { return f(f2, cx); });
+    }
+    const TextInput& get() { return field.read(t.app()); }
+    void type(std::string_view s, ui::Clock::duration gap = 100ms) {
+        t.advance_clock(gap);
+        with([&](TextInput& f, auto& cx) { f.ime_replace_text(std::nullopt, s, cx); });
+    }
+    template <class A>
+    void act() {
+        with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(A{}, &clipboard, cx)); });
+    }
+    void select(size_t s, size_t e) {
+        with([&](TextInput& f, auto& cx) { f.select(s, e, cx); });
+    }
+    size_t changes() const { return std::count(events.begin(), events.end(), InputEvent::Changed); }
+};
+
+TEST_F(Field, TypingRunIsOneUndoStepAndEveryEditTellsTheOwner) {
+    type("a");
+    type("b");
+    type("c");
+    EXPECT_EQ(get().text(), "abc");
+    EXPECT_EQ(changes(), 3u);
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "");
+    act<a::Redo>();
+    EXPECT_EQ(get().text(), "abc");
+    EXPECT_EQ(get().selection(), (ByteRange{3, 3}));
+    EXPECT_EQ(changes(), 5u);
+    // Undo with nothing left to undo is silent.
+    act<a::Undo>();
+    events.clear();
+    act<a::Undo>();
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Field, TypingAfterAPauseIsANewStepAndBackspaceIsItsOwn) {
+    type("a");
+    type("b", 1s);
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "a");
+    act<a::Redo>();
+    act<a::Backspace>();
+    EXPECT_EQ(get().text(), "a");
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "ab");
+}
+
+TEST_F(Field, SetTextAlwaysTellsAndKeepsTheHistory) {
+    type("x");
+    with([](TextInput& f, auto& cx) { f.set_text("x", cx); });
+    EXPECT_EQ(changes(), 2u);
+    with([](TextInput& f, auto& cx) { f.set_text("line\nbreak", cx); });
+    EXPECT_EQ(get().text(), "line\nbreak");  // kept even in a single-line field
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "");  // the entry typing recorded before
+}
+
+TEST_F(Field, SelectRefusesBadRangesWithALog) {
+    std::vector<std::string> logged;
+    ui::log::set_filter("nuvo_component=info");
+    ui::log::set_sink([&](const ui::log::Record& r) { logged.emplace_back(r.message); });
+    with([](TextInput& f, auto& cx) { f.set_text("\xC3\xA9x", cx); });
+    select(2, 1);
+    select(0, 1);
+    ui::log::set_sink({});
+    ui::log::set_filter("nuvoterminal=info");
+    EXPECT_EQ(get().selection(), (ByteRange{3, 3}));
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0], "text input: no selection 2..1 in 3 bytes");
+}
+
+TEST_F(Field, CaretBlinksWhileFocusedAndStopsWhenBlurred) {
+    with([](TextInput& f, auto& cx) { f.focus_gained(cx); });
+    EXPECT_EQ(events.back(), InputEvent::Focused);
+    EXPECT_TRUE(get().caret_visible());
+    t.advance_clock(529ms);
+    EXPECT_TRUE(get().caret_visible());
+    t.advance_clock(1ms);
+    EXPECT_FALSE(get().caret_visible());
+    t.advance_clock(530ms);
+    EXPECT_TRUE(get().caret_visible());
+    t.advance_clock(530ms);
+    EXPECT_FALSE(get().caret_visible());
+    // Typing shows the caret and restarts the rhythm.
+    type("a", 100ms);
+    EXPECT_TRUE(get().caret_visible());
+    t.advance_clock(529ms);
+    EXPECT_TRUE(get().caret_visible());
+    t.advance_clock(1ms);
+    EXPECT_FALSE(get().caret_visible());
+    with([](TextInput& f, auto& cx) { f.focus_lost(cx); });
+    EXPECT_EQ(events.back(), InputEvent::Blurred);
+    EXPECT_FALSE(get().is_blinking());
+    const bool shown = get().caret_visible();
+    t.advance_clock(2s);
+    EXPECT_EQ(get().caret_visible(), shown);
+}
+
+TEST_F(Field, SelectAllKeepsTheBlinkSchedule) {
+    with([](TextInput& f, auto& cx) {
+        f.set_text("abc", cx);
+        f.focus_gained(cx);
+    });
+    t.advance_clock(300ms);
+    act<a::SelectAll>();
+    EXPECT_EQ(get().selection(), (ByteRange{0, 3}));
+    t.advance_clock(230ms);
+    EXPECT_FALSE(get().caret_visible());
+}
+
+TEST_F(Field, ReducedMotionShowsASteadyCaret) {
+    t.app().update_global<theme::Theme>([](theme::Theme& th, ui::App&) { th.reduce_motion = true; });
+    with([](TextInput& f, auto& cx) { f.focus_gained(cx); });
+    EXPECT_FALSE(get().is_blinking());
+    t.advance_clock(2s);
+    EXPECT_TRUE(get().caret_visible());
+}
+
+TEST_F(Field, BlinkEndsQuietlyWhenTheFieldIsGone) {
+    with([](TextInput& f, auto& cx) { f.focus_gained(cx); });
+    field = {};
+    t.advance_clock(2s);  // nothing to update, nothing logged, no crash
+}
+
+TEST_F(Field, MotionAndDeletionCrossWholeGraphemes) {
+    with([&](TextInput& f, auto& cx) { f.set_text("a" + kFamily + "b", cx); });
+    act<a::Left>();
+    act<a::Left>();
+    EXPECT_EQ(get().selection(), (ByteRange{1, 1}));
+    act<a::Right>();
+    act<a::Backspace>();
+    EXPECT_EQ(get().text(), "ab");
+    // Left with a selection only collapses it; SelectLeft moves its head.
+    with([](TextInput& f, auto& cx) { f.set_text("abcd", cx); });
+    select(1, 3);
+    act<a::SelectLeft>();
+    EXPECT_EQ(get().selection(), (ByteRange{1, 2}));
+    act<a::Left>();
+    EXPECT_EQ(get().selection(), (ByteRange{1, 1}));
+    // Extending past the anchor turns the selection round.
+    act<a::SelectRight>();
+    act<a::SelectLeft>();
+    act<a::SelectLeft>();
+    EXPECT_EQ(get().selection(), (ByteRange{0, 1}));
+    EXPECT_TRUE(get().reversed());
+}
+
+TEST_F(Field, WordActions) {
+    with([](TextInput& f, auto& cx) { f.set_text("foo bar", cx); });
+    select(5, 5);
+    act<a::WordLeft>();
+    EXPECT_EQ(get().selection().start, 4u);
+    act<a::WordLeft>();
+    EXPECT_EQ(get().selection().start, 0u);
+    act<a::SelectWordRight>();
+    EXPECT_EQ(get().selection(), (ByteRange{0, 3}));
+    act<a::End>();
+    act<a::DeleteWordLeft>();
+    EXPECT_EQ(get().text(), "foo ");
+    act<a::Home>();
+    act<a::Delete>();
+    EXPECT_EQ(get().text(), "oo ");
+}
+
+TEST_F(Field, SingleLineUpAndDownGoToTheEnds) {
+    with([](TextInput& f, auto& cx) { f.set_text("abc", cx); });
+    select(1, 1);
+    act<a::Down>();
+    EXPECT_EQ(get().selection(), (ByteRange{3, 3}));
+}
+
+TEST_F(Field, EnterSubmitsASingleLineFieldAndBreaksAMultiLineOne) {
+    act<a::Enter>();
+    EXPECT_EQ(events, std::vector<InputEvent>{InputEvent::Submitted});
+    EXPECT_EQ(get().text(), "");
+    events.clear();
+    act<a::Newline>();
+    EXPECT_TRUE(events.empty());
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).multi_line(1, 3); });
+    act<a::Enter>();
+    act<a::Newline>();
+    EXPECT_EQ(get().text(), "\n\n");
+    act<a::Submit>();
+    EXPECT_EQ(events.back(), InputEvent::Submitted);
+}
+
+TEST_F(Field, ClipboardActions) {
+    with([](TextInput& f, auto& cx) { f.set_text("hello world", cx); });
+    select(0, 5);
+    act<a::Copy>();
+    EXPECT_EQ(clipboard.item, "hello");
+    act<a::Cut>();
+    EXPECT_EQ(get().text(), " world");
+    clipboard.item = "x\r\ny";
+    act<a::Paste>();
+    EXPECT_EQ(get().text(), "x  y world");
+    clipboard.item.reset();  // an item without text
+    act<a::Paste>();
+    EXPECT_EQ(get().text(), "x  y world");
+}
+
+TEST_F(Field, MaskedFieldRefusesCopyAndCutButPastes) {
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).masked(true); });
+    with([](TextInput& f, auto& cx) { f.set_text("secret", cx); });
+    select(0, 6);
+    act<a::Copy>();
+    act<a::Cut>();
+    EXPECT_FALSE(clipboard.item);
+    EXPECT_EQ(get().text(), "secret");
+    clipboard.item = "new";
+    act<a::Paste>();
+    EXPECT_EQ(get().text(), "new");
+}
+
+TEST_F(Field, LimitAndFilterApplyToPaste) {
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).max_chars(5); });
+    with([](TextInput& f, auto& cx) { f.set_text("abcd", cx); });
+    clipboard.item = "123";
+    act<a::Paste>();
+    EXPECT_EQ(get().text(), "abcd1");
+    make([](ui::Context<TextInput>& cx) {
+        return TextInput::create(cx).filter([](char32_t c) { return c >= '0' && c <= '9'; });
+    });
+    with([](TextInput& f, auto& cx) { f.set_text("99", cx); });
+    select(0, 2);
+    clipboard.item = "ab";
+    act<a::Paste>();
+    EXPECT_EQ(get().text(), "");
+}
+
+TEST_F(Field, PointerClicksSelectWordsAndLines) {
+    with([](TextInput& f, auto& cx) { f.set_text("foo   bar\nnext", cx); });
+    with([](TextInput& f, auto& cx) { f.mouse_down(4, 2, false, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{3, 6}));
+    EXPECT_FALSE(get().is_selecting());
+    with([](TextInput& f, auto& cx) { f.mouse_down(4, 3, false, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{0, 9}));
+    with([](TextInput& f, auto& cx) { f.mouse_down(14, 2, false, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{14, 14}));
+    // A press starts a drag; moves extend it; the release ends it.
+    with([](TextInput& f, auto& cx) { f.mouse_down(2, 1, false, cx); });
+    EXPECT_TRUE(get().is_selecting());
+    with([](TextInput& f, auto& cx) { f.mouse_drag(7, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{2, 7}));
+    with([](TextInput& f, auto& cx) { f.mouse_up(cx); });
+    with([](TextInput& f, auto& cx) { f.mouse_drag(9, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{2, 7}));
+    // Shift-click extends; a right click inside the selection keeps it.
+    with([](TextInput& f, auto& cx) { f.mouse_down(1, 1, true, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{1, 2}));
+    with([](TextInput& f, auto& cx) { f.right_mouse_down(2, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{1, 2}));
+    with([](TextInput& f, auto& cx) { f.right_mouse_down(5, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{5, 5}));
+}
+
+TEST_F(Field, LosingTheFocusEndsADrag) {
+    with([](TextInput& f, auto& cx) {
+        f.set_text("abc", cx);
+        f.focus_gained(cx);
+        f.mouse_down(1, 1, false, cx);
+        f.focus_lost(cx);
+    });
+    EXPECT_FALSE(get().is_selecting());
+    with([](TextInput& f, auto& cx) { f.focus_gained(cx); });
+    EXPECT_FALSE(get().is_selecting());
+}
+
+TEST_F(Field, CompositionTellsOnceAtTheCommit) {
+    const std::string ni = "\xE3\x81\xAB", ho = "\xE3\x81\xBB";
+    int resets = 0;
+    with([&](TextInput& f, auto&) { f.on_composition_reset([&] { ++resets; }); });
+    with([&](TextInput& f, auto& cx) { f.ime_replace_and_mark(std::nullopt, "n", std::nullopt, cx); });
+    with([&](TextInput& f, auto& cx) { f.ime_replace_and_mark(std::nullopt, ni + ho, std::nullopt, cx); });
+    EXPECT_EQ(changes(), 0u);
+    EXPECT_EQ(get().committed(), "");
+    type(ni + ho);
+    EXPECT_EQ(changes(), 1u);
+    EXPECT_EQ(resets, 0);  // the platform ended this one itself
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "");
+}
+
+TEST_F(Field, FieldDroppingACompositionResetsThePlatformOne) {
+    int resets = 0;
+    with([&](TextInput& f, auto&) { f.on_composition_reset([&] { ++resets; }); });
+    type("a");
+    auto mark = [&] { with([&](TextInput& f, auto& cx) { f.ime_replace_and_mark(std::nullopt, "n", std::nullopt, cx); }); };
+    mark();
+    act<a::Undo>();
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(get().state().marked);
+    mark();
+    with([](TextInput& f, auto& cx) { f.set_text("z", cx); });
+    EXPECT_EQ(resets, 2);
+    // Losing the focus commits what was composed, so the next key cannot replace it.
+    with([](TextInput& f, auto& cx) { f.focus_gained(cx); });
+    mark();
+    events.clear();
+    with([](TextInput& f, auto& cx) { f.focus_lost(cx); });
+    EXPECT_EQ(resets, 3);
+    EXPECT_EQ(get().text(), "zn");
+    EXPECT_FALSE(get().state().marked);
+    EXPECT_EQ(events, (std::vector<InputEvent>{InputEvent::Changed, InputEvent::Blurred}));
+}
+
+TEST_F(Field, DisabledFieldRefusesEditsAndClicksButMoves) {
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).disabled(true); });
+    with([](TextInput& f, auto& cx) { f.set_text("abc", cx); });
+    type("x");
+    act<a::Backspace>();
+    EXPECT_EQ(get().text(), "abc");
+    act<a::Left>();
+    EXPECT_EQ(get().selection(), (ByteRange{2, 2}));
+    with([](TextInput& f, auto& cx) { f.mouse_down(0, 1, false, cx); });
+    EXPECT_EQ(get().selection(), (ByteRange{2, 2}));
+}
+
+TEST(FieldBuilder, EmptyRowRangeStopsTheProgram) {
+    ui::headless::TestApp t;
+    EXPECT_DEATH(t.app().new_entity<TextInput>(
+                     [](ui::Context<TextInput>& cx) { return TextInput::create(cx).multi_line(3, 2); }),
+                 "text rows 3..=2 are empty");
+}
+
+}  // namespace
+}  // namespace nuvo_component::forms::text
