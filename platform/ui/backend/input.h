@@ -76,8 +76,9 @@ struct MouseExitEvent {
 
 struct ScrollWheelEvent {
     Point position;
-    // Pixels when `precise` (touchpads), else lines (wheel notches); positive
-    // y scrolls the content down (towards the end), as SDL and X11 report it.
+    // Pixels when `precise` (touchpads), else lines (wheel notches). Positive y
+    // means the wheel turned away from the user (towards the start of the
+    // content), positive x towards the right.
     Point delta;
     bool precise = false;
     Modifiers modifiers;

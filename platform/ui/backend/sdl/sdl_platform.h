@@ -1,0 +1,90 @@
+#pragma once
+// The desktop platform: SDL2's event loop driving the App's dispatcher, and
+// SDL windows with one shared OpenGL 3.3 core context and renderer.
+//
+// The loop sleeps in SDL_WaitEventTimeout until an event, a dispatched job (the
+// dispatcher's wake hook pushes an SDL event) or the next timer; then it runs
+// the ready jobs and draws the windows that asked for a frame, at most once
+// per display refresh.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/app/loop_dispatcher.h"
+#include "ui/app/platform.h"
+#include "ui/backend/platform_window.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace ui::gpu {
+class Renderer;
+}
+
+namespace ui::sdl {
+
+class SdlWindow;
+
+class SdlPlatform final : public Platform, public WindowPlatform {
+public:
+    // Starts SDL's video subsystem; fails without a display.
+    static Result<std::shared_ptr<SdlPlatform>> create();
+    ~SdlPlatform() override;
+
+    // --- Platform ---
+    std::shared_ptr<Dispatcher> dispatcher() override { return dispatcher_; }
+    void run(std::move_only_function<void()> on_launch) override;
+    void quit() override { quitting_ = true; }
+
+    // --- WindowPlatform ---
+    Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) override;
+    std::vector<Display> displays() const override;
+    std::optional<Display> primary_display() const override;
+    Point mouse_location() const override;
+    void write_to_clipboard(const std::string& text) override;
+    std::optional<std::string> read_from_clipboard() override;
+    void write_to_primary(const std::string& text) override;
+    std::optional<std::string> read_from_primary() override;
+    WindowAppearance appearance() const override { return appearance_; }
+    void on_appearance_changed(std::function<void()> cb) override { on_appearance_ = std::move(cb); }
+    std::shared_ptr<TextSystem> text_system() override { return text_system_; }
+    void set_asset_source(std::shared_ptr<const AssetSource> assets) override;
+
+    // Told by the desktop's settings watcher (UI thread).
+    void set_appearance(WindowAppearance appearance);
+
+    // Runs one pass of the loop without sleeping (tests).
+    void pump();
+
+private:
+    friend class SdlWindow;
+    SdlPlatform();
+    void handle(const SDL_Event& event);
+    SdlWindow* window_by_id(uint32_t id) const;
+    void draw_due_windows();
+    // The shared context and renderer, made with the first window.
+    Result<void> ensure_renderer();
+
+    std::shared_ptr<LoopDispatcher> dispatcher_;
+    std::shared_ptr<TextSystem> text_system_;
+    std::shared_ptr<const AssetSource> assets_;
+    std::map<uint32_t, SdlWindow*> windows_;
+    // The shared context lives on a hidden window of its own, so it outlasts
+    // every real window.
+    SDL_Window* context_window_ = nullptr;
+    void* gl_context_ = nullptr;
+    std::unique_ptr<gpu::Renderer> renderer_;
+    uint32_t wake_event_ = 0;
+    bool quitting_ = false;
+    WindowAppearance appearance_ = WindowAppearance::Light;
+    std::function<void()> on_appearance_;
+    // Files arriving between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
+    std::vector<std::string> dropping_;
+    uint64_t last_frame_ms_ = 0;
+};
+
+}  // namespace ui::sdl

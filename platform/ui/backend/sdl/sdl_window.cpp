@@ -1,0 +1,358 @@
+#include "ui/backend/sdl/sdl_window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/app/log.h"
+#include "ui/backend/sdl/sdl_keys.h"
+#include "ui/backend/sdl/sdl_platform.h"
+#include "ui/gpu/renderer.h"
+#include "ui/gpu/scene.h"
+#include "ui/text/utf8.h"
+
+namespace ui::sdl {
+
+namespace {
+
+constexpr std::string_view kTarget = "ui::backend::sdl";
+
+std::optional<MouseButton> button_from(uint8_t b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return MouseButton::Left;
+        case SDL_BUTTON_RIGHT: return MouseButton::Right;
+        case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+        case SDL_BUTTON_X1: return MouseButton::Back;
+        case SDL_BUTTON_X2: return MouseButton::Forward;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<MouseButton> held_button(uint32_t state) {
+    if (state & SDL_BUTTON_LMASK) return MouseButton::Left;
+    if (state & SDL_BUTTON_RMASK) return MouseButton::Right;
+    if (state & SDL_BUTTON_MMASK) return MouseButton::Middle;
+    return std::nullopt;
+}
+
+// Byte offset of the character `chars` characters into `text`.
+size_t byte_offset(std::string_view text, int chars) {
+    size_t i = 0;
+    for (int n = 0; n < chars && i < text.size(); ++n) utf8::next(text, i);
+    return i;
+}
+
+SDL_SystemCursor system_cursor(CursorStyle s) {
+    switch (s) {
+        case CursorStyle::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+        case CursorStyle::PointingHand: return SDL_SYSTEM_CURSOR_HAND;
+        case CursorStyle::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case CursorStyle::ClosedHand:
+        case CursorStyle::OpenHand: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case CursorStyle::NotAllowed: return SDL_SYSTEM_CURSOR_NO;
+        case CursorStyle::ResizeLeftRight:
+        case CursorStyle::ResizeColumn: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case CursorStyle::ResizeUpDown:
+        case CursorStyle::ResizeRow: return SDL_SYSTEM_CURSOR_SIZENS;
+        case CursorStyle::ResizeUpLeftDownRight: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case CursorStyle::ResizeUpRightDownLeft: return SDL_SYSTEM_CURSOR_SIZENESW;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options)
+    : platform_(platform), window_(window), options_(options) {}
+
+SdlWindow::~SdlWindow() {
+    platform_.windows_.erase(SDL_GetWindowID(window_));
+    SDL_DestroyWindow(window_);
+}
+
+Bounds SdlWindow::bounds() const {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    return {{float(x), float(y)}, {float(w), float(h)}};
+}
+
+Size SdlWindow::content_size() const { return bounds().size; }
+
+float SdlWindow::scale_factor() const {
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    return w > 0 && dw > 0 ? float(dw) / float(w) : 1.0f;
+}
+
+bool SdlWindow::is_active() const {
+    return !closed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+bool SdlWindow::is_visible() const { return !closed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+bool SdlWindow::is_maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
+bool SdlWindow::is_fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool SdlWindow::is_minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+WindowAppearance SdlWindow::appearance() const { return platform_.appearance(); }
+
+std::optional<Display> SdlWindow::display() const {
+    int index = SDL_GetWindowDisplayIndex(window_);
+    for (const auto& d : platform_.displays())
+        if (int(d.id) == index) return d;
+    return std::nullopt;
+}
+
+Point SdlWindow::mouse_position() const {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    Bounds b = bounds();
+    return {float(gx) - b.origin.x, float(gy) - b.origin.y};
+}
+
+Modifiers SdlWindow::modifiers() const { return modifiers_from(uint16_t(SDL_GetModState())); }
+
+void SdlWindow::set_title(const std::string& title) {
+    options_.title = title;
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+void SdlWindow::activate() { SDL_RaiseWindow(window_); }
+void SdlWindow::minimize() { SDL_MinimizeWindow(window_); }
+void SdlWindow::zoom() {
+    if (is_maximized()) SDL_RestoreWindow(window_);
+    else SDL_MaximizeWindow(window_);
+}
+void SdlWindow::toggle_fullscreen() {
+    SDL_SetWindowFullscreen(window_, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+void SdlWindow::resize(Size size) { SDL_SetWindowSize(window_, int(std::lround(size.width)), int(std::lround(size.height))); }
+void SdlWindow::move_to(Point p) { SDL_SetWindowPosition(window_, int(std::lround(p.x)), int(std::lround(p.y))); }
+
+void SdlWindow::set_background(WindowBackground background) {
+    // SDL2 cannot give an X11 window a see-through background after it exists;
+    // the window keeps the visual it was opened with.
+    options_.background = background;
+}
+
+void SdlWindow::start_window_move() {
+    drag_ = Drag::Move;
+    SDL_GetGlobalMouseState(&drag_start_x_, &drag_start_y_);
+    drag_start_bounds_ = bounds();
+    SDL_CaptureMouse(SDL_TRUE);
+}
+
+void SdlWindow::start_window_resize(ResizeEdge edge) {
+    drag_ = Drag::Resize;
+    drag_edge_ = edge;
+    SDL_GetGlobalMouseState(&drag_start_x_, &drag_start_y_);
+    drag_start_bounds_ = bounds();
+    SDL_CaptureMouse(SDL_TRUE);
+}
+
+void SdlWindow::follow_pointer_drag() {
+    if (drag_ == Drag::None) return;
+    int gx = 0, gy = 0;
+    uint32_t buttons = SDL_GetGlobalMouseState(&gx, &gy);
+    if (!(buttons & SDL_BUTTON_LMASK)) {
+        drag_ = Drag::None;
+        SDL_CaptureMouse(SDL_FALSE);
+        return;
+    }
+    float dx = float(gx - drag_start_x_), dy = float(gy - drag_start_y_);
+    Bounds b = drag_start_bounds_;
+    if (drag_ == Drag::Move) {
+        move_to(b.origin + Point{dx, dy});
+        return;
+    }
+    float min_w = options_.min_size ? options_.min_size->width : 1, min_h = options_.min_size ? options_.min_size->height : 1;
+    float left = b.left(), top = b.top(), right = b.right(), bottom = b.bottom();
+    switch (drag_edge_) {
+        case ResizeEdge::Top: top += dy; break;
+        case ResizeEdge::Bottom: bottom += dy; break;
+        case ResizeEdge::Left: left += dx; break;
+        case ResizeEdge::Right: right += dx; break;
+        case ResizeEdge::TopLeft: top += dy, left += dx; break;
+        case ResizeEdge::TopRight: top += dy, right += dx; break;
+        case ResizeEdge::BottomLeft: bottom += dy, left += dx; break;
+        case ResizeEdge::BottomRight: bottom += dy, right += dx; break;
+    }
+    left = std::min(left, right - min_w);
+    top = std::min(top, bottom - min_h);
+    move_to({left, top});
+    resize({right - left, bottom - top});
+}
+
+void SdlWindow::set_cursor(CursorStyle style) {
+    if (style == CursorStyle::Hidden) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    static SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    SDL_SystemCursor id = system_cursor(style);
+    if (!cursors[id]) cursors[id] = SDL_CreateSystemCursor(id);
+    if (cursors[id] && SDL_GetCursor() != cursors[id]) SDL_SetCursor(cursors[id]);
+}
+
+void SdlWindow::request_close() {
+    if (closed_) return;
+    if (on_should_close_ && !on_should_close_()) return;
+    close_now();
+}
+
+void SdlWindow::close_now() {
+    closed_ = true;
+    SDL_HideWindow(window_);
+    if (on_close_) on_close_();
+}
+
+Result<void> SdlWindow::draw(Scene& scene) {
+    if (closed_) return fail("window: drawing into a closed window");
+    if (auto r = platform_.ensure_renderer(); !r) return r;
+    SDL_GL_MakeCurrent(window_, platform_.gl_context_);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    auto r = platform_.renderer_->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)));
+    if (!r) return r;
+    SDL_GL_SwapWindow(window_);
+    if (input_handler_ && is_active()) {
+        if (auto caret = input_handler_->caret_bounds()) {
+            SDL_Rect rect{int(caret->origin.x), int(caret->origin.y), std::max(1, int(caret->size.width)),
+                          std::max(1, int(caret->size.height))};
+            SDL_SetTextInputRect(&rect);
+        }
+    }
+    return {};
+}
+
+void SdlWindow::run_frame() {
+    frame_requested_ = false;
+    if (on_request_frame_) on_request_frame_();
+}
+
+bool SdlWindow::deliver(const PlatformInput& input) { return on_input_ && on_input_(input); }
+
+void SdlWindow::deliver_drop(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    deliver(FileDropEvent{FileDropEvent::Phase::Submit, mouse_position(), std::move(paths)});
+}
+
+void SdlWindow::appearance_changed() {
+    if (on_appearance_) on_appearance_();
+    frame_requested_ = true;
+}
+
+void SdlWindow::handle_key(const SDL_Event& e, bool down) {
+    SDL_Keycode code = e.key.keysym.sym;
+    uint16_t mod = e.key.keysym.mod;
+    if (is_modifier_key(code)) {
+        deliver(ModifiersChangedEvent{modifiers_from(uint16_t(SDL_GetModState())), alt_keys_from(uint16_t(SDL_GetModState()))});
+        return;
+    }
+    // The text a key types follows its key-down as a text event of its own.
+    std::optional<std::string> typed;
+    if (down) {
+        SDL_Event next;
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+            typed = std::string(next.text.text);
+    }
+    auto name = key_name(code);
+    if (!name) {
+        if (typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
+        return;
+    }
+    Keystroke ks{.modifiers = modifiers_from(mod), .key = *name, .key_char = typed};
+    if (!down) {
+        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code)});
+        return;
+    }
+    bool handled = deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code)});
+    if (!handled && typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
+}
+
+void SdlWindow::handle_window_event(const SDL_Event& e) {
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED: frame_requested_ = true; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (on_resize_) on_resize_(content_size(), scale_factor());
+            frame_requested_ = true;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            if (on_moved_) on_moved_();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (on_active_) on_active_(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (on_active_) on_active_(false);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            if (on_hover_) on_hover_(true);
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (on_hover_) on_hover_(false);
+            deliver(MouseExitEvent{mouse_position(), held_button(SDL_GetMouseState(nullptr, nullptr)), modifiers()});
+            break;
+        case SDL_WINDOWEVENT_CLOSE: request_close(); break;
+        default: break;
+    }
+}
+
+void SdlWindow::handle(const SDL_Event& e) {
+    if (closed_) return;
+    switch (e.type) {
+        case SDL_WINDOWEVENT: handle_window_event(e); break;
+        case SDL_KEYDOWN: handle_key(e, true); break;
+        case SDL_KEYUP: handle_key(e, false); break;
+        case SDL_TEXTINPUT:
+            // Text without a key-down before it: an input method's commit.
+            if (input_handler_) input_handler_->replace_text_in_range(std::nullopt, e.text.text);
+            break;
+        case SDL_TEXTEDITING: {
+            if (!input_handler_) break;
+            std::string text = e.edit.text;
+            if (text.empty()) {
+                input_handler_->unmark_text();
+                break;
+            }
+            size_t start = byte_offset(text, e.edit.start);
+            size_t end = byte_offset(text, e.edit.start + std::max(0, int(e.edit.length)));
+            input_handler_->replace_and_mark_text_in_range(std::nullopt, text, ByteRange{start, end});
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (drag_ != Drag::None) {
+                follow_pointer_drag();
+                break;
+            }
+            deliver(MouseMoveEvent{{float(e.motion.x), float(e.motion.y)}, held_button(e.motion.state), modifiers()});
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (auto b = button_from(e.button.button))
+                deliver(MouseDownEvent{*b, {float(e.button.x), float(e.button.y)}, modifiers(), e.button.clicks});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (drag_ != Drag::None && e.button.button == SDL_BUTTON_LEFT) {
+                drag_ = Drag::None;
+                SDL_CaptureMouse(SDL_FALSE);
+            }
+            if (auto b = button_from(e.button.button))
+                deliver(MouseUpEvent{*b, {float(e.button.x), float(e.button.y)}, modifiers(), e.button.clicks});
+            break;
+        case SDL_MOUSEWHEEL: {
+            float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            deliver(ScrollWheelEvent{{float(e.wheel.mouseX), float(e.wheel.mouseY)},
+                                     {e.wheel.preciseX * sign, e.wheel.preciseY * sign},
+                                     false,
+                                     modifiers()});
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace ui::sdl

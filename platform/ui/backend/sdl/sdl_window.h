@@ -1,0 +1,110 @@
+#pragma once
+// One SDL window drawn with the platform's shared OpenGL context. It turns
+// SDL's events into PlatformInput, keeps the text-input (IME) rectangle at the
+// caret, and emulates window moves and resizes with the pointer, which SDL2
+// has no call for.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ui/backend/platform_window.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace ui::sdl {
+
+class SdlPlatform;
+
+class SdlWindow final : public PlatformWindow {
+public:
+    SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options);
+    ~SdlWindow() override;
+
+    Bounds bounds() const override;
+    Size content_size() const override;
+    float scale_factor() const override;
+    bool is_active() const override;
+    bool is_visible() const override;
+    bool is_maximized() const override;
+    bool is_fullscreen() const override;
+    bool is_minimized() const override;
+    WindowAppearance appearance() const override;
+    std::optional<Display> display() const override;
+    Point mouse_position() const override;
+    Modifiers modifiers() const override;
+    bool has_decorations() const override { return options_.decorations; }
+
+    void set_title(const std::string& title) override;
+    void activate() override;
+    void minimize() override;
+    void zoom() override;
+    void toggle_fullscreen() override;
+    void resize(Size size) override;
+    void move_to(Point screen_position) override;
+    void set_background(WindowBackground background) override;
+    void start_window_move() override;
+    void start_window_resize(ResizeEdge edge) override;
+    void title_bar_double_click() override { zoom(); }
+    void set_cursor(CursorStyle style) override;
+    void request_close() override;
+
+    void set_input_handler(std::shared_ptr<PlatformInputHandler> h) override { input_handler_ = std::move(h); }
+    std::shared_ptr<PlatformInputHandler> input_handler() const override { return input_handler_; }
+
+    Result<void> draw(Scene& scene) override;
+    void request_frame() override { frame_requested_ = true; }
+
+    void on_request_frame(std::function<void()> cb) override { on_request_frame_ = std::move(cb); }
+    void on_input(std::function<bool(const PlatformInput&)> cb) override { on_input_ = std::move(cb); }
+    void on_active_status_change(std::function<void(bool)> cb) override { on_active_ = std::move(cb); }
+    void on_hover_status_change(std::function<void(bool)> cb) override { on_hover_ = std::move(cb); }
+    void on_resize(std::function<void(Size, float)> cb) override { on_resize_ = std::move(cb); }
+    void on_moved(std::function<void()> cb) override { on_moved_ = std::move(cb); }
+    void on_appearance_changed(std::function<void()> cb) override { on_appearance_ = std::move(cb); }
+    void on_should_close(std::function<bool()> cb) override { on_should_close_ = std::move(cb); }
+    void on_close(std::function<void()> cb) override { on_close_ = std::move(cb); }
+
+    // --- used by the platform's loop ---
+    SDL_Window* sdl_window() const { return window_; }
+    void handle(const SDL_Event& event);
+    void deliver_drop(std::vector<std::string> paths);
+    void appearance_changed();
+    bool wants_frame() const { return frame_requested_ && !closed_; }
+    void run_frame();
+
+private:
+    bool deliver(const PlatformInput& input);
+    void handle_key(const SDL_Event& event, bool down);
+    void handle_window_event(const SDL_Event& event);
+    void follow_pointer_drag();
+    void close_now();
+
+    SdlPlatform& platform_;
+    SDL_Window* window_;
+    WindowOptions options_;
+    bool closed_ = false;
+    bool frame_requested_ = true;
+    std::shared_ptr<PlatformInputHandler> input_handler_;
+    std::optional<uint8_t> pressed_button_;
+    // A move or resize that follows the pointer while its button is held.
+    enum class Drag : uint8_t { None, Move, Resize };
+    Drag drag_ = Drag::None;
+    ResizeEdge drag_edge_ = ResizeEdge::Right;
+    int drag_start_x_ = 0, drag_start_y_ = 0;  // pointer on screen
+    Bounds drag_start_bounds_;
+
+    std::function<void()> on_request_frame_;
+    std::function<bool(const PlatformInput&)> on_input_;
+    std::function<void(bool)> on_active_;
+    std::function<void(bool)> on_hover_;
+    std::function<void(Size, float)> on_resize_;
+    std::function<void()> on_moved_;
+    std::function<void()> on_appearance_;
+    std::function<bool()> on_should_close_;
+    std::function<void()> on_close_;
+};
+
+}  // namespace ui::sdl
