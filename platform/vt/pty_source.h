@@ -8,26 +8,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <system_error>
 
+#include "vt/event.h"
+#include "vt/point.h"
+
 namespace vt {
 
-// The terminal's size as the pseudo-terminal is told it. Pixel sizes are per cell.
-struct WindowSize {
-  std::uint16_t lines = 0;
-  std::uint16_t columns = 0;
-  std::uint16_t cell_width = 0;
-  std::uint16_t cell_height = 0;
+// The outcome of a read or a write: a byte count, or the system's error.
+// (Not std::expected: the engine also builds with clang for fuzzing, whose
+// versions here cannot use libstdc++'s <expected>.)
+struct IoResult {
+  std::size_t bytes = 0;
+  std::error_code error;
 
-  friend bool operator==(const WindowSize&, const WindowSize&) = default;
-};
-
-// The child program has ended; `status` is the platform's wait status.
-struct ChildExit {
-  int status = 0;
+  static IoResult of_errno(int code) { return IoResult{0, std::error_code(code, std::system_category())}; }
+  explicit operator bool() const { return !error; }
 };
 
 // Descriptors the loop polls. Either may be -1: no output to wait for, no
@@ -49,17 +47,17 @@ class PtySource {
   // back, or need more room than `buffer` offers); the end shows as an error
   // other than would-block (EIO on a Linux master whose other side closed) or
   // as a hang-up on the output descriptor.
-  virtual std::expected<std::size_t, std::error_code> read(std::span<std::uint8_t> buffer) = 0;
+  virtual IoResult read(std::span<std::uint8_t> buffer) = 0;
 
   // Writes some of `bytes` without blocking and returns how many were taken;
   // the would-block error when none could be.
-  virtual std::expected<std::size_t, std::error_code> write(std::span<const std::uint8_t> bytes) = 0;
+  virtual IoResult write(std::span<const std::uint8_t> bytes) = 0;
 
   virtual PtyDescriptors descriptors() const = 0;
 
   // Called when `child_events` is readable: consumes the notification and says
   // whether the child has ended.
-  virtual std::optional<ChildExit> next_child_event() = 0;
+  virtual std::optional<events::ChildExit> next_child_event() = 0;
 
   virtual void on_resize(WindowSize size) = 0;
 };

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# A short libFuzzer run of the engine's parser target (not part of CI).
+#   fuzz/vt_fuzz_smoke.sh [SECONDS]   (default 60)
+# Builds fuzz_vt_parser with clang in build-fuzz/, seeds a corpus from the
+# differential streams in tests/vt/corpus/ (each behind a 4-byte header that
+# picks a size, a split point and a resize), and fuzzes for SECONDS. A crash
+# leaves its input in build-fuzz/vt-crashes/; replay it with
+#   build-fuzz/fuzz/fuzz_vt_parser FILE
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build-fuzz
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF -DNUVO_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target fuzz_vt_parser -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))"
+
+corpus="$build/vt-corpus"
+crashes="$build/vt-crashes"
+mkdir -p "$corpus" "$crashes"
+for f in tests/vt/corpus/*.vt; do
+  # 80 columns, 24 lines, split in the middle, then 52 by 18.
+  { printf '\x4f\x17\x80\x33'; cat "$f"; } > "$corpus/$(basename "$f")"
+done
+
+exec "$build/fuzz/fuzz_vt_parser" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -artifact_prefix="$crashes/" "$corpus"

@@ -1,0 +1,135 @@
+#pragma once
+
+// The read loop of one terminal session: a thread that waits on the
+// pseudo-terminal, parses its output into the shared emulator state in bounded
+// bursts, writes the bytes the UI sends, applies resizes and reports the
+// child's exit. The UI talks to it only through a `LoopSender`.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "vt/event.h"
+#include "vt/fair_mutex.h"
+#include "vt/point.h"
+#include "vt/pty_source.h"
+#include "vt/term.h"
+
+namespace vt {
+
+namespace loop_msg {
+// Bytes for the program, written in the order they were sent.
+struct Input {
+  std::vector<uint8_t> bytes;
+};
+struct Resize {
+  WindowSize size;
+};
+// Ends the loop without reading what is left.
+struct Shutdown {};
+}  // namespace loop_msg
+
+using LoopMsg = std::variant<loop_msg::Input, loop_msg::Resize, loop_msg::Shutdown>;
+
+namespace detail {
+class LoopChannel;
+}
+
+// The UI side's handle on a read loop. Copies share one queue; any thread may
+// send. Once the loop has ended every send is dropped and returns false.
+class LoopSender {
+ public:
+  bool send(LoopMsg msg) const;
+  bool input(std::span<const uint8_t> bytes) const;
+  bool input(std::string_view bytes) const;
+  bool resize(WindowSize size) const;
+  bool shutdown() const;
+
+ private:
+  friend class EventLoop;
+  explicit LoopSender(std::shared_ptr<detail::LoopChannel> channel) : channel_(std::move(channel)) {}
+  std::shared_ptr<detail::LoopChannel> channel_;
+};
+
+struct LoopOptions {
+  // After the child exits, parse the output still buffered before reporting
+  // the exit, so the program's last words reach the screen.
+  bool drain_on_exit = false;
+  // Stream recording: sees every byte handed to the parser, in order, on the
+  // reader thread. Empty means off.
+  std::function<void(std::span<const uint8_t>)> record;
+};
+
+class EventLoop {
+ public:
+  // Fails only when the loop's wake-up descriptor cannot be made; `error`
+  // then says why.
+  static std::optional<EventLoop> create(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
+                                         std::unique_ptr<PtySource> source, LoopOptions options,
+                                         std::error_code& error);
+
+  EventLoop(EventLoop&&) noexcept;
+  EventLoop& operator=(EventLoop&&) noexcept;
+  ~EventLoop();
+
+  LoopSender sender() const;
+
+  // Runs until a shutdown arrives or the child exits; then sends `ChildExit`
+  // (when the child ended) and `Exit`, drops the source and closes the sender.
+  void run();
+
+  // Runs the loop on a new thread named "PTY reader", which owns the loop and
+  // so drops the source there.
+  static std::thread spawn(EventLoop loop);
+
+  // The largest buffer handed to one `read`. A wrapping source needs room
+  // well beyond what it reads (it may expand bytes it passes on), so the
+  // buffer is large; it is also the most the loop gathers while the UI holds
+  // the lock.
+  static constexpr std::size_t kReadBufferSize = 1 << 20;
+  // Bytes parsed in one hold of the lock before the loop lets the UI in again;
+  // a 64 KiB burst parses in well under a frame.
+  static constexpr std::size_t kMaxLockedRead = 0xFFFF;
+  // Most bytes read after the child's exit. More than any pseudo-terminal
+  // buffers: past it the output comes from a program that is still running
+  // (one that inherited the terminal), and the drain would never end.
+  static constexpr std::size_t kDrainLimit = 4 << 20;
+
+ private:
+  struct Burst {
+    std::size_t parsed = 0;
+    bool ended = false;  // the output side is closed for good
+  };
+
+  EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
+            std::unique_ptr<PtySource> source, LoopOptions options, std::shared_ptr<detail::LoopChannel> channel);
+
+  Burst read_burst();
+  void drain();
+  // Applies queued messages; false when one of them was a shutdown.
+  bool take_messages();
+  void write_pending();
+  void send(Event event);
+
+  std::shared_ptr<FairMutex<Term>> term_;
+  std::shared_ptr<EventListener> listener_;
+  std::unique_ptr<PtySource> source_;
+  LoopOptions options_;
+  std::shared_ptr<detail::LoopChannel> channel_;
+  std::vector<uint8_t> buffer_;
+  // Bytes for the program not yet taken by the source; `written_` of the
+  // front one already went.
+  std::deque<std::vector<uint8_t>> pending_;
+  std::size_t written_ = 0;
+  bool output_open_ = true;
+};
+
+}  // namespace vt
