@@ -545,7 +545,9 @@ void Context<T>::defer(F f) {
 template <class T>
 template <class F>
 auto Context<T>::spawn(F f) {
-    return app_.spawn([self = weak_entity(), f = std::move(f)](AsyncApp cx) mutable { return f(self, cx); });
+    // Arguments are passed as lvalues owned by the task, so a coroutine may take
+    // them by reference too.
+    return app_.spawn([self = weak_entity(), f = std::move(f)](AsyncApp& cx) mutable { return f(self, cx); });
 }
 
 template <class T>

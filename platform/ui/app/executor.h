@@ -44,6 +44,10 @@ inline Task<void> make_timer(const std::shared_ptr<Dispatcher>& dispatcher, Cloc
 
 }  // namespace detail
 
+// A timer is a task that finishes once its delay has passed on the clock;
+// dropping it cancels the wait.
+using Timer = Task<void>;
+
 class ForegroundExecutor {
 public:
     explicit ForegroundExecutor(std::shared_ptr<Dispatcher> d) : dispatcher_(std::move(d)) {}

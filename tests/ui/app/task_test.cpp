@@ -209,6 +209,19 @@ TEST(Task, PlainCoroutineStartsWhenAwaited) {
     EXPECT_EQ(result, 5);
 }
 
+TEST(Task, CoroutineMayTakeItsArgumentsByReference) {
+    TestApp t;
+    auto saver = t.app().new_entity<Saver>([](Context<Saver>&) { return Saver{}; });
+    saver.update(t.app(), [](Saver& s, Context<Saver>& cx) {
+        s.pending = cx.spawn([](WeakEntity<Saver>& self, AsyncApp& cx) -> Task<void> {
+            co_await cx.timer(1ms);
+            (void)self.update(cx, [](Saver& s, Context<Saver>&) { ++s.saves; });
+        });
+    });
+    t.advance_clock(1ms);
+    EXPECT_EQ(saver.read(t.app()).saves, 1);
+}
+
 TEST(Task, ReadyTaskAwaitsWithoutWaiting) {
     TestApp t;
     int got = 0;
