@@ -12,6 +12,11 @@
 #include <string>
 #include <string_view>
 
+namespace vt {
+class Term;
+struct Line;
+}
+
 namespace nuvoterminal::term::prompts {
 
 enum class Region : uint8_t { Prompt = 0, Input = 1, None = 2 };
@@ -63,5 +68,27 @@ private:
     bool esc_written_ = false;
     State state_ = State::Ground;
 };
+
+// Which prompt region a cell belongs to, read back from its region link's id.
+struct Part {
+    Region kind = Region::Prompt;  // Prompt or Input
+    uint32_t number = 0;
+    friend bool operator==(const Part&, const Part&) = default;
+};
+
+// The part a hyperlink id names: DEL and a number (a prompt), or DEL, a number and "i" (an input).
+std::optional<Part> part_of_id(std::string_view id);
+
+// The part of the cell at (line, column); none for cells outside a region or off the grid.
+std::optional<Part> part(const vt::Term& term, int32_t line, uint32_t column);
+
+// The first line of the nearest prompt at or above `line`; none when there is
+// none or the line lies above the top of the scrollback.
+std::optional<int32_t> start(const vt::Term& term, int32_t line);
+
+enum class Direction : uint8_t { Up, Down };
+
+// The display offset that puts the previous (Up) or next (Down) prompt at the top of the view.
+std::optional<uint32_t> jump(const vt::Term& term, Direction direction);
 
 }  // namespace nuvoterminal::term::prompts

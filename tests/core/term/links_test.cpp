@@ -1,0 +1,154 @@
+#include "src/term/links.h"
+
+#include <gtest/gtest.h>
+
+#include "src/term/prompts.h"
+#include "vt/term.h"
+
+namespace nuvoterminal::term::links {
+namespace {
+
+struct Screen {
+    explicit Screen(uint32_t columns = 20, uint32_t lines = 5) : term(vt::TermSize{columns, lines}, vt::Options{}, nullptr) {}
+    // Output as the program writes it, through the prompt pass as the tap does.
+    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    vt::Term term;
+    prompts::Prompts prompts;
+};
+
+TEST(LinkAt, ProgramLinkWinsOverText) {
+    Screen s;
+    s.write("\x1b]8;;https://a.example/\x07https://b.example\x1b]8;;\x07");
+    EXPECT_EQ(link_at(s.term, 3, 0), "https://a.example/");
+}
+
+TEST(LinkAt, PromptRegionFallsThroughToText) {
+    Screen s;
+    s.write("\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07");
+    EXPECT_EQ(link_at(s.term, 8, 0), "https://x.org/a");
+    EXPECT_EQ(link_at(s.term, 0, 0), std::nullopt);
+}
+
+TEST(LinkAt, WrappedAddressIsFoundWholeFromEitherHalf) {
+    Screen s(10, 5);
+    s.write("go https://example.org/abc end");
+    // Columns 3..9 of line 0, then line 1 and a bit of line 2.
+    EXPECT_EQ(link_at(s.term, 5, 0), "https://example.org/abc");
+    EXPECT_EQ(link_at(s.term, 2, 2), "https://example.org/abc");
+    EXPECT_EQ(link_at(s.term, 6, 2), std::nullopt);  // "end"
+}
+
+TEST(LinkAt, RightHalfOfAWideCharacterFindsTheSameLink) {
+    Screen s(30, 3);
+    s.write("https://x.org/\xE4\xB8\xAD/y");  // a wide CJK character inside the path
+    const auto left = link_at(s.term, 14, 0);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(link_at(s.term, 15, 0), left);
+}
+
+TEST(LinkAt, PathsAndThePlaceJustPastTheEndGiveNothing) {
+    Screen s(40, 3);
+    s.write("src/main.c:10 https://e.org x");
+    EXPECT_EQ(link_at(s.term, 2, 0), std::nullopt);
+    EXPECT_EQ(link_at(s.term, 20, 0), "https://e.org");
+    EXPECT_EQ(link_at(s.term, 27, 0), std::nullopt);  // the space after it
+    EXPECT_EQ(link_at(s.term, 50, 0), std::nullopt);  // off the grid
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::links
+
+namespace nuvoterminal::term::prompts {
+namespace {
+
+struct Shell {
+    explicit Shell(uint32_t lines = 4) : term(vt::TermSize{20, lines}, vt::Options{}, nullptr) {}
+    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    // One prompt and its command, as the shell-integration scripts mark them.
+    void command(std::string_view prompt, std::string_view cmd, int output_lines) {
+        write(std::string("\x1b]133;A\x07") + std::string(prompt) + "\x1b]133;B\x07" + std::string(cmd) + "\r\n" +
+              "\x1b]133;C\x07");
+        for (int i = 0; i < output_lines; ++i) write("out\r\n");
+        write("\x1b]133;D;0\x07");
+    }
+    vt::Term term;
+    Prompts prompts;
+};
+
+TEST(Part, ReadsRegionIds) {
+    struct Case {
+        std::string_view id;
+        std::optional<Part> part;
+    };
+    const Case cases[] = {
+        {"\x7f" "12i", Part{Region::Input, 12}},
+        {"\x7f" "12", Part{Region::Prompt, 12}},
+        {"\x7f" "+3", Part{Region::Prompt, 3}},
+        {"\x7f" "i", std::nullopt},
+        {"\x7f", std::nullopt},
+        {"x1", std::nullopt},
+        {"\x7f" "-1", std::nullopt},
+        {"\x7f" "4294967296", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.id)));
+        EXPECT_EQ(part_of_id(c.id), c.part);
+    }
+}
+
+TEST(Part, CellsOfPromptAndInput) {
+    Shell s;
+    s.write("\x1b]133;A\x07$ \x1b]133;B\x07ls");
+    EXPECT_EQ(part(s.term, 0, 0), (Part{Region::Prompt, 1}));
+    EXPECT_EQ(part(s.term, 0, 2), (Part{Region::Input, 0}));
+    EXPECT_EQ(part(s.term, 0, 10), std::nullopt);
+}
+
+TEST(Start, FindsTheTopOfAMultiLinePrompt) {
+    Shell s(10);
+    s.command("first\r\n$ ", "a", 1);
+    s.write("\x1b]133;A\x07line one\r\nline two\r\n$ \x1b]133;B\x07");
+    // Prompt 2 spans lines 3 to 5.
+    EXPECT_EQ(start(s.term, 5), 3);
+    EXPECT_EQ(start(s.term, 3), 3);
+    EXPECT_EQ(start(s.term, 2), 0);  // the output of the first command belongs to prompt 1
+    EXPECT_EQ(start(s.term, -1), std::nullopt);  // above the top: no scrollback here
+}
+
+TEST(Jump, UpAndDownOverTheScrollback) {
+    Shell s(4);
+    for (int i = 0; i < 5; ++i) s.command("$ ", "cmd", 2);  // 4 lines each: prompt, 2 outputs... and the next prompt
+    s.write("\x1b]133;A\x07$ \x1b]133;B\x07");
+    const int32_t history = static_cast<int32_t>(s.term.history_size());
+    ASSERT_GT(history, 8);
+
+    // From the live screen, up goes to the latest prompt above the top line.
+    auto up = jump(s.term, Direction::Up);
+    ASSERT_TRUE(up.has_value());
+    s.term.scroll_display(vt::Scroll::delta(static_cast<int32_t>(*up)));
+    EXPECT_EQ(part(s.term, -static_cast<int32_t>(*up), 0)->kind, Region::Prompt);
+
+    auto up2 = jump(s.term, Direction::Up);
+    ASSERT_TRUE(up2.has_value());
+    EXPECT_GT(*up2, *up);
+
+    s.term.scroll_display(vt::Scroll::delta(static_cast<int32_t>(*up2 - *up)));
+    auto down = jump(s.term, Direction::Down);
+    EXPECT_EQ(down, up);
+
+    // At the top of the scrollback no prompt lies above.
+    s.term.scroll_display(vt::Scroll::top());
+    const auto first_top = -static_cast<int32_t>(s.term.display_offset());
+    if (start(s.term, first_top - 1)) GTEST_SKIP() << "the oldest prompt scrolled out";
+    EXPECT_EQ(jump(s.term, Direction::Up), std::nullopt);
+}
+
+TEST(Jump, NoMarkedPromptGivesNothing) {
+    Shell s(3);
+    for (int i = 0; i < 10; ++i) s.write("plain\r\n");
+    EXPECT_EQ(jump(s.term, Direction::Up), std::nullopt);
+    EXPECT_EQ(jump(s.term, Direction::Down), std::nullopt);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::prompts
