@@ -16,9 +16,9 @@ namespace {
 // A fluent wrapper over LayoutStyle so a case reads like the element code.
 struct S {
     LayoutStyle s;
-    S& flex() { s.display = Display::Flex; return *this; }
-    S& col() { s.display = Display::Flex; s.flex_direction = FlexDirection::Column; return *this; }
-    S& grid(uint16_t cols, uint16_t rows = 0) { s.display = Display::Grid; s.grid_columns = cols; s.grid_rows = rows; return *this; }
+    S& flex() { s.display = DisplayMode::Flex; return *this; }
+    S& col() { s.display = DisplayMode::Flex; s.flex_direction = FlexDirection::Column; return *this; }
+    S& grid(uint16_t cols, uint16_t rows = 0) { s.display = DisplayMode::Grid; s.grid_columns = cols; s.grid_rows = rows; return *this; }
     S& w(Length l) { s.width = l; return *this; }
     S& h(Length l) { s.height = l; return *this; }
     S& w(float v) { return w(px(v)); }
@@ -43,7 +43,7 @@ struct S {
     S& border(float t, float r, float b, float l) { s.border = {t, r, b, l}; return *this; }
     S& abs() { s.position = Position::Absolute; return *this; }
     S& inset(Length t, Length r, Length b, Length l) { s.inset = {t, r, b, l}; return *this; }
-    S& none() { s.display = Display::None; return *this; }
+    S& none() { s.display = DisplayMode::None; return *this; }
     S& scroll() { s.overflow_x = s.overflow_y = Overflow::Scroll; return *this; }
     operator LayoutStyle() const { return s; }
 };
@@ -114,8 +114,8 @@ void run(const N& root, Size viewport, float rem = 16) {
 
 // The mirror image of a case along one axis: reversed flex directions, swapped
 // edges, and every box reflected inside its parent.
-template <class T>
-void swap_edges(Edges<T>& e, bool horizontal) {
+template <class E>
+void swap_edges(E& e, bool horizontal) {
     if (horizontal) {
         std::swap(e.left, e.right);
     } else {
@@ -126,7 +126,7 @@ void swap_edges(Edges<T>& e, bool horizontal) {
 N mirror(const N& n, bool horizontal, std::optional<Size> parent) {
     N out = n;
     LayoutStyle& s = out.style;
-    if (s.display == Display::Flex) {
+    if (s.display == DisplayMode::Flex) {
         auto& d = s.flex_direction;
         if (horizontal && d == FlexDirection::Row) d = FlexDirection::RowReverse;
         else if (horizontal && d == FlexDirection::RowReverse) d = FlexDirection::Row;

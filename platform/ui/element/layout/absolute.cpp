@@ -17,7 +17,7 @@ void place_absolute_children(Ctx& ctx, uint32_t node, const Box& box, Size size,
 
     for (uint32_t child : ctx.tree.children(node)) {
         const LayoutStyle& s = ctx.tree.nodes()[child].style;
-        if (s.display == Display::None) {
+        if (s.display == DisplayMode::None) {
             hide_subtree(ctx, child);
             continue;
         }

@@ -30,7 +30,7 @@ Size compute_block(Ctx& ctx, uint32_t node, const Input& in) {
     for (uint32_t child : ctx.tree.children(node)) {
         const LayoutStyle& cs = ctx.tree.nodes()[child].style;
         if (!is_in_flow(cs)) {
-            if (cs.display == Display::None) hide_subtree(ctx, child);
+            if (cs.display == DisplayMode::None) hide_subtree(ctx, child);
             continue;
         }
         children.push_back({child, resolve_box(cs, KnownSize{inner_w, inner_h}, ctx.rem)});

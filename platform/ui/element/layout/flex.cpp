@@ -127,7 +127,7 @@ std::vector<FlexItem> collect_items(Ctx& ctx, uint32_t node, const Container& c)
     for (uint32_t child : ctx.tree.children(node)) {
         const LayoutStyle& s = ctx.tree.nodes()[child].style;
         if (!is_in_flow(s)) {
-            if (s.display == Display::None) hide_subtree(ctx, child);
+            if (s.display == DisplayMode::None) hide_subtree(ctx, child);
             continue;
         }
         FlexItem it;

@@ -26,7 +26,7 @@ Size compute_grid(Ctx& ctx, uint32_t node, const Input& in) {
         const LayoutStyle& cs = ctx.tree.nodes()[child].style;
         if (is_in_flow(cs)) {
             items.push_back(child);
-        } else if (cs.display == Display::None) {
+        } else if (cs.display == DisplayMode::None) {
             hide_subtree(ctx, child);
         }
     }

@@ -45,9 +45,9 @@ inline float resolve_or_zero(Length l, std::optional<float> parent, float rem) {
 }
 
 struct Box {
-    Edges<float> margin;
-    Edges<float> padding;
-    Edges<float> border;
+    Edges margin;
+    Edges padding;
+    Edges border;
     std::optional<float> width, height;
     std::optional<float> min_width, min_height;  // none: automatic
     float max_width = infinity, max_height = infinity;
@@ -95,7 +95,7 @@ inline AvailableSpace shrink_available(AvailableSpace a, float by) {
     return AvailableSpace::definite(std::max(0.0f, a.value - by));
 }
 inline bool is_in_flow(const LayoutStyle& s) {
-    return s.display != Display::None && s.position != Position::Absolute;
+    return s.display != DisplayMode::None && s.position != Position::Absolute;
 }
 
 }  // namespace ui::layout

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "ui/element/geometry.h"
+#include "ui/gpu/geometry.h"
 
 namespace ui {
 
@@ -29,7 +29,23 @@ constexpr Length relative(float fraction) { return {Length::Kind::Fraction, frac
 constexpr Length percent(float p) { return {Length::Kind::Fraction, p / 100}; }
 constexpr Length full() { return relative(1); }
 
-enum class Display : uint8_t { Block, Flex, Grid, None };
+// Lengths per side, clockwise from the top.
+struct EdgeLengths {
+    Length top, right, bottom, left;
+    static constexpr EdgeLengths all(Length l) { return {l, l, l, l}; }
+    friend bool operator==(const EdgeLengths&, const EdgeLengths&) = default;
+};
+
+// Lengths per corner, clockwise from the top left.
+struct CornerLengths {
+    Length top_left, top_right, bottom_right, bottom_left;
+    static constexpr CornerLengths all(Length l) { return {l, l, l, l}; }
+    friend bool operator==(const CornerLengths&, const CornerLengths&) = default;
+};
+
+enum class Axis : uint8_t { Horizontal, Vertical };
+
+enum class DisplayMode : uint8_t { Block, Flex, Grid, None };
 enum class Position : uint8_t { Relative, Absolute };
 enum class FlexDirection : uint8_t { Row, Column, RowReverse, ColumnReverse };
 enum class FlexWrap : uint8_t { NoWrap, Wrap, WrapReverse };
@@ -41,17 +57,17 @@ enum class Distribute : uint8_t { Start, End, Center, Stretch, SpaceBetween, Spa
 enum class Overflow : uint8_t { Visible, Hidden, Scroll };
 
 struct LayoutStyle {
-    Display display = Display::Block;
+    DisplayMode display = DisplayMode::Block;
     Position position = Position::Relative;
-    Edges<Length> inset;  // absolute children only; automatic means "not set"
+    EdgeLengths inset;  // absolute children only; automatic means "not set"
 
     Length width, height;
     Length min_width, min_height;  // automatic: content-based minimum for flex items
     Length max_width, max_height;  // automatic: none
 
-    Edges<Length> margin;   // automatic counts as 0
-    Edges<Length> padding;  // automatic counts as 0
-    Edges<float> border;    // widths in px
+    EdgeLengths margin;   // automatic counts as 0
+    EdgeLengths padding;  // automatic counts as 0
+    Edges border;    // widths in px
 
     FlexDirection flex_direction = FlexDirection::Row;
     FlexWrap flex_wrap = FlexWrap::NoWrap;
@@ -65,7 +81,7 @@ struct LayoutStyle {
     Length column_gap = px(0);
     Length row_gap = px(0);
 
-    uint16_t grid_columns = 0;  // > 0 with Display::Grid: that many equal columns
+    uint16_t grid_columns = 0;  // > 0 with DisplayMode::Grid: that many equal columns
     uint16_t grid_rows = 0;     // > 0: that many equal rows when the height is known
 
     Overflow overflow_x = Overflow::Visible;

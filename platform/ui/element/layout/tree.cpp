@@ -23,10 +23,26 @@ LayoutId LayoutTree::add_measured(const LayoutStyle& style, MeasureFn measure) {
 void LayoutTree::clear() {
     nodes_.clear();
     child_ids_.clear();
+    absolute_.clear();
     measure_calls_ = 0;
 }
 
-void LayoutTree::compute(LayoutId root, AvailableSize available, float rem_size) {
+void LayoutTree::place_absolute(uint32_t node, Point parent_origin) {
+    Point at = parent_origin + nodes_[node].layout.bounds.origin;
+    absolute_[node] = at;
+    for (uint32_t c : children(node)) place_absolute(c, at);
+}
+
+void LayoutTree::compute(LayoutId root, AvailableSize available, float rem_size, Point origin) {
+    struct Place {
+        LayoutTree& t;
+        LayoutId root;
+        Point origin;
+        ~Place() {
+            t.absolute_.resize(t.nodes_.size());
+            t.place_absolute(root.index, origin);
+        }
+    } place{*this, root, origin};
     measure_calls_ = 0;
     for (Node& n : nodes_) n.cache_used = n.cache_next = 0;
     layout::Ctx ctx{*this, rem_size};
@@ -34,7 +50,7 @@ void LayoutTree::compute(LayoutId root, AvailableSize available, float rem_size)
     if (available.width.is_definite()) parent.width = available.width.value;
     if (available.height.is_definite()) parent.height = available.height.value;
     const LayoutStyle& s = nodes_[root.index].style;
-    if (s.display == Display::None) {
+    if (s.display == DisplayMode::None) {
         layout::hide_subtree(ctx, root.index);
         return;
     }
@@ -52,8 +68,8 @@ namespace ui::layout {
 
 Box resolve_box(const LayoutStyle& s, KnownSize parent, float rem) {
     Box b;
-    auto edges = [&](const Edges<Length>& e) {
-        return Edges<float>{resolve_or_zero(e.top, parent.width, rem), resolve_or_zero(e.right, parent.width, rem),
+    auto edges = [&](const EdgeLengths& e) {
+        return Edges{resolve_or_zero(e.top, parent.width, rem), resolve_or_zero(e.right, parent.width, rem),
                             resolve_or_zero(e.bottom, parent.width, rem), resolve_or_zero(e.left, parent.width, rem)};
     };
     b.margin = edges(s.margin);
@@ -109,10 +125,10 @@ Size compute(Ctx& ctx, uint32_t node, const Input& in) {
     if (in.mode == RunMode::ComputeSize && cache_lookup(n, in, out)) return out;
 
     switch (n.style.display) {
-        case Display::None: hide_subtree(ctx, node); return {};
-        case Display::Flex: out = compute_flex(ctx, node, in); break;
-        case Display::Grid: out = compute_grid(ctx, node, in); break;
-        case Display::Block:
+        case DisplayMode::None: hide_subtree(ctx, node); return {};
+        case DisplayMode::Flex: out = compute_flex(ctx, node, in); break;
+        case DisplayMode::Grid: out = compute_grid(ctx, node, in); break;
+        case DisplayMode::Block:
             out = n.child_count == 0 ? compute_leaf(ctx, node, in) : compute_block(ctx, node, in);
             break;
     }

@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "ui/element/geometry.h"
+#include "ui/gpu/geometry.h"
 #include "ui/element/layout/style.h"
 
 namespace ui {
@@ -45,8 +45,11 @@ public:
     LayoutId add_measured(const LayoutStyle& style, MeasureFn measure);
 
     // Lays out the subtree of `root` against the available size; the root's own
-    // percentages resolve against that size when it is definite.
-    void compute(LayoutId root, AvailableSize available, float rem_size);
+    // percentages resolve against that size when it is definite. `origin` places
+    // the root's margin box, for the absolute positions below.
+    void compute(LayoutId root, AvailableSize available, float rem_size, Point origin = {});
+    // A node's border-box origin in the coordinates of its root's origin.
+    Point absolute_origin(LayoutId id) const { return absolute_[id.index]; }
 
     const NodeLayout& layout(LayoutId id) const { return nodes_[id.index].layout; }
     const LayoutStyle& style(LayoutId id) const { return nodes_[id.index].style; }
@@ -82,7 +85,9 @@ public:
 private:
     std::vector<Node> nodes_;
     std::vector<uint32_t> child_ids_;
+    std::vector<Point> absolute_;
     size_t measure_calls_ = 0;
+    void place_absolute(uint32_t node, Point parent_origin);
 };
 
 }  // namespace ui

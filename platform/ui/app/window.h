@@ -1,0 +1,442 @@
+#pragma once
+// A Window ties a root view, its element tree, input dispatch and the scene
+// together. Each frame (draw) renders the root view into elements, lays them out
+// against the viewport, prepaints (hitboxes, scroll offsets), paints into a Scene
+// and keeps what painting registered (listeners, hitboxes, key contexts, focus
+// order) for dispatching input until the next frame. Input is dispatched against
+// the hitboxes of the last painted frame.
+//
+// The platform window (SDL or headless) feeds `dispatch_input`, calls `draw` when
+// `needs_draw` and presents `scene()`; tests drive a Window directly the same way.
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/app/app.h"
+#include "ui/app/window_registry.h"
+#include "ui/element/element.h"
+#include "ui/element/focus.h"
+#include "ui/element/input.h"
+#include "ui/element/style.h"
+#include "ui/gpu/scene.h"
+#include "ui/keys/action.h"
+#include "ui/keys/dispatch.h"
+#include "ui/keys/key_context.h"
+#include "ui/keys/keystroke_matcher.h"
+
+namespace ui {
+
+class TextSystem;
+
+// How a Window is set up when it is made (a platform window may be bound later).
+struct WindowConfig {
+    Size size{800, 600};
+    float scale_factor = 1;
+    float rem_size = 16;
+    // Shapes text elements; null leaves texts unmeasured (zero-sized), as in tests
+    // that need no text.
+    std::shared_ptr<TextSystem> text_system;
+};
+
+struct HitboxId {
+    uint32_t value = UINT32_MAX;
+    bool valid() const { return value != UINT32_MAX; }
+    friend bool operator==(HitboxId, HitboxId) = default;
+};
+
+enum class HitboxBehavior : uint8_t {
+    Normal,
+    // Nothing painted earlier (below) is hovered where this hitbox is.
+    BlockMouse,
+};
+
+struct Hitbox {
+    HitboxId id;
+    Bounds bounds;  // clipped by the content mask in force
+    HitboxBehavior behavior = HitboxBehavior::Normal;
+};
+
+// A drag in progress: a typed payload, the view drawn at the pointer, and the
+// offset of the pointer inside that view.
+struct ActiveDrag {
+    std::any payload;
+    std::type_index type = typeid(void);
+    std::function<AnyElement(Window&, App&)> view;
+    Point cursor_offset;
+    Point position;
+};
+
+class Window : public WindowSlot {
+public:
+    using RenderFn = std::function<AnyElement(Window&, App&)>;
+
+    Window(App& app, WindowConfig config);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // ---- Root view and frames -------------------------------------------------
+    // The root view: an entity whose `render(Window&, Context<V>&)` returns the tree.
+    template <class V>
+    void set_root_view(const Entity<V>& view);
+    // A root without an entity (tests, galleries).
+    void set_root(RenderFn render) { root_render_ = std::move(render), refresh(); }
+    std::optional<AnyEntity> root_view() const override { return root_entity_; }
+
+    App& app() const { return *app_; }
+    void set_id(WindowId id) { id_ = id; }
+    WindowId id() const { return id_; }
+
+    void refresh() { dirty_ = true; }
+    void request_animation_frame() { dirty_ = true; }
+    bool needs_draw() const { return dirty_; }
+    // Renders, lays out, prepaints and paints a frame into the scene.
+    void draw();
+    const Scene& scene() const { return scene_; }
+    Scene& scene() { return scene_; }
+    uint64_t frame_count() const { return frame_count_; }
+
+    Size viewport_size() const { return viewport_; }
+    void resize(Size size, float scale_factor);
+    float scale_factor() const { return scale_factor_; }
+    float rem_size() const { return rem_size_; }
+    void set_rem_size(float px) { rem_size_ = px, refresh(); }
+    bool is_active() const { return active_; }
+    void set_active(bool active) { active_ = active, refresh(); }
+    const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
+    CursorStyle cursor_style() const { return cursor_; }
+    Point mouse_position() const { return mouse_position_; }
+    Modifiers modifiers() const { return modifiers_; }
+
+    // ---- Input ------------------------------------------------------------
+    // Returns whether a listener handled the input (stopped propagation, ran an
+    // action or a click). Effects run after it returns.
+    bool dispatch_input(const PlatformInput& input);
+    // Runs an action on the focused element's path (capture, then bubble), then
+    // the App's handlers. False when nobody handled it.
+    bool dispatch_action(const Action& action);
+
+    // Listeners call these while an event is being dispatched.
+    void stop_propagation() { propagate_ = false; }
+    void prevent_default() { default_prevented_ = true; }
+    bool default_prevented() const { return default_prevented_; }
+
+    // ---- Layout (request_layout phase) ------------------------------------
+    LayoutId request_layout(const LayoutStyle& style, std::span<const LayoutId> children);
+    LayoutId request_measured_layout(const LayoutStyle& style, MeasureFn measure);
+    // The bounds of a laid-out node in window coordinates, moved by the scroll
+    // offsets in force (prepaint and paint phases).
+    Bounds layout_bounds(LayoutId id) const;
+    const NodeLayout& layout_result(LayoutId id) const { return layout_.layout(id); }
+    // Lays out a root (the window's, a deferred or an anchored element) with its
+    // margin box at `origin`.
+    void compute_layout(LayoutId root, AvailableSize available, Point origin) {
+        layout_.compute(root, available, rem_size_, origin);
+    }
+
+    // ---- Ids and element state ---------------------------------------------
+    // Runs `f` with `id` pushed on the id stack (no-op scope when none).
+    template <class F>
+    decltype(auto) with_element_id(const std::optional<ElementId>& id, F&& f);
+    GlobalElementId global_id(const ElementId& id) const;
+    std::optional<GlobalElementId> current_global_id() const;
+    // State of type T kept under the element's id while an element with that id
+    // renders in every frame; made by `init()` on first use.
+    template <class T, class F>
+    T& element_state(GlobalElementId id, F&& init);
+    template <class T, class F>
+    T& element_state(const ElementId& id, F&& init) {
+        return element_state<T>(global_id(id), std::forward<F>(init));
+    }
+    // An entity kept as element state under `id` (scoped by the ids around the call).
+    template <class T, class F>
+    Entity<T> use_keyed_state(const ElementId& id, App& app, F&& init);
+
+    // ---- Styles and painting -------------------------------------------------
+    const TextStyle& text_style() const { return text_styles_.back(); }
+    template <class F>
+    decltype(auto) with_text_style(const TextStyleRefinement& r, F&& f);
+    // Content masks and scroll offsets for the children painted inside `f`.
+    template <class F>
+    decltype(auto) with_content_mask(std::optional<Bounds> mask, F&& f);
+    template <class F>
+    decltype(auto) with_element_offset(Point offset, F&& f);
+    Point element_offset() const { return offsets_.back(); }
+    Bounds content_mask() const { return masks_.back(); }
+    float opacity() const { return opacities_.back(); }
+    template <class F>
+    decltype(auto) with_opacity(float o, F&& f);
+    // Draws `element` after the rest of the frame, at `origin`; higher priorities
+    // draw later (on top). Deferred draws within one priority keep tree order.
+    void defer_draw(AnyElement element, Point origin, uint32_t priority);
+
+    // ---- Hit testing (prepaint registers, dispatch reads) ---------------------
+    Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
+    bool is_hovered(HitboxId id) const;
+    void set_cursor_style(CursorStyle style, HitboxId hitbox);
+    // Group hover: an element with a group name registers its hitbox while its
+    // subtree prepaints and paints; descendants ask whether the group is hovered.
+    void push_group(const std::string& name, HitboxId hitbox);
+    void pop_group(const std::string& name);
+    bool is_group_hovered(const std::string& name) const;
+    bool is_group_active(const std::string& name) const;
+
+    // ---- Listeners (paint phase) ------------------------------------------------
+    using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
+    void on_mouse_event(MouseListener listener) { next_.mouse_listeners.push_back(std::move(listener)); }
+    using KeyListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
+    // Key contexts, focus and key/action listeners form the dispatch tree: an
+    // element opens a node, its children open nodes under it.
+    void begin_dispatch_node();
+    void end_dispatch_node();
+    void set_key_context(KeyContext context);
+    void set_focus_handle(const FocusHandle& handle, HitboxId hitbox);
+    void on_key_event(KeyListener listener);
+    // An action listener of the dispatch node (keys/dispatch.h semantics).
+    void on_action(ui::ActionListener listener);
+    // Enter or Space on this node's focused element runs `activate` when no
+    // binding or key listener took the key (buttons clicked from the keyboard).
+    void on_keyboard_activate(std::function<void(Window&, App&)> activate);
+    // The key contexts from the root to the focused element (or the root).
+    std::vector<KeyContext> context_stack() const;
+
+    // ---- Focus ------------------------------------------------------------
+    std::optional<FocusId> focused_id() const { return focused_; }
+    std::optional<FocusHandle> focused() const;
+    void focus(const FocusHandle& handle);
+    void blur();
+    // Tab order of the last frame, wrapping at both ends.
+    void focus_next();
+    void focus_prev();
+    // The element of `id` is the focused one or an ancestor of it (last frame).
+    bool focus_contains(FocusId id) const;
+    // After the frame in which focus arrived at (left) exactly this handle.
+    [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+    [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+    // When the focused element is no longer in the rendered tree; subscribers are
+    // told in the order they subscribed.
+    [[nodiscard]] Subscription on_focus_lost(std::function<void(Window&, App&)> f);
+
+    // ---- Drags ------------------------------------------------------------
+    const std::optional<ActiveDrag>& active_drag() const { return drag_; }
+    bool has_active_drag() const { return drag_.has_value(); }
+    void start_drag(ActiveDrag drag);
+    void cancel_drag() { drag_.reset(), refresh(); }
+
+    // ---- Tooltips ---------------------------------------------------------
+    // Registers a tooltip for a hitbox (paint phase); shown after the pointer
+    // rests over it for `tooltip_delay`, hidden when it leaves or presses.
+    void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build);
+    static constexpr Clock::duration tooltip_delay = std::chrono::milliseconds(500);
+
+    // ---- Frame bookkeeping for elements -------------------------------------
+    // Runs after the current frame's paint (measurements that change state).
+    void on_next_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
+
+private:
+    struct DispatchNode {
+        int32_t parent = -1;
+        std::optional<KeyContext> context;
+        std::optional<FocusId> focus;
+        std::vector<KeyListener> key_listeners;
+        std::vector<ui::ActionListener> action_listeners;
+        std::function<void(Window&, App&)> activate;
+    };
+    struct TooltipRequest {
+        HitboxId hitbox;
+        GlobalElementId owner;
+        std::function<AnyElement(Window&, App&)> build;
+    };
+    struct Frame {
+        std::vector<Hitbox> hitboxes;
+        std::vector<MouseListener> mouse_listeners;
+        std::vector<DispatchNode> dispatch;
+        std::vector<std::pair<HitboxId, FocusHandle>> focusable;  // tracked handles with their hitboxes
+        std::vector<FocusHandle> tab_stops;                        // in tree order
+        std::vector<std::pair<HitboxId, CursorStyle>> cursors;
+        std::vector<TooltipRequest> tooltips;
+        void clear();
+    };
+    struct Deferred {
+        AnyElement element;
+        Point origin;
+        uint32_t priority;
+        size_t order;
+        std::optional<GlobalElementId> scope;
+    };
+    struct StateSlot {
+        std::any value;
+        uint64_t last_frame = 0;
+    };
+    struct FocusListener {
+        FocusId focus;
+        bool in;
+        std::function<void(Window&, App&)> f;
+    };
+
+    void render_and_layout(App& app);
+    void paint_deferred_prepaint(App& app);
+    void paint_deferred(App& app);
+    void finish_frame(App& app);
+    std::vector<HitboxId> hit_test(const Frame& frame, Point p) const;
+    void update_hover(bool from_move);
+    bool dispatch_mouse(const PlatformInput& input);
+    bool dispatch_key(const PlatformInput& input);
+    std::vector<int32_t> focus_path(const Frame& frame) const;
+    void deliver_focus_changes(App& app);
+    void update_tooltip(App& app);
+
+    App* app_;
+    WindowId id_;
+    std::optional<AnyEntity> root_entity_;
+    RenderFn root_render_;
+    std::shared_ptr<TextSystem> text_system_;
+    Size viewport_;
+    float scale_factor_;
+    float rem_size_;
+    bool active_ = true;
+    bool dirty_ = true;
+    bool drawing_ = false;
+    uint64_t frame_count_ = 0;
+
+    Scene scene_;
+    LayoutTree layout_;
+    Frame rendered_;  // dispatch reads this
+    Frame next_;      // the frame being painted
+
+    std::vector<uint64_t> id_stack_;
+    std::vector<TextStyle> text_styles_;
+    std::vector<Bounds> masks_;
+    std::vector<Point> offsets_;
+    std::vector<float> opacities_;
+    std::vector<int32_t> dispatch_stack_;
+    std::map<std::string, std::vector<HitboxId>> groups_;
+    std::vector<Deferred> deferred_;
+    std::vector<std::function<void(Window&, App&)>> after_frame_;
+    std::unordered_map<uint64_t, StateSlot> states_;  // key: global id mixed with the type
+    std::map<EntityId, Subscription> view_observers_;
+
+    // input state
+    Point mouse_position_{-1e9f, -1e9f};  // off the window until the pointer is seen
+    Modifiers modifiers_;
+    std::vector<HitboxId> hovered_;
+    bool propagate_ = true;
+    bool default_prevented_ = false;
+    CursorStyle cursor_ = CursorStyle::Arrow;
+    std::optional<ActiveDrag> drag_;
+    std::optional<FocusId> focused_;
+    std::optional<FocusHandle> focused_handle_;
+    std::optional<FocusId> last_frame_focused_;
+    std::vector<std::pair<uint64_t, FocusListener>> focus_listeners_;
+    std::vector<std::pair<uint64_t, std::function<void(Window&, App&)>>> focus_lost_listeners_;
+    uint64_t next_listener_id_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // tooltip state
+    std::optional<GlobalElementId> tooltip_owner_;
+    Clock::time_point tooltip_since_{};
+    bool tooltip_shown_ = false;
+    std::optional<Task<void>> tooltip_timer_;
+    KeystrokeMatcher matcher_;
+    Subscription root_observer_;
+
+public:
+    // Internal to element code: remembers a rendered view for re-render on notify.
+    void observe_view(const AnyEntity& view, std::function<Subscription(App&)> subscribe);
+};
+
+// Opens a window registered with the App; `build(Window&)` sets its root.
+std::shared_ptr<Window> open_window(App& app, WindowConfig config, const std::function<void(Window&)>& build);
+
+// ---- templates ------------------------------------------------------------
+
+template <class F>
+decltype(auto) Window::with_element_id(const std::optional<ElementId>& id, F&& f) {
+    if (!id) return std::forward<F>(f)();
+    id_stack_.push_back(mix_hash(id_stack_.empty() ? 0 : id_stack_.back(), id->hash()));
+    struct Pop {
+        std::vector<uint64_t>& s;
+        ~Pop() { s.pop_back(); }
+    } pop{id_stack_};
+    return std::forward<F>(f)();
+}
+
+template <class T, class F>
+T& Window::element_state(GlobalElementId id, F&& init) {
+    uint64_t key = mix_hash(id.value, std::type_index(typeid(T)).hash_code());
+    StateSlot& slot = states_[key];
+    if (!slot.value.has_value()) slot.value = std::make_any<T>(std::forward<F>(init)());
+    slot.last_frame = frame_count_;
+    return *std::any_cast<T>(&slot.value);
+}
+
+template <class T, class F>
+Entity<T> Window::use_keyed_state(const ElementId& id, App& app, F&& init) {
+    return element_state<Entity<T>>(global_id(id), [&] { return app.new_entity<T>(std::forward<F>(init)); });
+}
+
+template <class F>
+decltype(auto) Window::with_text_style(const TextStyleRefinement& r, F&& f) {
+    if (r.empty()) return std::forward<F>(f)();
+    TextStyle s = text_styles_.back();
+    r.apply_to(s);
+    text_styles_.push_back(std::move(s));
+    struct Pop {
+        std::vector<TextStyle>& s;
+        ~Pop() { s.pop_back(); }
+    } pop{text_styles_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_content_mask(std::optional<Bounds> mask, F&& f) {
+    if (!mask) return std::forward<F>(f)();
+    masks_.push_back(masks_.back().intersect(*mask));
+    scene_.push_content_mask(*mask);
+    struct Pop {
+        Window& w;
+        ~Pop() {
+            w.masks_.pop_back();
+            w.scene_.pop_content_mask();
+        }
+    } pop{*this};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_element_offset(Point offset, F&& f) {
+    offsets_.push_back(offsets_.back() + offset);
+    struct Pop {
+        std::vector<Point>& s;
+        ~Pop() { s.pop_back(); }
+    } pop{offsets_};
+    return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_opacity(float o, F&& f) {
+    opacities_.push_back(opacities_.back() * o);
+    struct Pop {
+        std::vector<float>& s;
+        ~Pop() { s.pop_back(); }
+    } pop{opacities_};
+    return std::forward<F>(f)();
+}
+
+template <class V>
+void Window::set_root_view(const Entity<V>& view) {
+    root_entity_ = view.any();
+    root_observer_ = app_->observe(view, [this](Entity<V>, App&) { refresh(); });
+    root_render_ = [view](Window& w, App& app) -> AnyElement {
+        return view.update(app, [&](V& v, Context<V>& cx) -> AnyElement { return AnyElement(v.render(w, cx)); });
+    };
+    refresh();
+}
+
+}  // namespace ui

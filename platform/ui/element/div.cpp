@@ -1,0 +1,403 @@
+#include "ui/element/div.h"
+
+#include <cmath>
+
+#include "ui/app/log.h"
+#include "ui/element/text.h"
+
+namespace ui {
+
+namespace {
+constexpr std::string_view kLog = "ui::element::div";
+// How far a left press must move before it becomes a drag.
+constexpr float kDragThreshold = 3;
+
+float resolve_radius(Length l, Size size, float rem) {
+    switch (l.kind) {
+        case Length::Kind::Px: return l.value;
+        case Length::Kind::Rem: return l.value * rem;
+        case Length::Kind::Fraction: return l.value * std::min(size.width, size.height);
+        case Length::Kind::Auto: return 0;
+    }
+    return 0;
+}
+}  // namespace
+
+Div& Div::key_context(std::string_view context) {
+    auto parsed = KeyContext::parse(context);
+    if (parsed) {
+        key_context_ = std::move(*parsed);
+    } else {
+        log::error(kLog, "div: bad key context \"{}\": {}", context, parsed.error().alternate());
+    }
+    return *this;
+}
+
+Div& Div::child(AnyElement e) {
+    if (e) children_.push_back(std::move(e));
+    return *this;
+}
+
+Div& Div::child(std::string s) { return child(AnyElement(Text(std::move(s)))); }
+
+Div& Div::children(std::vector<AnyElement> es) {
+    for (auto& e : es) child(std::move(e));
+    return *this;
+}
+
+Div& Div::overflow_scroll_axes(bool x, bool y) {
+    scroll_x_ = scroll_x_ || x;
+    scroll_y_ = scroll_y_ || y;
+    if (x) style_.layout.overflow_x = Overflow::Scroll;
+    if (y) style_.layout.overflow_y = Overflow::Scroll;
+    return *this;
+}
+
+Div& Div::on_mouse_down(MouseButton b, Handler<MouseDownEvent> f) {
+    mouse_.push_back({DispatchPhase::Bubble, [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                   Window& w, App& a) {
+                          auto* e = std::get_if<MouseDownEvent>(&in);
+                          if (e && e->button == b && hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::on_any_mouse_down(Handler<MouseDownEvent> f) {
+    mouse_.push_back({DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                Window& w, App& a) {
+                          auto* e = std::get_if<MouseDownEvent>(&in);
+                          if (e && hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::capture_any_mouse_down(Handler<MouseDownEvent> f) {
+    mouse_.push_back({DispatchPhase::Capture, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                 Window& w, App& a) {
+                          auto* e = std::get_if<MouseDownEvent>(&in);
+                          if (e && hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::on_mouse_up(MouseButton b, Handler<MouseUpEvent> f) {
+    mouse_.push_back({DispatchPhase::Bubble, [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                   Window& w, App& a) {
+                          auto* e = std::get_if<MouseUpEvent>(&in);
+                          if (e && e->button == b && hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::capture_any_mouse_up(Handler<MouseUpEvent> f) {
+    mouse_.push_back({DispatchPhase::Capture, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                 Window& w, App& a) {
+                          auto* e = std::get_if<MouseUpEvent>(&in);
+                          if (e && hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::on_mouse_up_out(MouseButton b, Handler<MouseUpEvent> f) {
+    mouse_.push_back({DispatchPhase::Capture, [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                    Window& w, App& a) {
+                          auto* e = std::get_if<MouseUpEvent>(&in);
+                          if (e && e->button == b && !hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::on_mouse_move(std::function<void(const MouseMoveEvent&, Bounds, Window&, App&)> f) {
+    mouse_.push_back({DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds b, bool, Window& w,
+                                                                App& a) {
+                          if (auto* e = std::get_if<MouseMoveEvent>(&in)) f(*e, b, w, a);
+                      }});
+    return *this;
+}
+
+Div& Div::on_click(Handler<ClickEvent> f) {
+    click_ = std::move(f);
+    return *this;
+}
+
+Div& Div::on_scroll_wheel(Handler<ScrollWheelEvent> f) {
+    mouse_.push_back({DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
+                                                                Window& w, App& a) {
+                          auto* e = std::get_if<ScrollWheelEvent>(&in);
+                          if (e && hovered) f(*e, w, a);
+                      }});
+    return *this;
+}
+
+bool Div::interactive() const {
+    return id_ || focus_ || block_mouse_ || !group_.empty() || hover_ || active_ || !mouse_.empty() || click_ ||
+           tooltip_ || drop_paths_ || drag_payload_.has_value() || !drag_moves_.empty() || !drops_.empty() ||
+           style_.cursor || scroll_x_ || scroll_y_ || on_hover_ || !group_hover_.empty();
+}
+
+Style Div::computed_style(Window& window, bool hovered, bool pressed) const {
+    Style s = style_;
+    StyleRefinement r(s);
+    if (focus_ && focus_style_ && focus_->is_focused(window)) focus_style_(r);
+    for (const auto& [group, f] : group_hover_) {
+        if (window.is_group_hovered(group)) f(r);
+    }
+    if (hovered && hover_) hover_(r);
+    if (hovered && window.active_drag()) {
+        for (const auto& [type, f] : drag_over_) {
+            if (window.active_drag()->type == type) f(r);
+        }
+    }
+    if (pressed && active_) active_(r);
+    return s;
+}
+
+LayoutId Div::request_layout(Window& window, App& app) {
+    bool pressed = false, hovered = false;
+    if (id_) {
+        const State& st = window.element_state<State>(*window.current_global_id(), [] { return State{}; });
+        pressed = st.pressed;
+        hovered = st.hovered;
+    }
+    Style s = computed_style(window, hovered, pressed);
+    std::vector<LayoutId> kids;
+    kids.reserve(children_.size());
+    window.with_text_style(s.text, [&] {
+        for (AnyElement& c : children_) kids.push_back(c.request_layout(window, app));
+    });
+    layout_ = window.request_layout(s.layout, kids);
+    return layout_;
+}
+
+void Div::prepaint(Bounds bounds, Window& window, App& app) {
+    if (interactive()) hitbox_ = window.insert_hitbox(bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal);
+
+    Point offset{};
+    if (scroll_x_ || scroll_y_) {
+        if (!scroll_ && !id_) {
+            log::error(kLog, "div: a scrolling div needs an id or a scroll handle; it does not scroll");
+        } else {
+            if (!scroll_) scroll_ = window.element_state<ScrollHandle>(*window.current_global_id(), [] { return ScrollHandle(); });
+            const NodeLayout& l = window.layout_result(layout_);
+            Size max{scroll_x_ ? l.content_size.width - bounds.size.width : 0,
+                     scroll_y_ ? l.content_size.height - bounds.size.height : 0};
+            scroll_->update(bounds, max);
+            offset = scroll_->offset();
+        }
+    }
+    const LayoutStyle& ls = style_.layout;
+    const bool clip = ls.overflow_x != Overflow::Visible || ls.overflow_y != Overflow::Visible;
+    std::optional<Bounds> mask;
+    if (clip) mask = bounds;
+
+    if (!group_.empty()) window.push_group(group_, hitbox_.id);
+    window.with_text_style(style_.text, [&] {
+        window.with_content_mask(mask, [&] {
+            window.with_element_offset(offset, [&] {
+                for (AnyElement& c : children_) c.prepaint(window, app);
+            });
+        });
+    });
+    if (!group_.empty()) window.pop_group(group_);
+}
+
+void Div::paint_background(const Style& s, Bounds bounds, Window& window) const {
+    const float rem = window.rem_size();
+    const float o = s.opacity * window.opacity();
+    Corners radii{resolve_radius(s.corner_radii.top_left, bounds.size, rem),
+                         resolve_radius(s.corner_radii.top_right, bounds.size, rem),
+                         resolve_radius(s.corner_radii.bottom_right, bounds.size, rem),
+                         resolve_radius(s.corner_radii.bottom_left, bounds.size, rem)};
+    if (!s.box_shadows.empty()) {
+        std::vector<BoxShadow> shadows;
+        for (const auto& sh : s.box_shadows)
+            shadows.push_back({sh.color.to_rgba().multiply_alpha(o), sh.offset, sh.blur_radius, sh.spread_radius});
+        window.scene().paint_shadows(bounds, radii, shadows);
+    }
+    const Edges& bw = s.layout.border;
+    bool has_border = (bw.top > 0 || bw.right > 0 || bw.bottom > 0 || bw.left > 0) && s.border_color.a > 0;
+    if (s.background || has_border) {
+        Quad q;
+        q.bounds = bounds;
+        q.background = s.background ? s.background->to_rgba().multiply_alpha(o) : Rgba{};
+        q.border_color = s.border_color.to_rgba().multiply_alpha(o);
+        q.border_widths = has_border ? bw : Edges{};
+        q.corner_radii = radii;
+        window.scene().paint_quad(q);
+    }
+}
+
+void Div::register_listeners(Bounds bounds, Window& window, App& app) {
+    (void)app;
+    const HitboxId hb = hitbox_.id;
+    const std::optional<GlobalElementId> gid = id_ ? window.current_global_id() : std::nullopt;
+
+    for (const MouseHandler& h : mouse_) {
+        window.on_mouse_event([h, hb, bounds](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+            if (phase == h.phase) h.f(in, bounds, w.is_hovered(hb), w, a);
+        });
+    }
+
+    // Hover changes, presses, clicks and drags need state across frames: an id.
+    if (gid) {
+        auto on_hover = on_hover_;
+        auto click = click_;
+        auto payload = drag_payload_;
+        auto type = drag_type_;
+        auto view = drag_view_;
+        const bool tracks_press = bool(active_) || bool(click) || payload.has_value();
+        window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+            State& st = w.element_state<State>(*gid, [] { return State{}; });
+            const bool hovered = w.is_hovered(hb);
+            if (phase == DispatchPhase::Capture) {
+                if (hovered != st.hovered && !std::holds_alternative<KeyDownEvent>(in)) {
+                    st.hovered = hovered;
+                    if (on_hover) on_hover(hovered, w, a);
+                }
+                if (auto* up = std::get_if<MouseUpEvent>(&in); up && st.pressed) {
+                    st.pressed = false;
+                    w.refresh();
+                    (void)up;
+                }
+                return;
+            }
+            if (auto* down = std::get_if<MouseDownEvent>(&in)) {
+                if (hovered && down->button == MouseButton::Left && tracks_press) {
+                    st.press = *down;
+                    st.pressed = true;
+                    w.refresh();
+                }
+            } else if (auto* up = std::get_if<MouseUpEvent>(&in)) {
+                auto press = std::exchange(st.press, std::nullopt);
+                if (press && hovered && click && up->button == press->button) {
+                    click(ClickEvent{*press, *up, false}, w, a);
+                    w.stop_propagation();
+                }
+            } else if (auto* move = std::get_if<MouseMoveEvent>(&in)) {
+                if (st.press && payload.has_value() && !w.has_active_drag() &&
+                    move->pressed_button == MouseButton::Left) {
+                    Point d = move->position - st.press->position;
+                    if (std::hypot(d.x, d.y) > kDragThreshold) {
+                        ActiveDrag drag;
+                        drag.payload = payload;
+                        drag.type = type;
+                        drag.cursor_offset = st.press->position - bounds.origin;
+                        drag.position = move->position;
+                        if (view) {
+                            Point off = drag.cursor_offset;
+                            drag.view = [view, payload, off](Window& w2, App& a2) { return view(payload, off, w2, a2); };
+                        }
+                        st.press.reset();
+                        st.pressed = false;
+                        w.start_drag(std::move(drag));
+                    }
+                }
+            }
+        });
+    } else if (click_ || drag_payload_.has_value()) {
+        log::error(kLog, "div: clicks and drags need an element id; this div has none");
+    }
+
+    for (const DragMove& dm : drag_moves_) {
+        window.on_mouse_event([dm, bounds](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+            auto* move = std::get_if<MouseMoveEvent>(&in);
+            if (!move || phase != DispatchPhase::Bubble || !w.active_drag() || w.active_drag()->type != dm.type) return;
+            dm.f(*move, bounds, w.active_drag()->payload, w, a);
+        });
+    }
+    for (const DropHandler& dh : drops_) {
+        window.on_mouse_event([dh, hb](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+            if (!std::holds_alternative<MouseUpEvent>(in) || phase != DispatchPhase::Bubble) return;
+            if (!w.active_drag() || w.active_drag()->type != dh.type || !w.is_hovered(hb)) return;
+            dh.f(w.active_drag()->payload, w, a);
+            w.stop_propagation();
+        });
+    }
+    if (drop_paths_) {
+        auto f = drop_paths_;
+        window.on_mouse_event([f, hb](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+            auto* drop = std::get_if<FileDropEvent>(&in);
+            if (!drop || phase != DispatchPhase::Bubble || drop->phase != FileDropEvent::Phase::Submit) return;
+            if (!w.is_hovered(hb)) return;
+            f(drop->paths, w, a);
+            w.stop_propagation();
+        });
+    }
+    if ((scroll_x_ || scroll_y_) && scroll_) {
+        ScrollHandle handle = *scroll_;
+        const bool sx = scroll_x_, sy = scroll_y_;
+        const float line = window.text_style().line_height_px(window.rem_size());
+        window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
+            auto* wheel = std::get_if<ScrollWheelEvent>(&in);
+            if (!wheel || phase != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
+            // Positive deltas move the view towards the end of the content.
+            Point px = wheel_pixels(*wheel, line);
+            ScrollHandle h = handle;
+            Point before = h.offset();
+            h.set_offset({before.x - (sx ? px.x : 0), before.y - (sy ? px.y : 0)});
+            if (h.offset() != before) {
+                w.stop_propagation();
+                w.refresh();
+            }
+        });
+    }
+    if (tooltip_ && gid) window.set_tooltip(hb, *gid, tooltip_);
+
+    // Keys, actions and focus.
+    if (key_context_) window.set_key_context(*key_context_);
+    if (focus_) window.set_focus_handle(*focus_, hb);
+    for (const KeyHandler& k : keys_) {
+        window.on_key_event([k](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+            if (phase == k.phase) k.f(in, w, a);
+        });
+    }
+    for (const ActionHandler& h : actions_) {
+        Window* w = &window;
+        App* a = &app;
+        window.on_action(ui::ActionListener{h.type, h.phase, [f = h.f, w, a](const Action& act, DispatchControl&) {
+                                                f(act, *w, *a);
+                                            }});
+    }
+    if (click_ && focus_) {
+        auto click = click_;
+        window.on_keyboard_activate([click, bounds](Window& w, App& a) {
+            MouseDownEvent down{MouseButton::Left, bounds.center(), w.modifiers(), 1};
+            MouseUpEvent up{MouseButton::Left, bounds.center(), w.modifiers(), 1};
+            click(ClickEvent{down, up, true}, w, a);
+        });
+    }
+}
+
+void Div::paint(Bounds bounds, Window& window, App& app) {
+    const bool hovered = hitbox_.id.valid() && window.is_hovered(hitbox_.id);
+    bool pressed = false;
+    if (id_) {
+        State& st = window.element_state<State>(*window.current_global_id(), [] { return State{}; });
+        pressed = st.pressed;
+        st.hovered = hovered;
+    }
+    if (!group_.empty()) window.push_group(group_, hitbox_.id);
+    Style s = computed_style(window, hovered, pressed);
+
+    window.begin_dispatch_node();
+    register_listeners(bounds, window, app);
+    if (s.cursor && hitbox_.id.valid()) window.set_cursor_style(*s.cursor, hitbox_.id);
+
+    if (s.visible) {
+        window.with_opacity(s.opacity, [&] {
+            paint_background(s, bounds, window);
+            const LayoutStyle& ls = s.layout;
+            std::optional<Bounds> mask;
+            if (ls.overflow_x != Overflow::Visible || ls.overflow_y != Overflow::Visible) mask = bounds;
+            window.with_text_style(s.text, [&] {
+                window.with_content_mask(mask, [&] {
+                    for (AnyElement& c : children_) c.paint(window, app);
+                });
+            });
+        });
+    }
+    window.end_dispatch_node();
+    if (!group_.empty()) window.pop_group(group_);
+}
+
+}  // namespace ui
