@@ -95,6 +95,9 @@ public:
     // `f(Entity<E>, const Ev&, App&)` for each `Ev` that `emitter` emits.
     template <class Ev, class E, class F>
     [[nodiscard]] Subscription subscribe(const Entity<E>& emitter, F f);
+    // `f(App&)` after each notify of `observed`, whatever its type (a window
+    // observing the views it drew).
+    [[nodiscard]] Subscription observe_any(const AnyEntity& observed, std::function<void(App&)> f);
 
     // ---- Globals -----------------------------------------------------------
     template <class G>
@@ -298,6 +301,15 @@ Subscription App::observe(const Entity<E>& observed, F f) {
         auto e = weak.upgrade();
         if (!e) return false;
         f(std::move(*e), app);
+        return true;
+    });
+}
+
+inline Subscription App::observe_any(const AnyEntity& observed, std::function<void(App&)> f) {
+    std::weak_ptr<detail::EntityCellBase> weak = observed.cell();
+    return observers_.insert(observed.id(), [weak, f = std::move(f)](App& app) {
+        if (weak.expired()) return false;
+        f(app);
         return true;
     });
 }

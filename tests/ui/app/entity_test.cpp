@@ -84,6 +84,15 @@ TEST(Entity, NotificationsAndEventsArriveAfterTheOutermostUpdate) {
     EXPECT_EQ(log, (std::vector<std::string>{"inner update done", "outer update done", "notified 5", "changed 5"}));
 }
 
+TEST(Entity, TypeErasedObserverSeesNotifications) {
+    TestApp t;
+    auto counter = t.app().new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
+    int seen = 0;
+    auto obs = t.app().observe_any(counter.any(), [&](ui::App&) { ++seen; });
+    counter.update(t.app(), [](Counter&, Context<Counter>& cx) { cx.notify(); });
+    EXPECT_EQ(seen, 1);
+}
+
 TEST(Entity, NotifyIsCoalescedUntilDelivered) {
     TestApp t;
     auto counter = t.app().new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
