@@ -62,6 +62,11 @@ struct Cell {
   uint16_t extra = 0;
 
   constexpr bool has(uint16_t f) const { return (flags & f) != 0; }
+  // A blank in default colours with no attributes: what an untouched cell holds.
+  constexpr bool is_default() const {
+    return ch == U' ' && flags == 0 && extra == 0 && fg == Color(NamedColor::Foreground) &&
+           bg == Color(NamedColor::Background);
+  }
 };
 
 static_assert(sizeof(Cell) == 16);

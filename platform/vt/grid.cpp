@@ -133,6 +133,8 @@ std::string Grid::check() const {
     const Row& r = row(l);
     const std::string at = " at line " + std::to_string(l);
     if (r.cells.size() != columns_) return "row width differs from the columns" + at;
+    for (uint32_t c = r.occupied(); c < columns_; ++c)
+      if (!r.cells[c].is_default()) return "written cell past the row's occupied end" + at + " column " + std::to_string(c);
     for (uint32_t c = 0; c < columns_; ++c) {
       const Cell& cell = r.cells[c];
       if (cell.extra > r.extra_count()) return "cell extra out of range" + at;

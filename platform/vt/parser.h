@@ -97,14 +97,15 @@ class Parser {
  private:
   template <ParserHandler H>
   void step(H& h, uint8_t b);
-  template <ParserHandler H>
-  void enter(H& h, parse::State next, uint8_t b);
+  void enter(parse::State next);
   template <ParserHandler H>
   void utf8(H& h, uint8_t b);
   template <ParserHandler H>
   void emit_char(H& h, char32_t c);
   template <ParserHandler H>
   void utf8_invalid(H& h);
+  template <ParserHandler H>
+  void finish_osc(H& h, bool bel);
 
   void collect(uint8_t b) {
     if (intermediate_ == 0) intermediate_ = static_cast<char>(b);
@@ -141,7 +142,7 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
       }
       uint8_t b = *p++;
       if (b < 0x20) {
-        if (b == 0x1B) enter(h, parse::State::Escape, b);
+        if (b == 0x1B) enter(parse::State::Escape);
         else h.execute(b);
         continue;
       }
@@ -160,6 +161,8 @@ void Parser::step(H& h, uint8_t b) {
     return;
   }
   const parse::Transition t = parse::kTable[static_cast<int>(state_)][b];
+  // The exit action of an OSC string (dispatch) comes before the transition's own.
+  if (state_ == parse::State::OscString && t.next != state_) finish_osc(h, b == 0x07);
   switch (t.action) {
     case Action::None:
     case Action::Ignore:
@@ -201,19 +204,11 @@ void Parser::step(H& h, uint8_t b) {
       utf8(h, b);
       return;
   }
-  if (t.next != state_) enter(h, t.next, b);
+  if (t.next != state_) enter(t.next);
 }
 
-template <ParserHandler H>
-void Parser::enter(H& h, parse::State next, uint8_t b) {
+inline void Parser::enter(parse::State next) {
   using parse::State;
-  if (state_ == State::OscString) {
-    if (!osc_overflow_) h.osc_dispatch(std::string_view(osc_), b == 0x07);
-    osc_.clear();
-    // A hostile OSC can leave a large buffer behind; give it back.
-    if (osc_.capacity() > 4096) osc_.shrink_to_fit();
-    osc_overflow_ = false;
-  }
   state_ = next;
   switch (next) {
     case State::Escape:
@@ -227,6 +222,15 @@ void Parser::enter(H& h, parse::State next, uint8_t b) {
     default:
       break;
   }
+}
+
+template <ParserHandler H>
+void Parser::finish_osc(H& h, bool bel) {
+  if (!osc_overflow_) h.osc_dispatch(std::string_view(osc_), bel);
+  osc_.clear();
+  // A hostile OSC can leave a large buffer behind; give it back.
+  if (osc_.capacity() > 4096) osc_.shrink_to_fit();
+  osc_overflow_ = false;
 }
 
 template <ParserHandler H>
@@ -277,7 +281,7 @@ template <ParserHandler H>
 void Parser::emit_char(H& h, char32_t c) {
   if (c >= 0x80 && c <= 0x9F) {
     // A C1 control written as UTF-8 acts as its 7-bit form, ESC + (c - 0x40).
-    enter(h, parse::State::Escape, 0x1B);
+    enter(parse::State::Escape);
     step(h, static_cast<uint8_t>(c - 0x40));
     return;
   }

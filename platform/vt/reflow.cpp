@@ -92,6 +92,7 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
           Cell lead;
           lead.flags = flags::LeadingWideCharSpacer;
           full.cells[pos] = lead;
+          full.touch(pos + 1);
         }
         full.set_wrapped(true);
         out.emplace_back();
@@ -104,12 +105,14 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
       c.extra = p.extra ? r.intern(*p.extra) : 0;
       r.cells[pos] = c;
       ++pos;
+      r.touch(pos);
       if (width == 2) {
         Cell s = line[k + 1].cell;
         s.extra = c.extra;
         r.cells[pos] = s;
         where[k + 1] = {out.size() - 1, pos};
         ++pos;
+        r.touch(pos);
         ++k;
       } else if (wide) {
         ++k;  // the spacer of a wide character laid out narrow

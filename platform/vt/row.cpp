@@ -5,12 +5,20 @@
 namespace vt {
 
 void Row::reset(uint32_t columns, const Cell& blank) {
-  cells.assign(columns, blank);
+  if (blank.is_default() && cells.size() == columns) {
+    std::fill(cells.begin(), cells.begin() + std::min<std::size_t>(occ_, columns), blank);
+    occ_ = 0;
+  } else {
+    cells.assign(columns, blank);
+    occ_ = blank.is_default() ? 0 : columns;
+  }
   extras_.clear();
 }
 
 void Row::resize(uint32_t columns, const Cell& blank) {
   cells.resize(columns, blank);
+  if (!blank.is_default()) occ_ = columns;
+  occ_ = std::min(occ_, columns);
   if (extras_.empty()) return;
   compact();
 }
@@ -31,6 +39,7 @@ uint16_t Row::intern(const CellExtra& e) {
 
 void Row::push_zerowidth(uint32_t col, char32_t c) {
   if (col >= cells.size()) return;
+  touch(col + 1);
   Cell& cell = cells[col];
   // A cluster's zero-width characters are bounded so one cell cannot hold an
   // endless stream of combining marks.

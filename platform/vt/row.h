@@ -30,15 +30,28 @@ class Row {
   bool wrapped() const { return !cells.empty() && cells.back().has(flags::WrapLine); }
   void set_wrapped(bool on) {
     if (cells.empty()) return;
-    if (on) cells.back().flags |= flags::WrapLine;
-    else cells.back().flags &= static_cast<uint16_t>(~flags::WrapLine);
+    if (on) {
+      cells.back().flags |= flags::WrapLine;
+      touch(static_cast<uint32_t>(cells.size()));
+    } else {
+      cells.back().flags &= static_cast<uint16_t>(~flags::WrapLine);
+    }
   }
+
+  // Cells from `occupied()` on are default blanks, so clearing a row for
+  // reuse touches only what was written. Every writer calls `touch` with the
+  // end of what it wrote.
+  void touch(uint32_t end) {
+    if (end > occ_) occ_ = end;
+  }
+  uint32_t occupied() const { return occ_; }
 
  private:
   // Drop side-table entries no cell refers to; renumbers the cells.
   void compact();
 
   std::vector<CellExtra> extras_;
+  uint32_t occ_ = 0;
 };
 
 }  // namespace vt

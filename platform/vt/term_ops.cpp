@@ -61,6 +61,7 @@ void Term::erase_cells(Row& row, uint32_t from, uint32_t to) {
   const uint32_t cols = static_cast<uint32_t>(row.cells.size());
   const uint16_t wrap = to == cols ? 0 : row.cells[cols - 1].flags & flags::WrapLine;
   std::fill(row.cells.begin() + from, row.cells.begin() + to, blank);
+  if (!blank.is_default()) row.touch(to);
   if (wrap) row.cells[cols - 1].flags |= wrap;
 }
 
@@ -145,6 +146,7 @@ void Term::insert_blank(uint32_t n) {
   row.cells[cols - 1].flags &= static_cast<uint16_t>(~flags::WrapLine);
   std::move_backward(row.cells.begin() + col, row.cells.end() - n, row.cells.end());
   std::fill(row.cells.begin() + col, row.cells.begin() + col + n, blank_cell());
+  row.touch(cols);
   row.cells[cols - 1].flags |= wrap;
   if (row.cells[cols - 1].has(flags::LeadingWideCharSpacer) && n > 0) row.cells[cols - 1].flags &= static_cast<uint16_t>(~flags::LeadingWideCharSpacer);
   cursor_.input_needs_wrap = false;
@@ -164,6 +166,7 @@ void Term::delete_chars(uint32_t n) {
   row.cells[cols - 1].flags &= static_cast<uint16_t>(~flags::WrapLine);
   std::move(row.cells.begin() + col + n, row.cells.end(), row.cells.begin() + col);
   std::fill(row.cells.end() - n, row.cells.end(), blank_cell());
+  if (!blank_cell().is_default()) row.touch(cols);
   row.cells[cols - 1].flags |= wrap;
   cursor_.input_needs_wrap = false;
   g.mark_dirty(cursor_.line);

@@ -36,6 +36,7 @@ void Term::write_cell(Row& row, uint32_t col, char32_t c, uint16_t extra_flags, 
   cell.ch = c;
   cell.flags = static_cast<uint16_t>(cursor_.tmpl.flags | extra_flags | wrap);
   cell.extra = extra_id;
+  row.touch(col + 1);
 }
 
 void Term::wrap_line() {
@@ -84,6 +85,7 @@ void Term::print_ascii(const uint8_t* p, std::size_t n) {
       dst[i] = c;
     }
     if (last_wrap) row.cells[cols - 1].flags |= last_wrap;
+    row.touch(col + k);
     g.mark_dirty(cursor_.line);
     last_char_ = p[k - 1];
     last_line_ = cursor_.line;
@@ -129,6 +131,7 @@ void Term::print(char32_t c) {
                                            flags::WideCharSpacer | (row.cells[col + 1].flags & flags::WrapLine));
       spacer.extra = 0;
       row.cells[col + 1] = spacer;
+      row.touch(col + 2);
       if (col + 2 >= cols) {
         cursor_.col = cols - 1;
         cursor_.input_needs_wrap = true;
@@ -175,6 +178,7 @@ void Term::print_wide(char32_t c) {
       Cell lead = blank_cell();
       lead.flags = static_cast<uint16_t>(flags::LeadingWideCharSpacer | (row.cells[cursor_.col].flags & flags::WrapLine));
       row.cells[cursor_.col] = lead;
+      row.touch(cursor_.col + 1);
       wrap_line();
     } else {
       cursor_.col = cols - 2;

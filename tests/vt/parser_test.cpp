@@ -1,0 +1,154 @@
+// The parser alone: bytes in, handler calls out.
+
+#include "vt/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vt/utf8.h"
+
+namespace vt {
+namespace {
+
+// Records every handler call as one line of text.
+struct Recorder {
+  std::vector<std::string> calls;
+  void print_ascii(const uint8_t* p, std::size_t n) {
+    calls.push_back("print " + std::string(reinterpret_cast<const char*>(p), n));
+  }
+  void print(char32_t c) {
+    std::string s;
+    append_utf8(s, c);
+    calls.push_back("print " + s);
+  }
+  void execute(uint8_t c) { calls.push_back("exec " + std::to_string(c)); }
+  void esc_dispatch(uint32_t key) { calls.push_back("esc " + describe(key)); }
+  void csi_dispatch(const Params& ps, uint32_t key) {
+    std::string s = "csi " + describe(key);
+    for (std::size_t i = 0; i < ps.size(); ++i) s += (i == 0 ? " " : ps.is_sub(i) ? ":" : ";") + std::to_string(ps[i]);
+    calls.push_back(s);
+  }
+  void osc_dispatch(std::string_view s, bool bel) {
+    calls.push_back(std::string("osc ") + (bel ? "bel " : "st ") + std::string(s));
+  }
+  static std::string describe(uint32_t key) {
+    std::string s;
+    if (char p = static_cast<char>(key >> 16)) s += p;
+    if (char i = static_cast<char>(key >> 8)) s += i;
+    s += static_cast<char>(key);
+    return s;
+  }
+};
+
+std::vector<std::string> parse(std::string_view bytes) {
+  Parser p;
+  Recorder r;
+  p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  return r.calls;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(Parser, SequencesBecomeHandlerCalls) {
+  struct Case {
+    const char* name;
+    std::string input;
+    Calls expected;
+  };
+  const Case cases[] = {
+      {"text run is one call", "hello world", {"print hello world"}},
+      {"c0 between runs", "ab\r\ncd", {"print ab", "exec 13", "exec 10", "print cd"}},
+      {"csi with params", "\x1b[1;22H", {"csi H 1;22"}},
+      {"csi without params has one zero", "\x1b[m", {"csi m 0"}},
+      {"private marker and intermediate", "\x1b[?1049h\x1b[2 q", {"csi ?h 1049", "csi  q 2"}},
+      {"sub-parameters", "\x1b[38:2::10:20:30m", {"csi m 38:2:0:10:20:30"}},
+      {"underline style", "\x1b[4:3m", {"csi m 4:3"}},
+      {"mixed separators", "\x1b[1;38:5:9;4m", {"csi m 1;38:5:9;4"}},
+      {"value saturates", "\x1b[99999999999A", {"csi A 65535"}},
+      {"esc dispatch", "\x1b" "7\x1b(0", {"esc 7", "esc (0"}},
+      {"osc bel", "\x1b]0;title\x07", {"osc bel 0;title"}},
+      {"osc st", "\x1b]2;t\x1b\\", {"osc st 2;t", "esc \\"}},
+      {"osc keeps del and utf8", "\x1b]8;id=\x7f" "1;\x7f\x07", {"osc bel 8;id=\x7f" "1;\x7f"}},
+      {"osc keeps high bytes", "\x1b]2;h\xc3\xa9\x07", {"osc bel 2;h\xc3\xa9"}},
+      {"osc ended by can", "\x1b]2;x\x18y", {"osc st 2;x", "exec 24", "print y"}},
+      {"c0 inside csi executes", "\x1b[1\n2H", {"exec 10", "csi H 12"}},
+      {"csi ignore after bad private marker", "\x1b[1?2Hx", {"print x"}},
+      {"dcs consumed", "\x1bP1$qm\x1b\\x", {"esc \\", "print x"}},
+      {"sos pm apc consumed", "\x1bXa\x1b\\\x1b^b\x1b\\\x1b_c\x1b\\z", {"esc \\", "esc \\", "esc \\", "print z"}},
+      {"utf8 decoded", "\xe6\x97\xa5", {"print \xe6\x97\xa5"}},
+      {"invalid lead byte", "\xff", {"print \xef\xbf\xbd"}},
+      {"truncated sequence then ascii", "\xe6\x97x", {"print \xef\xbf\xbd", "print x"}},
+      {"surrogate rejected", "\xed\xa0\x80", {"print \xef\xbf\xbd", "print \xef\xbf\xbd", "print \xef\xbf\xbd"}},
+      {"c1 csi written as utf8", "\xc2\x9b" "5A", {"csi A 5"}},
+      {"c1 osc written as utf8", "\xc2\x9d" "0;x\x07", {"osc bel 0;x"}},
+      {"del ignored in ground", "a\x7f" "b", {"print a", "print b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse(c.input), c.expected);
+  }
+}
+
+TEST(Parser, SequenceSplitAcrossCallsParsesAsWhole) {
+  const std::string input = "ab\x1b[38;2;1;2;3mc\x1b]2;ti\xc3\xa9\x07\xe6\x97\xa5";
+  const Calls whole = parse(input);
+  for (std::size_t cut = 1; cut < input.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Parser p;
+    Recorder r;
+    auto bytes = reinterpret_cast<const uint8_t*>(input.data());
+    p.advance(r, std::span<const uint8_t>(bytes, cut));
+    p.advance(r, std::span<const uint8_t>(bytes + cut, input.size() - cut));
+    // Text runs may be cut in two; join consecutive prints to compare.
+    Calls joined;
+    for (auto& c : r.calls) {
+      if (!joined.empty() && c.starts_with("print ") && joined.back().starts_with("print ") &&
+          static_cast<unsigned char>(c[6]) < 0x80 && static_cast<unsigned char>(joined.back().back()) < 0x80)
+        joined.back() += c.substr(6);
+      else joined.push_back(c);
+    }
+    EXPECT_EQ(joined, whole);
+  }
+}
+
+TEST(Parser, HugeParameterCountIsBounded) {
+  std::string input = "\x1b[";
+  for (int i = 0; i < 100000; ++i) input += "1;";
+  input += "m";
+  const Calls calls = parse(input);
+  ASSERT_EQ(calls.size(), 1u);
+  // Only the first Params::kMax parameters are kept.
+  std::string expected = "csi m 1";
+  for (std::size_t i = 1; i < Params::kMax; ++i) expected += ";1";
+  EXPECT_EQ(calls[0], expected);
+}
+
+TEST(Parser, EndlessOscIsDroppedAndMemoryReturned) {
+  Parser p;
+  Recorder r;
+  std::string chunk(1 << 16, 'x');
+  std::string start = "\x1b]2;";
+  p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(start.data()), start.size()));
+  for (int i = 0; i < 64; ++i)  // 4 MiB, past the bound
+    p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
+  std::string end = "\x07ok";
+  p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(end.data()), end.size()));
+  EXPECT_EQ(r.calls, Calls{"print ok"});
+  EXPECT_EQ(p.state(), parse::State::Ground);
+}
+
+TEST(Parser, TransitionTableCoversEveryStateAndByte) {
+  // The table is built by a consteval function that refuses gaps and
+  // duplicates; spot-check that it reached the anywhere rules in each state.
+  for (int s = 0; s < parse::kStates; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(parse::kTable[s][0x1B].next, parse::State::Escape);
+    EXPECT_EQ(parse::kTable[s][0x18].next, parse::State::Ground);
+    EXPECT_EQ(parse::kTable[s][0x1A].next, parse::State::Ground);
+  }
+}
+
+}  // namespace
+}  // namespace vt
