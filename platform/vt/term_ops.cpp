@@ -141,7 +141,11 @@ void Term::insert_blank(uint32_t n) {
   n = std::min(n, cols - col);
   if (row.cells[col].has(flags::WideCharSpacer)) clear_wide_at(row, col);
   // A wide character pushed across the right edge loses both halves.
-  if (n < cols - col && row.cells[cols - n - 1].has(flags::WideChar)) clear_wide_at(row, cols - n - 1);
+  if (n < cols - col && row.cells[cols - n - 1].has(flags::WideChar)) {
+    clear_wide_at(row, cols - n - 1);
+    row.cells[cols - n - 1].ch = U' ';
+    row.cells[cols - n - 1].flags &= static_cast<uint16_t>(~flags::WideChar);
+  }
   const uint16_t wrap = row.cells[cols - 1].flags & flags::WrapLine;
   row.cells[cols - 1].flags &= static_cast<uint16_t>(~flags::WrapLine);
   std::move_backward(row.cells.begin() + col, row.cells.end() - n, row.cells.end());
