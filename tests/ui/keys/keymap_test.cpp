@@ -280,7 +280,7 @@ struct Recorder {
     }
 };
 
-TEST(Dispatch, CaptureRunsOutsideInThenBubbleInsideOut) {
+TEST(ActionDispatch, CaptureRunsOutsideInThenBubbleInsideOut) {
     Recorder r;
     const auto copy = std::type_index(typeid(Copy));
     std::vector<ui::DispatchNode> path(3);
@@ -306,7 +306,7 @@ TEST(Dispatch, CaptureRunsOutsideInThenBubbleInsideOut) {
     EXPECT_TRUE(stack[1].contains("Terminal"));
 }
 
-TEST(Dispatch, DecliningEverywhereFallsBackToAppHandlersThenTheNextBinding) {
+TEST(ActionDispatch, DecliningEverywhereFallsBackToAppHandlersThenTheNextBinding) {
     Recorder r;
     std::vector<ui::DispatchNode> path(1);
     path[0].listeners = {r.on(std::type_index(typeid(SendTab)), ui::DispatchPhase::Bubble, "send tab declines", true),
