@@ -74,6 +74,11 @@ flat in vec4 v_radii;
 flat in vec4 v_mask;
 void main() {
     if (outside_mask(v_mask)) discard;
+    // Square corners without borders (most backgrounds): the fill alone.
+    if (v_radii == vec4(0.0) && v_border_widths == vec4(0.0)) {
+        frag_color = v_background;
+        return;
+    }
     vec2 half_size = v_bounds.zw * 0.5;
     vec2 p = frag_pos() - (v_bounds.xy + half_size);
     float outer = clamp(0.5 - rounded_box(p, half_size, v_radii), 0.0, 1.0);

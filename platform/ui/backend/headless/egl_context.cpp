@@ -64,6 +64,8 @@ void EglContext::bind_target(uint32_t width, uint32_t height) {
     }
 }
 
+void EglContext::finish() const { glFinish(); }
+
 RgbaImage EglContext::read_pixels() const {
     RgbaImage out{width_, height_, std::vector<uint8_t>(size_t(width_) * height_ * 4)};
     std::vector<uint8_t> raw(out.pixels.size());

@@ -41,6 +41,8 @@ public:
     void make_current();
     // Binds a framebuffer of this size (device pixels), creating or resizing it.
     void bind_target(uint32_t width, uint32_t height);
+    // Waits until every command sent so far has run (timing frames).
+    void finish() const;
     // The bound framebuffer's pixels.
     RgbaImage read_pixels() const;
 

@@ -7,6 +7,8 @@
 
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_window.h"
+#include "ui/desktop/appearance.h"
+#include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"
 #include "ui/text/text_system.h"
 
@@ -42,6 +44,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
 }
 
 SdlPlatform::~SdlPlatform() {
+    appearance_watcher_.reset();
     dispatcher_->set_wake_hook(nullptr);
     if (gl_context_) {
         SDL_GL_MakeCurrent(context_window_, gl_context_);
@@ -55,6 +58,9 @@ SdlPlatform::~SdlPlatform() {
 
 void SdlPlatform::run(std::move_only_function<void()> on_launch) {
     quitting_ = false;
+    if (!appearance_watcher_)
+        appearance_watcher_ = std::make_unique<desktop::AppearanceWatcher>(
+            gio_thread(), dispatcher_, [this](WindowAppearance a) { set_appearance(a); });
     on_launch();
     while (!quitting_) {
         int timeout = -1;
@@ -244,6 +250,11 @@ std::optional<std::string> SdlPlatform::read_from_primary() {
 void SdlPlatform::set_asset_source(std::shared_ptr<const AssetSource> assets) {
     assets_ = assets;
     if (renderer_) renderer_->set_asset_source(std::move(assets));
+}
+
+std::shared_ptr<desktop::GioThread> SdlPlatform::gio_thread() {
+    if (!gio_) gio_ = std::make_shared<desktop::GioThread>();
+    return gio_;
 }
 
 void SdlPlatform::set_appearance(WindowAppearance appearance) {

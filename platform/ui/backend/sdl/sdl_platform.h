@@ -25,6 +25,11 @@ namespace ui::gpu {
 class Renderer;
 }
 
+namespace ui::desktop {
+class GioThread;
+class AppearanceWatcher;
+}  // namespace ui::desktop
+
 namespace ui::sdl {
 
 class SdlWindow;
@@ -56,6 +61,8 @@ public:
 
     // Told by the desktop's settings watcher (UI thread).
     void set_appearance(WindowAppearance appearance);
+    // The GLib thread for D-Bus services (notifications, portals), shared with the App.
+    std::shared_ptr<desktop::GioThread> gio_thread();
 
     // Runs one pass of the loop without sleeping (tests).
     void pump();
@@ -85,6 +92,8 @@ private:
     // Files arriving between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
     std::vector<std::string> dropping_;
     uint64_t last_frame_ms_ = 0;
+    std::shared_ptr<desktop::GioThread> gio_;
+    std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
 };
 
 }  // namespace ui::sdl

@@ -1,0 +1,132 @@
+// The drawing path of a terminal frame: a 240 × 70 grid of coloured text.
+//
+// BM_TerminalScene: CPU time to shape every row (cells forced to the font's
+// advance, layouts cached across frames) and build the scene: backgrounds per
+// run, then glyphs. Goal: well under 2 ms per frame, leaving room for layout.
+// BM_TerminalRedraw: full redraws of that scene at 1600 × 1000 through the
+// OpenGL renderer on the offscreen (EGL surfaceless) context, which is Mesa's
+// software renderer where there is no GPU. Goal: 60 frames per second.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/backend/headless/egl_context.h"
+#include "ui/gpu/renderer.h"
+#include "ui/gpu/scene.h"
+#include "ui/text/text_system.h"
+
+namespace {
+
+constexpr int kColumns = 240;
+constexpr int kRows = 70;
+constexpr float kFontSize = 11;
+
+std::shared_ptr<ui::TextSystem> make_text_system() {
+    auto text = std::make_shared<ui::TextSystem>();
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::byte> bytes(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
+        std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
+        (void)text->add_fonts(blobs);
+    }
+    return text;
+}
+
+// Rows of shell-like output with a colour change every 8 to 20 cells and a
+// background on some runs, as ls --color or a syntax-highlighted file gives.
+struct Grid {
+    std::vector<std::string> rows;
+    std::vector<std::vector<ui::TextRun>> runs;
+    std::vector<std::vector<std::pair<int, int>>> backgrounds;  // (start column, columns)
+};
+
+Grid make_grid() {
+    static const ui::Rgba palette[] = {ui::Rgba::hex(0xd8dae6ff), ui::Rgba::hex(0x7aa2f7ff), ui::Rgba::hex(0x9ece6aff),
+                                       ui::Rgba::hex(0xe0af68ff), ui::Rgba::hex(0xf7768eff), ui::Rgba::hex(0xbb9af7ff)};
+    const std::string words = "drwxr-xr-x nuvo staff 4096 Dec 12 14:02 src/ include README.md main.cpp -> ";
+    Grid g;
+    ui::Font mono{.family = "DejaVu Sans Mono"};
+    ui::Font bold{.family = "DejaVu Sans Mono", .weight = ui::FontWeight::bold()};
+    for (int r = 0; r < kRows; ++r) {
+        std::string row;
+        for (int c = 0; c < kColumns; ++c) row += words[size_t(r * 7 + c) % words.size()];
+        std::vector<ui::TextRun> runs;
+        std::vector<std::pair<int, int>> bgs;
+        int c = 0, k = r;
+        while (c < kColumns) {
+            int len = std::min(kColumns - c, 8 + (k * 5) % 13);
+            runs.push_back({.len = size_t(len), .font = k % 4 == 0 ? bold : mono, .color = palette[k % 6]});
+            if (k % 5 == 0) bgs.emplace_back(c, len);
+            c += len;
+            ++k;
+        }
+        g.rows.push_back(std::move(row));
+        g.runs.push_back(std::move(runs));
+        g.backgrounds.push_back(std::move(bgs));
+    }
+    return g;
+}
+
+void build_scene(ui::TextSystem& text, const Grid& g, float cell, float line, ui::Scene& scene) {
+    scene.fill({{0, 0}, scene.viewport()}, ui::Rgba::hex(0x1e1f29ff));
+    for (int r = 0; r < kRows; ++r) {
+        float y = line * float(r);
+        for (auto [start, cols] : g.backgrounds[size_t(r)])
+            scene.fill({{cell * float(start), y}, {cell * float(cols), line}}, ui::Rgba::hex(0x33467cff));
+        ui::ShapedLine shaped = text.shape_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], cell);
+        (void)shaped.paint({0, y}, line, scene);
+    }
+}
+
+void BM_TerminalScene(benchmark::State& state) {
+    auto text = make_text_system();
+    Grid g = make_grid();
+    ui::FontId id = text->resolve_font(ui::Font{.family = "DejaVu Sans Mono"});
+    float cell = std::round(text->advance(id, kFontSize, U'M').value().width);
+    float line = 14;
+    ui::Scene scene({cell * kColumns, line * kRows}, 1);
+    for (auto _ : state) {
+        scene.reset({cell * kColumns, line * kRows}, 1);
+        build_scene(*text, g, cell, line, scene);
+        benchmark::DoNotOptimize(scene.entries().data());
+        text->finish_frame();
+    }
+    state.counters["primitives"] = double(scene.size());
+}
+BENCHMARK(BM_TerminalScene)->Unit(benchmark::kMicrosecond);
+
+void BM_TerminalRedraw(benchmark::State& state) {
+    auto ctx = ui::headless::EglContext::create();
+    if (!ctx) {
+        state.SkipWithError("no surfaceless EGL");
+        return;
+    }
+    auto text = make_text_system();
+    auto renderer = ui::gpu::Renderer::create(text, nullptr);
+    if (!renderer) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    Grid g = make_grid();
+    float cell = 1600.0f / kColumns, line = 1000.0f / kRows;
+    ui::Scene scene({1600, 1000}, 1);
+    build_scene(*text, g, cell, line, scene);
+    (*ctx)->bind_target(1600, 1000);
+    for (auto _ : state) {
+        (void)(*renderer)->draw(scene, 1600, 1000);
+        (*ctx)->finish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draw_calls"] = double((*renderer)->last_frame().draw_calls);
+}
+BENCHMARK(BM_TerminalRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "ui/desktop/gio_thread.h"
+
+#include <gio/gio.h>
+
+#include <future>
+#include <thread>
+
+namespace ui::desktop {
+
+struct GioThread::Impl {
+    GMainLoop* loop = nullptr;
+    std::thread thread;
+};
+
+GioThread::GioThread() : impl_(std::make_unique<Impl>()) {
+    context_ = g_main_context_new();
+    impl_->loop = g_main_loop_new(context_, FALSE);
+    std::promise<void> started;
+    auto ready = started.get_future();
+    impl_->thread = std::thread([this, &started] {
+        g_main_context_push_thread_default(context_);
+        g_main_context_invoke(
+            context_,
+            [](gpointer p) -> gboolean {
+                static_cast<std::promise<void>*>(p)->set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &started);
+        g_main_loop_run(impl_->loop);
+        if (bus_) {
+            g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+            g_object_unref(bus_);
+            bus_ = nullptr;
+        }
+        // Let pending callbacks of the closing connection run before the context goes.
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context_);
+    });
+    ready.wait();
+}
+
+GioThread::~GioThread() {
+    g_main_loop_quit(impl_->loop);
+    impl_->thread.join();
+    g_main_loop_unref(impl_->loop);
+    g_main_context_unref(context_);
+}
+
+void GioThread::invoke(std::function<void()> job) {
+    auto* boxed = new std::function<void()>(std::move(job));
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+GDBusConnection* GioThread::session_bus() {
+    if (bus_tried_) return bus_;
+    bus_tried_ = true;
+    GError* error = nullptr;
+    // A private connection: the App's bus traffic does not depend on whoever
+    // else shares GLib's singleton in the process.
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (address) {
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_free(address);
+    }
+    if (!bus_) {
+        bus_error_ = error ? error->message : "no session bus";
+        if (error) g_error_free(error);
+    } else {
+        g_dbus_connection_set_exit_on_close(bus_, FALSE);
+    }
+    return bus_;
+}
+
+}  // namespace ui::desktop

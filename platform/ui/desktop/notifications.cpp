@@ -1,0 +1,161 @@
+#include "ui/desktop/notifications.h"
+
+#include <gio/gio.h>
+
+#include <map>
+#include <mutex>
+
+#include "ui/app/log.h"
+
+namespace ui::desktop {
+
+namespace {
+constexpr std::string_view kTarget = "ui::desktop::notifications";
+constexpr const char* kName = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+// The server answers quickly or not at all; a stuck server must not pile up calls.
+constexpr int kTimeoutMs = 5000;
+}  // namespace
+
+// Lives on the GLib thread (every field below is touched only there) except
+// the callback, which the UI thread sets and the UI thread calls.
+struct Notifications::State {
+    std::shared_ptr<GioThread> gio;
+    std::shared_ptr<Dispatcher> ui;
+    std::map<std::string, uint32_t> server_ids;  // our id -> the server's
+    std::map<uint32_t, std::string> our_ids;
+    guint action_signal = 0;
+    guint closed_signal = 0;
+    bool subscribed = false;
+    std::mutex callback_mutex;
+    std::shared_ptr<std::function<void(const std::string&)>> pressed;
+
+    void forget(uint32_t server_id) {
+        auto it = our_ids.find(server_id);
+        if (it == our_ids.end()) return;
+        auto s = server_ids.find(it->second);
+        if (s != server_ids.end() && s->second == server_id) server_ids.erase(s);
+        our_ids.erase(it);
+    }
+
+    void subscribe(GDBusConnection* bus, const std::shared_ptr<State>& self) {
+        if (subscribed) return;
+        subscribed = true;
+        auto* weak = new std::weak_ptr<State>(self);
+        action_signal = g_dbus_connection_signal_subscribe(
+            bus, nullptr, kName, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
+                auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
+                if (!st || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
+                guint32 id = 0;
+                const gchar* action = nullptr;
+                g_variant_get(params, "(u&s)", &id, &action);
+                auto it = st->our_ids.find(id);
+                if (it == st->our_ids.end()) return;
+                std::string ours = it->second;
+                std::shared_ptr<std::function<void(const std::string&)>> cb;
+                {
+                    std::lock_guard lock(st->callback_mutex);
+                    cb = st->pressed;
+                }
+                if (cb) st->ui->dispatch_main([cb, ours] { (*cb)(ours); });
+            },
+            weak, [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
+        auto* weak2 = new std::weak_ptr<State>(self);
+        closed_signal = g_dbus_connection_signal_subscribe(
+            bus, nullptr, kName, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
+                auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
+                if (!st || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
+                guint32 id = 0, reason = 0;
+                g_variant_get(params, "(uu)", &id, &reason);
+                st->forget(id);
+            },
+            weak2, [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
+    }
+};
+
+Notifications::Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui)
+    : gio_(std::move(gio)), state_(std::make_shared<State>()) {
+    state_->gio = gio_;
+    state_->ui = std::move(ui);
+}
+
+Notifications::~Notifications() {
+    auto st = state_;
+    gio_->invoke([st] {
+        GDBusConnection* bus = st->gio->session_bus();
+        if (bus && st->action_signal) g_dbus_connection_signal_unsubscribe(bus, st->action_signal);
+        if (bus && st->closed_signal) g_dbus_connection_signal_unsubscribe(bus, st->closed_signal);
+    });
+}
+
+void Notifications::on_pressed(std::function<void(const std::string&)> callback) {
+    std::lock_guard lock(state_->callback_mutex);
+    state_->pressed = std::make_shared<std::function<void(const std::string&)>>(std::move(callback));
+}
+
+void Notifications::show(Notification n) {
+    auto st = state_;
+    gio_->invoke([st, n = std::move(n)] {
+        GDBusConnection* bus = st->gio->session_bus();
+        if (!bus) {
+            log::warn(kTarget, "notifications: no session bus: {}", st->gio->bus_error());
+            return;
+        }
+        st->subscribe(bus, st);
+        uint32_t replaces = 0;
+        if (auto it = st->server_ids.find(n.id); it != st->server_ids.end()) replaces = it->second;
+        GVariantBuilder actions;
+        g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+        // "default" is the action of a click on the notification itself.
+        g_variant_builder_add(&actions, "s", "default");
+        g_variant_builder_add(&actions, "s", "Open");
+        GVariantBuilder hints;
+        g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+        GVariant* params = g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), replaces, n.icon.c_str(),
+                                         n.title.c_str(), n.body.c_str(), &actions, &hints, -1);
+        struct Call {
+            std::shared_ptr<State> st;
+            std::string id;
+        };
+        g_dbus_connection_call(
+            bus, kName, kPath, kName, "Notify", params, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs,
+            nullptr,
+            [](GObject* source, GAsyncResult* res, gpointer p) {
+                std::unique_ptr<Call> call(static_cast<Call*>(p));
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+                if (!reply) {
+                    log::warn(kTarget, "notifications: {} was not shown: {}", call->id, error ? error->message : "");
+                    if (error) g_error_free(error);
+                    return;
+                }
+                guint32 server_id = 0;
+                g_variant_get(reply, "(u)", &server_id);
+                g_variant_unref(reply);
+                if (auto old = call->st->server_ids.find(call->id);
+                    old != call->st->server_ids.end() && old->second != server_id)
+                    call->st->our_ids.erase(old->second);
+                call->st->server_ids[call->id] = server_id;
+                call->st->our_ids[server_id] = call->id;
+            },
+            new Call{st, n.id});
+    });
+}
+
+void Notifications::close(const std::string& id) {
+    auto st = state_;
+    gio_->invoke([st, id] {
+        auto it = st->server_ids.find(id);
+        if (it == st->server_ids.end()) return;
+        GDBusConnection* bus = st->gio->session_bus();
+        uint32_t server_id = it->second;
+        st->forget(server_id);
+        if (!bus) return;
+        g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
+    });
+}
+
+}  // namespace ui::desktop

@@ -1,0 +1,41 @@
+#pragma once
+// Desktop notifications over D-Bus (org.freedesktop.Notifications). The App
+// names each notification with its own string id; showing an id again
+// replaces that notification, closing it withdraws it, and a press on it
+// (the server's ActionInvoked) is reported with the id on the UI thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/app/dispatcher.h"
+#include "ui/desktop/gio_thread.h"
+
+namespace ui::desktop {
+
+struct Notification {
+    std::string id;
+    std::string title;
+    std::string body;
+    std::string app_name = "NUVOTerminal";
+    std::string icon;  // icon name or file URI; empty for none
+};
+
+class Notifications {
+public:
+    Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui);
+    ~Notifications();
+
+    // Shows or replaces. Failures (no bus, no server) are logged, never thrown.
+    void show(Notification n);
+    void close(const std::string& id);
+    // Called on the UI thread with the id of a pressed notification.
+    void on_pressed(std::function<void(const std::string& id)> callback);
+
+private:
+    struct State;
+    std::shared_ptr<GioThread> gio_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace ui::desktop

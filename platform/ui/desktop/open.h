@@ -1,0 +1,27 @@
+#pragma once
+// Opening a URL or a file with the desktop's default application, through
+// GIO's launcher: the target is handed over as one argument, never through a
+// shell. The launch runs on the GLib thread; a failure is reported to `done`
+// (on the UI thread) and logged.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/app/dispatcher.h"
+#include "ui/app/error.h"
+#include "ui/desktop/gio_thread.h"
+
+namespace ui::desktop {
+
+using OpenDone = std::function<void(Result<void>)>;
+
+// `uri` must carry a scheme ("https://…", "file:///…", "mailto:…").
+void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done = {});
+// An absolute or relative path; relative paths resolve against the current folder.
+void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done = {});
+
+// The scheme of a URI ("https"), or empty when the text has none.
+std::string uri_scheme(std::string_view uri);
+
+}  // namespace ui::desktop
