@@ -60,7 +60,13 @@ std::optional<GlobalElementId> Window::current_global_id() const {
 }
 
 void Window::defer_draw(AnyElement element, Point origin, uint32_t priority) {
-    deferred_.push_back({std::move(element), origin, priority, deferred_.size(), current_global_id()});
+    deferred_.push_back({std::move(element), origin, priority, deferred_.size(), current_global_id(), false,
+                         text_styles_.back()});
+}
+
+void Window::defer_laid_out(AnyElement element, uint32_t priority) {
+    deferred_.push_back({std::move(element), offsets_.back(), priority, deferred_.size(), current_global_id(), true,
+                         text_styles_.back()});
 }
 
 void Window::draw() {
@@ -143,8 +149,16 @@ void Window::paint_deferred_prepaint(App& app) {
         id_stack_.clear();
         if (d.scope) id_stack_.push_back(d.scope->value);
         AnyElement el = std::move(d.element);
-        el.layout_as_root({AvailableSpace::definite(viewport_.width), AvailableSpace::definite(viewport_.height)},
-                          d.origin, *this, app);
+        const bool laid_out = d.laid_out;
+        const Point origin = d.origin;
+        text_styles_.push_back(d.text_style);
+        if (laid_out) {
+            with_element_offset(origin, [&] { el.prepaint(*this, app); });
+        } else {
+            el.layout_as_root({AvailableSpace::definite(viewport_.width), AvailableSpace::definite(viewport_.height)},
+                              origin, *this, app);
+        }
+        text_styles_.pop_back();
         deferred_[i].element = std::move(el);
         id_stack_ = std::move(saved);
     }
@@ -156,7 +170,9 @@ void Window::paint_deferred(App& app) {
         id_stack_.clear();
         if (d.scope) id_stack_.push_back(d.scope->value);
         scene_.push_layer();
+        text_styles_.push_back(d.text_style);
         d.element.paint(*this, app);
+        text_styles_.pop_back();
         scene_.pop_layer();
         id_stack_ = std::move(saved);
     }
@@ -165,6 +181,7 @@ void Window::paint_deferred(App& app) {
 void Window::finish_frame(App& app) {
     // Element state lives while its element renders.
     std::erase_if(states_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
+    std::erase_if(view_observers_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
 
     // Cursor: the topmost hovered hitbox that asked for one.
     cursor_ = CursorStyle::Arrow;
@@ -210,8 +227,9 @@ void Window::deliver_focus_changes(App& app) {
 }
 
 void Window::observe_view(const AnyEntity& view, std::function<Subscription(App&)> subscribe) {
-    if (view_observers_.contains(view.id())) return;
-    view_observers_.emplace(view.id(), subscribe(*app_));
+    auto it = view_observers_.find(view.id());
+    if (it == view_observers_.end()) it = view_observers_.emplace(view.id(), ViewObserver{subscribe(*app_), 0}).first;
+    it->second.last_frame = frame_count_;
 }
 
 std::shared_ptr<Window> open_window(App& app, WindowConfig options, const std::function<void(Window&)>& build) {

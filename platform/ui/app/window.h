@@ -176,6 +176,9 @@ public:
     // Draws `element` after the rest of the frame, at `origin`; higher priorities
     // draw later (on top). Deferred draws within one priority keep tree order.
     void defer_draw(AnyElement element, Point origin, uint32_t priority);
+    // The same for an element already laid out in place (request_layout ran):
+    // it is prepainted and painted later, where it was laid out.
+    void defer_laid_out(AnyElement element, uint32_t priority);
 
     // ---- Hit testing (prepaint registers, dispatch reads) ---------------------
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
@@ -270,6 +273,8 @@ private:
         uint32_t priority;
         size_t order;
         std::optional<GlobalElementId> scope;
+        bool laid_out = false;
+        TextStyle text_style;
     };
     struct StateSlot {
         std::any value;
@@ -321,7 +326,11 @@ private:
     std::vector<Deferred> deferred_;
     std::vector<std::function<void(Window&, App&)>> after_frame_;
     std::unordered_map<uint64_t, StateSlot> states_;  // key: global id mixed with the type
-    std::map<EntityId, Subscription> view_observers_;
+    struct ViewObserver {
+        Subscription subscription;
+        uint64_t last_frame = 0;
+    };
+    std::map<EntityId, ViewObserver> view_observers_;
 
     // input state
     Point mouse_position_{-1e9f, -1e9f};  // off the window until the pointer is seen

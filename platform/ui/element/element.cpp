@@ -20,6 +20,10 @@ void AnyElement::paint(Window& window, App& app) {
 
 void AnyElement::layout_as_root(AvailableSize available, Point origin, Window& window, App& app) {
     request_layout(window, app);
+    compute_as_root(available, origin, window, app);
+}
+
+void AnyElement::compute_as_root(AvailableSize available, Point origin, Window& window, App& app) {
     window.compute_layout(layout_id_, available, origin);
     prepaint(window, app);
 }

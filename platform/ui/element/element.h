@@ -58,6 +58,8 @@ public:
     // Lays the element out alone (a root, a deferred or anchored element) in
     // `available` space, then prepaints it at `origin`.
     void layout_as_root(AvailableSize available, Point origin, Window& window, App& app);
+    // The same after request_layout already ran (anchored children).
+    void compute_as_root(AvailableSize available, Point origin, Window& window, App& app);
     LayoutId layout_id() const { return layout_id_; }
     Bounds bounds() const { return bounds_; }
 
