@@ -28,7 +28,7 @@
 #include "components/forms/text/layout.h"
 #include "ui/app/app.h"
 #include "ui/element/focus.h"
-#include "ui/element/style.h"
+#include "ui/text/highlight_style.h"
 #include "ui/keys/action.h"
 
 namespace ui {
@@ -44,9 +44,8 @@ enum class InputEvent : uint8_t { Changed = 0, Submitted = 1, Focused = 2, Blurr
 // The caret shows and hides in this rhythm while the field has the focus.
 inline constexpr auto kBlinkInterval = std::chrono::milliseconds(530);
 
-// Extra styling of the shown text: (byte range, style) pairs.
-using Highlighter =
-    std::function<std::vector<std::pair<ByteRange, ui::TextStyleRefinement>>(std::string_view, const ui::App&)>;
+// Extra styling of the shown text: byte ranges with their styles.
+using Highlighter = std::function<std::vector<ui::HighlightRange>(std::string_view, const ui::App&)>;
 
 class TextInput {
 public:
