@@ -37,6 +37,9 @@ struct Piece {
 // Re-wraps `rows` to `columns`, moving every tracked point along.
 std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tracked*>& points) {
   std::vector<Row> out;
+  // Where each point was before; points are rewritten as lines are laid out.
+  std::vector<int64_t> source_row;
+  for (Tracked* t : points) source_row.push_back(t->valid ? t->row : -1);
   std::vector<Piece> line;
   std::vector<std::pair<Tracked*, std::size_t>> line_points;  // point, offset in `line`
   std::size_t i = 0;
@@ -49,8 +52,8 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
       Row& r = rows[j];
       const bool wraps = r.wrapped() && j + 1 < rows.size();
       const std::size_t base = line.size();
-      for (Tracked* t : points)
-        if (t->valid && t->row == static_cast<int64_t>(j)) line_points.emplace_back(t, base + t->col);
+      for (std::size_t k = 0; k < points.size(); ++k)
+        if (points[k]->valid && source_row[k] == static_cast<int64_t>(j)) line_points.emplace_back(points[k], base + points[k]->col);
       for (std::size_t c = 0; c < r.cells.size(); ++c) {
         Cell cell = r.cells[c];
         if (wraps && c + 1 == r.cells.size() && cell.has(flags::LeadingWideCharSpacer)) continue;
