@@ -237,13 +237,15 @@ FontId FontRegistry::system_default(const std::string& family, FontWeight weight
     return id;
 }
 
-std::optional<FontId> FontRegistry::system_fallback(char32_t cp, bool prefer_color) {
-    uint64_t key = (uint64_t(cp) << 1) | (prefer_color ? 1 : 0);
+std::optional<FontId> FontRegistry::system_fallback(char32_t cp, bool prefer_color, bool prefer_fixed) {
+    uint64_t key = (uint64_t(cp) << 2) | (prefer_color ? 1 : 0) | (prefer_fixed ? 2 : 0);
     if (auto it = fallback_cache_.find(key); it != fallback_cache_.end()) return it->second;
     std::optional<FontId> found;
     // Registered faces first: the program's own fonts cover its private-use symbols.
-    for (uint32_t id = 0; id < faces_.size() && !found; ++id)
-        if (faces_[id].registered && glyph_index(FontId{id}, cp) != 0) found = FontId{id};
+    for (int pass = prefer_fixed ? 0 : 1; pass < 2 && !found; ++pass)
+        for (uint32_t id = 0; id < faces_.size() && !found; ++id)
+            if (faces_[id].registered && glyph_index(FontId{id}, cp) != 0 && (pass == 1 || faces_[id].fixed_pitch))
+                found = FontId{id};
     ensure_system();
     if (!found || prefer_color) {
         FcPattern* p = FcPatternCreate();
@@ -308,6 +310,7 @@ FaceEntry* FontRegistry::load(FontId id) {
 
     f.color = FT_HAS_COLOR(f.ft);
     f.scalable = FT_IS_SCALABLE(f.ft);
+    f.fixed_pitch = FT_IS_FIXED_WIDTH(f.ft);
     FontMetrics& m = f.metrics;
     m.units_per_em = float(upem ? upem : 1000);
     hb_position_t v = 0;

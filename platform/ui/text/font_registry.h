@@ -36,6 +36,7 @@ struct FaceEntry {
     hb_font_t* hb = nullptr;
     bool color = false;
     bool scalable = true;
+    bool fixed_pitch = false;
     FontMetrics metrics;
 };
 
@@ -53,8 +54,10 @@ public:
     std::optional<FontId> match(const std::string& family, FontWeight weight, FontStyle style);
     // A face for a family name the registry does not know, as fontconfig substitutes it.
     FontId system_default(const std::string& family, FontWeight weight, FontStyle style);
-    // A system face that has `cp`, preferring colour faces when asked; cached.
-    std::optional<FontId> system_fallback(char32_t cp, bool prefer_color);
+    // A face that has `cp`: registered faces first (monospaced ones first when
+    // `prefer_fixed`, so a terminal's symbols keep its cell), then fontconfig's
+    // choice, preferring colour faces when asked; cached.
+    std::optional<FontId> system_fallback(char32_t cp, bool prefer_color, bool prefer_fixed = false);
 
     // The loaded face, or nullptr when it cannot be loaded.
     FaceEntry* load(FontId id);

@@ -129,7 +129,8 @@ struct TextSystem::Impl {
         }
         for (FontId id : faces)
             if (registry.glyph_index(id, cp) != 0) return id;
-        if (auto id = registry.system_fallback(cp, false)) return *id;
+        FaceEntry* primary = registry.load(faces[0]);
+        if (auto id = registry.system_fallback(cp, false, primary && primary->fixed_pitch)) return *id;
         return faces[0];
     }
 
