@@ -48,7 +48,7 @@ TEST(ChromePalette, CatppuccinMochaGoldens) {
     struct Case {
         const char* field;
         ui::Hsla got;
-        const char* want;
+        std::string want;
     };
     const Case cases[] = {
         {"background", p.background, "#1e1e2eff"},
@@ -80,7 +80,7 @@ TEST(ChromePalette, CatppuccinMochaGoldens) {
         {"keyword", p.syntax.keyword, "#f5c2e7ff"},
         {"type_name", p.syntax.type_name, "#94e2d5ff"},
         {"tag", p.syntax.tag, "#f38ba8ff"},
-        {"comment", p.syntax.comment, hex_of(p.text_subtle).c_str()},
+        {"comment", p.syntax.comment, hex_of(p.text_subtle)},
         {"plain", p.syntax.plain, "#cdd6f4ff"},
     };
     for (const auto& c : cases) {
