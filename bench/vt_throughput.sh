@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Engine throughput beside tmux's, on the same machine in the same run.
+#
+#   bench/vt_throughput.sh [MEGABYTES]     (default 50 per stream)
+#
+# 1. Builds nuvo_bench (Release, in build-bench/) and runs the engine's
+#    benchmarks: parse + grid in process, and through a real pseudo-terminal
+#    where `cat` writes each stream and the read loop parses it. The streams
+#    (plain ASCII lines, dense SGR colours, mixed CJK and emoji) are written
+#    to a temporary folder.
+# 2. Feeds the same files to tmux: a detached session of the same size
+#    (200 by 50) on a private server, `cat` of the file, timed until the pane
+#    signals it is done; best of three.
+# 3. Prints bytes per second side by side with the ratios, against the
+#    targets (10x tmux on plain ASCII, 5x on the others, through the
+#    pseudo-terminal), and the memory of a full 10,000-line scrollback of
+#    200 columns (target under 40 MiB, no growth once full).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+megabytes=${1:-50}
+build=build-bench
+work=$(mktemp -d /tmp/nuvo-vt-throughput-XXXXXX)
+sockets=()
+cleanup() {
+  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# NUVO_BENCH_BIN names an already built benchmark binary instead.
+bench=${NUVO_BENCH_BIN:-}
+if [ -z "$bench" ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target nuvo_bench -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" >/dev/null
+  bench="$build/bench/nuvo_bench"
+fi
+
+echo "engine: running the benchmarks on ${megabytes} MB streams..." >&2
+NUVO_VT_STREAMS="$work" NUVO_VT_STREAM_MB="$megabytes" "$bench" \
+  --benchmark_filter='BM_Vt' --benchmark_format=json --benchmark_out="$work/engine.json" \
+  --benchmark_out_format=json >/dev/null
+
+command -v tmux >/dev/null || { echo "tmux is not installed: no comparison" >&2; exit 1; }
+printf 'set -g status off\nset -g history-limit 10000\n' > "$work/tmux.conf"
+: > "$work/tmux.txt"
+for kind in plain sgr cjk; do
+  file="$work/$kind.vt"
+  best=""
+  for round in 1 2 3; do
+    # A fresh server each round: a new client can reach a server still exiting.
+    sock="nuvo-bench-$$-$kind-$round"
+    sockets+=("$sock")
+    start=$(date +%s.%N)
+    tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 200 -y 50 \
+      "cat '$file'; tmux -L '$sock' wait-for -S done; exec sleep 600"
+    timeout 600 tmux -L "$sock" wait-for done
+    end=$(date +%s.%N)
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    seconds=$(echo "$end - $start" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc -l)" = 1 ]; then best=$seconds; fi
+  done
+  echo "$kind $(stat -c %s "$file") $best" >> "$work/tmux.txt"
+done
+
+python3 - "$work/engine.json" "$work/tmux.txt" <<'EOF'
+import json, sys
+engine = json.load(open(sys.argv[1]))["benchmarks"]
+rate = {}
+memory = None
+for b in engine:
+    name = b["name"]
+    if name.startswith("BM_VtScrollbackMemory"):
+        memory = b
+        continue
+    kind = b.get("label")
+    if name.startswith("BM_VtParse"):
+        rate[("parse", kind)] = b["bytes_per_second"]
+    elif name.startswith("BM_VtPtyReadLoop"):
+        rate[("pty", kind)] = b["bytes_per_second"]
+tmux = {}
+for line in open(sys.argv[2]):
+    kind, size, seconds = line.split()
+    tmux[kind] = int(size) / float(seconds)
+targets = {"plain": 10, "sgr": 5, "cjk": 5}
+mb = lambda v: f"{v / 1e6:9.1f}"
+print(f"{'stream':8} {'in-process':>11} {'pty+loop':>11} {'tmux':>11} {'pty/tmux':>9} {'target':>7}   (MB/s)")
+for kind in ("plain", "sgr", "cjk"):
+    parse, pty, t = rate.get(("parse", kind), 0), rate.get(("pty", kind), 0), tmux.get(kind, 0)
+    ratio = pty / t if t else 0
+    verdict = "met" if ratio >= targets[kind] else "MISSED"
+    print(f"{kind:8} {mb(parse):>11} {mb(pty):>11} {mb(t):>11} {ratio:8.1f}x {targets[kind]:5}x   {verdict}")
+if memory:
+    full, growth = memory["full_MiB"], memory["growth_after_full_KiB"]
+    verdict = "met" if full < 40 and growth <= 64 else "MISSED"
+    print(f"scrollback 10,000 x 200: {full:.1f} MiB when full (target < 40), "
+          f"{growth:.0f} KiB growth over 20,000 more lines (target none)   {verdict}")
+EOF
