@@ -1,0 +1,147 @@
+// A whole window frame through the element tree: a 60-row sidebar of divs (ids,
+// flex rows, padding, hover and click listeners, text labels, status dots) beside
+// a terminal pane: a canvas that paints 240 × 70 cells of coloured text with
+// cached shaping. BM_WindowFrame is the CPU time of Window::draw (render, layout,
+// prepaint, paint into the scene). Goal: under 2 ms per frame.
+// BM_SidebarLayout times the sidebar alone (layout and scene, no grid).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/app/window.h"
+#include "ui/backend/headless/test_app.h"
+#include "ui/element/canvas.h"
+#include "ui/element/div.h"
+#include "ui/element/text.h"
+#include "ui/text/text_system.h"
+
+namespace {
+
+constexpr int kColumns = 240;
+constexpr int kRows = 70;
+constexpr int kSidebarRows = 60;
+constexpr float kFontSize = 11;
+
+std::shared_ptr<ui::TextSystem> make_text_system() {
+    auto text = std::make_shared<ui::TextSystem>();
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::byte> bytes(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
+        std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
+        (void)text->add_fonts(blobs);
+    }
+    return text;
+}
+
+struct Grid {
+    std::vector<std::string> rows;
+    std::vector<std::vector<ui::TextRun>> runs;
+    std::vector<std::vector<std::pair<int, int>>> backgrounds;
+};
+
+Grid make_grid() {
+    static const ui::Rgba palette[] = {ui::Rgba::hex(0xd8dae6ff), ui::Rgba::hex(0x7aa2f7ff), ui::Rgba::hex(0x9ece6aff),
+                                       ui::Rgba::hex(0xe0af68ff), ui::Rgba::hex(0xf7768eff), ui::Rgba::hex(0xbb9af7ff)};
+    const std::string words = "drwxr-xr-x nuvo staff 4096 Dec 12 14:02 src/ include README.md main.cpp -> ";
+    Grid g;
+    ui::Font mono{.family = "DejaVu Sans Mono"};
+    ui::Font bold{.family = "DejaVu Sans Mono", .weight = ui::FontWeight::bold()};
+    for (int r = 0; r < kRows; ++r) {
+        std::string row;
+        for (int c = 0; c < kColumns; ++c) row += words[size_t(r * 7 + c) % words.size()];
+        std::vector<ui::TextRun> runs;
+        std::vector<std::pair<int, int>> bgs;
+        int c = 0, k = r;
+        while (c < kColumns) {
+            int len = std::min(kColumns - c, 8 + (k * 5) % 13);
+            runs.push_back({.len = size_t(len), .font = k % 4 == 0 ? bold : mono, .color = palette[k % 6]});
+            if (k % 5 == 0) bgs.emplace_back(c, len);
+            c += len;
+            ++k;
+        }
+        g.rows.push_back(std::move(row));
+        g.runs.push_back(std::move(runs));
+        g.backgrounds.push_back(std::move(bgs));
+    }
+    return g;
+}
+
+ui::Div sidebar() {
+    ui::Div list = ui::div();
+    list.id("sessions").flex().flex_col().w(ui::px(240)).h_full().p(ui::px(6)).gap(ui::px(2)).overflow_y_scroll();
+    for (int i = 0; i < kSidebarRows; ++i) {
+        ui::Div row = ui::div();
+        row.id(ui::ElementId(ui::ElementId("session"), i))
+            .flex()
+            .items_center()
+            .gap(ui::px(6))
+            .padding_x(ui::px(8))
+            .h(ui::px(26))
+            .flex_shrink_0()
+            .rounded(ui::px(6))
+            .cursor_pointer()
+            .hover([](ui::StyleRefinement& s) { s.bg(ui::rgb(0x2a2c3a)); })
+            .on_click([](const ui::ClickEvent&, ui::Window&, ui::App&) {})
+            .child(ui::div().size(ui::px(8)).rounded(ui::px(4)).bg(ui::rgb(0x9ece6a)))
+            .child(ui::div().flex_1().min_w(ui::px(0)).whitespace_nowrap().child("session " + std::to_string(i)));
+        list.child(std::move(row));
+    }
+    return list;
+}
+
+ui::AnyElement frame(const Grid& g, float cell, float line, bool with_grid) {
+    ui::Div root = ui::div();
+    root.flex().size_full().bg(ui::rgb(0x1e1f29)).text_color(ui::rgb(0xd8dae6)).font_family("DejaVu Sans").text_size(ui::px(13));
+    root.child(sidebar());
+    if (with_grid) {
+        root.child(ui::canvas({}, [&g, cell, line](ui::Bounds b, std::any&, ui::Window& w, ui::App&) {
+                       ui::Scene& scene = w.scene();
+                       for (int r = 0; r < kRows; ++r) {
+                           float y = b.origin.y + line * float(r);
+                           for (auto [start, cols] : g.backgrounds[size_t(r)])
+                               scene.fill({{b.origin.x + cell * float(start), y}, {cell * float(cols), line}},
+                                          ui::Rgba::hex(0x33467cff));
+                           ui::ShapedLine shaped =
+                               w.text_system()->shape_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], cell);
+                           (void)shaped.paint({b.origin.x, y}, line, scene);
+                       }
+                   }).flex_1().h_full());
+    }
+    return root;
+}
+
+void run_frames(benchmark::State& state, bool with_grid) {
+    auto text = make_text_system();
+    Grid g = make_grid();
+    ui::FontId id = text->resolve_font(ui::Font{.family = "DejaVu Sans Mono"});
+    float cell = std::round(text->advance(id, kFontSize, U'M').value().width);
+    float line = 14;
+    ui::headless::TestApp t;
+    ui::Window w(t.app(), ui::WindowConfig{.size = {240 + cell * kColumns, line * kRows}, .text_system = text});
+    w.set_root([&](ui::Window&, ui::App&) { return frame(g, cell, line, with_grid); });
+    w.draw();  // fills the shaping caches
+    for (auto _ : state) {
+        w.refresh();
+        w.draw();
+        benchmark::DoNotOptimize(w.scene().size());
+        text->finish_frame();
+    }
+    state.counters["primitives"] = double(w.scene().size());
+}
+
+void BM_WindowFrame(benchmark::State& state) { run_frames(state, true); }
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SidebarLayout(benchmark::State& state) { run_frames(state, false); }
+BENCHMARK(BM_SidebarLayout)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
