@@ -160,9 +160,23 @@ Pty::~Pty() {
     close_fd(sigchld_rx_);
 }
 
-ssize_t Pty::read(char* buffer, std::size_t size) { return ::read(master_, buffer, size); }
+vt::IoResult Pty::read(std::span<std::uint8_t> buffer) {
+    ssize_t n;
+    do {
+        n = ::read(master_, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return vt::IoResult::of_errno(errno);
+    return vt::IoResult{static_cast<std::size_t>(n), {}};
+}
 
-ssize_t Pty::write(const char* buffer, std::size_t size) { return ::write(master_, buffer, size); }
+vt::IoResult Pty::write(std::span<const std::uint8_t> bytes) {
+    ssize_t n;
+    do {
+        n = ::write(master_, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return vt::IoResult::of_errno(errno);
+    return vt::IoResult{static_cast<std::size_t>(n), {}};
+}
 
 void Pty::on_resize(WindowSize size) {
     struct winsize ws {};
@@ -175,7 +189,7 @@ void Pty::on_resize(WindowSize size) {
     }
 }
 
-std::optional<int> Pty::next_child_event() {
+std::optional<vt::events::ChildExit> Pty::next_child_event() {
     char byte;
     const ssize_t n = ::read(sigchld_rx_, &byte, 1);
     if (n < 0) {
@@ -189,7 +203,7 @@ std::optional<int> Pty::next_child_event() {
     const pid_t r = ::waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
         reaped_ = true;
-        return status;
+        return vt::events::ChildExit{status};
     }
     if (r < 0) ui::log::error(kTarget, "pty {}: cannot read the program's state: {}", pid(), os_error(errno));
     return std::nullopt;

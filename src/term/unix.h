@@ -12,6 +12,7 @@
 
 #include "src/term/launch.h"
 #include "ui/app/error.h"
+#include "vt/pty_source.h"
 
 namespace nuvoterminal::term::unix {
 
@@ -24,13 +25,7 @@ struct User {
     static ui::Result<User> find();
 };
 
-struct WindowSize {
-    uint16_t lines = 0;
-    uint16_t columns = 0;
-    uint16_t cell_width = 0;
-    uint16_t cell_height = 0;
-    friend bool operator==(const WindowSize&, const WindowSize&) = default;
-};
+using vt::WindowSize;
 
 // The login route: the user's shell, started directly under the name "-" plus
 // its file name, the convention that makes a shell a login shell.
@@ -38,7 +33,7 @@ pty::Command login_command(const User& user);
 
 // The pseudo-terminal the read loop owns. Dropping it hangs up the child and
 // reaps it; that wait blocks, so it happens on the session's reader thread.
-class Pty {
+class Pty final : public vt::PtySource {
 public:
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
@@ -52,13 +47,12 @@ public:
     int child_events() const { return sigchld_rx_; }
     uint32_t pid() const { return static_cast<uint32_t>(pid_); }
 
-    // read(2) on the master: bytes read, 0 at the end, or -1 with errno.
-    ssize_t read(char* buffer, std::size_t size);
-    // write(2) on the master.
-    ssize_t write(const char* buffer, std::size_t size);
-    void on_resize(WindowSize size);
+    vt::IoResult read(std::span<std::uint8_t> buffer) override;
+    vt::IoResult write(std::span<const std::uint8_t> bytes) override;
+    vt::PtyDescriptors descriptors() const override { return {master_, master_, sigchld_rx_}; }
     // After the SIGCHLD receiver turned readable: the child's wait status when it has ended.
-    std::optional<int> next_child_event();
+    std::optional<vt::events::ChildExit> next_child_event() override;
+    void on_resize(WindowSize size) override;
 
 private:
     friend ui::Result<Pty> spawn(const std::optional<pty::Command>&, const std::string&,

@@ -1,0 +1,130 @@
+#include "src/term/pty.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "src/term/tap.h"
+#include "src/term/unix.h"
+#include "ui/app/log.h"
+
+namespace nuvoterminal::term::pty {
+namespace {
+
+constexpr std::string_view kTarget = "nuvoterminal::term::pty";
+
+// One dimension: `count` cells of `cell_px` pixels each must fit 16 bits, and
+// the count itself stays within what a pseudo-terminal keeps.
+std::size_t fit_one(std::size_t count, uint16_t cell_px) {
+    const std::size_t limit =
+        std::min({std::size_t{65535} / std::max<std::size_t>(cell_px, 1), std::min<std::size_t>(count, 65535),
+                  std::size_t{32767}});
+    if (limit < count) ui::log::error(kTarget, "pty: {} cells of {} px pass what a pty holds; {} kept", count, cell_px, limit);
+    return limit;
+}
+
+// Dropping a unix::Pty waits for its child, so it never happens on the calling (UI) thread.
+void drop_elsewhere(std::unique_ptr<unix::Pty> pty) {
+    std::thread([p = std::move(pty)]() mutable { p.reset(); }).detach();
+}
+
+}  // namespace
+
+vt::WindowSize fit(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height) {
+    const std::size_t l = fit_one(std::max<std::size_t>(lines, 1), cell_height);
+    const std::size_t c = fit_one(std::max<std::size_t>(columns, 2), cell_width);
+    return vt::WindowSize{static_cast<uint16_t>(l), static_cast<uint16_t>(c), cell_width, cell_height};
+}
+
+std::map<std::string, std::string> environment(const Launch& launch) {
+    std::map<std::string, std::string> env;
+    env["TERM"] = "xterm-256color";
+    env["COLORTERM"] = "truecolor";
+    // An empty LANG counts as the user's choice.
+    if (std::getenv("LANG") == nullptr) env["LANG"] = "en_US.UTF-8";
+    for (const auto& [name, value] : launch.env) env[name] = value;
+    return env;
+}
+
+void Listener::send_event(vt::Event event) {
+    if (const auto* exit = std::get_if<vt::events::ChildExit>(&event)) {
+        ui::log::info(kTarget, "pty {}: the program ended, {}", pid_, exit->status);
+    }
+    if (!sender_ || !sender_->send(PtyEvent(std::move(event)))) {
+        ui::log::debug(kTarget, "pty {}: an event after its session closed", pid_);
+    }
+}
+
+Pty::Pty(vt::LoopSender sender, SharedTerm term, int master, uint32_t pid, drop::Quote quote)
+    : sender_(std::move(sender)), term_(std::move(term)), master_(master), pid_(pid), quote_(quote) {}
+
+Pty::Pty(Pty&& other) noexcept
+    : sender_(other.sender_),
+      term_(std::move(other.term_)),
+      master_(std::exchange(other.master_, -1)),
+      pid_(other.pid_),
+      quote_(other.quote_) {
+    other.moved_ = true;
+}
+
+Pty::~Pty() {
+    if (moved_) return;
+    if (sender_.shutdown()) {
+        ui::log::info(kTarget, "pty {}: closing", pid_);
+    } else {
+        ui::log::debug(kTarget, "pty {}: the event loop had already stopped", pid_);
+    }
+    if (master_ >= 0) ::close(master_);
+}
+
+void Pty::resize(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height) {
+    const vt::WindowSize size = fit(columns, lines, cell_width, cell_height);
+    sender_.resize(size);
+    auto term = term_->lock();
+    term->resize(vt::TermSize{size.columns, size.lines});
+}
+
+ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines, uint16_t cell_width,
+                          uint16_t cell_height, vt::Options config) {
+    const std::map<std::string, std::string> env = environment(launch);
+    const vt::WindowSize size = fit(columns, lines, cell_width, cell_height);
+    const std::string shown = describe(launch.command);
+
+    auto started = unix::spawn(launch.command, launch.folder, env, size);
+    if (!started) {
+        return ui::fail("pty: cannot start {} in {}: {}", shown, launch.folder, started.error().alternate());
+    }
+    auto child = std::make_unique<unix::Pty>(std::move(*started));
+    const uint32_t pid = child->pid();
+    const int master = ::fcntl(child->master(), F_DUPFD_CLOEXEC, 0);
+    if (master < 0) {
+        const int error = errno;
+        drop_elsewhere(std::move(child));
+        return ui::fail("pty {}: no copy of the master: {}", pid, unix::os_error(error));
+    }
+    ui::log::info(kTarget, "pty {}: started {} in {}", pid, shown, launch.folder);
+
+    auto [sender, receiver] = ui::channel<PtyEvent>();
+    auto term = std::make_shared<vt::FairMutex<vt::Term>>(vt::TermSize{size.columns, size.lines}, std::move(config),
+                                                          std::make_shared<Listener>(sender, pid));
+    auto tapped = std::make_unique<tap::Tapped>(
+        std::move(child), [tx = sender](PtyEvent e) { return tx.send(std::move(e)); }, pid);
+
+    std::error_code error;
+    auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(std::move(sender), pid), std::move(tapped),
+                                      vt::LoopOptions{.drain_on_exit = true}, error);
+    if (!loop) {
+        ::close(master);
+        return ui::fail("pty {}: no read loop: {}", pid, error.message());
+    }
+    vt::LoopSender loop_sender = loop->sender();
+    // The thread owns the loop and ends with it; nothing waits for it.
+    vt::EventLoop::spawn(std::move(*loop)).detach();
+    return Spawned{Pty(std::move(loop_sender), std::move(term), master, pid, launch.quote), std::move(receiver)};
+}
+
+}  // namespace nuvoterminal::term::pty
