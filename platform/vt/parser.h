@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +83,24 @@ concept ParserHandler = requires(H h, const uint8_t* p, std::size_t n, char32_t 
   h.osc_dispatch(s, bel);  // the OSC's data; `bel` when BEL ended it
 };
 
+// End of the run of printable ASCII (0x20..0x7E) that starts at `p`. Eight
+// bytes at a time: a word passes when no byte is below 0x20 and none is
+// above 0x7E (both tests are exact for presence), then bytewise.
+inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    const uint64_t below = (v - kOnes * 0x20) & ~v & kHigh;
+    const uint64_t above = ((v + kOnes) | v) & kHigh;
+    if ((below | above) != 0) break;
+    p += 8;
+  }
+  while (p < end && static_cast<uint8_t>(*p - 0x20) < 0x5F) ++p;
+  return p;
+}
+
 class Parser {
  public:
   // Longest OSC string kept; a longer one is dropped whole when it ends. The
@@ -133,8 +152,7 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
   while (p < end) {
     if (state_ == parse::State::Ground && need_ == 0) {
       // Bulk path: hand a whole run of printable ASCII over in one call.
-      const uint8_t* q = p;
-      while (q < end && static_cast<uint8_t>(*q - 0x20) < 0x5F) ++q;
+      const uint8_t* q = scan_printable(p, end);
       if (q != p) {
         h.print_ascii(p, static_cast<std::size_t>(q - p));
         p = q;

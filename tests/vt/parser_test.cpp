@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,25 @@ TEST(Parser, TransitionTableCoversEveryStateAndByte) {
     EXPECT_EQ(parse::kTable[s][0x1B].next, parse::State::Escape);
     EXPECT_EQ(parse::kTable[s][0x18].next, parse::State::Ground);
     EXPECT_EQ(parse::kTable[s][0x1A].next, parse::State::Ground);
+  }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(Parser, WordScanMatchesTheBytewiseScan) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 10000; ++round) {
+    std::vector<uint8_t> bytes(rng() % 40);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() & 0xFF : 0x20 + rng() % 0x5F);
+    const uint8_t* begin = bytes.data();
+    const uint8_t* end = begin + bytes.size();
+    const uint8_t* scalar = begin;
+    while (scalar < end && *scalar >= 0x20 && *scalar <= 0x7E) ++scalar;
+    ASSERT_EQ(scan_printable(begin, end), scalar) << "round " << round;
   }
 }
 
