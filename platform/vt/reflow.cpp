@@ -165,8 +165,8 @@ void Term::resize(TermSize size) {
     }
     std::vector<Tracked*> points{&cursor, &saved, &view, &sel_a, &sel_b};
     std::vector<Row> rows = primary_.take_rows();
-    std::vector<Row> out = rewrap(rows, cols, points);
-    rows.clear();
+    // Same width: rows stay as they are and only the screen's window moves.
+    std::vector<Row> out = cols == old_cols ? std::move(rows) : rewrap(rows, cols, points);
 
     // Blank rows under the cursor are not worth pushing content into the scrollback.
     while (out.size() > static_cast<std::size_t>(cursor.row) + 1 && row_blank(out.back())) out.pop_back();
