@@ -91,4 +91,9 @@ enum class Direction : uint8_t { Up, Down };
 // The display offset that puts the previous (Up) or next (Down) prompt at the top of the view.
 std::optional<uint32_t> jump(const vt::Term& term, Direction direction);
 
+// The body of the view's previous/next prompt actions, under the emulator lock:
+// scrolls to the prompt `jump` finds and logs the outcome with the session's
+// pid. Returns whether the display moved, so the caller asks for a repaint.
+bool scroll_to_prompt(vt::Term& term, Direction direction, uint32_t pid);
+
 }  // namespace nuvoterminal::term::prompts

@@ -3,12 +3,14 @@
 #include <charconv>
 
 #include "src/term/prompts.h"
+#include "ui/app/log.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::prompts {
 namespace {
 
 constexpr char kDel = 0x7F;
+constexpr std::string_view kTarget = "nuvoterminal::term::prompts";
 
 std::optional<uint32_t> number(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -103,6 +105,19 @@ std::optional<uint32_t> jump(const vt::Term& term, Direction direction) {
         }
     }
     return std::nullopt;
+}
+
+bool scroll_to_prompt(vt::Term& term, Direction direction, uint32_t pid) {
+    const auto offset = jump(term, direction);
+    if (!offset) {
+        ui::log::debug(kTarget, "terminal {}: no prompt {}", pid, direction == Direction::Up ? "above" : "below");
+        return false;
+    }
+    const uint32_t target = std::min(*offset, term.history_size());
+    const int64_t delta = int64_t{target} - int64_t{term.display_offset()};
+    term.scroll_display(vt::Scroll::delta(static_cast<int32_t>(delta)));
+    ui::log::debug(kTarget, "terminal {}: to the prompt {} lines up", pid, target);
+    return true;
 }
 
 }  // namespace nuvoterminal::term::prompts

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/term/log_capture.h"
 #include "src/term/prompts.h"
 #include "vt/term.h"
 
@@ -148,6 +149,23 @@ TEST(Jump, NoMarkedPromptGivesNothing) {
     for (int i = 0; i < 10; ++i) s.write("plain\r\n");
     EXPECT_EQ(jump(s.term, Direction::Up), std::nullopt);
     EXPECT_EQ(jump(s.term, Direction::Down), std::nullopt);
+
+    nuvoterminal::term::testing::LogCapture logs;
+    s.term.scroll_display(vt::Scroll::delta(2));
+    EXPECT_FALSE(scroll_to_prompt(s.term, Direction::Up, 42));
+    EXPECT_EQ(s.term.display_offset(), 2u);  // the view stays where it was
+    EXPECT_TRUE(logs.has(ui::log::Level::Debug, "terminal 42: no prompt above"));
+}
+
+TEST(ScrollToPrompt, MovesTheDisplayAndLogs) {
+    Shell s(4);
+    for (int i = 0; i < 4; ++i) s.command("$ ", "cmd", 2);
+    nuvoterminal::term::testing::LogCapture logs;
+    const auto offset = jump(s.term, Direction::Up);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_TRUE(scroll_to_prompt(s.term, Direction::Up, 42));
+    EXPECT_EQ(s.term.display_offset(), *offset);
+    EXPECT_TRUE(logs.has(ui::log::Level::Debug, fmt::format("terminal 42: to the prompt {} lines up", *offset)));
 }
 
 }  // namespace

@@ -128,10 +128,14 @@ std::size_t count(const std::vector<PtyEvent>& events, marks::Mark::Kind kind) {
 }
 
 // Real shells, started through the real launch rules with the installed scripts, in a real pseudo-terminal.
-class RealShell : public ::testing::TestWithParam<std::string> {
+class ShellHome : public ::testing::Test {
 protected:
+    virtual std::string shell_name() const { return "zsh"; }
+
     void SetUp() override {
-        if (::access(("/usr/bin/" + GetParam()).c_str(), X_OK) != 0) GTEST_SKIP() << GetParam() << " is not installed";
+        if (::access(("/usr/bin/" + shell_name()).c_str(), X_OK) != 0) {
+            GTEST_SKIP() << shell_name() << " is not installed";
+        }
         char tmpl[] = "/tmp/nuvo-shell-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root_ = tmpl;
@@ -156,6 +160,11 @@ protected:
 
     fs::path root_, home_, work_, integration_;
     std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+class RealShell : public ShellHome, public ::testing::WithParamInterface<std::string> {
+protected:
+    std::string shell_name() const override { return GetParam(); }
 };
 
 TEST_P(RealShell, ReportsFolderAndMarksAroundACommand) {
@@ -219,6 +228,66 @@ TEST_P(RealShell, ReportsFolderAndMarksAroundACommand) {
         if (const auto* t = std::get_if<vt::Event>(&e)) exited |= std::holds_alternative<vt::events::ChildExit>(*t);
     }
     EXPECT_TRUE(exited);
+}
+
+std::string screen_text(const Pty& pty) {
+    auto term = pty.term()->lock();
+    std::string screen;
+    for (int32_t line = term->topmost_line().value; line <= term->bottommost_line().value; ++line) {
+        screen += term->text_between(vt::Point{vt::Line{line}, vt::Column{0}},
+                                     vt::Point{vt::Line{line}, vt::Column{term->columns() - 1}}, false);
+        screen += "\n";
+    }
+    return screen;
+}
+
+// The user's own start files still run, from the places the user keeps them.
+TEST_P(RealShell, UserStartFilesStillRun) {
+    std::string expected;
+    if (GetParam() == "zsh") {
+        const fs::path zdot = home_ / "zdot";
+        fs::create_directories(zdot);
+        std::ofstream(zdot / ".zshenv") << "export NUVO_T_ENV=zshenv\n";
+        std::ofstream(zdot / ".zshrc") << "export NUVO_T_RC=zshrc\n";
+        ::setenv("ZDOTDIR", zdot.c_str(), 1);
+        expected = "[zshenv:zshrc:" + zdot.string() + "]";
+    } else if (GetParam() == "bash") {
+        std::ofstream(home_ / ".bash_profile") << "export NUVO_T_ENV=profile NUVO_T_RC=login\n";
+        std::ofstream(home_ / ".bashrc") << "export NUVO_T_RC=bashrc\n";
+        expected = "[profile:login:]";
+    } else {
+        fs::create_directories(home_ / ".config/fish");
+        std::ofstream(home_ / ".config/fish/config.fish") << "set -gx NUVO_T_ENV fish; set -gx NUVO_T_RC config\n";
+        expected = "[fish:config:]";
+    }
+    auto launch = shell::launch("/usr/bin/" + GetParam(), work_.string(), integration_);
+    ::unsetenv("ZDOTDIR");
+    ASSERT_TRUE(launch.has_value());
+    auto spawned = spawn(std::move(*launch), 120, 24, 8, 16, vt::Options{});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
+    collect(spawned->events, [](const auto& got) { return count(got, marks::Mark::Kind::Input) >= 1; });
+    spawned->pty.sender().input(GetParam() == "fish" ? std::string_view("echo \"[$NUVO_T_ENV:$NUVO_T_RC:]\"\r")
+                                                     : std::string_view("echo \"[$NUVO_T_ENV:$NUVO_T_RC:$ZDOTDIR]\"\r"));
+    collect(spawned->events, [](const auto& got) { return has_done(got, 0); });
+    const std::string screen = screen_text(spawned->pty);
+    EXPECT_NE(screen.find(expected), std::string::npos) << screen;
+}
+
+TEST_F(ShellHome, ZshWithoutPromptPercentWarnsAndStillReports) {
+    std::ofstream(home_ / ".zshrc") << "setopt no_prompt_percent\nPS1='> '\n";
+    auto launch = shell::launch("/usr/bin/zsh", work_.string(), integration_);
+    ASSERT_TRUE(launch.has_value());
+    auto spawned = spawn(std::move(*launch), 120, 24, 8, 16, vt::Options{});
+    ASSERT_TRUE(spawned.has_value());
+    auto first = collect(spawned->events, [](const auto& got) { return !all<Folder>(got).empty(); });
+    spawned->pty.sender().input(std::string_view("false\r"));
+    auto second = collect(spawned->events, [](const auto& got) { return has_done(got, 1); });
+    EXPECT_TRUE(has_done(second, 1));
+    EXPECT_EQ(count(first, marks::Mark::Kind::Prompt) + count(second, marks::Mark::Kind::Prompt), 0u);
+    const std::string screen = screen_text(spawned->pty);
+    EXPECT_NE(screen.find("NUVOTerminal: zsh marks no prompt while prompt_percent is off (setopt prompt_percent)"),
+              std::string::npos)
+        << screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, RealShell, ::testing::Values("zsh", "bash", "fish"),
