@@ -1,0 +1,96 @@
+#pragma once
+// The snapshot of a session's visible grid, taken under the emulator lock once per
+// rendered frame: rows of text cut into runs of equal style, the cells painted on
+// their own, and the cursor. Colours are final (selection and find highlights
+// applied), so the painter needs nothing else and the lock is released first.
+
+#include "src/term/ink.h"
+#include "ui/gpu/color.h"
+#include "vt/cell.h"
+#include "vt/options.h"
+#include "vt/point.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vt {
+class Term;
+}
+namespace nuvoterminal::settings {
+struct Settings;
+}
+
+namespace nuvoterminal::term::frame {
+
+struct Style {
+    bool has_background = false;  // differs from the ink's background: paint a rectangle
+    ui::Hsla background;
+    ui::Hsla foreground;
+    ui::Hsla underline_color;
+    bool bold = false;
+    bool italic = false;
+    bool strikeout = false;
+    uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed
+
+    // Colours compare bit for bit; the background only counts when it is painted.
+    friend bool operator==(const Style& a, const Style& b);
+};
+
+struct Run {
+    size_t bytes = 0;
+    Style style;
+};
+
+struct Alone {
+    uint32_t column = 0;
+    std::string text;
+    Style style;
+};
+
+struct Row {
+    std::string text;  // one character per cell
+    std::vector<Run> runs;
+    std::vector<Alone> alone;
+};
+
+struct Caret {
+    uint32_t row = 0;
+    uint32_t column = 0;
+    friend bool operator==(const Caret&, const Caret&) = default;
+};
+
+struct Frame {
+    std::optional<Caret> caret;
+    std::vector<Row> rows;
+    std::optional<std::string> cursor_text;
+    Style cursor_style;
+    uint32_t cursor_row = 0;
+    uint32_t cursor_column = 0;
+    bool cursor_wide = false;
+    uint8_t cursor_shape = 0;  // 0 block, 1 underline, 2 bar, 3 hollow block, 4 hidden
+};
+
+// A find match in view: inclusive from start to end, in the order of the matches.
+struct Highlight {
+    vt::Point start;
+    vt::Point end;
+    ui::Hsla color;
+};
+
+// The caller holds the emulator lock for the duration of the call.
+Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights);
+
+// The resolved look of one cell.
+Style style(const vt::Cell& cell, std::optional<vt::Color> underline_color, const ink::Ink& ink,
+            const vt::ColorTable& table);
+
+// Appends one character to a row, growing the last run when the style matches.
+void push(Row& row, char32_t ch, const Style& style);
+
+// The emulator options the settings ask for; everything else at the engine's default.
+vt::Options emulator_options(const settings::Settings& settings);
+
+}  // namespace nuvoterminal::term::frame
