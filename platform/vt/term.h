@@ -225,7 +225,10 @@ class Term {
   };
   KittyStack kitty_[2];  // [primary, alternate]
   std::optional<Selection> selection_;
-  // Title stack of CSI 22 t / 23 t; bounded like xterm's.
+  // Title stack of CSI 22 t / 23 t. Both bounds keep a hostile program from
+  // parking large strings here: at most 256 titles of at most 64 KiB.
+  static constexpr std::size_t kMaxTitles = 256;
+  static constexpr std::size_t kMaxTitleBytes = 1 << 16;
   std::vector<std::string> title_stack_;
   std::string title_;
   // The last printed character, for REP, and whether a ZWJ came right after it.

@@ -223,7 +223,7 @@ void Term::window_op(const Params& ps) {
       break;
     case 22:  // push the title
       if (ps[1] == 0 || ps[1] == 2) {
-        if (title_stack_.size() >= 4096) title_stack_.erase(title_stack_.begin());
+        if (title_stack_.size() >= kMaxTitles) title_stack_.erase(title_stack_.begin());
         title_stack_.push_back(title_);
       }
       break;

@@ -11,6 +11,8 @@ namespace vt {
 
 namespace {
 
+constexpr std::size_t kMaxUriBytes = 2048;
+
 std::string_view next_field(std::string_view& rest) {
   const auto semi = rest.find(';');
   std::string_view field = rest.substr(0, semi);
@@ -175,6 +177,7 @@ void Term::osc_dispatch(std::string_view data, bool bel) {
   switch (*n) {
     case 0:
     case 2:
+      if (rest.size() > kMaxTitleBytes) return;
       title_ = valid_utf8(rest);
       send(events::Title{title_});
       break;
@@ -259,6 +262,9 @@ void Term::osc_hyperlink(std::string_view rest) {
     cursor_.tmpl_extra.hyperlink.reset();
     return;
   }
+  // Every cell may hold a link of its own, so a link's size multiplies; longer
+  // ones are dropped.
+  if (uri.size() > kMaxUriBytes || params.size() > kMaxUriBytes) return;
   std::string id;
   while (!params.empty()) {
     const auto colon = params.find(':');

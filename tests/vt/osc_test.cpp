@@ -137,3 +137,25 @@ TEST(Osc, TitleWithInvalidUtf8GetsReplacementCharacters) {
 
 }  // namespace
 }  // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+TEST(Hyperlinks, OversizedLinksAreDropped) {
+  TermFixture f;
+  f.feed("\x1b]8;;" + std::string(5000, 'u') + "\x07x");
+  EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
+}
+
+TEST(Titles, StackAndLengthAreBounded) {
+  TermFixture f;
+  for (int i = 0; i < 1000; ++i) f.feed("\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t");
+  f.feed("\x1b]2;" + std::string(70000, 'x') + "\x07");  // too long: ignored
+  for (int i = 0; i < 1000; ++i) f.feed("\x1b[23t");
+  const auto titles = f.listener->of<events::Title>();
+  ASSERT_EQ(titles.size(), 1000u + 256u);
+  EXPECT_EQ(titles.back().title, "t744");  // the oldest were evicted
+}
+
+}  // namespace
+}  // namespace vt::test
