@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include "ui/app/app.h"
 #include "ui/app/fatal.h"
 #include "ui/app/log.h"
+#include "ui/app/window.h"
 
 namespace nuvo_component::theme {
 
@@ -75,7 +77,9 @@ const Theme& ActiveTheme::theme(const ui::App& cx) {
 }
 
 void refresh_windows(ui::App& cx) {
-    if (const auto* hook = cx.try_global<RefreshWindows>(); hook != nullptr && hook->refresh) hook->refresh(cx);
+    for (const ui::WindowId id : cx.window_ids()) {
+        if (auto window = std::dynamic_pointer_cast<ui::Window>(cx.window(id))) window->refresh();
+    }
 }
 
 void Theme::init(ui::App& cx) { cx.set_global(Theme{}); }

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -72,13 +71,7 @@ struct ActiveTheme {
     static const Theme& theme(const ui::App& cx);
 };
 
-// How the kit asks every open window to draw again. The window layer installs
-// this global with its own redraw; while none is installed there is no window
-// to redraw and the request does nothing.
-struct RefreshWindows {
-    std::function<void(ui::App&)> refresh;
-};
-
+// Asks every open window to draw again at its next frame.
 void refresh_windows(ui::App& cx);
 
 }  // namespace nuvo_component::theme

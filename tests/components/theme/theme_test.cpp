@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/app/app.h"
 #include "ui/app/log.h"
+#include "ui/app/window.h"
+#include "ui/element/div.h"
 #include "ui/backend/headless/test_app.h"
 
 namespace nuvo_component::theme {
@@ -30,8 +33,24 @@ class ThemeTest : public testing::Test {
 protected:
     void SetUp() override {
         Theme::init(t.app());
-        t.app().set_global(RefreshWindows{[this](ui::App&) { ++refreshes; }});
+        window = ui::open_window(t.app(), ui::WindowConfig{.size = {100, 100}}, [](ui::Window& w) {
+            w.set_root([](ui::Window&, ui::App&) -> ui::AnyElement { return ui::div(); });
+        });
+        window->draw();
         t.run_until_parked();
+    }
+    // Moves the clock in 1 ms steps, drawing whenever the window asks for it;
+    // returns how many frames were drawn.
+    int run_for(std::chrono::milliseconds d) {
+        int frames = 0;
+        for (auto left = d; left.count() > 0; left -= 1ms) {
+            t.advance_clock(1ms);
+            if (window->needs_draw()) {
+                window->draw();
+                ++frames;
+            }
+        }
+        return frames;
     }
     const Theme& theme() { return ActiveTheme::theme(t.app()); }
     template <class F>
@@ -40,7 +59,7 @@ protected:
     }
 
     TestApp t;
-    int refreshes = 0;
+    std::shared_ptr<ui::Window> window;
     const Palette green = custom_palette(hex_rgb(0x00ff00));
 };
 
@@ -79,13 +98,12 @@ TEST_F(ThemeTest, FadeRunsFor280MsIn8MsTicksAndEndsExactlyOnTheTarget) {
     const Palette start = Palette::light(false);
     t.run_until_parked();
     EXPECT_EQ(theme().palette, start);  // nothing before the first tick
-    t.advance_clock(8ms);
+    EXPECT_EQ(run_for(8ms), 1);
     EXPECT_EQ(theme().palette, palette::mix(start, green, ease_in_out(8.0f / 280.0f)));
-    t.advance_clock(132ms);
-    EXPECT_EQ(theme().palette, palette::mix(start, green, ease_in_out(std::min(0.136f / 0.28f, 1.0f))));
-    t.advance_clock(200ms);
+    EXPECT_EQ(run_for(132ms), 16);  // ticks at 16 to 136 ms
+    EXPECT_EQ(theme().palette, palette::mix(start, green, ease_in_out(0.136f / 0.28f)));
+    EXPECT_EQ(run_for(200ms), 18);  // ticks at 144 to 280 ms, 35 in all, each redrawing
     EXPECT_EQ(theme().palette, green);
-    EXPECT_EQ(refreshes, 35);  // 280 / 8 ticks, each redrawing
     EXPECT_EQ(t.dispatcher().pending_timers(), 0u);
 }
 
@@ -136,10 +154,10 @@ TEST_F(ThemeTest, SetPaletteThenModeShowsAtOnce) {
     Theme::set_palette(t.app(), Mode::Dark, green);
     Theme::set_mode_now(t.app(), Mode::Dark);
     EXPECT_EQ(theme().palette, green);
-    const int before = refreshes;
-    t.advance_clock(300ms);
+    EXPECT_TRUE(window->needs_draw());
+    window->draw();
+    EXPECT_EQ(run_for(300ms), 0);  // the fade stopped at its first tick without a redraw
     EXPECT_EQ(theme().palette, green);
-    EXPECT_EQ(refreshes, before);
 }
 
 TEST_F(ThemeTest, TargetHonoursFlagsOnlyForBuiltInPalettes) {
@@ -162,9 +180,8 @@ TEST_F(ThemeTest, TargetHonoursFlagsOnlyForBuiltInPalettes) {
 TEST_F(ThemeTest, ReducedMotionReachesTheTargetAtTheFirstTick) {
     edit([](Theme& th) { th.reduce_motion = true; });
     Theme::set_palette(t.app(), Mode::Light, green);
-    t.advance_clock(8ms);
+    EXPECT_EQ(run_for(8ms), 1);
     EXPECT_EQ(theme().palette, green);
-    EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(t.dispatcher().pending_timers(), 0u);
 }
 
