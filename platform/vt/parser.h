@@ -167,6 +167,18 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
       step(h, b);
       continue;
     }
+    if (state_ == parse::State::CsiEntry || state_ == parse::State::CsiParam) {
+      // Parameter digits and ';' make up most of a CSI; take them without the table.
+      while (p < end) {
+        const uint8_t b = *p;
+        if (static_cast<uint8_t>(b - '0') < 10) params_.digit(static_cast<uint8_t>(b - '0'));
+        else if (b == ';') params_.finish(false);
+        else break;
+        state_ = parse::State::CsiParam;
+        ++p;
+      }
+      if (p == end) break;
+    }
     step(h, *p++);
   }
 }
