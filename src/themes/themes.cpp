@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,18 +10,13 @@
 #include "components/theme/color.h"
 #include "components/theme/palette.h"
 #include "src/themes/texts.h"
+#include "ui/app/fatal.h"
 
 namespace nuvoterminal::themes {
 
 namespace {
 
 using nuvo_component::theme::palette::Palette;
-
-[[noreturn]] void stop(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -67,25 +60,25 @@ Scheme from_kit(std::string id, std::string name, const Palette& p) {
     return s;
 }
 
-std::vector<Scheme> build() {
+}  // namespace
+
+std::vector<Scheme> build(const TextLookup& text_of) {
     std::vector<Scheme> out;
     out.reserve(2 + texts::kBundled.size());
     out.push_back(from_kit("nuvo-dark", "Nuvo Dark", Palette::dark(false)));
     out.push_back(from_kit("nuvo-light", "Nuvo Light", Palette::light(false)));
     for (const auto& row : texts::kBundled) {
-        auto text = texts::text(row.id);
-        if (!text) stop(fmt::format("bundled theme {}: {}", row.id, text.error().alternate()));
+        auto text = text_of(row.id);
+        if (!text) ui::fatal(fmt::format("bundled theme {}: {}", row.id, text.error().alternate()));
         auto scheme = parse(row.id, row.name, *text);
-        if (!scheme) stop(fmt::format("bundled theme {}: {}", row.id, scheme.error().alternate()));
+        if (!scheme) ui::fatal(fmt::format("bundled theme {}: {}", row.id, scheme.error().alternate()));
         out.push_back(std::move(*scheme));
     }
     return out;
 }
 
-}  // namespace
-
 const std::vector<Scheme>& all() {
-    static const std::vector<Scheme> list = build();
+    static const std::vector<Scheme> list = build(texts::text);
     return list;
 }
 

@@ -4,6 +4,7 @@
 // the program and parsed when the list is first used. Users cannot add themes.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ struct Scheme {
 // once, on first use, by the first caller while any others wait; a bundled text
 // that does not parse is a broken build and stops the program.
 const std::vector<Scheme>& all();
+
+// Builds the list from the two kit palettes and the bundled texts that
+// `text_of` gives for each id; `all` passes the embedded texts.
+using TextLookup = std::function<ui::Result<std::string_view>(std::string_view id)>;
+std::vector<Scheme> build(const TextLookup& text_of);
 
 // Whether some built-in theme has exactly this id (case-sensitive, whole text).
 bool known(std::string_view id);

@@ -44,6 +44,15 @@ TEST(Themes, ListOrderAndKitThemes) {
     EXPECT_EQ(list[1].background, Palette::light(false).background);
 }
 
+TEST(Themes, ABundledTextThatDoesNotParseStopsTheProgram) {
+    auto broken = [](std::string_view id) -> ui::Result<std::string_view> {
+        if (id == "nord") return std::string_view("palette = 0=#000000\n");
+        return texts::text(id);
+    };
+    EXPECT_DEATH((void)build(broken), "bundled theme nord: no palette 1");
+    EXPECT_EQ(build(texts::text), all());
+}
+
 TEST(Themes, KnownIsExactAndCaseSensitive) {
     struct Case {
         const char* id;
