@@ -28,7 +28,8 @@ struct Fd {
 
 // The whole file; nullopt when it does not exist.
 ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking so that a FIFO in the file's place cannot stall the start-up.
+    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) {
         if (errno == ENOENT) return std::optional<std::string>();
         return ui::fail("{}", os_error(errno));

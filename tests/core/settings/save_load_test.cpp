@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <csignal>
 #include <unistd.h>
@@ -120,6 +121,14 @@ TEST_F(SettingsFiles, UnreadableFileIsAReadError) {
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "settings: cannot read " + path_.string());
     EXPECT_EQ(got.error().causes(), std::vector<std::string>{"Is a directory (os error 21)"});
+}
+
+TEST_F(SettingsFiles, FifoInPlaceOfTheFileDoesNotHang) {
+    fs::create_directories(path_.parent_path());
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    auto got = load(path_);  // no writer: reads as empty text
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().message().starts_with("settings: " + path_.string() + " does not parse at `.`: "));
 }
 
 TEST_F(SettingsFiles, OversizedFileIsRefusedUnread) {
