@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <poll.h>
 
 #include <array>
 #include <condition_variable>
@@ -173,6 +174,7 @@ void BM_VtParseFresh(benchmark::State& state) {
 BENCHMARK(BM_VtParseFresh)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // --- through a pseudo-terminal: `cat` writes the file, the read loop parses ---
+// The terminal's scrollback is full before the clock starts, as in BM_VtParse.
 
 class ExitListener : public vt::EventListener {
  public:
@@ -201,6 +203,9 @@ void BM_VtPtyReadLoop(benchmark::State& state) {
   for (auto _ : state) {
     auto listener = std::make_shared<ExitListener>();
     auto term = std::make_shared<vt::FairMutex<vt::Term>>(kSize, vt::Options{}, nullptr);
+    state.PauseTiming();
+    feed(*term->lock(), stream(kind));  // a full scrollback, as BM_VtParse has
+    state.ResumeTiming();
     auto source = vt::test::ChildPty::start(
         {"/bin/cat", file.string()},
         vt::WindowSize{static_cast<uint16_t>(kSize.lines), static_cast<uint16_t>(kSize.columns), 8, 16});
@@ -222,6 +227,36 @@ void BM_VtPtyReadLoop(benchmark::State& state) {
   state.SetLabel(kNames[kind]);
 }
 BENCHMARK(BM_VtPtyReadLoop)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The ceiling the pseudo-terminal sets: the same `cat`, read and thrown away.
+void BM_VtPtyRaw(benchmark::State& state) {
+  const auto kind = static_cast<Kind>(state.range(0));
+  const fs::path file = stream_file(kind);
+  const std::size_t size = stream(kind).size();
+  std::vector<uint8_t> buffer(vt::EventLoop::kReadBufferSize);
+  for (auto _ : state) {
+    auto source = vt::test::ChildPty::start(
+        {"/bin/cat", file.string()},
+        vt::WindowSize{static_cast<uint16_t>(kSize.lines), static_cast<uint16_t>(kSize.columns), 8, 16});
+    if (source == nullptr) {
+      state.SkipWithError("cannot start cat on a pseudo-terminal");
+      return;
+    }
+    pollfd wait{source->descriptors().output, POLLIN, 0};
+    for (;;) {
+      const vt::IoResult got = source->read(buffer);
+      if (got && got.bytes > 0) continue;
+      if (got.error == std::errc::resource_unavailable_try_again) {
+        ::poll(&wait, 1, -1);
+        continue;
+      }
+      break;  // EIO: cat is done and the terminal closed
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.SetLabel(kNames[kind]);
+}
+BENCHMARK(BM_VtPtyRaw)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // --- memory: 10,000 scrollback lines of 200 columns, then as much again ---
 

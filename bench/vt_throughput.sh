@@ -75,22 +75,31 @@ for b in engine:
         memory = b
         continue
     kind = b.get("label")
-    if name.startswith("BM_VtParse"):
+    if name.startswith("BM_VtParse/"):
         rate[("parse", kind)] = b["bytes_per_second"]
+    elif name.startswith("BM_VtParseFresh"):
+        rate[("fresh", kind)] = b["bytes_per_second"]
     elif name.startswith("BM_VtPtyReadLoop"):
         rate[("pty", kind)] = b["bytes_per_second"]
+    elif name.startswith("BM_VtPtyRaw"):
+        rate[("raw", kind)] = b["bytes_per_second"]
 tmux = {}
 for line in open(sys.argv[2]):
     kind, size, seconds = line.split()
     tmux[kind] = int(size) / float(seconds)
 targets = {"plain": 10, "sgr": 5, "cjk": 5}
-mb = lambda v: f"{v / 1e6:9.1f}"
-print(f"{'stream':8} {'in-process':>11} {'pty+loop':>11} {'tmux':>11} {'pty/tmux':>9} {'target':>7}   (MB/s)")
+mb = lambda v: f"{v / 1e6:.1f}"
+print("MB/s; in-process: scrollback already full / a new terminal; pty raw: the same cat read and thrown away")
+print(f"{'stream':8} {'in-process':>11} {'(new term)':>11} {'pty raw':>9} {'pty+loop':>9} {'tmux':>9}"
+      f" {'pty/tmux':>9} {'parse/tmux':>11} {'target':>7}")
 for kind in ("plain", "sgr", "cjk"):
-    parse, pty, t = rate.get(("parse", kind), 0), rate.get(("pty", kind), 0), tmux.get(kind, 0)
-    ratio = pty / t if t else 0
+    get = lambda what: rate.get((what, kind), 0)
+    t = tmux.get(kind, 0)
+    ratio = get("pty") / t if t else 0
+    parse_ratio = get("parse") / t if t else 0
     verdict = "met" if ratio >= targets[kind] else "MISSED"
-    print(f"{kind:8} {mb(parse):>11} {mb(pty):>11} {mb(t):>11} {ratio:8.1f}x {targets[kind]:5}x   {verdict}")
+    print(f"{kind:8} {mb(get('parse')):>11} {mb(get('fresh')):>11} {mb(get('raw')):>9} {mb(get('pty')):>9}"
+          f" {mb(t):>9} {ratio:8.1f}x {parse_ratio:10.1f}x {targets[kind]:6}x  {verdict} (pty/tmux)")
 if memory:
     full, growth = memory["full_MiB"], memory["growth_after_full_KiB"]
     verdict = "met" if full < 40 and growth <= 64 else "MISSED"
