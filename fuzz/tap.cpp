@@ -43,7 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return true;
     }, 1);
     whole_out = whole.feed(in);
-    for (std::size_t at = 0; at < in.size(); at += step) split_out += split.feed(in.substr(at, step));
+    for (std::size_t at = 0; at < in.size(); at += step) {
+        const std::string_view chunk = in.substr(at, step);
+        const std::size_t before = split.pending();
+        const std::string_view out = split.feed(chunk);
+        // The room the tap reserves in the engine's buffer must always suffice.
+        if (out.size() > before + 4128 + 517 * chunk.size()) std::abort();
+        split_out += out;
+    }
 
     if (whole_events != split_events || whole_out != split_out || !(whole.mouse_mode() == split.mouse_mode())) {
         std::abort();

@@ -205,3 +205,37 @@ TEST(IntegrationFolder, FollowsXdgDataHome) {
 
 }  // namespace
 }  // namespace nuvoterminal::term::shell
+
+#include "ui/app/app.h"
+#include "ui/backend/headless/test_app.h"
+
+namespace nuvoterminal::term::shell {
+namespace {
+
+TEST_F(Install, InitInstallsAndPublishesTheFolder) {
+    const char* names[] = {"XDG_DATA_HOME", "HOME"};
+    std::optional<std::string> saved[2];
+    for (int i = 0; i < 2; ++i) {
+        if (const char* v = std::getenv(names[i])) saved[i] = v;
+    }
+    ui::headless::TestApp t;
+    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    ASSERT_TRUE(ShellIntegration::init(t.app()).has_value());
+    const fs::path folder = dir_ / "NUVOTerminal" / "shell-integration";
+    EXPECT_EQ(t.app().global<ShellIntegration>().folder, folder);
+    EXPECT_TRUE(fs::exists(folder / "zsh/.zshenv"));
+
+    ui::headless::TestApp bare;
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    auto r = ShellIntegration::init(bare.app());
+    for (int i = 0; i < 2; ++i) {
+        if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1); else ::unsetenv(names[i]);
+    }
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "shell integration: the platform names no data folder");
+    EXPECT_FALSE(bare.app().has_global<ShellIntegration>());
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::shell
