@@ -52,14 +52,14 @@ for kind in plain sgr cjk; do
     # A fresh server each round: a new client can reach a server still exiting.
     sock="nuvo-bench-$$-$kind-$round"
     sockets+=("$sock")
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 200 -y 50 \
       "cat '$file'; tmux -L '$sock' wait-for -S done; exec sleep 600"
     timeout 600 tmux -L "$sock" wait-for done
-    end=$(date +%s.%N)
+    end=$(date +%s%N)
     tmux -L "$sock" kill-server 2>/dev/null || true
-    seconds=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc -l)" = 1 ]; then best=$seconds; fi
+    nanoseconds=$(( end - start ))
+    if [ -z "$best" ] || [ "$nanoseconds" -lt "$best" ]; then best=$nanoseconds; fi
   done
   echo "$kind $(stat -c %s "$file") $best" >> "$work/tmux.txt"
 done
@@ -85,8 +85,8 @@ for b in engine:
         rate[("raw", kind)] = b["bytes_per_second"]
 tmux = {}
 for line in open(sys.argv[2]):
-    kind, size, seconds = line.split()
-    tmux[kind] = int(size) / float(seconds)
+    kind, size, nanoseconds = line.split()
+    tmux[kind] = int(size) / (int(nanoseconds) / 1e9)
 targets = {"plain": 10, "sgr": 5, "cjk": 5}
 mb = lambda v: f"{v / 1e6:.1f}"
 print("MB/s; in-process: scrollback already full / a new terminal; pty raw: the same cat read and thrown away")
