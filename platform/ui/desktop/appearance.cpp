@@ -31,7 +31,7 @@ WindowAppearance appearance_from_color_scheme(uint32_t value) {
 }
 
 struct AppearanceWatcher::State {
-    std::shared_ptr<GioThread> gio;
+    GioThread* gio = nullptr;  // owned by the service; outlives every job it runs
     std::shared_ptr<Dispatcher> ui;
     std::function<void(WindowAppearance)> changed;
     std::atomic<bool> alive{true};
@@ -47,7 +47,7 @@ struct AppearanceWatcher::State {
 AppearanceWatcher::AppearanceWatcher(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui,
                                      std::function<void(WindowAppearance)> changed)
     : gio_(std::move(gio)), state_(std::make_shared<State>()) {
-    state_->gio = gio_;
+    state_->gio = gio_.get();
     state_->ui = std::move(ui);
     state_->changed = std::move(changed);
     auto st = state_;

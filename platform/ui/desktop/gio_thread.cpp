@@ -15,9 +15,11 @@ struct GioThread::Impl {
 GioThread::GioThread() : impl_(std::make_unique<Impl>()) {
     context_ = g_main_context_new();
     impl_->loop = g_main_loop_new(context_, FALSE);
-    std::promise<void> started;
-    auto ready = started.get_future();
-    impl_->thread = std::thread([this, &started] {
+    // The promise is shared: set_value may still be returning on the GLib
+    // thread when the constructor, woken by it, has already gone on.
+    auto started = std::make_shared<std::promise<void>>();
+    auto ready = started->get_future();
+    impl_->thread = std::thread([this, started] {
         g_main_context_push_thread_default(context_);
         g_main_context_invoke(
             context_,
@@ -25,15 +27,14 @@ GioThread::GioThread() : impl_(std::make_unique<Impl>()) {
                 static_cast<std::promise<void>*>(p)->set_value();
                 return G_SOURCE_REMOVE;
             },
-            &started);
+            started.get());
         g_main_loop_run(impl_->loop);
         if (bus_) {
-            g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
             g_object_unref(bus_);
             bus_ = nullptr;
         }
         // Let pending callbacks of the closing connection run before the context goes.
-        while (g_main_context_iteration(context_, FALSE)) {
+        for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {
         }
         g_main_context_pop_thread_default(context_);
     });

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "ui/app/log.h"
 
@@ -20,10 +21,15 @@ constexpr int kTimeoutMs = 5000;
 // Lives on the GLib thread (every field below is touched only there) except
 // the callback, which the UI thread sets and the UI thread calls.
 struct Notifications::State {
-    std::shared_ptr<GioThread> gio;
+    GioThread* gio = nullptr;  // owned by the service; outlives every job it runs
     std::shared_ptr<Dispatcher> ui;
     std::map<std::string, uint32_t> server_ids;  // our id -> the server's
     std::map<uint32_t, std::string> our_ids;
+    // A Notify whose reply has not come yet: a later show of the same id waits
+    // for it (it must replace what the server is creating), keeping only the
+    // newest; a close waits too.
+    std::map<std::string, std::optional<Notification>> in_flight;
+    std::map<std::string, bool> close_after;
     guint action_signal = 0;
     guint closed_signal = 0;
     bool subscribed = false;
@@ -75,9 +81,22 @@ struct Notifications::State {
     }
 };
 
+namespace {
+void close_now(const std::shared_ptr<Notifications::State>& st, const std::string& id) {
+    auto it = st->server_ids.find(id);
+    if (it == st->server_ids.end()) return;
+    GDBusConnection* bus = st->gio->session_bus();
+    uint32_t server_id = it->second;
+    st->forget(server_id);
+    if (!bus) return;
+    g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
+}
+}  // namespace
+
 Notifications::Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui)
     : gio_(std::move(gio)), state_(std::make_shared<State>()) {
-    state_->gio = gio_;
+    state_->gio = gio_.get();
     state_->ui = std::move(ui);
 }
 
@@ -95,15 +114,32 @@ void Notifications::on_pressed(std::function<void(const std::string&)> callback)
     state_->pressed = std::make_shared<std::function<void(const std::string&)>>(std::move(callback));
 }
 
+namespace {
+void send(const std::shared_ptr<Notifications::State>& st, Notification n);
+}
+
 void Notifications::show(Notification n) {
     auto st = state_;
-    gio_->invoke([st, n = std::move(n)] {
+    gio_->invoke([st, n = std::move(n)]() mutable {
+        if (auto it = st->in_flight.find(n.id); it != st->in_flight.end()) {
+            it->second = std::move(n);
+            st->close_after.erase(it->first);
+            return;
+        }
+        send(st, std::move(n));
+    });
+}
+
+namespace {
+void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
+    {
         GDBusConnection* bus = st->gio->session_bus();
         if (!bus) {
             log::warn(kTarget, "notifications: no session bus: {}", st->gio->bus_error());
             return;
         }
         st->subscribe(bus, st);
+        st->in_flight[n.id] = std::nullopt;
         uint32_t replaces = 0;
         if (auto it = st->server_ids.find(n.id); it != st->server_ids.end()) replaces = it->second;
         GVariantBuilder actions;
@@ -116,7 +152,7 @@ void Notifications::show(Notification n) {
         GVariant* params = g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), replaces, n.icon.c_str(),
                                          n.title.c_str(), n.body.c_str(), &actions, &hints, -1);
         struct Call {
-            std::shared_ptr<State> st;
+            std::shared_ptr<Notifications::State> st;
             std::string id;
         };
         g_dbus_connection_call(
@@ -124,37 +160,46 @@ void Notifications::show(Notification n) {
             nullptr,
             [](GObject* source, GAsyncResult* res, gpointer p) {
                 std::unique_ptr<Call> call(static_cast<Call*>(p));
+                auto& st = call->st;
+                std::optional<Notification> next;
+                if (auto f = st->in_flight.find(call->id); f != st->in_flight.end()) {
+                    next = std::move(f->second);
+                    st->in_flight.erase(f);
+                }
                 GError* error = nullptr;
                 GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
                 if (!reply) {
                     log::warn(kTarget, "notifications: {} was not shown: {}", call->id, error ? error->message : "");
                     if (error) g_error_free(error);
-                    return;
+                } else {
+                    guint32 server_id = 0;
+                    g_variant_get(reply, "(u)", &server_id);
+                    g_variant_unref(reply);
+                    if (auto old = st->server_ids.find(call->id); old != st->server_ids.end() && old->second != server_id)
+                        st->our_ids.erase(old->second);
+                    st->server_ids[call->id] = server_id;
+                    st->our_ids[server_id] = call->id;
                 }
-                guint32 server_id = 0;
-                g_variant_get(reply, "(u)", &server_id);
-                g_variant_unref(reply);
-                if (auto old = call->st->server_ids.find(call->id);
-                    old != call->st->server_ids.end() && old->second != server_id)
-                    call->st->our_ids.erase(old->second);
-                call->st->server_ids[call->id] = server_id;
-                call->st->our_ids[server_id] = call->id;
+                if (next) {
+                    send(st, std::move(*next));
+                } else if (st->close_after.erase(call->id)) {
+                    close_now(st, call->id);
+                }
             },
             new Call{st, n.id});
-    });
+    }
 }
+}  // namespace
 
 void Notifications::close(const std::string& id) {
     auto st = state_;
     gio_->invoke([st, id] {
-        auto it = st->server_ids.find(id);
-        if (it == st->server_ids.end()) return;
-        GDBusConnection* bus = st->gio->session_bus();
-        uint32_t server_id = it->second;
-        st->forget(server_id);
-        if (!bus) return;
-        g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
+        if (auto f = st->in_flight.find(id); f != st->in_flight.end()) {
+            f->second.reset();
+            st->close_after[id] = true;
+            return;
+        }
+        close_now(st, id);
     });
 }
 

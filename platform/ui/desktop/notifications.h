@@ -32,8 +32,9 @@ public:
     // Called on the UI thread with the id of a pressed notification.
     void on_pressed(std::function<void(const std::string& id)> callback);
 
-private:
     struct State;
+
+private:
     std::shared_ptr<GioThread> gio_;
     std::shared_ptr<State> state_;
 };
