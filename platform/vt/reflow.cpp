@@ -259,9 +259,7 @@ void Term::resize(TermSize size) {
   // Scroll region and tab stops follow the new size.
   scroll_top_ = 0;
   scroll_bottom_ = lines - 1;
-  const std::size_t old_tabs = tabs_.size();
-  tabs_.resize(cols, 0);
-  for (std::size_t c = old_tabs; c < cols; ++c) tabs_[c] = c % 8 == 0 ? 1 : 0;
+  tabs_.resize(cols);
   last_line_ = -1;
 }
 

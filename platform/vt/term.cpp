@@ -17,11 +17,10 @@ Term::Term(TermSize size, Options options, std::shared_ptr<EventListener> listen
     : options_(std::move(options)),
       listener_(std::move(listener)),
       primary_(clamp_size(size).columns, clamp_size(size).lines, options_.scrollback_lines),
-      alt_(clamp_size(size).columns, clamp_size(size).lines, 0) {
+      alt_(clamp_size(size).columns, clamp_size(size).lines, 0),
+      tabs_(primary_.columns()) {
   modes_ = default_modes();
   scroll_bottom_ = primary_.lines() - 1;
-  tabs_.assign(primary_.columns(), 0);
-  for (uint32_t c = 0; c < tabs_.size(); c += 8) tabs_[c] = 1;
 }
 
 void Term::advance(std::span<const uint8_t> bytes) {
@@ -78,8 +77,7 @@ RenderCursor Term::render_cursor() const {
 
 uint8_t Term::kitty_flags() const {
   if (!options_.kitty_keyboard) return 0;
-  const KittyStack& k = kitty_[alt_active_ ? 1 : 0];
-  return k.size == 0 ? 0 : k.entries[k.size - 1];
+  return kitty_[alt_active_ ? 1 : 0].flags();
 }
 
 void Term::cursor_style_changed(CursorStyle before) {
@@ -131,12 +129,12 @@ std::string Term::check() const {
   if (cursor_.line < 0 || static_cast<uint32_t>(cursor_.line) >= g.lines()) return "cursor line off the screen";
   if (cursor_.col >= g.columns()) return "cursor column off the screen";
   if (scroll_top_ > scroll_bottom_ || scroll_bottom_ >= g.lines()) return "scroll region out of the screen";
-  if (tabs_.size() != g.columns()) return "tab stops do not match the columns";
+  if (tabs_.columns() != g.columns()) return "tab stops do not match the columns";
   for (const SavedCursor& s : saved_)
     if (s.cursor.line < 0 || static_cast<uint32_t>(s.cursor.line) >= g.lines() || s.cursor.col >= g.columns())
       return "saved cursor off the screen";
   for (const KittyStack& k : kitty_)
-    if (k.size > KittyStack::kMax) return "kitty stack over its bound";
+    if (k.size() > KittyStack::kMax) return "kitty stack over its bound";
   if (selection_) {
     const int32_t top = -static_cast<int32_t>(g.history());
     const int32_t bottom = static_cast<int32_t>(g.lines());

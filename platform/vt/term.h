@@ -15,11 +15,13 @@
 #include "vt/cursor.h"
 #include "vt/event.h"
 #include "vt/grid.h"
+#include "vt/kitty_stack.h"
 #include "vt/modes.h"
 #include "vt/options.h"
 #include "vt/parser.h"
 #include "vt/point.h"
 #include "vt/selection.h"
+#include "vt/tab_stops.h"
 
 namespace vt {
 
@@ -214,15 +216,9 @@ class Term {
   uint32_t scroll_top_ = 0;
   uint32_t scroll_bottom_ = 0;  // inclusive
   ModeSet modes_;
-  std::vector<uint8_t> tabs_;
+  TabStops tabs_;
   ColorTable colors_;
   std::optional<CursorStyle> program_cursor_style_;
-  struct KittyStack {
-    // Bounded so a program cannot grow it; a push onto a full stack evicts the oldest.
-    static constexpr std::size_t kMax = 16;
-    uint8_t entries[kMax]{};
-    std::size_t size = 0;
-  };
   KittyStack kitty_[2];  // [primary, alternate]
   std::optional<Selection> selection_;
   // Title stack of CSI 22 t / 23 t. Both bounds keep a hostile program from

@@ -93,8 +93,8 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
       goto_line(ps.get(0, 1) - 1);
       break;
     case seq_key('g'):  // TBC
-      if (ps[0] == 0) tabs_[cursor_.col] = 0;
-      else if (ps[0] == 3) std::fill(tabs_.begin(), tabs_.end(), 0);
+      if (ps[0] == 0) tabs_.clear(cursor_.col);
+      else if (ps[0] == 3) tabs_.clear_all();
       break;
     case seq_key('h'):  // SM
       set_mode(ps, false, true);
@@ -242,45 +242,19 @@ void Term::window_op(const Params& ps) {
 void Term::kitty_op(const Params& ps, char prefix) {
   if (!options_.kitty_keyboard) return;
   KittyStack& k = kitty_[alt_active_ ? 1 : 0];
-  const auto current = [&] { return k.size == 0 ? uint8_t{0} : k.entries[k.size - 1]; };
   switch (prefix) {
     case '?':  // query
-      send(events::PtyWrite{csi_reply("?" + std::to_string(current()) + "u")});
+      send(events::PtyWrite{csi_reply("?" + std::to_string(k.flags()) + "u")});
       break;
-    case '>': {  // push
-      const auto flags = static_cast<uint8_t>(ps[0] & kitty::All);
-      if (k.size == KittyStack::kMax) {
-        std::copy(k.entries + 1, k.entries + KittyStack::kMax, k.entries);
-        --k.size;
-      }
-      k.entries[k.size++] = flags;
+    case '>':  // push
+      k.push(static_cast<uint8_t>(ps[0] & kitty::All));
       break;
-    }
-    case '<': {  // pop
-      const std::size_t n = ps.get(0, 1);
-      k.size = n >= k.size ? 0 : k.size - n;
+    case '<':  // pop
+      k.pop(ps.get(0, 1));
       break;
-    }
-    case '=': {  // set: 1 replace, 2 add, 3 remove
-      const auto flags = static_cast<uint8_t>(ps[0] & kitty::All);
-      uint8_t value = current();
-      switch (ps.get(1, 1)) {
-        case 1:
-          value = flags;
-          break;
-        case 2:
-          value |= flags;
-          break;
-        case 3:
-          value &= static_cast<uint8_t>(~flags);
-          break;
-        default:
-          return;
-      }
-      if (k.size == 0) k.entries[k.size++] = value;
-      else k.entries[k.size - 1] = value;
+    case '=':  // set
+      k.set(static_cast<uint8_t>(ps[0] & kitty::All), ps.get(1, 1));
       break;
-    }
     default:
       break;
   }

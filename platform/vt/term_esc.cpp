@@ -67,7 +67,7 @@ void Term::esc_dispatch(uint32_t key) {
       carriage_return();
       break;
     case seq_key('H'):  // HTS
-      tabs_[cursor_.col] = 1;
+      tabs_.set(cursor_.col);
       break;
     case seq_key('M'):  // RI
       reverse_index();
@@ -117,20 +117,13 @@ void Term::reverse_index() {
 }
 
 void Term::tab(uint32_t n) {
-  const uint32_t cols = grid().columns();
   cursor_.input_needs_wrap = false;
-  for (uint32_t i = 0; i < n && cursor_.col + 1 < cols; ++i) {
-    do ++cursor_.col;
-    while (cursor_.col + 1 < cols && tabs_[cursor_.col] == 0);
-  }
+  cursor_.col = tabs_.next(cursor_.col, n);
 }
 
 void Term::back_tab(uint32_t n) {
   cursor_.input_needs_wrap = false;
-  for (uint32_t i = 0; i < n && cursor_.col > 0; ++i) {
-    do --cursor_.col;
-    while (cursor_.col > 0 && tabs_[cursor_.col] == 0);
-  }
+  cursor_.col = tabs_.previous(cursor_.col, n);
 }
 
 void Term::save_cursor() {
@@ -191,8 +184,7 @@ void Term::full_reset() {
   scroll_top_ = 0;
   scroll_bottom_ = lines - 1;
   modes_ = default_modes();
-  tabs_.assign(cols, 0);
-  for (uint32_t c = 0; c < cols; c += 8) tabs_[c] = 1;
+  tabs_.reset(cols);
   colors_.reset_all();
   program_cursor_style_.reset();
   kitty_[0] = kitty_[1] = KittyStack{};
