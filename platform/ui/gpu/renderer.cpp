@@ -291,10 +291,19 @@ struct Renderer::Impl {
         push_mask(u.mask);
     }
 
+    // Runs of text repeat glyphs (spaces, common letters); the last lookup is kept.
+    GlyphKey last_key{};
+    const GlyphEntry* last_entry = nullptr;
+
     const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
         GlyphKey key{g.font_id.value, g.glyph_id.value, bits(g.font_size), bits(s), subpixel};
+        if (last_entry && key == last_key) return *last_entry;
         auto it = glyphs.find(key);
-        if (it != glyphs.end()) return it->second;
+        if (it != glyphs.end()) {
+            last_key = key;
+            last_entry = &it->second;
+            return it->second;
+        }
         GlyphEntry entry;
         auto raster = text->rasterize_glyph({g.font_id, g.glyph_id, g.font_size, s, subpixel, g.color_glyph});
         if (!raster) {
@@ -309,7 +318,9 @@ struct Renderer::Impl {
                 entry.top = raster->top;
             }
         }
-        return glyphs.emplace(key, entry).first->second;
+        last_key = key;
+        last_entry = &glyphs.emplace(key, entry).first->second;
+        return *last_entry;
     }
 
     void push_sprite(float x, float y, float w, float h, const AtlasTile& t, const Rgba& color, Corners radii,
@@ -477,12 +488,29 @@ Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba 
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    auto entries = scene.entries();
+    size_t first = 0;
+    // A window's background is usually an opaque rectangle over everything:
+    // clearing to its colour saves shading every pixel once more.
+    if (!entries.empty()) {
+        if (const auto* q = std::get_if<Quad>(&entries[0].primitive)) {
+            auto e = m.snap(q->bounds);
+            auto mask = m.snap(q->mask.bounds);
+            if (q->background.a >= 1 && q->corner_radii.is_zero() &&
+                (q->border_widths.is_zero() || q->border_color.is_transparent()) && e.x <= 0 && e.y <= 0 &&
+                e.x + e.w >= m.viewport_w && e.y + e.h >= m.viewport_h && mask.x <= 0 && mask.y <= 0 &&
+                mask.x + mask.w >= m.viewport_w && mask.y + mask.h >= m.viewport_h) {
+                clear = q->background;
+                first = 1;
+            }
+        }
+    }
     glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
     m.kind = Kind::None;
     m.texture = 0;
-    for (const auto& entry : scene.entries())
-        std::visit([&](const auto& p) { m.draw(p); }, entry.primitive);
+    for (size_t i = first; i < entries.size(); ++i)
+        std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
     m.flush();
     m.kind = Kind::None;
     glBindVertexArray(0);
