@@ -65,7 +65,7 @@ std::string describe(const Ask& ask) {
     struct Visitor {
         std::string operator()(const Show& s) const {
             return fmt::format("notification {} {}{}", s.notice.id ? quoted(*s.notice.id) : std::string("without id"),
-                               quoted(s.notice.title), s.notice.body.empty() ? "" : " " + quoted(s.notice.body));
+                               quoted(s.notice.title), s.notice.body.empty() ? std::string() : fmt::format(" {}", quoted(s.notice.body)));
         }
         std::string operator()(const Close& c) const { return fmt::format("close notification {}", quoted(c.id)); }
         std::string operator()(const Alive& a) const { return fmt::format("liveness query {}", quoted(a.id)); }
@@ -124,7 +124,7 @@ std::optional<Ask> rxvt(std::string_view t) {
 
 std::optional<std::string> Text::flush() {
     if (pending_.empty()) return std::nullopt;
-    if (auto r = base64::decode_into(pending_, bytes_); !r) return "payload is no base64: " + r.error();
+    if (auto r = base64::decode_into(pending_, bytes_); !r) return fmt::format("payload is no base64: {}", r.error());
     pending_.clear();
     return std::nullopt;
 }
@@ -136,7 +136,7 @@ std::optional<std::string> Text::add(std::string_view chunk, bool base64) {
         // Group by group, so that padded groups may follow one another.
         for (; pending_.size() - at >= 4; at += 4) {
             if (auto r = base64::decode_into(std::string_view(pending_).substr(at, 4), bytes_); !r) {
-                return "payload is no base64: " + r.error();
+                return fmt::format("payload is no base64: {}", r.error());
             }
         }
         pending_.erase(0, at);

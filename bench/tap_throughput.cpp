@@ -1,0 +1,41 @@
+// How fast the byte-stream tap passes a program's output on: plain text (the
+// ground-state fast path), and a shell session's output dense with prompt marks,
+// titles and folder reports.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "src/term/tap.h"
+#include "ui/app/log.h"
+
+namespace {
+
+using nuvoterminal::term::pty::PtyEvent;
+using nuvoterminal::term::tap::Tap;
+
+void run(benchmark::State& state, const std::string& chunk) {
+    ui::log::set_filter("nuvoterminal=off");
+    Tap tap([](PtyEvent) { return true; }, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(tap.feed(chunk).size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunk.size()));
+}
+
+void BM_TapPlainText(benchmark::State& state) {
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) chunk += "drwxr-xr-x  2 user user  4096 Dec 12 14:00 folder-name\r\n";
+    run(state, chunk);
+}
+BENCHMARK(BM_TapPlainText);
+
+void BM_TapMarkedSession(benchmark::State& state) {
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) {
+        chunk += "\x1b]133;D;0\x07\x1b]7;file:///home/user/src\x07\x1b]2;src\x07\x1b]133;A\x07user@host src$ "
+                 "\x1b]133;B\x07ls -l\r\n\x1b]133;C\x07\x1b]2;ls -l\x07";
+        for (int i = 0; i < 5; ++i) chunk += "-rw-r--r-- 1 user user 1234 Dec 12 file.txt\r\n";
+    }
+    run(state, chunk);
+}
+BENCHMARK(BM_TapMarkedSession);
+
+}  // namespace
