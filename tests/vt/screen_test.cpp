@@ -75,6 +75,18 @@ const ScreenCase kCases[] = {
     {"dcs_consumed", "a\x1bPq#0;2;0;0;0~-\x1b\\b", "ab", pt(0, 2)},
     {"apc_pm_sos_consumed", "a\x1b_junk\x1b\\b\x1b^x\x1b\\c\x1bXy\x1b\\d", "abcd", pt(0, 4)},
     {"unknown_csi_dropped", "a\x1b[?999;5zb", "ab", pt(0, 2)},
+    {"british_charset", "\x1b(A#\x1b(B#", "£#", pt(0, 2)},
+    {"cnl_cpl", "ab\x1b[2Ec\x1b[Fd", "ab\nd\nc", pt(1, 1)},
+    {"hpr_vpr", "\x1b[3a\x1b[2ex", "\n\n   x", pt(2, 4)},
+    {"sco_save_restore", "ab\x1b[s\x1b[3;1Hcd\x1b[uX", "abX\n\ncd", pt(0, 3)},
+    {"vt_and_ff_are_linefeeds", "a\x0b" "b\x0c" "c", "a\n b\n  c", pt(2, 3)},
+    {"il_outside_region_ignored", "a\r\nb\r\nc\x1b[2;3r\x1b[1;1H\x1b[L", "a\nb\nc", pt(0, 0)},
+    {"dl_inside_region", "1\r\n2\r\n3\r\n4\r\n5\x1b[2;4r\x1b[2;1H\x1b[M", "1\n3\n4\n\n5", pt(1, 0)},
+    {"cuu_stops_at_region_top", "\x1b[2;4r\x1b[3;1H\x1b[9AX", "\nX", pt(1, 1)},
+    {"cud_stops_at_region_bottom", "\x1b[2;4r\x1b[3;1H\x1b[9BX", "\n\n\nX", pt(3, 1)},
+    {"origin_mode_clamps_to_region", "\x1b[2;3r\x1b[?6h\x1b[9;1HX", "\n\nX", pt(2, 1)},
+    {"tbc_and_hts", "\x1b[3g\x1b[4G\x1bH\r\tX", "   X", pt(0, 4)},
+    {"ri_in_region_scrolls_region", "1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[2;1H\x1bM", "1\n\n2\n4", pt(1, 0)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ScreenTable, ::testing::ValuesIn(kCases),
