@@ -21,8 +21,12 @@ std::once_flag g_installed;
 // descriptor that was closed (and maybe reused) after its removal.
 std::atomic<int> g_active{0};
 
+// The handler that was installed before ours; it still runs, so code that
+// waits for its own children through SIGCHLD keeps working.
+struct sigaction g_previous {};
+
 // Async-signal-safe: atomic loads and write(2) only; errno is kept for the interrupted code.
-void on_sigchld(int) {
+void on_sigchld(int sig, siginfo_t* info, void* context) {
     const int saved = errno;
     g_active.fetch_add(1, std::memory_order_seq_cst);
     for (auto& slot : g_fds) {
@@ -33,16 +37,21 @@ void on_sigchld(int) {
             [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
         }
     }
-    g_active.fetch_sub(1, std::memory_order_acq_rel);
+    g_active.fetch_sub(1, std::memory_order_seq_cst);
     errno = saved;
+    if (g_previous.sa_flags & SA_SIGINFO) {
+        if (g_previous.sa_sigaction) g_previous.sa_sigaction(sig, info, context);
+    } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN && g_previous.sa_handler) {
+        g_previous.sa_handler(sig);
+    }
 }
 
 void install() {
     struct sigaction sa {};
-    sa.sa_handler = on_sigchld;
+    sa.sa_sigaction = on_sigchld;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-    ::sigaction(SIGCHLD, &sa, nullptr);
+    sa.sa_flags = SA_RESTART | SA_NOCLDSTOP | SA_SIGINFO;
+    ::sigaction(SIGCHLD, &sa, &g_previous);
 }
 
 }  // namespace
