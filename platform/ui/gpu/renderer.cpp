@@ -188,6 +188,7 @@ struct Renderer::Impl {
     ~Impl() {
         for (auto* p : {&quad, &shadow, &underline, &mono, &poly}) p->destroy();
         for (auto& [id, t] : images) glDeleteTextures(1, &t.texture);
+        if (large_texture) glDeleteTextures(1, &large_texture);
     }
 
     Pipeline& pipeline(Kind k) {
@@ -412,7 +413,17 @@ struct Renderer::Impl {
         float x0 = std::floor(b.left() * s), y0 = std::floor(b.top() * s);
         float x1 = std::ceil(b.right() * s), y1 = std::ceil(b.bottom() * s);
         uint32_t w = uint32_t(x1 - x0), h = uint32_t(y1 - y0);
-        if (w == 0 || h == 0 || w > kAtlasSize || h > kAtlasSize) return;
+        if (w == 0 || h == 0) return;
+        // Clip what cannot be seen before rasterising, so a path far larger
+        // than the window costs no more than the window.
+        Edges4 vis = snap(ps.mask.bounds);
+        float cx0 = std::max(x0, std::max(0.0f, vis.x)), cy0 = std::max(y0, std::max(0.0f, vis.y));
+        float cx1 = std::min(x1, std::min(viewport_w, vis.x + vis.w)), cy1 = std::min(y1, std::min(viewport_h, vis.y + vis.h));
+        if (cx1 <= cx0 || cy1 <= cy0) return;
+        if (w > kAtlasSize || h > kAtlasSize) {
+            draw_large_path(path, ps, cx0, cy0, uint32_t(cx1 - cx0), uint32_t(cy1 - cy0));
+            return;
+        }
         // The same shape at the same sub-pixel offset and scale reuses its mask.
         uint64_t offset = (uint64_t(bits(b.left() * s - x0)) << 32) | bits(b.top() * s - y0);
         SizedKey key{std::to_string(bits(s)), mix(path.shape_hash(), offset), w, h};
@@ -431,6 +442,26 @@ struct Renderer::Impl {
         }
         begin(Kind::Monochrome, path_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
         push_sprite(x0, y0, float(w), float(h), *it->second, ps.color, {}, ps.mask);
+    }
+
+    // A path bigger than an atlas page is drawn from a texture of its visible
+    // part, made for this frame only.
+    GLuint large_texture = 0;
+    void draw_large_path(const Path& path, const PathSprite& ps, float x0, float y0, uint32_t w, uint32_t h) {
+        AlphaMask mask = rasterize_path(path, s, {x0, y0}, w, h);
+        flush();
+        if (!large_texture) glGenTextures(1, &large_texture);
+        glBindTexture(GL_TEXTURE_2D, large_texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(w), GLsizei(h), 0, GL_RED, GL_UNSIGNED_BYTE, mask.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        begin(Kind::Monochrome, large_texture, float(w), float(h));
+        push_sprite(x0, y0, float(w), float(h), AtlasTile{0, 0, 0, w, h}, ps.color, {}, ps.mask);
+        // The texture is rewritten by the next large path: draw now.
+        flush();
     }
 
     void flush_if_texture(const Atlas& atlas) {

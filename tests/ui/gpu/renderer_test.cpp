@@ -215,6 +215,17 @@ TEST_F(QuadTest, PathsFillAndStroke) {
     EXPECT_FALSE(PathBuilder().line_to({1, 1}).fill());
 }
 
+TEST_F(QuadTest, PathsLargerThanAnAtlasPage) {
+    auto line = PathBuilder().move_to({0, 20}).line_to({1400, 20}).line_to({1400, 30}).stroke(4);
+    ASSERT_TRUE(line);
+    Scene scene({1300, 40}, 1);
+    scene.paint_path(std::make_shared<Path>(*line), kRed);
+    auto img = render(scene);
+    EXPECT_EQ(img.at(10, 20), kRedPx);
+    EXPECT_EQ(img.at(1250, 20), kRedPx);
+    EXPECT_EQ(img.at(1250, 30), kClear);
+}
+
 TEST_F(QuadTest, ImagesWithOpacityAndRoundCorners) {
     std::vector<uint8_t> px(16 * 16 * 4);
     for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = 255, px[i + 3] = 255;  // green
