@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 
 namespace nuvo_component::editor::find {
@@ -16,6 +17,19 @@ constexpr uint32_t kNestLimit = 250;
 // of terminal text, yet a catastrophic pattern stops in well under a second.
 constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimitKiB = 64 * 1024;
+// The engine's limits count afresh at every start position, so a pattern that is
+// merely slow at each position (\w{1,2000}! over megabytes of letters) would
+// still take minutes in one call. Each call may therefore start matches only
+// within a window of this many bytes (a match itself may run past it), and the
+// search stops with an error once the whole of it has taken this long.
+constexpr size_t kStartWindow = 16 * 1024;
+constexpr auto kSearchBudget = std::chrono::milliseconds(1500);
+
+// The first character boundary at or after `at`.
+size_t boundary_at(std::string_view text, size_t at) {
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    return std::min(at, text.size());
+}
 
 struct CodeFree {
     void operator()(pcre2_code* c) const { pcre2_code_free(c); }
@@ -76,7 +90,7 @@ std::expected<std::vector<ByteRange>, std::string> find_all(std::string_view tex
     pcre2_set_newline(cctx.get(), PCRE2_NEWLINE_LF);
     pcre2_set_parens_nest_limit(cctx.get(), kNestLimit);
 
-    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE;
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MULTILINE | PCRE2_USE_OFFSET_LIMIT;
     if (!options.case_) flags |= PCRE2_CASELESS;
     int error = 0;
     PCRE2_SIZE offset = 0;
@@ -98,11 +112,22 @@ std::expected<std::vector<ByteRange>, std::string> find_all(std::string_view tex
     uint32_t match_flags = 0;
     size_t start = 0;
     bool checked = false;
+    const auto deadline = std::chrono::steady_clock::now() + kSearchBudget;
     while (start <= text.size()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return std::unexpected(std::string("the search takes too long for this pattern"));
+        }
+        // The first call checks the UTF-8 of everything from its start to the end.
+        const size_t window_end = boundary_at(text, start + kStartWindow);
+        pcre2_set_offset_limit(mctx.get(), window_end);
         int rc = pcre2_match(code.get(), subject, text.size(), start, match_flags | (checked ? PCRE2_NO_UTF_CHECK : 0),
                              md.get(), mctx.get());
         checked = true;
-        if (rc == PCRE2_ERROR_NOMATCH) break;
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (window_end >= text.size()) break;
+            start = window_end;
+            continue;
+        }
         if (rc < 0) {
             if (rc <= PCRE2_ERROR_UTF8_ERR1 && rc >= PCRE2_ERROR_UTF8_ERR21) {
                 return std::unexpected(fmt::format("the text is not valid UTF-8: {}", error_text(rc)));

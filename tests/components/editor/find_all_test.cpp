@@ -74,6 +74,41 @@ TEST(FindAll, PathologicalPatternStopsWithAnErrorInsteadOfHanging) {
     EXPECT_NE(q.error().find("limit"), std::string::npos) << q.error();
 }
 
+TEST(FindAll, SlowAtEveryPositionStopsWithAnErrorOnAHugeText) {
+    // Each start costs little, so the engine's per-start limits never trip; the
+    // search as a whole must still give up rather than freeze for minutes.
+    std::string text(5 * 1024 * 1024, 'a');
+    auto r = find_all(text, "\\w{1,2000}!", FindOptions{true, false, true});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the search takes too long for this pattern");
+}
+
+TEST(FindAll, MatchesAcrossSearchWindowsAreAllFound) {
+    // Matches on either side of and across the edges of the 16 KiB windows.
+    std::string text(40 * 1024, '.');
+    const size_t at[] = {0, 16 * 1024 - 2, 16 * 1024 + 8, 32 * 1024 - 1, 40 * 1024 - 3};
+    for (size_t p : at) text.replace(p, 3, "xyz");
+    auto r = find_all(text, "xyz", FindOptions{true, false, false});
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), std::size(at));
+    for (size_t i = 0; i < std::size(at); ++i) EXPECT_EQ((*r)[i], (ByteRange{at[i], at[i] + 3}));
+    // A long match that starts in one window and ends in a later one.
+    std::string wide(20 * 1024, 'b');
+    wide.insert(10, "<");
+    wide += ">";
+    auto w = find_all(wide, "<b+>", FindOptions{true, false, true});
+    ASSERT_TRUE(w) << w.error();
+    ASSERT_EQ(w->size(), 1u);
+    EXPECT_EQ((*w)[0].start, 10u);
+    EXPECT_EQ((*w)[0].end, wide.size());
+    // Multi-byte characters straddling a window edge.
+    std::string e;
+    while (e.size() < 20 * 1024) e += "\xC3\xA9";
+    auto m = find_all(e + "z", "z", FindOptions{true, false, false});
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(m->size(), 1u);
+}
+
 TEST(FindAll, EscapeMakesEverySpecialCharacterLiteral) {
     const std::string specials = R"(\^$.|?*+()[]{}-/#: é)";
     auto r = find_all("xx" + specials + "yy", specials, FindOptions{true, false, false});

@@ -8,6 +8,7 @@
 #include "../../../ui/text/font_files.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/geometry.h"
+#include "components/forms/text/input_handler.h"
 #include "components/theme/theme.h"
 #include "ui/app/window.h"
 #include "ui/backend/headless/test_app.h"
@@ -282,6 +283,37 @@ TEST_F(FieldWindow, CompositionIsUnderlinedAndCommittedOnce) {
     EXPECT_EQ(count<ui::Underline>(window_->scene()), 0u);
     EXPECT_EQ(std::count(events.begin(), events.end(), InputEvent::Changed), 1);
     EXPECT_EQ(get().text(), "\xE3\x81\xAB");
+}
+
+TEST_F(FieldWindow, PlatformInputHandlerComposesAndCommits) {
+    open(200);
+    click(at(0));
+    FieldInputHandler handler(field_.downgrade(), t_.app());
+    handler.replace_and_mark_text_in_range(std::nullopt, "\xE3\x81\xAB\xE3\x81\xBB", ui::ByteRange{3, 6});
+    EXPECT_EQ(get().state().marked, (ByteRange{0, 6}));
+    EXPECT_EQ(get().selection(), (ByteRange{3, 6}));
+    handler.unmark_text();
+    EXPECT_FALSE(get().state().marked);
+    EXPECT_EQ(get().state().history.undo.size(), 1u);
+    handler.replace_text_in_range(ui::ByteRange{0, 3}, "x");
+    EXPECT_EQ(get().text(), "x\xE3\x81\xBB");
+    draw();
+    auto caret = handler.caret_bounds();
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->origin.x, field_bounds().origin.x + advance_, 0.01);
+    // The platform's questions in UTF-16 units.
+    auto range = bounds_for_range(get(), {0, 1});
+    ASSERT_TRUE(range);
+    EXPECT_NEAR(range->size.width, advance_, 0.01);
+    EXPECT_NEAR(range->size.height, line_height_, 0.01);
+    EXPECT_EQ(character_index_for_point(get(), at(1.1f)), 1u);
+}
+
+TEST_F(FieldWindow, CharacterIndexNeedsAFrameAndIsZeroOverThePlaceholder) {
+    auto fresh = t_.app().new_entity<TextInput>([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+    EXPECT_FALSE(character_index_for_point(fresh.read(t_.app()), {1, 1}));
+    open(200, [](TextInput f) { return std::move(f).placeholder("Find"); });
+    EXPECT_EQ(character_index_for_point(get(), at(3)), 0u);
 }
 
 TEST(CaretWidth, RoundsToWholeDevicePixels) {

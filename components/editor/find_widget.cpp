@@ -1,0 +1,281 @@
+#include "components/editor/find_widget.h"
+
+#include <fmt/format.h>
+
+#include "components/forms/text/element.h"
+#include "components/i18n/i18n.h"
+#include "components/theme/theme.h"
+#include "ui/app/app.h"
+#include "ui/app/log.h"
+#include "ui/app/window.h"
+#include "ui/element/div.h"
+#include "ui/element/svg.h"
+
+namespace nuvo_component::editor::find {
+namespace {
+
+constexpr std::string_view kTarget = "nuvo_component::editor::find";
+
+std::string debug_optional(std::optional<size_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }
+
+// Sides of the kit's smallest icon button for the theme's size steps 0, 1 and 2.
+float button_side(const theme::Theme& t) {
+    constexpr float kSides[] = {20, 24, 28};
+    return kSides[std::min<uint8_t>(t.size_step, 2)];
+}
+
+std::string icon_path(std::string_view name) { return fmt::format("icons/{}.svg", name); }
+
+// The kit's plain icon button at its smallest size: an icon on a transparent
+// face, the hover face under the pointer, dimmed and inert when disabled.
+ui::Div icon_button(ui::ElementId id, std::string_view icon, std::string tooltip, bool enabled, bool on,
+                    std::function<void(ui::Window&, ui::App&)> click, const theme::Theme& t) {
+    const auto& p = t.palette;
+    const float side = button_side(t);
+    const float icon_px = 14 * t.text_scale;
+    ui::Div d;
+    d.id(std::move(id))
+        .flex()
+        .items_center()
+        .justify_center()
+        .flex_none()
+        .size(ui::px(side))
+        .rounded(ui::px(4 * t.radius_scale))
+        .role("button")
+        .aria_label(std::move(tooltip))
+        .child(ui::svg().path(icon_path(icon)).size(ui::px(icon_px)).text_color(on ? p.accent : p.text_muted));
+    if (on) d.bg(p.active);
+    if (!enabled) {
+        d.opacity(0.45f).cursor(ui::CursorStyle::NotAllowed);
+        return d;
+    }
+    d.cursor(ui::CursorStyle::PointingHand).hover([c = p.hover](ui::StyleRefinement& s) { s.bg(c); });
+    if (click) {
+        d.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
+    }
+    return d;
+}
+
+// The kit's plain push button at its smallest size.
+ui::Div push_button(ui::ElementId id, std::string label, bool enabled, std::function<void(ui::Window&, ui::App&)> click,
+                    const theme::Theme& t, const ui::App& app) {
+    const auto& p = t.palette;
+    ui::Div d;
+    d.id(std::move(id))
+        .flex()
+        .items_center()
+        .flex_none()
+        .h(ui::px(button_side(t)))
+        .padding_x(ui::rems(0.5f))
+        .rounded(ui::px(4 * t.radius_scale))
+        .text_color(p.text)
+        .role("button")
+        .child(std::move(label));
+    if (!enabled) {
+        d.opacity(0.45f).cursor(ui::CursorStyle::NotAllowed).aria_description(*i18n::text(app.try_global<i18n::I18n>(), "state.unavailable"));
+        return d;
+    }
+    d.cursor(ui::CursorStyle::PointingHand).hover([c = p.hover](ui::StyleRefinement& s) { s.bg(c); });
+    if (click) d.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
+    return d;
+}
+
+// A text field in a small bordered frame, growing to fill its row.
+ui::Div field_cell(const ui::Entity<forms::text::TextInput>& field, ui::Window& window, ui::App& app,
+                   const theme::Theme& t) {
+    const auto& p = t.palette;
+    return std::move(ui::Div()
+                         .flex()
+                         .items_center()
+                         .flex_grow(1)
+                         .flex_shrink(1)
+                         .flex_basis(ui::relative(0))
+                         .min_w(ui::px(0))
+                         .h(ui::px(button_side(t)))
+                         .padding_x(ui::rems(0.375f))
+                         .rounded(ui::px(4 * t.radius_scale))
+                         .border(1)
+                         .border_color(p.border)
+                         .bg(p.surface)
+                         .text_color(p.text)
+                         .child(forms::text::element::render_field(field, window, app)));
+}
+
+}  // namespace
+
+FindWidget FindWidget::make(ui::ElementId id, ui::Entity<forms::text::TextInput> query, std::optional<size_t> current,
+                            size_t total) {
+    FindWidget w(std::move(id), std::move(query));
+    if (current && *current >= total) {
+        ui::log::error(kTarget, "find: match {} of {}; none current", debug_optional(current), total);
+        current.reset();
+    }
+    w.status_ = FindCounts{current, total};
+    return w;
+}
+
+FindWidget FindWidget::options(FindOptions o) && {
+    options_ = o;
+    return std::move(*this);
+}
+FindWidget FindWidget::note(std::shared_ptr<const std::string> text) && {
+    status_ = FindNote{std::move(text)};
+    return std::move(*this);
+}
+FindWidget FindWidget::replace(ui::Entity<forms::text::TextInput> field) && {
+    replace_ = std::move(field);
+    return std::move(*this);
+}
+FindWidget FindWidget::on_options(OptionsFn f) && {
+    on_options_ = std::make_shared<OptionsFn>(std::move(f));
+    return std::move(*this);
+}
+FindWidget FindWidget::on_step(FlagFn f) && {
+    on_step_ = std::make_shared<FlagFn>(std::move(f));
+    return std::move(*this);
+}
+FindWidget FindWidget::on_replace(FlagFn f) && {
+    on_replace_ = std::make_shared<FlagFn>(std::move(f));
+    return std::move(*this);
+}
+FindWidget FindWidget::on_fold(FlagFn f) && {
+    on_fold_ = std::make_shared<FlagFn>(std::move(f));
+    return std::move(*this);
+}
+FindWidget FindWidget::on_close(CloseFn f) && {
+    on_close_ = std::make_shared<CloseFn>(std::move(f));
+    return std::move(*this);
+}
+
+FindWidget::Counter FindWidget::counter(const ui::App& app) const {
+    if (const auto* note = std::get_if<FindNote>(&status_)) return {note->text ? *note->text : std::string(), true};
+    const auto& c = std::get<FindCounts>(status_);
+    if (c.total == 0) return {*i18n::text(app.try_global<i18n::I18n>(), "find.none"), true};
+    const std::string total = fmt::format("{}", c.total);
+    if (c.current) {
+        const std::string at = fmt::format("{}", *c.current + 1);
+        return {*i18n::text(app.try_global<i18n::I18n>(), "find.at", {{"at", at}, {"total", total}}), false};
+    }
+    return {*i18n::text(app.try_global<i18n::I18n>(), "find.found", {{"total", total}}), false};
+}
+
+bool FindWidget::stepping() const {
+    const auto* c = std::get_if<FindCounts>(&status_);
+    return c && c->total > 0;
+}
+
+FindOptions FindWidget::toggled(Toggle which, bool on) const {
+    FindOptions o = options_;
+    switch (which) {
+        case Toggle::Case: o.case_ = on; break;
+        case Toggle::Word: o.word = on; break;
+        case Toggle::Regex: o.regex = on; break;
+    }
+    return o;
+}
+
+ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
+    const theme::Theme& t = theme::ActiveTheme::theme(app);
+    const auto& p = t.palette;
+    const Counter count = counter(app);
+    const bool step = stepping();
+
+    ui::Div root;
+    const bool light = t.mode == theme::Mode::Light;
+    std::vector<ui::BoxShadowStyle> shadows = {
+        {p.shadow.with_alpha(light ? 0.04f : 0.30f), {0, light ? 1.0f : 2.0f}, light ? 2.0f : 4.0f, 0},
+        {p.shadow.with_alpha(light ? 0.08f : 0.45f), {0, light ? 6.0f : 8.0f}, light ? 16.0f : 24.0f, 0},
+    };
+    root.flex()
+        .flex_col()
+        .w(ui::rems(27.5f))
+        .p(ui::rems(0.25f))
+        .gap(ui::rems(0.25f))
+        .rounded(ui::rems(6.0f / 16 * t.radius_scale))
+        .border(1)
+        .border_color(p.border)
+        .bg(p.surface_raised)
+        .text_size(ui::rems(11.0f / 16 * t.text_scale))
+        .shadow(std::move(shadows));
+    if (on_close_) {
+        root.on_key_down([close = on_close_](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
+            if (e.keystroke.key != "escape") return;
+            w.stop_propagation();
+            (*close)(w, a);
+        });
+    }
+
+    ui::Div row;
+    row.flex().flex_row().items_center().gap(ui::rems(0.25f));
+    if (on_fold_) {
+        const bool open = replace_.has_value();
+        row.child(icon_button(ui::ElementId(id_, "fold"), open ? "chevron-down" : "chevron-right",
+                              *i18n::text(app.try_global<i18n::I18n>(), "find.fold"), true, false,
+                              [fold = on_fold_, open](ui::Window& w, ui::App& a) { (*fold)(!open, w, a); }, t));
+    }
+    row.child(field_cell(query_, window, app, t));
+    if (on_options_) {
+        struct ToggleSpec {
+            Toggle which;
+            const char* value;
+            const char* icon;
+            const char* tip;
+            bool on;
+        };
+        const ToggleSpec toggles[] = {
+            {Toggle::Case, "case", "case-sensitive", "find.case", options_.case_},
+            {Toggle::Word, "word", "whole-word", "find.word", options_.word},
+            {Toggle::Regex, "regex", "regex", "find.regex", options_.regex},
+        };
+        for (const ToggleSpec& s : toggles) {
+            FindOptions next = toggled(s.which, !s.on);
+            row.child(icon_button(ui::ElementId(id_, s.value), s.icon, *i18n::text(app.try_global<i18n::I18n>(), s.tip), true, s.on,
+                                  [cb = on_options_, next](ui::Window& w, ui::App& a) {
+                                      ui::log::info(kTarget, "find: {}", debug_text(next));
+                                      (*cb)(next, w, a);
+                                  },
+                                  t));
+        }
+    }
+    row.child(ui::Div()
+                  .flex_none()
+                  .w(ui::rems(5))
+                  .text_center()
+                  .text_color(count.danger ? p.danger : p.text_muted)
+                  .child(count.text));
+    auto stepper = [step_cb = on_step_](bool forward) {
+        return [step_cb, forward](ui::Window& w, ui::App& a) {
+            if (step_cb) (*step_cb)(forward, w, a);
+        };
+    };
+    row.child(icon_button(ui::ElementId(id_, "previous"), "arrow-up", *i18n::text(app.try_global<i18n::I18n>(), "find.previous"), step, false,
+                          stepper(false), t));
+    row.child(icon_button(ui::ElementId(id_, "next"), "arrow-down", *i18n::text(app.try_global<i18n::I18n>(), "find.next"), step, false,
+                          stepper(true), t));
+    if (on_close_) {
+        row.child(icon_button(ui::ElementId(id_, "close"), "x", *i18n::text(app.try_global<i18n::I18n>(), "dialog.close"), true, false,
+                              [close = on_close_](ui::Window& w, ui::App& a) { (*close)(w, a); }, t));
+    }
+    root.child(std::move(row));
+
+    if (replace_) {
+        ui::Div rrow;
+        rrow.flex().flex_row().items_center().gap(ui::rems(0.25f));
+        if (on_fold_) {
+            constexpr float kFoldRems[] = {1.25f, 1.5f, 1.75f};
+            rrow.pl(ui::rems(kFoldRems[std::min<uint8_t>(t.size_step, 2)]));
+        }
+        rrow.child(field_cell(*replace_, window, app, t));
+        auto replacer = [cb = on_replace_](bool all) {
+            return [cb, all](ui::Window& w, ui::App& a) {
+                if (cb) (*cb)(all, w, a);
+            };
+        };
+        rrow.child(push_button(ui::ElementId(id_, "replace"), *i18n::text(app.try_global<i18n::I18n>(), "find.replace"), step, replacer(false), t, app));
+        rrow.child(push_button(ui::ElementId(id_, "all"), *i18n::text(app.try_global<i18n::I18n>(), "find.replace_all"), step, replacer(true), t, app));
+        root.child(std::move(rrow));
+    }
+    return ui::AnyElement(std::move(root));
+}
+
+}  // namespace nuvo_component::editor::find

@@ -1,0 +1,135 @@
+#include "components/editor/find_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/forms/text/actions.h"
+#include "components/theme/theme.h"
+#include "ui/app/log.h"
+#include "ui/app/window.h"
+#include "ui/backend/headless/test_app.h"
+#include "ui/element/div.h"
+
+namespace nuvo_component::editor::find {
+namespace {
+
+using forms::text::TextInput;
+
+struct FindBar : testing::Test {
+    ui::headless::TestApp t;
+    ui::Entity<TextInput> query;
+    void SetUp() override {
+        theme::Theme::init(t.app());
+        query = t.app().new_entity<TextInput>([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+    }
+    FindWidget widget(std::optional<size_t> current, size_t total) {
+        return FindWidget::make("find", query, current, total);
+    }
+};
+
+TEST_F(FindBar, CounterShowsPositionTotalOrNone) {
+    struct Case {
+        std::optional<size_t> current;
+        size_t total;
+        const char* text;
+        bool danger;
+        bool stepping;
+    };
+    const Case cases[] = {
+        {0, 3, "1 of 3", false, true},
+        {std::nullopt, 3, "3 found", false, true},
+        {7, 7, "7 found", false, true},  // the index is dropped: not below the total
+        {0, 0, "No results", true, false},
+        {std::nullopt, 0, "No results", true, false},
+        {1233, 12345, "1234 of 12345", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FindWidget w = widget(c.current, c.total);
+        auto counter = w.counter(t.app());
+        EXPECT_EQ(counter.text, c.text);
+        EXPECT_EQ(counter.danger, c.danger);
+        EXPECT_EQ(w.stepping(), c.stepping);
+    }
+}
+
+TEST_F(FindBar, ACurrentIndexOutOfRangeIsLoggedAndDropped) {
+    std::vector<std::string> logged;
+    ui::log::set_filter("nuvo_component=info");
+    ui::log::set_sink([&](const ui::log::Record& r) {
+        if (r.target == "nuvo_component::editor::find") logged.emplace_back(r.message);
+    });
+    FindWidget w = widget(7, 7);
+    ui::log::set_sink({});
+    ui::log::set_filter("nuvoterminal=info");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0], "find: match Some(7) of 7; none current");
+    EXPECT_FALSE(std::get<FindCounts>(w.status()).current);
+}
+
+TEST_F(FindBar, NoteReplacesTheCountsAndStopsStepping) {
+    FindWidget w = widget(0, 3).note(std::make_shared<const std::string>("Too many matches"));
+    auto counter = w.counter(t.app());
+    EXPECT_EQ(counter.text, "Too many matches");
+    EXPECT_TRUE(counter.danger);
+    EXPECT_FALSE(w.stepping());
+}
+
+TEST_F(FindBar, ToggleChangesOneFlagOfTheRenderedOptions) {
+    FindWidget w = widget(std::nullopt, 0).options({.case_ = false, .word = true, .regex = false});
+    EXPECT_EQ(w.toggled(FindWidget::Toggle::Case, true), (FindOptions{.case_ = true, .word = true, .regex = false}));
+    EXPECT_EQ(w.toggled(FindWidget::Toggle::Word, false), (FindOptions{}));
+    EXPECT_EQ(debug_text(w.toggled(FindWidget::Toggle::Regex, true)),
+              "FindOptions { case: false, word: true, regex: true }");
+}
+
+TEST_F(FindBar, EscapeInTheQueryClosesOnceAndGoesNoFurther) {
+    forms::text::actions::bind_keys(t.app());
+    auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {600, 200}});
+    query = t.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& cx) { return TextInput::create(*window, cx); });
+    int closed = 0, outer = 0;
+    window->set_root([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
+        return ui::AnyElement(
+            ui::Div()
+                .on_key_down([&](const ui::KeyDownEvent&, ui::Window&, ui::App&) { ++outer; })
+                .child(widget(0, 2)
+                           .on_close([&](ui::Window&, ui::App&) { ++closed; })
+                           .on_step([](bool, ui::Window&, ui::App&) {})
+                           .render(w, app)));
+    });
+    window->draw();
+    query.read(t.app()).focus_handle().focus(*window);
+    t.run_until_parked();
+    window->draw();
+    window->dispatch_input(ui::KeyDownEvent{ui::Keystroke::parse_builtin("escape")});
+    t.run_until_parked();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(outer, 0);
+    window->dispatch_input(ui::KeyDownEvent{ui::Keystroke::parse_builtin("x")});
+    t.run_until_parked();
+    EXPECT_EQ(outer, 1);  // other keys still bubble out
+}
+
+TEST_F(FindBar, WithoutCloseEscapeIsNotTaken) {
+    auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {600, 200}});
+    query = t.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& cx) { return TextInput::create(*window, cx); });
+    int outer = 0;
+    window->set_root([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
+        return ui::AnyElement(ui::Div()
+                                  .on_key_down([&](const ui::KeyDownEvent&, ui::Window&, ui::App&) { ++outer; })
+                                  .child(widget(std::nullopt, 0).render(w, app)));
+    });
+    window->draw();
+    query.read(t.app()).focus_handle().focus(*window);
+    t.run_until_parked();
+    window->draw();
+    window->dispatch_input(ui::KeyDownEvent{ui::Keystroke::parse_builtin("escape")});
+    EXPECT_EQ(outer, 1);
+}
+
+}  // namespace
+}  // namespace nuvo_component::editor::find
