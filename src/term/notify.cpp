@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <fmt/ranges.h>
+
 #include "src/term/base64.h"
 #include "src/term/utf8.h"
 #include "ui/app/log.h"
@@ -78,6 +80,20 @@ std::string describe(const Ask& ask) {
         }
     };
     return std::visit(Visitor{}, ask);
+}
+
+std::string query_reply(std::string_view id) {
+    return fmt::format("\x1b]99;i={}:p=?;a=focus,report:o=invisible:p=title,body,close,?,alive:w=1\x1b\\", id);
+}
+
+std::string alive_reply(std::string_view id, std::span<const std::string> alive) {
+    return fmt::format("\x1b]99;i={}:p=alive;{}\x1b\\", id, fmt::join(alive, ","));
+}
+
+std::string pressed_reply(std::string_view id) { return fmt::format("\x1b]99;i={};\x1b\\", id); }
+
+std::string close_reply(const std::optional<std::string>& id) {
+    return fmt::format("\x1b]99;i={}:p=close;untracked\x1b\\", id.value_or("0"));
 }
 
 std::optional<std::string> safe(std::string_view bytes, std::string_view label) {

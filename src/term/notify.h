@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +80,17 @@ private:
     std::string bytes_;
     std::string pending_;  // 0 to 3 base64 symbols not yet forming a group
 };
+
+// Replies written to programs (ESC ] 99 ... ESC \).
+// The answer to a capability query (p=?) with id X.
+std::string query_reply(std::string_view id);
+// The answer to a liveness query (p=alive) with id X: the ids of the notices still kept.
+std::string alive_reply(std::string_view id, std::span<const std::string> alive);
+// A pressed notice that asked for report=1.
+std::string pressed_reply(std::string_view id);
+// A notice that asked to hear when it closes, at the moment it is shown: this
+// system does not track closing, so it says so at once ("0" when it has no id).
+std::string close_reply(const std::optional<std::string>& id);
 
 class Kitty {
 public:

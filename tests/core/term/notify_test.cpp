@@ -173,3 +173,19 @@ TEST(Kitty, NoticeSizeIsBounded) {
 
 }  // namespace
 }  // namespace nuvoterminal::term::notify
+
+namespace nuvoterminal::term::notify {
+namespace {
+
+TEST(Replies, BytesAsProgramsExpectThem) {
+    EXPECT_EQ(query_reply("q"), "\x1b]99;i=q:p=?;a=focus,report:o=invisible:p=title,body,close,?,alive:w=1\x1b\\");
+    const std::vector<std::string> ids = {"a", "b"};
+    EXPECT_EQ(alive_reply("x", ids), "\x1b]99;i=x:p=alive;a,b\x1b\\");
+    EXPECT_EQ(alive_reply("x", {}), "\x1b]99;i=x:p=alive;\x1b\\");
+    EXPECT_EQ(pressed_reply("n"), "\x1b]99;i=n;\x1b\\");
+    EXPECT_EQ(close_reply(std::nullopt), "\x1b]99;i=0:p=close;untracked\x1b\\");
+    EXPECT_EQ(close_reply("7"), "\x1b]99;i=7:p=close;untracked\x1b\\");
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::notify
