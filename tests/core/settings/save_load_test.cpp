@@ -241,6 +241,32 @@ TEST_F(SettingsFiles, FullTmpfs) {
     EXPECT_EQ(names.size(), 2u);  // settings.json and the filler, no temporary file
 }
 
+TEST_F(SettingsFiles, ReadOnlyFolder) {
+    // Permission bits do not stop root, so the folder is a read-only file system.
+    const fs::path mnt = root_ / "ro";
+    fs::create_directories(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    const fs::path path = mnt / "settings.json";
+    const std::string old_text = R"({"font_size": 15})";
+    spit(path, old_text);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") != 0) {
+        ::umount(mnt.c_str());
+        GTEST_SKIP() << "cannot make the tmpfs read-only: " << std::strerror(errno);
+    }
+    auto loaded = load(path);
+    auto saved = save(path, Settings{});
+    const std::string after = slurp(path);
+    ::umount(mnt.c_str());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->font_size, 15.0f);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().message().starts_with("settings: cannot write " + path.string() + " through "));
+    EXPECT_EQ(saved.error().causes(), std::vector<std::string>{"Read-only file system (os error 30)"});
+    EXPECT_EQ(after, old_text);
+}
+
 TEST(SettingsPlace, ConfigFolderFollowsXdgThenHome) {
     struct Env {
         const char* name;
