@@ -146,7 +146,7 @@ protected:
         fs::create_directories(work_);
         ASSERT_TRUE(shell::install(integration_).has_value());
         // An isolated home: no start files of the machine's user take part.
-        for (const char* name : {"HOME", "ZDOTDIR", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "PROMPT_COMMAND"}) {
+        for (const char* name : {"HOME", "SHELL", "ZDOTDIR", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "PROMPT_COMMAND"}) {
             if (const char* v = std::getenv(name)) saved_.emplace_back(name, v);
             ::unsetenv(name);
         }
@@ -154,6 +154,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("HOME");
+        ::unsetenv("SHELL");
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
         if (!root_.empty()) fs::remove_all(root_);
     }
@@ -168,7 +169,9 @@ protected:
 };
 
 TEST_P(RealShell, ReportsFolderAndMarksAroundACommand) {
-    auto launch = shell::launch("/usr/bin/" + GetParam(), work_.string(), integration_);
+    // The login route: no shell in the settings, the user's shell from SHELL.
+    ::setenv("SHELL", ("/usr/bin/" + GetParam()).c_str(), 1);
+    auto launch = shell::launch("", work_.string(), integration_);
     ASSERT_TRUE(launch.has_value()) << launch.error().alternate();
     EXPECT_TRUE(launch->reports_folder);
     auto spawned = spawn(std::move(*launch), 80, 24, 8, 16, vt::Options{});
