@@ -139,7 +139,12 @@ void Term::insert_blank(uint32_t n) {
   const uint32_t cols = g.columns();
   const uint32_t col = cursor_.col;
   n = std::min(n, cols - col);
-  if (row.cells[col].has(flags::WideCharSpacer)) clear_wide_at(row, col);
+  if (row.cells[col].has(flags::WideCharSpacer)) {
+    // The blanks split the character from its spacer: both halves go.
+    clear_wide_at(row, col);
+    row.cells[col].ch = U' ';
+    row.cells[col].flags &= static_cast<uint16_t>(~flags::WideCharSpacer);
+  }
   // A wide character pushed across the right edge loses both halves.
   if (n < cols - col && row.cells[cols - n - 1].has(flags::WideChar)) {
     clear_wide_at(row, cols - n - 1);

@@ -57,6 +57,8 @@ TEST(WideChars, OverwritingEitherHalfClearsTheOther) {
       {"erase the spacer", "日\x1b[2G\x1b[X", ""},
       {"delete into a wide char", "a日\x1b[2G\x1b[P", "a"},
       {"insert pushes wide char off the edge", "abcdefgh日\x1b[1G\x1b[@", " abcdefgh"},
+      {"insert at the spacer splits the pair", "a日b\x1b[3G\x1b[@", "a   b"},
+      {"insert mode typing over the spacer", "a日b\x1b[3G\x1b[4hx", "a x b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
