@@ -1,4 +1,5 @@
 #include "src/term/frame.h"
+#include "src/term/frame_dump.h"
 
 #include "components/theme/color.h"
 #include "src/settings/settings.h"
@@ -191,6 +192,24 @@ TEST(Frame, EmulatorOptionsFromSettings) {
     EXPECT_EQ(o.default_cursor_style.shape, vt::CursorShape::HollowBlock);
     EXPECT_FALSE(o.default_cursor_style.blinking);
     EXPECT_TRUE(o.kitty_keyboard);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term
+
+namespace nuvoterminal::term {
+namespace {
+
+TEST(FrameDump, ShowsRowsRunsAloneCellsAndCursor) {
+    Screen s(6, 2);
+    s.term.advance("\x1b[1;31mab\x1b[0m\xe2\x94\x80");
+    const std::string text = frame::dump(s.snap());
+    EXPECT_NE(text.find("  0|ab    |\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("run 0..2 fg=#"), std::string::npos) << text;
+    EXPECT_NE(text.find(" bold\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("alone col 2 \"\xe2\x94\x80\""), std::string::npos) << text;
+    EXPECT_NE(text.find("caret 0,3\ncursor shape block at 0,3 \" \""), std::string::npos) << text;
+    EXPECT_EQ(frame::hex(nuvo_component::theme::hex_rgb(0x12abef)), "#12abef");
 }
 
 }  // namespace

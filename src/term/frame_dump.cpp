@@ -1,0 +1,56 @@
+#include "src/term/frame_dump.h"
+
+#include "components/theme/color.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace nuvoterminal::term::frame {
+namespace {
+
+unsigned byte(float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+std::string hex(const ui::Hsla& color) {
+    const ui::Rgba c = nuvo_component::theme::to_rgba(color);
+    std::string out = fmt::format("#{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b));
+    if (byte(c.a) != 255) out += fmt::format("{:02x}", byte(c.a));
+    return out;
+}
+
+std::string describe(const Style& s) {
+    std::string out = "fg=" + hex(s.foreground);
+    if (s.has_background) out += " bg=" + hex(s.background);
+    if (s.bold) out += " bold";
+    if (s.italic) out += " italic";
+    if (s.strikeout) out += " strike";
+    if (s.underline) out += fmt::format(" underline={} ul={}", s.underline, hex(s.underline_color));
+    return out;
+}
+
+std::string dump(const Frame& f) {
+    std::string out;
+    for (size_t r = 0; r < f.rows.size(); ++r) {
+        const Row& row = f.rows[r];
+        out += fmt::format("{:3}|{}|\n", r, row.text);
+        size_t at = 0;
+        for (const Run& run : row.runs) {
+            out += fmt::format("   run {}..{} {}\n", at, at + run.bytes, describe(run.style));
+            at += run.bytes;
+        }
+        for (const Alone& a : row.alone) out += fmt::format("   alone col {} \"{}\" {}\n", a.column, a.text, describe(a.style));
+    }
+    if (f.caret) out += fmt::format("caret {},{}\n", f.caret->row, f.caret->column);
+    static constexpr const char* kShapes[] = {"block", "underline", "bar", "hollow", "hidden"};
+    out += fmt::format("cursor shape {}", kShapes[f.cursor_shape < 5 ? f.cursor_shape : 0]);
+    if (f.cursor_text) {
+        out += fmt::format(" at {},{} \"{}\"{} {}", f.cursor_row, f.cursor_column, *f.cursor_text,
+                           f.cursor_wide ? " wide" : "", describe(f.cursor_style));
+    }
+    out += '\n';
+    return out;
+}
+
+}  // namespace nuvoterminal::term::frame
