@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "src/settings/decimal.h"
 #include "src/settings/file.h"
 #include "src/settings/utf8.h"
 
@@ -63,34 +64,7 @@ struct Unexpected {
 std::string float_text(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    std::string s = fmt::format("{}", v);
-    const std::size_t e = s.find('e');
-    if (e != std::string::npos) {
-        // Expand through the float path used for messages, which handles exponents.
-        std::string mantissa = s.substr(0, e);
-        const int exponent = std::atoi(s.c_str() + e + 1);
-        const bool negative = !mantissa.empty() && mantissa.front() == '-';
-        if (negative) mantissa.erase(0, 1);
-        std::string digits;
-        int point = 0;
-        const std::size_t dot = mantissa.find('.');
-        if (dot == std::string::npos) {
-            digits = mantissa;
-            point = static_cast<int>(mantissa.size());
-        } else {
-            digits = mantissa.substr(0, dot) + mantissa.substr(dot + 1);
-            point = static_cast<int>(dot);
-        }
-        point += exponent;
-        if (point <= 0) {
-            s = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-        } else if (point >= static_cast<int>(digits.size())) {
-            s = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
-        } else {
-            s = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-        }
-        if (negative) s = "-" + s;
-    }
+    std::string s = decimal::shortest(v);
     if (s.find('.') == std::string::npos) s += ".0";
     return s;
 }
