@@ -1,5 +1,7 @@
 #include "components/i18n/i18n.h"
 
+#include "ui/app/app.h"
+
 #include "components/i18n/builtin.h"
 
 #include <fmt/format.h>
@@ -78,6 +80,14 @@ std::shared_ptr<const std::string> text(const I18n* i18n, std::string_view key, 
     if (!filled) stop(fmt::format("\"{}\": {}", key, filled.error()));
     if (rtl) filled->insert(0, "\u200F");
     return std::make_shared<const std::string>(std::move(*filled));
+}
+
+}  // namespace nuvo_component::i18n
+
+namespace nuvo_component::i18n {
+
+std::shared_ptr<const std::string> text(const ui::App& cx, std::string_view key, const Args& args) {
+    return text(cx.try_global<I18n>(), key, args);
 }
 
 }  // namespace nuvo_component::i18n

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace ui {
+class App;
+}
+
 namespace nuvo_component::i18n {
 
 using Args = std::vector<std::pair<std::string_view, std::string_view>>;
@@ -27,5 +31,7 @@ std::expected<std::string, std::string> fill(std::string_view tmpl, const Args& 
 // The text of a key under `i18n` (none: English, left to right). A template that
 // cannot be filled stops the program: templates and arguments are the program's own.
 std::shared_ptr<const std::string> text(const I18n* i18n, std::string_view key, const Args& args = {});
+// The same under the application's `I18n` global, when one is installed.
+std::shared_ptr<const std::string> text(const ui::App& cx, std::string_view key, const Args& args = {});
 
 }  // namespace nuvo_component::i18n

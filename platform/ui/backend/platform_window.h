@@ -67,6 +67,23 @@ enum class CursorStyle : uint8_t {
 
 enum class ResizeEdge : uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };
 
+// Which sides of a window that draws its own frame lie against a screen edge or
+// another window (maximized, tiled): those sides get no resize band or rounding.
+struct Tiling {
+    bool top = false;
+    bool left = false;
+    bool right = false;
+    bool bottom = false;
+    bool any() const { return top || left || right || bottom; }
+    friend bool operator==(const Tiling&, const Tiling&) = default;
+};
+
+// The window buttons the platform offers a window that draws its own.
+struct WindowControlsOffered {
+    bool minimize = true;
+    bool maximize = true;
+};
+
 struct Display {
     uint32_t id = 0;
     Bounds bounds;     // screen coordinates, logical pixels
@@ -95,6 +112,9 @@ public:
     virtual Modifiers modifiers() const = 0;
     // Whether the system draws the title bar and frame.
     virtual bool has_decorations() const = 0;
+    // For a window that draws its own frame: its tiled sides, and the buttons offered.
+    virtual Tiling tiling() const { return {}; }
+    virtual WindowControlsOffered window_controls() const { return {}; }
 
     // --- requests ---
     virtual void set_title(const std::string& title) = 0;
@@ -111,6 +131,9 @@ public:
     virtual void start_window_resize(ResizeEdge edge) = 0;
     // What a double click on a title bar does (maximize toggle here).
     virtual void title_bar_double_click() = 0;
+    // The band around the content that a window drawing its own frame keeps for
+    // shadows and resizing, px; platforms without client-side frames ignore it.
+    virtual void set_client_inset(float inset) { (void)inset; }
     virtual void set_cursor(CursorStyle style) = 0;
     // Asks the window to close, as the close button would: the should-close hook
     // may refuse.

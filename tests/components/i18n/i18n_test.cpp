@@ -78,3 +78,18 @@ TEST(I18n, TablesAreCompleteWithMatchingPlaceholders) {
 
 }  // namespace
 }  // namespace nuvo_component::i18n
+
+#include "ui/backend/headless/test_app.h"
+
+namespace nuvo_component::i18n {
+namespace {
+
+TEST(I18nGlobal, TheApplicationsChoiceIsReadWhenInstalled) {
+    ui::headless::TestApp t;
+    EXPECT_EQ(*text(t.app(), "find.at", {{"at", "3"}, {"total", "12"}}), "3 of 12");
+    t.app().set_global(I18n{.locale = "zh-CN", .overrides = {}, .right_to_left = true});
+    EXPECT_EQ(*text(t.app(), "dialog.cancel"), "\u200F取消");
+}
+
+}  // namespace
+}  // namespace nuvo_component::i18n

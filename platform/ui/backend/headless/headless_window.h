@@ -40,6 +40,9 @@ public:
     Point mouse_position() const override { return mouse_; }
     Modifiers modifiers() const override { return modifiers_; }
     bool has_decorations() const override { return options_.decorations; }
+    Tiling tiling() const override { return tiling_; }
+    WindowControlsOffered window_controls() const override { return controls_; }
+    void set_client_inset(float inset) override { client_inset_ = inset; }
 
     void set_title(const std::string& title) override { options_.title = title; }
     void activate() override { simulate_active(true); }
@@ -51,7 +54,10 @@ public:
     void set_background(WindowBackground b) override { options_.background = b; }
     void start_window_move() override { ++window_moves_; }
     void start_window_resize(ResizeEdge edge) override { last_resize_edge_ = edge; }
-    void title_bar_double_click() override { zoom(); }
+    void title_bar_double_click() override {
+        ++double_clicks_;
+        zoom();
+    }
     void set_cursor(CursorStyle style) override { cursor_ = style; }
     void request_close() override { simulate_close_request(); }
 
@@ -88,6 +94,10 @@ public:
     bool simulate_frame();
 
     void set_mouse_position(Point p) { mouse_ = p; }
+    void simulate_tiling(Tiling tiling) { tiling_ = tiling; }
+    void simulate_window_controls(WindowControlsOffered offered) { controls_ = offered; }
+    float client_inset() const { return client_inset_; }
+    int title_bar_double_clicks() const { return double_clicks_; }
     void set_modifiers(Modifiers m) { modifiers_ = m; }
 
     const std::string& title() const { return options_.title; }
@@ -118,6 +128,10 @@ private:
     Modifiers modifiers_;
     CursorStyle cursor_ = CursorStyle::Arrow;
     int window_moves_ = 0;
+    int double_clicks_ = 0;
+    Tiling tiling_;
+    WindowControlsOffered controls_;
+    float client_inset_ = 0;
     std::optional<ResizeEdge> last_resize_edge_;
     size_t frames_drawn_ = 0;
     std::optional<RgbaImage> last_frame_;

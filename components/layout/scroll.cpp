@@ -1,0 +1,61 @@
+#include "components/layout/scroll.h"
+
+#include "ui/app/log.h"
+#include "ui/app/window.h"
+
+namespace nuvo_component::layout::scroll {
+
+bool bring_into_view(ui::ScrollHandle& handle, ui::Bounds element, bool horizontal) {
+    ui::Bounds view = handle.bounds();
+    float v = horizontal ? view.origin.x : view.origin.y;
+    float V = horizontal ? view.size.width : view.size.height;
+    float e = horizontal ? element.origin.x : element.origin.y;
+    float E = horizontal ? element.size.width : element.size.height;
+    float delta;
+    if (e < v) {
+        delta = v - e;
+    } else if (e + E <= v + V) {
+        return false;
+    } else {
+        delta = std::max((v + V) - (e + E), v - e);
+    }
+    if (delta == 0) return false;
+    ui::Point off = handle.offset();
+    (horizontal ? off.x : off.y) += delta;
+    handle.set_offset(off);
+    return true;
+}
+
+namespace {
+struct WasFocused {
+    bool focused = false;
+};
+}  // namespace
+
+ui::Canvas reveal_when_focused(const ui::ElementId& id, ui::ScrollHandle handle, ui::FocusHandle focus,
+                               bool horizontal, ui::Window& window, ui::App& app) {
+    (void)app;
+    ui::GlobalElementId key = window.global_id(id);
+    return ui::canvas(
+               [key, handle, focus, horizontal](ui::Bounds b, ui::Window& w, ui::App&) mutable -> std::any {
+                   bool& was = w.element_state<WasFocused>(key, [] { return WasFocused{}; }).focused;
+                   bool now = focus.is_focused(w);
+                   if (now && !was) {
+                       was = true;
+                       if (bring_into_view(handle, b, horizontal)) {
+                           ui::log::info("nuvo_component::layout::scroll", "scroll: a focused stop came into view");
+                           w.request_animation_frame();
+                       }
+                   } else if (!now && was) {
+                       was = false;
+                   }
+                   return {};
+               },
+               [](ui::Bounds, std::any&, ui::Window&, ui::App&) {})
+        .absolute()
+        .top(ui::px(0))
+        .left(ui::px(0))
+        .size_full();
+}
+
+}  // namespace nuvo_component::layout::scroll

@@ -1,0 +1,165 @@
+#include "components/primitives/focus.h"
+
+#include <algorithm>
+
+#include "components/theme/theme.h"
+#include "ui/app/log.h"
+#include "ui/keys/keymap.h"
+
+namespace nuvo_component::primitives::focus {
+
+UI_REGISTER_ACTION(FocusNext);
+UI_REGISTER_ACTION(FocusPrev);
+
+namespace {
+constexpr std::string_view kTarget = "nuvo_component::primitives::focus";
+}
+
+void bind_keys(ui::App& app) {
+    app.bind_keys({
+        ui::KeyBinding::make("tab", FocusNext{}, kContext),
+        ui::KeyBinding::make("shift-tab", FocusPrev{}, kContext),
+        ui::KeyBinding::make("f6", FocusNext{}, kContext),
+        ui::KeyBinding::make("shift-f6", FocusPrev{}, kContext),
+    });
+}
+
+void step(const ui::FocusHandle& scope, bool trap, bool forward, ui::Window& window) {
+    auto advance = [&] { forward ? window.focus_next() : window.focus_prev(); };
+    if (!trap) {
+        advance();
+        return;
+    }
+    std::optional<ui::FocusHandle> start = window.focused();
+    std::optional<ui::FocusHandle> first;
+    // Each round moves one stop; the walk ends inside the trap or back where it
+    // began, so it is bounded by the number of stops.
+    for (;;) {
+        advance();
+        std::optional<ui::FocusHandle> now = window.focused();
+        if (now && scope.contains_focused(window) && *now != scope) return;
+        if (!now || (start && *now == *start) || (first && *now == *first)) {
+            ui::log::warn(kTarget, "focus scope: trap holds no tab stop; focus stays");
+            if (start) window.focus(*start);
+            return;
+        }
+        if (!first) first = now;
+    }
+}
+
+ui::LayoutId FocusScope::request_layout(ui::Window& window, ui::App& app) {
+    if (root_) {
+        window.use_keyed_state<Root>("focus-root", app, [&](ui::Context<Root>& cx) {
+            Root r{handle_, {}};
+            ui::WeakEntity<Root> weak = cx.weak_entity();
+            r.subscription = window.on_focus_lost([weak](ui::Window& w, ui::App& a) {
+                auto self = weak.upgrade();
+                if (!self) return;
+                ui::FocusHandle handle = self->read(a).handle;
+                if (auto back = dropped_overlay(w, a)) {
+                    ui::log::info(kTarget, "focus: an overlay left unclosed; focus goes back");
+                    w.focus(*back);
+                } else {
+                    ui::log::info(kTarget, "focus: its element left the tree; the root takes it");
+                    w.focus(handle);
+                }
+            });
+            return r;
+        });
+    }
+    ui::FocusHandle h = handle_;
+    bool trap = trap_;
+    div_.key_context(kContext).track_focus(handle_);
+    div_.on_action<FocusNext>([h, trap](const FocusNext&, ui::Window& w, ui::App&) { step(h, trap, true, w); });
+    div_.on_action<FocusPrev>([h, trap](const FocusPrev&, ui::Window& w, ui::App&) { step(h, trap, false, w); });
+    div_.children(std::move(children_));
+    children_.clear();
+    inner_ = ui::AnyElement(std::move(div_));
+    return inner_.request_layout(window, app);
+}
+
+void FocusScope::prepaint(ui::Bounds, ui::Window& window, ui::App& app) { inner_.prepaint(window, app); }
+void FocusScope::paint(ui::Bounds, ui::Window& window, ui::App& app) { inner_.paint(window, app); }
+
+ui::FocusHandle tab_stop(const ui::ElementId& id, bool enabled, ui::Window& window, ui::App& app) {
+    (void)app;
+    ui::FocusHandle& h = window.element_state<ui::FocusHandle>(id, [] { return ui::FocusHandle(); });
+    h.tab_stop(enabled);
+    return h;
+}
+
+ui::Entity<Takeover> take_focus(const ui::ElementId& id, ui::Window& window, ui::App& app) {
+    ui::Entity<Takeover> t = window.use_keyed_state<Takeover>(id, app, [&](ui::Context<Takeover>& cx) {
+        Takeover made;
+        ui::WeakEntity<Takeover> weak = cx.weak_entity();
+        made.subscription = window.on_focus_lost([weak](ui::Window& w, ui::App& a) {
+            auto self = weak.upgrade();
+            if (!self) return;
+            const Takeover& tk = self->read(a);
+            if (tk.closed) return;
+            ui::log::info(kTarget, "focus: its element left the tree; the overlay takes it back");
+            w.focus(tk.handle);
+        });
+        return made;
+    });
+    if (!t.read(app).taken) {
+        std::optional<ui::FocusHandle> prev = window.focused();
+        ui::FocusHandle handle = t.read(app).handle;
+        window.focus(handle);
+        Holder holder{t.downgrade(), &window, handle, prev};
+        if (!app.has_global<Holders>()) app.set_global(Holders{});
+        app.update_global<Holders>([&](Holders& hs, ui::App&) { hs.list.push_back(std::move(holder)); });
+        t.update(app, [&](Takeover& tk, ui::Context<Takeover>&) {
+            tk.prev = prev;
+            tk.taken = true;
+        });
+    }
+    return t;
+}
+
+void give_back(const ui::Entity<Takeover>& takeover, ui::Window& window, ui::App& app) {
+    if (app.has_global<Holders>()) {
+        app.update_global<Holders>([&](Holders& hs, ui::App&) {
+            std::erase_if(hs.list, [&](const Holder& h) { return h.takeover.id() == takeover.id(); });
+        });
+    }
+    std::optional<ui::FocusHandle> prev = takeover.update(app, [](Takeover& tk, ui::Context<Takeover>&) {
+        tk.closed = true;
+        return tk.prev;
+    });
+    if (prev) {
+        window.focus(*prev);
+        ui::log::info(kTarget, "focus: handed back after an overlay");
+    } else {
+        ui::log::info(kTarget, "focus: overlay closed, nothing was focused before");
+    }
+}
+
+std::optional<ui::FocusHandle> dropped_overlay(const ui::Window& window, ui::App& app) {
+    if (!app.has_global<Holders>()) return std::nullopt;
+    std::vector<Holder> dead;
+    app.update_global<Holders>([&](Holders& hs, ui::App&) {
+        std::vector<Holder> alive;
+        for (Holder& h : hs.list) (h.takeover.alive() ? alive : dead).push_back(std::move(h));
+        hs.list = std::move(alive);
+    });
+    std::erase_if(dead, [&](const Holder& h) { return h.window != &window; });
+    if (dead.empty()) return std::nullopt;
+    std::optional<ui::FocusHandle> candidate = dead.back().prev;
+    // Each hop follows a vanished overlay back to what it replaced; a chain can
+    // be no longer than the entries, which bounds the walk.
+    for (size_t hops = 0; candidate && hops < dead.size(); ++hops) {
+        auto it = std::find_if(dead.begin(), dead.end(), [&](const Holder& h) { return h.handle == *candidate; });
+        if (it == dead.end()) break;
+        candidate = it->prev;
+    }
+    return candidate;
+}
+
+ui::Div FocusRing::focus_ring(ui::Div container, const ui::App& app) {
+    ui::Hsla accent = theme::ActiveTheme::theme(app).palette.accent;
+    container.focus([accent](ui::StyleRefinement& s) { s.border_color(accent); });
+    return container;
+}
+
+}  // namespace nuvo_component::primitives::focus

@@ -1,0 +1,92 @@
+#include "components/typography/keys.h"
+
+#include <array>
+
+#include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "ui/app/fatal.h"
+
+namespace nuvo_component::typography::keys {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    u.toUpper(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+struct KeyRow {
+    std::string_view name;
+    std::string_view mac;
+    std::string_view other;
+};
+
+constexpr std::array<KeyRow, 14> kKeys = {{
+    {"up", "↑", "↑"},
+    {"down", "↓", "↓"},
+    {"left", "←", "←"},
+    {"right", "→", "→"},
+    {"home", "Home", "Home"},
+    {"end", "End", "End"},
+    {"pageup", "PgUp", "PgUp"},
+    {"pagedown", "PgDn", "PgDn"},
+    {"space", "Space", "Space"},
+    {"tab", "⇥", "Tab"},
+    {"enter", "↩", "Enter"},
+    {"escape", "⎋", "Esc"},
+    {"delete", "⌦", "Del"},
+    {"backspace", "⌫", "Backspace"},
+}};
+
+}  // namespace
+
+ui::Keystroke keystroke(std::string_view text, uint8_t platform) {
+    std::string resolved;
+    size_t start = 0;
+    for (;;) {
+        size_t dash = text.find('-', start);
+        std::string_view part = text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
+        if (part == "secondary") part = platform == 0 ? "cmd" : "ctrl";
+        resolved += part;
+        if (dash == std::string_view::npos) break;
+        resolved += '-';
+        start = dash + 1;
+    }
+    auto parsed = ui::Keystroke::parse(resolved);
+    if (!parsed) {
+        std::string quoted = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        quoted += '"';
+        ui::fatal(fmt::format("bad keystroke {}: {}", quoted, parsed.error().message()));
+    }
+    return *parsed;
+}
+
+std::vector<std::string> keystroke_labels(const ui::Keystroke& k, uint8_t platform) {
+    std::vector<std::string> out;
+    bool mac = platform == 0;
+    if (k.modifiers.control) out.emplace_back(mac ? "⌃" : "Ctrl");
+    if (k.modifiers.alt) out.emplace_back(mac ? "⌥" : "Alt");
+    if (k.modifiers.shift) out.emplace_back(mac ? "⇧" : "Shift");
+    if (k.modifiers.platform) out.emplace_back(mac ? "⌘" : platform == 1 ? "Win" : "Super");
+    if (k.modifiers.function) out.emplace_back(mac ? "fn" : "Fn");
+    out.push_back(key_label(k.key, platform));
+    return out;
+}
+
+std::string key_label(std::string_view name, uint8_t platform) {
+    for (const KeyRow& row : kKeys) {
+        if (row.name == name) return std::string(platform == 0 ? row.mac : row.other);
+    }
+    return upper(name);
+}
+
+}  // namespace nuvo_component::typography::keys
