@@ -18,6 +18,44 @@ void Window::Frame::clear() {
     tab_stops.clear();
     cursors.clear();
     tooltips.clear();
+    input_handlers.clear();
+    accessibility.clear();
+}
+
+void Window::refresh() {
+    const bool was = dirty_;
+    dirty_ = true;
+    if (!was && !drawing_ && platform_window_) platform_window_->request_frame();
+}
+
+void Window::handle_input(const FocusHandle& handle, std::shared_ptr<PlatformInputHandler> handler) {
+    next_.input_handlers.push_back({handle.id(), std::move(handler)});
+}
+
+void Window::attach(std::unique_ptr<PlatformWindow> pw) {
+    platform_window_ = std::move(pw);
+    PlatformWindow& p = *platform_window_;
+    viewport_ = p.content_size();
+    scale_factor_ = p.scale_factor();
+    active_ = p.is_active();
+    p.on_request_frame([this] {
+        if (!dirty_) return;
+        draw();
+        if (auto r = platform_window_->draw(scene_); !r) {
+            log::error(kLog, "window: drawing failed: {}", r.error().alternate());
+        }
+        platform_window_->set_cursor(cursor_);
+        if (dirty_) platform_window_->request_frame();  // animations ask for the next one
+    });
+    p.on_input([this](const PlatformInput& input) { return dispatch_input(input); });
+    p.on_resize([this](Size size, float scale) { resize(size, scale); });
+    p.on_active_status_change([this](bool active) { set_active(active); });
+    p.on_should_close([this] { return app_->update([&](App& a) { return should_close(a); }); });
+    p.on_close([this] {
+        if (id_.value != 0) app_->remove_window(id_);
+    });
+    refresh();
+    platform_window_->request_frame();
 }
 
 Window::Window(App& app, WindowConfig options)
@@ -209,6 +247,14 @@ void Window::finish_frame(App& app) {
         }
     }
     deliver_focus_changes(app);
+
+    if (platform_window_) {
+        std::shared_ptr<PlatformInputHandler> handler;
+        for (auto& [id, h] : rendered_.input_handlers) {
+            if (focused_ && id == *focused_) handler = h;
+        }
+        if (handler != platform_window_->input_handler()) platform_window_->set_input_handler(std::move(handler));
+    }
 }
 
 void Window::deliver_focus_changes(App& app) {
@@ -230,6 +276,19 @@ void Window::observe_view(const AnyEntity& view, std::function<Subscription(App&
     auto it = view_observers_.find(view.id());
     if (it == view_observers_.end()) it = view_observers_.emplace(view.id(), ViewObserver{subscribe(*app_), 0}).first;
     it->second.last_frame = frame_count_;
+}
+
+Result<std::shared_ptr<Window>> open_window(App& app, WindowPlatform& platform, const WindowOptions& options,
+                                            const std::function<void(Window&)>& build) {
+    auto pw = platform.open_window(options);
+    if (!pw) return fail(pw.error().context("window: cannot open \"" + options.title + "\""));
+    auto w = std::make_shared<Window>(app, WindowConfig{.size = (*pw)->content_size(),
+                                                        .scale_factor = (*pw)->scale_factor(),
+                                                        .text_system = platform.text_system()});
+    w->set_id(app.add_window(w));
+    if (build) build(*w);
+    w->attach(std::move(*pw));
+    return w;
 }
 
 std::shared_ptr<Window> open_window(App& app, WindowConfig options, const std::function<void(Window&)>& build) {

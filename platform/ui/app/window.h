@@ -45,6 +45,14 @@ struct WindowConfig {
     std::shared_ptr<TextSystem> text_system;
 };
 
+// Accessibility facts of an element, recorded each frame with its bounds.
+struct Accessible {
+    Bounds bounds;
+    std::string role;
+    std::string label;
+    std::string description;
+};
+
 struct HitboxId {
     uint32_t value = UINT32_MAX;
     bool valid() const { return value != UINT32_MAX; }
@@ -89,13 +97,25 @@ public:
     // A root without an entity (tests, galleries).
     void set_root(RenderFn render) { root_render_ = std::move(render), refresh(); }
     std::optional<AnyEntity> root_view() const override { return root_entity_; }
+    // Asked before the window closes at the user's request; false keeps it open.
+    void on_should_close(std::function<bool(Window&, App&)> f) { should_close_ = std::move(f); }
+    bool should_close(App& app) override { return should_close_ ? should_close_(*this, app) : true; }
 
     App& app() const { return *app_; }
+
+    // Drives `platform_window`: its input goes to dispatch_input, its frame
+    // requests to draw, and each frame's scene and cursor go back to it.
+    void attach(std::unique_ptr<PlatformWindow> platform_window);
+    PlatformWindow* platform_window() const { return platform_window_.get(); }
+    // Where the focused element's text input goes (paint phase): the handler of
+    // the focused handle is given to the platform window after each frame.
+    void handle_input(const FocusHandle& handle, std::shared_ptr<PlatformInputHandler> handler);
     void set_id(WindowId id) { id_ = id; }
     WindowId id() const { return id_; }
 
-    void refresh() { dirty_ = true; }
-    void request_animation_frame() { dirty_ = true; }
+    // Asks for a frame (from the platform window when one is attached).
+    void refresh();
+    void request_animation_frame() { refresh(); }
     bool needs_draw() const { return dirty_; }
     // Renders, lays out, prepaints and paints a frame into the scene.
     void draw();
@@ -239,6 +259,11 @@ public:
     void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build);
     static constexpr Clock::duration tooltip_delay = std::chrono::milliseconds(500);
 
+    // ---- Accessibility ----------------------------------------------------------
+    void record_accessible(Accessible a) { next_.accessibility.push_back(std::move(a)); }
+    // What the last frame recorded, in tree order.
+    const std::vector<Accessible>& accessibility() const { return rendered_.accessibility; }
+
     // ---- Frame bookkeeping for elements -------------------------------------
     // Runs after the current frame's paint (measurements that change state).
     void on_next_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
@@ -265,6 +290,8 @@ private:
         std::vector<FocusHandle> tab_stops;                        // in tree order
         std::vector<std::pair<HitboxId, CursorStyle>> cursors;
         std::vector<TooltipRequest> tooltips;
+        std::vector<std::pair<FocusId, std::shared_ptr<PlatformInputHandler>>> input_handlers;
+        std::vector<Accessible> accessibility;
         void clear();
     };
     struct Deferred {
@@ -353,6 +380,8 @@ private:
     bool tooltip_shown_ = false;
     std::optional<Task<void>> tooltip_timer_;
     KeystrokeMatcher matcher_;
+    std::unique_ptr<PlatformWindow> platform_window_;
+    std::function<bool(Window&, App&)> should_close_;
     Subscription root_observer_;
 
 public:
@@ -362,6 +391,9 @@ public:
 
 // Opens a window registered with the App; `build(Window&)` sets its root.
 std::shared_ptr<Window> open_window(App& app, WindowConfig config, const std::function<void(Window&)>& build);
+// Opens a platform window and an element window over it, registered with the App.
+Result<std::shared_ptr<Window>> open_window(App& app, WindowPlatform& platform, const WindowOptions& options,
+                                            const std::function<void(Window&)>& build);
 
 // ---- templates ------------------------------------------------------------
 

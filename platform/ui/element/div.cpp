@@ -381,6 +381,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     window.begin_dispatch_node();
     register_listeners(bounds, window, app);
+    if (!a11y_.role.empty() || !a11y_.label.empty() || !a11y_.description.empty())
+        window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description});
     if (s.cursor && hitbox_.id.valid()) window.set_cursor_style(*s.cursor, hitbox_.id);
 
     if (s.visible) {

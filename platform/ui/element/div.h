@@ -26,7 +26,8 @@
 
 namespace ui {
 
-// Accessibility facts recorded on an element (no platform bridge reads them yet).
+// Accessibility facts of a div; the window records them each frame with the
+// div's bounds (Window::accessibility); no platform bridge reads them yet.
 struct Accessibility {
     std::string role;
     std::string label;
