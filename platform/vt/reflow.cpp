@@ -208,7 +208,9 @@ void Term::resize(TermSize size) {
       } else {
         auto place = [&](Anchor& an, const Tracked& t) {
           if (t.row < 0) an = Anchor{Point{Line{-static_cast<int32_t>(new_history)}, Column{0}}, Side::Left};
-          else an.point = Point{Line{static_cast<int32_t>(t.row - new_history)}, Column{std::min(t.col, cols - 1)}};
+          // An end on a blank row that was dropped under the cursor stays on the last line.
+          else an.point = Point{Line{static_cast<int32_t>(std::min<int64_t>(t.row - new_history, lines - 1))},
+                                Column{std::min(t.col, cols - 1)}};
         };
         place(selection_->start, sel_a);
         place(selection_->end, sel_b);

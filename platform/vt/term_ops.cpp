@@ -172,7 +172,9 @@ void Term::delete_chars(uint32_t n) {
   if (row.cells[col].has(flags::WideCharSpacer)) clear_wide_at(row, col);
   if (row.cells[col + n - 1].has(flags::WideChar)) clear_wide_at(row, col + n - 1);
   const uint16_t wrap = row.cells[cols - 1].flags & flags::WrapLine;
-  row.cells[cols - 1].flags &= static_cast<uint16_t>(~flags::WrapLine);
+  // The placeholder of a wide character moved to the next row means nothing
+  // once it leaves the last column.
+  row.cells[cols - 1].flags &= static_cast<uint16_t>(~(flags::WrapLine | flags::LeadingWideCharSpacer));
   std::move(row.cells.begin() + col + n, row.cells.end(), row.cells.begin() + col);
   std::fill(row.cells.end() - n, row.cells.end(), blank_cell());
   if (!blank_cell().is_default()) row.touch(cols);

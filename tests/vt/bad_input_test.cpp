@@ -15,17 +15,28 @@ std::string random_bytes(std::mt19937& rng, std::size_t n) {
   static const std::string kAlphabet =
       "\x1b\x1b\x1b[[[]]]??;;;::0123456789mHJKLMPX@hlrtqu c78DEM()0B\x07\x08\x09\x0a\x0d\x0e\x0f\x18\x1a"
       "\x7f\x80\x9b\xc2\xe2\xe6\x97\xa5\xf0\x9f\x98\x80\xff abcXYZ\\P^_\xcc\x81\xe2\x80\x8d\xef\xb8\x8f";
+  // Whole sequences that change how later text lands, so that they meet
+  // each other often enough.
+  static const char* const kPieces[] = {
+      "\x1b[4h", "\x1b[4l", "\x1b[P", "\x1b[3@", "\x1b[2L", "\x1b[M", "\x1b[X", "\x1b[K", "\x1b[1J",
+      "\x1b[?1049h", "\x1b[?1049l", "\x1b[?7l", "\x1b[?7h", "\x1b[2;5r", "\x1b[r", "\x1b[?6h",
+      "\x1b[?6l", "\x1b[5G", "\x1b[H", "\x1b[3b", "\xe6\x97\xa5", "\xe2\x9d\xa4\xef\xb8\x8f",
+      "\xf0\x9f\x87\xa9", "e\xcc\x81", "\x1b]8;id=\x7f" "1;\x7f\x07", "\x1b]8;;\x07", "\x1b[58:5:3;4:3m",
+      "\x1b(0", "\x1b(B", "\x1b" "7", "\x1b" "8", "\x1bM", "\x1b[3J", "\x1b" "c", "0123456789",
+  };
   std::string s;
   s.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (rng() % 8 == 0) s.push_back(static_cast<char>(rng() & 0xFF));
+    const uint32_t r = rng() % 16;
+    if (r == 0) s.push_back(static_cast<char>(rng() & 0xFF));
+    else if (r < 4) s += kPieces[rng() % std::size(kPieces)];
     else s.push_back(kAlphabet[rng() % kAlphabet.size()]);
   }
   return s;
 }
 
 TEST(BadInput, SeededRandomStreamsKeepEveryInvariant) {
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     Options o;

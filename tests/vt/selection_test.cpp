@@ -150,3 +150,19 @@ TEST(Selection, ScrollRegionMovesOnlyWhatIsInside) {
 
 }  // namespace
 }  // namespace vt::test
+
+namespace vt::test {
+namespace {
+
+TEST(Selection, EndOnABlankRowDroppedByReflowStaysOnTheGrid) {
+  TermFixture f({10, 4});
+  f.feed("0123456789\r\nab\x1b[1;1H");
+  f.term.start_selection(SelectionType::Simple, pt(0, 0), Side::Left);
+  f.term.update_selection(pt(3, 5), Side::Right);
+  f.resize({5, 4});
+  ASSERT_TRUE(f.term.selection().has_value());
+  EXPECT_LE(f.term.selection()->end.point.line, f.term.bottommost_line());
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -68,6 +68,14 @@ TEST(WideChars, OverwritingEitherHalfClearsTheOther) {
   }
 }
 
+TEST(WideChars, DeletingBeforeALeadingSpacerMovesItOutOfTheLastColumn) {
+  TermFixture f({5, 3});
+  f.feed("abcd日[1;1H[P");
+  EXPECT_EQ(f.screen(), "bcd\n日");
+  EXPECT_FALSE(f.term.cell(pt(0, 3)).has(flags::LeadingWideCharSpacer));
+  EXPECT_TRUE(f.term.wrapped(Line{0}));
+}
+
 TEST(Clusters, ZeroWidthCharactersJoinThePreviousCell) {
   struct Case {
     const char* name;
