@@ -14,6 +14,11 @@ std::string csi_reply(const std::string& body) { return "\x1b[" + body; }
 
 void Term::csi_dispatch(const Params& ps, uint32_t key) {
   const char prefix = static_cast<char>(key >> 16 & 0xFF);
+  if (key != seq_key('m')) {
+    // Cursor motion and editing end any cluster in progress; SGR does not.
+    after_zwj_ = false;
+    last_ri_single_ = false;
+  }
   switch (key) {
     case seq_key('@'):  // ICH
       insert_blank(ps.get(0, 1));

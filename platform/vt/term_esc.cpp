@@ -9,6 +9,9 @@
 namespace vt {
 
 void Term::execute(uint8_t c) {
+  // A control ends any cluster in progress.
+  after_zwj_ = false;
+  last_ri_single_ = false;
   switch (c) {
     case 0x07:  // BEL
       send(events::Bell{});

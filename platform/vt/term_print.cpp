@@ -55,6 +55,7 @@ void Term::print_ascii(const uint8_t* p, std::size_t n) {
     return;
   }
   after_zwj_ = false;
+  last_ri_single_ = false;
   Grid& g = grid();
   const uint32_t cols = g.columns();
   if (selection_ && selection_touches(cursor_.line)) selection_.reset();

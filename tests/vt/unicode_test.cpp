@@ -104,6 +104,15 @@ TEST(Clusters, ZeroWidthCharactersJoinThePreviousCell) {
   }
 }
 
+TEST(Clusters, RegionalIndicatorsPairOnlyWhenAdjacent) {
+  TermFixture f;
+  f.feed("\U0001F1E9x\U0001F1EA\r\n\U0001F1E9");
+  EXPECT_TRUE(f.term.zerowidth(pt(0, 0)).empty());
+  EXPECT_EQ(f.term.cell(pt(0, 3)).ch, U'\U0001F1EA');
+  EXPECT_EQ(f.term.cell(pt(1, 0)).ch, U'\U0001F1E9');
+  EXPECT_TRUE(f.term.zerowidth(pt(0, 3)).empty());
+}
+
 TEST(Clusters, MarkAfterAWrappedCharacterJoinsIt) {
   TermFixture f({3, 3});
   f.feed("abc\u0301d");
