@@ -1,39 +1,19 @@
 #include "components/typography/format.h"
 
+#include "ui/text/utf8.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace nuvo_component::typography::format {
-namespace {
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-}  // namespace
-
 std::string group_digits(std::string_view digits, char32_t separator) {
     std::string out;
     out.reserve(digits.size() + digits.size() / 3 * 4);
     for (size_t i = 0; i < digits.size(); ++i) {
         size_t left = digits.size() - i;
-        if (i > 0 && left % 3 == 0) append_utf8(out, separator);
+        if (i > 0 && left % 3 == 0) ui::utf8::append(out, separator);
         out.push_back(digits[i]);
     }
     return out;
@@ -60,7 +40,7 @@ std::string number(double value, unsigned decimals, char32_t group, char32_t poi
     if (std::signbit(value) && text.find_first_of("123456789") != std::string_view::npos) out = "\u2212";
     out += group_digits(integer, group);
     if (dot != std::string_view::npos) {
-        append_utf8(out, point);
+        ui::utf8::append(out, point);
         out.append(fraction);
     }
     return out;

@@ -1,6 +1,7 @@
 #include "src/term/frame.h"
 
 #include "src/settings/settings.h"
+#include "ui/text/utf8.h"
 #include "vt/term.h"
 
 #include <bit>
@@ -14,26 +15,6 @@ bool same_bits(const ui::Hsla& a, const ui::Hsla& b) {
            std::bit_cast<uint32_t>(a.l) == std::bit_cast<uint32_t>(b.l) &&
            std::bit_cast<uint32_t>(a.a) == std::bit_cast<uint32_t>(b.a);
 }
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-size_t utf8_len(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
 // Box drawing, blocks, shades and powerline symbols are drawn, not taken from a font.
 bool drawn(char32_t c) { return (c >= 0x2500 && c <= 0x259F) || (c >= 0xE0B0 && c <= 0xE0B7); }
@@ -116,8 +97,9 @@ Style style(const vt::Cell& cell, std::optional<vt::Color> underline_color, cons
 }
 
 void push(Row& row, char32_t ch, const Style& style) {
-    append_utf8(row.text, ch);
-    const size_t len = utf8_len(ch);
+    const size_t before = row.text.size();
+    ui::utf8::append(row.text, ch);
+    const size_t len = row.text.size() - before;
     if (!row.runs.empty() && row.runs.back().style == style) {
         row.runs.back().bytes += len;
     } else {
@@ -183,9 +165,9 @@ Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight
             std::optional<std::string> own;
             if (!hidden && ((extra && !extra->zerowidth.empty()) || drawn(cell.ch))) {
                 own.emplace();
-                append_utf8(*own, cell.ch);
+                ui::utf8::append(*own, cell.ch);
                 if (extra) {
-                    for (char32_t z : extra->zerowidth) append_utf8(*own, z);
+                    for (char32_t z : extra->zerowidth) ui::utf8::append(*own, z);
                 }
             }
             const bool blank = spacer || cell.has(LeadingWideCharSpacer) || hidden || own.has_value();
@@ -197,7 +179,7 @@ Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight
                     out.cursor_text = *own;
                 } else {
                     out.cursor_text.emplace();
-                    append_utf8(*out.cursor_text, ch);
+                    ui::utf8::append(*out.cursor_text, ch);
                 }
                 out.cursor_style = s;
                 out.cursor_row = row_index;

@@ -1,5 +1,7 @@
 #include "src/term/keys.h"
 
+#include "ui/text/utf8.h"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -26,48 +28,11 @@ int modifier_number(const Key& k, bool shift) {
     return 1 + (shift ? 1 : 0) + (k.alt ? 2 : 0) + (k.ctrl ? 4 : 0) + (k.platform ? 8 : 0);
 }
 
-// Decodes UTF-8 leniently: malformed bytes become U+FFFD, which the encoder
-// treats like any other non-control character.
+// Malformed bytes decode as U+FFFD, which the encoder treats like any other non-control character.
 std::u32string decode(std::string_view s) {
     std::u32string out;
-    size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? b : b & (0x7F >> len);
-        bool ok = true;
-        for (int j = 1; j < len; ++j) {
-            auto c = static_cast<unsigned char>(s[i + j]);
-            if ((c & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(ok ? cp : 0xFFFD);
-        i += ok ? len : 1;
-    }
+    for (size_t i = 0; i < s.size();) out.push_back(ui::utf8::next(s, i));
     return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -318,7 +283,7 @@ std::optional<std::string> printable_key(const Key& k, char32_t c) {
             out += k.text;
         } else {
             char32_t shown = k.shift && c >= U'a' && c <= U'z' ? c - 32 : c;
-            append_utf8(out, shown);
+            ui::utf8::append(out, shown);
         }
         return out;
     }

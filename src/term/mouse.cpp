@@ -1,6 +1,7 @@
 #include "src/term/mouse.h"
 
 #include "ui/app/log.h"
+#include "ui/text/utf8.h"
 
 #include <fmt/format.h>
 
@@ -35,16 +36,6 @@ bool admitted(const Report& r, Tracking tracking) {
     return false;
 }
 
-void push_utf8(std::string& out, uint32_t v) {
-    // The coordinates stop at 2015 + 32 = 2047, so two bytes always suffice.
-    if (v < 0x80) {
-        out.push_back(static_cast<char>(v));
-    } else {
-        out.push_back(static_cast<char>(0xC0 | (v >> 6)));
-        out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> encode(const Report& r, Format format, Tracking tracking) {
@@ -77,8 +68,9 @@ std::optional<std::string> encode(const Report& r, Format format, Tracking track
         out.push_back(static_cast<char>(column + 32));
         out.push_back(static_cast<char>(line + 32));
     } else {
-        push_utf8(out, static_cast<uint32_t>(column + 32));
-        push_utf8(out, static_cast<uint32_t>(line + 32));
+        // The limit keeps both below 2048, so each is at most two bytes.
+        ui::utf8::append(out, static_cast<char32_t>(column + 32));
+        ui::utf8::append(out, static_cast<char32_t>(line + 32));
     }
     return out;
 }
