@@ -113,7 +113,6 @@ EventLoop::EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<Even
       buffer_(kReadBufferSize) {}
 
 EventLoop::EventLoop(EventLoop&&) noexcept = default;
-EventLoop& EventLoop::operator=(EventLoop&&) noexcept = default;
 
 EventLoop::~EventLoop() {
   // A loop dropped without running still turns its senders away.

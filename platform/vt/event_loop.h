@@ -77,13 +77,14 @@ class EventLoop {
                                          std::error_code& error);
 
   EventLoop(EventLoop&&) noexcept;
-  EventLoop& operator=(EventLoop&&) noexcept;
+  EventLoop& operator=(EventLoop&&) = delete;
   ~EventLoop();
 
   LoopSender sender() const;
 
-  // Runs until a shutdown arrives or the child exits; then sends `ChildExit`
-  // (when the child ended) and `Exit`, drops the source and closes the sender.
+  // Runs until a shutdown arrives or the child exits; then turns senders
+  // away, sends `ChildExit` (when the child ended), drops the source and
+  // sends `Exit`.
   void run();
 
   // Runs the loop on a new thread named "PTY reader", which owns the loop and
