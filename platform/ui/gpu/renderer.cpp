@@ -1,5 +1,6 @@
 #include "ui/gpu/renderer.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -177,11 +178,26 @@ struct Renderer::Impl {
     std::unordered_map<uint64_t, ImageTexture> images;
     uint64_t frame = 0;
 
-    // The batch being collected.
-    Kind kind = Kind::None;
-    GLuint texture = 0;
-    float texture_w = 1, texture_h = 1;
-    std::vector<float> data;
+    // The batches of the frame so far: runs of one kind and texture, each with
+    // its instances and the device rectangle they can touch. A primitive may
+    // join an earlier batch of its kind when it overlaps nothing drawn by the
+    // batches after that one, so the result is the same as in painting order;
+    // a terminal frame, rows of backgrounds then glyphs, becomes two batches.
+    struct Reach {
+        float x0, y0, x1, y1;
+    };
+    struct Batch {
+        Kind kind;
+        GLuint texture;
+        float texture_w, texture_h;
+        Reach reach;
+        std::vector<float> data;
+    };
+    // How many batches back a primitive may move; bounds the cost of looking.
+    static constexpr size_t kMergeWindow = 8;
+    std::vector<Batch> batches;
+    std::vector<float>* cur = nullptr;
+    std::array<std::vector<float>, 6> uploads;
     float viewport_w = 1, viewport_h = 1;
     FrameStats* stats = nullptr;
 
@@ -201,39 +217,75 @@ struct Renderer::Impl {
         }
     }
 
+    // Draws every pending batch, then starts afresh.
     void flush() {
-        if (kind == Kind::None || data.empty()) {
-            data.clear();
-            return;
+        if (batches.empty()) return;
+        std::vector<size_t> starts(batches.size());
+        for (auto& u : uploads) u.clear();
+        for (size_t i = 0; i < batches.size(); ++i) {
+            auto& u = uploads[size_t(batches[i].kind)];
+            starts[i] = u.size();
+            u.insert(u.end(), batches[i].data.begin(), batches[i].data.end());
         }
-        Pipeline& p = pipeline(kind);
-        glUseProgram(p.program);
-        glUniform2f(p.viewport, viewport_w, viewport_h);
-        glUniform1f(p.flip, 1.0f);
-        if (kind == Kind::Monochrome || kind == Kind::Polychrome) {
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glUniform1i(p.atlas, 0);
-            glUniform2f(p.atlas_size, texture_w, texture_h);
+        for (Kind k : {Kind::Quad, Kind::Shadow, Kind::Underline, Kind::Monochrome, Kind::Polychrome}) {
+            auto& u = uploads[size_t(k)];
+            if (u.empty()) continue;
+            glBindBuffer(GL_ARRAY_BUFFER, pipeline(k).vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(u.size() * sizeof(float)), u.data(), GL_STREAM_DRAW);
         }
-        glBindVertexArray(p.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
-        GLsizei count = GLsizei(data.size() / size_t(p.vec4s * 4));
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
-        stats->draw_calls += 1;
-        stats->instances += uint32_t(count);
-        data.clear();
+        for (size_t i = 0; i < batches.size(); ++i) {
+            const Batch& b = batches[i];
+            Pipeline& p = pipeline(b.kind);
+            size_t stride_floats = size_t(p.vec4s) * 4;
+            GLsizei count = GLsizei(b.data.size() / stride_floats);
+            if (count == 0) continue;
+            glUseProgram(p.program);
+            glUniform2f(p.viewport, viewport_w, viewport_h);
+            glUniform1f(p.flip, 1.0f);
+            if (b.kind == Kind::Monochrome || b.kind == Kind::Polychrome) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, b.texture);
+                glUniform1i(p.atlas, 0);
+                glUniform2f(p.atlas_size, b.texture_w, b.texture_h);
+            }
+            glBindVertexArray(p.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+            GLsizei stride = GLsizei(stride_floats * sizeof(float));
+            for (int a = 0; a < p.vec4s; ++a)
+                glVertexAttribPointer(GLuint(a), 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>((starts[i] + size_t(a) * 4) * sizeof(float)));
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+            stats->draw_calls += 1;
+            stats->instances += uint32_t(count);
+        }
+        batches.clear();
+        cur = nullptr;
     }
 
-    void begin(Kind k, GLuint tex = 0, float tw = 1, float th = 1) {
-        if (k != kind || tex != texture) {
-            flush();
-            kind = k;
-            texture = tex;
-            texture_w = tw;
-            texture_h = th;
+    static bool overlaps(const Reach& a, const Reach& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    }
+
+    // Chooses the batch for the next instance, which touches at most `reach`
+    // (device pixels) under `mask`.
+    void begin(Kind k, Reach reach, const ContentMask& mask, GLuint tex = 0, float tw = 1, float th = 1) {
+        Edges4 m = snap(mask.bounds);
+        reach = {std::max(reach.x0, m.x), std::max(reach.y0, m.y), std::min(reach.x1, m.x + m.w),
+                 std::min(reach.y1, m.y + m.h)};
+        size_t n = batches.size();
+        size_t lowest = n > kMergeWindow ? n - kMergeWindow : 0;
+        for (size_t i = n; i-- > lowest;) {
+            Batch& b = batches[i];
+            if (b.kind == k && b.texture == tex) {
+                b.reach = {std::min(b.reach.x0, reach.x0), std::min(b.reach.y0, reach.y0),
+                           std::max(b.reach.x1, reach.x1), std::max(b.reach.y1, reach.y1)};
+                cur = &b.data;
+                return;
+            }
+            if (overlaps(b.reach, reach)) break;  // it must stay above this batch
         }
+        batches.push_back(Batch{k, tex, tw, th, reach, {}});
+        cur = &batches.back().data;
     }
 
     // --- device-pixel mapping ---
@@ -248,7 +300,7 @@ struct Renderer::Impl {
     }
     void push_mask(const ContentMask& m) {
         Edges4 e = snap(m.bounds);
-        push4(data, e.x, e.y, e.w, e.h);
+        push4(*cur, e.x, e.y, e.w, e.h);
     }
     float border_px(float w) const { return w > 0 ? std::max(1.0f, std::round(w * s)) : 0.0f; }
 
@@ -256,26 +308,30 @@ struct Renderer::Impl {
     void draw(const Quad& q) {
         Edges4 e = snap(q.bounds);
         if (e.w <= 0 || e.h <= 0) return;
-        begin(Kind::Quad);
-        push4(data, e.x, e.y, e.w, e.h);
-        push_color(data, q.background);
-        push_color(data, q.border_color);
-        if (q.border_color.is_transparent()) push4(data, 0, 0, 0, 0);
+        begin(Kind::Quad, {e.x, e.y, e.x + e.w, e.y + e.h}, q.mask);
+        push4(*cur, e.x, e.y, e.w, e.h);
+        push_color(*cur, q.background);
+        push_color(*cur, q.border_color);
+        if (q.border_color.is_transparent()) push4(*cur, 0, 0, 0, 0);
         else
-            push4(data, border_px(q.border_widths.top), border_px(q.border_widths.right),
+            push4(*cur, border_px(q.border_widths.top), border_px(q.border_widths.right),
                   border_px(q.border_widths.bottom), border_px(q.border_widths.left));
         const Corners& r = q.corner_radii;
-        push4(data, r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s);
+        push4(*cur, r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s);
         push_mask(q.mask);
     }
 
     void draw(const Shadow& sh) {
-        begin(Kind::Shadow);
-        push4(data, sh.bounds.left() * s, sh.bounds.top() * s, sh.bounds.size.width * s, sh.bounds.size.height * s);
+        float margin = sh.blur_radius * s * 1.5f + 1;
+        begin(Kind::Shadow,
+              {sh.bounds.left() * s - margin, sh.bounds.top() * s - margin, sh.bounds.right() * s + margin,
+               sh.bounds.bottom() * s + margin},
+              sh.mask);
+        push4(*cur, sh.bounds.left() * s, sh.bounds.top() * s, sh.bounds.size.width * s, sh.bounds.size.height * s);
         const Corners& r = sh.corner_radii;
-        push4(data, r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s);
-        push_color(data, sh.color);
-        push4(data, sh.blur_radius * s, 0, 0, 0);
+        push4(*cur, r.top_left * s, r.top_right * s, r.bottom_right * s, r.bottom_left * s);
+        push_color(*cur, sh.color);
+        push4(*cur, sh.blur_radius * s, 0, 0, 0);
         push_mask(sh.mask);
     }
 
@@ -284,11 +340,11 @@ struct Renderer::Impl {
         float x0 = std::round(u.origin.x * s), x1 = std::round((u.origin.x + u.width) * s);
         float y = std::round(u.origin.y * s);
         if (x1 <= x0) return;
-        begin(Kind::Underline);
-        if (u.wavy) push4(data, x0, y - t * 1.5f, x1 - x0, t * 4);
-        else push4(data, x0, y, x1 - x0, t);
-        push_color(data, u.color);
-        push4(data, y, t, u.wavy ? 1.0f : 0.0f, 0);
+        begin(Kind::Underline, {x0, y - t * 1.5f, x1, y + t * 2.5f}, u.mask);
+        if (u.wavy) push4(*cur, x0, y - t * 1.5f, x1 - x0, t * 4);
+        else push4(*cur, x0, y, x1 - x0, t);
+        push_color(*cur, u.color);
+        push4(*cur, y, t, u.wavy ? 1.0f : 0.0f, 0);
         push_mask(u.mask);
     }
 
@@ -326,12 +382,12 @@ struct Renderer::Impl {
 
     void push_sprite(float x, float y, float w, float h, const AtlasTile& t, const Rgba& color, Corners radii,
                      const ContentMask& mask, float rotation = 0, float scale = 1) {
-        push4(data, x, y, w, h);
-        push4(data, float(t.x), float(t.y), float(t.x + t.width), float(t.y + t.height));
-        push_color(data, color);
-        push4(data, radii.top_left * s, radii.top_right * s, radii.bottom_right * s, radii.bottom_left * s);
+        push4(*cur, x, y, w, h);
+        push4(*cur, float(t.x), float(t.y), float(t.x + t.width), float(t.y + t.height));
+        push_color(*cur, color);
+        push4(*cur, radii.top_left * s, radii.top_right * s, radii.bottom_right * s, radii.bottom_left * s);
         push_mask(mask);
-        push4(data, std::cos(rotation), std::sin(rotation), scale, 0);
+        push4(*cur, std::cos(rotation), std::sin(rotation), scale, 0);
     }
 
     void draw(const GlyphSprite& g) {
@@ -343,10 +399,12 @@ struct Renderer::Impl {
         if (!e.drawn) return;
         float px = xi + float(e.left), py = baseline + float(e.top);
         if (e.color) {
-            begin(Kind::Polychrome, color_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
+            begin(Kind::Polychrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
+                  color_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
             push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, Rgba{1, 0, 0, 0}, {}, g.mask);
         } else {
-            begin(Kind::Monochrome, alpha_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
+            begin(Kind::Monochrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
+                  alpha_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
             push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, g.color, {}, g.mask);
         }
     }
@@ -369,7 +427,11 @@ struct Renderer::Impl {
             it = svgs.emplace(std::move(key), tile).first;
         }
         if (!it->second) return;
-        begin(Kind::Monochrome, alpha_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
+        // Turned and scaled about its centre, it stays within a circle around it.
+        float radius = std::hypot(e.w, e.h) * 0.5f * std::max(sv.scale, 0.0f) + 1;
+        float cx = e.x + e.w / 2, cy = e.y + e.h / 2;
+        begin(Kind::Monochrome, {cx - radius, cy - radius, cx + radius, cy + radius}, sv.mask,
+              alpha_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
         push_sprite(e.x, e.y, e.w, e.h, *it->second, sv.color, {}, sv.mask, sv.rotation, sv.scale);
     }
 
@@ -401,7 +463,7 @@ struct Renderer::Impl {
         }
         tex.last_frame = frame;
         float w = float(im.image->width()), h = float(im.image->height());
-        begin(Kind::Polychrome, tex.texture, w, h);
+        begin(Kind::Polychrome, {e.x, e.y, e.x + e.w, e.y + e.h}, im.mask, tex.texture, w, h);
         AtlasTile whole{0, 0, 0, im.image->width(), im.image->height()};
         push_sprite(e.x, e.y, e.w, e.h, whole, Rgba{im.opacity, im.grayscale ? 1.0f : 0.0f, 0, 0}, im.corner_radii,
                     im.mask);
@@ -440,7 +502,8 @@ struct Renderer::Impl {
             }
             it = paths.emplace(std::move(key), t).first;
         }
-        begin(Kind::Monochrome, path_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
+        begin(Kind::Monochrome, {x0, y0, x1, y1}, ps.mask, path_atlas.texture(it->second->page), float(kAtlasSize),
+              float(kAtlasSize));
         push_sprite(x0, y0, float(w), float(h), *it->second, ps.color, {}, ps.mask);
     }
 
@@ -458,15 +521,20 @@ struct Renderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        begin(Kind::Monochrome, large_texture, float(w), float(h));
+        begin(Kind::Monochrome, {x0, y0, x0 + float(w), y0 + float(h)}, ps.mask, large_texture, float(w), float(h));
         push_sprite(x0, y0, float(w), float(h), AtlasTile{0, 0, 0, w, h}, ps.color, {}, ps.mask);
         // The texture is rewritten by the next large path: draw now.
         flush();
     }
 
+    // Batches already collected may sample the atlas about to be rewritten: draw them first.
     void flush_if_texture(const Atlas& atlas) {
-        for (size_t i = 0; i < atlas.page_count(); ++i)
-            if (texture == atlas.texture(uint32_t(i))) flush();
+        for (const auto& batch : batches)
+            for (size_t i = 0; i < atlas.page_count(); ++i)
+                if (batch.texture == atlas.texture(uint32_t(i))) {
+                    flush();
+                    return;
+                }
     }
 
     void evict_images() {
@@ -538,12 +606,9 @@ Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba 
     }
     glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
-    m.kind = Kind::None;
-    m.texture = 0;
     for (size_t i = first; i < entries.size(); ++i)
         std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
     m.flush();
-    m.kind = Kind::None;
     glBindVertexArray(0);
     glUseProgram(0);
     m.evict_images();

@@ -106,6 +106,19 @@ TEST_F(QuadTest, ContentMasksClipAndLayersDrawAbove) {
     EXPECT_EQ(img.at(30, 30), kRedPx);
 }
 
+TEST_F(QuadTest, BatchesKeepPaintingOrderWhereThingsOverlap) {
+    Scene scene({60, 20}, 1);
+    scene.fill({{0, 0}, {20, 20}}, kRed);
+    scene.paint_underline({0, 5}, 60, 2, kBlue, false);
+    scene.fill({{5, 0}, {10, 20}}, Rgba::hex(0x00ff00ff));  // over the line: must stay above it
+    scene.fill({{40, 10}, {10, 10}}, kRed);                   // clear of the line: may join the first quads
+    auto img = render(scene);
+    EXPECT_EQ(img.at(10, 5), (Px{0, 255, 0, 255}));
+    EXPECT_EQ(img.at(2, 5), kBluePx);
+    EXPECT_EQ(img.at(45, 15), kRedPx);
+    EXPECT_EQ(renderer->last_frame().draw_calls, 3u);
+}
+
 TEST_F(QuadTest, ShadowsFadeOutwards) {
     Scene scene({80, 80}, 1);
     BoxShadow s{.color = Rgba::black(), .offset = {0, 4}, .blur_radius = 8, .spread_radius = 0};
