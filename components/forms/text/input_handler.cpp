@@ -26,7 +26,11 @@ void FieldInputHandler::replace_and_mark_text_in_range(std::optional<ui::ByteRan
 }
 
 void FieldInputHandler::unmark_text() {
-    (void)field_.update(app_, [](TextInput& t, ui::Context<TextInput>& cx) { t.ime_unmark(cx); });
+    // The platform ends a composition this way when it is cancelled, or after its
+    // commit has already arrived as text: either way what is still marked goes.
+    (void)field_.update(app_, [](TextInput& t, ui::Context<TextInput>& cx) {
+        t.ime_replace_and_mark(std::nullopt, "", std::nullopt, cx);
+    });
 }
 
 std::optional<ui::Bounds> FieldInputHandler::caret_bounds() {

@@ -4,6 +4,11 @@
 // of the field's text (SDL's text events are UTF-8); they pass through the
 // UTF-16 form the field's input-method operations take, which is the identity
 // on character boundaries and moves split offsets to the next boundary.
+//
+// SDL reports a commit as text and then clears the composition; a cancelled
+// composition is only cleared. So the platform's "unmark" removes what is still
+// marked rather than committing it (the field commits on its own when it loses
+// the focus).
 
 #include <optional>
 #include <string_view>

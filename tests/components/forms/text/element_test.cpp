@@ -292,7 +292,8 @@ TEST_F(FieldWindow, PlatformInputHandlerComposesAndCommits) {
     handler.replace_and_mark_text_in_range(std::nullopt, "\xE3\x81\xAB\xE3\x81\xBB", ui::ByteRange{3, 6});
     EXPECT_EQ(get().state().marked, (ByteRange{0, 6}));
     EXPECT_EQ(get().selection(), (ByteRange{3, 6}));
-    handler.unmark_text();
+    handler.replace_text_in_range(std::nullopt, "\xE3\x81\xAB\xE3\x81\xBB");
+    handler.unmark_text();  // after the commit: nothing left to clear
     EXPECT_FALSE(get().state().marked);
     EXPECT_EQ(get().state().history.undo.size(), 1u);
     handler.replace_text_in_range(ui::ByteRange{0, 3}, "x");
@@ -307,6 +308,19 @@ TEST_F(FieldWindow, PlatformInputHandlerComposesAndCommits) {
     EXPECT_NEAR(range->size.width, advance_, 0.01);
     EXPECT_NEAR(range->size.height, line_height_, 0.01);
     EXPECT_EQ(character_index_for_point(get(), at(1.1f)), 1u);
+}
+
+TEST_F(FieldWindow, CancelledCompositionLeavesTheTextAsItWas) {
+    open(200);
+    click(at(0));
+    type("ab");
+    FieldInputHandler handler(field_.downgrade(), t_.app());
+    handler.replace_and_mark_text_in_range(std::nullopt, "n", std::nullopt);
+    EXPECT_EQ(get().text(), "abn");
+    handler.unmark_text();
+    EXPECT_EQ(get().text(), "ab");
+    EXPECT_EQ(get().selection(), (ByteRange{2, 2}));
+    EXPECT_EQ(get().state().history.undo.size(), 1u);
 }
 
 TEST_F(FieldWindow, CharacterIndexNeedsAFrameAndIsZeroOverThePlaceholder) {
