@@ -122,7 +122,6 @@ class Term {
 
  private:
   friend struct Dispatch;
-  friend struct Reflow;
 
   Grid& grid() { return alt_active_ ? alt_ : primary_; }
   const Grid& grid() const { return alt_active_ ? alt_ : primary_; }

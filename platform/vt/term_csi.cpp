@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "vt/functions.h"
 #include "vt/term.h"
 
 namespace vt {
@@ -13,6 +14,8 @@ std::string csi_reply(const std::string& body) { return "\x1b[" + body; }
 }  // namespace
 
 void Term::csi_dispatch(const Params& ps, uint32_t key) {
+  // Anything not in the table is dropped here, the one place that decides.
+  if (find_csi_function(key) == nullptr) return;
   const char prefix = static_cast<char>(key >> 16 & 0xFF);
   if (key != seq_key('m')) {
     // Cursor motion and editing end any cluster in progress; SGR does not.

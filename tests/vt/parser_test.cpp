@@ -172,3 +172,31 @@ TEST(Parser, WordScanMatchesTheBytewiseScan) {
 
 }  // namespace
 }  // namespace vt
+
+#include "vt/functions.h"
+#include "vt/term.h"
+
+namespace vt {
+namespace {
+
+TEST(Functions, EveryListedSequenceIsSafeWithAndWithoutParameters) {
+  for (const Function& f : kCsiFunctions) {
+    SCOPED_TRACE(std::string(f.mnemonic));
+    EXPECT_EQ(find_csi_function(f.key), &f);
+    std::string seq;
+    if (char p = static_cast<char>(f.key >> 16)) seq += p;
+    std::string tail;
+    if (char i = static_cast<char>(f.key >> 8)) tail += i;
+    tail += static_cast<char>(f.key);
+    for (const char* params : {"", "0", "1", "2;3", "65535;65535", "1:2:3"}) {
+      Term t({8, 4}, {}, nullptr);
+      t.advance(std::string_view("ab\r\ncd\x1b[2;2H"));
+      t.advance("\x1b[" + seq + params + tail);
+      ASSERT_EQ(t.check(), "") << params;
+    }
+  }
+  EXPECT_EQ(find_csi_function(seq_key('z')), nullptr);
+}
+
+}  // namespace
+}  // namespace vt
