@@ -42,6 +42,9 @@ uint32_t Grid::scroll_up_into_history(uint32_t n, const Cell& blank) {
       if (slot != head_) std::swap(ring_[slot], ring_[head_]);
       head_ = (head_ + 1) & mask_;
       if (max_history_ != 0) ++dropped;
+      // The view keeps its content until that content reaches the top of the
+      // scrollback and drops off.
+      if (display_offset_ != 0) display_offset_ = std::min(display_offset_ + 1, history_);
     }
     row(static_cast<int32_t>(lines_) - 1).reset(columns_, blank);
   }

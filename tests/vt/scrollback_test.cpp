@@ -92,6 +92,19 @@ TEST(DisplayOffset, StaysOnTheSameContentWhileOutputArrives) {
   EXPECT_EQ(lines_text(f.term, top2, top2 + 2), shown);
 }
 
+TEST(DisplayOffset, StaysOnItsContentWhenTheScrollbackIsFull) {
+  TermFixture f({5, 3}, with_scrollback(10));
+  f.feed(numbered(1, 30));
+  ASSERT_EQ(f.term.history_size(), 10u);
+  f.term.scroll_display(Scroll::delta(3));
+  const std::string shown = lines_text(f.term, -3, -1);
+  f.feed(numbered(31, 34));
+  EXPECT_EQ(f.term.display_offset(), 7u);
+  EXPECT_EQ(lines_text(f.term, -7, -5), shown);
+  f.feed(numbered(35, 50));  // its content dropped off: the view rests at the top
+  EXPECT_EQ(f.term.display_offset(), 10u);
+}
+
 TEST(DisplayOffset, FollowsOutputAtZero) {
   TermFixture f({5, 3});
   f.feed(numbered(1, 20));
