@@ -380,6 +380,8 @@ TEST(BlockLayout, Table) {
               {node(S().h(20).m(0, 0, 5, 0), B(10, 10, 180, 20)), node(S().h(30).m(5, 20, 0, 0), B(10, 40, 160, 30))})},
         {"a width of its own, and text wraps at the block width",
          node(S().w(100), B(0, 0, 100, 30), {node(S().w(50).h(10), B(0, 0, 50, 10)), text(S(), {3, 40, 10}, B(0, 10, 100, 20))})},
+        {"a block root fills the viewport's width; percentages inside resolve against it",
+         node(S(), B(0, 0, 640, 10), {node(S().w(relative(0.5f)).h(10), B(0, 0, 320, 10))}), {640, 480}},
         {"a size_full root fills the viewport",
          node(S().w(full()).h(full()), B(0, 0, 640, 480), {node(S().h(10), B(0, 0, 640, 10))}), {640, 480}},
     };

@@ -56,6 +56,9 @@ void LayoutTree::compute(LayoutId root, AvailableSize available, float rem_size,
     }
     layout::Box box = layout::resolve_box(s, parent, rem_size);
     KnownSize known{box.width, box.height};
+    // A block root fills the width offered, as the root of a document does.
+    if (!known.width && s.display == DisplayMode::Block && available.width.is_definite())
+        known.width = std::max(0.0f, available.width.value - box.margin_horizontal());
     if (known.width) known.width = box.clamp_width(*known.width);
     if (known.height) known.height = box.clamp_height(*known.height);
     Size size = layout::compute(ctx, root.index, {known, available, parent, layout::RunMode::PerformLayout});

@@ -1,0 +1,100 @@
+#include "ui/element/uniform_list.h"
+
+#include <cmath>
+
+#include "ui/element/input.h"
+
+namespace ui {
+
+std::pair<size_t, size_t> UniformList::visible_range(size_t count, float item_height, float height, float offset) {
+    if (count == 0 || item_height <= 0) return {0, 0};
+    const float top = std::max(0.0f, -offset);
+    size_t begin = std::min(count, static_cast<size_t>(std::floor(top / item_height)));
+    size_t end = std::min(count, static_cast<size_t>(std::ceil((top + height) / item_height)));
+    return {begin, std::max(begin, end)};
+}
+
+LayoutId UniformList::request_layout(Window& window, App&) {
+    LayoutStyle ls = style_.layout;
+    ls.overflow_y = Overflow::Scroll;
+    return window.request_layout(ls, {});
+}
+
+void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
+    hitbox_ = window.insert_hitbox(bounds);
+    if (!handle_) {
+        handle_ = window.element_state<UniformListScrollHandle>(*window.current_global_id(),
+                                                                 [] { return UniformListScrollHandle(); });
+    }
+    auto& st = *handle_->state_;
+    const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
+
+    // The item height, from the first item at the list's width.
+    float item_h = 0;
+    if (count_ > 0) {
+        std::vector<AnyElement> first = render_(0, 1, window, app);
+        if (!first.empty()) {
+            first[0].request_layout(window, app);
+            window.compute_layout(first[0].layout_id(), item_space, {});
+            item_h = window.layout_result(first[0].layout_id()).bounds.size.height;
+        }
+    }
+    st.item_height = item_h;
+    st.scroll.update(bounds, {0, item_h * static_cast<float>(count_) - bounds.size.height});
+
+    if (st.pending && item_h > 0) {
+        auto [index, strategy] = *st.pending;
+        st.pending.reset();
+        index = std::min(index, count_ > 0 ? count_ - 1 : 0);
+        const float item_top = item_h * static_cast<float>(index);
+        const float view_top = -st.scroll.offset().y;
+        const float view_h = bounds.size.height;
+        float top = view_top;
+        switch (strategy) {
+            case ScrollStrategy::Top: top = item_top; break;
+            case ScrollStrategy::Bottom: top = item_top + item_h - view_h; break;
+            case ScrollStrategy::Center: top = item_top + item_h / 2 - view_h / 2; break;
+            case ScrollStrategy::Nearest:
+                if (item_top < view_top) top = item_top;
+                else if (item_top + item_h > view_top + view_h) top = item_top + item_h - view_h;
+                break;
+        }
+        st.scroll.set_offset({0, -top});
+    }
+
+    auto [begin, end] = visible_range(count_, item_h, bounds.size.height, st.scroll.offset().y);
+    items_ = begin < end ? render_(begin, end, window, app) : std::vector<AnyElement>{};
+    window.with_content_mask(bounds, [&] {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            Point origin{bounds.origin.x,
+                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(begin + i)};
+            // Items are roots of their own: drop the scroll offsets around the list.
+            window.with_element_offset(Point{} - window.element_offset(), [&] {
+                items_[i].layout_as_root({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(item_h)},
+                                         origin, window, app);
+            });
+        }
+    });
+}
+
+void UniformList::paint(Bounds bounds, Window& window, App& app) {
+    const HitboxId hb = hitbox_.id;
+    ScrollHandle scroll = handle_->base();
+    const float line = window.text_style().line_height_px(window.rem_size());
+    window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
+        auto* wheel = std::get_if<ScrollWheelEvent>(&in);
+        if (!wheel || phase != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
+        ScrollHandle h = scroll;
+        Point before = h.offset();
+        h.set_offset({0, before.y - wheel_pixels(*wheel, line).y});
+        if (h.offset() != before) {
+            w.stop_propagation();
+            w.refresh();
+        }
+    });
+    window.with_content_mask(bounds, [&] {
+        for (AnyElement& item : items_) item.paint(window, app);
+    });
+}
+
+}  // namespace ui

@@ -1,0 +1,80 @@
+#pragma once
+// A scrolling list of items of one height: only the items in view are rendered.
+// The height is measured from the first item at the list's width. The scroll
+// handle can bring an item into view (aligned at the top, the bottom, or the
+// nearest edge) once the list knows its size.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/app/window.h"
+#include "ui/element/element.h"
+#include "ui/element/scroll.h"
+#include "ui/element/style.h"
+
+namespace ui {
+
+enum class ScrollStrategy : uint8_t { Top, Bottom, Nearest, Center };
+
+class UniformListScrollHandle {
+public:
+    ScrollHandle& base() { return state_->scroll; }
+    const ScrollHandle& base() const { return state_->scroll; }
+    // Applied at the list's next prepaint.
+    void scroll_to_item(size_t index, ScrollStrategy strategy = ScrollStrategy::Nearest) {
+        state_->pending = {index, strategy};
+    }
+    float item_height() const { return state_->item_height; }
+    friend bool operator==(const UniformListScrollHandle& a, const UniformListScrollHandle& b) {
+        return a.state_ == b.state_;
+    }
+
+private:
+    friend class UniformList;
+    struct State {
+        ScrollHandle scroll;
+        std::optional<std::pair<size_t, ScrollStrategy>> pending;
+        float item_height = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+class UniformList : public Element, public Styled<UniformList> {
+public:
+    // `render(begin, end)` returns the items [begin, end).
+    using RenderFn = std::function<std::vector<AnyElement>(size_t begin, size_t end, Window&, App&)>;
+
+    UniformList(ElementId id, size_t count, RenderFn render)
+        : id_(std::move(id)), count_(count), render_(std::move(render)) {}
+    Style& style() { return style_; }
+    UniformList& track_scroll(const UniformListScrollHandle& handle) {
+        handle_ = handle;
+        return *this;
+    }
+
+    std::optional<ElementId> element_id() const override { return id_; }
+    LayoutId request_layout(Window& window, App& app) override;
+    void prepaint(Bounds bounds, Window& window, App& app) override;
+    void paint(Bounds bounds, Window& window, App& app) override;
+
+    // The items [begin, end) that a list of `count` items of `item_height` shows
+    // in a viewport of `height` scrolled by `offset` (≤ 0).
+    static std::pair<size_t, size_t> visible_range(size_t count, float item_height, float height, float offset);
+
+private:
+    ElementId id_;
+    size_t count_;
+    RenderFn render_;
+    Style style_;
+    std::optional<UniformListScrollHandle> handle_;
+    std::vector<AnyElement> items_;
+    Hitbox hitbox_;
+};
+
+inline UniformList uniform_list(ElementId id, size_t count, UniformList::RenderFn render) {
+    return UniformList(std::move(id), count, std::move(render));
+}
+
+}  // namespace ui
