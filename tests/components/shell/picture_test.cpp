@@ -9,6 +9,7 @@
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
 #include "components/shell/columns.h"
+#include "components/shell/frame.h"
 #include "components/kit/kit_fixture.h"
 
 namespace nuvo_component::shell {
@@ -89,6 +90,36 @@ TEST(ColumnShellPicture, ThreeColumnsWithIconButtons) {
     for (uint32_t y = 8; y < 30; ++y)
         for (uint32_t x = 862; x < 886; ++x) inked += near(img->at(x, y), px(p.background)) ? 0 : 1;
     EXPECT_GT(inked, 10);
+}
+
+TEST(ColumnShellPicture, AnUndecoratedWindowDrawsItsOwnFrameAndButtons) {
+    testing::KitFixture f({640, 300}, /*decorations=*/false, true);
+    theme::Theme::set_mode_now(f.app(), theme::Mode::Light);
+    f.window().set_root([](ui::Window&, ui::App&) -> ui::AnyElement {
+        return frame::ResizeBorder().child(
+            columns::ColumnShell("settings")
+                .controls(2)
+                .column(columns::ShellColumn("sections").title("Settings").width(ui::rems(12.5f)))
+                .column(columns::ShellColumn("page").title("Appearance")));
+    });
+    f.window().refresh();
+    ASSERT_TRUE(f.platform_window().simulate_frame());
+    const auto& img = f.platform_window().last_frame();
+    if (!img) GTEST_SKIP() << "no offscreen rendering here";
+    if (const char* dir = std::getenv("NUVO_PNG_DIR")) {
+        ASSERT_TRUE(img->write_png(std::string(dir) + "/column_shell_undecorated.png"));
+    }
+    const auto& p = theme::ActiveTheme::theme(f.app()).palette;
+    // The card's 1 px border lies 10 px in from the window's edge; the band
+    // outside it is left clear, the content inside it is the background.
+    EXPECT_TRUE(near(img->at(10, 150), px(p.border_strong)));
+    EXPECT_TRUE(near(img->at(300, 200), px(p.background)));
+    EXPECT_LT(img->at(3, 150).a, 255);
+    // The round close button sits at the end of the last header.
+    int inked = 0;
+    for (uint32_t y = 12; y < 46; ++y)
+        for (uint32_t x = 590; x < 620; ++x) inked += near(img->at(x, y), px(p.background)) ? 0 : 1;
+    EXPECT_GT(inked, 20);
 }
 
 }  // namespace
