@@ -55,10 +55,7 @@ const WidthTable& table() {
 
 }  // namespace
 
-int char_width(char32_t c) {
-  if (c < 0x7F) return c >= 0x20 ? 1 : 0;
-  return table().lookup(c) & 3;
-}
+int char_width_from_table(char32_t c) { return table().lookup(c) & 3; }
 
 namespace unicode {
 bool is_emoji(char32_t c) { return (table().lookup(c) & 4) != 0; }

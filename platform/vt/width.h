@@ -7,9 +7,16 @@
 
 namespace vt {
 
+int char_width_from_table(char32_t c);
+
 // 0 for characters that join the previous cell (combining marks, format
-// characters, zero-width joiner), 2 for wide ones, 1 otherwise.
-int char_width(char32_t c);
+// characters, zero-width joiner), 2 for wide ones, 1 otherwise. Below U+0300
+// (ASCII and Latin-1 to the spacing modifiers) every printable character is
+// narrow, so the table is not consulted there.
+inline int char_width(char32_t c) {
+  if (c < 0x300) return (c >= 0x20 && c < 0x7F) || c >= 0xA0 ? 1 : 0;
+  return char_width_from_table(c);
+}
 
 namespace unicode {
 inline constexpr char32_t kZwj = 0x200D;

@@ -24,6 +24,13 @@ TEST(Width, FollowsUnicodeProperties) {
   }
 }
 
+TEST(Width, ShortcutBelowCombiningMarksAgreesWithTheTable) {
+  for (char32_t c = 0x20; c < 0x300; ++c) {
+    if (c >= 0x7F && c < 0xA0) continue;
+    EXPECT_EQ(char_width(c), char_width_from_table(c)) << static_cast<uint32_t>(c);
+  }
+}
+
 TEST(WideChars, TakeTwoCellsWithASpacer) {
   TermFixture f;
   f.feed("a日b");
