@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A libFuzzer run of the byte-stream tap (not part of CI).
+#   fuzz/tap_fuzz.sh [SECONDS]   (default 60)
+# The tap's headers use std::expected, which libstdc++ offers clang only from
+# clang 16 on and only when clang claims C++20 concepts; Debian's clang-16
+# (apt-get install clang-16 libclang-rt-16-dev) compiles it with that claim.
+# The target is built from the tap's own sources, so it does not need the rest
+# of the application to compile with clang. A crash leaves its input in
+# build-fuzz/tap-crashes/; replay it with build-fuzz/fuzz_tap FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+cxx=${CXX_FUZZ:-clang++-16}
+command -v "$cxx" >/dev/null || { echo "tap_fuzz: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
+
+out=build-fuzz
+mkdir -p "$out/tap-corpus" "$out/tap-crashes"
+sources=(src/term/tap.cpp src/term/tap/modes.cpp src/term/prompts.cpp src/term/titles.cpp src/term/marks.cpp
+         src/term/notify.cpp src/term/status.cpp src/term/records.cpp src/term/base64.cpp src/term/utf8.cpp
+         platform/ui/app/log.cpp fuzz/tap.cpp)
+"$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
+  -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" -lfmt -o "$out/fuzz_tap"
+
+# Seeds: a marked shell session and the other sequences the tap reads (the first byte picks the read size).
+printf '\x03\x1b]133;A\x07$ \x1b]133;B\x07ls\r\n\x1b]133;C\x07out\r\n\x1b]133;D;0\x07' > "$out/tap-corpus/marks"
+printf '\x05\x1b]99;i=1:e=1:d=0;SGV\x1b\\\x1b]99;i=1:e=1;sbG8=\x07\x1b]7;file:///tmp/a%%20b\x07' > "$out/tap-corpus/notify"
+printf '\x01\x1b[?1000;1006h\x1b]2;t\x07\x1b[22t\x1b[23t\x1b]7501;state=blocked:kind=auth:title=aGk\x07\x1bc' > "$out/tap-corpus/modes"
+
+exec "$out/fuzz_tap" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+  -artifact_prefix="$out/tap-crashes/" "$out/tap-corpus"
