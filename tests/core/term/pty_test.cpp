@@ -320,3 +320,32 @@ TEST(Pty, DroppingClosesTheSessionAndTheChannel) {
 
 }  // namespace
 }  // namespace nuvoterminal::term::pty
+
+namespace nuvoterminal::term::pty {
+namespace {
+
+TEST(Pty, DroppingAfterTheLoopEndedOnlyLogsAtDebug) {
+    auto spawned = spawn(Launch{.folder = "/", .command = Command{"/bin/true", {}}}, 80, 24, 8, 16, vt::Options{});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
+    const uint32_t pid = spawned->pty.pid();
+    auto rx = std::move(spawned->events);
+    std::optional<Pty> pty(std::move(spawned->pty));
+    auto events = collect(rx, [](const auto& got) {
+        for (const auto& e : got) {
+            if (const auto* t = std::get_if<vt::Event>(&e); t && std::holds_alternative<vt::events::Exit>(*t)) return true;
+        }
+        return false;
+    });
+    bool child_exit = false;
+    for (const auto& e : events) {
+        if (const auto* t = std::get_if<vt::Event>(&e)) child_exit |= std::holds_alternative<vt::events::ChildExit>(*t);
+    }
+    EXPECT_TRUE(child_exit);
+    testing::LogCapture logs;
+    pty.reset();
+    EXPECT_TRUE(logs.has(Level::Debug, fmt::format("pty {}: the event loop had already stopped", pid)));
+    EXPECT_FALSE(logs.has(Level::Info, fmt::format("pty {}: closing", pid)));
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::pty
