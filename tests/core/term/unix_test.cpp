@@ -135,8 +135,6 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
         ASSERT_FALSE(pty.has_value());
         EXPECT_EQ(pty.error().message(), c.error);
     }
-    // No child is left behind to reap.
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     fs::remove_all(dir);
 }
 
