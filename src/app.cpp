@@ -1,0 +1,190 @@
+#include "src/app.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "src/settings/store.h"
+#include "src/term/fonts.h"
+#include "src/term/frame.h"
+#include "src/term/input.h"
+#include "src/term/mac.h"
+#include "src/term/pty.h"
+#include "src/term/shell.h"
+#include "src/themes/chrome.h"
+#include "src/blur.h"
+#include "src/workspace.h"
+#include "tools/assets/app_assets.h"
+#include "ui/app/app.h"
+#include "ui/app/log.h"
+#include "ui/backend/platform_window.h"
+#include "ui/text/text_system.h"
+
+namespace nuvoterminal::app {
+
+namespace {
+
+constexpr const char* kTarget = "nuvoterminal::app";
+constexpr auto kSettle = std::chrono::milliseconds(500);
+
+// What start-up installs for the life of the application.
+struct Handlers {
+    std::shared_ptr<std::vector<ui::Subscription>> kept = std::make_shared<std::vector<ui::Subscription>>();
+};
+
+ui::Result<void> register_fonts(ui::TextSystem& text) {
+    std::vector<ui::AssetBytes> fonts;
+    for (const char* path : kTerminalFonts) {
+        auto file = embedded::bundle().get(path);
+        if (!file) {
+            return ui::fail(ui::Error(fmt::format("font {} is missing from the bundle", path))
+                                .context("app: the bundled fonts failed to register"));
+        }
+        fonts.push_back(ui::AssetBytes::borrowed(file->data));
+    }
+    return ui::context(text.add_fonts(fonts), "app: the bundled fonts failed to register");
+}
+
+ui::Task<void> settle(ui::WindowId id, ui::AsyncApp cx) {
+    co_await cx.timer(kSettle);
+    auto done = cx.update([id](ui::App& app) {
+        auto window = std::dynamic_pointer_cast<ui::Window>(app.window(id));
+        if (!window || !window->platform_window()) {
+            ui::log::debug(kTarget, "app: the window closed before its size settled");
+            return;
+        }
+        auto* pw = window->platform_window();
+        if (!pw->is_visible() || pw->is_minimized() || pw->is_maximized() || pw->is_fullscreen()) {
+            ui::log::debug(kTarget, "app: the window is hidden, maximized or full screen; its kept size stays");
+            return;
+        }
+        ui::Size size = pw->content_size();
+        float width = round_px(size.width), height = round_px(size.height);
+        auto stored = settings::store::SettingsStore::update(app, [&](settings::Settings& s) {
+            s.window_width = width;
+            s.window_height = height;
+        });
+        if (!stored) {
+            ui::log::error(kTarget, "{}",
+                           stored.error().context(fmt::format("app: the window's size, {} by {}, is not kept", width,
+                                                              height)).alternate());
+        }
+    });
+    if (!done) ui::log::debug(kTarget, "app: the window closed before its size settled");
+}
+
+}  // namespace
+
+float round_px(float v) { return std::round(v); }
+
+ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text, const StartOptions& options) {
+    if (auto fonts = register_fonts(*text); !fonts) return fonts;
+    auto families = text->all_font_names();
+    for (const char* family : kRequiredFamilies) {
+        if (std::find(families.begin(), families.end(), family) == families.end()) {
+            return ui::fail("app: {} is not among the registered fonts", family);
+        }
+    }
+    settings::store::LoadFont load_font = [text](std::string_view family) -> ui::Result<void> {
+        auto id = term::fonts::load_font(ui::Font{.family = std::string(family)}, *text);
+        if (!id) return std::unexpected(id.error());
+        return {};
+    };
+    auto loaded = options.settings_path
+                      ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))
+                      : settings::store::SettingsStore::init(cx, std::move(load_font));
+    if (!loaded) return loaded;
+    // The update check comes with its own work; nothing to start here yet.
+    if (auto installed = term::shell::ShellIntegration::init(cx); !installed) return installed;
+    term::input::bind_keys(cx);
+    // The workspace's and the settings window's bindings and the menus come with their own work.
+
+    Handlers handlers;
+    handlers.kept->push_back(cx.on_window_closed([](ui::App& app) {
+        if (!app.windows_with_root<workspace::Workspace>().empty()) return;
+        ui::log::info(kTarget, "app: no terminal window left; quitting");
+        app.quit();
+    }));
+    term::mac::repeat_held_keys();
+    if (auto hooked = term::mac::deliver_command_key_ups(); !hooked) return hooked;
+    themes::chrome::apply(cx);
+    handlers.kept->push_back(themes::chrome::follow_settings(cx));
+    cx.set_global(std::move(handlers));
+    return {};
+}
+
+Placement place(ui::Size kept, std::optional<ui::Bounds> work_area) {
+    Placement out{kept, {0, 0}};
+    if (!work_area) return out;
+    auto clamp = [](float kept_side, float display_side) {
+        if (display_side > 0 && kept_side > display_side) {
+            ui::log::info(kTarget, "app: a kept side of {} px passes the screen's {}; the window takes {}", kept_side,
+                          display_side, display_side);
+            return display_side;
+        }
+        return kept_side;
+    };
+    out.size.width = clamp(kept.width, work_area->size.width);
+    out.size.height = clamp(kept.height, work_area->size.height);
+    out.origin = {round_px(work_area->origin.x + (work_area->size.width - out.size.width) / 2),
+                  round_px(work_area->origin.y + (work_area->size.height - out.size.height) / 2)};
+    return out;
+}
+
+void keep_size(const std::shared_ptr<KeptSize>& slot, ui::Window& window, ui::App& cx) {
+    ui::WindowId id = window.id();
+    slot->pending = cx.spawn([id](ui::AsyncApp acx) { return settle(id, std::move(acx)); });
+}
+
+ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& cx, ui::WindowPlatform& platform) {
+    const auto& settings = settings::store::SettingsStore::get(cx).settings();
+    std::optional<ui::Bounds> area;
+    if (auto display = platform.primary_display()) area = display->work_area;
+    Placement placement = place({settings.window_width, settings.window_height}, area);
+    ui::WindowBackground background = blur::appearance(settings);
+
+    auto spawned = term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings));
+    if (!spawned) return std::unexpected(spawned.error());
+
+    ui::WindowOptions options{.title = kAppName,
+                              .size = placement.size,
+                              .min_size = ui::Size{100, 100},
+                              .position = area ? std::optional<ui::Point>(placement.origin) : std::nullopt,
+                              .background = background};
+    std::optional<ui::Entity<workspace::Workspace>> root;
+    auto opened = ui::open_window(cx, platform, options, [&](ui::Window& window) {
+        root = cx.new_entity<workspace::Workspace>([&](ui::Context<workspace::Workspace>& wcx) {
+            return workspace::Workspace::make(std::move(*spawned), std::move(launch), window, wcx);
+        });
+        window.set_root_view(*root);
+    });
+    if (!opened) return opened;
+    std::shared_ptr<ui::Window> window = *opened;
+    ui::Window* w = window.get();
+    if (auto* pw = w->platform_window()) {
+        auto slot = std::make_shared<KeptSize>();
+        ui::App* app = &cx;
+        // The window keeps its own resize handling; the kept size follows it.
+        pw->on_resize([w, slot, app](ui::Size size, float scale) {
+            w->resize(size, scale);
+            keep_size(slot, *w, *app);
+        });
+        pw->on_moved([w, slot, app] { keep_size(slot, *w, *app); });
+        pw->on_appearance_changed([w, app] {
+            app->update([&](ui::App& a) {
+                if (auto* p = w->platform_window()) {
+                    a.set_global(themes::chrome::SystemAppearance{p->appearance()});
+                }
+                themes::chrome::apply(a);
+            });
+        });
+        cx.set_global(themes::chrome::SystemAppearance{pw->appearance()});
+    }
+    // The desktop companion follows this window once it exists; it is not part of this program yet.
+    ui::log::debug(kTarget, "app: the companion has no window to follow yet");
+    ui::log::info(kTarget, "app: main window open at {} by {}, blur: {} on {}", placement.size.width,
+                  placement.size.height, blur::name(background), "linux");
+    return window;
+}
+
+}  // namespace nuvoterminal::app

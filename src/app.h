@@ -1,0 +1,70 @@
+#pragma once
+// Start-up and the main window: `start` makes everything that must exist before
+// the first window (fonts, settings, shell integration, key bindings, the chrome
+// and its settings observer); `open` starts the first session and opens the main
+// window around a Workspace; `keep_size` stores the window size once resizing
+// has settled.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "src/term/launch.h"
+#include "ui/app/error.h"
+#include "ui/app/task.h"
+#include "ui/app/window.h"
+
+namespace ui {
+class App;
+class TextSystem;
+class WindowPlatform;
+}  // namespace ui
+
+namespace nuvoterminal::workspace {
+class Workspace;
+}
+
+namespace nuvoterminal::app {
+
+inline constexpr const char* kBundleId = "com.brindlewick.nuvoterminal";
+inline constexpr const char* kAppName = "NUVOTerminal";
+
+// The four terminal faces in registration order, as paths of the app's bundle.
+inline constexpr const char* kTerminalFonts[] = {
+    "terminal-fonts/JetBrainsMono-Bold.ttf",
+    "terminal-fonts/JetBrainsMono-Italic.ttf",
+    "terminal-fonts/JetBrainsMono-BoldItalic.ttf",
+    "terminal-fonts/JetBrainsMonoNerdFontMono-Regular.ttf",
+};
+// Both must be among the text system's families once the faces are registered.
+inline constexpr const char* kRequiredFamilies[] = {"JetBrains Mono", "JetBrainsMono Nerd Font Mono"};
+
+// Where the settings file lives; none means the platform's own place (tests
+// point it at a file of their own).
+struct StartOptions {
+    std::optional<std::string> settings_path;
+};
+
+ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text, const StartOptions& options = {});
+
+// The main window's bounds for a kept size on a display's work area (none:
+// no primary display). Logs one info line per clamped side.
+struct Placement {
+    ui::Size size;
+    ui::Point origin;
+};
+Placement place(ui::Size kept, std::optional<ui::Bounds> work_area);
+
+// Starts the first session and opens the main window with a Workspace as root.
+ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& cx, ui::WindowPlatform& platform);
+
+// The pending store of one window's size; replacing the task cancels the old one.
+struct KeptSize {
+    std::optional<ui::Task<void>> pending;
+};
+void keep_size(const std::shared_ptr<KeptSize>& slot, ui::Window& window, ui::App& cx);
+
+// Rounds halves away from zero, as every kept pixel count does.
+float round_px(float v);
+
+}  // namespace nuvoterminal::app

@@ -1,0 +1,46 @@
+#include "src/main/run.h"
+
+#include "components/lib/init.h"
+#include "src/settings/store.h"
+#include "src/term/shell.h"
+#include "ui/app/app.h"
+#include "ui/app/fatal.h"
+#include "ui/app/log.h"
+#include "ui/app/window.h"
+#include "ui/backend/platform_window.h"
+#include "ui/desktop/folders.h"
+#include "ui/text/text_system.h"
+
+namespace nuvoterminal::main {
+
+ui::Result<void> run(ui::App& cx, ui::WindowPlatform& platform, const RunOptions& options) {
+    if (auto started = app::start(cx, platform.text_system(), options.start); !started) return started;
+    std::optional<std::string> home;
+    if (options.home) {
+        home = options.home();
+    } else if (auto folders = ui::desktop::folders()) {
+        home = folders->home;
+    }
+    if (!home) return ui::fail("app: no home folder");
+    const auto& settings = settings::store::SettingsStore::get(cx).settings();
+    const auto& integration = cx.global<term::shell::ShellIntegration>();
+    auto first = term::shell::launch(settings.shell, *home, integration.folder);
+    if (!first) return std::unexpected(first.error());
+    auto window = app::open(std::move(*first), cx, platform);
+    if (!window) return std::unexpected(window.error());
+    if (auto* pw = (*window)->platform_window()) pw->activate();
+    return {};
+}
+
+bool launch(ui::App& cx, ui::WindowPlatform& platform, const RunOptions& options) {
+    if (auto kit = nuvo_component::init(cx, *platform.text_system()); !kit) {
+        ui::fatal(fmt::format("Nuvo failed to start: {}", kit.error().alternate()));
+    }
+    if (auto ran = run(cx, platform, options); !ran) {
+        ui::log::error("nuvoterminal", "{}", ran.error().alternate());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nuvoterminal::main

@@ -1,0 +1,145 @@
+#pragma once
+// The view of one terminal session: it owns the session's Pty, drains the
+// session's events on the UI thread (the pump), renders the grid, takes keys
+// and typed text, and tells its workspace what the program did through
+// TerminalEvents.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "src/term/keys.h"
+#include "src/term/mouse.h"
+#include "src/term/pty.h"
+#include "ui/app/app.h"
+#include "ui/app/channel.h"
+#include "ui/app/subscription.h"
+#include "ui/app/task.h"
+#include "ui/backend/input.h"
+#include "ui/element/element.h"
+#include "ui/element/focus.h"
+
+namespace ui {
+class Window;
+}
+
+namespace nuvoterminal::term::view {
+
+// What a view tells its workspace. Tags in this order: Title, Folder, Bell, Status, Exited.
+namespace events {
+struct Title {
+    std::string text;
+};
+struct Folder {
+    std::filesystem::path path;
+};
+struct Bell {};
+// The state a session's row shows; the records that feed it are not kept here yet.
+struct Status {};
+struct Exited {
+    int status = 0;
+};
+}  // namespace events
+using TerminalEvent = std::variant<events::Title, events::Folder, events::Bell, events::Status, events::Exited>;
+
+inline constexpr const char* kTarget = "nuvoterminal::term::view";
+
+class TerminalView {
+public:
+    TerminalView(pty::Pty pty, ui::FocusHandle focus) : pty_(std::move(pty)), focus_(std::move(focus)) {}
+    TerminalView(TerminalView&&) noexcept = default;
+    TerminalView& operator=(TerminalView&&) = delete;
+
+    // Builds the view around a started session and starts its pump and blink.
+    static TerminalView make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events, ui::Window& window,
+                             ui::Context<TerminalView>& cx);
+
+    // Fits the grid to `columns` by `rows` cells; true when the size changed.
+    bool fit(std::size_t columns, std::size_t rows);
+    // Re-evaluates focus and reports it to programs that asked (mode 1004).
+    void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
+
+    // ---- render (view_render.cpp) ----
+    ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);
+
+    // ---- the pump (pump.cpp) ----
+    // Applies one batch of the session's events in arrival order.
+    void apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx);
+
+    // ---- keys and typed text (input.cpp) ----
+    void key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    void key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    // Encodes a key with the terminal's modes and writes it; false when it encodes to nothing.
+    bool send(const ui::Keystroke& keystroke, keys::Action action, ui::AltKeys alt, ui::Context<TerminalView>& cx,
+              std::optional<char32_t> unshifted = std::nullopt);
+    // The one road of bytes to the program: back to the live screen, selection gone.
+    void input(std::string_view bytes, ui::Context<TerminalView>& cx);
+    // Text from the clipboard or an input method's paste, bracketed when the program asked.
+    void paste_text(std::string_view text, ui::Context<TerminalView>& cx);
+    // The input method's commit and composition.
+    void commit_text(std::string_view text, ui::Context<TerminalView>& cx);
+    void mark_text(std::string_view text, ui::Context<TerminalView>& cx);
+    void unmark_text(ui::Context<TerminalView>& cx);
+
+    const pty::Pty& pty() const { return pty_; }
+    uint32_t pid() const { return pty_.pid(); }
+    const ui::FocusHandle& focus() const { return focus_; }
+    std::size_t columns() const { return columns_; }
+    std::size_t rows() const { return rows_; }
+    const std::string& title() const { return title_; }
+    bool shown() const { return shown_; }
+    void set_shown(bool shown) { shown_ = shown; }
+    bool caret_on() const { return caret_on_; }
+    bool blinking() const { return blinking_; }
+    const std::optional<std::string>& marked() const { return marked_; }
+    ui::Bounds caret_bounds() const { return caret_bounds_; }
+    uint64_t folder_reports() const { return folder_reports_; }
+    mouse::MouseMode mouse_mode() const { return mouse_mode_; }
+
+    // Grid painting records where it drew, for the input method and the pointer.
+    void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
+    void set_cell(uint16_t width, uint16_t height) { cell_width_ = width, cell_height_ = height; }
+    // The blink task's tick.
+    void blink_tick(ui::Context<TerminalView>& cx);
+
+private:
+    pty::Pty pty_;
+    std::size_t columns_ = 0;
+    std::size_t rows_ = 0;
+    uint16_t cell_width_ = 8;
+    uint16_t cell_height_ = 16;
+
+    ui::FocusHandle focus_;
+    bool window_active_ = false;
+    bool focus_reported_ = false;
+    bool shown_ = true;
+
+    bool blinking_ = false;
+    bool caret_on_ = true;
+
+    std::string title_;
+    uint64_t folder_reports_ = 0;
+    mouse::MouseMode mouse_mode_{};
+
+    std::unordered_map<std::string, bool> held_keys_;
+    std::optional<std::string> marked_;
+    ui::Bounds caret_bounds_;
+    ui::Point grid_origin_;
+    ui::Size grid_cell_;
+
+    std::optional<ui::Task<void>> pump_task_;
+    std::optional<ui::Task<void>> blink_task_;
+    std::vector<ui::Subscription> subscriptions_;
+    ui::Subscription settings_observer_;
+};
+
+}  // namespace nuvoterminal::term::view
+
+namespace nuvoterminal::term {
+using view::TerminalEvent;
+using view::TerminalView;
+}  // namespace nuvoterminal::term

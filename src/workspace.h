@@ -1,0 +1,87 @@
+#pragma once
+// The main window's root view: its terminal sessions in column order, which one
+// is shown, the window title, and the window background's blur. A session's
+// callbacks name it by its view's entity id, never by its place, so closing or
+// adding sessions in between cannot misdirect them.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/blur.h"
+#include "src/term/launch.h"
+#include "src/term/pty.h"
+#include "src/term/view.h"
+#include "ui/app/app.h"
+#include "ui/app/subscription.h"
+#include "ui/element/element.h"
+#include "ui/element/focus.h"
+
+namespace ui {
+class Window;
+}
+
+namespace nuvoterminal::workspace {
+
+inline constexpr const char* kTarget = "nuvoterminal::workspace";
+
+struct Session {
+    std::string title;
+    std::string name;
+    std::filesystem::path folder;
+    ui::Entity<term::TerminalView> view;
+    ui::Subscription events;
+    bool reports_folder = false;
+    bool bell = false;
+    bool waits = false;
+
+    // The name the user gave, else the program's title, else the product's name.
+    std::string label() const;
+};
+
+class Workspace {
+public:
+    explicit Workspace(ui::FocusHandle focus) : focus_(std::move(focus)) {}
+    Workspace(Workspace&&) noexcept = default;
+    Workspace& operator=(Workspace&&) = delete;
+
+    // The first session's started Pty with its events and launch.
+    static Workspace make(term::pty::Spawned first, term::pty::Launch launch, ui::Window& window,
+                          ui::Context<Workspace>& cx);
+
+    // Appends a session; neither shows it nor re-renders.
+    void add(term::pty::Spawned spawned, const term::pty::Launch& launch, ui::Window& window,
+             ui::Context<Workspace>& cx);
+    // Starts a new session (home folder, or the shown session's with start_in "session") and shows it.
+    void new_session(ui::Window& window, ui::Context<Workspace>& cx);
+    void select(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
+    void close(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
+    void retitle(ui::Window& window);
+
+    // What a session's view said, the session named by its view's entity id.
+    void session_event(ui::EntityId view, const term::TerminalEvent& event, ui::Window& window,
+                       ui::Context<Workspace>& cx);
+
+    ui::AnyElement render(ui::Window& window, ui::Context<Workspace>& cx);
+
+    const std::vector<Session>& sessions() const { return sessions_; }
+    std::size_t shown() const { return shown_; }
+    const blur::Blur& background() const { return blur_; }
+    std::optional<std::size_t> place_of(ui::EntityId view) const;
+    const std::string& title() const { return title_; }
+
+private:
+    std::vector<Session> sessions_;
+    std::size_t shown_ = 0;
+    ui::FocusHandle focus_;
+    blur::Blur blur_;
+    ui::Subscription settings_watch_;
+    std::string title_ = "NUVOTerminal";  // what the window was last given
+};
+
+}  // namespace nuvoterminal::workspace
+
+namespace nuvoterminal {
+using workspace::Workspace;
+}

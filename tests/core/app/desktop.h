@@ -1,0 +1,129 @@
+#pragma once
+// A whole application on the headless platform: the kit's files, a window
+// platform with a real text system, and a temporary home with its own config
+// and data folders, so start-up runs end to end without touching the user's.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "components/assets/assets.h"
+#include "src/main/run.h"
+#include "src/workspace.h"
+#include "ui/app/window.h"
+#include "ui/backend/headless/headless_window.h"
+#include "ui/backend/headless/test_app.h"
+
+namespace nuvoterminal::testing {
+
+namespace fs = std::filesystem;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class Desktop {
+public:
+    // `settings`: the settings file's text; none leaves the file absent (defaults).
+    explicit Desktop(std::optional<std::string> settings = std::nullopt)
+        : home_(make_home()),
+          home_env_("HOME", home_.string()),
+          data_env_("XDG_DATA_HOME", (home_ / "data").string()),
+          config_env_("XDG_CONFIG_HOME", (home_ / "config").string()),
+          t_(std::make_shared<nuvo_component::Assets>()) {
+        platform_.set_asset_source(std::make_shared<nuvo_component::Assets>());
+        if (settings) {
+            fs::create_directories(settings_path().parent_path());
+            std::ofstream(settings_path()) << *settings;
+        }
+        options.start.settings_path = settings_path().string();
+        options.home = [home = home_.string()] { return std::optional<std::string>(home); };
+    }
+    ~Desktop() {
+        // Windows (and their sessions) go before the home folder does.
+        for (auto id : t_.app().window_ids()) t_.app().remove_window(id);
+        t_.run_until_parked();
+        std::error_code ec;
+        fs::remove_all(home_, ec);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    ui::App& app() { return t_.app(); }
+    ui::headless::TestApp& test_app() { return t_; }
+    ui::headless::HeadlessWindowPlatform& platform() { return platform_; }
+    const fs::path& home() const { return home_; }
+    fs::path settings_path() const { return home_ / "config" / "NUVOTerminal" / "settings.json"; }
+
+    std::shared_ptr<ui::Window> main_window() {
+        auto ids = t_.app().windows_with_root<workspace::Workspace>();
+        if (ids.empty()) return nullptr;
+        return std::dynamic_pointer_cast<ui::Window>(t_.app().window(ids.front()));
+    }
+    ui::headless::HeadlessWindow* headless(ui::Window& window) {
+        return dynamic_cast<ui::headless::HeadlessWindow*>(window.platform_window());
+    }
+    ui::Entity<workspace::Workspace> workspace(ui::Window& window) {
+        return *ui::Entity<workspace::Workspace>::from_any(*window.root_view());
+    }
+
+    // Runs the UI thread's work and draws due frames, until `done` or 20 s pass.
+    template <class F>
+    bool run_until(F done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            t_.run_until_parked();
+            if (auto w = main_window(); w && w->needs_draw()) {
+                w->draw();
+                t_.run_until_parked();
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    main::RunOptions options;
+
+private:
+    static fs::path make_home() {
+        std::string pattern = (fs::temp_directory_path() / "nuvo-firstlight-XXXXXX").string();
+        char* made = ::mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr);
+        return fs::path(pattern);
+    }
+
+    fs::path home_;
+    ScopedEnv home_env_;
+    ScopedEnv data_env_;
+    ScopedEnv config_env_;
+    ui::headless::TestApp t_;
+    ui::headless::HeadlessWindowPlatform platform_;
+};
+
+}  // namespace nuvoterminal::testing

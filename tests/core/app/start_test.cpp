@@ -1,0 +1,90 @@
+// Start-up as a whole: the failures that end it with one error line, and the
+// road to an open main window whose title and background follow the settings.
+#include <gtest/gtest.h>
+
+#include "core/app/desktop.h"
+#include "core/term/log_capture.h"
+#include "src/app.h"
+#include "src/main/run.h"
+#include "src/workspace.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using ui::log::Level;
+
+TEST(Start, FailuresEndStartUpWithTheirErrorAndNoWindow) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> settings;
+        bool home;
+        std::string error_begins;
+    };
+    const Case cases[] = {
+        {"settings that do not parse", std::string("{ \"font_size\": "), true, "settings: "},
+        {"a font family the system lacks", std::string(R"({"font_family": "No Such Family"})"), true,
+         "settings: "},
+        {"no home folder", std::nullopt, false, "app: no home folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        term::testing::LogCapture log("nuvoterminal=info");
+        Desktop d(c.settings);
+        if (!c.home) d.options.home = [] { return std::optional<std::string>(); };
+        bool ok = main::launch(d.app(), d.platform(), d.options);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(d.main_window(), nullptr);
+        auto errors = log.messages(Level::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].starts_with(c.error_begins)) << errors[0];
+        for (const auto& line : log.lines()) {
+            if (line.level == Level::Error) {
+                EXPECT_EQ(line.target, "nuvoterminal");
+            }
+        }
+    }
+}
+
+TEST(Start, OpensTheMainWindowCentredWithItsBackground) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    Desktop d(std::string(R"({"shell": "/bin/sh", "window_width": 3000, "window_height": 700,
+                              "background_opacity": 0.9, "background_blur": false})"));
+    d.platform().set_display(ui::Display{0, {{0, 0}, {1512, 982}}, {{0, 38}, {1512, 944}}, 1});
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    auto window = d.main_window();
+    ASSERT_NE(window, nullptr);
+    auto* pw = d.headless(*window);
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(pw->content_size(), (ui::Size{1512, 700}));
+    EXPECT_EQ(pw->bounds().origin, (ui::Point{0, 160}));
+    auto infos = log.messages(Level::Info);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(),
+                         "app: a kept side of 3000 px passes the screen's 1512; the window takes 1512"),
+              1);
+    EXPECT_EQ(std::count(infos.begin(), infos.end(), "app: main window open at 1512 by 700, blur: Transparent on linux"),
+              1);
+    EXPECT_EQ(d.workspace(*window).read(d.app()).background().applied, ui::WindowBackground::Transparent);
+}
+
+TEST(Place, ClampsEachSideToTheWorkAreaAndCentres) {
+    struct Case {
+        ui::Size kept;
+        std::optional<ui::Bounds> area;
+        ui::Size size;
+        ui::Point origin;
+    };
+    const Case cases[] = {
+        {{3000, 2000}, ui::Bounds{{0, 0}, {1512, 944}}, {1512, 944}, {0, 0}},
+        {{1512, 500}, ui::Bounds{{0, 0}, {1512, 944}}, {1512, 500}, {0, 222}},
+        {{1201, 761}, ui::Bounds{{100, 30}, {1920, 1040}}, {1201, 761}, {460, 170}},  // 459.5 and 169.5 round up
+        {{1200, 760}, std::nullopt, {1200, 760}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto p = app::place(c.kept, c.area);
+        EXPECT_EQ(p.size, c.size);
+        EXPECT_EQ(p.origin, c.origin);
+    }
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
