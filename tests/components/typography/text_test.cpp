@@ -44,6 +44,35 @@ TEST_F(CutTest, CutsRealShapedTextAtTheEnd) {
     }
 }
 
+TEST(Ellipsis, TheInheritedAlignmentPlacesAShortLine) {
+    testing::KitFixture f;
+    struct Case {
+        const char* name;
+        ui::TextAlign align;
+        float slack_share;
+    };
+    const Case cases[] = {{"left", ui::TextAlign::Left, 0}, {"centre", ui::TextAlign::Center, 0.5f},
+                          {"right", ui::TextAlign::Right, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+            ui::Div box;
+            box.w(ui::px(300)).flex_col();
+            box.style().text.align = c.align;
+            box.child(fit::Ellipsis("Hi"));
+            return box;
+        });
+        float width = fit::shape("Hi", f.window())->width();
+        // The visible glyphs are the last ones painted (the invisible full text comes first).
+        std::vector<float> xs;
+        for (const auto& e : f.window().scene().entries()) {
+            if (auto* g = std::get_if<ui::GlyphSprite>(&e.primitive)) xs.push_back(g->origin.x);
+        }
+        ASSERT_GE(xs.size(), 2u);
+        EXPECT_NEAR(xs[xs.size() - 2], c.slack_share * (300 - width), 0.5f);
+    }
+}
+
 TEST(TextRoles, TheCaptionRoleAndTheRefinementOnTop) {
     testing::KitFixture f;
     auto role = text::caption_role();
