@@ -17,7 +17,9 @@
 
 #include "components/assets/assets.h"
 #include "src/main/run.h"
+#include "src/term/pty.h"
 #include "src/workspace.h"
+#include "vt/point.h"
 #include "ui/app/window.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/backend/headless/test_app.h"
@@ -106,6 +108,29 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    // Starts `program` with `args` on a new session appended to the main window's workspace.
+    ui::Entity<term::TerminalView> add_session(const std::string& program, std::vector<std::string> args,
+                                               const std::string& folder = "/") {
+        auto window = main_window();
+        term::pty::Launch launch{.folder = folder, .command = term::pty::Command{program, std::move(args)}};
+        auto spawned = term::pty::spawn(launch, 80, 24, 8, 16, vt::Options{});
+        EXPECT_TRUE(spawned);
+        auto ws = workspace(*window);
+        ws.update(app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.add(std::move(*spawned), launch, *window, cx);
+        });
+        t_.run_until_parked();
+        return ws.read(app()).sessions().back().view;
+    }
+
+    // The screen's text, lines joined by line feeds.
+    std::string screen(const ui::Entity<term::TerminalView>& view) {
+        auto term = view.read(app()).pty().term()->lock();
+        vt::Point start{vt::Line{0}, vt::Column{0}};
+        vt::Point end{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1}, vt::Column{term->columns() - 1}};
+        return term->text_between(start, end, false);
     }
 
     main::RunOptions options;
