@@ -5,6 +5,7 @@
 
 #include "components/forms/text/actions.h"
 #include "components/forms/text/geometry.h"
+#include "components/forms/text/input_handler.h"
 #include "components/forms/text/motion.h"
 #include "components/theme/theme.h"
 #include "ui/app/log.h"
@@ -249,6 +250,7 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
 
 void TextElement::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     const TextInput& f = field_.read(app);
+    window.handle_input(f.focus_handle(), std::make_shared<FieldInputHandler>(field_.downgrade(), app));
     const float line_height = f.layout() ? f.layout()->line_height : 0;
     const ui::Point scroll = f.scroll();
     window.with_content_mask(bounds, [&] {
