@@ -1,0 +1,94 @@
+// The main window's kept size (stored once resizing settles, rounded to whole
+// pixels, never while maximized) and its background following the settings.
+#include <gtest/gtest.h>
+
+#include "core/app/desktop.h"
+#include "core/term/log_capture.h"
+#include "src/settings/store.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using ui::log::Level;
+using std::chrono::milliseconds;
+
+class MainWindow : public ::testing::Test {
+protected:
+    MainWindow() : d(std::string(R"({"shell": "/bin/sh", "background_opacity": 0.88, "background_blur": true})")) {}
+    void SetUp() override {
+        ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        window = d.main_window();
+        ASSERT_NE(window, nullptr);
+        pw = d.headless(*window);
+        d.test_app().run_until_parked();
+    }
+    const settings::Settings& stored() { return settings::store::SettingsStore::get(d.app()).settings(); }
+    void advance(milliseconds ms) { d.test_app().advance_clock(ms); }
+
+    Desktop d;
+    std::shared_ptr<ui::Window> window;
+    ui::headless::HeadlessWindow* pw = nullptr;
+};
+
+TEST_F(MainWindow, KeepsTheSizeOnceResizingSettles) {
+    uint64_t saves = settings::store::saves_started();
+    pw->simulate_resize({900, 600});
+    advance(milliseconds(300));
+    pw->simulate_resize({1000.4f, 700.6f});
+    advance(milliseconds(499));
+    EXPECT_EQ(stored().window_width, 1200.0f);
+    EXPECT_EQ(settings::store::saves_started(), saves);
+    advance(milliseconds(1));
+    EXPECT_EQ(stored().window_width, 1000.0f);
+    EXPECT_EQ(stored().window_height, 701.0f);
+    EXPECT_EQ(settings::store::saves_started(), saves + 1);
+
+    // The same size again writes nothing.
+    pw->simulate_resize({1000.2f, 700.8f});
+    advance(milliseconds(500));
+    EXPECT_EQ(settings::store::saves_started(), saves + 1);
+}
+
+TEST_F(MainWindow, AMaximizedWindowKeepsTheOldSize) {
+    term::testing::LogCapture log("nuvoterminal=debug");
+    pw->zoom();
+    pw->simulate_resize({1920, 1040});
+    advance(milliseconds(500));
+    EXPECT_EQ(stored().window_width, 1200.0f);
+    auto debug = log.messages(Level::Debug);
+    EXPECT_NE(std::find(debug.begin(), debug.end(),
+                        "app: the window is hidden, maximized or full screen; its kept size stays"),
+              debug.end());
+}
+
+TEST_F(MainWindow, TheBackgroundFollowsOpacityAndBlur) {
+    struct Case {
+        float opacity;
+        bool blur;
+        ui::WindowBackground want;
+        int lines;  // "blur: the window is ..." lines this change logs
+    };
+    const Case cases[] = {
+        {0.9f, true, ui::WindowBackground::Blurred, 0},   // still blurred: nothing to do
+        {0.9f, false, ui::WindowBackground::Transparent, 1},
+        {1.0f, true, ui::WindowBackground::Opaque, 1},
+        {0.5f, true, ui::WindowBackground::Blurred, 1},
+    };
+    EXPECT_EQ(pw->options().background, ui::WindowBackground::Blurred);
+    for (const auto& c : cases) {
+        term::testing::LogCapture log("nuvoterminal=info");
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [&](settings::Settings& s) {
+            s.background_opacity = c.opacity;
+            s.background_blur = c.blur;
+        }));
+        d.test_app().run_until_parked();
+        EXPECT_EQ(pw->options().background, c.want);
+        auto infos = log.messages(Level::Info);
+        EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
+                                [](const std::string& m) { return m.starts_with("blur: the window is "); }),
+                  c.lines);
+    }
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
