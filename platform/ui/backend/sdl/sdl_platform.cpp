@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_window.h"
+#include "ui/backend/sdl/x11_desktop.h"
+#include "ui/backend/sdl/x11_scale.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"
@@ -40,19 +44,57 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
     });
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) p->start_x11();
     return p;
 }
 
+void SdlPlatform::start_x11() {
+    x11_ = X11Desktop::open(nullptr);
+    auto env = [](const char* name) -> std::optional<std::string_view> {
+        const char* v = std::getenv(name);
+        return v && *v ? std::optional<std::string_view>(v) : std::nullopt;
+    };
+    auto nuvo = env("NUVO_SCALE"), gdk = env("GDK_SCALE");
+    std::optional<std::string> resources;
+    if (x11_) resources = x11_->resources();
+    desktop_scale_ = ui::sdl::desktop_scale(nuvo, gdk, resources);
+    log::debug(kTarget, "display: drawing at scale {}", desktop_scale_);
+    // A scale forced through the environment stays; the desktop's may change.
+    if (nuvo || gdk) return;
+    std::weak_ptr<SdlPlatform> weak = weak_from_this();
+    auto dispatcher = dispatcher_;
+    x11_watcher_ = X11DesktopWatcher::start(nullptr, [weak, dispatcher](std::string resources) {
+        float scale = ui::sdl::desktop_scale(std::nullopt, std::nullopt, resources);
+        dispatcher->dispatch_main([weak, scale] {
+            if (auto p = weak.lock()) p->set_desktop_scale(scale);
+        });
+    });
+}
+
+void SdlPlatform::set_desktop_scale(float scale) {
+    scale = snap_scale(scale);
+    if (scale == desktop_scale_) return;
+    log::info(kTarget, "display: scale changed from {} to {}", desktop_scale_, scale);
+    desktop_scale_ = scale;
+    std::vector<SdlWindow*> open;
+    for (auto& [id, w] : windows_) open.push_back(w);
+    for (SdlWindow* w : open) w->set_pixel_scale(scale);
+}
+
 SdlPlatform::~SdlPlatform() {
+    x11_watcher_.reset();
     appearance_watcher_.reset();
     dispatcher_->set_wake_hook(nullptr);
-    if (gl_context_) {
-        SDL_GL_MakeCurrent(context_window_, gl_context_);
-        renderer_.reset();
-        SDL_GL_MakeCurrent(nullptr, nullptr);
-        SDL_GL_DeleteContext(gl_context_);
+    for (GlContext& c : contexts_) {
+        if (c.context) {
+            SDL_GL_MakeCurrent(c.window, c.context);
+            c.renderer.reset();
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+            SDL_GL_DeleteContext(c.context);
+        }
+        if (c.window) SDL_DestroyWindow(c.window);
     }
-    if (context_window_) SDL_DestroyWindow(context_window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -142,22 +184,25 @@ void SdlPlatform::handle(const SDL_Event& e) {
     if (SdlWindow* w = window_by_id(id)) w->handle(e);
 }
 
-Result<void> SdlPlatform::ensure_renderer() {
-    if (renderer_) return {};
-    if (!context_window_) {
-        context_window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!context_window_) return fail("sdl: no window for the OpenGL context: {}", SDL_GetError());
+Result<SdlPlatform::GlContext*> SdlPlatform::ensure_renderer(std::optional<unsigned long> alpha_visual) {
+    GlContext& c = contexts_[alpha_visual ? 1 : 0];
+    if (c.renderer) return &c;
+    if (!c.window) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, alpha_visual ? std::to_string(*alpha_visual).c_str() : "");
+        c.window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+        if (!c.window) return fail("sdl: no window for the OpenGL context: {}", SDL_GetError());
     }
-    if (!gl_context_) {
-        gl_context_ = SDL_GL_CreateContext(context_window_);
-        if (!gl_context_) return fail("sdl: no OpenGL 3.3 core context: {}", SDL_GetError());
+    if (!c.context) {
+        c.context = alpha_visual ? create_gl_context_for_visual(c.window, *alpha_visual) : SDL_GL_CreateContext(c.window);
+        if (!c.context) return fail("sdl: no OpenGL 3.3 core context: {}", SDL_GetError());
     }
-    SDL_GL_MakeCurrent(context_window_, gl_context_);
+    SDL_GL_MakeCurrent(c.window, c.context);
     SDL_GL_SetSwapInterval(0);
     auto r = gpu::Renderer::create(text_system_, assets_);
     if (!r) return std::unexpected(r.error());
-    renderer_ = std::move(*r);
-    return {};
+    c.renderer = std::move(*r);
+    return &c;
 }
 
 Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOptions& o) {
@@ -170,6 +215,17 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, o.focus ? "0" : "1");
+    // A see-through window needs a visual with alpha, chosen before it exists.
+    VisualChoice visual;
+    if (o.background != WindowBackground::Opaque && x11_)
+        visual = choose_visual(o.background, x11_->compositor_running(), x11_->argb_visual());
+    else if (o.background != WindowBackground::Opaque)
+        visual.opaque_fallback = true;
+    if (visual.opaque_fallback && !told_opaque_) {
+        told_opaque_ = true;
+        log::info(kTarget, "window: no compositor with an alpha visual runs; see-through windows stay opaque");
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.visual ? std::to_string(*visual.visual).c_str() : "");
 
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (!o.show) flags |= SDL_WINDOW_HIDDEN;
@@ -177,14 +233,18 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     if (!o.decorations) flags |= SDL_WINDOW_BORDERLESS;
     if (o.kind == WindowKind::Utility)
         flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-    int x = o.position ? int(o.position->x) : int(SDL_WINDOWPOS_UNDEFINED);
-    int y = o.position ? int(o.position->y) : int(SDL_WINDOWPOS_UNDEFINED);
-    SDL_Window* sdl = SDL_CreateWindow(o.title.c_str(), x, y, int(o.size.width), int(o.size.height), flags);
+    // X11 sizes windows in device pixels.
+    float px = desktop_scale_;
+    auto dev = [px](float v) { return int(std::lround(v * px)); };
+    int x = o.position ? dev(o.position->x) : int(SDL_WINDOWPOS_UNDEFINED);
+    int y = o.position ? dev(o.position->y) : int(SDL_WINDOWPOS_UNDEFINED);
+    SDL_Window* sdl = SDL_CreateWindow(o.title.c_str(), x, y, dev(o.size.width), dev(o.size.height), flags);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
     if (!sdl) return fail("window: SDL cannot open \"{}\": {}", o.title, SDL_GetError());
-    if (o.min_size) SDL_SetWindowMinimumSize(sdl, int(o.min_size->width), int(o.min_size->height));
-    auto window = std::make_unique<SdlWindow>(*this, sdl, o);
+    if (o.min_size) SDL_SetWindowMinimumSize(sdl, dev(o.min_size->width), dev(o.min_size->height));
+    auto window = std::make_unique<SdlWindow>(*this, sdl, o, px, visual.visual);
     windows_[SDL_GetWindowID(sdl)] = window.get();
-    if (auto r = ensure_renderer(); !r)
+    if (auto r = ensure_renderer(visual.visual); !r)
         return std::unexpected(r.error().context(fmt::format("window: \"{}\" cannot draw", o.title)));
     log::debug(kTarget, "window: opened \"{}\" at {}x{}", o.title, o.size.width, o.size.height);
     return std::unique_ptr<PlatformWindow>(std::move(window));
@@ -197,10 +257,11 @@ std::vector<Display> SdlPlatform::displays() const {
         SDL_Rect b, u;
         if (SDL_GetDisplayBounds(i, &b) != 0) continue;
         if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+        float k = 1 / desktop_scale_;
         out.push_back(Display{uint32_t(i),
-                              {{float(b.x), float(b.y)}, {float(b.w), float(b.h)}},
-                              {{float(u.x), float(u.y)}, {float(u.w), float(u.h)}},
-                              1});
+                              {{float(b.x) * k, float(b.y) * k}, {float(b.w) * k, float(b.h) * k}},
+                              {{float(u.x) * k, float(u.y) * k}, {float(u.w) * k, float(u.h) * k}},
+                              desktop_scale_});
     }
     return out;
 }
@@ -214,7 +275,7 @@ std::optional<Display> SdlPlatform::primary_display() const {
 Point SdlPlatform::mouse_location() const {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    return {float(x), float(y)};
+    return {float(x) / desktop_scale_, float(y) / desktop_scale_};
 }
 
 void SdlPlatform::write_to_clipboard(const std::string& text) {
@@ -249,7 +310,11 @@ std::optional<std::string> SdlPlatform::read_from_primary() {
 
 void SdlPlatform::set_asset_source(std::shared_ptr<const AssetSource> assets) {
     assets_ = assets;
-    if (renderer_) renderer_->set_asset_source(std::move(assets));
+    for (GlContext& c : contexts_)
+        if (c.renderer) {
+            SDL_GL_MakeCurrent(c.window, c.context);
+            c.renderer->set_asset_source(assets);
+        }
 }
 
 std::shared_ptr<desktop::GioThread> SdlPlatform::gio_thread() {

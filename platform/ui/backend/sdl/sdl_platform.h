@@ -33,8 +33,10 @@ class AppearanceWatcher;
 namespace ui::sdl {
 
 class SdlWindow;
+class X11Desktop;
+class X11DesktopWatcher;
 
-class SdlPlatform final : public Platform, public WindowPlatform {
+class SdlPlatform final : public Platform, public WindowPlatform, public std::enable_shared_from_this<SdlPlatform> {
 public:
     // Starts SDL's video subsystem; fails without a display.
     static Result<std::shared_ptr<SdlPlatform>> create();
@@ -67,24 +69,37 @@ public:
     // Runs one pass of the loop without sleeping (tests).
     void pump();
 
+    // On X11: the desktop's scale (device pixels per logical pixel), which every
+    // window takes; when it changes, windows report the new one and redraw.
+    float desktop_scale() const { return desktop_scale_; }
+    void set_desktop_scale(float scale);
+    // The X11 desktop's facts, when the video driver is X11 (none elsewhere).
+    X11Desktop* x11_desktop() const { return x11_.get(); }
+
 private:
     friend class SdlWindow;
     SdlPlatform();
+    void start_x11();
     void handle(const SDL_Event& event);
     SdlWindow* window_by_id(uint32_t id) const;
     void draw_due_windows();
-    // The shared context and renderer, made with the first window.
-    Result<void> ensure_renderer();
+    // A context and renderer shared by the windows of one kind of visual, made
+    // with the first such window: GLX binds a context only to windows of the
+    // visual it was made for, so windows with alpha get their own.
+    struct GlContext {
+        SDL_Window* window = nullptr;
+        void* context = nullptr;
+        std::unique_ptr<gpu::Renderer> renderer;
+    };
+    Result<GlContext*> ensure_renderer(std::optional<unsigned long> alpha_visual);
 
     std::shared_ptr<LoopDispatcher> dispatcher_;
     std::shared_ptr<TextSystem> text_system_;
     std::shared_ptr<const AssetSource> assets_;
     std::map<uint32_t, SdlWindow*> windows_;
-    // The shared context lives on a hidden window of its own, so it outlasts
-    // every real window.
-    SDL_Window* context_window_ = nullptr;
-    void* gl_context_ = nullptr;
-    std::unique_ptr<gpu::Renderer> renderer_;
+    // Each context lives on a hidden window of its own, so it outlasts every
+    // real window. [0]: SDL's visual; [1]: the visual with alpha.
+    GlContext contexts_[2];
     uint32_t wake_event_ = 0;
     bool quitting_ = false;
     WindowAppearance appearance_ = WindowAppearance::Light;
@@ -94,6 +109,10 @@ private:
     uint64_t last_frame_ms_ = 0;
     std::shared_ptr<desktop::GioThread> gio_;
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
+    std::unique_ptr<X11Desktop> x11_;
+    std::unique_ptr<X11DesktopWatcher> x11_watcher_;
+    float desktop_scale_ = 1;
+    bool told_opaque_ = false;
 };
 
 }  // namespace ui::sdl

@@ -8,6 +8,7 @@
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_keys.h"
 #include "ui/backend/sdl/sdl_platform.h"
+#include "ui/backend/sdl/x11_desktop.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/text/utf8.h"
@@ -63,8 +64,13 @@ SDL_SystemCursor system_cursor(CursorStyle s) {
 
 }  // namespace
 
-SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options)
-    : platform_(platform), window_(window), options_(options) {}
+SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options, float pixel_scale,
+                     std::optional<unsigned long> alpha_visual)
+    : platform_(platform),
+      window_(window),
+      options_(options),
+      pixel_scale_(pixel_scale > 0 ? pixel_scale : 1),
+      alpha_visual_(alpha_visual) {}
 
 SdlWindow::~SdlWindow() {
     platform_.windows_.erase(SDL_GetWindowID(window_));
@@ -75,7 +81,7 @@ Bounds SdlWindow::bounds() const {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
-    return {{float(x), float(y)}, {float(w), float(h)}};
+    return {logical(float(x), float(y)), Size{float(w) / pixel_scale_, float(h) / pixel_scale_}};
 }
 
 Size SdlWindow::content_size() const { return bounds().size; }
@@ -84,7 +90,7 @@ float SdlWindow::scale_factor() const {
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &w, &h);
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    return w > 0 && dw > 0 ? float(dw) / float(w) : 1.0f;
+    return pixel_scale_ * (w > 0 && dw > 0 ? float(dw) / float(w) : 1.0f);
 }
 
 bool SdlWindow::is_active() const {
@@ -106,8 +112,9 @@ std::optional<Display> SdlWindow::display() const {
 Point SdlWindow::mouse_position() const {
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
-    Bounds b = bounds();
-    return {float(gx) - b.origin.x, float(gy) - b.origin.y};
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    return logical(float(gx - x), float(gy - y));
 }
 
 Modifiers SdlWindow::modifiers() const { return modifiers_from(uint16_t(SDL_GetModState())); }
@@ -125,13 +132,20 @@ void SdlWindow::zoom() {
 void SdlWindow::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
-void SdlWindow::resize(Size size) { SDL_SetWindowSize(window_, int(std::lround(size.width)), int(std::lround(size.height))); }
-void SdlWindow::move_to(Point p) { SDL_SetWindowPosition(window_, int(std::lround(p.x)), int(std::lround(p.y))); }
+void SdlWindow::resize(Size size) {
+    SDL_SetWindowSize(window_, int(std::lround(size.width * pixel_scale_)), int(std::lround(size.height * pixel_scale_)));
+}
+void SdlWindow::move_to(Point p) {
+    SDL_SetWindowPosition(window_, int(std::lround(p.x * pixel_scale_)), int(std::lround(p.y * pixel_scale_)));
+}
 
 void SdlWindow::set_background(WindowBackground background) {
-    // SDL2 cannot give an X11 window a see-through background after it exists;
-    // the window keeps the visual it was opened with.
+    // A window's visual is fixed when it is made: one opened opaque stays so,
+    // one opened with alpha shows whatever the scene leaves see-through.
+    if (background != WindowBackground::Opaque && !alpha_visual_)
+        log::debug(kTarget, "window: \"{}\" was opened opaque and stays so", options_.title);
     options_.background = background;
+    frame_requested_ = true;
 }
 
 void SdlWindow::start_window_move() {
@@ -158,7 +172,7 @@ void SdlWindow::follow_pointer_drag() {
         SDL_CaptureMouse(SDL_FALSE);
         return;
     }
-    float dx = float(gx - drag_start_x_), dy = float(gy - drag_start_y_);
+    float dx = float(gx - drag_start_x_) / pixel_scale_, dy = float(gy - drag_start_y_) / pixel_scale_;
     Bounds b = drag_start_bounds_;
     if (drag_ == Drag::Move) {
         move_to(b.origin + Point{dx, dy});
@@ -208,22 +222,35 @@ void SdlWindow::close_now() {
 
 Result<void> SdlWindow::draw(Scene& scene) {
     if (closed_) return fail("window: drawing into a closed window");
-    if (auto r = platform_.ensure_renderer(); !r) return r;
-    SDL_GL_MakeCurrent(window_, platform_.gl_context_);
+    auto gl = platform_.ensure_renderer(alpha_visual_);
+    if (!gl) return std::unexpected(gl.error());
+    SDL_GL_MakeCurrent(window_, (*gl)->context);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    auto r = platform_.renderer_->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)));
+    // Without an alpha visual the alpha is ignored; with one, what the scene
+    // leaves uncovered stays see-through (premultiplied, as the compositor takes it).
+    auto r = (*gl)->renderer->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)));
     if (!r) return r;
     SDL_GL_SwapWindow(window_);
     if (input_handler_ && is_active()) {
         if (auto caret = input_handler_->caret_bounds()) {
-            SDL_Rect rect{int(caret->origin.x), int(caret->origin.y), std::max(1, int(caret->size.width)),
-                          std::max(1, int(caret->size.height))};
+            float k = pixel_scale_;
+            SDL_Rect rect{int(caret->origin.x * k), int(caret->origin.y * k), std::max(1, int(caret->size.width * k)),
+                          std::max(1, int(caret->size.height * k))};
             SDL_SetTextInputRect(&rect);
         }
     }
     return {};
 }
+
+void SdlWindow::set_pixel_scale(float scale) {
+    if (!(scale > 0) || scale == pixel_scale_) return;
+    pixel_scale_ = scale;
+    if (on_resize_) on_resize_(content_size(), scale_factor());
+    frame_requested_ = true;
+}
+
+unsigned long SdlWindow::x11_window() const { return x11_window_of(window_); }
 
 void SdlWindow::run_frame() {
     frame_requested_ = false;
@@ -329,11 +356,11 @@ void SdlWindow::handle(const SDL_Event& e) {
                 follow_pointer_drag();
                 break;
             }
-            deliver(MouseMoveEvent{{float(e.motion.x), float(e.motion.y)}, held_button(e.motion.state), modifiers()});
+            deliver(MouseMoveEvent{logical(float(e.motion.x), float(e.motion.y)), held_button(e.motion.state), modifiers()});
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (auto b = button_from(e.button.button))
-                deliver(MouseDownEvent{*b, {float(e.button.x), float(e.button.y)}, modifiers(), e.button.clicks});
+                deliver(MouseDownEvent{*b, logical(float(e.button.x), float(e.button.y)), modifiers(), e.button.clicks});
             break;
         case SDL_MOUSEBUTTONUP:
             if (drag_ != Drag::None && e.button.button == SDL_BUTTON_LEFT) {
@@ -341,11 +368,11 @@ void SdlWindow::handle(const SDL_Event& e) {
                 SDL_CaptureMouse(SDL_FALSE);
             }
             if (auto b = button_from(e.button.button))
-                deliver(MouseUpEvent{*b, {float(e.button.x), float(e.button.y)}, modifiers(), e.button.clicks});
+                deliver(MouseUpEvent{*b, logical(float(e.button.x), float(e.button.y)), modifiers(), e.button.clicks});
             break;
         case SDL_MOUSEWHEEL: {
             float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            deliver(ScrollWheelEvent{{float(e.wheel.mouseX), float(e.wheel.mouseY)},
+            deliver(ScrollWheelEvent{logical(float(e.wheel.mouseX), float(e.wheel.mouseY)),
                                      {e.wheel.preciseX * sign, e.wheel.preciseY * sign},
                                      false,
                                      modifiers()});

@@ -20,7 +20,11 @@ class SdlPlatform;
 
 class SdlWindow final : public PlatformWindow {
 public:
-    SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options);
+    // `pixel_scale`: device pixels per logical pixel where SDL's window
+    // coordinates are device pixels (X11). `alpha_visual`: the window was made
+    // with a visual whose alpha the compositor uses.
+    SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options, float pixel_scale = 1,
+              std::optional<unsigned long> alpha_visual = std::nullopt);
     ~SdlWindow() override;
 
     Bounds bounds() const override;
@@ -74,8 +78,14 @@ public:
     void appearance_changed();
     bool wants_frame() const { return frame_requested_ && !closed_; }
     void run_frame();
+    // The desktop's scale changed: report the new size and scale and redraw.
+    void set_pixel_scale(float scale);
+    bool has_alpha_visual() const { return alpha_visual_.has_value(); }
+    // The X11 window id; 0 on other video drivers.
+    unsigned long x11_window() const;
 
 private:
+    Point logical(float x, float y) const { return {x / pixel_scale_, y / pixel_scale_}; }
     bool deliver(const PlatformInput& input);
     void handle_key(const SDL_Event& event, bool down);
     void handle_window_event(const SDL_Event& event);
@@ -85,6 +95,8 @@ private:
     SdlPlatform& platform_;
     SDL_Window* window_;
     WindowOptions options_;
+    float pixel_scale_;
+    std::optional<unsigned long> alpha_visual_;
     bool closed_ = false;
     bool frame_requested_ = true;
     std::shared_ptr<PlatformInputHandler> input_handler_;

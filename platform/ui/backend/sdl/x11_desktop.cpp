@@ -1,0 +1,198 @@
+#include "ui/backend/sdl/x11_desktop.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <epoxy/glx.h>
+#include <errno.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace ui::sdl {
+
+VisualChoice choose_visual(WindowBackground background, bool compositor_running, std::optional<VisualId> argb_visual) {
+    if (background == WindowBackground::Opaque) return {};
+    if (!compositor_running || !argb_visual) return {std::nullopt, true};
+    return {argb_visual, false};
+}
+
+unsigned long x11_window_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+void* create_gl_context_for_visual(SDL_Window* window, VisualId visual) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    ::Display* d = info.info.x11.display;
+    if (!epoxy_has_glx_extension(d, DefaultScreen(d), "GLX_ARB_create_context_profile")) return nullptr;
+    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                              GLX_DOUBLEBUFFER, True, GLX_ALPHA_SIZE, 8, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(d, DefaultScreen(d), attributes, &count);
+    GLXContext context = nullptr;
+    for (int i = 0; i < count && !context; ++i) {
+        int id = 0;
+        if (glXGetFBConfigAttrib(d, configs[i], GLX_VISUAL_ID, &id) != Success || VisualId(id) != visual) continue;
+        const int context_attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3,
+                                          GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+        context = glXCreateContextAttribsARB(d, configs[i], nullptr, True, context_attributes);
+    }
+    if (configs) XFree(configs);
+    return context;
+}
+
+namespace {
+
+std::optional<std::string> read_resources(::Display* d) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    // The database is text of a few kilobytes; a megabyte bounds a hostile one.
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, 0, 1 << 18, False, XA_STRING, &type, &format,
+                           &items, &after, &data) != Success)
+        return std::nullopt;
+    std::optional<std::string> out;
+    if (data && type == XA_STRING && format == 8) out = std::string(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+    return out;
+}
+
+}  // namespace
+
+struct X11Desktop::Impl {
+    ::Display* display = nullptr;
+    Atom cm_selection = None;
+    Window claim_window = None;
+    bool visual_looked_up = false;
+    std::optional<VisualId> argb;
+};
+
+std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
+    ::Display* d = XOpenDisplay(display_name);
+    if (!d) return nullptr;
+    std::unique_ptr<X11Desktop> out(new X11Desktop());
+    out->impl_ = std::make_unique<Impl>();
+    out->impl_->display = d;
+    std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+    out->impl_->cm_selection = XInternAtom(d, name.c_str(), False);
+    return out;
+}
+
+X11Desktop::~X11Desktop() {
+    if (!impl_) return;
+    if (impl_->claim_window != None) XDestroyWindow(impl_->display, impl_->claim_window);
+    XCloseDisplay(impl_->display);
+}
+
+bool X11Desktop::compositor_running() const {
+    return XGetSelectionOwner(impl_->display, impl_->cm_selection) != None;
+}
+
+std::optional<VisualId> X11Desktop::argb_visual() {
+    if (impl_->visual_looked_up) return impl_->argb;
+    impl_->visual_looked_up = true;
+    ::Display* d = impl_->display;
+    int screen = DefaultScreen(d);
+    // Of the GL configurations with an alpha channel, one whose visual has
+    // depth 32: the compositor reads its alpha; the depth 24 ones it ignores.
+    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                              GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                              GLX_ALPHA_SIZE, 8, None};
+    int count = 0;
+    GLXFBConfig* configs = nullptr;
+    int glx_error = 0, glx_event = 0;
+    if (glXQueryExtension(d, &glx_error, &glx_event)) configs = glXChooseFBConfig(d, screen, attributes, &count);
+    for (int i = 0; i < count && !impl_->argb; ++i) {
+        XVisualInfo* vi = glXGetVisualFromFBConfig(d, configs[i]);
+        if (!vi) continue;
+        if (vi->depth == 32 && vi->c_class == TrueColor) impl_->argb = vi->visualid;
+        XFree(vi);
+    }
+    if (configs) XFree(configs);
+    if (!impl_->argb) {
+        XVisualInfo vi{};
+        if (XMatchVisualInfo(d, screen, 32, TrueColor, &vi)) impl_->argb = vi.visualid;
+    }
+    return impl_->argb;
+}
+
+std::optional<std::string> X11Desktop::resources() const { return read_resources(impl_->display); }
+
+int X11Desktop::window_depth(unsigned long window) const {
+    XWindowAttributes a{};
+    if (window == 0 || !XGetWindowAttributes(impl_->display, window, &a)) return -1;
+    return a.depth;
+}
+
+std::optional<uint32_t> X11Desktop::window_pixel(unsigned long window, int x, int y) const {
+    XImage* image = XGetImage(impl_->display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    uint32_t pixel = uint32_t(XGetPixel(image, 0, 0));
+    XDestroyImage(image);
+    return pixel;
+}
+
+void X11Desktop::claim_compositor_selection() {
+    ::Display* d = impl_->display;
+    if (impl_->claim_window == None)
+        impl_->claim_window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, impl_->cm_selection, impl_->claim_window, CurrentTime);
+    XSync(d, False);
+}
+
+std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_name,
+                                                            std::function<void(std::string)> changed) {
+    ::Display* d = XOpenDisplay(display_name);
+    if (!d) return nullptr;
+    int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop < 0) {
+        XCloseDisplay(d);
+        return nullptr;
+    }
+    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+    XFlush(d);
+    std::unique_ptr<X11DesktopWatcher> w(new X11DesktopWatcher());
+    w->display_ = d;
+    w->stop_fd_ = stop;
+    w->changed_ = std::move(changed);
+    w->thread_ = std::thread([p = w.get()] { p->run(); });
+    return w;
+}
+
+X11DesktopWatcher::~X11DesktopWatcher() {
+    uint64_t one = 1;
+    if (stop_fd_ >= 0) (void)!write(stop_fd_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    if (display_) XCloseDisplay(static_cast<::Display*>(display_));
+    if (stop_fd_ >= 0) close(stop_fd_);
+}
+
+void X11DesktopWatcher::run() {
+    ::Display* d = static_cast<::Display*>(display_);
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    for (;;) {
+        bool changed = false;
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == PropertyNotify && e.xproperty.atom == XA_RESOURCE_MANAGER) changed = true;
+        }
+        if (changed)
+            if (auto r = read_resources(d)) changed_(std::move(*r));
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents) return;
+        if (fds[0].revents & (POLLERR | POLLHUP)) return;
+    }
+}
+
+}  // namespace ui::sdl

@@ -1,0 +1,87 @@
+#pragma once
+// What SDL2 does not tell about an X11 desktop: whether a compositing manager
+// runs (so windows may be see-through), which visual gives a GL window an
+// alpha channel the compositor uses, and the resource database where the
+// desktop publishes its scale. Uses a display connection of its own, on the
+// UI thread; X11DesktopWatcher follows changes to the resources on another.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ui/backend/platform_window.h"
+
+struct SDL_Window;
+
+namespace ui::sdl {
+
+using VisualId = unsigned long;
+
+// The X11 window id of an SDL window; 0 on other video drivers.
+unsigned long x11_window_of(SDL_Window* window);
+
+// An OpenGL 3.3 core context (a GLXContext) for windows of `visual`, on the
+// display connection of SDL's `window`, which must have that visual. SDL2
+// makes its contexts with the first matching configuration, whose visual
+// need not be the window's, and GLX then refuses to show the frames.
+void* create_gl_context_for_visual(SDL_Window* window, VisualId visual);
+
+// The visual a new window is created with: none keeps SDL's own choice.
+// A see-through background needs a compositor and a visual with alpha; with
+// either missing the window stays opaque and `opaque_fallback` says so.
+struct VisualChoice {
+    std::optional<VisualId> visual;
+    bool opaque_fallback = false;
+};
+VisualChoice choose_visual(WindowBackground background, bool compositor_running, std::optional<VisualId> argb_visual);
+
+class X11Desktop {
+public:
+    // Fails (none) when the display cannot be opened.
+    static std::unique_ptr<X11Desktop> open(const char* display_name);
+    ~X11Desktop();
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    // A compositing manager owns _NET_WM_CM_S<screen>.
+    bool compositor_running() const;
+    // A double-buffered GL visual of depth 32 (ARGB) on the default screen; looked up once.
+    std::optional<VisualId> argb_visual();
+    // The RESOURCE_MANAGER property of the root window, as it is now.
+    std::optional<std::string> resources() const;
+    // The depth of a window's visual; -1 when it cannot be read.
+    int window_depth(unsigned long window) const;
+    // A pixel of a window as the X server holds it (ARGB in a depth 32 window); none when unreadable.
+    std::optional<uint32_t> window_pixel(unsigned long window, int x, int y) const;
+    // Claims the compositor selection as a compositor would (tests).
+    void claim_compositor_selection();
+
+private:
+    X11Desktop() = default;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Calls `changed` with the new resource database whenever the root window's
+// RESOURCE_MANAGER property changes, from a thread of its own.
+class X11DesktopWatcher {
+public:
+    static std::unique_ptr<X11DesktopWatcher> start(const char* display_name,
+                                                    std::function<void(std::string resources)> changed);
+    ~X11DesktopWatcher();
+    X11DesktopWatcher(const X11DesktopWatcher&) = delete;
+    X11DesktopWatcher& operator=(const X11DesktopWatcher&) = delete;
+
+private:
+    X11DesktopWatcher() = default;
+    void run();
+    void* display_ = nullptr;
+    int stop_fd_ = -1;
+    std::function<void(std::string)> changed_;
+    std::thread thread_;
+};
+
+}  // namespace ui::sdl
