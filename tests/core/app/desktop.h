@@ -17,6 +17,8 @@
 
 #include "components/assets/assets.h"
 #include "src/main/run.h"
+#include "src/settings/store.h"
+#include "src/term/frame.h"
 #include "src/term/pty.h"
 #include "src/workspace.h"
 #include "vt/point.h"
@@ -115,7 +117,9 @@ public:
                                                const std::string& folder = "/") {
         auto window = main_window();
         term::pty::Launch launch{.folder = folder, .command = term::pty::Command{program, std::move(args)}};
-        auto spawned = term::pty::spawn(launch, 80, 24, 8, 16, vt::Options{});
+        auto spawned = term::pty::spawn(
+            launch, 80, 24, 8, 16,
+            term::frame::emulator_options(settings::store::SettingsStore::get(app()).settings()));
         EXPECT_TRUE(spawned);
         auto ws = workspace(*window);
         ws.update(app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
