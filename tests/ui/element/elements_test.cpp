@@ -243,6 +243,15 @@ TEST(TextElement, WrapsAtItsWidthAndGrowsItsBox) {
         }
         return h;
     };
+    w.set_root([&](Window&, App&) -> AnyElement {
+        return div().font_family("DejaVu Sans").text_color(rgb(0xffffff)).opacity(0.5f).child("faded");
+    });
+    w.draw();
+    for (const auto& e : w.scene().entries()) {
+        if (auto* g = std::get_if<GlyphSprite>(&e.primitive)) {
+            EXPECT_FLOAT_EQ(g->color.a, 0.5f);  // text fades with its parent
+        }
+    }
     one_line = measure(px(400));
     wrapped = measure(px(60));
     EXPECT_GT(one_line, 0);
