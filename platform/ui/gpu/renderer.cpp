@@ -1,5 +1,6 @@
 #include "ui/gpu/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -123,6 +124,9 @@ struct Pipeline {
     GLuint vbo = 0;
     int vec4s = 0;
     GLint viewport = -1, flip = -1, atlas_size = -1, atlas = -1;
+    // Bytes the buffer holds. It grows but is not re-made each frame: a new
+    // store costs the software renderer an allocation and page faults per frame.
+    size_t capacity = 0;
 
     Result<void> init(const char* vs, const char* fs, int n) {
         auto p = link(vs, fs);
@@ -195,9 +199,13 @@ struct Renderer::Impl {
     };
     // How many batches back a primitive may move; bounds the cost of looking.
     static constexpr size_t kMergeWindow = 8;
+    // The first `used` batches are this frame's; the rest keep their storage
+    // for later frames, so a steady frame allocates nothing.
     std::vector<Batch> batches;
+    size_t used = 0;
     std::vector<float>* cur = nullptr;
-    std::array<std::vector<float>, 6> uploads;
+    std::array<size_t, 6> upload_floats{};
+    std::vector<size_t> starts;
     float viewport_w = 1, viewport_h = 1;
     FrameStats* stats = nullptr;
 
@@ -219,21 +227,30 @@ struct Renderer::Impl {
 
     // Draws every pending batch, then starts afresh.
     void flush() {
-        if (batches.empty()) return;
-        std::vector<size_t> starts(batches.size());
-        for (auto& u : uploads) u.clear();
-        for (size_t i = 0; i < batches.size(); ++i) {
-            auto& u = uploads[size_t(batches[i].kind)];
-            starts[i] = u.size();
-            u.insert(u.end(), batches[i].data.begin(), batches[i].data.end());
+        if (used == 0) return;
+        // Each kind's batches go into its buffer one after another, copied once.
+        starts.assign(used, 0);
+        upload_floats.fill(0);
+        for (size_t i = 0; i < used; ++i) {
+            auto& n = upload_floats[size_t(batches[i].kind)];
+            starts[i] = n;
+            n += batches[i].data.size();
         }
         for (Kind k : {Kind::Quad, Kind::Shadow, Kind::Underline, Kind::Monochrome, Kind::Polychrome}) {
-            auto& u = uploads[size_t(k)];
-            if (u.empty()) continue;
-            glBindBuffer(GL_ARRAY_BUFFER, pipeline(k).vbo);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(u.size() * sizeof(float)), u.data(), GL_STREAM_DRAW);
+            size_t n = upload_floats[size_t(k)];
+            if (n == 0) continue;
+            Pipeline& p = pipeline(k);
+            glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+            if (n * sizeof(float) > p.capacity) {
+                p.capacity = std::max(n * sizeof(float), p.capacity * 2);
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.capacity), nullptr, GL_STREAM_DRAW);
+            }
+            for (size_t i = 0; i < used; ++i)
+                if (batches[i].kind == k && !batches[i].data.empty())
+                    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(starts[i] * sizeof(float)),
+                                    GLsizeiptr(batches[i].data.size() * sizeof(float)), batches[i].data.data());
         }
-        for (size_t i = 0; i < batches.size(); ++i) {
+        for (size_t i = 0; i < used; ++i) {
             const Batch& b = batches[i];
             Pipeline& p = pipeline(b.kind);
             size_t stride_floats = size_t(p.vec4s) * 4;
@@ -258,7 +275,8 @@ struct Renderer::Impl {
             stats->draw_calls += 1;
             stats->instances += uint32_t(count);
         }
-        batches.clear();
+        for (size_t i = 0; i < used; ++i) batches[i].data.clear();
+        used = 0;
         cur = nullptr;
     }
 
@@ -272,7 +290,7 @@ struct Renderer::Impl {
         Edges4 m = snap(mask.bounds);
         reach = {std::max(reach.x0, m.x), std::max(reach.y0, m.y), std::min(reach.x1, m.x + m.w),
                  std::min(reach.y1, m.y + m.h)};
-        size_t n = batches.size();
+        size_t n = used;
         size_t lowest = n > kMergeWindow ? n - kMergeWindow : 0;
         for (size_t i = n; i-- > lowest;) {
             Batch& b = batches[i];
@@ -284,8 +302,13 @@ struct Renderer::Impl {
             }
             if (overlaps(b.reach, reach)) break;  // it must stay above this batch
         }
-        batches.push_back(Batch{k, tex, tw, th, reach, {}});
-        cur = &batches.back().data;
+        if (used == batches.size()) batches.push_back(Batch{k, tex, tw, th, reach, {}});
+        else {
+            Batch& b = batches[used];
+            b.kind = k, b.texture = tex, b.texture_w = tw, b.texture_h = th, b.reach = reach;
+            b.data.clear();
+        }
+        cur = &batches[used++].data;
     }
 
     // --- device-pixel mapping ---
@@ -529,9 +552,9 @@ struct Renderer::Impl {
 
     // Batches already collected may sample the atlas about to be rewritten: draw them first.
     void flush_if_texture(const Atlas& atlas) {
-        for (const auto& batch : batches)
+        for (size_t b = 0; b < used; ++b)
             for (size_t i = 0; i < atlas.page_count(); ++i)
-                if (batch.texture == atlas.texture(uint32_t(i))) {
+                if (batches[b].texture == atlas.texture(uint32_t(i))) {
                     flush();
                     return;
                 }
