@@ -6,10 +6,13 @@
 // BM_TerminalRedraw: full redraws of that scene at 1600 × 1000 through the
 // OpenGL renderer on the offscreen (EGL surfaceless) context, which is Mesa's
 // software renderer where there is no GPU. Goal: 60 frames per second.
+// BM_TerminalWindowRedraw: the same into a real 1600 × 1000 window on $DISPLAY,
+// shown with a buffer swap (with a software renderer, a copy to the X server).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "ui/backend/headless/egl_context.h"
+#include "ui/backend/sdl/sdl_platform.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/text/text_system.h"
@@ -27,16 +31,20 @@ constexpr int kColumns = 240;
 constexpr int kRows = 70;
 constexpr float kFontSize = 11;
 
-std::shared_ptr<ui::TextSystem> make_text_system() {
-    auto text = std::make_shared<ui::TextSystem>();
+void make_text_system_into(ui::TextSystem& text) {
     for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
         std::ifstream in(path, std::ios::binary);
         std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::byte> bytes(raw.size());
         for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
         std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
-        (void)text->add_fonts(blobs);
+        (void)text.add_fonts(blobs);
     }
+}
+
+std::shared_ptr<ui::TextSystem> make_text_system() {
+    auto text = std::make_shared<ui::TextSystem>();
+    make_text_system_into(*text);
     return text;
 }
 
@@ -128,5 +136,37 @@ void BM_TerminalRedraw(benchmark::State& state) {
     state.counters["draw_calls"] = double((*renderer)->last_frame().draw_calls);
 }
 BENCHMARK(BM_TerminalRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TerminalWindowRedraw(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("DISPLAY is not set");
+        return;
+    }
+    auto platform = ui::sdl::SdlPlatform::create();
+    if (!platform) {
+        state.SkipWithError("no SDL video");
+        return;
+    }
+    auto text = (*platform)->text_system();
+    make_text_system_into(*text);
+    auto window = (*platform)->open_window(ui::WindowOptions{.title = "nuvo-bench", .size = {1600, 1000}});
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    ui::PlatformWindow& w = **window;
+    Grid g = make_grid();
+    ui::Size size = w.content_size();
+    float cell = size.width / kColumns, line = size.height / kRows;
+    ui::Scene scene(size, w.scale_factor());
+    build_scene(*text, g, cell, line, scene);
+    for (auto _ : state)
+        if (!w.draw(scene)) {
+            state.SkipWithError("drawing failed");
+            break;
+        }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TerminalWindowRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
