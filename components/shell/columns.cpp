@@ -95,8 +95,13 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
         if (col.title_) title_text.child(*col.title_);
         title.flex_1().h_full().min_w(ui::px(0)).relative().child(std::move(title_text));
 
+        // A horizontal scroller moves only for horizontal gestures (or Shift and
+        // the wheel), so a plain wheel over a header goes on to what is below.
+        ui::ScrollHandle items_scroll =
+            window.element_state<ui::ScrollHandle>(ui::ElementId(col.id_, "items"), [] { return ui::ScrollHandle(); });
         ui::Div scroller = ui::div();
         scroller.id(ui::ElementId(col.id_, "items"))
+            .track_scroll(items_scroll)
             .absolute()
             .inset(ui::px(0))
             .flex_row()

@@ -197,6 +197,20 @@ TEST(DragRegion, APressOnAHeaderButtonDoesNotMoveTheWindow) {
     EXPECT_EQ(f.platform_window().window_moves(), 0);
 }
 
+TEST(ColumnShellLayout, HeaderItemsScrollSidewaysOnlyForSidewaysGestures) {
+    KitFixture f({300, 300});
+    ui::Bounds lead;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return ColumnShell("w").column(ShellColumn("main").title("Title").leading(probe(lead)).leading(
+            ui::div().w(ui::px(600)).h(ui::px(10))));
+    });
+    const float x0 = lead.origin.x;
+    f.send(ui::ScrollWheelEvent{{100, 19}, {0, 40}, true, {}});
+    EXPECT_FLOAT_EQ(lead.origin.x, x0);
+    f.send(ui::ScrollWheelEvent{{100, 19}, {40, 0}, true, {}});
+    EXPECT_FLOAT_EQ(lead.origin.x, x0 - 40);
+}
+
 TEST(CloseRoute, TheOwnerDecidesAndTheHookIsSetOnce) {
     LogCapture log;
     KitFixture f;
