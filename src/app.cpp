@@ -77,6 +77,11 @@ ui::Task<void> settle(ui::WindowId id, ui::AsyncApp cx) {
 
 float round_px(float v) { return std::round(v); }
 
+ui::WindowPlatform* window_platform(ui::App& cx) {
+    if (const auto* windows = cx.try_global<Windows>(); windows && windows->platform) return windows->platform;
+    return dynamic_cast<ui::WindowPlatform*>(&cx.platform());
+}
+
 ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text, const StartOptions& options) {
     if (auto fonts = register_fonts(*text); !fonts) return fonts;
     auto families = text->all_font_names();
@@ -137,6 +142,7 @@ void keep_size(const std::shared_ptr<KeptSize>& slot, ui::Window& window, ui::Ap
 }
 
 ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& cx, ui::WindowPlatform& platform) {
+    cx.set_global(Windows{&platform});
     const auto& settings = settings::store::SettingsStore::get(cx).settings();
     std::optional<ui::Bounds> area;
     if (auto display = platform.primary_display()) area = display->work_area;

@@ -64,6 +64,13 @@ struct KeptSize {
 };
 void keep_size(const std::shared_ptr<KeptSize>& slot, ui::Window& window, ui::App& cx);
 
+// The platform that opens this application's windows and holds the clipboard.
+// Set by `open`; on the desktop the App's platform is the same object.
+struct Windows {
+    ui::WindowPlatform* platform = nullptr;
+};
+ui::WindowPlatform* window_platform(ui::App& cx);
+
 // Rounds halves away from zero, as every kept pixel count does.
 float round_px(float v);
 

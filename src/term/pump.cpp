@@ -2,6 +2,7 @@
 // batch, applied in arrival order on the UI thread, then one re-render.
 #include <cmath>
 
+#include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/ink.h"
 #include "src/term/view.h"
@@ -47,7 +48,7 @@ void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalV
         [&](const vt::events::ClipboardStore& store) {
             bool primary = store.target == vt::ClipboardType::Selection;
             ui::log::info(kTarget, "terminal {}: OSC 52 writes the {}", pid(), primary ? "Selection" : "Clipboard");
-            if (auto* platform = dynamic_cast<ui::WindowPlatform*>(&cx.app().platform())) {
+            if (auto* platform = app::window_platform(cx.app())) {
                 if (primary) {
                     platform->write_to_primary(store.text);
                 } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "components/forms/text/actions.h"
+#include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/fonts.h"
 #include "src/term/frame.h"
@@ -114,7 +115,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
                     auto term = v.pty_.term()->lock();
                     selected = term->selection_text();
                 }
-                auto* platform = dynamic_cast<ui::WindowPlatform*>(&c.app().platform());
+                auto* platform = app::window_platform(c.app());
                 if (!selected || selected->empty() || !platform) {
                     ui::log::debug(kPointer, "terminal {}: nothing selected to copy", v.pid());
                     return;
@@ -124,7 +125,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         })
         .on_action<text::Paste>([self](const text::Paste&, ui::Window&, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                auto* platform = dynamic_cast<ui::WindowPlatform*>(&c.app().platform());
+                auto* platform = app::window_platform(c.app());
                 std::optional<std::string> clip = platform ? platform->read_from_clipboard() : std::nullopt;
                 if (!clip || clip->empty()) {
                     ui::log::debug(kPointer, "terminal {}: no text to paste", v.pid());

@@ -1,0 +1,62 @@
+// The pump answers a program's queries and carries its requests out: colour
+// queries with the scheme's colours, OSC 52 writes to the clipboard, titles and
+// folders to the workspace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/app/desktop.h"
+#include "core/term/log_capture.h"
+#include "src/settings/store.h"
+#include "src/term/view.h"
+#include "src/themes/active.h"
+#include "src/themes/chrome.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+class Pump : public ::testing::Test {
+protected:
+    Pump() : d(std::string(R"({"shell": "/bin/sh"})")) {}
+    void SetUp() override {
+        ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        window = d.main_window();
+        ASSERT_NE(window, nullptr);
+    }
+    Desktop d;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(Pump, AForegroundQueryIsAnsweredWithTheSchemesForeground) {
+    const auto& settings = settings::store::SettingsStore::get(d.app()).settings();
+    auto scheme = themes::active(settings, themes::chrome::window_appearance(d.app()), d.app());
+    ui::Rgba fg = scheme.foreground.to_rgba();
+    auto hex = [](float v) {
+        int c = static_cast<int>(std::lround(v * 255.0f));
+        return fmt::format("{:02x}{:02x}", c, c);
+    };
+    std::string want = fmt::format("^[]10;rgb:{}/{}/{}", hex(fg.r), hex(fg.g), hex(fg.b));
+    auto view = d.add_session("/bin/sh", {"-c", "printf '\\033]10;?\\007'; exec cat"});
+    EXPECT_TRUE(d.run_until([&] { return d.screen(view).find(want) != std::string::npos; }))
+        << want << "\n" << d.screen(view);
+}
+
+TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    auto view = d.add_session(
+        "/bin/sh", {"-c", "printf '\\033]52;c;aGk=\\007\\033]2;t1\\007\\033]7;file://localhost/tmp\\007'; exec cat"});
+    ASSERT_TRUE(d.run_until([&] { return d.platform().read_from_clipboard() == std::optional<std::string>("hi"); }));
+    auto ws = d.workspace(*window);
+    ASSERT_TRUE(d.run_until([&] {
+        const auto& s = ws.read(d.app()).sessions().back();
+        return s.title == "t1" && s.folder == "/tmp";
+    }));
+    EXPECT_EQ(view.read(d.app()).folder_reports(), 1u);
+    auto infos = log.messages(ui::log::Level::Info);
+    EXPECT_NE(std::find_if(infos.begin(), infos.end(),
+                           [](const std::string& m) { return m.ends_with(": OSC 52 writes the Clipboard"); }),
+              infos.end());
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
