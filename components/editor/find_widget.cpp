@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "components/buttons/button.h"
+#include "components/buttons/icon_button.h"
 #include "components/forms/text/element.h"
+#include "components/primitives/icon.h"
 #include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
 #include "ui/app/app.h"
@@ -26,8 +29,32 @@ float button_side(const theme::Theme& t) {
 
 std::string icon_path(std::string_view name) { return fmt::format("icons/{}.svg", name); }
 
-// The kit's plain icon button at its smallest size: an icon on a transparent
-// face, the hover face under the pointer, dimmed and inert when disabled.
+using primitives::icon::IconName;
+
+// The kit's plain icon button at its smallest size.
+buttons::icon_button::IconButton kit_icon_button(ui::ElementId id, IconName icon, std::string tooltip, bool enabled,
+                                                 std::function<void(ui::Window&, ui::App&)> click) {
+    buttons::icon_button::IconButton b(std::move(id), icon);
+    b.tooltip(std::move(tooltip)).tone(buttons::button::Tone::Ghost).size(buttons::button::Size::Small).disabled(!enabled);
+    if (click) {
+        b.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
+    }
+    return b;
+}
+
+// The kit's plain push button at its smallest size, all corners rounded.
+buttons::button::Button kit_button(ui::ElementId id, std::string label, bool enabled,
+                                   std::function<void(ui::Window&, ui::App&)> click) {
+    buttons::button::Button b(std::move(id), std::move(label));
+    b.tone(buttons::button::Tone::Ghost)
+        .size(buttons::button::Size::Small)
+        .position(buttons::button::GroupPosition::Alone)
+        .disabled(!enabled);
+    if (click) b.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
+    return b;
+}
+
+// A two-state icon button: the accent icon on the pressed face while on.
 ui::Div icon_button(ui::ElementId id, std::string_view icon, std::string tooltip, bool enabled, bool on,
                     std::function<void(ui::Window&, ui::App&)> click, const theme::Theme& t) {
     const auto& p = t.palette;
@@ -53,30 +80,6 @@ ui::Div icon_button(ui::ElementId id, std::string_view icon, std::string tooltip
     if (click) {
         d.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
     }
-    return d;
-}
-
-// The kit's plain push button at its smallest size.
-ui::Div push_button(ui::ElementId id, std::string label, bool enabled, std::function<void(ui::Window&, ui::App&)> click,
-                    const theme::Theme& t, const ui::App& app) {
-    const auto& p = t.palette;
-    ui::Div d;
-    d.id(std::move(id))
-        .flex()
-        .items_center()
-        .flex_none()
-        .h(ui::px(button_side(t)))
-        .padding_x(ui::rems(0.5f))
-        .rounded(ui::px(4 * t.radius_scale))
-        .text_color(p.text)
-        .role("button")
-        .child(std::move(label));
-    if (!enabled) {
-        d.opacity(0.45f).cursor(ui::CursorStyle::NotAllowed).aria_description(*i18n::text(app.try_global<i18n::I18n>(), "state.unavailable"));
-        return d;
-    }
-    d.cursor(ui::CursorStyle::PointingHand).hover([c = p.hover](ui::StyleRefinement& s) { s.bg(c); });
-    if (click) d.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
     return d;
 }
 
@@ -209,9 +212,9 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
     row.flex().flex_row().items_center().gap(ui::rems(0.25f));
     if (on_fold_) {
         const bool open = replace_.has_value();
-        row.child(icon_button(ui::ElementId(id_, "fold"), open ? "chevron-down" : "chevron-right",
-                              *i18n::text(app.try_global<i18n::I18n>(), "find.fold"), true, false,
-                              [fold = on_fold_, open](ui::Window& w, ui::App& a) { (*fold)(!open, w, a); }, t));
+        row.child(kit_icon_button(ui::ElementId(id_, "fold"), open ? IconName::ChevronDown : IconName::ChevronRight,
+                                  *i18n::text(app.try_global<i18n::I18n>(), "find.fold"), true,
+                                  [fold = on_fold_, open](ui::Window& w, ui::App& a) { (*fold)(!open, w, a); }));
     }
     row.child(field_cell(query_, window, app, t));
     if (on_options_) {
@@ -248,13 +251,14 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
             if (step_cb) (*step_cb)(forward, w, a);
         };
     };
-    row.child(icon_button(ui::ElementId(id_, "previous"), "arrow-up", *i18n::text(app.try_global<i18n::I18n>(), "find.previous"), step, false,
-                          stepper(false), t));
-    row.child(icon_button(ui::ElementId(id_, "next"), "arrow-down", *i18n::text(app.try_global<i18n::I18n>(), "find.next"), step, false,
-                          stepper(true), t));
+    const i18n::I18n* texts = app.try_global<i18n::I18n>();
+    row.child(kit_icon_button(ui::ElementId(id_, "previous"), IconName::ArrowUp, *i18n::text(texts, "find.previous"),
+                              step, stepper(false)));
+    row.child(kit_icon_button(ui::ElementId(id_, "next"), IconName::ArrowDown, *i18n::text(texts, "find.next"), step,
+                              stepper(true)));
     if (on_close_) {
-        row.child(icon_button(ui::ElementId(id_, "close"), "x", *i18n::text(app.try_global<i18n::I18n>(), "dialog.close"), true, false,
-                              [close = on_close_](ui::Window& w, ui::App& a) { (*close)(w, a); }, t));
+        row.child(kit_icon_button(ui::ElementId(id_, "close"), IconName::X, *i18n::text(texts, "dialog.close"), true,
+                                  [close = on_close_](ui::Window& w, ui::App& a) { (*close)(w, a); }));
     }
     root.child(std::move(row));
 
@@ -271,8 +275,8 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
                 if (cb) (*cb)(all, w, a);
             };
         };
-        rrow.child(push_button(ui::ElementId(id_, "replace"), *i18n::text(app.try_global<i18n::I18n>(), "find.replace"), step, replacer(false), t, app));
-        rrow.child(push_button(ui::ElementId(id_, "all"), *i18n::text(app.try_global<i18n::I18n>(), "find.replace_all"), step, replacer(true), t, app));
+        rrow.child(kit_button(ui::ElementId(id_, "replace"), *i18n::text(texts, "find.replace"), step, replacer(false)));
+        rrow.child(kit_button(ui::ElementId(id_, "all"), *i18n::text(texts, "find.replace_all"), step, replacer(true)));
         root.child(std::move(rrow));
     }
     return ui::AnyElement(std::move(root));

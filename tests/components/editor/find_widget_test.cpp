@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "components/buttons/button.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
 #include "ui/app/log.h"
@@ -129,6 +130,66 @@ TEST_F(FindBar, WithoutCloseEscapeIsNotTaken) {
     window->draw();
     window->dispatch_input(ui::KeyDownEvent{ui::Keystroke::parse_builtin("escape")});
     EXPECT_EQ(outer, 1);
+}
+
+// Clicks on the bar's buttons, found from the row's layout: the bar is 440 px
+// wide with a 1 px border and 4 px padding, and the row ends with toggles (when
+// options are wanted), the 80 px counter, previous, next and close, 4 px apart.
+struct FindBarClicks : FindBar {
+    std::shared_ptr<ui::Window> window;
+    std::vector<std::string> log;
+    float side = 0;
+    float row_height = 0;
+
+    void open(std::optional<size_t> current, size_t total) {
+        window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {600, 200}});
+        side = buttons::button::icon_button_side(buttons::button::Size::Small, 1);
+        row_height = std::max(side, 24.0f);
+        window->set_root([this, current, total](ui::Window& w, ui::App& app) -> ui::AnyElement {
+            return widget(current, total)
+                .options({.word = true})
+                .on_options([this](FindOptions o, ui::Window&, ui::App&) { log.push_back(debug_text(o)); })
+                .on_step([this](bool forward, ui::Window&, ui::App&) { log.push_back(forward ? "next" : "previous"); })
+                .on_close([this](ui::Window&, ui::App&) { log.push_back("close"); })
+                .render(w, app);
+        });
+        window->draw();
+    }
+    // The centre of the n-th control from the right end of the row (0: close).
+    ui::Point from_right(int n) const {
+        float right = 440 - 1 - 4;
+        return {right - side / 2 - n * (side + 4), 1 + 4 + row_height / 2};
+    }
+    ui::Point toggle(int n) const {  // 0 case, 1 word, 2 regex
+        float counter_left = 440 - 1 - 4 - 3 * side - 3 * 4 - 80;
+        return {counter_left - 4 - 24 / 2.0f - (2 - n) * (24 + 4), 1 + 4 + row_height / 2};
+    }
+    void click(ui::Point p) {
+        window->dispatch_input(ui::MouseMoveEvent{p, std::nullopt, {}});
+        window->dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, p, {}, 1});
+        window->dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, p, {}, 1});
+        t.run_until_parked();
+        if (window->needs_draw()) window->draw();
+    }
+};
+
+TEST_F(FindBarClicks, ButtonsCallTheOwner) {
+    open(0, 3);
+    click(from_right(1));
+    click(from_right(2));
+    click(toggle(0));
+    click(from_right(0));
+    EXPECT_EQ(log, (std::vector<std::string>{"next", "previous", "FindOptions { case: true, word: true, regex: false }",
+                                             "close"}));
+}
+
+TEST_F(FindBarClicks, SteppingIsOffWithoutMatches) {
+    open(std::nullopt, 0);
+    click(from_right(1));
+    click(from_right(2));
+    EXPECT_TRUE(log.empty());
+    click(toggle(1));
+    EXPECT_EQ(log, (std::vector<std::string>{"FindOptions { case: false, word: false, regex: false }"}));
 }
 
 }  // namespace
