@@ -5,6 +5,7 @@
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
 #include "src/settings/store.h"
+#include "src/themes/chrome.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -87,6 +88,19 @@ TEST_F(MainWindow, TheBackgroundFollowsOpacityAndBlur) {
         EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
                                 [](const std::string& m) { return m.starts_with("blur: the window is "); }),
                   c.lines);
+    }
+}
+
+TEST_F(MainWindow, TheChromeFollowsTheWindowsAppearance) {
+    for (auto appearance : {ui::WindowAppearance::Dark, ui::WindowAppearance::Light}) {
+        term::testing::LogCapture log("nuvoterminal=info");
+        d.platform().simulate_appearance(appearance);
+        d.test_app().run_until_parked();
+        EXPECT_EQ(themes::chrome::window_appearance(d.app()), appearance);
+        auto infos = log.messages(Level::Info);
+        EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
+                                [](const std::string& m) { return m.starts_with("theme: "); }),
+                  1);
     }
 }
 
