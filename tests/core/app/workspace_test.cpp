@@ -4,6 +4,7 @@
 
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
+#include "src/settings/store.h"
 #include "src/workspace.h"
 
 namespace nuvoterminal::testing {
@@ -96,6 +97,28 @@ TEST_F(Sessions, AProgramsExitClosesOnlyItsSession) {
     EXPECT_EQ(ws.read(d.app()).shown(), 2u);
     EXPECT_NE(d.main_window(), nullptr);
     EXPECT_FALSE(d.test_app().platform().quit_requested());
+}
+
+TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
+    struct Case {
+        const char* start_in;
+        std::string want;
+    };
+    const Case cases[] = {{"home", d.home().string()}, {"session", "/tmp"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start_in);
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [&](settings::Settings& s) {
+            s.start_in = std::string(c.start_in) == "home" ? settings::StartIn::Home : settings::StartIn::Session;
+        }));
+        d.add_session("/bin/cat", {}, "/tmp");
+        select(ws.read(d.app()).sessions().size() - 1);
+        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.new_session(*window, cx);
+        });
+        const auto& w = ws.read(d.app());
+        EXPECT_EQ(w.shown(), w.sessions().size() - 1);
+        EXPECT_EQ(w.sessions().back().folder, c.want);
+    }
 }
 
 }  // namespace
