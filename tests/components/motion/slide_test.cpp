@@ -11,21 +11,22 @@ class SlideTest : public ::testing::Test {
 protected:
     // One frame with `items` and `marked`; returns the mark.
     std::optional<Mark> frame(const std::vector<std::string>& items, const std::string& marked) {
-        std::optional<Mark> mark;
-        f.window().set_root([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
+        // The root outlives this call (later frames render it again): it owns its inputs.
+        f.window().set_root([this, items, marked](ui::Window& w, ui::App& app) -> ui::AnyElement {
             Result r = slide("seg", items, marked, w, app);
             state = r.state;
-            mark = r.mark;
+            mark_ = r.mark;
             return ui::div();
         });
         f.draw();
-        return mark;
+        return mark_;
     }
     void measure(size_t i, float x, float w) {
         measure_item(state, i, Axis::Horizontal)({{x, 0}, {w, 20}}, f.window(), f.app());
     }
     testing::KitFixture f;
     ui::Entity<Slide> state;
+    std::optional<Mark> mark_;
 };
 
 TEST_F(SlideTest, TheMarkMovesFromTheOldSlotToTheNew) {
