@@ -266,8 +266,9 @@ TEST(ResizeEdges, FollowTheBandAndSkipTiledSides) {
 }
 
 TEST(ResizeBorder, StartsResizesFromTheBandOnly) {
-    LogCapture log;
+    // The fixture first: the first one in a process registers the fonts, which logs.
     KitFixture f({400, 300}, /*decorations=*/false);
+    LogCapture log;
     f.render([](ui::Window&, ui::App&) -> ui::AnyElement {
         return frame::ResizeBorder().child(ColumnShell("w").column(ShellColumn("main")));
     });
