@@ -1,6 +1,6 @@
 #pragma once
 // The XDG base folders. Relative values of the XDG variables are ignored, as
-// the specification of those variables requires.
+// the XDG base-directory rules require.
 
 #include <functional>
 #include <optional>
