@@ -24,6 +24,7 @@
 #include "../tests/vt/support/child_pty.h"
 #include "vt/event_loop.h"
 #include "vt/term.h"
+#include "vt/utf8.h"
 
 namespace {
 
@@ -40,23 +41,6 @@ std::size_t stream_bytes() {
   return static_cast<std::size_t>(n > 0 ? n : 50) << 20;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Lines of 10 to 150 columns of words, each line ended by CR LF.
 std::string generate(Kind kind, std::size_t size) {
@@ -93,10 +77,10 @@ std::string generate(Kind kind, std::size_t size) {
           for (int i = 0; i < word && column < width; ++i) {
             const int what = pick(0, 9);
             if (what < 6) {
-              append_utf8(out, static_cast<char32_t>(pick(0x4E00, 0x9FA5)));  // CJK ideographs, two cells
+              vt::append_utf8(out, static_cast<char32_t>(pick(0x4E00, 0x9FA5)));  // CJK ideographs, two cells
               column += 2;
             } else if (what < 8) {
-              append_utf8(out, static_cast<char32_t>(pick(0x1F600, 0x1F64F)));  // emoticons, two cells
+              vt::append_utf8(out, static_cast<char32_t>(pick(0x1F600, 0x1F64F)));  // emoticons, two cells
               column += 2;
             } else {
               out += static_cast<char>(pick('a', 'z'));

@@ -2,29 +2,9 @@
 
 #include "components/terminal/links.h"
 #include "vt/term.h"
+#include "vt/utf8.h"
 
 namespace nuvoterminal::term::links {
-namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_t line) {
     if (line < term.topmost_line().value || line > term.bottommost_line().value || column >= term.columns()) {
@@ -52,9 +32,9 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
             if (at == point) offset = text.size();
             const vt::Cell& cell = cells[col];
             if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
-            append_utf8(text, cell.ch);
+            vt::append_utf8(text, cell.ch);
             if (cell.extra != 0) {
-                for (char32_t z : term.zerowidth(at)) append_utf8(text, z);
+                for (char32_t z : term.zerowidth(at)) vt::append_utf8(text, z);
             }
         }
     }
