@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "src/term/tap.h"
@@ -27,9 +32,48 @@ std::size_t fit_one(std::size_t count, uint16_t cell_px) {
     return limit;
 }
 
+// Session threads (readers, and droppers of a child that failed to start) run
+// detached, so nothing on the UI thread waits for them. At process exit they may
+// still be hanging up and reaping their child while they log and send events,
+// so the exit waits a moment for them before the statics they use go away.
+class SessionThreads {
+public:
+    static SessionThreads& get() {
+        // Made on the first spawn, after the logger's state, so it is destroyed before it.
+        static SessionThreads threads;
+        return threads;
+    }
+    ~SessionThreads() {
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(2), [this] { return live_ == 0; });
+    }
+    // Runs `body` on a detached thread that counts as live until `body` and its captures are gone.
+    template <class F>
+    void start(F body) {
+        {
+            std::lock_guard lock(mutex_);
+            ++live_;
+        }
+        std::thread([this, body = std::move(body)]() mutable {
+            {
+                F run = std::move(body);
+                run();
+            }
+            std::lock_guard lock(mutex_);
+            if (--live_ == 0) ended_.notify_all();
+        }).detach();
+    }
+
+private:
+    SessionThreads() = default;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    int live_ = 0;
+};
+
 // Dropping a unix::Pty waits for its child, so it never happens on the calling (UI) thread.
 void drop_elsewhere(std::unique_ptr<unix::Pty> pty) {
-    std::thread([p = std::move(pty)]() mutable { p.reset(); }).detach();
+    SessionThreads::get().start([p = std::move(pty)]() mutable { p.reset(); });
 }
 
 }  // namespace
@@ -122,8 +166,12 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
         return ui::fail("pty {}: no read loop: {}", pid, error.message());
     }
     vt::LoopSender loop_sender = loop->sender();
-    // The thread owns the loop and ends with it; nothing waits for it.
-    vt::EventLoop::spawn(std::move(*loop)).detach();
+    // The thread owns the loop and ends with it; only the process exit waits for it.
+    SessionThreads::get().start([loop = std::move(*loop)]() mutable {
+        ::pthread_setname_np(::pthread_self(), "PTY reader");
+        vt::EventLoop running = std::move(loop);
+        running.run();
+    });
     return Spawned{Pty(std::move(loop_sender), std::move(term), master, pid, launch.quote), std::move(receiver)};
 }
 

@@ -63,7 +63,8 @@ TEST_F(Input, OptionAsAltDecidesWhetherAltSendsEscape) {
     };
     for (const auto& c : cases) {
         set([&](settings::Settings& s) { s.option_as_alt = c.setting; });
-        auto view = session("stty -icanon; exec cat");
+        // The tty echoes in cooked mode whenever the keys arrive; cat prints nothing before a newline.
+        auto view = session("exec cat");
         pw->simulate_input(key("[", "["));
         pw->simulate_input(key("f", "f", ui::Modifiers{.alt = true}, c.held));
         pw->simulate_input(key("]", "]"));
