@@ -63,6 +63,8 @@ protected:
 TEST_F(SdlDesktop, SeeThroughWindowStaysOpaqueWithoutACompositor) {
     if (platform_->x11_desktop()->compositor_running()) GTEST_SKIP() << "a compositor runs on this display";
     SdlWindow& w = open(WindowBackground::Transparent);
+    // Test processes share one X display, and another may be playing compositor right now.
+    if (platform_->x11_desktop()->compositor_running()) GTEST_SKIP() << "a compositor came up on this display";
     EXPECT_FALSE(w.has_alpha_visual());
     EXPECT_NE(depth(w), 32);
     Scene scene(w.content_size(), w.scale_factor());
