@@ -86,7 +86,8 @@ TEST_P(EventLoopTest, ParsesOutputAndWritesInputInOrder) {
   start();
   write_all(wire->to_loop, "hello\r\n\x1b[1mworld");
   EXPECT_TRUE(wait_for_screen("hello\nworld"));
-  EXPECT_GT(listener->count<events::Wakeup>(), 0U);
+  // The wake-up goes out after the burst, so it may trail the screen a little.
+  EXPECT_TRUE(listener->wait_for<events::Wakeup>());
 
   EXPECT_TRUE(sender->input(std::string_view("abc")));
   EXPECT_TRUE(sender->input(std::string_view("")));
