@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "terminal_grid.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -27,8 +29,10 @@
 
 namespace {
 
-constexpr int kColumns = 240;
-constexpr int kRows = 70;
+using bench::Grid;
+using bench::kColumns;
+using bench::kRows;
+using bench::make_grid;
 constexpr float kFontSize = 11;
 
 void make_text_system_into(ui::TextSystem& text) {
@@ -50,38 +54,6 @@ std::shared_ptr<ui::TextSystem> make_text_system() {
 
 // Rows of shell-like output with a colour change every 8 to 20 cells and a
 // background on some runs, as ls --color or a syntax-highlighted file gives.
-struct Grid {
-    std::vector<std::string> rows;
-    std::vector<std::vector<ui::TextRun>> runs;
-    std::vector<std::vector<std::pair<int, int>>> backgrounds;  // (start column, columns)
-};
-
-Grid make_grid() {
-    static const ui::Rgba palette[] = {ui::Rgba::hex(0xd8dae6ff), ui::Rgba::hex(0x7aa2f7ff), ui::Rgba::hex(0x9ece6aff),
-                                       ui::Rgba::hex(0xe0af68ff), ui::Rgba::hex(0xf7768eff), ui::Rgba::hex(0xbb9af7ff)};
-    const std::string words = "drwxr-xr-x nuvo staff 4096 Dec 12 14:02 src/ include README.md main.cpp -> ";
-    Grid g;
-    ui::Font mono{.family = "DejaVu Sans Mono"};
-    ui::Font bold{.family = "DejaVu Sans Mono", .weight = ui::FontWeight::bold()};
-    for (int r = 0; r < kRows; ++r) {
-        std::string row;
-        for (int c = 0; c < kColumns; ++c) row += words[size_t(r * 7 + c) % words.size()];
-        std::vector<ui::TextRun> runs;
-        std::vector<std::pair<int, int>> bgs;
-        int c = 0, k = r;
-        while (c < kColumns) {
-            int len = std::min(kColumns - c, 8 + (k * 5) % 13);
-            runs.push_back({.len = size_t(len), .font = k % 4 == 0 ? bold : mono, .color = palette[k % 6]});
-            if (k % 5 == 0) bgs.emplace_back(c, len);
-            c += len;
-            ++k;
-        }
-        g.rows.push_back(std::move(row));
-        g.runs.push_back(std::move(runs));
-        g.backgrounds.push_back(std::move(bgs));
-    }
-    return g;
-}
 
 void build_scene(ui::TextSystem& text, const Grid& g, float cell, float line, ui::Scene& scene) {
     scene.fill({{0, 0}, scene.viewport()}, ui::Rgba::hex(0x1e1f29ff));
