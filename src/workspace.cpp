@@ -202,4 +202,9 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     return ui::AnyElement(std::move(root));
 }
 
+bool Workspace::pressed(std::string_view id, ui::Window& window, ui::Context<Workspace>& cx) {
+    (void)id, (void)window, (void)cx;
+    return false;
+}
+
 }  // namespace nuvoterminal::workspace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/blur.h"
@@ -64,6 +65,10 @@ public:
                        ui::Context<Workspace>& cx);
 
     ui::AnyElement render(ui::Window& window, ui::Context<Workspace>& cx);
+
+    // Offers a pressed system notification to the sessions' views in column
+    // order; true when one of them held it.
+    bool pressed(std::string_view id, ui::Window& window, ui::Context<Workspace>& cx);
 
     const std::vector<Session>& sessions() const { return sessions_; }
     std::size_t shown() const { return shown_; }

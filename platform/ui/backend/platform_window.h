@@ -142,6 +142,9 @@ public:
     // --- text input ---
     virtual void set_input_handler(std::shared_ptr<PlatformInputHandler> handler) = 0;
     virtual std::shared_ptr<PlatformInputHandler> input_handler() const = 0;
+    // Drops the input method's pending composition, for a field that ended it
+    // itself (undo, a new text, losing focus).
+    virtual void clear_composition() = 0;
 
     // --- drawing ---
     // Renders the scene and shows it. Fails when the GPU context is lost.

@@ -63,6 +63,9 @@ public:
 
     void set_input_handler(std::shared_ptr<PlatformInputHandler> h) override { input_handler_ = std::move(h); }
     std::shared_ptr<PlatformInputHandler> input_handler() const override { return input_handler_; }
+    void clear_composition() override { ++compositions_cleared_; }
+    // How often a field asked the input method to drop its composition.
+    int compositions_cleared() const { return compositions_cleared_; }
 
     Result<void> draw(Scene& scene) override;
     void request_frame() override { frame_requested_ = true; }
@@ -136,6 +139,7 @@ private:
     size_t frames_drawn_ = 0;
     std::optional<RgbaImage> last_frame_;
     std::shared_ptr<PlatformInputHandler> input_handler_;
+    int compositions_cleared_ = 0;
 
     std::function<void()> on_request_frame_;
     std::function<bool(const PlatformInput&)> on_input_;

@@ -208,6 +208,12 @@ void SdlWindow::set_cursor(CursorStyle style) {
     if (cursors[id] && SDL_GetCursor() != cursors[id]) SDL_SetCursor(cursors[id]);
 }
 
+void SdlWindow::clear_composition() {
+    // SDL keeps one input-method context for the process; only the window
+    // holding the keyboard may reset it.
+    if (SDL_GetKeyboardFocus() == window_) SDL_ClearComposition();
+}
+
 void SdlWindow::request_close() {
     if (closed_) return;
     if (on_should_close_ && !on_should_close_()) return;

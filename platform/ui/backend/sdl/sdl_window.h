@@ -57,6 +57,7 @@ public:
 
     void set_input_handler(std::shared_ptr<PlatformInputHandler> h) override { input_handler_ = std::move(h); }
     std::shared_ptr<PlatformInputHandler> input_handler() const override { return input_handler_; }
+    void clear_composition() override;
 
     Result<void> draw(Scene& scene) override;
     void request_frame() override { frame_requested_ = true; }
