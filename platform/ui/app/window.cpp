@@ -99,12 +99,12 @@ std::optional<GlobalElementId> Window::current_global_id() const {
 
 void Window::defer_draw(AnyElement element, Point origin, uint32_t priority) {
     deferred_.push_back({std::move(element), origin, priority, deferred_.size(), current_global_id(), false,
-                         text_styles_.back()});
+                         text_styles_.back(), scene_.opacity()});
 }
 
 void Window::defer_laid_out(AnyElement element, uint32_t priority) {
     deferred_.push_back({std::move(element), offsets_.back(), priority, deferred_.size(), current_global_id(), true,
-                         text_styles_.back()});
+                         text_styles_.back(), scene_.opacity()});
 }
 
 void Window::draw() {
@@ -112,6 +112,30 @@ void Window::draw() {
     drawing_ = true;
     dirty_ = false;
     ++frame_count_;
+    const size_t after_frame_before = after_frame_.size();
+    draw_pass(app);
+    if (relayout_) {
+        // A hover that changes sizes was found only in paint: lay out again with
+        // what paint saw. Once: a style that moves its element out from under
+        // the pointer would otherwise never settle.
+        after_frame_.resize(after_frame_before);
+        draw_pass(app);
+    }
+    std::swap(rendered_, next_);
+    drawing_ = false;
+    finish_frame(app);
+}
+
+void Window::set_hover_in_slot(size_t slot, bool hovered) {
+    if (painting_hover_.size() <= slot) painting_hover_.resize(slot + 1, false);
+    painting_hover_[slot] = hovered;
+}
+
+void Window::draw_pass(App& app) {
+    relayout_ = false;
+    hover_slot_count_ = 0;
+    painting_hover_.clear();
+    painting_groups_.clear();
     scene_.reset(viewport_, scale_factor_);
     layout_.clear();
     next_.clear();
@@ -121,7 +145,6 @@ void Window::draw() {
     text_styles_.assign(1, TextStyle{});
     masks_.assign(1, Bounds{{0, 0}, viewport_});
     offsets_.assign(1, Point{});
-    opacities_.assign(1, 1.0f);
     dispatch_stack_.clear();
     begin_dispatch_node();  // the root node: actions reach it when nothing is focused
 
@@ -134,8 +157,10 @@ void Window::draw() {
             paint_deferred_prepaint(a);
             // Hover during paint is that of the frame being painted.
             hovered_ = hit_test(next_, mouse_position_);
+            painting_ = true;
             root.paint(*this, a);
             paint_deferred(a);
+            painting_ = false;
         });
     }
     if (drag_ && drag_->view) {
@@ -171,9 +196,8 @@ void Window::draw() {
         }
     }
     end_dispatch_node();
-    std::swap(rendered_, next_);
-    drawing_ = false;
-    finish_frame(app);
+    painted_hover_ = painting_hover_;
+    painted_groups_ = painting_groups_;
 }
 
 void Window::paint_deferred_prepaint(App& app) {
@@ -209,7 +233,7 @@ void Window::paint_deferred(App& app) {
         if (d.scope) id_stack_.push_back(d.scope->value);
         scene_.push_layer();
         text_styles_.push_back(d.text_style);
-        d.element.paint(*this, app);
+        with_opacity(d.opacity, [&] { d.element.paint(*this, app); });
         text_styles_.pop_back();
         scene_.pop_layer();
         id_stack_ = std::move(saved);
@@ -322,7 +346,10 @@ bool Window::is_hovered(HitboxId id) const {
 
 void Window::set_cursor_style(CursorStyle style, HitboxId hitbox) { next_.cursors.push_back({hitbox, style}); }
 
-void Window::push_group(const std::string& name, HitboxId hitbox) { groups_[name].push_back(hitbox); }
+void Window::push_group(const std::string& name, HitboxId hitbox) {
+    groups_[name].push_back(hitbox);
+    if (painting_ && is_hovered(hitbox)) painting_groups_.insert(name);
+}
 
 void Window::pop_group(const std::string& name) {
     auto it = groups_.find(name);
@@ -331,7 +358,8 @@ void Window::pop_group(const std::string& name) {
 
 bool Window::is_group_hovered(const std::string& name) const {
     auto it = groups_.find(name);
-    return it != groups_.end() && !it->second.empty() && is_hovered(it->second.back());
+    if (it == groups_.end() || it->second.empty()) return !painting_ && painted_groups_.contains(name);
+    return is_hovered(it->second.back());
 }
 
 void Window::update_hover(bool from_move) {
@@ -663,38 +691,106 @@ bool Window::dispatch_key(const PlatformInput& input) {
     for (int32_t i : path) nodes.push_back({f.dispatch[i].context, f.dispatch[i].action_listeners});
     std::vector<KeyContext> stack = ui::context_stack(nodes);
     KeyMatchOutcome outcome = matcher_.push(down.keystroke, app_->keymap(), stack);
-    if (outcome.pending) return true;
+    pending_keys_.push_back(down);
+    if (outcome.pending) {
+        // The sequence waits for its next key, but not for ever.
+        std::weak_ptr<bool> alive = alive_;
+        Task<void> timer = app_->timer(KeystrokeMatcher::kSequenceTimeout);
+        pending_keys_timer_ = app_->spawn([this, alive, timer = std::move(timer)](AsyncApp) mutable -> Task<void> {
+            co_await std::move(timer);
+            if (auto a = alive.lock(); a && *a) flush_pending_keys();
+        });
+        return true;
+    }
+    pending_keys_timer_.reset();
+    std::vector<KeyDownEvent> events = std::move(pending_keys_);
+    pending_keys_.clear();
+    return run_key_steps(outcome, events, true);
+}
 
-    bool any = false;
+void Window::flush_pending_keys() {
+    if (!matcher_.has_pending()) return;
+    log::debug(kLog, "window: a key sequence timed out after {} keys", matcher_.pending().size());
+    KeyMatchOutcome outcome = matcher_.flush();
+    std::vector<KeyDownEvent> events = std::move(pending_keys_);
+    pending_keys_.clear();
+    run_key_steps(outcome, events, false);
+}
+
+std::shared_ptr<PlatformInputHandler> Window::focused_input_handler() const {
+    if (!focused_) return nullptr;
+    std::shared_ptr<PlatformInputHandler> handler;
+    for (auto& [id, h] : rendered_.input_handlers) {
+        if (id == *focused_) handler = h;
+    }
+    return handler;
+}
+
+bool Window::run_key_steps(const KeyMatchOutcome& outcome, const std::vector<KeyDownEvent>& events,
+                           bool last_is_current) {
+    const Frame& f = rendered_;
+    std::vector<int32_t> path = focus_path(f);
+    auto run_listeners = [&](const PlatformInput& in) {
+        propagate_ = true;
+        return app_->update([&](App& a) {
+            for (int32_t i : path) {
+                for (auto& l : std::vector(f.dispatch[i].key_listeners)) {
+                    l(in, DispatchPhase::Capture, *this, a);
+                    if (!propagate_) return true;
+                }
+            }
+            for (auto it = path.rbegin(); it != path.rend(); ++it) {
+                for (auto& l : std::vector(f.dispatch[*it].key_listeners)) {
+                    l(in, DispatchPhase::Bubble, *this, a);
+                    if (!propagate_) return true;
+                }
+            }
+            return false;
+        });
+    };
+    std::vector<ui::DispatchNode> nodes;
+    for (int32_t i : path) nodes.push_back({f.dispatch[i].context, f.dispatch[i].action_listeners});
+
+    size_t total = 0;
+    for (const KeyMatchStep& step : outcome.steps) total += step.keystrokes.size();
+    size_t index = 0;  // of the keystroke in `events`
+    bool current_handled = false;
     for (const KeyMatchStep& step : outcome.steps) {
+        const size_t first = index;
+        index += step.keystrokes.size();
         if (!step.bindings.empty()) {
             bool handled = app_->update([&](App& a) {
                 return ui::dispatch_bindings(nodes, step.bindings,
                                              [&](const Action& act) { return a.dispatch_app_action(act); });
             });
             if (handled) {
-                any = true;
+                if (last_is_current && index == total) current_handled = true;
                 continue;
             }
         }
-        for (const Keystroke& k : step.keystrokes) {
-            KeyDownEvent plain = down;
-            plain.keystroke = k;
-            if (run_listeners(plain)) {
-                any = true;
-                continue;
-            }
+        for (size_t k = 0; k < step.keystrokes.size(); ++k) {
+            const size_t at = first + k;
+            KeyDownEvent plain = at < events.size() ? events[at] : KeyDownEvent{};
+            plain.keystroke = step.keystrokes[k];
+            const bool current = last_is_current && at + 1 == total;
+            bool handled = run_listeners(plain);
             // Keyboard activation of the focused element (a button).
-            if ((k.key == "enter" || k.key == "space") && !k.modifiers.any() && !path.empty()) {
+            const Keystroke& ks = plain.keystroke;
+            if (!handled && (ks.key == "enter" || ks.key == "space") && !ks.modifiers.any() && !path.empty()) {
                 const auto& act = f.dispatch[path.back()].activate;
                 if (act && f.dispatch[path.back()].focus) {
                     app_->update([&](App& a) { act(*this, a); });
-                    any = true;
+                    handled = true;
                 }
+            }
+            if (current) {
+                current_handled = handled;
+            } else if (!handled && ks.key_char) {
+                if (auto h = focused_input_handler()) h->replace_text_in_range(std::nullopt, *ks.key_char);
             }
         }
     }
-    return any;
+    return current_handled;
 }
 
 }  // namespace ui

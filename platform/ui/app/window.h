@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -190,7 +191,9 @@ public:
     decltype(auto) with_element_offset(Point offset, F&& f);
     Point element_offset() const { return offsets_.back(); }
     Bounds content_mask() const { return masks_.back(); }
-    float opacity() const { return opacities_.back(); }
+    // The opacity everything painted now fades by (the product of the enclosing
+    // elements'); the scene applies it to each primitive.
+    float opacity() const { return scene_.opacity(); }
     template <class F>
     decltype(auto) with_opacity(float o, F&& f);
     // Draws `element` after the rest of the frame, at `origin`; higher priorities
@@ -208,7 +211,17 @@ public:
     // subtree prepaints and paints; descendants ask whether the group is hovered.
     void push_group(const std::string& name, HitboxId hitbox);
     void pop_group(const std::string& name);
+    // During layout (before prepaint registers the groups) this is the hover of
+    // the last paint.
     bool is_group_hovered(const std::string& name) const;
+    // Hover as the last paint saw it, for hover-styled elements without an id:
+    // each takes the next slot during layout and reports its hover in paint.
+    size_t take_hover_slot() { return hover_slot_count_++; }
+    bool hover_in_slot(size_t slot) const { return slot < painted_hover_.size() && painted_hover_[slot]; }
+    void set_hover_in_slot(size_t slot, bool hovered);
+    // Paint found hover facts that differ from those layout went by: the frame
+    // is laid out and painted once more before it is shown.
+    void request_relayout() { relayout_ = true; }
     bool is_group_active(const std::string& name) const;
 
     // ---- Listeners (paint phase) ------------------------------------------------
@@ -302,6 +315,7 @@ private:
         std::optional<GlobalElementId> scope;
         bool laid_out = false;
         TextStyle text_style;
+        float opacity = 1;  // of the elements around the deferring one
     };
     struct StateSlot {
         std::any value;
@@ -313,7 +327,7 @@ private:
         std::function<void(Window&, App&)> f;
     };
 
-    void render_and_layout(App& app);
+    void draw_pass(App& app);
     void paint_deferred_prepaint(App& app);
     void paint_deferred(App& app);
     void finish_frame(App& app);
@@ -321,6 +335,14 @@ private:
     void update_hover(bool from_move);
     bool dispatch_mouse(const PlatformInput& input);
     bool dispatch_key(const PlatformInput& input);
+    // Runs what the keystroke matcher settled on. `events` are the key-downs the
+    // steps' keystrokes came from, in order; the last may be the one being
+    // dispatched now (`current`), whose handling is returned. Unhandled earlier
+    // keys that type text commit it to the focused input handler, as the
+    // platform would have for a key that was never held back.
+    bool run_key_steps(const KeyMatchOutcome& outcome, const std::vector<KeyDownEvent>& events, bool last_is_current);
+    void flush_pending_keys();
+    std::shared_ptr<PlatformInputHandler> focused_input_handler() const;
     std::vector<int32_t> focus_path(const Frame& frame) const;
     void deliver_focus_changes(App& app);
     void update_tooltip(App& app);
@@ -347,9 +369,13 @@ private:
     std::vector<TextStyle> text_styles_;
     std::vector<Bounds> masks_;
     std::vector<Point> offsets_;
-    std::vector<float> opacities_;
     std::vector<int32_t> dispatch_stack_;
     std::map<std::string, std::vector<HitboxId>> groups_;
+    std::set<std::string> painted_groups_, painting_groups_;  // hovered groups of the last paint, of this one
+    std::vector<bool> painted_hover_, painting_hover_;
+    size_t hover_slot_count_ = 0;
+    bool painting_ = false;
+    bool relayout_ = false;
     std::vector<Deferred> deferred_;
     std::vector<std::function<void(Window&, App&)>> after_frame_;
     std::unordered_map<uint64_t, StateSlot> states_;  // key: global id mixed with the type
@@ -380,6 +406,10 @@ private:
     bool tooltip_shown_ = false;
     std::optional<Task<void>> tooltip_timer_;
     KeystrokeMatcher matcher_;
+    // The key-downs held back while a multi-key binding is pending, and the
+    // timer that settles them when no further key comes.
+    std::vector<KeyDownEvent> pending_keys_;
+    std::optional<Task<void>> pending_keys_timer_;
     std::unique_ptr<PlatformWindow> platform_window_;
     std::function<bool(Window&, App&)> should_close_;
     Subscription root_observer_;
@@ -462,11 +492,12 @@ decltype(auto) Window::with_element_offset(Point offset, F&& f) {
 
 template <class F>
 decltype(auto) Window::with_opacity(float o, F&& f) {
-    opacities_.push_back(opacities_.back() * o);
+    if (o == 1) return std::forward<F>(f)();
+    scene_.push_opacity(o);
     struct Pop {
-        std::vector<float>& s;
-        ~Pop() { s.pop_back(); }
-    } pop{opacities_};
+        Scene& s;
+        ~Pop() { s.pop_opacity(); }
+    } pop{scene_};
     return std::forward<F>(f)();
 }
 

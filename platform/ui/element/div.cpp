@@ -135,12 +135,20 @@ bool Div::interactive() const {
            style_.cursor || scroll_x_ || scroll_y_ || on_hover_ || !group_hover_.empty();
 }
 
-Style Div::computed_style(Window& window, bool hovered, bool pressed) const {
+uint64_t Div::hovered_groups(Window& window) const {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < group_hover_.size() && i < 64; ++i) {
+        if (window.is_group_hovered(group_hover_[i].first)) bits |= uint64_t{1} << i;
+    }
+    return bits;
+}
+
+Style Div::computed_style(Window& window, bool hovered, bool pressed, uint64_t groups) const {
     Style s = style_;
     StyleRefinement r(s);
     if (focus_ && focus_style_ && focus_->is_focused(window)) focus_style_(r);
-    for (const auto& [group, f] : group_hover_) {
-        if (window.is_group_hovered(group)) f(r);
+    for (size_t i = 0; i < group_hover_.size() && i < 64; ++i) {
+        if (groups & (uint64_t{1} << i)) group_hover_[i].second(r);
     }
     if (hovered && hover_) hover_(r);
     if (hovered && window.active_drag()) {
@@ -158,8 +166,15 @@ LayoutId Div::request_layout(Window& window, App& app) {
         const State& st = window.element_state<State>(*window.current_global_id(), [] { return State{}; });
         pressed = st.pressed;
         hovered = st.hovered;
+    } else if (hover_ || !drag_over_.empty()) {
+        // Without an id the hover of the last paint is found by the div's place
+        // among the hover-styled divs.
+        hover_slot_ = window.take_hover_slot();
+        hovered = window.hover_in_slot(hover_slot_);
     }
-    Style s = computed_style(window, hovered, pressed);
+    layout_hovered_ = hovered;
+    layout_groups_ = hovered_groups(window);
+    Style s = computed_style(window, hovered, pressed, layout_groups_);
     std::vector<LayoutId> kids;
     kids.reserve(children_.size());
     window.with_text_style(s.text, [&] {
@@ -191,10 +206,13 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     if (clip) mask = bounds;
 
     if (!group_.empty()) window.push_group(group_, hitbox_.id);
+    // Opacity is in force here too, for what children defer to paint later.
     window.with_text_style(style_.text, [&] {
         window.with_content_mask(mask, [&] {
             window.with_element_offset(offset, [&] {
-                for (AnyElement& c : children_) c.prepaint(window, app);
+                window.with_opacity(style_.opacity, [&] {
+                    for (AnyElement& c : children_) c.prepaint(window, app);
+                });
             });
         });
     });
@@ -203,7 +221,6 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
 
 void Div::paint_background(const Style& s, Bounds bounds, Window& window) const {
     const float rem = window.rem_size();
-    const float o = s.opacity * window.opacity();
     Corners radii{resolve_radius(s.corner_radii.top_left, bounds.size, rem),
                          resolve_radius(s.corner_radii.top_right, bounds.size, rem),
                          resolve_radius(s.corner_radii.bottom_right, bounds.size, rem),
@@ -211,7 +228,7 @@ void Div::paint_background(const Style& s, Bounds bounds, Window& window) const 
     if (!s.box_shadows.empty()) {
         std::vector<BoxShadow> shadows;
         for (const auto& sh : s.box_shadows)
-            shadows.push_back({sh.color.to_rgba().multiply_alpha(o), sh.offset, sh.blur_radius, sh.spread_radius});
+            shadows.push_back({sh.color.to_rgba(), sh.offset, sh.blur_radius, sh.spread_radius});
         window.scene().paint_shadows(bounds, radii, shadows);
     }
     const Edges& bw = s.layout.border;
@@ -219,8 +236,8 @@ void Div::paint_background(const Style& s, Bounds bounds, Window& window) const 
     if (s.background || has_border) {
         Quad q;
         q.bounds = bounds;
-        q.background = s.background ? s.background->to_rgba().multiply_alpha(o) : Rgba{};
-        q.border_color = s.border_color.to_rgba().multiply_alpha(o);
+        q.background = s.background ? s.background->to_rgba() : Rgba{};
+        q.border_color = s.border_color.to_rgba();
         q.border_widths = has_border ? bw : Edges{};
         q.corner_radii = radii;
         window.scene().paint_quad(q);
@@ -377,7 +394,11 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
         st.hovered = hovered;
     }
     if (!group_.empty()) window.push_group(group_, hitbox_.id);
-    Style s = computed_style(window, hovered, pressed);
+    const uint64_t groups = hovered_groups(window);
+    if (!id_ && (hover_ || !drag_over_.empty())) window.set_hover_in_slot(hover_slot_, hovered);
+    if (((hover_ || !drag_over_.empty()) && hovered != layout_hovered_) || groups != layout_groups_)
+        window.request_relayout();
+    Style s = computed_style(window, hovered, pressed, groups);
 
     window.begin_dispatch_node();
     register_listeners(bounds, window, app);

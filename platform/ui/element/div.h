@@ -197,7 +197,9 @@ private:
     }
     Div& overflow_scroll_axes(bool x, bool y);
     bool interactive() const;
-    Style computed_style(Window& window, bool hovered, bool pressed) const;
+    // Bit i: the group of group_hover_[i] is hovered.
+    uint64_t hovered_groups(Window& window) const;
+    Style computed_style(Window& window, bool hovered, bool pressed, uint64_t groups) const;
     void paint_background(const Style& s, Bounds bounds, Window& window) const;
     void register_listeners(Bounds bounds, Window& window, App& app);
 
@@ -231,6 +233,11 @@ private:
     // per frame
     LayoutId layout_;
     Hitbox hitbox_;
+    // The hover facts layout went by; when paint finds others, the window lays
+    // the frame out again so a hover that resizes shows in this very frame.
+    bool layout_hovered_ = false;
+    uint64_t layout_groups_ = 0;
+    size_t hover_slot_ = 0;
 };
 
 inline Div div() { return Div(); }

@@ -12,7 +12,7 @@ void Svg::paint(Bounds bounds, Window& window, App&) {
     if (path_.empty() || !style_.visible) return;
     TextStyle ts = window.text_style();
     style_.text.apply_to(ts);
-    Rgba color = ts.color.to_rgba().multiply_alpha(style_.opacity * window.opacity());
+    Rgba color = ts.color.to_rgba().multiply_alpha(style_.opacity);
     window.scene().paint_svg(bounds, path_, color, rotation_, scale_);
 }
 
@@ -49,7 +49,7 @@ void Img::paint(Bounds bounds, Window& window, App&) {
                   r(style_.corner_radii.bottom_left)};
     // Cover overflows its box: the box clips it.
     window.with_content_mask(bounds, [&] {
-        window.scene().paint_image(at, image_, radii, style_.opacity * window.opacity(), grayscale_);
+        window.scene().paint_image(at, image_, radii, style_.opacity, grayscale_);
     });
 }
 

@@ -77,16 +77,10 @@ void Text::paint(Bounds bounds, Window& window, App&) {
     if (!shaped_->valid || !window.text_system()) return;
     // The last measurement may have been at another width (a min-content probe);
     // shape again at the final width when it wraps differently.
-    // Under a faded parent the runs' colours fade too (shaping is cached, so this
-    // costs a lookup).
+    // Under a faded parent the glyphs fade in the scene.
     const bool wrap = style_.white_space == WhiteSpace::Normal;
-    const float opacity = window.opacity();
-    if ((wrap && shaped_->wrap_width != bounds.size.width) || opacity < 1) {
+    if (wrap && shaped_->wrap_width != bounds.size.width) {
         std::vector<TextRun> text_runs = runs(style_);
-        for (TextRun& r : text_runs) {
-            r.color = r.color.multiply_alpha(opacity);
-            if (r.background) r.background = r.background->multiply_alpha(opacity);
-        }
         std::optional<float> width;
         if (wrap) width = bounds.size.width;
         auto lines = window.text_system()->shape_text(text_, style_.font_size_px(window.rem_size()), text_runs, width);

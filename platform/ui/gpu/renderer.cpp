@@ -424,7 +424,7 @@ struct Renderer::Impl {
         if (e.color) {
             begin(Kind::Polychrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
                   color_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
-            push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, Rgba{1, 0, 0, 0}, {}, g.mask);
+            push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, Rgba{g.opacity, 0, 0, 0}, {}, g.mask);
         } else {
             begin(Kind::Monochrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
                   alpha_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));

@@ -21,6 +21,7 @@ void Scene::reset(Size viewport, float scale_factor) {
     viewport_ = viewport;
     scale_factor_ = scale_factor > 0 ? scale_factor : 1;
     masks_.assign(1, ContentMask{{{0, 0}, viewport}});
+    opacities_.assign(1, 1.0f);
     layer_ = 0;
     layers_.clear();
     entries_.clear();
@@ -46,6 +47,15 @@ void Scene::pop_layer() {
     layers_.pop_back();
 }
 
+void Scene::push_opacity(float o) {
+    if (!(o >= 0)) o = 0;  // NaN fades out rather than poisoning every colour
+    opacities_.push_back(opacities_.back() * std::min(o, 1.0f));
+}
+
+void Scene::pop_opacity() {
+    if (opacities_.size() > 1) opacities_.pop_back();
+}
+
 bool Scene::visible(const Bounds& b) const {
     if (!b.is_finite() || b.is_empty()) return false;
     return masks_.back().bounds.intersects(b);
@@ -58,6 +68,10 @@ void Scene::push(Primitive p) {
 
 void Scene::paint_quad(Quad quad) {
     if (!visible(quad.bounds)) return;
+    if (const float o = opacity(); o < 1) {
+        quad.background = quad.background.multiply_alpha(o);
+        quad.border_color = quad.border_color.multiply_alpha(o);
+    }
     bool has_border = !quad.border_widths.is_zero() && !quad.border_color.is_transparent();
     if (quad.background.is_transparent() && !has_border) return;
     quad.corner_radii = quad.corner_radii.clamp_to(quad.bounds.size);
@@ -66,8 +80,10 @@ void Scene::paint_quad(Quad quad) {
 }
 
 void Scene::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const BoxShadow> shadows) {
+    const float o = opacity();
     for (const auto& s : shadows) {
-        if (s.color.is_transparent()) continue;
+        const Rgba color = s.color.multiply_alpha(o);
+        if (color.is_transparent()) continue;
         Bounds b{{bounds.origin.x + s.offset.x - s.spread_radius,
                   bounds.origin.y + s.offset.y - s.spread_radius},
                  {bounds.size.width + 2 * s.spread_radius, bounds.size.height + 2 * s.spread_radius}};
@@ -78,11 +94,12 @@ void Scene::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const B
         r.top_right = std::max(0.0f, r.top_right + s.spread_radius);
         r.bottom_right = std::max(0.0f, r.bottom_right + s.spread_radius);
         r.bottom_left = std::max(0.0f, r.bottom_left + s.spread_radius);
-        push(Shadow{b, r.clamp_to(b.size), blur, s.color, content_mask()});
+        push(Shadow{b, r.clamp_to(b.size), blur, color, content_mask()});
     }
 }
 
 void Scene::paint_underline(Point origin, float width, float thickness, Rgba color, bool wavy) {
+    color = color.multiply_alpha(opacity());
     if (color.is_transparent() || !(thickness > 0)) return;
     float band = wavy ? thickness * 3 : thickness;
     if (!visible({{origin.x, origin.y - (wavy ? thickness : 0)}, {width, band}})) return;
@@ -95,15 +112,19 @@ void Scene::paint_strikethrough(Point origin, float width, float thickness, Rgba
 
 void Scene::paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color,
                         bool color_glyph) {
+    const float o = opacity();
+    color = color.multiply_alpha(o);
     if (!color_glyph && color.is_transparent()) return;
+    if (color_glyph && !(o > 0)) return;
     if (!(font_size > 0)) return;
     // A glyph's ink can reach about a font size around its pen position.
     if (!visible({{origin.x - font_size, origin.y - font_size * 1.5f}, {font_size * 3, font_size * 2.5f}}))
         return;
-    push(GlyphSprite{origin, font, glyph, font_size, color, color_glyph, content_mask()});
+    push(GlyphSprite{origin, font, glyph, font_size, color, color_glyph, content_mask(), o});
 }
 
 void Scene::paint_svg(Bounds bounds, std::string path, Rgba color, float rotation, float scale) {
+    color = color.multiply_alpha(opacity());
     if (color.is_transparent() || !(scale > 0)) return;
     float reach = std::max(1.0f, scale) * 1.5f;
     Bounds reach_bounds{{bounds.center().x - bounds.size.width * reach / 2,
@@ -115,6 +136,7 @@ void Scene::paint_svg(Bounds bounds, std::string path, Rgba color, float rotatio
 
 void Scene::paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii,
                         float opacity, bool grayscale) {
+    opacity *= this->opacity();
     if (!image || image->width() == 0 || image->height() == 0 || !(opacity > 0)) return;
     if (!visible(bounds)) return;
     push(ImageSprite{bounds, std::move(image), corner_radii.clamp_to(bounds.size),
@@ -122,6 +144,7 @@ void Scene::paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corne
 }
 
 void Scene::paint_path(std::shared_ptr<const Path> path, Rgba color) {
+    color = color.multiply_alpha(opacity());
     if (!path || color.is_transparent()) return;
     if (!visible(path->bounds())) return;
     push(PathSprite{std::move(path), color, content_mask()});

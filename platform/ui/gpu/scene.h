@@ -80,6 +80,8 @@ struct GlyphSprite {
     Rgba color;
     bool color_glyph = false;
     ContentMask mask;
+    // Colour glyphs ignore `color`; they fade by this instead.
+    float opacity = 1;
 };
 
 // An SVG asset drawn as an alpha mask tinted with `color`, fitted into `bounds`
@@ -153,6 +155,14 @@ public:
     void push_layer();
     void pop_layer();
 
+    // Group opacity: everything painted until the matching pop fades by `o`,
+    // multiplied with the enclosing groups' (children fade with their parent,
+    // whatever paints them). Overlapping primitives inside a group blend with
+    // each other as they would at full opacity, then each fades on its own.
+    void push_opacity(float o);
+    void pop_opacity();
+    float opacity() const { return opacities_.back(); }
+
     // Painting. Each primitive takes the current content mask; primitives that
     // are empty, fully transparent or entirely clipped away are dropped.
     void paint_quad(Quad quad);
@@ -181,6 +191,7 @@ private:
     Size viewport_;
     float scale_factor_;
     std::vector<ContentMask> masks_;
+    std::vector<float> opacities_;
     uint32_t layer_ = 0;
     std::vector<uint32_t> layers_;
     std::vector<Entry> entries_;
