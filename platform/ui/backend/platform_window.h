@@ -84,6 +84,14 @@ struct WindowControlsOffered {
     bool maximize = true;
 };
 
+// Who the application is, for the desktop: window managers group its windows
+// and find its launcher entry by it.
+struct AppIdentity {
+    std::string id;    // reverse-DNS ("com.example.app")
+    std::string name;  // the shown name
+    friend bool operator==(const AppIdentity&, const AppIdentity&) = default;
+};
+
 struct Display {
     uint32_t id = 0;
     Bounds bounds;     // screen coordinates, logical pixels
@@ -125,7 +133,18 @@ public:
     virtual void toggle_fullscreen() = 0;
     virtual void resize(Size size) = 0;
     virtual void move_to(Point screen_position) = 0;
+    // A background other than Blurred also withdraws the blur request below.
     virtual void set_background(WindowBackground background) = 0;
+    // Asks the compositor to blur what lies behind the window (on: all of it;
+    // off: nothing). False when the desktop offers no such request: a
+    // see-through background then stays unblurred.
+    virtual bool set_blur_behind(bool on) {
+        (void)on;
+        return false;
+    }
+    // Whether set_blur_behind would take now (a window with alpha on a desktop
+    // whose compositor offers the request), asked without changing anything.
+    virtual bool can_blur_behind() const { return false; }
     // Moves or resizes the window with the pointer, as a title bar or frame would.
     virtual void start_window_move() = 0;
     virtual void start_window_resize(ResizeEdge edge) = 0;
@@ -174,6 +193,8 @@ public:
     virtual ~WindowPlatform() = default;
 
     virtual Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) = 0;
+    // Tells the desktop who the application is; windows opened afterwards carry it.
+    virtual void set_app_identity(const AppIdentity& identity) { (void)identity; }
 
     virtual std::vector<Display> displays() const = 0;
     virtual std::optional<Display> primary_display() const = 0;

@@ -11,30 +11,29 @@
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
+#include "ui/app/log.h"
 #include "ui/gpu/scene.h"
 
 namespace ui::sdl {
 namespace {
 
-TEST(X11Visual, ChoosesAlphaOnlyForSeeThroughWindowsUnderACompositor) {
+TEST(X11Visual, SeeThroughWindowsTakeTheAlphaVisualWhereThereIsOne) {
     struct Case {
         WindowBackground background;
-        bool compositor;
         std::optional<VisualId> argb;
         std::optional<VisualId> visual;
         bool opaque_fallback;
     };
     const Case cases[] = {
-        {WindowBackground::Opaque, true, 0x55, std::nullopt, false},
-        {WindowBackground::Opaque, false, std::nullopt, std::nullopt, false},
-        {WindowBackground::Transparent, true, 0x55, 0x55, false},
-        {WindowBackground::Blurred, true, 0x55, 0x55, false},
-        {WindowBackground::Transparent, false, 0x55, std::nullopt, true},
-        {WindowBackground::Transparent, true, std::nullopt, std::nullopt, true},
+        {WindowBackground::Opaque, 0x55, std::nullopt, false},
+        {WindowBackground::Opaque, std::nullopt, std::nullopt, false},
+        {WindowBackground::Transparent, 0x55, 0x55, false},
+        {WindowBackground::Blurred, 0x55, 0x55, false},
+        {WindowBackground::Transparent, std::nullopt, std::nullopt, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.background) << " " << c.compositor << " " << c.argb.has_value());
-        VisualChoice v = choose_visual(c.background, c.compositor, c.argb);
+        SCOPED_TRACE(testing::Message() << int(c.background) << " " << c.argb.has_value());
+        VisualChoice v = choose_visual(c.background, c.argb);
         EXPECT_EQ(v.visual, c.visual);
         EXPECT_EQ(v.opaque_fallback, c.opaque_fallback);
     }
@@ -60,43 +59,116 @@ protected:
     std::vector<std::unique_ptr<PlatformWindow>> windows_;
 };
 
-TEST_F(SdlDesktop, SeeThroughWindowStaysOpaqueWithoutACompositor) {
-    if (platform_->x11_desktop()->compositor_running()) GTEST_SKIP() << "a compositor runs on this display";
-    SdlWindow& w = open(WindowBackground::Transparent);
-    // Test processes share one X display, and another may be playing compositor right now.
-    if (platform_->x11_desktop()->compositor_running()) GTEST_SKIP() << "a compositor came up on this display";
-    EXPECT_FALSE(w.has_alpha_visual());
-    EXPECT_NE(depth(w), 32);
-    Scene scene(w.content_size(), w.scale_factor());
-    scene.fill({{0, 0}, {40, 40}}, Rgba::hex(0xff000080));
-    EXPECT_TRUE(w.draw(scene));
+// The alpha of a window's pixel as the X server holds it.
+std::optional<int> alpha_at(X11Desktop& x11, SdlWindow& w, int x, int y) {
+    auto p = x11.window_pixel(w.x11_window(), x, y);
+    if (!p) return std::nullopt;
+    return int(*p >> 24);
 }
 
-TEST_F(SdlDesktop, SeeThroughWindowGetsAnAlphaVisualUnderACompositor) {
+TEST_F(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {
     X11Desktop& x11 = *platform_->x11_desktop();
     if (!x11.argb_visual()) GTEST_SKIP() << "the X server offers no depth 32 GL visual";
-    x11.claim_compositor_selection();
-    ASSERT_TRUE(x11.compositor_running());
+    // Test processes share one X display, and another may be playing compositor right now.
+    if (x11.compositor_running()) GTEST_SKIP() << "a compositor runs on this display";
     SdlWindow& clear = open(WindowBackground::Transparent);
     SdlWindow& opaque = open(WindowBackground::Opaque);
-    EXPECT_TRUE(clear.has_alpha_visual());
+    EXPECT_TRUE(clear.has_alpha_visual());  // taken although no compositor runs yet
     EXPECT_EQ(depth(clear), 32);
     EXPECT_FALSE(opaque.has_alpha_visual());
     EXPECT_NE(depth(opaque), 32);
 
-    // Both kinds draw with the one shared context; the see-through one keeps
-    // the alpha the scene leaves, premultiplied.
-    for (SdlWindow* w : {&opaque, &clear}) {
-        Scene scene(w->content_size(), w->scale_factor());
-        scene.fill({{0, 0}, {80, 100}}, Rgba::hex(0xff000080));
-        ASSERT_TRUE(w->draw(scene));
+    auto draw = [&] {
+        for (SdlWindow* w : {&opaque, &clear}) {
+            Scene scene(w->content_size(), w->scale_factor());
+            scene.fill({{0, 0}, {80, 100}}, Rgba::hex(0xff000080));
+            ASSERT_TRUE(w->draw(scene));
+        }
+    };
+    auto until = [&](bool running) {
+        for (int i = 0; i < 400 && platform_->compositor_running() != running; ++i) {
+            platform_->pump();
+            SDL_Delay(5);
+        }
+        return platform_->compositor_running() == running;
+    };
+    struct Step {
+        const char* name;
+        bool compositor;
+        int covered_alpha, uncovered_alpha;
+    };
+    const Step steps[] = {
+        {"no compositor: opaque", false, 255, 255},
+        {"a compositor came: see-through, premultiplied", true, 128, 0},
+        {"it went: opaque again", false, 255, 255},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.compositor) {
+            x11.claim_compositor_selection();
+        } else {
+            x11.release_compositor_selection();
+        }
+        ASSERT_TRUE(until(step.compositor)) << "the compositor selection is not followed";
+        EXPECT_EQ(clear.see_through(), step.compositor);
+        EXPECT_FALSE(opaque.see_through());
+        draw();
+        auto covered = alpha_at(x11, clear, 10, 50), uncovered = alpha_at(x11, clear, 150, 50);
+        ASSERT_TRUE(covered && uncovered);
+        EXPECT_NEAR(*covered, step.covered_alpha, 2);
+        EXPECT_EQ(*uncovered, step.uncovered_alpha);
     }
-    auto covered = x11.window_pixel(clear.x11_window(), 10, 50);
-    auto uncovered = x11.window_pixel(clear.x11_window(), 150, 50);
-    ASSERT_TRUE(covered && uncovered);
-    EXPECT_NEAR(int(*covered >> 24), 128, 2);           // alpha
-    EXPECT_NEAR(int((*covered >> 16) & 0xff), 128, 2);  // red, premultiplied
-    EXPECT_EQ(*uncovered >> 24, 0u);
+    // The red channel is premultiplied while see-through: drawn once more under a compositor.
+    x11.claim_compositor_selection();
+    ASSERT_TRUE(until(true));
+    draw();
+    auto p = x11.window_pixel(clear.x11_window(), 10, 50);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(int((*p >> 16) & 0xff), 128, 2);
+    x11.release_compositor_selection();
+}
+
+TEST_F(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
+    X11Desktop& x11 = *platform_->x11_desktop();
+    x11.override_argb_visual(VisualId{0x7ffffff0});  // no such visual
+    std::vector<std::string> warnings;
+    log::set_filter("ui::backend::sdl=warn");
+    log::set_sink([&](const log::Record& r) {
+        if (r.level == log::Level::Warn || r.level == log::Level::Error) warnings.emplace_back(r.message);
+    });
+    SdlWindow& first = open(WindowBackground::Transparent);
+    SdlWindow& second = open(WindowBackground::Blurred);
+    log::set_sink({});
+    log::set_filter("nuvoterminal=info");
+    EXPECT_FALSE(first.has_alpha_visual());
+    EXPECT_FALSE(second.has_alpha_visual());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("window: no see-through window can be made")) << warnings[0];
+    Scene scene(first.content_size(), first.scale_factor());
+    scene.fill({{0, 0}, {40, 40}}, Rgba::hex(0xff000080));
+    EXPECT_TRUE(first.draw(scene));
+}
+
+TEST_F(SdlDesktop, ABlurredBackgroundAsksTheCompositorForItsBlurWhereOffered) {
+    X11Desktop& x11 = *platform_->x11_desktop();
+    if (!x11.argb_visual()) GTEST_SKIP() << "the X server offers no depth 32 GL visual";
+    x11.offer_blur_behind(false);
+    SdlWindow& unoffered = open(WindowBackground::Blurred);
+    EXPECT_FALSE(unoffered.can_blur_behind());
+    EXPECT_FALSE(x11.has_blur_behind(unoffered.x11_window()));
+
+    x11.offer_blur_behind(true);
+    SdlWindow& blurred = open(WindowBackground::Blurred);
+    SdlWindow& opaque = open(WindowBackground::Opaque);
+    EXPECT_TRUE(blurred.can_blur_behind());
+    EXPECT_TRUE(x11.has_blur_behind(blurred.x11_window()));
+    EXPECT_FALSE(opaque.can_blur_behind());  // nothing shows through it to blur
+    EXPECT_FALSE(opaque.set_blur_behind(true));
+    blurred.set_background(WindowBackground::Transparent);
+    EXPECT_FALSE(x11.has_blur_behind(blurred.x11_window()));
+    blurred.set_background(WindowBackground::Blurred);
+    EXPECT_TRUE(x11.has_blur_behind(blurred.x11_window()));
+    x11.offer_blur_behind(false);
 }
 
 TEST_F(SdlDesktop, WindowsTakeTheDesktopScaleAndRedrawWhenItChanges) {

@@ -8,10 +8,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <SDL2/SDL_timer.h>
+#include <SDL2/SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 
+#include "ui/backend/sdl/sdl_window.h"
 #include "ui/gpu/scene.h"
 
 extern char** environ;
@@ -76,6 +78,104 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     allow_close = true;
     w.request_close();
     EXPECT_FALSE(w.is_visible());
+}
+
+struct ImeLog : PlatformInputHandler {
+    std::vector<std::string> log;
+    Bounds caret{{10.5f, 20}, {2, 16}};
+    void replace_text_in_range(std::optional<ByteRange>, std::string_view text) override {
+        log.push_back("commit " + std::string(text));
+    }
+    void replace_and_mark_text_in_range(std::optional<ByteRange> range, std::string_view text,
+                                        std::optional<ByteRange> selected) override {
+        std::string s = "mark " + std::string(text);
+        if (range) s += " replacing";
+        if (selected) s += " " + std::to_string(selected->start) + ".." + std::to_string(selected->end);
+        log.push_back(s);
+    }
+    void unmark_text() override { log.push_back("unmark"); }
+    std::optional<Bounds> caret_bounds() override { return caret; }
+};
+
+// Input-method events as SDL delivers them (pushed into its queue here) reach
+// the window's input handler; the caret goes to SDL for the candidate window.
+TEST(SdlWindow, CompositionAndCommitReachTheInputHandler) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-ime", .size = {200, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    auto& w = static_cast<SdlWindow&>(**opened);
+    w.on_request_frame([&] {
+        Scene scene(w.content_size(), w.scale_factor());
+        EXPECT_TRUE(w.draw(scene));
+    });
+    auto ime = std::make_shared<ImeLog>();
+    w.set_input_handler(ime);
+    const uint32_t id = SDL_GetWindowID(w.sdl_window());
+
+    auto editing = [&](const char* text, int start, int length) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING;
+        e.edit.windowID = id;
+        SDL_strlcpy(e.edit.text, text, sizeof(e.edit.text));
+        e.edit.start = start;
+        e.edit.length = length;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto editing_ext = [&](const std::string& text, int start, int length) {
+        SDL_Event e{};
+        e.type = SDL_TEXTEDITING_EXT;
+        e.editExt.windowID = id;
+        e.editExt.text = SDL_strdup(text.c_str());
+        e.editExt.start = start;
+        e.editExt.length = length;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto commit = [&](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id;
+        SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    // "にほ" then "にほん" with the last character selected, a long composition,
+    // a cancelled one, and a commit. Selections come in characters, go out in bytes.
+    editing("にほ", 2, 0);
+    editing("にほん", 2, 1);
+    std::string long_text(40, 'a');
+    long_text += "é";
+    editing_ext(long_text, 40, 1);
+    editing("", 0, 0);
+    commit("日本");
+    // Another window's events do not reach this one.
+    SDL_Event other{};
+    other.type = SDL_TEXTINPUT;
+    other.text.windowID = id + 1000;
+    SDL_strlcpy(other.text.text, "x", sizeof(other.text.text));
+    SDL_PushEvent(&other);
+    for (int i = 0; i < 20 && ime->log.size() < 5; ++i) p.pump();
+    EXPECT_EQ(ime->log, (std::vector<std::string>{"mark にほ 6..6", "mark にほん 6..9", "mark " + long_text + " 40..42",
+                                                  "unmark", "commit 日本"}));
+
+    // The caret rectangle, in window pixels, follows each frame while the window has the keyboard.
+    w.activate();
+    for (int i = 0; i < 50 && !w.is_active(); ++i) {
+        p.pump();
+        SDL_Delay(2);
+    }
+    if (!w.is_active()) GTEST_SKIP() << "the window did not get the keyboard focus";
+    ime->caret = Bounds{{30, 40}, {2, 18}};
+    const float k = p.desktop_scale();
+    const SdlWindow::TextInputRect want{int(std::lround(30 * k)), int(std::lround(40 * k)), int(std::lround(2 * k)),
+                                        int(std::lround(18 * k))};
+    w.request_frame();
+    for (int i = 0; i < 50 && w.text_input_rect() != want; ++i) {
+        p.pump();
+        SDL_Delay(2);
+    }
+    EXPECT_EQ(w.text_input_rect(), want);
 }
 
 }  // namespace

@@ -25,6 +25,14 @@ WindowAppearance HeadlessWindow::appearance() const { return platform_.appearanc
 
 std::optional<Display> HeadlessWindow::display() const { return platform_.display_; }
 
+bool HeadlessWindow::can_blur_behind() const { return platform_.blur_offered_; }
+
+bool HeadlessWindow::set_blur_behind(bool on) {
+    if (!can_blur_behind()) return false;
+    blur_behind_ = on;
+    return true;
+}
+
 void HeadlessWindow::zoom() {
     if (maximized_) {
         maximized_ = false;

@@ -51,7 +51,12 @@ public:
     void toggle_fullscreen() override;
     void resize(Size size) override { simulate_resize(size); }
     void move_to(Point p) override;
-    void set_background(WindowBackground b) override { options_.background = b; }
+    void set_background(WindowBackground b) override {
+        if (b != WindowBackground::Blurred) blur_behind_ = false;
+        options_.background = b;
+    }
+    bool set_blur_behind(bool on) override;
+    bool can_blur_behind() const override;
     void start_window_move() override { ++window_moves_; }
     void start_window_resize(ResizeEdge edge) override { last_resize_edge_ = edge; }
     void title_bar_double_click() override {
@@ -104,6 +109,8 @@ public:
     void set_modifiers(Modifiers m) { modifiers_ = m; }
 
     const std::string& title() const { return options_.title; }
+    // Whether the window asks the compositor to blur behind it now.
+    bool blur_behind() const { return blur_behind_; }
     const WindowOptions& options() const { return options_; }
     CursorStyle cursor() const { return cursor_; }
     bool frame_requested() const { return frame_requested_; }
@@ -140,6 +147,7 @@ private:
     std::optional<RgbaImage> last_frame_;
     std::shared_ptr<PlatformInputHandler> input_handler_;
     int compositions_cleared_ = 0;
+    bool blur_behind_ = false;
 
     std::function<void()> on_request_frame_;
     std::function<bool(const PlatformInput&)> on_input_;
@@ -171,8 +179,13 @@ public:
     void on_appearance_changed(std::function<void()> cb) override { on_appearance_ = std::move(cb); }
     std::shared_ptr<TextSystem> text_system() override { return text_system_; }
     void set_asset_source(std::shared_ptr<const AssetSource> assets) override;
+    void set_app_identity(const AppIdentity& identity) override { identity_ = identity; }
 
     // --- driving it from a test ---
+    // The identity the application gave, if any.
+    const std::optional<AppIdentity>& app_identity() const { return identity_; }
+    // Whether windows may ask the compositor for a blur (a desktop that offers one).
+    void set_blur_behind_offered(bool offered) { blur_offered_ = offered; }
     void set_display(Display display) { display_ = display; }
     void set_mouse_location(Point p) { mouse_location_ = p; }
     // Changes the desktop's appearance and tells the platform's and every window's observers.
@@ -201,6 +214,8 @@ private:
     std::unique_ptr<gpu::Renderer> renderer_;
     bool render_tried_ = false;
     std::optional<std::string> render_error_;
+    std::optional<AppIdentity> identity_;
+    bool blur_offered_ = false;
 };
 
 }  // namespace ui::headless

@@ -32,6 +32,8 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // Long compositions arrive whole (SDL_TEXTEDITING_EXT) rather than cut short.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
     auto p = std::shared_ptr<SdlPlatform>(new SdlPlatform());
     p->wake_event_ = SDL_RegisterEvents(1);
@@ -60,16 +62,25 @@ void SdlPlatform::start_x11() {
     if (x11_) resources = x11_->resources();
     desktop_scale_ = ui::sdl::desktop_scale(nuvo, gdk, resources);
     log::debug(kTarget, "display: drawing at scale {}", desktop_scale_);
+    if (x11_) compositor_running_ = x11_->compositor_running();
     // A scale forced through the environment stays; the desktop's may change.
-    if (nuvo || gdk) return;
+    const bool forced = nuvo || gdk;
     std::weak_ptr<SdlPlatform> weak = weak_from_this();
     auto dispatcher = dispatcher_;
-    x11_watcher_ = X11DesktopWatcher::start(nullptr, [weak, dispatcher](std::string resources) {
-        float scale = ui::sdl::desktop_scale(std::nullopt, std::nullopt, resources);
-        dispatcher->dispatch_main([weak, scale] {
-            if (auto p = weak.lock()) p->set_desktop_scale(scale);
+    x11_watcher_ = X11DesktopWatcher::start(
+        nullptr,
+        [weak, dispatcher, forced](std::string resources) {
+            if (forced) return;
+            float scale = ui::sdl::desktop_scale(std::nullopt, std::nullopt, resources);
+            dispatcher->dispatch_main([weak, scale] {
+                if (auto p = weak.lock()) p->set_desktop_scale(scale);
+            });
+        },
+        [weak, dispatcher](bool running) {
+            dispatcher->dispatch_main([weak, running] {
+                if (auto p = weak.lock()) p->set_compositor_running(running);
+            });
         });
-    });
 }
 
 void SdlPlatform::set_desktop_scale(float scale) {
@@ -175,6 +186,10 @@ void SdlPlatform::handle(const SDL_Event& e) {
         case SDL_KEYUP: id = e.key.windowID; break;
         case SDL_TEXTINPUT: id = e.text.windowID; break;
         case SDL_TEXTEDITING: id = e.edit.windowID; break;
+        case SDL_TEXTEDITING_EXT:
+            if (SdlWindow* w = window_by_id(e.editExt.windowID)) w->handle(e);
+            SDL_free(e.editExt.text);  // the receiver of the event owns it
+            return;
         case SDL_MOUSEMOTION: id = e.motion.windowID; break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: id = e.button.windowID; break;
@@ -217,18 +232,20 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, o.focus ? "0" : "1");
     // A see-through window needs a visual with alpha, chosen before it exists.
     VisualChoice visual;
-    if (o.background != WindowBackground::Opaque && x11_)
-        visual = choose_visual(o.background, x11_->compositor_running(), x11_->argb_visual());
+    if (o.background != WindowBackground::Opaque && x11_ && !alpha_failed_)
+        visual = choose_visual(o.background, x11_->argb_visual());
     else if (o.background != WindowBackground::Opaque)
         visual.opaque_fallback = true;
     if (visual.opaque_fallback && !told_opaque_) {
         told_opaque_ = true;
-        log::info(kTarget, "window: no compositor with an alpha visual runs; see-through windows stay opaque");
+        log::info(kTarget, "window: the display offers no visual with alpha; see-through windows stay opaque");
     }
-    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.visual ? std::to_string(*visual.visual).c_str() : "");
 
+    // A window with a class is made hidden and shown once the class is set,
+    // since window managers read it when the window is mapped.
+    const bool classed = identity_ && x11_;
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (!o.show) flags |= SDL_WINDOW_HIDDEN;
+    if (!o.show || classed) flags |= SDL_WINDOW_HIDDEN;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!o.decorations) flags |= SDL_WINDOW_BORDERLESS;
     if (o.kind == WindowKind::Utility)
@@ -238,16 +255,56 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     auto dev = [px](float v) { return int(std::lround(v * px)); };
     int x = o.position ? dev(o.position->x) : int(SDL_WINDOWPOS_UNDEFINED);
     int y = o.position ? dev(o.position->y) : int(SDL_WINDOWPOS_UNDEFINED);
-    SDL_Window* sdl = SDL_CreateWindow(o.title.c_str(), x, y, dev(o.size.width), dev(o.size.height), flags);
-    SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
-    if (!sdl) return fail("window: SDL cannot open \"{}\": {}", o.title, SDL_GetError());
-    if (o.min_size) SDL_SetWindowMinimumSize(sdl, dev(o.min_size->width), dev(o.min_size->height));
-    auto window = std::make_unique<SdlWindow>(*this, sdl, o, px, visual.visual);
-    windows_[SDL_GetWindowID(sdl)] = window.get();
-    if (auto r = ensure_renderer(visual.visual); !r)
-        return std::unexpected(r.error().context(fmt::format("window: \"{}\" cannot draw", o.title)));
+    // Makes the window and a context that draws into it; an error leaves nothing behind.
+    auto make = [&](std::optional<VisualId> vis) -> Result<std::unique_ptr<SdlWindow>> {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, vis ? std::to_string(*vis).c_str() : "");
+        SDL_Window* sdl = SDL_CreateWindow(o.title.c_str(), x, y, dev(o.size.width), dev(o.size.height), flags);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+        if (!sdl) return fail("window: SDL cannot open \"{}\": {}", o.title, SDL_GetError());
+        if (o.min_size) SDL_SetWindowMinimumSize(sdl, dev(o.min_size->width), dev(o.min_size->height));
+        if (classed) {
+            x11_->set_window_class(x11_window_of(sdl), identity_->id, identity_->name);
+            if (o.show) SDL_ShowWindow(sdl);
+        }
+        auto window = std::make_unique<SdlWindow>(*this, sdl, o, px, vis);
+        windows_[SDL_GetWindowID(sdl)] = window.get();
+        if (auto r = ensure_renderer(vis); !r)
+            return std::unexpected(r.error().context(fmt::format("window: \"{}\" cannot draw", o.title)));
+        return window;
+    };
+    auto window = make(visual.visual);
+    if (!window && visual.visual) {
+        // No window or context with alpha: an opaque window beats none, and
+        // later see-through windows go straight to opaque.
+        alpha_failed_ = true;
+        log::warn(kTarget, "window: no see-through window can be made ({}); \"{}\" and later ones open opaque",
+                  window.error().alternate(), o.title);
+        window = make(std::nullopt);
+    }
+    if (!window) return std::unexpected(window.error());
+    // A blurred background asks the compositor for its blur from the start.
+    if (o.background == WindowBackground::Blurred && !(*window)->set_blur_behind(true))
+        log::debug(kTarget, "window: \"{}\" asks for a blur the desktop does not offer", o.title);
     log::debug(kTarget, "window: opened \"{}\" at {}x{}", o.title, o.size.width, o.size.height);
-    return std::unique_ptr<PlatformWindow>(std::move(window));
+    return std::unique_ptr<PlatformWindow>(std::move(*window));
+}
+
+void SdlPlatform::set_compositor_running(bool running) {
+    if (running == compositor_running_) return;
+    compositor_running_ = running;
+    if (running)
+        log::info(kTarget, "window: a compositor started; see-through windows show what lies behind them");
+    else
+        log::info(kTarget, "window: the compositor stopped; see-through windows draw opaque");
+    for (auto& [id, w] : windows_)
+        if (w->has_alpha_visual()) w->request_frame();
+}
+
+void SdlPlatform::set_app_identity(const AppIdentity& identity) {
+    identity_ = identity;
+    // SDL names the application with it where it talks to the desktop itself
+    // (the screen saver inhibition over D-Bus).
+    SDL_SetHint(SDL_HINT_APP_NAME, identity.name.c_str());
 }
 
 std::vector<Display> SdlPlatform::displays() const {

@@ -60,6 +60,8 @@ public:
     void on_appearance_changed(std::function<void()> cb) override { on_appearance_ = std::move(cb); }
     std::shared_ptr<TextSystem> text_system() override { return text_system_; }
     void set_asset_source(std::shared_ptr<const AssetSource> assets) override;
+    // On X11 each window opened afterwards carries WM_CLASS (id, name).
+    void set_app_identity(const AppIdentity& identity) override;
 
     // Told by the desktop's settings watcher (UI thread).
     void set_appearance(WindowAppearance appearance);
@@ -75,6 +77,10 @@ public:
     void set_desktop_scale(float scale);
     // The X11 desktop's facts, when the video driver is X11 (none elsewhere).
     X11Desktop* x11_desktop() const { return x11_.get(); }
+    // Whether a compositor runs now: see-through windows show the desktop only
+    // then, and draw opaque otherwise. Followed as compositors come and go.
+    bool compositor_running() const { return compositor_running_; }
+    void set_compositor_running(bool running);
 
 private:
     friend class SdlWindow;
@@ -113,6 +119,10 @@ private:
     std::unique_ptr<X11DesktopWatcher> x11_watcher_;
     float desktop_scale_ = 1;
     bool told_opaque_ = false;
+    bool compositor_running_ = false;
+    // A window or context with alpha could not be made once; none is tried again.
+    bool alpha_failed_ = false;
+    std::optional<AppIdentity> identity_;
 };
 
 }  // namespace ui::sdl

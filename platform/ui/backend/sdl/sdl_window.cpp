@@ -144,8 +144,22 @@ void SdlWindow::set_background(WindowBackground background) {
     // one opened with alpha shows whatever the scene leaves see-through.
     if (background != WindowBackground::Opaque && !alpha_visual_)
         log::debug(kTarget, "window: \"{}\" was opened opaque and stays so", options_.title);
+    // The compositor's blur goes with the blurred background only.
+    set_blur_behind(background == WindowBackground::Blurred);
     options_.background = background;
     frame_requested_ = true;
+}
+
+bool SdlWindow::can_blur_behind() const {
+    X11Desktop* x11 = platform_.x11_desktop();
+    // Only a window with an alpha channel shows what lies behind it.
+    return x11 && alpha_visual_ && x11->blur_behind_offered();
+}
+
+bool SdlWindow::set_blur_behind(bool on) {
+    if (!can_blur_behind()) return false;
+    platform_.x11_desktop()->set_blur_behind(x11_window(), on);
+    return true;
 }
 
 void SdlWindow::start_window_move() {
@@ -233,19 +247,16 @@ Result<void> SdlWindow::draw(Scene& scene) {
     SDL_GL_MakeCurrent(window_, (*gl)->context);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    // Without an alpha visual the alpha is ignored; with one, what the scene
-    // leaves uncovered stays see-through (premultiplied, as the compositor takes it).
-    auto r = (*gl)->renderer->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)));
+    // Without an alpha visual the alpha is ignored. With one, what the scene
+    // leaves uncovered stays see-through (premultiplied, as the compositor takes
+    // it) while a compositor runs; without one the X server would show the
+    // alpha-less colours anyway, and an opaque clear keeps every pixel's alpha at
+    // one, as an opaque window's.
+    const Rgba clear = see_through() ? Rgba::transparent() : Rgba{0, 0, 0, 1};
+    auto r = (*gl)->renderer->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)), clear);
     if (!r) return r;
     SDL_GL_SwapWindow(window_);
-    if (input_handler_ && is_active()) {
-        if (auto caret = input_handler_->caret_bounds()) {
-            float k = pixel_scale_;
-            SDL_Rect rect{int(caret->origin.x * k), int(caret->origin.y * k), std::max(1, int(caret->size.width * k)),
-                          std::max(1, int(caret->size.height * k))};
-            SDL_SetTextInputRect(&rect);
-        }
-    }
+    update_text_input_rect();
     return {};
 }
 
@@ -254,6 +265,10 @@ void SdlWindow::set_pixel_scale(float scale) {
     pixel_scale_ = scale;
     if (on_resize_) on_resize_(content_size(), scale_factor());
     frame_requested_ = true;
+}
+
+bool SdlWindow::see_through() const {
+    return alpha_visual_ && options_.background != WindowBackground::Opaque && platform_.compositor_running();
 }
 
 unsigned long SdlWindow::x11_window() const { return x11_window_of(window_); }
@@ -305,6 +320,36 @@ void SdlWindow::handle_key(const SDL_Event& e, bool down) {
     if (!handled && typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
 }
 
+void SdlWindow::compose(std::string_view text, int start, int length) {
+    if (!input_handler_) return;
+    if (text.empty()) {
+        input_handler_->unmark_text();
+        return;
+    }
+    // SDL counts the selection inside the composition in characters.
+    const int from = std::max(0, start);
+    size_t begin = byte_offset(text, from);
+    size_t end = byte_offset(text, from + std::max(0, length));
+    input_handler_->replace_and_mark_text_in_range(std::nullopt, text, ByteRange{begin, end});
+    update_text_input_rect();
+}
+
+void SdlWindow::update_text_input_rect() {
+    if (!input_handler_ || !is_active()) return;
+    auto caret = input_handler_->caret_bounds();
+    if (!caret) return;
+    // The candidate window goes below the caret; SDL wants window pixels.
+    float k = pixel_scale_;
+    SDL_Rect rect{int(std::lround(caret->origin.x * k)), int(std::lround(caret->origin.y * k)),
+                  std::max(1, int(std::lround(caret->size.width * k))),
+                  std::max(1, int(std::lround(caret->size.height * k)))};
+    if (text_input_rect_ && text_input_rect_->x == rect.x && text_input_rect_->y == rect.y &&
+        text_input_rect_->w == rect.w && text_input_rect_->h == rect.h)
+        return;
+    text_input_rect_ = TextInputRect{rect.x, rect.y, rect.w, rect.h};
+    SDL_SetTextInputRect(&rect);
+}
+
 void SdlWindow::handle_window_event(const SDL_Event& e) {
     switch (e.window.event) {
         case SDL_WINDOWEVENT_EXPOSED: frame_requested_ = true; break;
@@ -345,18 +390,12 @@ void SdlWindow::handle(const SDL_Event& e) {
             // Text without a key-down before it: an input method's commit.
             if (input_handler_) input_handler_->replace_text_in_range(std::nullopt, e.text.text);
             break;
-        case SDL_TEXTEDITING: {
-            if (!input_handler_) break;
-            std::string text = e.edit.text;
-            if (text.empty()) {
-                input_handler_->unmark_text();
-                break;
-            }
-            size_t start = byte_offset(text, e.edit.start);
-            size_t end = byte_offset(text, e.edit.start + std::max(0, int(e.edit.length)));
-            input_handler_->replace_and_mark_text_in_range(std::nullopt, text, ByteRange{start, end});
+        case SDL_TEXTEDITING: compose(e.edit.text, e.edit.start, e.edit.length); break;
+        case SDL_TEXTEDITING_EXT:
+            // Compositions longer than SDL_TEXTEDITINGEVENT_TEXT_SIZE come whole
+            // here; the platform frees the text.
+            compose(e.editExt.text ? e.editExt.text : "", e.editExt.start, e.editExt.length);
             break;
-        }
         case SDL_MOUSEMOTION:
             if (drag_ != Drag::None) {
                 follow_pointer_drag();

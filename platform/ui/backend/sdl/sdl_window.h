@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ui/backend/platform_window.h"
 
@@ -49,6 +50,8 @@ public:
     void resize(Size size) override;
     void move_to(Point screen_position) override;
     void set_background(WindowBackground background) override;
+    bool set_blur_behind(bool on) override;
+    bool can_blur_behind() const override;
     void start_window_move() override;
     void start_window_resize(ResizeEdge edge) override;
     void title_bar_double_click() override { zoom(); }
@@ -82,14 +85,27 @@ public:
     // The desktop's scale changed: report the new size and scale and redraw.
     void set_pixel_scale(float scale);
     bool has_alpha_visual() const { return alpha_visual_.has_value(); }
+    // The desktop shows through what the scene leaves uncovered: an alpha
+    // visual, a background that is not opaque, and a compositor running now.
+    bool see_through() const;
     // The X11 window id; 0 on other video drivers.
     unsigned long x11_window() const;
+    // The caret rectangle last given to the input method, window pixels.
+    struct TextInputRect {
+        int x = 0, y = 0, w = 0, h = 0;
+        friend bool operator==(const TextInputRect&, const TextInputRect&) = default;
+    };
+    std::optional<TextInputRect> text_input_rect() const { return text_input_rect_; }
 
 private:
     Point logical(float x, float y) const { return {x / pixel_scale_, y / pixel_scale_}; }
     bool deliver(const PlatformInput& input);
     void handle_key(const SDL_Event& event, bool down);
     void handle_window_event(const SDL_Event& event);
+    // A composition update (empty text: the composition ended without a commit).
+    void compose(std::string_view text, int start, int length);
+    // Tells the input method where the focused element's caret is.
+    void update_text_input_rect();
     void follow_pointer_drag();
     void close_now();
 
@@ -101,6 +117,7 @@ private:
     bool closed_ = false;
     bool frame_requested_ = true;
     std::shared_ptr<PlatformInputHandler> input_handler_;
+    std::optional<TextInputRect> text_input_rect_;
     std::optional<uint8_t> pressed_button_;
     // A move or resize that follows the pointer while its button is held.
     enum class Drag : uint8_t { None, Move, Resize };

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <epoxy/glx.h>
 #include <errno.h>
 #include <poll.h>
@@ -15,9 +16,9 @@
 
 namespace ui::sdl {
 
-VisualChoice choose_visual(WindowBackground background, bool compositor_running, std::optional<VisualId> argb_visual) {
+VisualChoice choose_visual(WindowBackground background, std::optional<VisualId> argb_visual) {
     if (background == WindowBackground::Opaque) return {};
-    if (!compositor_running || !argb_visual) return {std::nullopt, true};
+    if (!argb_visual) return {std::nullopt, true};
     return {argb_visual, false};
 }
 
@@ -150,8 +151,85 @@ void X11Desktop::claim_compositor_selection() {
     XSync(d, False);
 }
 
+void X11Desktop::release_compositor_selection() {
+    ::Display* d = impl_->display;
+    if (XGetSelectionOwner(d, impl_->cm_selection) == impl_->claim_window)
+        XSetSelectionOwner(d, impl_->cm_selection, None, CurrentTime);
+    XSync(d, False);
+}
+
+void X11Desktop::override_argb_visual(std::optional<VisualId> visual) {
+    impl_->visual_looked_up = true;
+    impl_->argb = visual;
+}
+
+void X11Desktop::set_window_class(unsigned long window, const std::string& instance, const std::string& class_name) {
+    if (window == 0) return;
+    XClassHint hint{};
+    hint.res_name = const_cast<char*>(instance.c_str());
+    hint.res_class = const_cast<char*>(class_name.c_str());
+    XSetClassHint(impl_->display, window, &hint);
+    // SDL maps the window on its own connection next: the hint must be there first.
+    XSync(impl_->display, False);
+}
+
+namespace {
+constexpr const char* kBlurBehind = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+}  // namespace
+
+bool X11Desktop::blur_behind_offered() const {
+    ::Display* d = impl_->display;
+    Atom atom = XInternAtom(d, kBlurBehind, True);
+    if (atom == None) return false;
+    int count = 0;
+    Atom* properties = XListProperties(d, DefaultRootWindow(d), &count);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) found = properties[i] == atom;
+    if (properties) XFree(properties);
+    return found;
+}
+
+void X11Desktop::set_blur_behind(unsigned long window, bool on) {
+    if (window == 0) return;
+    ::Display* d = impl_->display;
+    Atom atom = XInternAtom(d, kBlurBehind, False);
+    if (on) {
+        XChangeProperty(d, window, atom, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+    } else {
+        XDeleteProperty(d, window, atom);
+    }
+    XFlush(d);
+}
+
+bool X11Desktop::has_blur_behind(unsigned long window) const {
+    ::Display* d = impl_->display;
+    Atom atom = XInternAtom(d, kBlurBehind, True);
+    if (atom == None || window == 0) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool present = XGetWindowProperty(d, window, atom, 0, 16, False, AnyPropertyType, &type, &format, &items, &after,
+                                      &data) == Success &&
+                   type != None;
+    if (data) XFree(data);
+    return present;
+}
+
+void X11Desktop::offer_blur_behind(bool offered) {
+    ::Display* d = impl_->display;
+    Atom atom = XInternAtom(d, kBlurBehind, False);
+    if (offered) {
+        XChangeProperty(d, DefaultRootWindow(d), atom, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+    } else {
+        XDeleteProperty(d, DefaultRootWindow(d), atom);
+    }
+    XSync(d, False);
+}
+
 std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_name,
-                                                            std::function<void(std::string)> changed) {
+                                                            std::function<void(std::string)> changed,
+                                                            std::function<void(bool)> compositor) {
     ::Display* d = XOpenDisplay(display_name);
     if (!d) return nullptr;
     int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -160,11 +238,22 @@ std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_
         return nullptr;
     }
     XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
-    XFlush(d);
     std::unique_ptr<X11DesktopWatcher> w(new X11DesktopWatcher());
+    std::string cm = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+    w->cm_selection_ = XInternAtom(d, cm.c_str(), False);
+    int fixes_error = 0;
+    if (compositor && XFixesQueryExtension(d, &w->fixes_event_base_, &fixes_error)) {
+        XFixesSelectSelectionInput(d, DefaultRootWindow(d), w->cm_selection_,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    } else {
+        w->fixes_event_base_ = -1;
+    }
+    XFlush(d);
     w->display_ = d;
     w->stop_fd_ = stop;
     w->changed_ = std::move(changed);
+    w->compositor_ = std::move(compositor);
     w->thread_ = std::thread([p = w.get()] { p->run(); });
     return w;
 }
@@ -181,14 +270,19 @@ void X11DesktopWatcher::run() {
     ::Display* d = static_cast<::Display*>(display_);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
     for (;;) {
-        bool changed = false;
+        bool changed = false, owner_changed = false;
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == PropertyNotify && e.xproperty.atom == XA_RESOURCE_MANAGER) changed = true;
+            if (fixes_event_base_ >= 0 && e.type == fixes_event_base_ + XFixesSelectionNotify &&
+                reinterpret_cast<XFixesSelectionNotifyEvent&>(e).selection == cm_selection_)
+                owner_changed = true;
         }
-        if (changed)
+        if (changed && changed_)
             if (auto r = read_resources(d)) changed_(std::move(*r));
+        // The owner as it is now: a burst of changes reports once.
+        if (owner_changed) compositor_(XGetSelectionOwner(d, cm_selection_) != None);
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents) return;
         if (fds[0].revents & (POLLERR | POLLHUP)) return;

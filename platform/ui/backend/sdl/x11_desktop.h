@@ -30,13 +30,15 @@ unsigned long x11_window_of(SDL_Window* window);
 void* create_gl_context_for_visual(SDL_Window* window, VisualId visual);
 
 // The visual a new window is created with: none keeps SDL's own choice.
-// A see-through background needs a compositor and a visual with alpha; with
-// either missing the window stays opaque and `opaque_fallback` says so.
+// A see-through background takes a visual with alpha whether or not a
+// compositor runs now, since a visual is fixed for the window's life and the
+// compositor may come later (the window draws opaque until it does). Without
+// such a visual the window stays opaque and `opaque_fallback` says so.
 struct VisualChoice {
     std::optional<VisualId> visual;
     bool opaque_fallback = false;
 };
-VisualChoice choose_visual(WindowBackground background, bool compositor_running, std::optional<VisualId> argb_visual);
+VisualChoice choose_visual(WindowBackground background, std::optional<VisualId> argb_visual);
 
 class X11Desktop {
 public:
@@ -56,8 +58,25 @@ public:
     int window_depth(unsigned long window) const;
     // A pixel of a window as the X server holds it (ARGB in a depth 32 window); none when unreadable.
     std::optional<uint32_t> window_pixel(unsigned long window, int x, int y) const;
-    // Claims the compositor selection as a compositor would (tests).
+    // Claims the compositor selection as a compositor would, and gives it up (tests).
     void claim_compositor_selection();
+    void release_compositor_selection();
+    // Makes argb_visual() answer `visual` (tests: a visual no context can be made for).
+    void override_argb_visual(std::optional<VisualId> visual);
+
+    // The window's WM_CLASS (instance, class), by which window managers group
+    // windows and match launcher entries; set it before the window is mapped.
+    void set_window_class(unsigned long window, const std::string& instance, const std::string& class_name);
+    // Whether the compositor takes _KDE_NET_WM_BLUR_BEHIND_REGION (it lists the
+    // atom among the root window's properties while its blur is on), and
+    // setting or removing that request on a window (no region: all of it).
+    bool blur_behind_offered() const;
+    void set_blur_behind(unsigned long window, bool on);
+    // Whether a window carries the blur request now (tests).
+    bool has_blur_behind(unsigned long window) const;
+    // Announces or withdraws the request on the root window, as a compositor
+    // with blur does (tests).
+    void offer_blur_behind(bool offered);
 
 private:
     X11Desktop() = default;
@@ -66,11 +85,14 @@ private:
 };
 
 // Calls `changed` with the new resource database whenever the root window's
-// RESOURCE_MANAGER property changes, from a thread of its own.
+// RESOURCE_MANAGER property changes, and `compositor` with whether a compositor
+// runs whenever the owner of _NET_WM_CM_S<screen> changes (through XFixes;
+// without it compositors are not followed), from a thread of its own.
 class X11DesktopWatcher {
 public:
     static std::unique_ptr<X11DesktopWatcher> start(const char* display_name,
-                                                    std::function<void(std::string resources)> changed);
+                                                    std::function<void(std::string resources)> changed,
+                                                    std::function<void(bool running)> compositor = {});
     ~X11DesktopWatcher();
     X11DesktopWatcher(const X11DesktopWatcher&) = delete;
     X11DesktopWatcher& operator=(const X11DesktopWatcher&) = delete;
@@ -81,6 +103,9 @@ private:
     void* display_ = nullptr;
     int stop_fd_ = -1;
     std::function<void(std::string)> changed_;
+    std::function<void(bool)> compositor_;
+    unsigned long cm_selection_ = 0;
+    int fixes_event_base_ = -1;
     std::thread thread_;
 };
 
