@@ -233,6 +233,7 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
     const ui::Hsla subtle = palette.text_subtle;
     const bool focused = window.focused_id() == field_.read(app).focus_handle().id();
     field_.update(app, [&](TextInput& f, ui::Context<TextInput>&) {
+        f.set_window(window.id());
         ShownText shown = shown_runs(f, style, subtle, app);
         const float font_size = style.font_size_px(rem);
         std::optional<float> wrap;

@@ -28,8 +28,10 @@ void FieldInputHandler::replace_and_mark_text_in_range(std::optional<ui::ByteRan
 void FieldInputHandler::unmark_text() {
     // The platform ends a composition this way when it is cancelled, or after its
     // commit has already arrived as text: either way what is still marked goes.
+    // Input methods also send it when nothing is composed (on focus, after each
+    // commit); an empty step then would run over the selection and delete it.
     (void)field_.update(app_, [](TextInput& t, ui::Context<TextInput>& cx) {
-        t.ime_replace_and_mark(std::nullopt, "", std::nullopt, cx);
+        if (t.state().marked) t.ime_replace_and_mark(std::nullopt, "", std::nullopt, cx);
     });
 }
 

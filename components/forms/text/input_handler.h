@@ -8,7 +8,7 @@
 // SDL reports a commit as text and then clears the composition; a cancelled
 // composition is only cleared. So the platform's "unmark" removes what is still
 // marked rather than committing it (the field commits on its own when it loses
-// the focus).
+// the focus), and does nothing when nothing is marked.
 
 #include <optional>
 #include <string_view>

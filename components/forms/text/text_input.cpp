@@ -6,6 +6,7 @@
 #include "ui/app/fatal.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
+#include "ui/backend/platform_window.h"
 
 namespace nuvo_component::forms::text {
 namespace {
@@ -29,6 +30,7 @@ TextInput TextInput::create(ui::Context<TextInput>&) { return TextInput(ui::Focu
 
 TextInput TextInput::create(ui::Window& window, ui::Context<TextInput>& cx) {
     TextInput t = create(cx);
+    t.window_ = window.id();
     auto self = cx.weak_entity();
     t.subscriptions_.push_back(window.on_focus_in(t.focus_, [self](ui::Window&, ui::App& app) {
         (void)self.update(app, [](TextInput& t, ui::Context<TextInput>& c) { t.focus_gained(c); });
@@ -91,11 +93,21 @@ void TextInput::apply(edit::Outcome outcome, ui::Context<TextInput>& cx) {
     }
 }
 
-void TextInput::drop_composition() {
+void TextInput::drop_composition(ui::App& app) {
     if (!state_.marked && !state_.composing) return;
     state_.marked.reset();
     state_.composing.reset();
+    reset_platform_composition(app);
+}
+
+void TextInput::reset_platform_composition(ui::App& app) {
     if (reset_composition_) reset_composition_();
+    // Id 0 is a window the App never registered (drawn offscreen); it has no input method.
+    if (window_.value == 0) return;
+    const std::shared_ptr<ui::WindowSlot> slot = app.window(window_);
+    auto* window = dynamic_cast<ui::Window*>(slot.get());
+    if (window == nullptr) return;
+    if (ui::PlatformWindow* platform = window->platform_window()) platform->clear_composition();
 }
 
 void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesce, ui::Context<TextInput>& cx) {
@@ -103,7 +115,7 @@ void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesc
 }
 
 void TextInput::set_text(std::string value, ui::Context<TextInput>& cx) {
-    drop_composition();
+    drop_composition(cx.app());
     state_.set_text(std::move(value));
     cx.emit(InputEvent::Changed);
     cx.notify();
@@ -120,7 +132,7 @@ void TextInput::select(size_t start, size_t end, ui::Context<TextInput>& cx) {
 void TextInput::undo(ui::Context<TextInput>& cx) {
     bool composing = state_.marked || state_.composing;
     if (!state_.undo()) return;
-    if (composing && reset_composition_) reset_composition_();
+    if (composing) reset_platform_composition(cx.app());
     cx.emit(InputEvent::Changed);
     restart_blink(cx);
 }
@@ -128,7 +140,7 @@ void TextInput::undo(ui::Context<TextInput>& cx) {
 void TextInput::redo(ui::Context<TextInput>& cx) {
     bool composing = state_.marked || state_.composing;
     if (!state_.redo()) return;
-    if (composing && reset_composition_) reset_composition_();
+    if (composing) reset_platform_composition(cx.app());
     cx.emit(InputEvent::Changed);
     restart_blink(cx);
 }
@@ -165,7 +177,7 @@ void TextInput::focus_lost(ui::Context<TextInput>& cx) {
     // it, and marked text left behind would be replaced by the next keystroke.
     // What was composed is committed as it shows (filter, limit, undo step).
     if (state_.marked) {
-        if (reset_composition_) reset_composition_();
+        reset_platform_composition(cx.app());
         apply(ime::unmark(state_, cx.clock().now()), cx);
         blink_.reset();
     }

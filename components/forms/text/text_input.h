@@ -136,9 +136,15 @@ public:
                               std::optional<ime::Utf16Range> selected, ui::Context<TextInput>& cx);
     void ime_unmark(ui::Context<TextInput>& cx);
     void ime_paste(const std::optional<std::string>& item, ui::Context<TextInput>& cx);
-    // Told when the field drops a composition itself (undo, redo, set_text,
-    // losing the focus), so the platform's input method abandons it too.
+    // When the field drops a composition itself (undo, redo, set_text, losing
+    // the focus), the input method of the window it was last drawn in abandons
+    // it too, or its next step would land on text the field no longer marks.
+    // `f` is told as well (tests and owners that draw the field elsewhere).
     void on_composition_reset(std::function<void()> f) { reset_composition_ = std::move(f); }
+    // The window whose input method feeds the field: set by `create(window)` and
+    // by every frame that draws the field.
+    void set_window(ui::WindowId id) { window_ = id; }
+    ui::WindowId window() const { return window_; }
 
     // ---- Frame state (element.cpp) ------------------------------------------
     void set_layout(Layout layout) { layout_ = std::move(layout); }
@@ -147,7 +153,8 @@ public:
 private:
     explicit TextInput(ui::FocusHandle focus) : focus_(std::move(focus)) {}
     void apply(edit::Outcome outcome, ui::Context<TextInput>& cx);
-    void drop_composition();
+    void drop_composition(ui::App& app);
+    void reset_platform_composition(ui::App& app);
     void delete_range(ByteRange range, ui::Context<TextInput>& cx);
     void insert(std::string_view text, ui::Context<TextInput>& cx);
     void submit(ui::Context<TextInput>& cx);
@@ -161,6 +168,7 @@ private:
     std::optional<ui::Task<void>> blink_;
     std::vector<ui::Subscription> subscriptions_;
     std::function<void()> reset_composition_;
+    ui::WindowId window_;
     ui::Point scroll_;
     uint64_t blink_epoch_ = 0;
     bool masked_ = false;
