@@ -5,31 +5,39 @@
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
 #include "components/forms/text/element.h"
+#include "components/primitives/focus.h"
 #include "components/primitives/icon.h"
+#include "components/primitives/tooltip.h"
 #include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
 #include "ui/element/div.h"
-#include "ui/element/svg.h"
 
 namespace nuvo_component::editor::find {
 namespace {
 
 constexpr std::string_view kTarget = "nuvo_component::editor::find";
+constexpr std::string_view kToggleTarget = "nuvo_component::buttons::group";
 
 std::string debug_optional(std::optional<size_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }
 
-// Sides of the kit's smallest icon button for the theme's size steps 0, 1 and 2.
+// The side of the kit's smallest icon button at the theme's size step.
 float button_side(const theme::Theme& t) {
-    constexpr float kSides[] = {20, 24, 28};
-    return kSides[std::min<uint8_t>(t.size_step, 2)];
+    return buttons::button::icon_button_side(buttons::button::Size::Small, t.size_step);
 }
 
-std::string icon_path(std::string_view name) { return fmt::format("icons/{}.svg", name); }
-
 using primitives::icon::IconName;
+
+FindOptions with_flag(FindOptions o, FindWidget::Toggle which, bool on) {
+    switch (which) {
+        case FindWidget::Toggle::Case: o.case_ = on; break;
+        case FindWidget::Toggle::Word: o.word = on; break;
+        case FindWidget::Toggle::Regex: o.regex = on; break;
+    }
+    return o;
+}
 
 // The kit's plain icon button at its smallest size.
 buttons::icon_button::IconButton kit_icon_button(ui::ElementId id, IconName icon, std::string tooltip, bool enabled,
@@ -54,33 +62,43 @@ buttons::button::Button kit_button(ui::ElementId id, std::string label, bool ena
     return b;
 }
 
-// A two-state icon button: the accent icon on the pressed face while on.
-ui::Div icon_button(ui::ElementId id, std::string_view icon, std::string tooltip, bool enabled, bool on,
-                    std::function<void(ui::Window&, ui::App&)> click, const theme::Theme& t) {
-    const auto& p = t.palette;
+// The kit's two-state icon button at its smallest size: the accent icon on the
+// pressed face while on; the tooltip is also its accessible label. A press logs
+// the value text and the new state, then reports the new state (the opposite of
+// the shown one).
+ui::Div toggle_button(ui::ElementId id, std::string value, IconName icon, std::string tooltip, bool on,
+                      std::function<void(bool, ui::Window&, ui::App&)> on_toggle, ui::App& app) {
+    const theme::Theme& t = theme::ActiveTheme::theme(app);
+    buttons::button::ToneColors c = buttons::button::tone(buttons::button::Tone::Ghost, t.palette);
+    if (on) {
+        c.fill = t.palette.active;
+        c.label = t.palette.accent;
+    }
     const float side = button_side(t);
-    const float icon_px = 14 * t.text_scale;
-    ui::Div d;
-    d.id(std::move(id))
+    ui::Div box;
+    box.id(std::move(id))
+        .role("button")
+        .aria_label(tooltip)
         .flex()
+        .flex_none()
         .items_center()
         .justify_center()
-        .flex_none()
-        .size(ui::px(side))
-        .rounded(ui::px(4 * t.radius_scale))
-        .role("button")
-        .aria_label(std::move(tooltip))
-        .child(ui::svg().path(icon_path(icon)).size(ui::px(icon_px)).text_color(on ? p.accent : p.text_muted));
-    if (on) d.bg(p.active);
-    if (!enabled) {
-        d.opacity(0.45f).cursor(ui::CursorStyle::NotAllowed);
-        return d;
-    }
-    d.cursor(ui::CursorStyle::PointingHand).hover([c = p.hover](ui::StyleRefinement& s) { s.bg(c); });
-    if (click) {
-        d.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
-    }
-    return d;
+        .size(ui::rems(side / 16))
+        .rounded(ui::px(6 * t.radius_scale))
+        .bg(c.fill)
+        .border(1)
+        .border_color(c.border)
+        .tooltip(primitives::tooltip::Tooltip::text(std::move(tooltip)))
+        .child(primitives::icon::Icon(icon)
+                   .size(static_cast<uint8_t>(buttons::button::Size::Small))
+                   .color(c.label));
+    box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
+    buttons::button::apply_interactive(
+        box, c, [value = std::move(value), on, f = std::move(on_toggle)](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
+            ui::log::info(kToggleTarget, "toggle {}: {}", value, !on);
+            if (f) f(!on, w, a);
+        });
+    return box;
 }
 
 // A text field in a small bordered frame, growing to fill its row.
@@ -167,15 +185,7 @@ bool FindWidget::stepping() const {
     return c && c->total > 0;
 }
 
-FindOptions FindWidget::toggled(Toggle which, bool on) const {
-    FindOptions o = options_;
-    switch (which) {
-        case Toggle::Case: o.case_ = on; break;
-        case Toggle::Word: o.word = on; break;
-        case Toggle::Regex: o.regex = on; break;
-    }
-    return o;
-}
+FindOptions FindWidget::toggled(Toggle which, bool on) const { return with_flag(options_, which, on); }
 
 ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
@@ -221,23 +231,25 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
         struct ToggleSpec {
             Toggle which;
             const char* value;
-            const char* icon;
+            IconName icon;
             const char* tip;
             bool on;
         };
         const ToggleSpec toggles[] = {
-            {Toggle::Case, "case", "case-sensitive", "find.case", options_.case_},
-            {Toggle::Word, "word", "whole-word", "find.word", options_.word},
-            {Toggle::Regex, "regex", "regex", "find.regex", options_.regex},
+            {Toggle::Case, "case", IconName::CaseSensitive, "find.case", options_.case_},
+            {Toggle::Word, "word", IconName::WholeWord, "find.word", options_.word},
+            {Toggle::Regex, "regex", IconName::Regex, "find.regex", options_.regex},
         };
         for (const ToggleSpec& s : toggles) {
-            FindOptions next = toggled(s.which, !s.on);
-            row.child(icon_button(ui::ElementId(id_, s.value), s.icon, *i18n::text(app.try_global<i18n::I18n>(), s.tip), true, s.on,
-                                  [cb = on_options_, next](ui::Window& w, ui::App& a) {
-                                      ui::log::info(kTarget, "find: {}", debug_text(next));
-                                      (*cb)(next, w, a);
-                                  },
-                                  t));
+            row.child(toggle_button(ui::ElementId(id_, s.value), s.value, s.icon,
+                                    *i18n::text(app.try_global<i18n::I18n>(), s.tip), s.on,
+                                    [cb = on_options_, shown = options_, which = s.which](bool on, ui::Window& w,
+                                                                                           ui::App& a) {
+                                        FindOptions next = with_flag(shown, which, on);
+                                        ui::log::info(kTarget, "find: {}", debug_text(next));
+                                        (*cb)(next, w, a);
+                                    },
+                                    app));
         }
     }
     row.child(ui::Div()

@@ -132,6 +132,64 @@ TEST_F(FindBar, WithoutCloseEscapeIsNotTaken) {
     EXPECT_EQ(outer, 1);
 }
 
+TEST_F(FindBar, FoldAndReplaceRowCallTheOwner) {
+    auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {600, 200}});
+    auto replacement = t.app().new_entity<TextInput>([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+    std::vector<std::string> log;
+    bool open = true;
+    size_t total = 3;
+    window->set_root([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
+        FindWidget bar = widget(0, total)
+                             .on_fold([&](bool show, ui::Window&, ui::App&) { log.push_back(show ? "show" : "hide"); })
+                             .on_replace([&](bool all, ui::Window&, ui::App&) { log.push_back(all ? "all" : "one"); });
+        if (open) bar = std::move(bar).replace(replacement);
+        return std::move(bar).render(w, app);
+    });
+    auto draw = [&] {
+        window->draw();
+        t.run_until_parked();
+    };
+    auto labelled = [&](std::string_view label) -> std::optional<ui::Accessible> {
+        for (const ui::Accessible& a : window->accessibility()) {
+            if (a.label == label) return a;
+        }
+        return std::nullopt;
+    };
+    auto click = [&](std::string_view label) {
+        auto a = labelled(label);
+        ASSERT_TRUE(a) << label;
+        const ui::Point p = a->bounds.center();
+        window->dispatch_input(ui::MouseMoveEvent{p, std::nullopt, {}});
+        window->dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, p, {}, 1});
+        window->dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, p, {}, 1});
+        t.run_until_parked();
+    };
+    draw();
+    click("Replace");
+    click("Replace all");
+    click("Toggle replace");
+    EXPECT_EQ(log, (std::vector<std::string>{"one", "all", "hide"}));
+    // The replace row's left edge lines up with the query after the fold button.
+    const float fold = labelled("Toggle replace")->bounds.size.width;
+    EXPECT_GT(labelled("Replace")->bounds.origin.x, fold);
+
+    // Without matches both replace buttons are unavailable; without the row the fold asks to show it.
+    log.clear();
+    total = 0;
+    window->refresh();
+    draw();
+    click("Replace");
+    click("Replace all");
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(labelled("Replace")->description, "Unavailable");
+    open = false;
+    window->refresh();
+    draw();
+    EXPECT_FALSE(labelled("Replace"));
+    click("Toggle replace");
+    EXPECT_EQ(log, (std::vector<std::string>{"show"}));
+}
+
 // Clicks on the bar's buttons, found from the row's layout: the bar is 440 px
 // wide with a 1 px border and 4 px padding, and the row ends with toggles (when
 // options are wanted), the 80 px counter, previous, next and close, 4 px apart.
@@ -190,6 +248,35 @@ TEST_F(FindBarClicks, SteppingIsOffWithoutMatches) {
     EXPECT_TRUE(log.empty());
     click(toggle(1));
     EXPECT_EQ(log, (std::vector<std::string>{"FindOptions { case: false, word: false, regex: false }"}));
+}
+
+TEST_F(FindBarClicks, ATogglePressLogsItsValueThenTheNewOptions) {
+    std::vector<std::string> lines;
+    ui::log::set_filter("nuvo_component=info");
+    ui::log::set_sink([&](const ui::log::Record& r) { lines.emplace_back(r.message); });
+    open(0, 3);
+    click(toggle(1));  // word was on
+    click(toggle(2));  // regex was off; the owner has not changed the options
+    ui::log::set_sink({});
+    ui::log::set_filter("nuvoterminal=info");
+    EXPECT_EQ(lines, (std::vector<std::string>{"toggle word: false",
+                                               "find: FindOptions { case: false, word: false, regex: false }",
+                                               "toggle regex: true",
+                                               "find: FindOptions { case: false, word: true, regex: true }"}));
+}
+
+TEST_F(FindBarClicks, ControlsAreLabelledByTheirTooltipsAndDisabledOnesSaySo) {
+    open(std::nullopt, 0);
+    std::vector<std::string> labels;
+    std::vector<std::string> unavailable;
+    for (const ui::Accessible& a : window->accessibility()) {
+        if (a.role != "button") continue;
+        labels.push_back(a.label);
+        if (a.description == "Unavailable") unavailable.push_back(a.label);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Match case", "Whole word", "Regular expression", "Previous match",
+                                                "Next match", "Close"}));
+    EXPECT_EQ(unavailable, (std::vector<std::string>{"Previous match", "Next match"}));
 }
 
 }  // namespace
