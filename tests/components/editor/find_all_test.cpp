@@ -58,15 +58,31 @@ TEST(FindAll, UncompilablePatternIsTheEnginesMessage) {
     EXPECT_FALSE(find_all("x", deep, FindOptions{false, false, true}));
 }
 
-TEST(FindAll, PathologicalPatternStopsWithAnErrorInsteadOfHanging) {
-    std::string text(5 * 1024 * 1024, 'a');
-    auto r = find_all(text, "(a+)+$b|(a|aa)+c", FindOptions{true, false, true});
-    if (r) {
-        EXPECT_TRUE(r->empty());
-    } else {
-        EXPECT_FALSE(r.error().empty());
+TEST(FindAll, PathologicalPatternsOnFiveMegabytesStopWithAnError) {
+    // Catastrophic backtracking over a whole screenful of scrollback: the search
+    // gives up with an error text instead of freezing the UI.
+    struct Case {
+        const char* name;
+        std::string pattern;
+        char fill;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"nested repetition", "(a+)+b", 'a', ""},
+        {"anchored words and spaces", "^(\\w+\\s?)*$", 'a', "!"},
+        {"overlapping alternatives", "(x|xx)+y", 'x', ""},
+        {"two greedy runs inside a repetition", "(x+x+)+y", 'x', ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(5 * 1024 * 1024, c.fill);
+        text += c.tail;
+        auto r = find_all(text, c.pattern, FindOptions{true, false, true});
+        ASSERT_FALSE(r) << r->size() << " matches";
+        EXPECT_TRUE(r.error().find("limit") != std::string::npos || r.error() == "the search takes too long for this pattern")
+            << r.error();
     }
-    // A short catastrophic case definitely hits the limit rather than spinning.
+    // A short catastrophic case hits the engine's own limit.
     std::string s(40, 'a');
     s += '!';
     auto q = find_all(s, "^(a|a?)+$", FindOptions{true, false, true});
