@@ -130,7 +130,7 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
     case seq_key('n', '?'):  // DECXCPR
       if (ps[0] == 6) {
         const int32_t line = cursor_.line - (modes_.has(Mode::Origin) ? static_cast<int32_t>(scroll_top_) : 0);
-        send(events::PtyWrite{csi_reply("?" + std::to_string(line + 1) + ";" + std::to_string(cursor_.col + 1) + "R")});
+        send(events::PtyWrite{csi_reply(std::string("?").append(std::to_string(line + 1)) + ";" + std::to_string(cursor_.col + 1) + "R")});
       }
       break;
     case seq_key('p', 0, '$'):  // DECRQM, ANSI modes
@@ -252,7 +252,7 @@ void Term::kitty_op(const Params& ps, char prefix) {
   KittyStack& k = kitty_[alt_active_ ? 1 : 0];
   switch (prefix) {
     case '?':  // query
-      send(events::PtyWrite{csi_reply("?" + std::to_string(k.flags()) + "u")});
+      send(events::PtyWrite{csi_reply(std::string("?").append(std::to_string(k.flags())) + "u")});
       break;
     case '>':  // push
       k.push(static_cast<uint8_t>(ps[0] & kitty::All));

@@ -37,7 +37,7 @@ std::string describe(const Term& term, Point p) {
   if (cell.bg != Color(NamedColor::Background)) out += " bg=" + color_name(cell.bg);
   if (const auto ul = term.underline_color(p)) out += " ul=" + color_name(*ul);
   for (const auto& [flag, name] : kFlagNames)
-    if (cell.has(flag)) out += " " + std::string(name);
+    if (cell.has(flag)) out.append(" ").append(name);
   if (const Hyperlink* link = term.hyperlink(p)) out += " link=" + link->uri;
   return out;
 }
