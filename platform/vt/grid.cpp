@@ -48,8 +48,20 @@ uint32_t Grid::scroll_up_into_history(uint32_t n, const Cell& blank) {
     }
     row(static_cast<int32_t>(lines_) - 1).reset(columns_, blank);
   }
+  if (history_ == max_history_ && max_history_ != 0) prefetch_recycled();
   mark_all_dirty();
   return dropped;
+}
+
+void Grid::prefetch_recycled() const {
+  // With the scrollback full, the next rows to scroll in are the oldest ones,
+  // written some ten thousand lines ago and long gone from the cache. Ask for
+  // them a few lines early so their cells arrive while this line is written.
+  constexpr std::size_t kAhead = 1;
+  const Row& r = ring_[(head_ + kAhead) & mask_];
+  const char* p = reinterpret_cast<const char*>(r.cells.data());
+  const std::size_t bytes = r.cells.size() * sizeof(Cell);
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at, 1, 3);
 }
 
 void Grid::scroll_up(uint32_t top, uint32_t bottom, uint32_t n, const Cell& blank) {

@@ -57,6 +57,8 @@ class Grid {
   std::size_t index(int32_t line) const {
     return (head_ + static_cast<std::size_t>(static_cast<int64_t>(history_) + line)) & mask_;
   }
+  // Start loading a row the scrollback will soon hand back for reuse.
+  void prefetch_recycled() const;
   // Make room for one more row at the end of the ring.
   void grow();
 
