@@ -168,8 +168,16 @@ AnyElement gallery(State& st, Window&, App&) {
                        return div().mt(px(18)).p(px(6)).bg(rgb(0x111217)).rounded(px(4)).text_color(kText)
                            .text_size(px(12)).max_w(px(200)).child("A tooltip: shown after the pointer rests here.");
                    })
-                   .child(div().size(px(10)).rounded(px(5)).bg(kMuted).group_hover("row", [](StyleRefinement& s) { s.bg(kGreen); }))
-                   .child("hover this row"));
+                   .child(div().size(px(10)).rounded(px(7)).bg(kMuted).group_hover("row", [](StyleRefinement& s) {
+                       s.bg(kGreen).size(px(14));  // grows in the frame that shows the hover
+                   }))
+                   .child("hover this row"))
+        .child(div()
+                   .flex()
+                   .gap(px(6))
+                   .opacity(0.5f)  // fades the chips and their text as one
+                   .child(div().padding_x(px(6)).bg(kAccent).text_color(kBg).rounded(px(4)).child("faded"))
+                   .child(div().padding_x(px(6)).bg(kGreen).text_color(kBg).rounded(px(4)).child("group")));
 
     Div drag = panel("drag with a typed payload");
     drag.w(px(220));
@@ -292,7 +300,7 @@ int render_png(const char* path) {
     auto* hw = platform.windows().front();
     hw->simulate_frame();
     // Hover the group row and press Tab twice so the picture shows those styles.
-    hw->simulate_input(MouseMoveEvent{{60, 260}, std::nullopt, {}});
+    hw->simulate_input(MouseMoveEvent{{60, 244}, std::nullopt, {}});
     (*w)->focus_next();
     t.run_until_parked();
     hw->simulate_frame();

@@ -661,31 +661,32 @@ bool Window::dispatch_mouse(const PlatformInput& input) {
     });
 }
 
+bool Window::run_key_listeners(const std::vector<int32_t>& path, const PlatformInput& input) {
+    const Frame& f = rendered_;
+    propagate_ = true;
+    return app_->update([&](App& a) {
+        for (int32_t i : path) {
+            for (auto& l : std::vector(f.dispatch[i].key_listeners)) {
+                l(input, DispatchPhase::Capture, *this, a);
+                if (!propagate_) return true;
+            }
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            for (auto& l : std::vector(f.dispatch[*it].key_listeners)) {
+                l(input, DispatchPhase::Bubble, *this, a);
+                if (!propagate_) return true;
+            }
+        }
+        return false;
+    });
+}
+
 bool Window::dispatch_key(const PlatformInput& input) {
     const Frame& f = rendered_;
     std::vector<int32_t> path = focus_path(f);
-    auto run_listeners = [&](const PlatformInput& in) {
-        propagate_ = true;
-        return app_->update([&](App& a) {
-            for (int32_t i : path) {
-                for (auto& l : std::vector(f.dispatch[i].key_listeners)) {
-                    l(in, DispatchPhase::Capture, *this, a);
-                    if (!propagate_) return true;
-                }
-            }
-            for (auto it = path.rbegin(); it != path.rend(); ++it) {
-                for (auto& l : std::vector(f.dispatch[*it].key_listeners)) {
-                    l(in, DispatchPhase::Bubble, *this, a);
-                    if (!propagate_) return true;
-                }
-            }
-            return false;
-        });
-    };
-
     if (const auto* up = std::get_if<KeyUpEvent>(&input)) {
         modifiers_ = up->keystroke.modifiers;
-        return run_listeners(input);
+        return run_key_listeners(path, input);
     }
     const auto& down = std::get<KeyDownEvent>(input);
     modifiers_ = down.keystroke.modifiers;
@@ -733,24 +734,7 @@ bool Window::run_key_steps(const KeyMatchOutcome& outcome, const std::vector<Key
                            bool last_is_current) {
     const Frame& f = rendered_;
     std::vector<int32_t> path = focus_path(f);
-    auto run_listeners = [&](const PlatformInput& in) {
-        propagate_ = true;
-        return app_->update([&](App& a) {
-            for (int32_t i : path) {
-                for (auto& l : std::vector(f.dispatch[i].key_listeners)) {
-                    l(in, DispatchPhase::Capture, *this, a);
-                    if (!propagate_) return true;
-                }
-            }
-            for (auto it = path.rbegin(); it != path.rend(); ++it) {
-                for (auto& l : std::vector(f.dispatch[*it].key_listeners)) {
-                    l(in, DispatchPhase::Bubble, *this, a);
-                    if (!propagate_) return true;
-                }
-            }
-            return false;
-        });
-    };
+    auto run_listeners = [&](const PlatformInput& in) { return run_key_listeners(path, in); };
     std::vector<ui::DispatchNode> nodes;
     for (int32_t i : path) nodes.push_back({f.dispatch[i].context, f.dispatch[i].action_listeners});
 

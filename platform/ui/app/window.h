@@ -222,7 +222,6 @@ public:
     // Paint found hover facts that differ from those layout went by: the frame
     // is laid out and painted once more before it is shown.
     void request_relayout() { relayout_ = true; }
-    bool is_group_active(const std::string& name) const;
 
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
@@ -335,6 +334,9 @@ private:
     void update_hover(bool from_move);
     bool dispatch_mouse(const PlatformInput& input);
     bool dispatch_key(const PlatformInput& input);
+    // Key listeners along `path` (node indices of the last frame, root first):
+    // capture from the root in, then bubble from the focused node out.
+    bool run_key_listeners(const std::vector<int32_t>& path, const PlatformInput& input);
     // Runs what the keystroke matcher settled on. `events` are the key-downs the
     // steps' keystrokes came from, in order; the last may be the one being
     // dispatched now (`current`), whose handling is returned. Unhandled earlier
