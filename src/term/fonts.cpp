@@ -14,6 +14,8 @@ float snap(float points, float scale) { return std::round(points * scale) / scal
 
 }  // namespace
 
+float size(float setting, float enlarged) { return std::clamp(setting + enlarged, 6.0f, 72.0f); }
+
 ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text) {
     ui::FontId id = text.resolve_font(font);
     auto loaded = text.font(id);

@@ -23,6 +23,10 @@ inline constexpr const char* kSymbolsFamily = "JetBrainsMono Nerd Font Mono";
 // cannot load \"family\"" when it would draw some other family instead.
 ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text);
 
+// The size a terminal's font is drawn at: the setting plus the zoom offset, kept
+// between 6 and 72 points.
+float size(float setting, float enlarged);
+
 // `scale` is device pixels per point; `size` the zoomed font size in points.
 ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink& ink, ui::TextSystem& text,
                              float scale, float size);

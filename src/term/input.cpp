@@ -38,6 +38,16 @@ std::optional<char32_t> unshifted_of(const ui::Keystroke& keystroke, const std::
     return c;
 }
 
+// How a key shows in logs: its modifiers and, for word keys, its name. The
+// character of a one-character key is what was typed, so it stays out.
+std::string described(const ui::Keystroke& keystroke) {
+    ui::Keystroke shown{.modifiers = keystroke.modifiers, .key = keystroke.key, .key_char = std::nullopt};
+    std::size_t i = 0;
+    if (!shown.key.empty()) ui::utf8::next(shown.key, i);
+    if (i == shown.key.size()) shown.key = "char";
+    return shown.to_string();
+}
+
 bool option_is_alt(OptionAsAlt setting, ui::AltKeys alt) {
     switch (setting) {
         case OptionAsAlt::Both:
@@ -80,8 +90,13 @@ bool TerminalView::send(const ui::Keystroke& keystroke, keys::Action action, ui:
     key.platform = keystroke.modifiers.platform;
     key.action = action;
     key.unshifted = unshifted;
+    // Alt types nothing on Linux (AltGr does, and brings its text): an Alt key
+    // without text is always Alt. With text, the setting decides whether Alt
+    // keeps its meaning or lets the text through.
+    const bool typed = keystroke.key_char && !keystroke.key_char->empty();
     bool as_alt = keystroke.modifiers.alt &&
-                  option_is_alt(settings::store::SettingsStore::get(cx.app()).settings().option_as_alt, alt);
+                  (!typed ||
+                   option_is_alt(settings::store::SettingsStore::get(cx.app()).settings().option_as_alt, alt));
     key.alt = as_alt;
     key.text = as_alt ? std::string() : keystroke.key_char.value_or(std::string());
 
@@ -94,7 +109,7 @@ bool TerminalView::send(const ui::Keystroke& keystroke, keys::Action action, ui:
     }
     auto bytes = keys::encode(key, app_cursor, keys::KittyFlags::from_bits(kitty));
     if (!bytes) return false;
-    ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid(), keystroke.to_string(), bytes->size());
+    ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid(), described(keystroke), bytes->size());
     input(*bytes, cx);
     return true;
 }
@@ -118,8 +133,19 @@ void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& 
         auto term = pty_.term()->lock();
         bracketed = term->mode().has(vt::Mode::BracketedPaste);
     }
-    ui::log::debug(kTarget, "terminal {}: pastes {} bytes{}", pid(), text.size(), bracketed ? ", bracketed" : "");
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) ui::utf8::next(text, i);
+    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid(), characters, bracketed ? ", bracketed" : "");
     input(keys::paste(text, bracketed), cx);
+}
+
+void TerminalView::ime_paste(const std::optional<std::string>& item, ui::Context<TerminalView>& cx) {
+    // The same road as any paste: a program that asked for bracketed paste gets
+    // the text bracketed, so pasted line ends do not run as commands.
+    if (!item) return;
+    marked_.reset();
+    if (!item->empty()) paste_text(*item, cx);
+    cx.notify();
 }
 
 void TerminalView::commit_text(std::string_view text, ui::Context<TerminalView>& cx) {

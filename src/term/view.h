@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/term/find.h"
 #include "src/term/keys.h"
 #include "src/term/mouse.h"
 #include "src/term/pty.h"
@@ -66,6 +67,25 @@ public:
     // ---- render (view_render.cpp) ----
     ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);
 
+    // ---- find in scrollback (find_view.cpp) ----
+    // Opens the find box, or selects its pattern and focuses it when open.
+    void open_find(ui::Window& window, ui::Context<TerminalView>& cx);
+    // Searches again: `fresh` after the user changed the pattern or the options
+    // (jumps to the newest match), otherwise because the grid changed (keeps the
+    // current match on its line, does not scroll). Does nothing while closed.
+    void search(bool fresh, ui::Context<TerminalView>& cx);
+    // Steps to the next (newer) or previous (older) match, wrapping.
+    void step_find(bool next, ui::Context<TerminalView>& cx);
+    // Scrolls the grid so that the current match is in view.
+    void reveal(ui::Context<TerminalView>& cx);
+    void close_find(ui::Window& window, ui::Context<TerminalView>& cx);
+    const std::optional<find::Finder>& finder() const { return find_; }
+    // Puts text on the clipboard; `primary` marks text meant for a primary
+    // selection, which goes to the clipboard here all the same.
+    void copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx);
+    // Scrolls to the previous (`up`) or next prompt of the scrollback.
+    void prompt_jump(bool up, ui::Context<TerminalView>& cx);
+
     // ---- the pump (pump.cpp) ----
     // Applies one batch of the session's events in arrival order.
     void apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx);
@@ -84,6 +104,8 @@ public:
     void commit_text(std::string_view text, ui::Context<TerminalView>& cx);
     void mark_text(std::string_view text, ui::Context<TerminalView>& cx);
     void unmark_text(ui::Context<TerminalView>& cx);
+    // A clipboard item the input method hands over: pasted like any paste.
+    void ime_paste(const std::optional<std::string>& item, ui::Context<TerminalView>& cx);
 
     const pty::Pty& pty() const { return pty_; }
     uint32_t pid() const { return pty_.pid(); }
@@ -124,6 +146,9 @@ private:
     std::string title_;
     uint64_t folder_reports_ = 0;
     mouse::MouseMode mouse_mode_{};
+
+    std::optional<find::Finder> find_;
+    ui::AnyElement find_box(ui::Window& window, ui::Context<TerminalView>& cx);
 
     std::unordered_map<std::string, bool> held_keys_;
     std::optional<std::string> marked_;

@@ -1,16 +1,20 @@
 // The view's element tree for one frame: one snapshot under the emulator lock,
 // the caret decided, the font measured, then the terminal element holding the
-// painted grid.
+// painted grid and, while find is open, the find box over it.
 #include <algorithm>
 #include <cmath>
 
+#include "components/editor/find_widget.h"
 #include "components/forms/text/actions.h"
+#include "components/theme/theme.h"
 #include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/fonts.h"
 #include "src/term/frame.h"
 #include "src/term/ink.h"
+#include "src/term/input.h"
 #include "src/term/paint.h"
+#include "src/term/prompts.h"
 #include "src/term/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
@@ -19,6 +23,8 @@
 #include "ui/backend/platform_window.h"
 #include "ui/element/div.h"
 #include "ui/element/text.h"
+#include "ui/text/utf8.h"
+#include "vt/term.h"
 
 namespace nuvoterminal::term::view {
 
@@ -34,11 +40,71 @@ uint16_t cell_px(float v) {
 
 bool same_colour(ui::Hsla a, ui::Hsla b) { return a.h == b.h && a.s == b.s && a.l == b.l && a.a == b.a; }
 
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) ui::utf8::next(text, i);
+    return n;
+}
+
+// The selected text; a trailing line feed is dropped, and an empty text is none.
+std::optional<std::string> selected(const vt::Term& term) {
+    auto text = term.selection_text();
+    if (!text) return std::nullopt;
+    if (!text->empty() && text->back() == '\n') text->pop_back();
+    if (text->empty()) return std::nullopt;
+    return text;
+}
+
+bool blank_cell(const vt::Term& term, vt::Point p) {
+    const vt::Cell& cell = term.cell(p);
+    return (cell.ch == U' ' || cell.ch == U'\t') && term.zerowidth(p).empty();
+}
+
+// The first and last non-blank cells of the whole grid, scrollback included.
+std::optional<std::pair<vt::Point, vt::Point>> everything(const vt::Term& term) {
+    const int32_t top = term.topmost_line().value;
+    const int32_t bottom = term.bottommost_line().value;
+    const uint32_t columns = term.columns();
+    std::optional<vt::Point> first;
+    for (int32_t l = top; l <= bottom && !first; ++l) {
+        for (uint32_t c = 0; c < columns; ++c) {
+            vt::Point p{vt::Line{l}, vt::Column{c}};
+            if (!blank_cell(term, p)) {
+                first = p;
+                break;
+            }
+        }
+    }
+    if (!first) return std::nullopt;
+    for (int32_t l = bottom; l >= top; --l) {
+        for (uint32_t c = columns; c-- > 0;) {
+            vt::Point p{vt::Line{l}, vt::Column{c}};
+            if (!blank_cell(term, p)) return std::pair{*first, p};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
+    auto* platform = app::window_platform(cx.app());
+    if (!platform) return;
+    platform->write_to_clipboard(std::string(text));
+    ui::log::info(kPointer, "terminal {}: copied {} characters{}", pid(), characters(text),
+                  primary ? ", no primary here" : "");
+}
+
+namespace {
+
 }  // namespace
 
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     themes::Scheme scheme = themes::active(settings, themes::chrome::window_appearance(cx.app()), cx.app());
+
+    std::optional<ui::Hsla> warning;
+    if (find_) warning = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette.warning;
 
     ink::Ink ink;
     frame::Frame snapshot;
@@ -46,7 +112,13 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     {
         auto term = pty_.term()->lock();
         ink = ink::Ink::make(scheme, term->colors());
-        snapshot = frame::frame(*term, ink, {});
+        std::vector<frame::Highlight> highlights;
+        if (find_) {
+            const auto offset = static_cast<int32_t>(term->display_offset());
+            const auto lines = static_cast<int32_t>(term->screen_lines());
+            highlights = find::highlights(*find_, vt::Line{-offset}, vt::Line{lines - offset - 1}, *warning);
+        }
+        snapshot = frame::frame(*term, ink, highlights);
         cursor_blinks = term->cursor_style().blinking;
     }
 
@@ -77,7 +149,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
                                .shape = active ? snapshot.cursor_shape : uint8_t{3}};
     }
 
-    float font_size = std::clamp(settings.font_size, 6.0f, 72.0f);
+    float font_size = fonts::size(settings.font_size, 0.0f);
     ui::AnyElement child;
     ui::Hsla foreground = ink.foreground;
     if (window.text_system()) {
@@ -110,17 +182,16 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         })
         .on_action<text::Copy>([self](const text::Copy&, ui::Window&, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                std::optional<std::string> selected;
+                std::optional<std::string> text;
                 {
                     auto term = v.pty_.term()->lock();
-                    selected = term->selection_text();
+                    text = selected(*term);
                 }
-                auto* platform = app::window_platform(c.app());
-                if (!selected || selected->empty() || !platform) {
+                if (!text) {
                     ui::log::debug(kPointer, "terminal {}: nothing selected to copy", v.pid());
                     return;
                 }
-                platform->write_to_clipboard(*selected);
+                v.copy_text(*text, false, c);
             });
         })
         .on_action<text::Paste>([self](const text::Paste&, ui::Window&, ui::App& app) {
@@ -134,6 +205,40 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
                 v.paste_text(*clip, c);
             });
         })
+        .on_action<text::SelectAll>([self](const text::SelectAll&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                std::optional<std::string> text;
+                {
+                    auto term = v.pty_.term()->lock();
+                    auto range = everything(*term);
+                    if (!range) {
+                        ui::log::debug(kPointer, "terminal {}: nothing to select", v.pid());
+                        return;
+                    }
+                    term->start_selection(vt::SelectionType::Simple, range->first, vt::Side::Left);
+                    term->update_selection(range->second, vt::Side::Right);
+                    text = selected(*term);
+                }
+                ui::log::debug(kPointer, "terminal {}: all {} characters selected", v.pid(),
+                               text ? characters(*text) : 0);
+                const auto& current = settings::store::SettingsStore::get(c.app()).settings();
+                if (text && current.copy_on_select) v.copy_text(*text, true, c);
+                c.notify();
+            });
+        })
+        .on_action<Find>([self](const Find&, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.open_find(w, c); });
+        })
+        .on_action<PreviousPrompt>([self](const PreviousPrompt&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                v.prompt_jump(true, c);
+            });
+        })
+        .on_action<NextPrompt>([self](const NextPrompt&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                v.prompt_jump(false, c);
+            });
+        })
         .size_full()
         .padding_x(ui::px(settings.padding_x))
         .padding_y(ui::px(settings.padding_y));
@@ -145,7 +250,50 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     element.child(std::move(child));
     ui::Div wrapper = ui::div();
     wrapper.relative().size_full().child(ui::AnyElement(std::move(element)));
+    if (find_) wrapper.child(find_box(window, cx));
     return ui::AnyElement(std::move(wrapper));
+}
+
+void TerminalView::prompt_jump(bool up, ui::Context<TerminalView>& cx) {
+    const auto direction = up ? prompts::Direction::Up : prompts::Direction::Down;
+    bool moved = false;
+    {
+        auto term = pty_.term()->lock();
+        moved = prompts::scroll_to_prompt(*term, direction, pid());
+    }
+    if (moved) cx.notify();
+}
+
+ui::AnyElement TerminalView::find_box(ui::Window& window, ui::Context<TerminalView>& cx) {
+    namespace kit = nuvo_component::editor::find;
+    auto self = cx.weak_entity();
+    auto widget = kit::FindWidget::make(ui::ElementId(ui::ElementId("find"), ui::ElementId(cx.entity_id().value)),
+                                        find_->input, find_->current, find_->found.size())
+                      .options(find_->options);
+    if (find_->error) widget = std::move(widget).note(std::make_shared<const std::string>(*find_->error));
+    widget = std::move(widget)
+                 .on_options([self](kit::FindOptions options, ui::Window&, ui::App& app) {
+                     (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                         if (!v.find_) return;
+                         v.find_->options = options;
+                         v.search(true, c);
+                     });
+                 })
+                 .on_step([self](bool next, ui::Window&, ui::App& app) {
+                     (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.step_find(next, c); });
+                 })
+                 .on_close([self](ui::Window& w, ui::App& app) {
+                     (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.close_find(w, c); });
+                 });
+    ui::Div keys = ui::div();
+    keys.key_context("TerminalFind")
+        .on_action<FindNewer>([self](const FindNewer&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.step_find(true, c); });
+        })
+        .child(std::move(widget).render(window, cx.app()));
+    ui::Div box = ui::div();
+    box.absolute().top(ui::rems(0.5f)).right(ui::rems(1)).child(ui::AnyElement(std::move(keys)));
+    return ui::AnyElement(std::move(box));
 }
 
 }  // namespace nuvoterminal::term::view

@@ -74,5 +74,31 @@ TEST(TerminalFonts, ThicknessLigaturesAndFailures) {
     EXPECT_EQ(bad.error().message(), "the terminal cannot load \"Nope Mono\"");
 }
 
+TEST(TerminalFonts, SizeAddsTheZoomAndStaysBetween6And72) {
+    struct Case {
+        float setting, enlarged, expected;
+    };
+    const Case cases[] = {{13, 0, 13}, {13, 3, 16}, {10, -6, 6}, {70, 10, 72}, {6, 0, 6}, {72, 0, 72}, {16, -10, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setting << " + " << c.enlarged);
+        EXPECT_EQ(fonts::size(c.setting, c.enlarged), c.expected);
+    }
+}
+
+TEST(TerminalFonts, ScaleTwoRoundsCellsToWholeDevicePixels) {
+    settings::Settings s;
+    ink::Ink ink;
+    for (float size : {11.0f, 13.0f, 14.5f, 17.0f}) {
+        SCOPED_TRACE(size);
+        auto one = fonts::look(s, ink, text_system(), 1, size);
+        auto two = fonts::look(s, ink, text_system(), 2, size);
+        ASSERT_TRUE(one && two);
+        const float advance = text_system().advance(one->font_id, size, U'M')->width;
+        EXPECT_EQ(two->cell_width, std::round(advance * 2) / 2);
+        EXPECT_EQ(one->cell_width, std::round(advance));
+        EXPECT_EQ(two->line_height, std::round(size * s.line_height * 2) / 2);
+    }
+}
+
 }  // namespace
 }  // namespace nuvoterminal::term

@@ -1,53 +1,18 @@
 // Keys and text into a session, seen from the program's side: the tty echoes
-// what arrives (`cat` in cooked mode shows ESC as "^["), so the screen shows
-// exactly the bytes the view wrote.
+// what arrives (`cat` in cooked mode shows ESC as "^["; `cat -vT` in raw mode
+// shows every control byte, tab and CR included), so the screen shows exactly
+// the bytes the view wrote.
 #include <gtest/gtest.h>
 
-#include "core/app/desktop.h"
+#include <regex>
+
 #include "core/term/log_capture.h"
-#include "src/settings/store.h"
-#include "src/term/view.h"
+#include "core/term/view_fixture.h"
 
 namespace nuvoterminal::testing {
 namespace {
 
-class Input : public ::testing::Test {
-protected:
-    Input() : d(std::string(R"({"shell": "/bin/sh"})")) {}
-    void SetUp() override {
-        ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
-        window = d.main_window();
-        ASSERT_NE(window, nullptr);
-        pw = d.headless(*window);
-        pw->simulate_active(true);
-    }
-    // A session running `script` that is shown and focused.
-    ui::Entity<term::TerminalView> session(const std::string& script) {
-        auto view = d.add_session("/bin/sh", {"-c", script});
-        auto ws = d.workspace(*window);
-        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
-            w.select(w.sessions().size() - 1, *window, cx);
-        });
-        d.run_until([&] { return !window->needs_draw(); });
-        return view;
-    }
-    void set(const std::function<void(settings::Settings&)>& change) {
-        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), change));
-    }
-    bool shows(const ui::Entity<term::TerminalView>& view, const std::string& text) {
-        return d.run_until([&] { return d.screen(view).find(text) != std::string::npos; });
-    }
-
-    Desktop d;
-    std::shared_ptr<ui::Window> window;
-    ui::headless::HeadlessWindow* pw = nullptr;
-};
-
-ui::KeyDownEvent key(std::string name, std::optional<std::string> typed, ui::Modifiers mods = {},
-                     ui::AltKeys alt = {}) {
-    return ui::KeyDownEvent{.keystroke = ui::Keystroke{.modifiers = mods, .key = std::move(name), .key_char = typed},
-                            .alt = alt};
-}
+using Input = ViewTest;
 
 TEST_F(Input, OptionAsAltDecidesWhetherAltSendsEscape) {
     struct Case {
@@ -110,6 +75,126 @@ TEST_F(Input, LogsCountTypedBytesButNeverHoldThem) {
         if (line.message.find("typed 9 bytes") != std::string::npos) counted = true;
     }
     EXPECT_TRUE(counted);
+}
+
+// Every key goes through the window's key bindings before the view sees it:
+// tab, shift-tab, f6 and shift-f6 are masked in "Terminal" so that they reach
+// the program instead of moving focus; Alt without typed text is Alt whatever
+// the setting says, since Alt types nothing on Linux.
+TEST_F(Input, KeysReachTheProgramThroughTheBindings) {
+    struct Case {
+        const char* name;
+        settings::OptionAsAlt setting;
+        ui::KeyDownEvent event;
+        const char* shown;  // as `cat -vT` shows the bytes
+    };
+    const ui::Modifiers alt{.alt = true};
+    const ui::Modifiers shift{.shift = true};
+    const Case cases[] = {
+        {"tab", settings::OptionAsAlt::Off, key("tab"), "^I"},
+        {"shift-tab", settings::OptionAsAlt::Off, key("tab", std::nullopt, shift), "^[[Z"},
+        {"f6", settings::OptionAsAlt::Off, key("f6"), "^[[17~"},
+        {"shift-f6", settings::OptionAsAlt::Off, key("f6", std::nullopt, shift), "^[[17;2~"},
+        {"enter", settings::OptionAsAlt::Off, key("enter"), "^M"},
+        {"up", settings::OptionAsAlt::Off, key("up"), "^[[A"},
+        {"ctrl-c", settings::OptionAsAlt::Off, key("c", std::nullopt, ui::Modifiers{.control = true}), "^C"},
+        {"alt-f without text, setting off", settings::OptionAsAlt::Off, key("f", std::nullopt, alt, {.left = true}),
+         "^[f"},
+        {"alt-left, setting off", settings::OptionAsAlt::Off, key("left", std::nullopt, alt, {.left = true}),
+         "^[[1;3D"},
+        {"alt-f typing f, setting off", settings::OptionAsAlt::Off, key("f", "f", alt, {.left = true}), "f"},
+        {"alt-f typing f, setting both", settings::OptionAsAlt::Both, key("f", "f", alt, {.right = true}), "^[f"},
+        {"right alt typing, setting left", settings::OptionAsAlt::Left, key("e", "\xc3\xa9", alt, {.right = true}),
+         "M-CM-)"},
+    };
+    // Keys go only once the tty is raw, so nothing is echoed or held for a line.
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -vT");
+    ASSERT_TRUE(shows(view, "raw:"));
+    char marker = 'a';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set([&](settings::Settings& s) { s.option_as_alt = c.setting; });
+        const std::string open(1, marker);
+        pw->simulate_input(key(open, open));
+        pw->simulate_input(c.event);
+        pw->simulate_input(key("/", "/"));
+        EXPECT_TRUE(shows(view, open + c.shown + "/")) << d.screen(view);
+        ++marker;
+    }
+}
+
+TEST_F(Input, TheInputMethodsPasteIsBracketedLikeAnyPaste) {
+    auto view = session("printf '\\033[?2004h'; exec cat");
+    ASSERT_TRUE(d.run_until([&] {
+        auto term = view.read(d.app()).pty().term()->lock();
+        return term->mode().has(vt::Mode::BracketedPaste);
+    }));
+    pw->simulate_composition("ka");
+    d.run_until([] { return true; });
+    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& cx) {
+        v.ime_paste(std::string("rm -rf x\nok"), cx);
+    });
+    EXPECT_TRUE(shows(view, "^[[200~rm -rf x")) << d.screen(view);
+    EXPECT_TRUE(shows(view, "ok^[[201~")) << d.screen(view);
+    EXPECT_EQ(view.read(d.app()).marked(), std::nullopt);
+}
+
+// A program in the kitty protocol's all-keys mode gets every letter as an escape
+// sequence, so every typed letter passes through the key log: it names the key
+// as a character and counts bytes, never the letter.
+TEST_F(Input, KeyLogsNameNoTypedCharacter) {
+    auto view = session("printf '\\033[>8u'; exec cat");
+    ASSERT_TRUE(d.run_until([&] {
+        auto term = view.read(d.app()).pty().term()->lock();
+        return term->kitty_flags() == 8;
+    }));
+    term::testing::LogCapture log("nuvoterminal=trace");
+    for (char c : std::string("hunter2")) pw->simulate_input(key(std::string(1, c), std::string(1, c)));
+    pw->simulate_input(key("enter"));
+    ASSERT_TRUE(shows(view, "^[[104u")) << d.screen(view);
+    const std::regex sends(R"(terminal \d+: (.*) sends (\d+) bytes)");
+    std::vector<std::string> named;
+    for (const auto& line : log.lines()) {
+        std::smatch m;
+        if (std::regex_match(line.message, m, sends)) named.push_back(m[1]);
+    }
+    const std::vector<std::string> expected = {"char", "char", "char", "char", "char", "char", "char", "enter"};
+    EXPECT_EQ(named, expected);
+}
+
+TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
+    term::testing::LogCapture log("nuvoterminal=debug");
+    auto empty = session("exec cat");
+    settle();
+    pw->simulate_input(key("a", "a", cmd()));
+    settle();
+    EXPECT_TRUE(log.has(ui::log::Level::Debug,
+                        fmt::format("terminal {}: nothing to select", empty.read(d.app()).pid())));
+    {
+        auto term = empty.read(d.app()).pty().term()->lock();
+        EXPECT_FALSE(term->selection());
+    }
+
+    set([](settings::Settings& s) { s.copy_on_select = true; });
+    auto view = session("printf '  hello\\nworld  \\n'; exec cat");
+    ASSERT_TRUE(shows(view, "world"));
+    pw->simulate_input(key("a", "a", cmd()));
+    settle();
+    EXPECT_EQ(d.platform().read_from_clipboard(), std::optional<std::string>("hello\nworld"));
+    EXPECT_TRUE(log.has(ui::log::Level::Debug,
+                        fmt::format("terminal {}: all 11 characters selected", view.read(d.app()).pid())));
+
+    d.platform().write_to_clipboard("");
+    pw->simulate_input(key("c", "c", cmd()));
+    settle();
+    EXPECT_EQ(d.platform().read_from_clipboard(), std::optional<std::string>("hello\nworld"));
+
+    // Pasting writes to the program, returns to the live screen and ends the selection.
+    d.platform().write_to_clipboard("pasted");
+    pw->simulate_input(key("v", "v", cmd()));
+    EXPECT_TRUE(shows(view, "pasted"));
+    auto term = view.read(d.app()).pty().term()->lock();
+    EXPECT_FALSE(term->selection());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// What a frame of the grid puts into the scene: one background rectangle per run
-// of equal style, not one per cell.
+// What a frame of the grid puts into the scene and onto the screen: one
+// background rectangle per run of equal style, the cursor in each of its shapes,
+// the underline kinds, and the terminal's own fill when a program sets the
+// default background.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/app/desktop.h"
+#include "core/term/view_fixture.h"
 #include "src/settings/store.h"
 #include "src/term/view.h"
 #include "src/themes/active.h"
@@ -43,6 +46,207 @@ TEST(Paint, ARunOfCellsWithOneBackgroundIsOneRectangle) {
     ASSERT_EQ(red.size(), 1u);
     ASSERT_EQ(green.size(), 1u);
     EXPECT_NEAR(red[0] / green[0], 5.0f / 3.0f, 1e-4);
+}
+
+using Image = ui::headless::RgbaImage;
+
+class Pixels : public ViewTest {
+protected:
+    Pixels() : ViewTest(R"({"shell": "/bin/sh", "background_opacity": 1})") {}
+
+    // A frame of the window as the screen would show it; none where this machine cannot render offscreen.
+    std::optional<Image> shot() {
+        settle();
+        window->refresh();
+        pw->simulate_frame();
+        d.test_app().run_until_parked();
+        return pw->last_frame();
+    }
+    themes::Scheme scheme() {
+        const auto& settings = settings::store::SettingsStore::get(d.app()).settings();
+        return themes::active(settings, themes::chrome::window_appearance(d.app()), d.app());
+    }
+    // The cursor's cell in device pixels.
+    struct Cell {
+        uint32_t x, y, w, h;
+    };
+    Cell caret(const ui::Entity<term::TerminalView>& view) {
+        ui::Bounds b = view.read(d.app()).caret_bounds();
+        float s = window->scale_factor();
+        return {uint32_t(std::lround(b.origin.x * s)), uint32_t(std::lround(b.origin.y * s)),
+                uint32_t(std::lround(b.size.width * s)), uint32_t(std::lround(b.size.height * s))};
+    }
+};
+
+bool near(Image::Pixel p, ui::Hsla c) {
+    ui::Rgba want = c.to_rgba();
+    auto close = [](uint8_t got, float w) { return std::abs(int(got) - int(std::lround(w * 255))) <= 3; };
+    return close(p.r, want.r) && close(p.g, want.g) && close(p.b, want.b);
+}
+
+bool red(Image::Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+
+TEST_F(Pixels, TheCursorInEachShape) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool active;
+        // Points inside the cell, as fractions of its size, that show the cursor colour and that do not.
+        std::vector<std::pair<float, float>> cursor;
+        std::vector<std::pair<float, float>> not_cursor;
+    };
+    const Case cases[] = {
+        {"steady block", "printf '\\033[2 q'", true, {{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.95f}}, {}},
+        {"steady underline", "printf '\\033[4 q'", true, {{0.5f, 0.99f}}, {{0.5f, 0.5f}, {0.5f, 0.05f}}},
+        {"steady bar", "printf '\\033[6 q'", true, {{0.0f, 0.5f}}, {{0.5f, 0.5f}, {0.95f, 0.5f}}},
+        {"a bar in an inactive window is a hollow block", "printf '\\033[6 q'", false,
+         {{0.0f, 0.5f}, {0.5f, 0.0f}, {0.99f, 0.5f}, {0.5f, 0.99f}}, {{0.5f, 0.5f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = session(c.script + "; printf 'ready'; exec cat");
+        ASSERT_TRUE(shows(view, "ready"));
+        pw->simulate_active(c.active);
+        auto image = shot();
+        if (!image) GTEST_SKIP() << "no offscreen rendering here";
+        Cell cell = caret(view);
+        const auto colour = scheme().cursor;
+        auto at = [&](std::pair<float, float> f) {
+            uint32_t x = cell.x + std::min(cell.w - 1, uint32_t(f.first * float(cell.w)));
+            uint32_t y = cell.y + std::min(cell.h - 1, uint32_t(f.second * float(cell.h)));
+            return image->at(x, y);
+        };
+        for (auto f : c.cursor) EXPECT_TRUE(near(at(f), colour)) << f.first << "," << f.second;
+        for (auto f : c.not_cursor) EXPECT_FALSE(near(at(f), colour)) << f.first << "," << f.second;
+    }
+}
+
+TEST_F(Pixels, ABlockCursorDrawsItsCharacterInTheCursorTextColour) {
+    auto view = session("printf '\\033[2 qM\\b'; exec cat");
+    ASSERT_TRUE(shows(view, "M"));
+    auto image = shot();
+    if (!image) GTEST_SKIP() << "no offscreen rendering here";
+    Cell cell = caret(view);
+    auto s = scheme();
+    int text = 0, fill = 0;
+    for (uint32_t y = cell.y; y < cell.y + cell.h; ++y) {
+        for (uint32_t x = cell.x; x < cell.x + cell.w; ++x) {
+            if (near(image->at(x, y), s.cursor_text)) ++text;
+            if (near(image->at(x, y), s.cursor)) ++fill;
+        }
+    }
+    EXPECT_GT(text, 4);
+    EXPECT_GT(fill, text);
+}
+
+// Four underlined blanks in red, then the cursor: each kind of underline is
+// told apart by where red shows in the first cells.
+TEST_F(Pixels, UnderlineKinds) {
+    struct Case {
+        const char* name;
+        const char* sgr;
+        int runs_down;      // separate red runs down the middle of a cell
+        bool dots;          // red, gap, red along the line
+        bool half_dashes;   // red for the first half of a cell only
+    };
+    const Case cases[] = {
+        {"single", "4:1", 1, false, false},
+        {"double", "4:2", 2, false, false},
+        {"dotted", "4:4", 1, true, false},
+        {"dashed", "4:5", 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = session(std::string("printf '\\033[") + c.sgr + "m\\033[58;2;255;0;0m    \\033[0m'; exec cat");
+        ASSERT_TRUE(d.run_until([&] {
+            auto term = view.read(d.app()).pty().term()->lock();
+            return term->cursor().column.value == 4;
+        }));
+        auto image = shot();
+        if (!image) GTEST_SKIP() << "no offscreen rendering here";
+        Cell cell = caret(view);
+        const uint32_t x0 = cell.x - 4 * cell.w;
+        // Down the middle of the second cell.
+        int runs = 0;
+        std::optional<uint32_t> line;
+        bool in_red = false;
+        for (uint32_t y = cell.y; y < cell.y + cell.h; ++y) {
+            bool r = red(image->at(x0 + cell.w + cell.w / 4, y));
+            if (r && !in_red) {
+                ++runs;
+                if (!line) line = y;
+            }
+            in_red = r;
+        }
+        EXPECT_EQ(runs, c.runs_down);
+        if (!line) continue;
+        const uint32_t y = *line;
+        if (c.dots) {
+            EXPECT_TRUE(red(image->at(x0, y)));
+            EXPECT_FALSE(red(image->at(x0 + 1, y)));
+            EXPECT_TRUE(red(image->at(x0 + 2, y)));
+        } else if (c.half_dashes) {
+            EXPECT_TRUE(red(image->at(x0 + cell.w / 4, y)));
+            EXPECT_FALSE(red(image->at(x0 + cell.w * 3 / 4, y)));
+            EXPECT_TRUE(red(image->at(x0 + cell.w + 1, y)));
+        } else {
+            for (uint32_t x = x0; x < x0 + 4 * cell.w; ++x) EXPECT_TRUE(red(image->at(x, y))) << x;
+        }
+        // Nothing past the fourth cell.
+        EXPECT_FALSE(red(image->at(x0 + 4 * cell.w + cell.w / 2, y)));
+    }
+}
+
+// A program that sets its own default background gets the terminal element
+// filled in it at the configured opacity; back at the scheme's, the fill goes.
+TEST_F(Pixels, AProgramsDefaultBackgroundFillsTheTerminal) {
+    set([](settings::Settings& s) { s.background_opacity = 0.5f; });
+    auto fills = [&] {
+        window->refresh();
+        window->draw();
+        int n = 0;
+        for (const auto& entry : window->scene().entries()) {
+            const auto* quad = std::get_if<ui::Quad>(&entry.primitive);
+            if (!quad) continue;
+            const auto& b = quad->background;
+            if (std::abs(b.r - 0x12 / 255.0f) < 2e-3 && std::abs(b.g - 0x34 / 255.0f) < 2e-3 &&
+                std::abs(b.b - 0x56 / 255.0f) < 2e-3 && std::abs(b.a - 0.5f) < 1e-3 &&
+                quad->bounds.size.width > 100)
+                ++n;
+        }
+        return n;
+    };
+    auto view = session("printf '\\033]11;rgb:12/34/56\\007set'; read x; printf '\\033]111\\007reset'; exec cat");
+    ASSERT_TRUE(shows(view, "set"));
+    EXPECT_EQ(fills(), 1);
+    pw->simulate_input(key("enter"));
+    ASSERT_TRUE(shows(view, "reset"));
+    EXPECT_EQ(fills(), 0);
+}
+
+TEST_F(Pixels, TheCaretBlinksOnlyWhenTheWindowIsActiveAndTheStyleBlinks) {
+    struct Case {
+        const char* name;
+        const char* style;
+        bool active;
+        bool blinking;
+    };
+    const Case cases[] = {
+        {"blinking bar, active", "5", true, true},
+        {"steady bar, active", "6", true, false},
+        {"blinking bar, inactive", "5", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = session(std::string("printf '\\033[") + c.style + " qready'; exec cat");
+        ASSERT_TRUE(shows(view, "ready"));
+        pw->simulate_active(c.active);
+        settle();
+        window->refresh();
+        window->draw();
+        EXPECT_EQ(view.read(d.app()).blinking(), c.blinking);
+        EXPECT_TRUE(view.read(d.app()).caret_on());
+    }
 }
 
 }  // namespace
