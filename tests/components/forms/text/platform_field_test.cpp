@@ -95,8 +95,9 @@ protected:
     const TextInput& get() { return field_.read(t_.app()); }
     size_t changes() const { return std::count(events_.begin(), events_.end(), InputEvent::Changed); }
 
-    ui::headless::TestApp t_;
+    // The App keeps the window it registered, so the platform must outlive it.
     ui::headless::HeadlessWindowPlatform platform_;
+    ui::headless::TestApp t_;
     std::shared_ptr<ui::Window> window_;
     ui::headless::HeadlessWindow* hw_ = nullptr;
     ui::Entity<TextInput> field_;
