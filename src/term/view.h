@@ -14,8 +14,11 @@
 
 #include "src/term/find.h"
 #include "src/term/keys.h"
+#include "src/sessions/look.h"
 #include "src/term/mouse.h"
+#include "src/term/notices.h"
 #include "src/term/pty.h"
+#include "src/term/status.h"
 #include "ui/app/app.h"
 #include "ui/app/channel.h"
 #include "ui/app/subscription.h"
@@ -39,8 +42,10 @@ struct Folder {
     std::filesystem::path path;
 };
 struct Bell {};
-// The state a session's row shows; the records that feed it are not kept here yet.
-struct Status {};
+// The state a session's row shows; none when no record shows.
+struct Status {
+    std::optional<status::State> state;
+};
 struct Exited {
     int status = 0;
 };
@@ -90,6 +95,16 @@ public:
     // Applies one batch of the session's events in arrival order.
     void apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx);
 
+    // ---- session notices (notices.cpp) ----
+    // Gives a notice to the system unless the session is in view or posted within the last 3 s.
+    void post(std::string body, const notify::Notice* notice, ui::Context<TerminalView>& cx);
+    // A pressed system notification: whether it is this session's, and whether to show the session.
+    notices::Pressed pressed(std::string_view id);
+    // Recomputes the state the session's row shows; tells the workspace and posts when it changed.
+    void restate(ui::Context<TerminalView>& cx);
+    // The expiry of the notice `id` posted as the `count`th.
+    void expired(const std::string& id, uint64_t count, ui::Context<TerminalView>& cx);
+
     // ---- keys and typed text (input.cpp) ----
     void key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
     void key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
@@ -121,6 +136,20 @@ public:
     ui::Bounds caret_bounds() const { return caret_bounds_; }
     uint64_t folder_reports() const { return folder_reports_; }
     mouse::MouseMode mouse_mode() const { return mouse_mode_; }
+    bool window_active() const { return window_active_; }
+    // 0 no prompt, 1 prompt shown, 2 command line being typed.
+    uint8_t prompt_phase() const { return prompt_phase_; }
+    uint8_t prompt_clicks() const { return prompt_clicks_; }
+    bool command_started() const { return command_started_; }
+    std::optional<int32_t> last_exit() const { return last_exit_; }
+    bool herdr_running() const { return herdr_running_; }
+    void set_herdr_running(bool running) { herdr_running_ = running; }
+    const status::Records& records() const { return records_; }
+    // Changes by key input and herdr polling; call restate afterwards.
+    status::Records& records() { return records_; }
+    const notices::Notices& notices() const { return notices_; }
+    // The session's look for its row and the companion; none when nothing shows.
+    std::optional<sessions::SessionLook> look() const { return sessions::look(records_, last_exit_); }
 
     // Grid painting records where it drew, for the input method and the pointer.
     void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
@@ -129,6 +158,10 @@ public:
     void blink_tick(ui::Context<TerminalView>& cx);
 
 private:
+    // Parts of the pump (pump.cpp).
+    void apply_mark(const marks::Mark& mark, ui::Context<TerminalView>& cx);
+    void apply_ask(notify::Ask& ask, ui::Context<TerminalView>& cx);
+
     pty::Pty pty_;
     std::size_t columns_ = 0;
     std::size_t rows_ = 0;
@@ -146,6 +179,13 @@ private:
     std::string title_;
     uint64_t folder_reports_ = 0;
     mouse::MouseMode mouse_mode_{};
+    uint8_t prompt_phase_ = 0;
+    uint8_t prompt_clicks_ = 0;
+    bool command_started_ = false;
+    std::optional<int32_t> last_exit_;
+    bool herdr_running_ = false;
+    status::Records records_;
+    notices::Notices notices_;
 
     std::optional<find::Finder> find_;
     ui::AnyElement find_box(ui::Window& window, ui::Context<TerminalView>& cx);

@@ -3,6 +3,8 @@
 // folders to the workspace.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
 
 #include "core/app/desktop.h"
@@ -56,6 +58,30 @@ TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
     EXPECT_NE(std::find_if(infos.begin(), infos.end(),
                            [](const std::string& m) { return m.ends_with(": OSC 52 writes the Clipboard"); }),
               infos.end());
+}
+
+TEST_F(Pump, TheProgramsExitComesAfterItsLastOutput) {
+    // The exit reaches the workspace only once everything the program wrote is on the grid.
+    std::optional<int> status;
+    std::string screen_at_exit;
+    auto view = d.add_session("/bin/sh", {"-c", "i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; "
+                                                "printf last-words; exit 3"});
+    auto watch = d.app().subscribe<term::TerminalEvent>(
+        view, [&](ui::Entity<term::TerminalView> v, const term::TerminalEvent& e, ui::App& app) {
+            if (auto* exited = std::get_if<term::view::events::Exited>(&e)) {
+                status = exited->status;
+                auto term = v.read(app).pty().term()->lock();
+                screen_at_exit = term->text_between(
+                    vt::Point{vt::Line{0}, vt::Column{0}},
+                    vt::Point{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1},
+                              vt::Column{term->columns() - 1}},
+                    false);
+            }
+        });
+    ASSERT_TRUE(d.run_until([&] { return status.has_value(); }));
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 3);
+    EXPECT_NE(screen_at_exit.find("line199\nlast-words"), std::string::npos) << screen_at_exit;
 }
 
 }  // namespace

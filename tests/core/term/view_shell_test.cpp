@@ -5,6 +5,7 @@
 
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
+#include "src/term/notices.h"
 #include "src/term/view.h"
 #include "src/workspace.h"
 #include "vt/point.h"
@@ -88,6 +89,24 @@ TEST_F(RealShell, TheShellsExitClosesTheWindowAndQuits) {
     auto infos = log.messages(ui::log::Level::Info);
     EXPECT_NE(std::find(infos.begin(), infos.end(), "app: no session left; the window closes"), infos.end());
     EXPECT_NE(std::find(infos.begin(), infos.end(), "app: no terminal window left; quitting"), infos.end());
+}
+
+TEST_F(RealShell, ACommandsEndIsSeenAndToldWhenTheWindowIsInactive) {
+    std::vector<std::string> bodies;
+    d.app().set_global(term::notices::Desk{
+        .show = [&](const std::string&, const std::string&, const std::string& body) { bodies.push_back(body); },
+        .dismiss = {},
+    });
+    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).prompt_phase() == 2; }));
+    pw->simulate_active(false);
+    ASSERT_TRUE(d.run_until([&] { return !view.read(d.app()).window_active(); }));
+    type(*pw, "(exit 7)\n");
+    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).last_exit() == std::optional<int32_t>(7); }))
+        << screen(d.app(), view);
+    EXPECT_EQ(bodies, std::vector<std::string>{"Command exited with 7"});
+    EXPECT_FALSE(view.read(d.app()).command_started());
+    // The next prompt is up again.
+    EXPECT_TRUE(d.run_until([&] { return view.read(d.app()).prompt_phase() == 2; }));
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "src/sessions/text.h"
+
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "src/term/utf8.h"
+
+namespace nuvoterminal::sessions {
+namespace {
+
+using term::status::Kind;
+using term::status::State;
+
+// Characters that change how text around them is shown without showing
+// themselves (bidirectional overrides, invisible separators, tags): a program
+// could use them to make a notice or a row read as something else. The joiners
+// U+200C and U+200D stay, since emoji and scripts need them.
+bool hidden(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0xAD || c == 0x61C || c == 0x180E || c == 0x200B || c == 0x200E ||
+           c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+           (c >= 0xE0000 && c <= 0xE007F);
+}
+
+char32_t picture(char32_t c) {
+    if (c < 0x20) return 0x2400 + c;
+    if (c == 0x7F) return 0x2421;
+    return c;
+}
+
+void append(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string words(const term::status::Record& record) {
+    switch (record.state) {
+        case State::Idle: return "Idle";
+        case State::Working:
+            return record.progress ? fmt::format("Working, {}%", *record.progress) : std::string("Working");
+        case State::Done: return "Done";
+        case State::Blocked:
+            if (!record.kind) return "Waiting";
+            switch (*record.kind) {
+                case Kind::Permission: return "Waiting for permission";
+                case Kind::Question: return "Waiting for an answer";
+                case Kind::Auth: return "Waiting for a login";
+            }
+            return "Waiting";
+        case State::Error: return "Error";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string plain(std::string_view text) {
+    const std::string valid = term::utf8::lossy(text);
+    std::string out;
+    out.reserve(valid.size());
+    std::size_t kept = 0;
+    std::size_t pos = 0;
+    while (auto c = term::utf8::next(valid, pos)) {
+        if (hidden(*c)) continue;
+        if (kept == kPlainLimit) {
+            out += "…";
+            break;
+        }
+        append(out, picture(*c));
+        ++kept;
+    }
+    return out;
+}
+
+std::string line(const term::status::Records& records, std::string_view id, const term::status::Record& record) {
+    std::vector<std::string> parts;
+    for (const std::optional<std::string>& part : {records.app(id), record.title, record.msg}) {
+        if (part) parts.push_back(plain(*part));
+    }
+    if (parts.empty()) return words(record);
+    return fmt::format("{}: {}", words(record), fmt::join(parts, " · "));
+}
+
+}  // namespace nuvoterminal::sessions

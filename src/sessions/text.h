@@ -1,0 +1,22 @@
+#pragma once
+// Texts the sessions column shows for a session, and that its notices reuse:
+// program-supplied text made safe to show, and the status line of one record.
+
+#include <string>
+#include <string_view>
+
+#include "src/term/status.h"
+
+namespace nuvoterminal::sessions {
+
+// At most this many characters of a program's text are shown; longer ones end in "…".
+inline constexpr std::size_t kPlainLimit = 120;
+
+// The text without invisible format characters, with controls as their control
+// pictures, and cut to kPlainLimit characters. Ill-formed UTF-8 shows as U+FFFD.
+std::string plain(std::string_view text);
+
+// The status line of record `id`: its state in words, then app, title and message.
+std::string line(const term::status::Records& records, std::string_view id, const term::status::Record& record);
+
+}  // namespace nuvoterminal::sessions
