@@ -101,6 +101,41 @@ inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
+// Decodes the well-formed UTF-8 character at `p` (lead byte >= 0xC2) into
+// `c` and returns the byte after it; null when the character is malformed or
+// runs past `end`, which the byte-by-byte decoder then handles.
+inline const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& c) {
+  const uint8_t b0 = p[0];
+  const auto cont = [](uint8_t b) { return static_cast<uint8_t>(b - 0x80) < 0x40; };
+  if (b0 <= 0xDF) {
+    if (end - p < 2 || !cont(p[1])) return nullptr;
+    c = static_cast<char32_t>(b0 & 0x1F) << 6 | (p[1] & 0x3F);
+    return p + 2;
+  }
+  if (b0 <= 0xEF) {
+    if (end - p < 3) return nullptr;
+    const uint8_t b1 = p[1];
+    // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
+    const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF;
+    if (b1 < lo || b1 > hi || !cont(p[2])) return nullptr;
+    c = static_cast<char32_t>(b0 & 0x0F) << 12 | static_cast<char32_t>(b1 & 0x3F) << 6 | (p[2] & 0x3F);
+    return p + 3;
+  }
+  if (b0 <= 0xF4) {
+    if (end - p < 4) return nullptr;
+    const uint8_t b1 = p[1];
+    // Nothing overlong (F0 80..8F) and nothing above U+10FFFF (F4 90..).
+    const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    if (b1 < lo || b1 > hi || !cont(p[2]) || !cont(p[3])) return nullptr;
+    c = static_cast<char32_t>(b0 & 0x07) << 18 | static_cast<char32_t>(b1 & 0x3F) << 12 |
+        static_cast<char32_t>(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+    return p + 4;
+  }
+  return nullptr;
+}
+
 class Parser {
  public:
   // Longest OSC string kept; a longer one is dropped whole when it ends. The
@@ -158,10 +193,28 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
         p = q;
         continue;
       }
-      uint8_t b = *p++;
+      uint8_t b = *p;
+      if (b >= 0xC2) {
+        // A whole well-formed UTF-8 character in the buffer skips the state
+        // machine; anything else takes the byte-by-byte path below.
+        char32_t c;
+        if (const uint8_t* q = decode_utf8(p, end, c)) {
+          p = q;
+          emit_char(h, c);
+          continue;
+        }
+      }
+      ++p;
       if (b < 0x20) {
-        if (b == 0x1B) enter(parse::State::Escape);
-        else h.execute(b);
+        if (b != 0x1B) {
+          h.execute(b);
+        } else if (p < end && *p == '[') {
+          // ESC [ is by far the most common sequence start.
+          ++p;
+          enter(parse::State::CsiEntry);
+        } else {
+          enter(parse::State::Escape);
+        }
         continue;
       }
       step(h, b);
@@ -178,6 +231,15 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
         ++p;
       }
       if (p == end) break;
+      const uint8_t b = *p;
+      if (b >= 0x40 && b <= 0x7E) {
+        // The final byte, as the table would dispatch it.
+        ++p;
+        params_.finish(false);
+        state_ = parse::State::Ground;
+        if (!too_many_intermediates_) h.csi_dispatch(params_, seq_key(static_cast<char>(b), prefix_, intermediate_));
+        continue;
+      }
     }
     step(h, *p++);
   }

@@ -14,14 +14,17 @@ std::string csi_reply(const std::string& body) { return "\x1b[" + body; }
 }  // namespace
 
 void Term::csi_dispatch(const Params& ps, uint32_t key) {
+  if (key == seq_key('m')) {
+    // SGR is most of what programs send; it skips the table lookup.
+    sgr(ps);
+    return;
+  }
   // Anything not in the table is dropped here, the one place that decides.
   if (find_csi_function(key) == nullptr) return;
   const char prefix = static_cast<char>(key >> 16 & 0xFF);
-  if (key != seq_key('m')) {
-    // Cursor motion and editing end any cluster in progress; SGR does not.
-    after_zwj_ = false;
-    last_ri_single_ = false;
-  }
+  // Cursor motion and editing end any cluster in progress; SGR does not.
+  after_zwj_ = false;
+  last_ri_single_ = false;
   switch (key) {
     case seq_key('@'):  // ICH
       insert_blank(ps.get(0, 1));
@@ -115,9 +118,6 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
       break;
     case seq_key('l', '?'):  // DECRST
       set_mode(ps, true, false);
-      break;
-    case seq_key('m'):  // SGR
-      sgr(ps);
       break;
     case seq_key('n'):  // DSR
       if (ps[0] == 5) {

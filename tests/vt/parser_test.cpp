@@ -85,6 +85,7 @@ TEST(Parser, SequencesBecomeHandlerCalls) {
       {"c1 csi written as utf8", "\xc2\x9b" "5A", {"csi A 5"}},
       {"c1 osc written as utf8", "\xc2\x9d" "0;x\x07", {"osc bel 0;x"}},
       {"del ignored in ground", "a\x7f" "b", {"print a", "print b"}},
+      {"del ignored inside csi", "\x1b[\x7f" "1\x7fm\x1b[2\x7f;3H", {"csi m 1", "csi H 2;3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +112,67 @@ TEST(Parser, SequenceSplitAcrossCallsParsesAsWhole) {
       else joined.push_back(c);
     }
     EXPECT_EQ(joined, whole);
+  }
+}
+
+// Byte by byte, every character and sequence goes through the state machine;
+// in one buffer, whole UTF-8 characters and common CSI sequences take the
+// shortcuts. Both must give the same calls.
+// Consecutive ASCII prints as one: how text is cut into runs is free.
+Calls join_prints(const Calls& calls) {
+  Calls joined;
+  for (auto& c : calls) {
+    if (!joined.empty() && c.starts_with("print ") && joined.back().starts_with("print ") &&
+        static_cast<unsigned char>(c[6]) < 0x80 && static_cast<unsigned char>(joined.back().back()) < 0x80)
+      joined.back() += c.substr(6);
+    else joined.push_back(c);
+  }
+  return joined;
+}
+
+Calls parse_bytewise(std::string_view bytes) {
+  Parser p;
+  Recorder r;
+  for (char c : bytes) p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&c), 1));
+  return join_prints(r.calls);
+}
+
+TEST(Parser, Utf8ShortcutAgreesWithTheStateMachine) {
+  // Every lead byte against the continuation bytes at the edges of the ranges
+  // each lead allows, with the sequence cut short, complete, and followed by
+  // ASCII or an escape.
+  const uint8_t edges[] = {0x00, 0x1B, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xF5};
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (uint8_t b1 : edges) {
+      for (uint8_t rest : {uint8_t{0x80}, uint8_t{0xBF}, uint8_t{0x41}, uint8_t{0xC3}}) {
+        std::string input = "a";
+        input += static_cast<char>(lead);
+        input += static_cast<char>(b1);
+        input += static_cast<char>(rest);
+        input += static_cast<char>(rest);
+        input += "z";
+        SCOPED_TRACE(testing::Message() << std::hex << lead << " " << int{b1} << " " << int{rest});
+        EXPECT_EQ(join_prints(parse(input)), parse_bytewise(input));
+        // Cut off at the end of the buffer, the character waits for the next call.
+        EXPECT_EQ(join_prints(parse(input.substr(0, 3))), parse_bytewise(input.substr(0, 3)));
+      }
+    }
+  }
+}
+
+TEST(Parser, ShortcutsAgreeWithTheStateMachineOnRandomStreams) {
+  // Streams dense in what the shortcuts look at: escapes, CSI parameters and
+  // finals, UTF-8 leads and continuations, controls.
+  const std::string pieces[] = {"\x1b", "[", "]", "?", ">", "1", "38", ";", ":", "m", "H", " ", "q", "$", "p",
+                                "\x07", "\n", "\x18", "\xc3", "\xa9", "\xe6", "\x97", "\xf0", "\x9f", "\x98",
+                                "\x80", "\xc2\x9b", "\xed", "\xff", "x", "P", "\\", "(", "0"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string input;
+    const int n = std::uniform_int_distribution<int>(1, 60)(rng);
+    for (int i = 0; i < n; ++i) input += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(rng)];
+    SCOPED_TRACE(testing::PrintToString(input));
+    EXPECT_EQ(join_prints(parse(input)), parse_bytewise(input));
   }
 }
 
