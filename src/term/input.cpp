@@ -124,6 +124,13 @@ void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) 
     }
     if (had_selection) ui::log::debug(kTarget, "terminal {}: input clears the selection", pid());
     if (!bytes.empty()) (void)pty_.sender().input(bytes);  // a closed session drops it
+    // Typing answers what finished or failed; herdr's agents report their own states.
+    const std::size_t before = records_.size();
+    records_.remove_entries_if([](const status::Records::Entry& e) {
+        return (e.record.state == status::State::Done || e.record.state == status::State::Error) &&
+               !e.id.starts_with("herdr:");
+    });
+    if (records_.size() != before) restate(cx);
     cx.notify();
 }
 

@@ -93,6 +93,11 @@ public:
     void remove_if(Pred drop) {
         std::erase_if(entries_, [&](const Entry& e) { return drop(e.record); });
     }
+    // Removes the entries `drop` accepts, given the whole entry (id included).
+    template <class Pred>
+    void remove_entries_if(Pred drop) {
+        std::erase_if(entries_, [&](const Entry& e) { return drop(e); });
+    }
     // Empties the list and forgets that the program speaks OSC 7501 (full reset).
     void reset();
 

@@ -197,5 +197,32 @@ TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
     EXPECT_FALSE(term->selection());
 }
 
+// Typing answers the session: the view returns to the live screen, the
+// selection goes, and finished or failed status records are dropped, except
+// herdr's, which herdr reports itself.
+TEST_F(Input, TypingReturnsToTheLiveScreenAndDropsFinishedRecords) {
+    auto view = session("i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; exec cat");
+    ASSERT_TRUE(shows(view, "line 59"));
+    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) {
+        auto term = v.pty().term()->lock();
+        term->scroll_display(vt::Scroll::delta(10));
+        term->start_selection(vt::SelectionType::Simple, vt::Point{vt::Line{0}, vt::Column{0}}, vt::Side::Left);
+        term->update_selection(vt::Point{vt::Line{0}, vt::Column{3}}, vt::Side::Right);
+        using term::status::State;
+        v.records().put("job", term::status::Record{.state = State::Done});
+        v.records().put("failed", term::status::Record{.state = State::Error});
+        v.records().put("busy", term::status::Record{.state = State::Working});
+        v.records().put("herdr:1", term::status::Record{.state = State::Done});
+    });
+    pw->simulate_input(key("x", "x"));
+    ASSERT_TRUE(shows(view, "x"));
+    auto term = view.read(d.app()).pty().term()->lock();
+    EXPECT_EQ(term->display_offset(), 0u);
+    EXPECT_FALSE(term->selection());
+    std::vector<std::string> ids;
+    for (const auto& e : view.read(d.app()).records().entries()) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"busy", "herdr:1"}));
+}
+
 }  // namespace
 }  // namespace nuvoterminal::testing
