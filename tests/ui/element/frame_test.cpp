@@ -116,8 +116,9 @@ struct Opacity : ::testing::Test {
                 .child(div().w(px(20)).h(px(20)).opacity(0.5f).bg(rgb(0x00ff00)))
                 .child(deferred(div().w(px(20)).h(px(20)).bg(rgb(0x000000)))));
     }
-    headless::TestApp t;
+    // The platform outlives the App, which holds the window until it goes.
     headless::HeadlessWindowPlatform platform;
+    headless::TestApp t;
     std::shared_ptr<Window> window;
     headless::HeadlessWindow* hw = nullptr;
 };
