@@ -93,13 +93,6 @@ void TextInput::apply(edit::Outcome outcome, ui::Context<TextInput>& cx) {
     }
 }
 
-void TextInput::drop_composition(ui::App& app) {
-    if (!state_.marked && !state_.composing) return;
-    state_.marked.reset();
-    state_.composing.reset();
-    reset_platform_composition(app);
-}
-
 void TextInput::reset_platform_composition(ui::App& app) {
     if (reset_composition_) reset_composition_();
     // Id 0 is a window the App never registered (drawn offscreen); it has no input method.
@@ -115,8 +108,11 @@ void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesc
 }
 
 void TextInput::set_text(std::string value, ui::Context<TextInput>& cx) {
-    drop_composition(cx.app());
+    // The new text replaces the committed one (a transform sees it without the
+    // marked text), and the composition ends with it.
+    const bool composing = state_.marked || state_.composing;
     state_.set_text(std::move(value));
+    if (composing) reset_platform_composition(cx.app());
     cx.emit(InputEvent::Changed);
     cx.notify();
 }

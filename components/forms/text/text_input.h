@@ -153,7 +153,6 @@ public:
 private:
     explicit TextInput(ui::FocusHandle focus) : focus_(std::move(focus)) {}
     void apply(edit::Outcome outcome, ui::Context<TextInput>& cx);
-    void drop_composition(ui::App& app);
     void reset_platform_composition(ui::App& app);
     void delete_range(ByteRange range, ui::Context<TextInput>& cx);
     void insert(std::string_view text, ui::Context<TextInput>& cx);

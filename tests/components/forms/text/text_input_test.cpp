@@ -344,6 +344,26 @@ TEST_F(Field, FieldDroppingACompositionResetsThePlatformOne) {
     EXPECT_EQ(events, (std::vector<InputEvent>{InputEvent::Changed, InputEvent::Blurred}));
 }
 
+TEST_F(Field, SetTextDuringACompositionGivesTheTransformTheCommittedText) {
+    std::vector<std::string> seen;
+    make([&](ui::Context<TextInput>& cx) {
+        return TextInput::create(cx).transform([&](std::string_view base, ByteRange, std::string_view admitted) {
+            seen.emplace_back(base);
+            return std::pair<std::string, size_t>(std::string(admitted), admitted.size());
+        });
+    });
+    int resets = 0;
+    with([&](TextInput& f, auto&) { f.on_composition_reset([&] { ++resets; }); });
+    with([](TextInput& f, auto& cx) { f.set_text("ab", cx); });
+    with([](TextInput& f, auto& cx) { f.ime_replace_and_mark(std::nullopt, "n", std::nullopt, cx); });
+    EXPECT_EQ(get().text(), "abn");
+    with([](TextInput& f, auto& cx) { f.set_text("x", cx); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "ab"}));
+    EXPECT_EQ(get().text(), "x");
+    EXPECT_FALSE(get().state().marked);
+    EXPECT_EQ(resets, 1);
+}
+
 TEST_F(Field, DisabledFieldRefusesEditsAndClicksButMoves) {
     make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).disabled(true); });
     with([](TextInput& f, auto& cx) { f.set_text("abc", cx); });
