@@ -8,6 +8,9 @@
 
 #include "core/app/desktop.h"
 #include "core/term/view_fixture.h"
+#include "src/term/fonts.h"
+#include "src/term/paint.h"
+#include "ui/text/text_system.h"
 #include "src/settings/store.h"
 #include "src/term/view.h"
 #include "src/themes/active.h"
@@ -89,30 +92,46 @@ bool red(Image::Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }
 TEST_F(Pixels, TheCursorInEachShape) {
     struct Case {
         const char* name;
-        std::string script;
+        std::string printed;  // by the program before it waits
+        vt::CursorShape shape;
+        uint32_t column;  // where the cursor then stands
         bool active;
-        // Points inside the cell, as fractions of its size, that show the cursor colour and that do not.
+        // Points as fractions of one cell's size (past 1 in the next cell) that
+        // show the cursor colour, and that do not.
         std::vector<std::pair<float, float>> cursor;
         std::vector<std::pair<float, float>> not_cursor;
     };
+    const std::string wide = "\\344\\270\\226\\b\\b";  // U+4E16, then back onto it
     const Case cases[] = {
-        {"steady block", "printf '\\033[2 q'", true, {{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.95f}}, {}},
-        {"steady underline", "printf '\\033[4 q'", true, {{0.5f, 0.99f}}, {{0.5f, 0.5f}, {0.5f, 0.05f}}},
-        {"steady bar", "printf '\\033[6 q'", true, {{0.0f, 0.5f}}, {{0.5f, 0.5f}, {0.95f, 0.5f}}},
-        {"a bar in an inactive window is a hollow block", "printf '\\033[6 q'", false,
+        {"steady block", "\\033[2 qready", vt::CursorShape::Block, 5, true,
+         {{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.95f}}, {{1.5f, 0.5f}}},
+        {"steady underline", "\\033[4 qready", vt::CursorShape::Underline, 5, true, {{0.5f, 0.99f}},
+         {{0.5f, 0.5f}, {0.5f, 0.05f}, {1.5f, 0.99f}}},
+        {"steady bar", "\\033[6 qready", vt::CursorShape::Beam, 5, true, {{0.0f, 0.5f}}, {{0.5f, 0.5f}, {0.95f, 0.5f}}},
+        {"a bar in an inactive window is a hollow block", "\\033[6 qready", vt::CursorShape::Beam, 5, false,
          {{0.0f, 0.5f}, {0.5f, 0.0f}, {0.99f, 0.5f}, {0.5f, 0.99f}}, {{0.5f, 0.5f}}},
+        {"a block on a wide character covers two cells", "\\033[2 q" + wide, vt::CursorShape::Block, 0, true,
+         {{0.05f, 0.02f}, {1.5f, 0.02f}, {1.95f, 0.98f}}, {{2.5f, 0.5f}}},
+        {"an underline on a wide character is two cells long", "\\033[4 q" + wide, vt::CursorShape::Underline, 0,
+         true, {{0.5f, 0.99f}, {1.5f, 0.99f}}, {{2.5f, 0.99f}}},
+        {"a bar on a wide character stays one bar", "\\033[6 q" + wide, vt::CursorShape::Beam, 0, true,
+         {{0.0f, 0.5f}}, {{1.5f, 0.02f}, {1.5f, 0.98f}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto view = session(c.script + "; printf 'ready'; exec cat");
-        ASSERT_TRUE(shows(view, "ready"));
+        auto view = session("printf '" + c.printed + "'; exec cat");
+        ASSERT_TRUE(d.run_until([&] {
+            auto term = view.read(d.app()).pty().term()->lock();
+            return term->cursor_style().shape == c.shape && term->cursor().column.value == c.column &&
+                   term->cell(vt::Point{vt::Line{0}, vt::Column{0}}).ch != U' ';
+        }));
         pw->simulate_active(c.active);
         auto image = shot();
         if (!image) GTEST_SKIP() << "no offscreen rendering here";
         Cell cell = caret(view);
         const auto colour = scheme().cursor;
         auto at = [&](std::pair<float, float> f) {
-            uint32_t x = cell.x + std::min(cell.w - 1, uint32_t(f.first * float(cell.w)));
+            uint32_t x = cell.x + std::min(3 * cell.w - 1, uint32_t(f.first * float(cell.w)));
             uint32_t y = cell.y + std::min(cell.h - 1, uint32_t(f.second * float(cell.h)));
             return image->at(x, y);
         };
@@ -246,6 +265,36 @@ TEST_F(Pixels, TheCaretBlinksOnlyWhenTheWindowIsActiveAndTheStyleBlinks) {
         window->draw();
         EXPECT_EQ(view.read(d.app()).blinking(), c.blinking);
         EXPECT_TRUE(view.read(d.app()).caret_on());
+    }
+}
+
+// Private-use symbols the terminal font lacks come from the symbols font, in a
+// run of their own at its own weight; everything else stays in the main font.
+TEST_F(Pixels, PrivateUseSymbolsTheFontLacksTakeTheSymbolsFont) {
+    const auto& settings = settings::store::SettingsStore::get(d.app()).settings();
+    auto text = window->text_system();
+    ASSERT_TRUE(text);
+    auto look = term::fonts::look(settings, term::ink::Ink{}, *text, 1, 13);
+    ASSERT_TRUE(look) << look.error().alternate();
+    ASSERT_FALSE(text->advance(look->font_id, 13, U'\uF115')) << "the terminal font has the symbol after all";
+    struct Case {
+        const char* name;
+        bool bold;
+    };
+    for (const Case& c : {Case{"regular", false}, Case{"bold", true}}) {
+        SCOPED_TRACE(c.name);
+        term::frame::Style style;
+        style.bold = c.bold;
+        auto runs = term::paint::runs("ab\uF115c", style, look->foreground, *look, *window);
+        ASSERT_EQ(runs.size(), 3u);
+        EXPECT_EQ(runs[0].len, 2u);
+        EXPECT_EQ(runs[1].len, 3u);
+        EXPECT_EQ(runs[2].len, 1u);
+        EXPECT_EQ(runs[0].font.family, settings.font_family);
+        EXPECT_EQ(runs[1].font.family, "JetBrainsMono Nerd Font Mono");
+        EXPECT_EQ(runs[0].font.weight, c.bold ? ui::FontWeight::bold() : ui::FontWeight::normal());
+        EXPECT_EQ(runs[1].font.weight, ui::FontWeight::normal());
+        EXPECT_EQ(runs[2].font, runs[0].font);
     }
 }
 
