@@ -1,6 +1,7 @@
 // The view's side of find: the box opens with its pattern field, searches as
 // the user types, keeps a current match through output, steps with wrap-around,
-// scrolls the grid to the current match and closes.
+// scrolls the grid to the current match and closes. Like every typed text, the
+// pattern stays out of the logs; they count its bytes.
 #include <utility>
 
 #include "src/term/find.h"
@@ -64,7 +65,8 @@ void TerminalView::search(bool fresh, ui::Context<TerminalView>& cx) {
         found = std::move(*result);
         find_->error.reset();
     } else {
-        ui::log::debug(find::kTarget, "terminal {}: \"{}\" is no pattern: {}", pid(), pattern, result.error());
+        ui::log::debug(find::kTarget, "terminal {}: a pattern of {} bytes is no pattern: {}", pid(), pattern.size(),
+                       result.error());
         find_->error = std::move(result.error());
     }
     std::optional<std::size_t> newest;
@@ -74,7 +76,8 @@ void TerminalView::search(bool fresh, ui::Context<TerminalView>& cx) {
     find_->found = std::move(found);
     find_->current = current;
     if (fresh) {
-        ui::log::debug(find::kTarget, "terminal {}: {} matches of \"{}\"", pid(), find_->found.size(), pattern);
+        ui::log::debug(find::kTarget, "terminal {}: {} matches of a pattern of {} bytes", pid(), find_->found.size(),
+                       pattern.size());
         reveal(cx);
     } else {
         ui::log::trace(find::kTarget, "terminal {}: {} matches as the grid changed, current {}", pid(),

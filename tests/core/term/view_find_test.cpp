@@ -135,7 +135,8 @@ TEST_F(Find, ABadRegularExpressionShowsItsMessage) {
     ASSERT_TRUE(finder(view)->error);
     bool logged = false;
     for (const auto& m : log.messages(ui::log::Level::Debug)) {
-        if (m.find("\"(foo\" is no pattern: ") != std::string::npos) logged = true;
+        EXPECT_EQ(m.find("(foo"), std::string::npos) << m;
+        if (m.find("a pattern of 4 bytes is no pattern: ") != std::string::npos) logged = true;
     }
     EXPECT_TRUE(logged);
     // Clearing the pattern empties the matches and drops the message.
