@@ -186,13 +186,6 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
   const uint8_t* end = p + bytes.size();
   while (p < end) {
     if (state_ == parse::State::Ground && need_ == 0) {
-      // Bulk path: hand a whole run of printable ASCII over in one call.
-      const uint8_t* q = scan_printable(p, end);
-      if (q != p) {
-        h.print_ascii(p, static_cast<std::size_t>(q - p));
-        p = q;
-        continue;
-      }
       uint8_t b = *p;
       if (b >= 0xC2) {
         // A whole well-formed UTF-8 character in the buffer skips the state
@@ -203,6 +196,12 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
           emit_char(h, c);
           continue;
         }
+      } else if (b >= 0x20 && b < 0x7F) {
+        // Bulk path: hand a whole run of printable ASCII over in one call.
+        const uint8_t* q = scan_printable(p, end);
+        h.print_ascii(p, static_cast<std::size_t>(q - p));
+        p = q;
+        continue;
       }
       ++p;
       if (b < 0x20) {

@@ -187,20 +187,35 @@ void Term::print_wide(char32_t c) {
   }
   Row& row = g.row(cursor_.line);
   if (modes_.has(Mode::Insert)) insert_blank(2);
-  clear_wide_at(row, cursor_.col);
-  clear_wide_at(row, cursor_.col + 1);
+  const uint32_t col = cursor_.col;
+  // Past the row's occupied end the cells are default blanks: nothing to cut
+  // and no wrap flag to keep (only the last column carries one).
+  const uint32_t occupied = row.occupied();
+  if (col < occupied) {
+    clear_wide_at(row, col);
+    clear_wide_at(row, col + 1);
+  }
   const uint16_t extra = cursor_.has_extra() ? row.intern(cursor_.tmpl_extra) : 0;
-  write_cell(row, cursor_.col, c, flags::WideChar, extra);
-  write_cell(row, cursor_.col + 1, U' ', flags::WideCharSpacer, extra);
+  Cell* dst = row.cells.data() + col;
+  const uint16_t wrap = col + 2 == cols && occupied == cols ? dst[1].flags & flags::WrapLine : 0;
+  Cell cell = cursor_.tmpl;
+  cell.extra = extra;
+  cell.ch = c;
+  cell.flags = static_cast<uint16_t>(cursor_.tmpl.flags | flags::WideChar);
+  dst[0] = cell;
+  cell.ch = U' ';
+  cell.flags = static_cast<uint16_t>(cursor_.tmpl.flags | flags::WideCharSpacer | wrap);
+  dst[1] = cell;
+  row.touch(col + 2);
   g.mark_dirty(cursor_.line);
   last_char_ = c;
   last_line_ = cursor_.line;
-  last_col_ = cursor_.col;
-  if (cursor_.col + 2 >= cols) {
+  last_col_ = col;
+  if (col + 2 >= cols) {
     cursor_.col = cols - 1;
     cursor_.input_needs_wrap = true;
   } else {
-    cursor_.col += 2;
+    cursor_.col = col + 2;
   }
 }
 

@@ -59,7 +59,6 @@ int char_width_from_table(char32_t c) { return table().lookup(c) & 3; }
 
 namespace unicode {
 bool is_emoji(char32_t c) { return (table().lookup(c) & 4) != 0; }
-bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 }  // namespace unicode
 
 }  // namespace vt

@@ -24,7 +24,7 @@ inline constexpr char32_t kVs16 = 0xFE0F;
 inline constexpr char32_t kVs15 = 0xFE0E;
 // The character may take emoji presentation (so VS16 makes it wide).
 bool is_emoji(char32_t c);
-bool is_regional_indicator(char32_t c);
+constexpr bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 }  // namespace unicode
 
 }  // namespace vt

@@ -75,6 +75,29 @@ TEST(WideChars, OverwritingEitherHalfClearsTheOther) {
   }
 }
 
+TEST(WideChars, WritingIntoTheLastColumnOfAWrappedRowKeepsTheWrap) {
+  // The row's wrap flag lives on its last cell; text written over that cell
+  // must not drop it, nor set it on a row that did not wrap.
+  struct Case {
+    const char* name;
+    std::string input;
+    bool wrapped;
+  };
+  const Case cases[] = {
+      {"wide char ending in the last column", "abcdefg\x1b[1;4H日", true},
+      {"ascii run ending in the last column", "abcdefg\x1b[1;4Hxy", true},
+      {"wide char on a row that did not wrap", "ab\x1b[1;4H日", false},
+      {"ascii on a row that did not wrap", "ab\x1b[1;4Hxy", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermFixture f({5, 3});
+    f.feed(c.input);
+    EXPECT_EQ(f.term.wrapped(Line{0}), c.wrapped);
+    EXPECT_EQ(f.term.check(), "");
+  }
+}
+
 TEST(WideChars, DeletingBeforeALeadingSpacerMovesItOutOfTheLastColumn) {
   TermFixture f({5, 3});
   f.feed("abcd日[1;1H[P");
