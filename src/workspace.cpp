@@ -3,34 +3,11 @@
 #include "src/settings/store.h"
 #include "src/term/frame.h"
 #include "src/term/shell.h"
-#include "src/themes/active.h"
-#include "src/themes/chrome.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
 #include "ui/desktop/folders.h"
-#include "ui/element/div.h"
-#include "ui/element/view.h"
 
 namespace nuvoterminal::workspace {
-
-namespace {
-
-constexpr const char* kApp = "nuvoterminal::app";
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-// The right column's panels (Files, Git) follow the shown session's folder.
-// They are not part of this window yet; the seam only logs where they would go.
-void panels_show(const std::filesystem::path& folder) {
-    ui::log::debug(kTarget, "workspace: the right column would show {}", folder.string());
-}
-
-}  // namespace
 
 std::string Session::label() const {
     if (!name.empty()) return name;
@@ -40,11 +17,25 @@ std::string Session::label() const {
 
 Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui::Window& window,
                           ui::Context<Workspace>& cx) {
-    Workspace ws(ui::FocusHandle{});
+    ui::Window* w = &window;
+    auto git = cx.app().new_entity<git::GitPanel>([&](ui::Context<git::GitPanel>& gcx) {
+        return git::GitPanel::make(launch.folder, *w, gcx);
+    });
+    // Each finished Git action may change the Files panel's marks.
+    auto git_watch = cx.template subscribe<git::Acted>(
+        git, [](Workspace& self, ui::Entity<git::GitPanel>, const git::Acted&, ui::Context<Workspace>& c) {
+            if (self.shown_ >= self.sessions_.size()) return;
+            std::filesystem::path folder = self.sessions_[self.shown_].folder;
+            self.files_.update(c.app(), [&](files::Files& f, ui::Context<files::Files>& fcx) { f.show(folder, fcx); });
+        });
+    Workspace ws{ui::FocusHandle{}};
+    ws.git_ = std::move(git);
+    ws.git_watch_ = std::move(git_watch);
+    ws.files_ = cx.app().new_entity<files::Files>(
+        [&](ui::Context<files::Files>&) { return files::Files(launch.folder); });
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     ws.blur_.applied = blur::appearance(settings);
     if (ws.blur_.applied == ui::WindowBackground::Blurred) blur::linux_desktop::blur(window);
-    ui::Window* w = &window;
     ws.settings_watch_ = cx.template observe_global<settings::store::SettingsStore>(
         [w](Workspace& self, ui::Context<Workspace>& c) {
             self.blur_.follow(*w, settings::store::SettingsStore::get(c.app()).settings());
@@ -68,7 +59,7 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
     auto events = cx.template subscribe<term::TerminalEvent>(
         view, [w, id](Workspace& self, ui::Entity<term::TerminalView>, const term::TerminalEvent& event,
                       ui::Context<Workspace>& c) { self.session_event(id, event, *w, c); });
-    ui::log::info(kApp, "app: session {} opens in {}", pid, launch.folder);
+    ui::log::info(kTarget, "app: session {} opens in {}", pid, launch.folder);
     sessions_.push_back(Session{.title = {},
                                 .name = {},
                                 .folder = launch.folder,
@@ -80,7 +71,7 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
 void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
     auto folders = ui::desktop::folders();
     if (!folders) {
-        ui::log::error(kApp, "app: no home folder, so no new session");
+        ui::log::error(kTarget, "app: no home folder, so no new session");
         return;
     }
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
@@ -91,12 +82,12 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
     const auto* integration = cx.app().try_global<term::shell::ShellIntegration>();
     auto launch = term::shell::launch(settings.shell, start, integration ? integration->folder : std::filesystem::path());
     if (!launch) {
-        ui::log::error(kApp, "app: no new session: {}", launch.error().alternate());
+        ui::log::error(kTarget, "app: no new session: {}", launch.error().alternate());
         return;
     }
     auto spawned = term::pty::spawn(*launch, 80, 24, 8, 16, term::frame::emulator_options(settings));
     if (!spawned) {
-        ui::log::error(kApp, "app: no new session: {}", spawned.error().alternate());
+        ui::log::error(kTarget, "app: no new session: {}", spawned.error().alternate());
         return;
     }
     add(std::move(*spawned), *launch, window, cx);
@@ -118,22 +109,23 @@ void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Worksp
         return v.focus();
     });
     window.focus(focus);
-    panels_show(session.folder);
+    panels_show(session.folder, cx);
     shown_ = place;
-    ui::log::debug(kApp, "app: session {} shown", place + 1);
+    ui::log::debug(kTarget, "app: session {} shown", place + 1);
     retitle(window);
     cx.notify();
 }
 
 void Workspace::close(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx) {
     if (place >= sessions_.size()) return;
+    // The session is dropped only at the end, once the workspace no longer lists it.
     Session removed = std::move(sessions_[place]);
     sessions_.erase(sessions_.begin() + static_cast<std::ptrdiff_t>(place));
-    ui::log::info(kApp, "app: session {} closes", removed.view.read(cx.app()).pid());
+    ui::log::info(kTarget, "app: session {} closes", removed.view.read(cx.app()).pid());
     if (sessions_.empty()) {
-        ui::log::info(kApp, "app: no session left; the window closes");
+        ui::log::info(kTarget, "app: no session left; the window closes");
         cx.app().remove_window(window.id());
-        return;  // the removed session drops here, ending its program
+        return;
     }
     std::size_t n = sessions_.size();
     bool was_shown = place == shown_;
@@ -148,7 +140,7 @@ void Workspace::close(std::size_t place, ui::Window& window, ui::Context<Workspa
 void Workspace::retitle(ui::Window& window) {
     std::string wanted = shown_ < sessions_.size() ? sessions_[shown_].label() : std::string("NUVOTerminal");
     if (title_ == wanted) return;
-    ui::log::debug(kApp, "app: the title is {:?}", wanted);
+    ui::log::debug(kTarget, "app: the title is {:?}", wanted);
     title_ = wanted;
     if (auto* pw = window.platform_window()) pw->set_title(wanted);
 }
@@ -160,51 +152,9 @@ std::optional<std::size_t> Workspace::place_of(ui::EntityId view) const {
     return std::nullopt;
 }
 
-void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& event, ui::Window& window,
-                              ui::Context<Workspace>& cx) {
-    auto place = place_of(view);
-    if (!place) return;
-    Session& session = sessions_[*place];
-    std::visit(Overloaded{
-                   [&](const term::view::events::Title& t) {
-                       session.title = t.text;
-                       if (*place == shown_) retitle(window);
-                       cx.notify();
-                   },
-                   [&](const term::view::events::Folder& f) {
-                       session.folder = f.path;
-                       session.reports_folder = true;
-                       if (*place == shown_) panels_show(session.folder);
-                       cx.notify();
-                   },
-                   [&](const term::view::events::Bell&) {
-                       if (*place != shown_) session.bell = true;
-                       cx.notify();
-                   },
-                   [&](const term::view::events::Status&) { cx.notify(); },
-                   [&](const term::view::events::Exited& e) {
-                       ui::log::info(kApp, "app: session {} ended with status {}", *place + 1, e.status);
-                       close(*place, window, cx);
-                   },
-               },
-               event);
-}
-
-ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx) {
-    const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
-    themes::Scheme scheme = themes::active(settings, themes::chrome::window_appearance(cx.app()), cx.app());
-    ui::Hsla background = scheme.background;
-    background.a = std::clamp(settings.background_opacity, 0.0f, 1.0f);
-    (void)window;
-    ui::Div root = ui::div();
-    root.size_full().bg(background).track_focus(focus_).key_context("Workspace");
-    if (shown_ < sessions_.size()) root.child(ui::AnyElement(ui::view(sessions_[shown_].view)));
-    return ui::AnyElement(std::move(root));
-}
-
-bool Workspace::pressed(std::string_view id, ui::Window& window, ui::Context<Workspace>& cx) {
-    (void)id, (void)window, (void)cx;
-    return false;
+void Workspace::panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx) {
+    files_.update(cx.app(), [&](files::Files& f, ui::Context<files::Files>& fcx) { f.show(folder, fcx); });
+    git_.update(cx.app(), [&](git::GitPanel& g, ui::Context<git::GitPanel>& gcx) { g.show(folder, gcx); });
 }
 
 }  // namespace nuvoterminal::workspace

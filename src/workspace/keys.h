@@ -6,6 +6,9 @@ class App;
 
 namespace nuvoterminal::workspace {
 
+inline constexpr const char* kContext = "Workspace";
+
+// Two batches: the session and column keys, then cmd-1 to cmd-8.
 void bind_keys(ui::App& cx);
 
 }  // namespace nuvoterminal::workspace

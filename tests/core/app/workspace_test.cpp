@@ -1,11 +1,14 @@
 // Sessions in the workspace: which one is shown after a close, the window
-// title, and a program's exit closing its own session.
+// title, a program's exit closing its own session (and the last one the
+// window), the workspace keys, the column switches and dragged widths.
 #include <gtest/gtest.h>
 
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
 #include "src/settings/store.h"
 #include "src/workspace.h"
+#include "src/workspace/actions.h"
+#include "src/workspace/keys.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -15,6 +18,7 @@ protected:
     Sessions() : d(std::string(R"({"shell": "/bin/sh"})")) {}
     void SetUp() override {
         ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        if (d.app().keymap().bindings_for_action(NewSession{}).empty()) workspace::bind_keys(d.app());
         window = d.main_window();
         ASSERT_NE(window, nullptr);
         ws = d.workspace(*window);
@@ -37,6 +41,36 @@ protected:
             w.close(place, *window, cx);
         });
         d.test_app().run_until_parked();
+    }
+    // Exactly `n` sessions: the first (the shell) and cats after it.
+    void exactly(std::size_t n) {
+        while (ws.read(d.app()).sessions().size() > n) close(ws.read(d.app()).sessions().size() - 1);
+        while (ws.read(d.app()).sessions().size() < n) d.add_session("/bin/cat", {});
+    }
+    // Draws due frames, so that input meets what is on screen.
+    void frame() { d.run_until([] { return true; }); }
+    // Types a keystroke ("cmd-4") into the window; true when something took it.
+    bool press(std::string_view keys) {
+        frame();
+        return d.headless(*window)->simulate_input(ui::KeyDownEvent{.keystroke = ui::Keystroke::parse_builtin(keys)});
+    }
+    const settings::Settings& settings() { return settings::store::SettingsStore::get(d.app()).settings(); }
+    // The rendered accessible elements (buttons) labelled `label`.
+    std::vector<ui::Accessible> labelled(std::string_view label) {
+        frame();
+        std::vector<ui::Accessible> out;
+        for (const auto& a : window->accessibility()) {
+            if (a.label == label) out.push_back(a);
+        }
+        return out;
+    }
+    void click(const ui::Accessible& a) {
+        auto* pw = d.headless(*window);
+        ui::Point at = a.bounds.center();
+        pw->simulate_input(ui::MouseMoveEvent{.position = at});
+        pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = at});
+        pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = at});
+        frame();
     }
     ui::EntityId shown_id() {
         const auto& w = ws.read(d.app());
@@ -119,6 +153,189 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
         EXPECT_EQ(w.shown(), w.sessions().size() - 1);
         EXPECT_EQ(w.sessions().back().folder, c.want);
     }
+}
+
+TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    const uint32_t pid = ws.read(d.app()).sessions().front().view.read(d.app()).pid();
+    frame();
+    d.headless(*window)->simulate_text_input("exit 3\n");
+    ASSERT_TRUE(d.run_until([&] { return d.main_window() == nullptr; }));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("app: session {}'s program ended, exit status: 3", pid)));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "app: no session left; the window closes"));
+    EXPECT_TRUE(d.test_app().platform().quit_requested());
+}
+
+TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t shown;
+        const char* keys;
+        std::size_t want;
+    };
+    const Case cases[] = {
+        {"ctrl-tab from the last wraps to the first", 5, 4, "ctrl-tab", 0},
+        {"ctrl-shift-tab from the first wraps to the last", 5, 0, "ctrl-shift-tab", 4},
+        {"ctrl-tab steps on", 5, 1, "ctrl-tab", 2},
+        {"ctrl-tab with one session shows it again", 1, 0, "ctrl-tab", 0},
+        {"cmd-3 shows the third", 3, 0, "cmd-3", 2},
+        {"cmd-1 shows the first", 3, 2, "cmd-1", 0},
+        {"cmd-9 shows the last of three", 3, 0, "cmd-9", 2},
+        {"cmd-9 shows the tenth of ten, not the ninth", 10, 0, "cmd-9", 9},
+        {"cmd-8 shows the eighth of ten", 10, 0, "cmd-8", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exactly(c.count);
+        select(c.shown);
+        auto ids = [&] {
+            std::vector<ui::EntityId> out;
+            for (const auto& s : ws.read(d.app()).sessions()) out.push_back(s.view.id());
+            return out;
+        }();
+        EXPECT_TRUE(press(c.keys));
+        d.test_app().run_until_parked();
+        EXPECT_EQ(ws.read(d.app()).shown(), c.want);
+        EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
+        EXPECT_EQ(ws.read(d.app()).sessions().size(), ids.size());
+    }
+}
+
+TEST_F(Sessions, APlaceKeyPastTheLastSessionGoesToTheProgram) {
+    exactly(2);
+    // The program asks for keys it could not otherwise tell apart, so cmd-4 has bytes to send.
+    auto third = d.add_session("/bin/sh", {"-c", "printf '\\033[>1u'; exec cat"});
+    select(2);
+    ASSERT_TRUE(d.run_until([&] { return third.read(d.app()).pty().term()->lock()->kitty_flags() == 1; }));
+    EXPECT_TRUE(press("cmd-4"));
+    EXPECT_TRUE(d.run_until([&] { return d.screen(third).find("[52;9u") != std::string::npos; }))
+        << d.screen(third);
+    EXPECT_EQ(ws.read(d.app()).shown(), 2u);
+    EXPECT_TRUE(press("cmd-2"));
+    EXPECT_EQ(ws.read(d.app()).shown(), 1u);
+}
+
+TEST_F(Sessions, CloseAndNewSessionKeys) {
+    exactly(2);
+    select(1);
+    EXPECT_TRUE(press("cmd-t"));
+    d.test_app().run_until_parked();
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), 3u);
+    EXPECT_EQ(ws.read(d.app()).shown(), 2u);
+    EXPECT_TRUE(press("cmd-w"));
+    d.test_app().run_until_parked();
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), 2u);
+    EXPECT_EQ(ws.read(d.app()).shown(), 1u);
+}
+
+TEST_F(Sessions, ColumnTogglesWriteTheSettingsAndMoveTheirButtons) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    struct Case {
+        const char* keys;
+        bool sessions, panel;
+        const char* line;
+    };
+    // From both shown: hide the sessions, hide the panel, show the sessions, show the panel.
+    const Case cases[] = {
+        {"cmd-b", false, true, "app: sessions hidden, right column shown"},
+        {"cmd-alt-b", false, false, "app: sessions hidden, right column hidden"},
+        {"cmd-b", true, false, "app: sessions shown, right column hidden"},
+        {"cmd-alt-b", true, true, "app: sessions shown, right column shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_TRUE(press(c.keys));
+        d.test_app().run_until_parked();
+        EXPECT_EQ(settings().show_sessions, c.sessions);
+        EXPECT_EQ(settings().show_panel, c.panel);
+        EXPECT_TRUE(log.has(ui::log::Level::Info, c.line));
+        auto stored = settings::store::SettingsStore::get(d.app()).settings();
+        std::ifstream file(d.settings_path());
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(fmt::format("\"show_sessions\": {}", c.sessions)), std::string::npos) << text;
+        // Each toggle is on screen exactly once, wherever its column is; hidden columns leave no controls.
+        EXPECT_EQ(labelled(c.sessions ? "Hide sessions" : "Show sessions").size(), 1u);
+        EXPECT_EQ(labelled(c.panel ? "Hide Git and Files" : "Show Git and Files").size(), 1u);
+        EXPECT_EQ(labelled("New session").size(), c.sessions ? 1u : 0u);
+        EXPECT_EQ(labelled("Files").size(), c.panel ? 1u : 0u);
+    }
+}
+
+TEST_F(Sessions, WithBothSideColumnsHiddenTheTerminalHeaderHoldsBothToggles) {
+    ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [](settings::Settings& s) {
+        s.show_sessions = false;
+        s.show_panel = false;
+    }));
+    auto left = labelled("Show sessions");
+    auto right = labelled("Show Git and Files");
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(right.size(), 1u);
+    const float width = window->viewport_size().width;
+    EXPECT_LT(left[0].bounds.origin.x, width / 4);
+    EXPECT_GT(right[0].bounds.origin.x, width * 3 / 4);
+    // Both in the one header row.
+    EXPECT_FLOAT_EQ(left[0].bounds.origin.y, right[0].bounds.origin.y);
+    click(left[0]);
+    EXPECT_TRUE(settings().show_sessions);
+    EXPECT_EQ(labelled("New session").size(), 1u);
+}
+
+TEST_F(Sessions, TheTabControlStoresTheTabOnce) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    auto files = labelled("Files");
+    ASSERT_EQ(files.size(), 1u);
+    auto git = ws.read(d.app()).git().id();
+    click(files[0]);
+    click(labelled("Files").at(0));
+    EXPECT_EQ(settings().panel, settings::PanelTab::Files);
+    auto lines = log.messages(ui::log::Level::Info);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "app: the right column shows \"Files\""), 1);
+    // The Git panel lives on behind the other tab.
+    EXPECT_EQ(ws.read(d.app()).git().id(), git);
+    click(labelled("Git").at(0));
+    EXPECT_EQ(settings().panel, settings::PanelTab::Git);
+}
+
+TEST_F(Sessions, APanelFollowsTheShownSessionsFolder) {
+    d.add_session("/bin/cat", {}, "/tmp");
+    select(1);
+    EXPECT_EQ(ws.read(d.app()).files().read(d.app()).root(), "/tmp");
+    EXPECT_EQ(ws.read(d.app()).git().read(d.app()).folder(), "/tmp");
+    // A folder report of a hidden session waits until it is shown.
+    auto reporter = d.add_session("/bin/sh", {"-c", "printf '\\033]7;file://localhost/usr\\007'; exec cat"}, "/");
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions()[2].reports_folder; }));
+    EXPECT_EQ(ws.read(d.app()).sessions()[2].folder, "/usr");
+    EXPECT_EQ(ws.read(d.app()).files().read(d.app()).root(), "/tmp");
+    select(2);
+    EXPECT_EQ(ws.read(d.app()).files().read(d.app()).root(), "/usr");
+    EXPECT_EQ(ws.read(d.app()).git().read(d.app()).folder(), "/usr");
+}
+
+TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    using Side = workspace::Workspace::Side;
+    auto drag = [&](Side side, float width) {
+        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.drag(side, width, cx);
+        });
+    };
+    drag(Side::Sessions, 280.0f);
+    drag(Side::Sessions, 300.4f);
+    d.test_app().advance_clock(std::chrono::milliseconds(300));
+    drag(Side::Panel, 250.5f);
+    EXPECT_EQ(ws.read(d.app()).pending_width(Side::Sessions), 300.0f);
+    EXPECT_EQ(ws.read(d.app()).pending_width(Side::Panel), 251.0f);
+    EXPECT_EQ(settings().sessions_width, 240.0f);
+    d.test_app().advance_clock(std::chrono::milliseconds(450));
+    EXPECT_EQ(settings().sessions_width, 240.0f);
+    d.test_app().advance_clock(std::chrono::milliseconds(100));
+    EXPECT_EQ(settings().sessions_width, 300.0f);
+    EXPECT_EQ(settings().panel_width, 251.0f);
+    EXPECT_FALSE(ws.read(d.app()).pending_width(Side::Sessions));
+    auto lines = log.messages(ui::log::Level::Info);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "app: the sessions column is 300 px wide, the right column 251 px"),
+              1);
 }
 
 }  // namespace

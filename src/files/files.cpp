@@ -1,0 +1,20 @@
+#include "src/files/files.h"
+
+#include "ui/app/log.h"
+#include "ui/element/div.h"
+
+namespace nuvoterminal::files {
+
+void Files::show(const std::filesystem::path& folder, ui::Context<Files>& cx) {
+    if (folder == root_) return;
+    ui::log::info(kTarget, "files: the tree shows {}", folder.string());
+    *this = Files(folder, generation_ + 1);
+    cx.notify();
+}
+
+ui::AnyElement Files::render(ui::Window& window, ui::Context<Files>& cx) {
+    (void)window, (void)cx;
+    return ui::AnyElement(ui::div().size_full());
+}
+
+}  // namespace nuvoterminal::files

@@ -1,0 +1,26 @@
+#include "src/git/panel.h"
+
+#include "ui/app/log.h"
+#include "ui/element/div.h"
+
+namespace nuvoterminal::git::panel {
+
+GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Context<GitPanel>& cx) {
+    (void)window, (void)cx;
+    return GitPanel(std::move(folder));
+}
+
+void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx) {
+    // path::compare walks the components, so "/a//b" follows the same folder as "/a/b".
+    if (folder_ == folder) return;
+    ui::log::info(kTarget, "git panel: shows {}", folder.string());
+    folder_ = folder;
+    cx.notify();
+}
+
+ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
+    (void)window, (void)cx;
+    return ui::AnyElement(ui::div().size_full());
+}
+
+}  // namespace nuvoterminal::git::panel

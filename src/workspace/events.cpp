@@ -1,0 +1,102 @@
+#include "src/workspace/events.h"
+
+#include <string.h>
+#include <sys/wait.h>
+
+#include <fmt/format.h>
+
+#include "src/workspace.h"
+#include "ui/app/log.h"
+#include "ui/app/window.h"
+
+namespace nuvoterminal::workspace {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string signal_name(int signal) {
+    const char* abbrev = ::sigabbrev_np(signal);
+    return abbrev ? fmt::format("SIG{}", abbrev) : std::string("unknown signal");
+}
+
+}  // namespace
+
+std::string events::worded(int wait_status) {
+    if (WIFEXITED(wait_status)) return fmt::format("exit status: {}", WEXITSTATUS(wait_status));
+    if (WIFSIGNALED(wait_status)) {
+        int signal = WTERMSIG(wait_status);
+        std::string text = fmt::format("signal: {} ({})", signal, signal_name(signal));
+        if (WCOREDUMP(wait_status)) text += " (core dumped)";
+        return text;
+    }
+    if (WIFSTOPPED(wait_status)) {
+        int signal = WSTOPSIG(wait_status);
+        return fmt::format("stopped (not terminated) by signal: {} ({})", signal, signal_name(signal));
+    }
+    if (WIFCONTINUED(wait_status)) return "continued (WIFCONTINUED)";
+    return fmt::format("unrecognised wait status: {} {:#x}", wait_status, wait_status);
+}
+
+void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& event, ui::Window& window,
+                              ui::Context<Workspace>& cx) {
+    auto place = place_of(view);
+    if (!place) return;  // closed meanwhile
+    Session& session = sessions_[*place];
+    const bool is_shown = *place == shown_;
+    const std::size_t position = *place + 1;
+    namespace ev = term::view::events;
+    if (const auto* exited = std::get_if<ev::Exited>(&event)) {
+        ui::log::info(events::kTarget, "app: session {}'s program ended, {}", session.view.read(cx.app()).pid(),
+                      events::worded(exited->status));
+        close(*place, window, cx);
+        return;
+    }
+    std::visit(Overloaded{
+                   [&](const ev::Title& t) {
+                       ui::log::debug(events::kTarget, "app: session {}'s program names it {:?}", position, t.text);
+                       session.title = t.text;
+                   },
+                   [&](const ev::Folder& f) {
+                       session.folder = f.path;
+                       session.reports_folder = true;
+                       if (is_shown) panels_show(f.path, cx);
+                   },
+                   [&](const ev::Bell&) {
+                       if (is_shown) return;
+                       if (!session.bell) ui::log::debug(events::kTarget, "app: a bell in hidden session {}", position);
+                       session.bell = true;
+                   },
+                   [&](const ev::Status& s) {
+                       if (is_shown || s.state != term::status::State::Blocked) return;
+                       ui::log::debug(events::kTarget, "app: hidden session {} waits", position);
+                       session.waits = true;
+                   },
+                   [](const ev::Exited&) {},
+               },
+               event);
+    if (is_shown) retitle(window);
+    cx.notify();
+}
+
+bool Workspace::pressed(std::string_view id, ui::Window& window, ui::Context<Workspace>& cx) {
+    using term::notices::Pressed;
+    for (std::size_t place = 0; place < sessions_.size(); ++place) {
+        Pressed outcome = sessions_[place].view.update(
+            cx.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>&) { return v.pressed(id); });
+        if (outcome == Pressed::Elsewhere) continue;
+        if (outcome == Pressed::Front) {
+            if (auto* pw = window.platform_window()) pw->activate();
+            select(place, window, cx);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace nuvoterminal::workspace

@@ -1,0 +1,216 @@
+// The main window's content: the column shell with the sessions column, the
+// shown terminal and the right column, inside the focus scope, the resize
+// border and the root that carries the key context and the action handlers.
+#include <optional>
+
+#include "components/buttons/button.h"
+#include "components/buttons/icon_button.h"
+#include "components/primitives/focus.h"
+#include "components/shell/columns.h"
+#include "components/shell/frame.h"
+#include "components/theme/theme.h"
+#include "src/settings/store.h"
+#include "src/workspace.h"
+#include "src/workspace/actions.h"
+#include "src/workspace/columns.h"
+#include "src/workspace/handlers.h"
+#include "src/workspace/keys.h"
+#include "ui/element/div.h"
+#include "ui/element/view.h"
+
+namespace nuvoterminal::workspace {
+
+namespace {
+
+using nuvo_component::buttons::button::Button;
+using nuvo_component::buttons::button::GroupPosition;
+using nuvo_component::buttons::button::Tone;
+using nuvo_component::buttons::icon_button::IconButton;
+using nuvo_component::primitives::icon::IconName;
+namespace columns = nuvo_component::shell::columns;
+
+constexpr float kMinWidth = 160.0f;
+constexpr float kMaxWidth = 960.0f;
+
+// Runs `f` on the workspace when it still exists.
+template <class F>
+void with(const ui::WeakEntity<Workspace>& self, ui::App& app, F&& f) {
+    if (auto ws = self.upgrade()) ws->update(app, std::forward<F>(f));
+}
+
+// One row of the sessions column: the label, the shown one filled; a click shows it.
+ui::AnyElement session_row(const ui::WeakEntity<Workspace>& self, std::size_t place, const Session& session,
+                           bool selected, const nuvo_component::theme::palette::Palette& palette) {
+    ui::Div row = ui::div();
+    row.id(ui::ElementId(ui::ElementId("session"), ui::ElementId(static_cast<int64_t>(place))))
+        .flex_row()
+        .items_center()
+        .h(ui::px(30))
+        .padding_x(ui::rems(0.75f))
+        .text_color(selected ? palette.text : palette.text_muted)
+        .hover([bg = palette.hover](ui::StyleRefinement& s) { s.bg(bg); })
+        .on_click([self, place](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
+            with(self, app, [&](Workspace& w, ui::Context<Workspace>& cx) { w.select(place, window, cx); });
+        })
+        .child(session.label());
+    if (selected) row.bg(palette.active);
+    return ui::AnyElement(std::move(row));
+}
+
+// The right column's two tabs; the chosen value goes to `show_tab`.
+ui::AnyElement panel_tabs(settings::PanelTab tab) {
+    auto segment = [tab](const char* value, const char* label, settings::PanelTab mine, GroupPosition position) {
+        Button b(ui::ElementId(ui::ElementId("panel-tab"), ui::ElementId(value)), label);
+        b.size(nuvo_component::buttons::button::Size::Small)
+            .position(position)
+            .tone(tab == mine ? Tone::Secondary : Tone::Ghost)
+            .on_click([value](const ui::ClickEvent&, ui::Window&, ui::App& app) { show_tab(value, app); });
+        return b;
+    };
+    ui::Div row = ui::div();
+    row.id("panel-tab")
+        .flex_row()
+        .items_center()
+        .child(segment("git", "Git", settings::PanelTab::Git, GroupPosition::First))
+        .child(segment("files", "Files", settings::PanelTab::Files, GroupPosition::Last));
+    return ui::AnyElement(std::move(row));
+}
+
+}  // namespace
+
+ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx) {
+    (void)window;
+    const settings::Settings& s = settings::store::SettingsStore::get(cx.app()).settings();
+    const auto& palette = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette;
+    const ui::WeakEntity<Workspace> self = cx.weak_entity();
+    const bool has_shown = shown_ < sessions_.size();
+
+    ui::AnyElement toggle_sessions(column_toggle(self, "toggle-sessions", IconName::PanelLeft,
+                                                 toggle_tooltip(s.show_sessions, "sessions"),
+                                                 [](settings::Settings& x) { x.show_sessions = !x.show_sessions; }));
+    ui::AnyElement toggle_panel(ui::div().flex_row().items_center().child(
+        column_toggle(self, "toggle-panel", IconName::PanelRight, toggle_tooltip(s.show_panel, "Git and Files"),
+                      [](settings::Settings& x) { x.show_panel = !x.show_panel; })));
+
+    columns::ColumnShell shell("workspace");
+    shell.translucent(blur_.applied != ui::WindowBackground::Opaque);
+
+    if (s.show_sessions) {
+        std::vector<ui::AnyElement> rows;
+        for (std::size_t place = 0; place < sessions_.size(); ++place) {
+            rows.push_back(session_row(self, place, sessions_[place], place == shown_, palette));
+        }
+        ui::Div list = ui::div();
+        list.id("sessions").size_full().flex_col().overflow_y_scroll().children(std::move(rows));
+        IconButton add("new-session", IconName::Plus);
+        add.tooltip("New session").on_click([self](const ui::ClickEvent&, ui::Window& w, ui::App& app) {
+            with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.new_session(w, c); });
+        });
+        columns::ShellColumn column("sessions");
+        column.leading(std::move(toggle_sessions))
+            .action(std::move(add))
+            .resizable(pending_sessions_width_.value_or(s.sessions_width), kMinWidth, kMaxWidth,
+                       [self](float width, ui::Window&, ui::App& app) {
+                           with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) {
+                               ws.drag(Side::Sessions, width, c);
+                           });
+                       })
+            .child(std::move(list));
+        shell.column(std::move(column));
+    }
+
+    columns::ShellColumn terminal("terminal");
+    terminal.title(has_shown ? sessions_[shown_].label() : std::string("NUVOTerminal"));
+    if (!s.show_sessions) terminal.leading(std::move(toggle_sessions));
+    if (!s.show_panel) terminal.action(std::move(toggle_panel));
+    if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view)));
+    shell.column(std::move(terminal));
+
+    if (s.show_panel) {
+        const bool files_tab = s.panel == settings::PanelTab::Files;
+        columns::ShellColumn panel("panel");
+        panel.action(std::move(toggle_panel))
+            .resizable(pending_panel_width_.value_or(s.panel_width), kMinWidth, kMaxWidth,
+                       [self](float width, ui::Window&, ui::App& app) {
+                           with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) {
+                               ws.drag(Side::Panel, width, c);
+                           });
+                       })
+            .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(panel_tabs(s.panel)));
+        if (has_shown && !sessions_[shown_].reports_folder) {
+            panel.child(ui::div()
+                            .padding_x(ui::rems(0.75f))
+                            .pb(ui::rems(0.5f))
+                            .text_color(palette.text_muted)
+                            .child("This shell reports no folder."));
+        }
+        // Both panels stay in the tree so that switching tabs keeps their state.
+        ui::Div git_area = ui::div();
+        git_area.id("git-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(git_)));
+        ui::Div files_area = ui::div();
+        files_area.id("files-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(files_)));
+        if (files_tab) {
+            git_area.hidden();
+        } else {
+            files_area.hidden();
+        }
+        panel.child(std::move(git_area)).child(std::move(files_area));
+        shell.column(std::move(panel));
+    }
+
+    nuvo_component::primitives::focus::FocusScope scope(focus_);
+    scope.size_full().child(std::move(shell));
+
+    nuvo_component::shell::frame::ResizeBorder border;
+    border.transparent(blur_.applied != ui::WindowBackground::Opaque).child(std::move(scope));
+
+    ActionRoot root(kContext, ui::AnyElement(ui::div().size_full().child(std::move(border))));
+    root.on_action<ToggleSessions>([self](const ToggleSessions&, ui::DispatchControl&, ui::Window&, ui::App& app) {
+            with(self, app, [](Workspace& w, ui::Context<Workspace>& c) {
+                w.toggle([](settings::Settings& x) { x.show_sessions = !x.show_sessions; }, c);
+            });
+        })
+        .on_action<TogglePanel>([self](const TogglePanel&, ui::DispatchControl&, ui::Window&, ui::App& app) {
+            with(self, app, [](Workspace& w, ui::Context<Workspace>& c) {
+                w.toggle([](settings::Settings& x) { x.show_panel = !x.show_panel; }, c);
+            });
+        })
+        .on_action<NewSession>([self](const NewSession&, ui::DispatchControl&, ui::Window& win, ui::App& app) {
+            with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) { w.new_session(win, c); });
+        })
+        .on_action<CloseSession>([self](const CloseSession&, ui::DispatchControl&, ui::Window& win, ui::App& app) {
+            with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) { w.close(w.shown(), win, c); });
+        })
+        .on_action<NextSession>([self](const NextSession&, ui::DispatchControl&, ui::Window& win, ui::App& app) {
+            with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) {
+                std::size_t n = w.sessions().size();
+                if (n > 0) w.select((w.shown() + 1) % n, win, c);
+            });
+        })
+        .on_action<PreviousSession>([self](const PreviousSession&, ui::DispatchControl&, ui::Window& win,
+                                           ui::App& app) {
+            with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) {
+                std::size_t n = w.sessions().size();
+                if (n > 0) w.select((n + w.shown() - 1) % n, win, c);
+            });
+        })
+        .on_action<LastSession>([self](const LastSession&, ui::DispatchControl&, ui::Window& win, ui::App& app) {
+            with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) {
+                // With no session this is place 0, which select ignores.
+                w.select(w.sessions().empty() ? 0 : w.sessions().size() - 1, win, c);
+            });
+        })
+        .on_action<SelectSession>([self](const SelectSession& a, ui::DispatchControl& control, ui::Window& win,
+                                         ui::App& app) {
+            auto ws = self.upgrade();
+            if (!ws || a.index >= ws->read(app).sessions().size()) {
+                // Past the last session the key goes on to the terminal, which may send it to the program.
+                control.propagate();
+                return;
+            }
+            ws->update(app, [&](Workspace& w, ui::Context<Workspace>& c) { w.select(a.index, win, c); });
+        });
+    return ui::AnyElement(std::move(root));
+}
+
+}  // namespace nuvoterminal::workspace
