@@ -1,0 +1,340 @@
+#!/usr/bin/env bash
+# The whole program seen from outside, beside alacritty and rxvt-unicode in the
+# same run on the same machine and the same private X server (Xvfb, Mesa):
+#
+#   bench/app_throughput.sh
+#
+# 1. Throughput: each terminal, at 160 by 48 cells, runs a script that `cat`s a
+#    20 MiB file of plain ASCII lines, then one of dense SGR colours, and exits.
+#    The script takes the time around `cat`; the rate is bytes over that time,
+#    the best of NUVO_APP_ROUNDS (3) rounds. Beside them, the raw rate of the
+#    kernel's pseudo-terminal: a reader that discards what `cat` writes, which
+#    bounds every terminal.
+# 2. Start-up: time from starting the program to its main window's first frame
+#    on screen (the UI framework's "window: first frame drawn" debug line,
+#    stamped as it arrives), the median of NUVO_APP_STARTS (5) starts.
+# 3. Idle memory: the resident set of the program with one bash session, a few
+#    seconds after its prompt, split into anonymous and file-backed pages.
+#
+# Targets: at least twice the fastest peer's throughput, the first frame within
+# 0.15 s, idle RSS under 80 MB. The peers and the X server come from Debian and
+# are installed when missing. NUVO_APP_BIN names an already built program;
+# otherwise a Release build is made in build-bench/. NUVO_APP_MB changes the
+# stream size.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+megabytes=${NUVO_APP_MB:-20}
+rounds=${NUVO_APP_ROUNDS:-3}
+starts=${NUVO_APP_STARTS:-5}
+columns=160
+lines=48
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xdotool >/dev/null || need+=(xdotool)
+command -v alacritty >/dev/null || need+=(alacritty)
+command -v urxvt >/dev/null || need+=(rxvt-unicode)
+[ -d /usr/share/fonts/X11/misc ] || need+=(xfonts-base)  # urxvt's default font
+command -v python3 >/dev/null || need+=(python3)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "app: installing ${need[*]}..." >&2
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+bin=${NUVO_APP_BIN:-}
+if [ -z "$bin" ]; then
+  build=build-bench
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target nuvoterminal -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" >/dev/null
+  bin="$build/src/nuvoterminal"
+fi
+bin=$(realpath "$bin")
+
+work=$(mktemp -d /tmp/nuvo-app-bench-XXXXXX)
+xvfb_pid=""
+term_pid=""
+cleanup() {
+  if [ -n "$term_pid" ]; then kill -KILL "$term_pid" 2>/dev/null || true; wait "$term_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls `command...` every 0.05 s until it succeeds or `seconds` pass.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# A private X server large enough that no window is clamped to the screen.
+Xvfb -displayfd 3 -screen 0 3000x1800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 60 test -s "$work/display" || { echo "app: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+echo "app: writing the ${megabytes} MiB streams..." >&2
+python3 - "$work" "$megabytes" <<'EOF'
+import random, sys
+work, mib = sys.argv[1], int(sys.argv[2])
+size = mib * 1024 * 1024
+rng = random.Random(7)
+words = ["terminal", "grid", "cell", "frame", "the", "of", "render", "scroll", "line", "a", "glyph",
+         "buffer", "cursor", "bytes", "x", "session", "shell", "prompt", "colour", "width"]
+def lines(make):
+    out, n = [], 0
+    while n < size:
+        line = make()
+        out.append(line)
+        n += len(line)
+    data = "".join(out).encode()[:size]
+    return data
+def plain():
+    return " ".join(rng.choice(words) for _ in range(rng.randint(4, 22))) + "\n"
+def sgr():
+    parts = []
+    for _ in range(rng.randint(4, 16)):
+        k = rng.randint(0, 3)
+        if k == 0: parts.append("\x1b[38;5;%dm%s" % (rng.randint(0, 255), rng.choice(words)))
+        elif k == 1: parts.append("\x1b[1;3%dm%s\x1b[0m" % (rng.randint(1, 7), rng.choice(words)))
+        elif k == 2: parts.append("\x1b[48;2;%d;%d;%dm%s" % (rng.randint(0, 255), rng.randint(0, 255), rng.randint(0, 255), rng.choice(words)))
+        else: parts.append("\x1b[4;9%dm%s\x1b[24m" % (rng.randint(1, 7), rng.choice(words)))
+    return " ".join(parts) + "\x1b[0m\n"
+open(f"{work}/plain.txt", "wb").write(lines(plain))
+open(f"{work}/sgr.txt", "wb").write(lines(sgr))
+EOF
+
+# A payload the terminals run instead of a shell: once the terminal has its
+# size (ours fits its grid at the first frame, after the program started), it
+# times `cat` of one file into the terminal, writes "start end" in
+# nanoseconds and the size it ran at, and exits.
+payload() {
+  local kind=$1 out=$2
+  local script="$work/run-$kind-$(basename "$out").sh"
+  cat >"$script" <<EOF
+#!/bin/sh
+i=0
+while [ "\$(stty size)" != "$lines $columns" ] && [ \$i -lt 400 ]; do sleep 0.05; i=\$((i + 1)); done
+size=\$(stty size)
+start=\$(date +%s%N)
+cat '$work/$kind.txt'
+end=\$(date +%s%N)
+echo "\$start \$end \$size" >'$out'
+EOF
+  chmod +x "$script"
+  echo "$script"
+}
+# Writes the size the terminal settles at: the first one past 80 by 24, held 0.5 s.
+sizer() {
+  local out=$1 script="$work/size-$(basename "$1").sh"
+  cat >"$script" <<EOF
+#!/bin/sh
+i=0
+while [ "\$(stty size)" = "24 80" ] && [ \$i -lt 400 ]; do sleep 0.05; i=\$((i + 1)); done
+sleep 0.5
+stty size >'$out'
+EOF
+  chmod +x "$script"
+  echo "$script"
+}
+
+# Our program's settings for a run: a fresh HOME whose settings name `program` as the shell.
+nuvo_home() {
+  local name=$1 program=$2 width=$3 height=$4
+  local home="$work/home-$name"
+  rm -rf "$home"
+  mkdir -p "$home/.config/NUVOTerminal"
+  printf '{"shell": "%s", "window_width": %s, "window_height": %s, "check_updates": false}\n' \
+    "$program" "$width" "$height" >"$home/.config/NUVOTerminal/settings.json"
+  echo "$home"
+}
+run_nuvo() {  # name program width height [extra env...]
+  local name=$1 program=$2 width=$3 height=$4
+  shift 4
+  local home
+  home=$(nuvo_home "$name" "$program" "$width" "$height")
+  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" "$@" "$bin" 2>"$work/nuvo-$name.log" &
+  term_pid=$!
+}
+run_terminal() {  # terminal script
+  local terminal=$1 script=$2
+  case "$terminal" in
+    nuvoterminal) run_nuvo "run" "$script" "$nuvo_width" "$nuvo_height" ;;
+    alacritty)
+      alacritty -o "window.dimensions.columns=$columns" -o "window.dimensions.lines=$lines" \
+        -e "$script" >"$work/alacritty.log" 2>&1 &
+      term_pid=$! ;;
+    urxvt)
+      urxvt -geometry "${columns}x${lines}" -sl 10000 -e "$script" >"$work/urxvt.log" 2>&1 &
+      term_pid=$! ;;
+  esac
+}
+finish() {  # waits for the terminal to exit after its payload
+  wait_for 600 gone "$term_pid" || stop
+  wait "$term_pid" 2>/dev/null || true
+  term_pid=""
+}
+stop() {  # ends the terminal: SIGTERM, and SIGKILL when that is not enough
+  kill "$term_pid" 2>/dev/null || true
+  if ! wait_for 3 gone "$term_pid"; then
+    echo "app: pid $term_pid outlived SIGTERM by 3 s; killed" >&2
+    kill -KILL "$term_pid" 2>/dev/null || true
+  fi
+  wait "$term_pid" 2>/dev/null || true
+  term_pid=""
+}
+size_of() {  # terminal -> "rows columns" as its program saw it
+  local out="$work/size-$1-$RANDOM.txt"
+  run_terminal "$1" "$(sizer "$out")"
+  finish
+  cat "$out" 2>/dev/null || echo "? ?"
+}
+
+# Our window is given in pixels: find the cell size from two window sizes,
+# then take the size that holds 160 by 48 cells.
+nuvo_width=1600
+nuvo_height=900
+read -r r0 c0 <<<"$(size_of nuvoterminal)"
+nuvo_width=2000
+nuvo_height=1300
+read -r r1 c1 <<<"$(size_of nuvoterminal)"
+if ! [[ "$c0" =~ ^[0-9]+$ && "$c1" =~ ^[0-9]+$ ]] || [ "$c1" -le "$c0" ] || [ "$r1" -le "$r0" ]; then
+  echo "app: cannot size the window (got '$r0 $c0' and '$r1 $c1'):" >&2
+  cat "$work"/nuvo-run.log >&2
+  exit 1
+fi
+cell_width=$(python3 -c "print(400 / ($c1 - $c0))")
+line_height=$(python3 -c "print(400 / ($r1 - $r0))")
+nuvo_width=$(python3 -c "print(round(1600 + ($columns - $c0) * $cell_width))")
+nuvo_height=$(python3 -c "print(round(900 + ($lines - $r0) * $line_height))")
+# The estimate can be a cell off either way; half-cell steps settle it.
+for try in 1 2 3 4; do
+  read -r r c <<<"$(size_of nuvoterminal)"
+  [ "$r $c" = "$lines $columns" ] && break
+  nuvo_width=$(python3 -c "print(round($nuvo_width + ($columns - $c) * $cell_width / 2))")
+  nuvo_height=$(python3 -c "print(round($nuvo_height + ($lines - $r) * $line_height / 2))")
+done
+
+: >"$work/rates.txt"
+for terminal in nuvoterminal alacritty urxvt; do
+  echo "app: $terminal is $(size_of "$terminal") (rows columns)" >&2
+  for kind in plain sgr; do
+    best=""
+    for round in $(seq "$rounds"); do
+      out="$work/time-$terminal-$kind-$round.txt"
+      run_terminal "$terminal" "$(payload "$kind" "$out")"
+      finish
+      if [ ! -s "$out" ]; then
+        echo "app: $terminal did not finish $kind" >&2
+        continue
+      fi
+      read -r s e rows cols <"$out"
+      [ "$rows $cols" = "$lines $columns" ] || echo "app: $terminal ran $kind at $rows by $cols" >&2
+      ns=$(( e - s ))
+      if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
+    done
+    echo "$terminal $kind $(stat -c %s "$work/$kind.txt") ${best:-0}" >>"$work/rates.txt"
+  done
+done
+
+# The kernel's pseudo-terminal alone: cat into a pty whose master is read and dropped.
+python3 - "$work" "$rounds" >>"$work/rates.txt" <<'EOF'
+import os, pty, sys, time, fcntl, termios, struct
+work, rounds = sys.argv[1], int(sys.argv[2])
+for kind in ("plain", "sgr"):
+    path = f"{work}/{kind}.txt"
+    best = None
+    for _ in range(rounds):
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execvp("cat", ["cat", path])
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 48, 160, 0, 0))
+        start = time.perf_counter_ns()
+        while True:
+            try:
+                if not os.read(fd, 1 << 16):
+                    break
+            except OSError:
+                break
+        end = time.perf_counter_ns()
+        os.waitpid(pid, 0)
+        os.close(fd)
+        best = end - start if best is None else min(best, end - start)
+    print("pty", kind, os.path.getsize(path), best)
+EOF
+
+# Start-up: the first frame of the main window, stamped as its log line arrives.
+echo "app: timing $starts starts to the first frame..." >&2
+idle_script="$work/idle.sh"
+printf '#!/bin/sh\nexec sleep 120\n' >"$idle_script"
+chmod +x "$idle_script"
+: >"$work/starts.txt"
+for i in $(seq "$starts"); do
+  home=$(nuvo_home "start$i" "$idle_script" 1200 760)
+  stamp="$work/stamped-$i.log"
+  t0=$EPOCHREALTIME
+  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" NUVO_LOG="nuvoterminal=info,ui=debug" \
+    "$bin" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
+  term_pid=$!
+  first() { grep -q 'window: first frame drawn at 1200 by 760' "$stamp" 2>/dev/null; }
+  if wait_for 60 first; then
+    t1=$(grep -m1 'window: first frame drawn at 1200 by 760' "$stamp" | cut -d' ' -f1)
+    echo "$t0 $t1" >>"$work/starts.txt"
+  else
+    echo "app: start $i drew no frame within 60 s" >&2
+  fi
+  stop
+done
+cp "$work/stamped-1.log" "$work/startup.log" 2>/dev/null || true
+
+# Idle memory with one bash session, a few seconds after its prompt.
+run_nuvo idle "$(command -v bash)" 1200 760
+sleep 5  # the idle state is what is measured, so this wait is the point
+grep -E '^(VmRSS|RssAnon|RssFile|RssShmem|VmHWM):' "/proc/$term_pid/status" >"$work/memory.txt" || true
+threads=$(ls "/proc/$term_pid/task" 2>/dev/null | wc -l)
+stop
+
+python3 - "$work" "$threads" <<'EOF'
+import sys, statistics
+work, threads = sys.argv[1], sys.argv[2]
+rates = {}
+for line in open(f"{work}/rates.txt"):
+    who, kind, size, ns = line.split()
+    rates[(who, kind)] = int(size) / (int(ns) / 1e9) / 1e6 if int(ns) > 0 else 0.0
+print("throughput, MB/s (10^6 bytes), 160x48 cells, best of rounds")
+print(f"{'stream':8} {'nuvoterminal':>13} {'alacritty':>10} {'urxvt':>8} {'raw pty':>8}   vs fastest peer (target 2x)")
+for kind in ("plain", "sgr"):
+    ours = rates.get(("nuvoterminal", kind), 0)
+    peer = max(rates.get(("alacritty", kind), 0), rates.get(("urxvt", kind), 0))
+    ratio = ours / peer if peer else 0
+    print(f"{kind:8} {ours:13.1f} {rates.get(('alacritty', kind), 0):10.1f} {rates.get(('urxvt', kind), 0):8.1f}"
+          f" {rates.get(('pty', kind), 0):8.1f}   {ratio:.2f}x {'ok' if ratio >= 2 else 'MISSED'}")
+starts = [float(b) - float(a) for a, b in (l.split() for l in open(f"{work}/starts.txt"))]
+if starts:
+    med = statistics.median(starts)
+    print(f"first frame: median {med*1000:.0f} ms of {len(starts)} starts (min {min(starts)*1000:.0f}, max {max(starts)*1000:.0f});"
+          f" target 150 ms: {'ok' if med <= 0.15 else 'MISSED'}")
+mem = dict(l.split(":", 1) for l in open(f"{work}/memory.txt"))
+kb = lambda k: int(mem.get(k, "0 kB").split()[0])
+rss = kb("VmRSS") / 1000
+print(f"idle memory, one bash session: RSS {rss:.1f} MB (anonymous {kb('RssAnon')/1000:.1f}, files {kb('RssFile')/1000:.1f},"
+      f" shared {kb('RssShmem')/1000:.1f}; peak {kb('VmHWM')/1000:.1f}), {threads} threads; target 80 MB: {'ok' if rss < 80 else 'MISSED'}")
+EOF
+if [ -n "${NUVO_APP_KEEP:-}" ]; then
+  mkdir -p "$NUVO_APP_KEEP"
+  cp "$work"/*.log "$work"/*.txt "$NUVO_APP_KEEP"/ 2>/dev/null || true
+  rm -f "$NUVO_APP_KEEP"/plain.txt "$NUVO_APP_KEEP"/sgr.txt
+fi
