@@ -11,10 +11,17 @@
 # 2. Feeds the same files to tmux: a detached session of the same size
 #    (200 by 50) on a private server, `cat` of the file, timed until the pane
 #    signals it is done; best of three.
-# 3. Prints bytes per second side by side with the ratios, against the
-#    targets (10x tmux on plain ASCII, 5x on the others, through the
-#    pseudo-terminal), and the memory of a full 10,000-line scrollback of
-#    200 columns (target under 40 MiB, no growth once full).
+# 3. Prints bytes per second side by side with the ratios and the memory of
+#    a full 10,000-line scrollback of 200 columns (target under 40 MiB, no
+#    growth once full). Two verdicts per stream, against the targets (10x
+#    tmux on plain ASCII, 5x on the others):
+#    - the engine's own rate (parse + grid, in process, scrollback full);
+#    - through the pseudo-terminal. The kernel's pty (with the slave's
+#      default output processing) caps every terminal: "pty raw" is `cat`
+#      read and thrown away, so raw/tmux is the most any terminal reaches
+#      here. When that is below the target, the target is marked out of
+#      reach on this kernel, and what counts is how close the read loop
+#      comes to the raw rate (loop/raw).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 megabytes=${1:-50}
@@ -89,17 +96,32 @@ for line in open(sys.argv[2]):
     tmux[kind] = int(size) / (int(nanoseconds) / 1e9)
 targets = {"plain": 10, "sgr": 5, "cjk": 5}
 mb = lambda v: f"{v / 1e6:.1f}"
-print("MB/s; in-process: scrollback already full / a new terminal; pty raw: the same cat read and thrown away")
+ratio = lambda a, b: a / b if b else 0
+print("MB/s; in-process: parse + grid with the scrollback already full / in a new terminal;")
+print("pty raw: the same cat through a pseudo-terminal, read and thrown away (the kernel's ceiling)")
 print(f"{'stream':8} {'in-process':>11} {'(new term)':>11} {'pty raw':>9} {'pty+loop':>9} {'tmux':>9}"
-      f" {'pty/tmux':>9} {'parse/tmux':>11} {'target':>7}")
+      f" {'engine/tmux':>12} {'raw/tmux':>9} {'loop/tmux':>10} {'loop/raw':>9} {'target':>7}")
+verdicts = []
 for kind in ("plain", "sgr", "cjk"):
     get = lambda what: rate.get((what, kind), 0)
     t = tmux.get(kind, 0)
-    ratio = get("pty") / t if t else 0
-    parse_ratio = get("parse") / t if t else 0
-    verdict = "met" if ratio >= targets[kind] else "MISSED"
+    target = targets[kind]
+    engine, raw, loop = ratio(get("parse"), t), ratio(get("raw"), t), ratio(get("pty"), t)
+    share = 100 * ratio(get("pty"), get("raw"))
     print(f"{kind:8} {mb(get('parse')):>11} {mb(get('fresh')):>11} {mb(get('raw')):>9} {mb(get('pty')):>9}"
-          f" {mb(t):>9} {ratio:8.1f}x {parse_ratio:10.1f}x {targets[kind]:6}x  {verdict} (pty/tmux)")
+          f" {mb(t):>9} {engine:11.1f}x {raw:8.1f}x {loop:9.1f}x {share:8.0f}% {target:6}x")
+    verdicts.append(f"{kind}: engine alone {engine:.1f}x tmux against {target}x: "
+                    + ("met" if engine >= target else "MISSED"))
+    if loop >= target:
+        verdicts.append(f"{kind}: through the pty {loop:.1f}x tmux against {target}x: met")
+    elif raw < target:
+        verdicts.append(f"{kind}: through the pty {loop:.1f}x tmux against {target}x: OUT OF REACH on this kernel"
+                        f" (the bare pty allows {raw:.1f}x); the loop runs at {share:.0f}% of the bare pty")
+    else:
+        verdicts.append(f"{kind}: through the pty {loop:.1f}x tmux against {target}x: MISSED"
+                        f" (the bare pty allows {raw:.1f}x)")
+for v in verdicts:
+    print(v)
 if memory:
     full, growth = memory["full_MiB"], memory["growth_after_full_KiB"]
     verdict = "met" if full < 40 and growth <= 64 else "MISSED"
