@@ -13,7 +13,11 @@
 #include "src/term/shell.h"
 #include "src/themes/chrome.h"
 #include "src/blur.h"
+#include "src/menus/menus.h"
+#include "src/settings/window.h"
+#include "src/updates/updates.h"
 #include "src/workspace.h"
+#include "src/workspace/keys.h"
 #include "tools/assets/app_assets.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
@@ -82,7 +86,37 @@ ui::WindowPlatform* window_platform(ui::App& cx) {
     return dynamic_cast<ui::WindowPlatform*>(&cx.platform());
 }
 
-ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text, const StartOptions& options) {
+namespace {
+
+const Services& no_services() {
+    static const Services kNone{
+        .notify = [](ui::desktop::Notification) {},
+        .withdraw = [](const std::string&) {},
+        .open = [](const std::string&) {},
+        .on_pressed = [](std::function<void(const std::string&)>) {},
+    };
+    return kNone;
+}
+
+// Fills what the options left out with no-ops, so callers need not check.
+Services complete(Services given) {
+    Services out = no_services();
+    if (given.notify) out.notify = std::move(given.notify);
+    if (given.withdraw) out.withdraw = std::move(given.withdraw);
+    if (given.open) out.open = std::move(given.open);
+    if (given.on_pressed) out.on_pressed = std::move(given.on_pressed);
+    return out;
+}
+
+}  // namespace
+
+const Services& services(const ui::App& cx) {
+    if (const auto* desktop = cx.try_global<DesktopServices>()) return desktop->services;
+    return no_services();
+}
+
+ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOptions& options) {
+    std::shared_ptr<ui::TextSystem> text = platform.text_system();
     if (auto fonts = register_fonts(*text); !fonts) return fonts;
     auto families = text->all_font_names();
     for (const char* family : kRequiredFamilies) {
@@ -99,11 +133,20 @@ ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text,
                       ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))
                       : settings::store::SettingsStore::init(cx, std::move(load_font));
     if (!loaded) return loaded;
-    // The update check comes with its own work; nothing to start here yet.
+    cx.set_global(DesktopServices{complete(options.services)});
+    updates::start(cx);
     if (auto installed = term::shell::ShellIntegration::init(cx); !installed) return installed;
     term::input::bind_keys(cx);
-    // The workspace's and the settings window's bindings and the menus come with their own work.
+    workspace::bind_keys(cx);
+    settings::window::bind_keys(cx);
+    menus::init(cx);
+    platform.set_app_identity(ui::AppIdentity{.id = kBundleId, .name = kAppName});
 
+    services(cx).on_pressed([weak = cx.weak_from_this()](const std::string& id) {
+        auto app = weak.lock();
+        if (!app) return;
+        app->update([&](ui::App& a) { notification_pressed(a, id); });
+    });
     Handlers handlers;
     handlers.kept->push_back(cx.on_window_closed([](ui::App& app) {
         if (!app.windows_with_root<workspace::Workspace>().empty()) return;
@@ -116,6 +159,23 @@ ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text,
     handlers.kept->push_back(themes::chrome::follow_settings(cx));
     cx.set_global(std::move(handlers));
     return {};
+}
+
+void notification_pressed(ui::App& cx, std::string_view id) {
+    if (updates::pressed(id, cx)) return;
+    for (ui::WindowId wid : cx.windows_with_root<workspace::Workspace>()) {
+        auto window = std::dynamic_pointer_cast<ui::Window>(cx.window(wid));
+        if (!window) continue;
+        auto root = window->root_view();
+        if (!root) continue;
+        auto ws = ui::Entity<workspace::Workspace>::from_any(*root);
+        if (!ws) continue;
+        bool took = ws->update(cx, [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& wcx) {
+            return w.pressed(id, *window, wcx);
+        });
+        if (took) return;
+    }
+    ui::log::info(kTarget, "app: notification {} pressed, but no session holds it", id);
 }
 
 Placement place(ui::Size kept, std::optional<ui::Bounds> work_area) {
@@ -155,7 +215,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
     ui::WindowOptions options{.title = kAppName,
                               .size = placement.size,
                               .min_size = ui::Size{100, 100},
-                              .position = area ? std::optional<ui::Point>(placement.origin) : std::nullopt,
+                              .position = placement.origin,
                               .background = background};
     std::optional<ui::Entity<workspace::Workspace>> root;
     auto opened = ui::open_window(cx, platform, options, [&](ui::Window& window) {
@@ -167,6 +227,9 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
     if (!opened) return opened;
     std::shared_ptr<ui::Window> window = *opened;
     ui::Window* w = window.get();
+    // The root view is made before the framework puts the window on screen,
+    // so the compositor's blur is asked for here.
+    if (background == ui::WindowBackground::Blurred) blur::linux_desktop::blur(*w);
     if (auto* pw = w->platform_window()) {
         auto slot = std::make_shared<KeptSize>();
         ui::App* app = &cx;

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/term/launch.h"
 #include "ui/app/error.h"
 #include "ui/app/task.h"
 #include "ui/app/window.h"
+#include "ui/desktop/notifications.h"
 
 namespace ui {
 class App;
@@ -39,13 +41,41 @@ inline constexpr const char* kTerminalFonts[] = {
 // Both must be among the text system's families once the faces are registered.
 inline constexpr const char* kRequiredFamilies[] = {"JetBrains Mono", "JetBrainsMono Nerd Font Mono"};
 
-// Where the settings file lives; none means the platform's own place (tests
-// point it at a file of their own).
-struct StartOptions {
-    std::optional<std::string> settings_path;
+// The desktop's services that the program reaches through start-up: system
+// notifications (post, withdraw, hear presses) and opening a web address or a
+// file with the system. The entry point wires them to the desktop; tests put
+// recorders in their place; a missing one does nothing.
+struct Services {
+    std::function<void(ui::desktop::Notification)> notify;
+    std::function<void(const std::string& id)> withdraw;
+    std::function<void(const std::string& uri)> open;
+    // Installs the one handler of pressed notifications (called on the UI thread).
+    std::function<void(std::function<void(const std::string& id)>)> on_pressed;
 };
 
-ui::Result<void> start(ui::App& cx, const std::shared_ptr<ui::TextSystem>& text, const StartOptions& options = {});
+// The services as an application global; every member callable (a no-op
+// where the start options gave none).
+struct DesktopServices {
+    Services services;
+};
+const Services& services(const ui::App& cx);
+
+struct StartOptions {
+    // Where the settings file lives; none means the platform's own place
+    // (tests point it at a file of their own).
+    std::optional<std::string> settings_path;
+    Services services;
+};
+
+// Everything that must exist before the first window: fonts, settings, the
+// update state, shell integration, key bindings, menus, the application's
+// identity, the handlers of pressed notifications and closed windows, and the
+// window chrome with its settings observer.
+ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOptions& options = {});
+
+// The notification-response handler: the update check first, then each
+// window's Workspace in the framework's order, else one info line.
+void notification_pressed(ui::App& cx, std::string_view id);
 
 // The main window's bounds for a kept size on a display's work area (none:
 // no primary display). Logs one info line per clamped side.

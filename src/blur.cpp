@@ -43,10 +43,18 @@ void Blur::follow(ui::Window& window, const settings::Settings& settings) {
 
 namespace linux_desktop {
 
-void blur(ui::Window&) {
-    ui::log::info("nuvoterminal::blur::linux",
-                  "blur: the window asks the compositor to blur what lies behind it; compositors without a blur "
-                  "protocol show the background translucent and unblurred");
+void blur(ui::Window& window) {
+    constexpr const char* kLinuxTarget = "nuvoterminal::blur::linux";
+    auto* pw = window.platform_window();
+    // A window still being built is not on screen yet; app::open asks for it
+    // once the window exists.
+    if (!pw) return;
+    if (pw->set_blur_behind(true)) {
+        ui::log::info(kLinuxTarget, "blur: the window asks the compositor to blur what lies behind it");
+        return;
+    }
+    ui::log::info(kLinuxTarget,
+                  "blur: the compositor offers no blur behind windows; the background stays translucent and unblurred");
 }
 
 }  // namespace linux_desktop

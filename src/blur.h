@@ -1,7 +1,7 @@
 #pragma once
 // The main window's background: opaque, transparent or blurred, following the
-// settings. On Linux the blurred background is the window's blur hint where the
-// compositor offers one; the framework realises it (or draws it translucent).
+// settings. On Linux a blurred background is a translucent one plus the
+// compositor's blur behind the window, where the compositor offers one.
 #include <cstdint>
 #include <string_view>
 
@@ -30,8 +30,10 @@ struct Blur {
 };
 
 namespace linux_desktop {
-// The step that makes a blurred background blur: nothing of ours to set on
-// Linux, where the framework passes the hint to the compositor. Logs that.
+// The step that makes a blurred background blur: asks the compositor, through
+// the platform, to blur what lies behind the window. Compositors without such
+// a request leave the background translucent; one info line says which. Does
+// nothing for a window that has no platform window yet.
 void blur(ui::Window& window);
 }  // namespace linux_desktop
 

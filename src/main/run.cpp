@@ -14,7 +14,7 @@
 namespace nuvoterminal::main {
 
 ui::Result<void> run(ui::App& cx, ui::WindowPlatform& platform, const RunOptions& options) {
-    if (auto started = app::start(cx, platform.text_system(), options.start); !started) return started;
+    if (auto started = app::start(cx, platform, options.start); !started) return started;
     std::optional<std::string> home;
     if (options.home) {
         home = options.home();

@@ -104,5 +104,33 @@ TEST_F(MainWindow, TheChromeFollowsTheWindowsAppearance) {
     }
 }
 
+TEST(WindowBlur, ABlurredBackgroundAsksTheCompositorWhereItCan) {
+    for (bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "a compositor that blurs" : "a compositor without blur");
+        term::testing::LogCapture log("nuvoterminal=info");
+        Desktop d(std::string(R"({"shell": "/bin/sh", "background_opacity": 0.88, "background_blur": true})"));
+        d.platform().set_blur_behind_offered(offered);
+        ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        auto* pw = d.headless(*d.main_window());
+        EXPECT_EQ(pw->blur_behind(), offered);
+        auto infos = log.messages(Level::Info);
+        const std::string said = offered ? "blur: the window asks the compositor to blur what lies behind it"
+                                         : "blur: the compositor offers no blur behind windows; the background "
+                                           "stays translucent and unblurred";
+        EXPECT_EQ(std::count(infos.begin(), infos.end(), said), 1);
+
+        // Leaving the blurred background withdraws the request; coming back asks again.
+        auto set_blur = [&](bool blur) {
+            ASSERT_TRUE(settings::store::SettingsStore::update(
+                d.app(), [&](settings::Settings& s) { s.background_blur = blur; }));
+            d.test_app().run_until_parked();
+        };
+        set_blur(false);
+        EXPECT_FALSE(pw->blur_behind());
+        set_blur(true);
+        EXPECT_EQ(pw->blur_behind(), offered);
+    }
+}
+
 }  // namespace
 }  // namespace nuvoterminal::testing

@@ -1,0 +1,103 @@
+#include "src/updates/updates.h"
+
+#include <charconv>
+#include <vector>
+
+#include "src/app.h"
+#include "ui/app/app.h"
+#include "ui/app/log.h"
+
+namespace nuvoterminal::updates {
+
+namespace {
+
+// A string as a debug form shows it: in double quotes, with quotes,
+// backslashes and control characters escaped.
+std::string debug_quoted(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += fmt::format("\\u{{{:x}}}", c);
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string_view without_leading_v(std::string_view text) {
+    while (text.starts_with('v')) text.remove_prefix(1);
+    return text;
+}
+
+// One piece of a version: digits with one optional leading "+".
+ui::Result<uint64_t> number(std::string_view piece) {
+    if (piece.starts_with('+')) piece.remove_prefix(1);
+    if (piece.empty()) return ui::fail("cannot parse integer from empty string");
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (end != piece.data() + piece.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return ui::fail("invalid digit found in string");
+    }
+    if (ec == std::errc::result_out_of_range) return ui::fail("number too large to fit in target type");
+    return value;
+}
+
+}  // namespace
+
+std::string debug(const Updates& updates) {
+    struct Visit {
+        std::string operator()(const Unchecked&) const { return "Unchecked"; }
+        std::string operator()(const Checking&) const { return "Checking"; }
+        std::string operator()(const Latest&) const { return "Latest"; }
+        std::string operator()(const Newer& n) const {
+            return fmt::format("Newer {{ version: {}, page: {} }}", debug_quoted(n.version), debug_quoted(n.page));
+        }
+        std::string operator()(const Failed& f) const { return fmt::format("Failed({})", debug_quoted(f.message)); }
+    };
+    return std::visit(Visit{}, updates.state);
+}
+
+ui::Result<Version> version(std::string_view text) {
+    std::string_view rest = without_leading_v(text);
+    std::vector<uint64_t> numbers;
+    size_t from = 0;
+    for (;;) {
+        size_t dot = rest.find('.', from);
+        std::string_view piece = rest.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+        auto n = number(piece);
+        if (!n) return ui::fail(n.error().context(fmt::format("updates: {} is no version", debug_quoted(text))));
+        numbers.push_back(*n);
+        if (dot == std::string_view::npos) break;
+        from = dot + 1;
+    }
+    if (numbers.size() != 3) return ui::fail("updates: {} is no version of three numbers", debug_quoted(text));
+    return Version{numbers[0], numbers[1], numbers[2]};
+}
+
+void start(ui::App& cx) { cx.set_global(Updates{Unchecked{}}); }
+
+bool pressed(std::string_view id, ui::App& cx) {
+    if (id != kNoticeId) return false;
+    const auto* updates = cx.try_global<Updates>();
+    if (const auto* newer = updates ? std::get_if<Newer>(&updates->state) : nullptr) {
+        ui::log::info(kTarget, "updates: the notification opens {}", newer->page);
+        app::services(cx).open(newer->page);
+    } else {
+        ui::log::info(kTarget, "updates: the notification was pressed, the last check finding {}",
+                      debug(updates ? *updates : Updates{Unchecked{}}));
+    }
+    return true;
+}
+
+}  // namespace nuvoterminal::updates

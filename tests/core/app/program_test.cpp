@@ -1,0 +1,153 @@
+// The real program's start-up failures, seen from outside: each ends the
+// process with status 1 after exactly one error line on standard error, under
+// the target "nuvoterminal". Needs a display (SDL starts before start-up runs).
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace nuvoterminal::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status = -1;
+    bool timed_out = false;
+    std::string stderr_text;
+};
+
+// Runs the program with `home` as HOME and its XDG folders inside it, the
+// logging variables cleared, standard input the null device.
+Ran run_program(const fs::path& home) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        bool replaced = false;
+        for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "NUVO_LOG=", "NUVO_LOG_STYLE="}) {
+            replaced = replaced || entry.starts_with(name);
+        }
+        if (!replaced) env.emplace_back(entry);
+    }
+    env.push_back("HOME=" + home.string());
+    env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    env.push_back("NUVO_LOG_STYLE=never");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int err[2];
+    if (pipe2(err, O_CLOEXEC) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        char* argv[] = {const_cast<char*>(NUVO_TERMINAL_BINARY), nullptr};
+        execve(NUVO_TERMINAL_BINARY, argv, envp.data());
+        _exit(127);
+    }
+    close(err[1]);
+    Ran ran;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ran.timed_out = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p{err[0], POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) <= 0) continue;
+        ssize_t n = read(err[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        ran.stderr_text.append(buffer, size_t(n));
+    }
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+// The messages of the error lines ("[stamp ERROR target] message").
+std::vector<std::string> error_lines(const std::string& text, std::vector<std::string>& targets) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        auto at = line.find(" ERROR ");
+        auto close = line.find("] ");
+        if (!line.starts_with('[') || at == std::string::npos || close == std::string::npos || at > close) continue;
+        targets.push_back(line.substr(at + 7, close - at - 7));
+        out.push_back(line.substr(close + 2));
+    }
+    return out;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display to start the program on";
+        std::string pattern = (fs::temp_directory_path() / "nuvo-program-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!home.empty()) fs::remove_all(home, ec);
+    }
+    void write_settings(const std::string& text) {
+        fs::path file = home / "config" / "NUVOTerminal" / "settings.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    fs::path home;
+};
+
+TEST_F(Program, AStartUpFailureEndsWithOneErrorLineAndStatusOne) {
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* error_begins;
+        const char* error_holds;
+    };
+    const Case cases[] = {
+        {"a settings file that does not parse", "{ \"font_size\": ", "settings: ", ""},
+        {"a shell that names no program", R"({"shell": "nuvo-no-such-shell"})", "",
+         "shell is \"nuvo-no-such-shell\", which names no program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_settings(c.settings);
+        Ran ran = run_program(home);
+        ASSERT_FALSE(ran.timed_out) << ran.stderr_text;
+        EXPECT_EQ(ran.status, 1) << ran.stderr_text;
+        std::vector<std::string> targets;
+        auto errors = error_lines(ran.stderr_text, targets);
+        ASSERT_EQ(errors.size(), 1u) << ran.stderr_text;
+        EXPECT_EQ(targets[0], "nuvoterminal");
+        EXPECT_TRUE(errors[0].starts_with(c.error_begins)) << errors[0];
+        EXPECT_NE(errors[0].find(c.error_holds), std::string::npos) << errors[0];
+    }
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing

@@ -1,0 +1,116 @@
+// The application's own actions through their global keys: quit, minimize and
+// zoom on the window that holds the focus, and the settings window's key.
+#include <gtest/gtest.h>
+
+#include "core/term/log_capture.h"
+#include "src/menus/menus.h"
+#include "src/settings/window.h"
+#include "ui/app/app.h"
+#include "ui/app/window.h"
+#include "ui/backend/headless/headless_window.h"
+#include "ui/backend/headless/test_app.h"
+#include "ui/element/div.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using ui::log::Level;
+
+ui::KeyDownEvent key(std::string_view keystroke) {
+    return ui::KeyDownEvent{.keystroke = ui::Keystroke::parse_builtin(keystroke)};
+}
+
+class GlobalKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        menus::init(t.app());
+        settings::window::bind_keys(t.app());
+        first = open();
+        second = open();
+    }
+    // A window whose root answers Minimize and Zoom, as the app's windows do.
+    ui::headless::HeadlessWindow* open() {
+        auto window = ui::open_window(t.app(), platform, ui::WindowOptions{.title = "w", .size = {400, 300}},
+                                      [](ui::Window& w) {
+                                          w.set_root([](ui::Window&, ui::App&) {
+                                              return ui::AnyElement(menus::window_actions(ui::div()));
+                                          });
+                                      });
+        EXPECT_TRUE(window);
+        (*window)->draw();
+        windows.push_back(*window);
+        return dynamic_cast<ui::headless::HeadlessWindow*>((*window)->platform_window());
+    }
+    std::vector<std::string> press(ui::headless::HeadlessWindow* w, std::string_view keystroke) {
+        term::testing::LogCapture log("nuvoterminal=info");
+        w->simulate_input(key(keystroke));
+        t.run_until_parked();
+        return log.messages(Level::Info);
+    }
+
+    ui::headless::TestApp t;
+    ui::headless::HeadlessWindowPlatform platform;
+    std::vector<std::shared_ptr<ui::Window>> windows;
+    ui::headless::HeadlessWindow* first = nullptr;
+    ui::headless::HeadlessWindow* second = nullptr;
+};
+
+TEST_F(GlobalKeys, MinimizeActsOnTheWindowThatHasTheKey) {
+    EXPECT_EQ(press(second, "cmd-m"), std::vector<std::string>{"window: minimized"});
+    EXPECT_TRUE(second->is_minimized());
+    EXPECT_FALSE(first->is_minimized());
+}
+
+TEST_F(GlobalKeys, ZoomTogglesAndSaysSoEachTime) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    ui::Bounds before = first->bounds();
+    EXPECT_TRUE(windows[0]->dispatch_action(Zoom{}));
+    EXPECT_TRUE(first->is_maximized());
+    EXPECT_TRUE(windows[0]->dispatch_action(Zoom{}));
+    EXPECT_FALSE(first->is_maximized());
+    EXPECT_EQ(first->bounds(), before);
+    EXPECT_EQ(log.messages(Level::Info), (std::vector<std::string>{"window: zoomed", "window: zoomed"}));
+}
+
+TEST_F(GlobalKeys, QuitAsksOnceAndQuitsTheApplication) {
+    EXPECT_EQ(press(first, "cmd-q"), std::vector<std::string>{"app: quit asked"});
+    EXPECT_TRUE(t.platform().quit_requested());
+}
+
+TEST_F(GlobalKeys, FontSizeKeysAreBoundEverywhere) {
+    struct Case {
+        const char* keystroke;
+        std::string_view action;
+    };
+    const Case cases[] = {
+        {"cmd-=", Bigger::kName}, {"cmd-+", Bigger::kName}, {"cmd--", Smaller::kName}, {"cmd-0", ResetSize::kName},
+        {"cmd-,", OpenSettings::kName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keystroke);
+        ui::Keystroke typed = ui::Keystroke::parse_builtin(c.keystroke);
+        auto found = t.app().keymap().bindings_for_input(std::span(&typed, 1), {});
+        ASSERT_FALSE(found.bindings.empty());
+        EXPECT_EQ(found.bindings.front().action().name(), c.action);
+    }
+}
+
+TEST_F(GlobalKeys, OpeningTheSettingsIsAnswered) {
+    auto lines = press(first, "cmd-,");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("settings: ")) << lines[0];
+}
+
+TEST(Actions, ABuiltActionIgnoresItsData) {
+    nlohmann::json data = {{"any", 1}};
+    for (std::string_view name : {Quit::kName, Zoom::kName, Bigger::kName, Smaller::kName, Minimize::kName,
+                                  ResetSize::kName}) {
+        SCOPED_TRACE(name);
+        auto built = ui::ActionRegistry::global().build(name, &data);
+        ASSERT_TRUE(built) << built.error().alternate();
+        EXPECT_EQ((*built)->name(), name);
+    }
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
