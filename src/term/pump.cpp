@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "src/app.h"
 #include "src/sessions/text.h"
 #include "src/settings/store.h"
 #include "src/term/ink.h"
@@ -15,7 +14,6 @@
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
 #include "ui/app/log.h"
-#include "ui/backend/platform_window.h"
 
 namespace nuvoterminal::term::view {
 
@@ -45,8 +43,12 @@ void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalV
     auto write = [this](std::string_view bytes) {
         if (!bytes.empty()) (void)pty_.sender().input(bytes);  // a closed session drops it
     };
+    bool new_content = false;
     auto engine = Overloaded{
-        [&](const vt::events::Wakeup&) { caret_on_ = true; },
+        [&](const vt::events::Wakeup&) {
+            caret_on_ = true;
+            new_content = true;
+        },
         [&](const vt::events::Bell&) {
             ui::log::debug(kTarget, "terminal {}: a bell, kept silent", pid());
             cx.emit(TerminalEvent{events::Bell{}});
@@ -54,13 +56,7 @@ void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalV
         [&](const vt::events::ClipboardStore& store) {
             bool primary = store.target == vt::ClipboardType::Selection;
             ui::log::info(kTarget, "terminal {}: OSC 52 writes the {}", pid(), primary ? "Selection" : "Clipboard");
-            if (auto* platform = app::window_platform(cx.app())) {
-                if (primary) {
-                    platform->write_to_primary(store.text);
-                } else {
-                    platform->write_to_clipboard(store.text);
-                }
-            }
+            copy_text(store.text, primary, cx);
         },
         [&](const vt::events::ClipboardLoad&) {
             ui::log::error(kTarget, "terminal {}: a clipboard read arrived though OSC 52 reads are off", pid());
@@ -130,6 +126,8 @@ void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalV
                    },
                    event);
     }
+    // However many wake-ups the batch held, the matches follow the grid once.
+    if (new_content && find_) search(false, cx);
     cx.notify();
 }
 

@@ -73,6 +73,7 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
                 auto term = v.pty_.term()->lock();
                 term->set_options(frame::emulator_options(settings));
             }
+            v.search(false, c);
             c.notify();
         });
     return view;
@@ -85,6 +86,12 @@ bool TerminalView::fit(std::size_t columns, std::size_t rows) {
     rows_ = size.lines;
     pty_.resize(columns_, rows_, cell_width_, cell_height_);
     ui::log::debug(kTarget, "terminal {}: {} by {}", pid(), columns_, rows_);
+    return true;
+}
+
+bool TerminalView::fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx) {
+    if (!fit(columns, rows)) return false;
+    search(false, cx);
     return true;
 }
 

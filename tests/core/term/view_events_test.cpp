@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/forms/text/text_input.h"
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
 #include "src/settings/store.h"
@@ -334,6 +335,60 @@ TEST_F(Events, ManyWakeupsInOneBatchAskForOneRender) {
     apply(view, std::vector<Ev>(50, Ev{vt::Event{vt::events::Wakeup{}}}));
     EXPECT_EQ(renders, 1);
     EXPECT_TRUE(view.read(d.app()).caret_on());
+}
+
+TEST_F(Events, FittingClampsAndResizesOnlyOnChange) {
+    term::testing::LogCapture log("nuvoterminal=debug");
+    auto view = session();
+    struct Case {
+        const char* name;
+        std::size_t columns, rows;
+        bool changed;
+        std::size_t want_columns, want_rows;
+    };
+    const Case cases[] = {
+        {"a new size", 50, 10, true, 50, 10},
+        {"the same size", 50, 10, false, 50, 10},
+        {"too narrow and flat", 1, 0, true, 2, 1},
+        {"clamped to the same", 0, 0, false, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        bool changed = view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) {
+            return v.fit(c.columns, c.rows, cx);
+        });
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(view.read(d.app()).columns(), c.want_columns);
+        EXPECT_EQ(view.read(d.app()).rows(), c.want_rows);
+        auto term = view.read(d.app()).pty().term()->lock();
+        EXPECT_EQ(term->columns(), c.want_columns);
+        EXPECT_EQ(term->screen_lines(), c.want_rows);
+        EXPECT_EQ(log.has(ui::log::Level::Debug, fmt::format("terminal {}: {} by {}", view.read(d.app()).pid(),
+                                                             c.want_columns, c.want_rows)),
+                  c.changed);
+    }
+}
+
+TEST_F(Events, NewContentRefreshesAnOpenFind) {
+    auto view = session();
+    auto input = view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) {
+        v.open_find(*window, cx);
+        return v.finder()->input;
+    });
+    input.update(d.app(), [](nuvo_component::forms::text::TextInput& t,
+                             ui::Context<nuvo_component::forms::text::TextInput>& cx) { t.set_text("needle", cx); });
+    d.test_app().run_until_parked();
+    auto matches = [&] { return view.read(d.app()).finder()->found.size(); };
+    ASSERT_EQ(matches(), 0u);
+    {
+        auto term = view.read(d.app()).pty().term()->lock();
+        term->advance(std::string_view("needle\r\nneedle\r\n"));
+    }
+    apply(view, {Ev{vt::Event{vt::events::Bell{}}}});
+    EXPECT_EQ(matches(), 0u);  // no new content in that batch
+    apply(view, std::vector<Ev>(3, Ev{vt::Event{vt::events::Wakeup{}}}));
+    EXPECT_EQ(matches(), 2u);
 }
 
 }  // namespace
