@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # A short libFuzzer run of the engine's parser target (not part of CI).
 #   fuzz/vt_fuzz_smoke.sh [SECONDS]   (default 60)
-# Builds fuzz_vt_parser with clang in build-fuzz/, seeds a corpus from the
+# Builds fuzz_vt_parser with clang 16 (plain clang when there is none; 14
+# cannot compile libstdc++ 12's <variant> here) in build-fuzz-vt/, seeds a corpus from the
 # differential streams in tests/vt/corpus/ (each behind a 4-byte header that
 # picks a size, a split point and a resize), and fuzzes for SECONDS. A crash
-# leaves its input in build-fuzz/vt-crashes/; replay it with
-#   build-fuzz/fuzz/fuzz_vt_parser FILE
+# leaves its input in build-fuzz-vt/vt-crashes/; replay it with
+#   build-fuzz-vt/fuzz/fuzz_vt_parser FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-build=build-fuzz
+build=build-fuzz-vt
+cc=$(command -v clang-16 || command -v clang)
+cxx=$(command -v clang++-16 || command -v clang++)
 
 if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF -DNUVO_BENCH=OFF \
+  CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF -DNUVO_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target fuzz_vt_parser -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))"
