@@ -9,11 +9,13 @@
 #include "src/term/frame.h"
 #include "src/term/input.h"
 #include "src/term/mac.h"
+#include "src/term/notices.h"
 #include "src/term/pty.h"
 #include "src/term/shell.h"
 #include "src/themes/chrome.h"
 #include "src/blur.h"
 #include "src/menus/menus.h"
+#include "src/pet/pet.h"
 #include "src/settings/window.h"
 #include "src/updates/updates.h"
 #include "src/workspace.h"
@@ -134,6 +136,15 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                       : settings::store::SettingsStore::init(cx, std::move(load_font));
     if (!loaded) return loaded;
     cx.set_global(DesktopServices{complete(options.services)});
+    // Sessions post and withdraw their notices through the same service.
+    cx.set_global(term::notices::Desk{
+        .show =
+            [notify = services(cx).notify](const std::string& id, const std::string& title,
+                                            const std::string& body) {
+                notify(ui::desktop::Notification{.id = id, .title = title, .body = body});
+            },
+        .dismiss = services(cx).withdraw,
+    });
     updates::start(cx);
     if (auto installed = term::shell::ShellIntegration::init(cx); !installed) return installed;
     term::input::bind_keys(cx);
@@ -249,8 +260,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
         });
         cx.set_global(themes::chrome::SystemAppearance{pw->appearance()});
     }
-    // The desktop companion follows this window once it exists; it is not part of this program yet.
-    ui::log::debug(kTarget, "app: the companion has no window to follow yet");
+    pet::follow(window, cx);
     ui::log::info(kTarget, "app: main window open at {} by {}, blur: {} on {}", placement.size.width,
                   placement.size.height, blur::name(background), "linux");
     return window;

@@ -7,6 +7,7 @@
 #include "core/term/log_capture.h"
 #include "src/app.h"
 #include "src/settings/store.h"
+#include "src/term/notices.h"
 #include "src/updates/updates.h"
 
 namespace nuvoterminal::testing {
@@ -18,6 +19,10 @@ class Installed : public ::testing::Test {
 protected:
     Installed() : d(std::string(R"({"shell": "/bin/sh"})")) {
         d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
+        d.options.start.services.notify = [this](ui::desktop::Notification n) {
+            posted.push_back(n.id + "|" + n.title + "|" + n.body);
+        };
+        d.options.start.services.withdraw = [this](const std::string& id) { withdrawn.push_back(id); };
         d.options.start.services.on_pressed = [this](std::function<void(const std::string&)> handler) {
             pressed = std::move(handler);
         };
@@ -32,6 +37,8 @@ protected:
 
     Desktop d;
     std::vector<std::string> opened;
+    std::vector<std::string> posted;
+    std::vector<std::string> withdrawn;
     std::function<void(const std::string&)> pressed;
 };
 
@@ -91,6 +98,13 @@ TEST_F(Installed, TheChromeFollowsOnlyTheSettingsThatShapeIt) {
         d.test_app().run_until_parked();
         EXPECT_EQ(count_starting(log.messages(Level::Info), "theme: "), c.applied);
     }
+}
+
+TEST_F(Installed, SessionNoticesGoThroughTheDesktopsService) {
+    term::notices::show(d.app(), "42:build", "make", "done");
+    term::notices::dismiss(d.app(), "42:build");
+    EXPECT_EQ(posted, std::vector<std::string>{"42:build|make|done"});
+    EXPECT_EQ(withdrawn, std::vector<std::string>{"42:build"});
 }
 
 TEST_F(Installed, TheDesktopKnowsTheApplication) {
