@@ -66,6 +66,8 @@ public:
 
     // Fits the grid to `columns` by `rows` cells; true when the size changed.
     bool fit(std::size_t columns, std::size_t rows);
+    // The same, and the find's matches follow a changed grid.
+    bool fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx);
     // Re-evaluates focus and reports it to programs that asked (mode 1004).
     void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
     // Ends any pointer press the view holds; the workspace calls it when the view
