@@ -48,6 +48,15 @@ TEST_F(Focus, AFocusedViewReportsOnceWhenItsWindowBecomesActive) {
     EXPECT_EQ(count(d.screen(view), "^[[I"), 1u);
 }
 
+TEST_F(Focus, FocusMovingIntoTheFindBoxIsReportedAsLeaving) {
+    pw->simulate_active(true);
+    auto view = shown("printf '\\033[?1004h'; stty -icanon; echo ready; exec cat");
+    ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
+    ASSERT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[I") == 1; })) << d.screen(view);
+    view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.open_find(*window, cx); });
+    EXPECT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[O") == 1; })) << d.screen(view);
+}
+
 TEST_F(Focus, TheCaretBlinksOnlyWhileFocusedInAnActiveWindowAndShowsOnOutput) {
     pw->simulate_active(true);
     auto view = shown("exec cat");
