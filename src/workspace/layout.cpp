@@ -9,6 +9,7 @@
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
 #include "components/theme/theme.h"
+#include "src/menus/menus.h"
 #include "src/settings/store.h"
 #include "src/workspace.h"
 #include "src/workspace/actions.h"
@@ -164,7 +165,9 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     nuvo_component::shell::frame::ResizeBorder border;
     border.transparent(blur_.applied != ui::WindowBackground::Opaque).child(std::move(scope));
 
-    ActionRoot root(kContext, ui::AnyElement(ui::div().size_full().child(std::move(border))));
+    ui::Div body = ui::div();
+    body.size_full().child(std::move(border));
+    ActionRoot root(kContext, ui::AnyElement(menus::window_actions(std::move(body))));
     root.on_action<ToggleSessions>([self](const ToggleSessions&, ui::DispatchControl&, ui::Window&, ui::App& app) {
             with(self, app, [](Workspace& w, ui::Context<Workspace>& c) {
                 w.toggle([](settings::Settings& x) { x.show_sessions = !x.show_sessions; }, c);

@@ -166,6 +166,26 @@ TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
     EXPECT_TRUE(d.test_app().platform().quit_requested());
 }
 
+TEST_F(Sessions, BellsMarkOnlyHiddenSessionsAndShowingClearsThem) {
+    term::testing::LogCapture log("nuvoterminal=debug");
+    // Two bells while hidden, then a line that says both went out.
+    auto ringer = d.add_session("/bin/sh", {"-c", "printf '\\a'; printf '\\a'; echo rung; exec cat"});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(ringer).find("rung") != std::string::npos; }));
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions()[1].bell; }));
+    auto lines = log.messages(ui::log::Level::Debug);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "app: a bell in hidden session 2"), 1);
+    select(1);
+    EXPECT_FALSE(ws.read(d.app()).sessions()[1].bell);
+    // A bell in the shown session sets nothing: this one rings once it is shown and typed to.
+    auto shown_ringer = d.add_session("/bin/sh", {"-c", "read x; printf '\\a'; echo rung; exec cat"});
+    select(2);
+    frame();
+    d.headless(*window)->simulate_text_input("go\n");
+    ASSERT_TRUE(d.run_until([&] { return d.screen(shown_ringer).find("rung") != std::string::npos; }));
+    frame();
+    EXPECT_FALSE(ws.read(d.app()).sessions()[2].bell);
+}
+
 TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
     struct Case {
         const char* name;
