@@ -326,6 +326,24 @@ TEST_F(Events, ColourQueriesAnswerFromTheSchemeAndTheProgramsTable) {
     EXPECT_EQ(query(256), (vt::Rgb{0x12, 0x34, 0x56}));
 }
 
+TEST_F(Events, ClipboardWritesOfBothTargetsReachTheClipboardAndReadsAreRefused) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    auto view = session();
+    apply(view, {Ev{vt::Event{vt::events::ClipboardStore{vt::ClipboardType::Selection, "picked"}}}});
+    EXPECT_EQ(d.platform().read_from_clipboard(), std::optional<std::string>("picked"));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: OSC 52 writes the Selection", pid_of(view))));
+
+    bool read = false;
+    apply(view, {Ev{vt::Event{vt::events::ClipboardLoad{vt::ClipboardType::Clipboard, [&](std::string_view) {
+                                                             read = true;
+                                                             return std::string("leak");
+                                                         }}}}});
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(log.has(ui::log::Level::Error, fmt::format("terminal {}: a clipboard read arrived though OSC 52 "
+                                                           "reads are off",
+                                                           pid_of(view))));
+}
+
 TEST_F(Events, ManyWakeupsInOneBatchAskForOneRender) {
     auto view = session();
     int renders = 0;
