@@ -186,6 +186,24 @@ TEST_F(Sessions, BellsMarkOnlyHiddenSessionsAndShowingClearsThem) {
     EXPECT_FALSE(ws.read(d.app()).sessions()[2].bell);
 }
 
+TEST_F(Sessions, APressedNotificationGoesToTheSessionThatOwnsIt) {
+    exactly(3);
+    select(0);
+    const uint32_t pid = ws.read(d.app()).sessions()[1].view.read(d.app()).pid();
+    auto press_id = [&](const std::string& id) {
+        return ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            return w.pressed(id, *window, cx);
+        });
+    };
+    // Nobody's notice: nothing changes.
+    EXPECT_FALSE(press_id("999999999#1"));
+    EXPECT_EQ(ws.read(d.app()).shown(), 0u);
+    // The second session's notice, whose entry is gone: it comes to the front.
+    EXPECT_TRUE(press_id(fmt::format("{}#4", pid)));
+    EXPECT_EQ(ws.read(d.app()).shown(), 1u);
+    EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
+}
+
 TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
     struct Case {
         const char* name;
