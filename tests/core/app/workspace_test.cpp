@@ -186,6 +186,20 @@ TEST_F(Sessions, BellsMarkOnlyHiddenSessionsAndShowingClearsThem) {
     EXPECT_FALSE(ws.read(d.app()).sessions()[2].bell);
 }
 
+TEST_F(Sessions, AHiddenSessionThatTurnsBlockedWaitsUntilShown) {
+    term::testing::LogCapture log("nuvoterminal=debug");
+    const std::string blocked = "printf '\\033]7501;state=blocked\\007'; ";
+    const std::string working = "printf '\\033]7501;state=working\\007'; ";
+    auto agent = d.add_session("/bin/sh", {"-c", blocked + working + blocked + "echo asked; exec cat"});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(agent).find("asked") != std::string::npos; }));
+    frame();
+    EXPECT_TRUE(ws.read(d.app()).sessions()[1].waits);
+    auto lines = log.messages(ui::log::Level::Debug);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "app: hidden session 2 waits"), 2);
+    select(1);
+    EXPECT_FALSE(ws.read(d.app()).sessions()[1].waits);
+}
+
 TEST_F(Sessions, APressedNotificationGoesToTheSessionThatOwnsIt) {
     exactly(3);
     select(0);
