@@ -41,7 +41,10 @@ int main() {
         ui::log::error("nuvoterminal", "{}", platform.error().alternate());
         return 1;
     }
-    auto app = ui::App::create(*platform, std::make_shared<nuvo_component::Assets>());
+    auto assets = std::make_shared<nuvo_component::Assets>();
+    // The renderer rasterises icons from the same files the App serves.
+    (*platform)->set_asset_source(assets);
+    auto app = ui::App::create(*platform, assets);
     nuvoterminal::main::RunOptions options;
     options.start.services = desktop_services(**platform);
     int status = 0;
