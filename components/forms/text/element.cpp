@@ -316,6 +316,9 @@ ui::AnyElement render_field(const ui::Entity<TextInput>& field, ui::Window& wind
     d.id(ui::ElementId("nuvo-text-input"))
         .key_context(actions::kContext)
         .track_focus(f.focus_handle())
+        // The text element takes its container's full width, so the field
+        // must have one of its own even inside a row that sizes by content.
+        .w_full()
         .role("text input")
         .cursor(f.is_disabled() ? ui::CursorStyle::NotAllowed : ui::CursorStyle::IBeam);
     if (!f.label_text().empty()) {

@@ -49,9 +49,12 @@ TEST_F(Focus, AFocusedViewReportsOnceWhenItsWindowBecomesActive) {
 }
 
 TEST_F(Focus, FocusMovingIntoTheFindBoxIsReportedAsLeaving) {
-    pw->simulate_active(true);
+    // The window turns active only once the program has asked for reports: a
+    // view focused before that has nothing to report, so the gain is certain.
+    pw->simulate_active(false);
     auto view = shown("printf '\\033[?1004h'; stty -icanon; echo ready; exec cat");
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
+    pw->simulate_active(true);
     ASSERT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[I") == 1; })) << d.screen(view);
     view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.open_find(*window, cx); });
     EXPECT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[O") == 1; })) << d.screen(view);
