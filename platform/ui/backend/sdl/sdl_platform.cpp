@@ -34,7 +34,18 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     // Long compositions arrive whole (SDL_TEXTEDITING_EXT) rather than cut short.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    // Windows close through their own hooks, so SDL_QUIT only ever means
+    // SIGINT or SIGTERM, which end the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
+    // With no display SDL falls back to drawing nowhere; a desktop program
+    // would then run unseen, so only an explicit SDL_VIDEODRIVER may ask for it.
+    if (const char* chosen = SDL_GetCurrentVideoDriver();
+        chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0) &&
+        !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("sdl: no display to open windows on (DISPLAY and WAYLAND_DISPLAY name none)");
+    }
     auto p = std::shared_ptr<SdlPlatform>(new SdlPlatform());
     p->wake_event_ = SDL_RegisterEvents(1);
     uint32_t wake = p->wake_event_;
@@ -164,7 +175,10 @@ SdlWindow* SdlPlatform::window_by_id(uint32_t id) const {
 void SdlPlatform::handle(const SDL_Event& e) {
     if (e.type == wake_event_) return;  // the jobs run after the events
     switch (e.type) {
-        case SDL_QUIT: return;  // windows close one by one through their hooks
+        case SDL_QUIT:
+            log::info(kTarget, "sdl: asked to quit by a signal");
+            quit();
+            return;
         case SDL_DROPBEGIN: dropping_.clear(); return;
         case SDL_DROPFILE:
         case SDL_DROPTEXT:
