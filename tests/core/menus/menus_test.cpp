@@ -48,8 +48,9 @@ protected:
         return log.messages(Level::Info);
     }
 
-    ui::headless::TestApp t;
+    // The platform outlives the App, whose windows leave it as they close.
     ui::headless::HeadlessWindowPlatform platform;
+    ui::headless::TestApp t;
     std::vector<std::shared_ptr<ui::Window>> windows;
     ui::headless::HeadlessWindow* first = nullptr;
     ui::headless::HeadlessWindow* second = nullptr;
