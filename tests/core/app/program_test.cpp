@@ -31,15 +31,25 @@ struct Ran {
     std::string stderr_text;
 };
 
+struct How {
+    bool no_display = false;      // DISPLAY and WAYLAND_DISPLAY removed
+    std::string terminate_after;  // SIGTERM once standard error holds this
+};
+
 // Runs the program with `home` as HOME and its XDG folders inside it, the
 // logging variables cleared, standard input the null device.
-Ran run_program(const fs::path& home) {
+Ran run_program(const fs::path& home, const How& how = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
         bool replaced = false;
         for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "NUVO_LOG=", "NUVO_LOG_STYLE="}) {
             replaced = replaced || entry.starts_with(name);
+        }
+        if (how.no_display) {
+            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}) {
+                replaced = replaced || entry.starts_with(name);
+            }
         }
         if (!replaced) env.emplace_back(entry);
     }
@@ -65,6 +75,7 @@ Ran run_program(const fs::path& home) {
     }
     close(err[1]);
     Ran ran;
+    bool terminated = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     char buffer[4096];
     for (;;) {
@@ -79,6 +90,11 @@ Ran run_program(const fs::path& home) {
         ssize_t n = read(err[0], buffer, sizeof buffer);
         if (n <= 0) break;
         ran.stderr_text.append(buffer, size_t(n));
+        if (!terminated && !how.terminate_after.empty() &&
+            ran.stderr_text.find(how.terminate_after) != std::string::npos) {
+            terminated = true;
+            kill(pid, SIGTERM);
+        }
     }
     close(err[0]);
     int status = 0;
@@ -147,6 +163,28 @@ TEST_F(Program, AStartUpFailureEndsWithOneErrorLineAndStatusOne) {
         EXPECT_TRUE(errors[0].starts_with(c.error_begins)) << errors[0];
         EXPECT_NE(errors[0].find(c.error_holds), std::string::npos) << errors[0];
     }
+}
+
+TEST(ProgramWithoutDisplay, EndsWithOneErrorLineAndStatusOne) {
+    std::string pattern = (fs::temp_directory_path() / "nuvo-program-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Ran ran = run_program(pattern, How{.no_display = true});
+    std::error_code ec;
+    fs::remove_all(pattern, ec);
+    ASSERT_FALSE(ran.timed_out) << ran.stderr_text;
+    EXPECT_EQ(ran.status, 1) << ran.stderr_text;
+    std::vector<std::string> targets;
+    auto errors = error_lines(ran.stderr_text, targets);
+    ASSERT_EQ(errors.size(), 1u) << ran.stderr_text;
+    EXPECT_EQ(targets[0], "nuvoterminal");
+    EXPECT_TRUE(errors[0].starts_with("sdl: no display")) << errors[0];
+}
+
+TEST_F(Program, SigtermEndsTheProgramWithStatusZero) {
+    write_settings(R"({"shell": "/bin/sh"})");
+    Ran ran = run_program(home, How{.terminate_after = "app: main window open"});
+    ASSERT_FALSE(ran.timed_out) << ran.stderr_text;
+    EXPECT_EQ(ran.status, 0) << ran.stderr_text;
 }
 
 }  // namespace
