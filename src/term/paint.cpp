@@ -258,7 +258,7 @@ ui::AnyElement grid(ui::Entity<view::TerminalView> view, frame::Frame frame, std
         }
         bool changed = view.update(app, [&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
             v.painted(origin, {look.cell_width, look.line_height}, caret);
-            bool fitted = v.fit(columns, lines);
+            bool fitted = v.fit(columns, lines, cx);
             if (fitted) cx.notify();
             return fitted;
         });
