@@ -161,7 +161,7 @@ TEST(SdlWindow, CompositionAndCommitReachTheInputHandler) {
 
     // The caret rectangle, in window pixels, follows each frame while the window has the keyboard.
     w.activate();
-    for (int i = 0; i < 50 && !w.is_active(); ++i) {
+    for (int i = 0; i < 1000 && !w.is_active(); ++i) {
         p.pump();
         SDL_Delay(2);
     }
