@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "src/sessions/text.h"
+#include "src/settings/settings.h"
 #include "src/term/view.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
@@ -51,26 +52,7 @@ void dismiss(ui::App& app, const std::string& id) {
     if (desk && desk->dismiss) desk->dismiss(id);
 }
 
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string quoted(std::string_view text) { return settings::quote(text); }
 
 }  // namespace notices
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "src/app.h"
+#include "src/settings/settings.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 
@@ -13,27 +14,7 @@ namespace {
 
 // A string as a debug form shows it: in double quotes, with quotes,
 // backslashes and control characters escaped.
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += fmt::format("\\u{{{:x}}}", c);
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string debug_quoted(std::string_view text) { return settings::quote(text); }
 
 std::string_view without_leading_v(std::string_view text) {
     while (text.starts_with('v')) text.remove_prefix(1);
