@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,24 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// Key events as a keyboard sends them: letters, digits, space and enter.
+inline void type_keys(ui::headless::HeadlessWindow& w, std::string_view text) {
+    for (char c : text) {
+        ui::Keystroke k;
+        if (c == '\n') {
+            k.key = "enter";
+        } else if (c == ' ') {
+            k.key = "space";
+            k.key_char = " ";
+        } else {
+            k.key = std::string(1, c);
+            k.key_char = std::string(1, c);
+        }
+        w.simulate_input(ui::KeyDownEvent{.keystroke = k});
+        w.simulate_input(ui::KeyUpEvent{.keystroke = k});
+    }
+}
 
 class Desktop {
 public:

@@ -37,24 +37,6 @@ std::string find_on_path(const std::string& name) {
     return {};
 }
 
-// Key events as a keyboard sends them: letters, digits, space and enter.
-void press(ui::headless::HeadlessWindow& w, std::string_view text) {
-    for (char c : text) {
-        ui::Keystroke k;
-        if (c == '\n') {
-            k.key = "enter";
-        } else if (c == ' ') {
-            k.key = "space";
-            k.key_char = " ";
-        } else {
-            k.key = std::string(1, c);
-            k.key_char = std::string(1, c);
-        }
-        w.simulate_input(ui::KeyDownEvent{.keystroke = k});
-        w.simulate_input(ui::KeyUpEvent{.keystroke = k});
-    }
-}
-
 struct Rgb8 {
     int r, g, b;
 };
@@ -248,7 +230,7 @@ protected:
 };
 
 TEST_P(WholeWindow, TypedEchoPrintsHelloIntoTheGridAndThePixels) {
-    press(*pw_, "echo hello\n");
+    type_keys(*pw_, "echo hello\n");
     ASSERT_TRUE(printed("hello")) << d_->screen(*view_);
     auto s = shot();
     if (!s) GTEST_SKIP() << "no offscreen rendering here";
@@ -276,7 +258,7 @@ TEST_P(WholeWindow, AResizedWindowTellsTheShellItsSize) {
         std::size_t before = view_->read(d_->app()).columns();
         pw_->simulate_resize(size);
         ASSERT_TRUE(d_->run_until([&] { return view_->read(d_->app()).columns() != before; }));
-        press(*pw_, "stty size\n");
+        type_keys(*pw_, "stty size\n");
         std::string want = fmt::format("{} {}", view_->read(d_->app()).rows(), view_->read(d_->app()).columns());
         ASSERT_TRUE(printed(want)) << d_->screen(*view_);
         auto s = shot();

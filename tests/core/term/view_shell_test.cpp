@@ -20,23 +20,6 @@ std::string screen(ui::App& app, const ui::Entity<term::TerminalView>& view) {
     return term->text_between(start, end, false);
 }
 
-void type(ui::headless::HeadlessWindow& w, std::string_view text) {
-    for (char c : text) {
-        ui::Keystroke k;
-        if (c == '\n') {
-            k.key = "enter";
-        } else if (c == ' ') {
-            k.key = "space";
-            k.key_char = " ";
-        } else {
-            k.key = std::string(1, c);
-            k.key_char = std::string(1, c);
-        }
-        w.simulate_input(ui::KeyDownEvent{.keystroke = k});
-        w.simulate_input(ui::KeyUpEvent{.keystroke = k});
-    }
-}
-
 class RealShell : public ::testing::Test {
 protected:
     RealShell() : d(std::string(R"({"shell": "/bin/bash"})")) {}
@@ -61,7 +44,7 @@ TEST_F(RealShell, TypedKeysReachTheShellAndItsOutputTheGrid) {
     ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != 80; }));
     ASSERT_TRUE(d.run_until([&] { return screen(d.app(), view).find('$') != std::string::npos ||
                                          screen(d.app(), view).find('#') != std::string::npos; }));
-    type(*pw, "echo hel''lo\n");
+    type_keys(*pw, "echo hel''lo\n");
     // The echoed command line holds the quotes; only the output has the word whole.
     EXPECT_TRUE(d.run_until([&] {
         std::string s = screen(d.app(), view);
@@ -74,7 +57,7 @@ TEST_F(RealShell, ResizingTheWindowResizesTheShellsTerminal) {
     std::size_t before = view.read(d.app()).columns();
     pw->simulate_resize({600, 400});
     ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != before; }));
-    type(*pw, "stty size\n");
+    type_keys(*pw, "stty size\n");
     std::string want = fmt::format("{} {}", view.read(d.app()).rows(), view.read(d.app()).columns());
     EXPECT_TRUE(d.run_until([&] { return screen(d.app(), view).find("\n" + want) != std::string::npos; }))
         << screen(d.app(), view);
@@ -83,7 +66,7 @@ TEST_F(RealShell, ResizingTheWindowResizesTheShellsTerminal) {
 TEST_F(RealShell, TheShellsExitClosesTheWindowAndQuits) {
     term::testing::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != 80; }));
-    type(*pw, "exit 3\n");
+    type_keys(*pw, "exit 3\n");
     ASSERT_TRUE(d.run_until([&] { return d.test_app().platform().quit_requested(); }));
     EXPECT_EQ(d.main_window(), nullptr);
     auto infos = log.messages(ui::log::Level::Info);
@@ -100,7 +83,7 @@ TEST_F(RealShell, ACommandsEndIsSeenAndToldWhenTheWindowIsInactive) {
     ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).prompt_phase() == 2; }));
     pw->simulate_active(false);
     ASSERT_TRUE(d.run_until([&] { return !view.read(d.app()).window_active(); }));
-    type(*pw, "(exit 7)\n");
+    type_keys(*pw, "(exit 7)\n");
     ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).last_exit() == std::optional<int32_t>(7); }))
         << screen(d.app(), view);
     EXPECT_EQ(bodies, std::vector<std::string>{"Command exited with 7"});
