@@ -131,9 +131,9 @@ public:
         return false;
     }
 
-    // Starts `program` with `args` on a new session appended to the main window's workspace.
-    ui::Entity<term::TerminalView> add_session(const std::string& program, std::vector<std::string> args,
-                                               const std::string& folder = "/") {
+    // Adds a session running `program` without running the loop, so a test can watch it from its first event.
+    ui::Entity<term::TerminalView> start_session(const std::string& program, std::vector<std::string> args,
+                                                 const std::string& folder = "/") {
         auto window = main_window();
         term::pty::Launch launch{.folder = folder, .command = term::pty::Command{program, std::move(args)}};
         auto spawned = term::pty::spawn(
@@ -144,8 +144,16 @@ public:
         ws.update(app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
             w.add(std::move(*spawned), launch, *window, cx);
         });
-        t_.run_until_parked();
+        // Taken before the loop runs: a program that ends at once closes its session while parking.
         return ws.read(app()).sessions().back().view;
+    }
+
+    // Starts `program` with `args` on a new session appended to the main window's workspace.
+    ui::Entity<term::TerminalView> add_session(const std::string& program, std::vector<std::string> args,
+                                               const std::string& folder = "/") {
+        auto view = start_session(program, std::move(args), folder);
+        t_.run_until_parked();
+        return view;
     }
 
     // The screen's text, lines joined by line feeds.

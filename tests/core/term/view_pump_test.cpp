@@ -64,7 +64,7 @@ TEST_F(Pump, TheProgramsExitComesAfterItsLastOutput) {
     // The exit reaches the workspace only once everything the program wrote is on the grid.
     std::optional<int> status;
     std::string screen_at_exit;
-    auto view = d.add_session("/bin/sh", {"-c", "i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; "
+    auto view = d.start_session("/bin/sh", {"-c", "i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; "
                                                 "printf last-words; exit 3"});
     auto watch = d.app().subscribe<term::TerminalEvent>(
         view, [&](ui::Entity<term::TerminalView> v, const term::TerminalEvent& e, ui::App& app) {
