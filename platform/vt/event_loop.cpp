@@ -110,7 +110,8 @@ EventLoop::EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<Even
       source_(std::move(source)),
       options_(std::move(options)),
       channel_(std::move(channel)),
-      buffer_(kReadBufferSize) {}
+      // Default-initialised: the pages stay uncommitted until bytes land on them.
+      buffer_(new uint8_t[kReadBufferSize]) {}
 
 EventLoop::EventLoop(EventLoop&&) noexcept = default;
 
@@ -240,7 +241,7 @@ EventLoop::Burst EventLoop::read_burst() {
     std::size_t unprocessed = 0;
     for (;;) {
       bool more = true;  // the source may have more at once
-      const IoResult got = source_->read(std::span<uint8_t>(buffer_).subspan(unprocessed));
+      const IoResult got = source_->read(std::span<uint8_t>(buffer_.get() + unprocessed, kReadBufferSize - unprocessed));
       if (got) {
         unprocessed += got.bytes;
         more = got.bytes > 0;
@@ -257,11 +258,11 @@ EventLoop::Burst EventLoop::read_burst() {
         if (!state) {
           // The UI holds the state: keep reading until there is no more or
           // no room, then wait for it.
-          if (more && unprocessed < buffer_.size()) continue;
+          if (more && unprocessed < kMaxGathered) continue;
           state.emplace(term_->lock_unfair());
         }
       }
-      const std::span<const uint8_t> bytes(buffer_.data(), unprocessed);
+      const std::span<const uint8_t> bytes(buffer_.get(), unprocessed);
       if (options_.record) options_.record(bytes);
       (*state)->advance(bytes);
       burst.parsed += unprocessed;

@@ -92,10 +92,14 @@ class EventLoop {
   static std::thread spawn(EventLoop loop);
 
   // The largest buffer handed to one `read`. A wrapping source needs room
-  // well beyond what it reads (it may expand bytes it passes on), so the
-  // buffer is large; it is also the most the loop gathers while the UI holds
-  // the lock.
-  static constexpr std::size_t kReadBufferSize = 1 << 20;
+  // well beyond what it reads: one that may expand each byte it passes on
+  // 517-fold needs 2 MiB of room to take a pseudo-terminal's whole 4 KiB
+  // chunk in one read, and with less it reads in smaller pieces, each a
+  // system call and a wait for the kernel. The buffer is allocated untouched,
+  // so only the pages bytes land on are ever committed.
+  static constexpr std::size_t kReadBufferSize = 4 << 20;
+  // The most the loop gathers while the UI holds the lock.
+  static constexpr std::size_t kMaxGathered = 1 << 20;
   // Bytes parsed in one hold of the lock before the loop lets the UI in again;
   // a 64 KiB burst parses in well under a frame.
   static constexpr std::size_t kMaxLockedRead = 0xFFFF;
@@ -125,7 +129,7 @@ class EventLoop {
   std::unique_ptr<PtySource> source_;
   LoopOptions options_;
   std::shared_ptr<detail::LoopChannel> channel_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
   // Bytes for the program not yet taken by the source; `written_` of the
   // front one already went.
   std::deque<std::vector<uint8_t>> pending_;
