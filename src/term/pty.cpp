@@ -16,6 +16,7 @@
 #include "src/term/tap.h"
 #include "src/term/unix.h"
 #include "ui/app/log.h"
+#include "vt/read_ahead.h"
 
 namespace nuvoterminal::term::pty {
 namespace {
@@ -155,8 +156,14 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     auto [sender, receiver] = ui::channel<PtyEvent>();
     auto term = std::make_shared<vt::FairMutex<vt::Term>>(vt::TermSize{size.columns, size.lines}, std::move(config),
                                                           std::make_shared<Listener>(sender, pid));
+    std::error_code ahead_error;
+    std::unique_ptr<vt::PtySource> source = vt::ReadAhead::wrap(std::move(child), ahead_error);
+    if (ahead_error) {
+        ui::log::warn(kTarget, "pty {}: read on the loop's own thread, no read-ahead: {}", pid,
+                      ahead_error.message());
+    }
     auto tapped = std::make_unique<tap::Tapped>(
-        std::move(child), [tx = sender](PtyEvent e) { return tx.send(std::move(e)); }, pid);
+        std::move(source), [tx = sender](PtyEvent e) { return tx.send(std::move(e)); }, pid);
 
     std::error_code error;
     auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(std::move(sender), pid), std::move(tapped),
