@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "vt/cell.h"
+#include "vt/cell_pool.h"
 
 namespace vt {
 
 class Row {
  public:
-  std::vector<Cell> cells;
+  std::vector<Cell, PoolAllocator<Cell>> cells;
 
   // Fill the row with `columns` copies of `blank` and forget its side table.
   void reset(uint32_t columns, const Cell& blank);
