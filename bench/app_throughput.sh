@@ -12,7 +12,11 @@
 #    bounds every terminal.
 # 2. Start-up: time from starting the program to its main window's first frame
 #    on screen (the UI framework's "window: first frame drawn" debug line,
-#    stamped as it arrives), the median of NUVO_APP_STARTS (5) starts.
+#    stamped as it arrives). The first start runs with an empty cache folder,
+#    so Mesa compiles every shader (what a first start after installing or
+#    after a driver update costs); the median of NUVO_APP_STARTS (5) starts
+#    after it, sharing that cache folder as a user's starts do, is the figure
+#    held against the target.
 # 3. Idle memory: the resident set of the program with one bash session, a few
 #    seconds after its prompt, split into anonymous and file-backed pages.
 #
@@ -276,29 +280,32 @@ for kind in ("plain", "sgr"):
 EOF
 
 # Start-up: the first frame of the main window, stamped as its log line arrives.
-echo "app: timing $starts starts to the first frame..." >&2
+# Start 0 finds the shader cache empty; the timed starts share what it left.
+echo "app: timing $starts starts to the first frame, after one with no shader cache..." >&2
 idle_script="$work/idle.sh"
 printf '#!/bin/sh\nexec sleep 120\n' >"$idle_script"
 chmod +x "$idle_script"
 : >"$work/starts.txt"
-for i in $(seq "$starts"); do
+: >"$work/cold-start.txt"
+for i in $(seq 0 "$starts"); do
   home=$(nuvo_home "start$i" "$idle_script" 1200 760)
   stamp="$work/stamped-$i.log"
   t0=$EPOCHREALTIME
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" NUVO_LOG="nuvoterminal=info,ui=debug" \
+    XDG_CACHE_HOME="$work/start-cache" NUVO_LOG="nuvoterminal=info,ui=debug" \
     "$bin" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
   term_pid=$!
   first() { grep -q 'window: first frame drawn at 1200 by 760' "$stamp" 2>/dev/null; }
   if wait_for 60 first; then
     t1=$(grep -m1 'window: first frame drawn at 1200 by 760' "$stamp" | cut -d' ' -f1)
-    echo "$t0 $t1" >>"$work/starts.txt"
+    if [ "$i" -eq 0 ]; then echo "$t0 $t1" >"$work/cold-start.txt"; else echo "$t0 $t1" >>"$work/starts.txt"; fi
   else
     echo "app: start $i drew no frame within 60 s" >&2
   fi
   stop
 done
 cp "$work/stamped-1.log" "$work/startup.log" 2>/dev/null || true
+cp "$work/stamped-0.log" "$work/startup-cold.log" 2>/dev/null || true
 
 # Idle memory with one bash session, a few seconds after its prompt.
 run_nuvo idle "$(command -v bash)" 1200 760
@@ -323,10 +330,13 @@ for kind in ("plain", "sgr"):
     print(f"{kind:8} {ours:13.1f} {rates.get(('alacritty', kind), 0):10.1f} {rates.get(('urxvt', kind), 0):8.1f}"
           f" {rates.get(('pty', kind), 0):8.1f}   {ratio:.2f}x {'ok' if ratio >= 2 else 'MISSED'}")
 starts = [float(b) - float(a) for a, b in (l.split() for l in open(f"{work}/starts.txt"))]
+cold = [float(b) - float(a) for a, b in (l.split() for l in open(f"{work}/cold-start.txt"))]
 if starts:
     med = statistics.median(starts)
     print(f"first frame: median {med*1000:.0f} ms of {len(starts)} starts (min {min(starts)*1000:.0f}, max {max(starts)*1000:.0f});"
           f" target 150 ms: {'ok' if med <= 0.15 else 'MISSED'}")
+if cold:
+    print(f"first frame with no shader cache (the first start): {cold[0]*1000:.0f} ms")
 mem = dict(l.split(":", 1) for l in open(f"{work}/memory.txt"))
 kb = lambda k: int(mem.get(k, "0 kB").split()[0])
 rss = kb("VmRSS") / 1000

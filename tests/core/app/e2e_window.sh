@@ -98,9 +98,28 @@ type_until() {
   return 1
 }
 
-# The program ends by itself within a minute after `exit`; its status is printed.
-wait_exit() {
-  wait_for 60 bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not quit after exit"
+# Each thread of the program with where it waits, for a program that should have ended.
+threads_of() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    [ -d "$task" ] || continue
+    echo "  $(cat "$task/comm" 2>/dev/null): $(cut -d' ' -f3 "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)"
+  done
+}
+
+# Types `exit` until the program ends (a line typed while the window lacks the
+# keyboard is lost, as above), then returns the program's status.
+exit_by_typing() {
+  local wid=$1 attempt
+  for attempt in 1 2 3; do
+    running || break
+    xdotool mousemove --window "$wid" 200 200 >/dev/null 2>&1
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool type --delay 30 "exit" && xdotool key Return
+    wait_for 30 bash -c "! kill -0 $app_pid 2>/dev/null" && break
+  done
+  running && fail "the program did not quit after exit; its threads:
+$(threads_of)"
   wait "$app_pid"
   local status=$?
   app_pid=""
@@ -115,8 +134,7 @@ wid=$(find_window '^NUVOTerminal$')
 [ -n "$wid" ] || fail "no window titled NUVOTerminal appeared"
 type_until "$wid" "echo typed-in-sh >$work/sh.txt" file_holds "$work/sh.txt" typed-in-sh ||
   fail "typing did not reach the shell"
-xdotool type --delay 30 "exit" && xdotool key Return
-wait_exit || fail "exit quit with status $?"
+exit_by_typing "$wid" || fail "exit quit with status $?"
 echo "ok: sh: window titled NUVOTerminal, typing reached the shell, exit quit with 0"
 
 # 2. bash with its integration script: the shell names its folder in the title.
@@ -127,7 +145,6 @@ if command -v bash >/dev/null; then
   type_until "$wid" "echo \"bash=\${BASH_VERSION:+yes} \$PWD\" >$work/bash.txt" \
     file_holds "$work/bash.txt" "bash=yes $home" ||
     fail "typing did not reach bash in its home folder: $(cat "$work/bash.txt" 2>/dev/null)"
-  xdotool type --delay 30 "exit" && xdotool key Return
-  wait_exit || fail "exit quit with status $?"
+  exit_by_typing "$wid" || fail "exit quit with status $?"
   echo "ok: bash: the title follows the shell, typing reached it in HOME, exit quit with 0"
 fi
