@@ -43,7 +43,7 @@ Pool& pool() {
   return *p;
 }
 
-[[maybe_unused]] bool pooled(std::size_t bytes) {
+bool pooled(std::size_t bytes) {
 #if defined(NUVO_CELL_POOL_OFF)
   (void)bytes;
   return false;

@@ -61,12 +61,6 @@ class LoopChannel {
 
 namespace {
 
-bool is_interrupted(const std::error_code& e) { return e == std::errc::interrupted; }
-
-bool would_block(const std::error_code& e) {
-  return e == std::errc::resource_unavailable_try_again || e == std::errc::operation_would_block;
-}
-
 constexpr short kHangup = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
@@ -217,8 +211,8 @@ void EventLoop::write_pending() {
     const std::vector<uint8_t>& front = pending_.front();
     const IoResult taken = source_->write(std::span<const uint8_t>(front).subspan(written_));
     if (!taken) {
-      if (is_interrupted(taken.error)) continue;
-      if (would_block(taken.error)) return;
+      if (taken.interrupted()) continue;
+      if (taken.would_block()) return;
       // The program's side is gone: nothing sent later can arrive either.
       pending_.clear();
       written_ = 0;
@@ -245,10 +239,10 @@ EventLoop::Burst EventLoop::read_burst() {
       if (got) {
         unprocessed += got.bytes;
         more = got.bytes > 0;
-      } else if (is_interrupted(got.error)) {
+      } else if (got.interrupted()) {
         continue;
       } else {
-        burst.ended = !would_block(got.error);
+        burst.ended = !got.would_block();
         more = false;
       }
       if (unprocessed == 0) break;

@@ -26,6 +26,11 @@ struct IoResult {
 
   static IoResult of_errno(int code) { return IoResult{0, std::error_code(code, std::system_category())}; }
   explicit operator bool() const { return !error; }
+  // Failed only for now: nothing to read or no room to write yet.
+  bool would_block() const {
+    return error == std::errc::resource_unavailable_try_again || error == std::errc::operation_would_block;
+  }
+  bool interrupted() const { return error == std::errc::interrupted; }
 };
 
 // Descriptors the loop polls. Either may be -1: no output to wait for, no

@@ -14,11 +14,6 @@ namespace vt {
 
 namespace {
 
-bool would_block(const std::error_code& e) {
-  return e == std::errc::resource_unavailable_try_again || e == std::errc::operation_would_block ||
-         e == std::errc::interrupted;
-}
-
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
 }  // namespace
@@ -111,7 +106,7 @@ bool ReadAhead::fill_locked(bool hung_up) {
     set_ready_locked(true);
     return true;
   }
-  if (got || would_block(got.error)) {
+  if (got || got.would_block() || got.interrupted()) {
     // Nothing now. With the other side gone, nothing ever: the end a Linux master reports.
     if (!hung_up) return true;
     end_ = std::make_error_code(std::errc::io_error);
@@ -142,7 +137,7 @@ IoResult ReadAhead::read(std::span<std::uint8_t> buffer) {
     // The ring is empty, but the kernel may not be: read it here, under the
     // lock, so these bytes cannot overtake any the thread is about to add.
     const IoResult got = source_->read(buffer);
-    if (!got && !would_block(got.error)) {
+    if (!got && !got.would_block() && !got.interrupted()) {
       end_ = got.error;
       set_ready_locked(true);
     }
