@@ -23,6 +23,7 @@
 
 #include "../tests/vt/support/child_pty.h"
 #include "vt/event_loop.h"
+#include "vt/read_ahead.h"
 #include "vt/term.h"
 #include "vt/utf8.h"
 
@@ -198,7 +199,13 @@ void BM_VtPtyReadLoop(benchmark::State& state) {
       return;
     }
     std::error_code error;
-    auto loop = vt::EventLoop::create(term, listener, std::move(source), vt::LoopOptions{.drain_on_exit = true}, error);
+    // Read as sessions read: through the read-ahead thread.
+    std::unique_ptr<vt::PtySource> ahead = vt::ReadAhead::wrap(std::move(source), error);
+    if (error) {
+      state.SkipWithError("cannot start the read-ahead");
+      return;
+    }
+    auto loop = vt::EventLoop::create(term, listener, std::move(ahead), vt::LoopOptions{.drain_on_exit = true}, error);
     if (!loop) {
       state.SkipWithError("cannot create the read loop");
       return;
