@@ -11,8 +11,9 @@ namespace ui {
 namespace {
 
 using PictureTest = test::RenderTest;
+NUVO_RENDER_TEST_SUITE(PictureTest);
 
-TEST_F(PictureTest, TerminalAndCard) {
+TEST_P(PictureTest, TerminalAndCard) {
     assets->files["icons/check.svg"] =
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" )"
         R"(stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round">)"
@@ -54,7 +55,7 @@ TEST_F(PictureTest, TerminalAndCard) {
 
     auto img = render(scene);
     if (const char* dir = std::getenv("NUVO_PNG_DIR")) {
-        ASSERT_TRUE(img.write_png(std::string(dir) + "/ui_picture.png"));
+        ASSERT_TRUE(img.write_png(std::string(dir) + "/ui_picture_" + test::backend_name({GetParam(), 0}) + ".png"));
     }
     EXPECT_EQ(img.at(uint32_t((10 + cell * 19.5f) * 1.5f), uint32_t(70 * 1.5f)), (test::Px{0xe0, 0xaf, 0x68, 255}));
     EXPECT_EQ(img.at(uint32_t(300 * 1.5f), uint32_t(105 * 1.5f)), (test::Px{0x2a, 0x2c, 0x3b, 255}));

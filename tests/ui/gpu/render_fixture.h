@@ -1,17 +1,21 @@
 #pragma once
-// Renders scenes offscreen (EGL surfaceless) and reads the pixels back. Tests
-// skip with a message where the machine has no surfaceless EGL.
+// Renders scenes into memory and reads the pixels back, through either
+// renderer: OpenGL offscreen (EGL surfaceless) or the software renderer. Tests
+// written against RenderTest run once per renderer; the OpenGL run skips with a
+// message where the machine has no surfaceless EGL.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/app/asset_source.h"
 #include "ui/backend/headless/egl_context.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
+#include "ui/gpu/software_renderer.h"
 #include "ui/text/text_system.h"
 #include "ui/text/font_files.h"
 
@@ -33,38 +37,96 @@ public:
     }
 };
 
-class RenderTest : public ::testing::Test {
+enum class Backend { OpenGl, Software };
+
+inline std::string backend_name(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::OpenGl ? "OpenGl" : "Software";
+}
+
+// The frame size a scene asks for, in device pixels.
+inline uint32_t device_width(const Scene& scene) {
+    return uint32_t(scene.viewport().width * scene.scale_factor() + 0.5f);
+}
+inline uint32_t device_height(const Scene& scene) {
+    return uint32_t(scene.viewport().height * scene.scale_factor() + 0.5f);
+}
+
+// The software renderer's BGRA words as RGBA bytes, the order read_pixels gives.
+inline headless::RgbaImage to_rgba(const std::vector<uint32_t>& bgra, uint32_t w, uint32_t h) {
+    headless::RgbaImage img{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        uint32_t p = bgra[i];
+        img.pixels[i * 4 + 0] = uint8_t(p >> 16);
+        img.pixels[i * 4 + 1] = uint8_t(p >> 8);
+        img.pixels[i * 4 + 2] = uint8_t(p);
+        img.pixels[i * 4 + 3] = uint8_t(p >> 24);
+    }
+    return img;
+}
+
+inline headless::RgbaImage render_software(gpu::SoftwareRenderer& renderer, Scene& scene) {
+    uint32_t w = device_width(scene), h = device_height(scene);
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), w, h, size_t(w) * 4};
+    auto r = renderer.draw(scene, target);
+    EXPECT_TRUE(r) << r.error().alternate();
+    return to_rgba(pixels, w, h);
+}
+
+inline headless::RgbaImage render_gl(headless::EglContext& context, gpu::Renderer& renderer, Scene& scene) {
+    uint32_t w = device_width(scene), h = device_height(scene);
+    context.make_current();
+    context.bind_target(w, h);
+    auto r = renderer.draw(scene, w, h);
+    EXPECT_TRUE(r) << r.error().alternate();
+    return context.read_pixels();
+}
+
+inline std::shared_ptr<TextSystem> make_test_text_system() {
+    auto text = std::make_shared<TextSystem>();
+    if (auto mono = read_font(kDejaVuMono)) {
+        std::vector<AssetBytes> blobs{*mono};
+        EXPECT_TRUE(text->add_fonts(blobs));
+    }
+    return text;
+}
+
+class RenderTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        auto ctx = headless::EglContext::create();
-        if (!ctx) GTEST_SKIP() << "no surfaceless EGL here: " << ctx.error().alternate();
-        context = std::move(*ctx);
-        text = std::make_shared<TextSystem>();
-        if (auto mono = read_font(kDejaVuMono)) {
-            std::vector<AssetBytes> blobs{*mono};
-            ASSERT_TRUE(text->add_fonts(blobs));
+        if (GetParam() == Backend::OpenGl) {
+            auto ctx = headless::EglContext::create();
+            if (!ctx) GTEST_SKIP() << "no surfaceless EGL here: " << ctx.error().alternate();
+            context = std::move(*ctx);
         }
+        text = make_test_text_system();
         assets = std::make_shared<MapAssets>();
-        auto r = gpu::Renderer::create(text, assets);
-        ASSERT_TRUE(r) << r.error().alternate();
-        renderer = std::move(*r);
+        if (GetParam() == Backend::OpenGl) {
+            auto r = gpu::Renderer::create(text, assets);
+            ASSERT_TRUE(r) << r.error().alternate();
+            renderer = std::move(*r);
+        } else {
+            software = std::make_unique<gpu::SoftwareRenderer>(text, assets);
+        }
     }
 
     headless::RgbaImage render(Scene& scene) {
-        uint32_t w = uint32_t(scene.viewport().width * scene.scale_factor() + 0.5f);
-        uint32_t h = uint32_t(scene.viewport().height * scene.scale_factor() + 0.5f);
-        context->make_current();
-        context->bind_target(w, h);
-        auto r = renderer->draw(scene, w, h);
-        EXPECT_TRUE(r);
-        return context->read_pixels();
+        if (renderer) return render_gl(*context, *renderer, scene);
+        return render_software(*software, scene);
     }
+
+    const gpu::FrameStats& last_frame() const { return renderer ? renderer->last_frame() : software->last_frame(); }
 
     std::unique_ptr<headless::EglContext> context;
     std::shared_ptr<TextSystem> text;
     std::shared_ptr<MapAssets> assets;
     std::unique_ptr<gpu::Renderer> renderer;
+    std::unique_ptr<gpu::SoftwareRenderer> software;
 };
+
+#define NUVO_RENDER_TEST_SUITE(suite) \
+    INSTANTIATE_TEST_SUITE_P(Renderers, suite, ::testing::Values(test::Backend::OpenGl, test::Backend::Software), \
+                             test::backend_name)
 
 using Px = headless::RgbaImage::Pixel;
 

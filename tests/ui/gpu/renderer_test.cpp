@@ -10,6 +10,7 @@ namespace {
 
 using test::Px;
 using QuadTest = test::RenderTest;
+NUVO_RENDER_TEST_SUITE(QuadTest);
 
 constexpr Rgba kRed = Rgba::hex(0xff0000ff);
 constexpr Rgba kBlue = Rgba::hex(0x0000ffff);
@@ -17,7 +18,7 @@ constexpr Px kClear{0, 0, 0, 0};
 constexpr Px kRedPx{255, 0, 0, 255};
 constexpr Px kBluePx{0, 0, 255, 255};
 
-TEST_F(QuadTest, FillsExactlyItsDevicePixels) {
+TEST_P(QuadTest, FillsExactlyItsDevicePixels) {
     struct Case {
         const char* name;
         float scale;
@@ -42,7 +43,7 @@ TEST_F(QuadTest, FillsExactlyItsDevicePixels) {
     }
 }
 
-TEST_F(QuadTest, BordersPerSideOverTheBackground) {
+TEST_P(QuadTest, BordersPerSideOverTheBackground) {
     Scene scene({50, 50}, 1);
     scene.paint_quad(Quad{.bounds = {{5, 5}, {40, 40}},
                           .background = kBlue,
@@ -65,7 +66,7 @@ TEST_F(QuadTest, BordersPerSideOverTheBackground) {
     EXPECT_EQ(o.at(6, 25), kClear);  // a transparent fill shows through
 }
 
-TEST_F(QuadTest, CornerRadiiRoundEachCornerOnItsOwn) {
+TEST_P(QuadTest, CornerRadiiRoundEachCornerOnItsOwn) {
     Scene scene({40, 40}, 1);
     scene.fill({{0, 0}, {40, 40}}, kRed, Corners{.top_left = 12, .top_right = 0, .bottom_right = 20, .bottom_left = 0});
     auto img = render(scene);
@@ -84,7 +85,7 @@ TEST_F(QuadTest, CornerRadiiRoundEachCornerOnItsOwn) {
     EXPECT_TRUE(partial);
 }
 
-TEST_F(QuadTest, ContentMasksClipAndLayersDrawAbove) {
+TEST_P(QuadTest, ContentMasksClipAndLayersDrawAbove) {
     Scene scene({40, 40}, 1);
     scene.push_content_mask({{0, 0}, {20, 40}});
     scene.fill({{10, 0}, {20, 10}}, kRed);
@@ -106,7 +107,7 @@ TEST_F(QuadTest, ContentMasksClipAndLayersDrawAbove) {
     EXPECT_EQ(img.at(30, 30), kRedPx);
 }
 
-TEST_F(QuadTest, BatchesKeepPaintingOrderWhereThingsOverlap) {
+TEST_P(QuadTest, BatchesKeepPaintingOrderWhereThingsOverlap) {
     Scene scene({60, 20}, 1);
     scene.fill({{0, 0}, {20, 20}}, kRed);
     scene.paint_underline({0, 5}, 60, 2, kBlue, false);
@@ -116,10 +117,13 @@ TEST_F(QuadTest, BatchesKeepPaintingOrderWhereThingsOverlap) {
     EXPECT_EQ(img.at(10, 5), (Px{0, 255, 0, 255}));
     EXPECT_EQ(img.at(2, 5), kBluePx);
     EXPECT_EQ(img.at(45, 15), kRedPx);
-    EXPECT_EQ(renderer->last_frame().draw_calls, 3u);
+    // Batching is the OpenGL renderer's; the software renderer draws each primitive as it comes.
+    if (GetParam() == test::Backend::OpenGl) {
+        EXPECT_EQ(last_frame().draw_calls, 3u);
+    }
 }
 
-TEST_F(QuadTest, ShadowsFadeOutwards) {
+TEST_P(QuadTest, ShadowsFadeOutwards) {
     Scene scene({80, 80}, 1);
     BoxShadow s{.color = Rgba::black(), .offset = {0, 4}, .blur_radius = 8, .spread_radius = 0};
     scene.paint_shadows({{20, 20}, {40, 40}}, Corners::all(4), std::span(&s, 1));
@@ -132,7 +136,7 @@ TEST_F(QuadTest, ShadowsFadeOutwards) {
     EXPECT_EQ(img.at(2, 2).a, 0);
 }
 
-TEST_F(QuadTest, StraightAndWavyUnderlines) {
+TEST_P(QuadTest, StraightAndWavyUnderlines) {
     Scene scene({60, 30}, 1);
     scene.paint_underline({5, 5}, 50, 2, kRed, false);
     scene.paint_underline({5, 20}, 50, 1, kBlue, true);
@@ -150,7 +154,7 @@ TEST_F(QuadTest, StraightAndWavyUnderlines) {
     EXPECT_GE(rows_hit, 3);
 }
 
-TEST_F(QuadTest, GlyphsAreDrawnAtTheirBaselineInTheirColour) {
+TEST_P(QuadTest, GlyphsAreDrawnAtTheirBaselineInTheirColour) {
     Scene scene({40, 40}, 1);
     FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
     GlyphId g = *text->glyph_for_char(id, U'I');
@@ -172,7 +176,7 @@ TEST_F(QuadTest, GlyphsAreDrawnAtTheirBaselineInTheirColour) {
     EXPECT_EQ(below, 0);  // and stands on the baseline
 }
 
-TEST_F(QuadTest, ColourEmojiKeepTheirColours) {
+TEST_P(QuadTest, ColourEmojiKeepTheirColours) {
     ShapedLine line;
     {
         std::string s = "😀";
@@ -193,7 +197,7 @@ TEST_F(QuadTest, ColourEmojiKeepTheirColours) {
     EXPECT_TRUE(yellowish);
 }
 
-TEST_F(QuadTest, SvgMasksAreTintedRotatedAndScaled) {
+TEST_P(QuadTest, SvgMasksAreTintedRotatedAndScaled) {
     assets->files["icons/bar.svg"] =
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
         R"(<rect x="0" y="6" width="16" height="4" fill="#123456"/></svg>)";
@@ -209,7 +213,7 @@ TEST_F(QuadTest, SvgMasksAreTintedRotatedAndScaled) {
     EXPECT_EQ(img.at(48, 4), kClear);
 }
 
-TEST_F(QuadTest, PathsFillAndStroke) {
+TEST_P(QuadTest, PathsFillAndStroke) {
     auto triangle = PathBuilder().polygon({{0, 0}, {40, 0}, {0, 40}}).fill();
     ASSERT_TRUE(triangle);
     auto line = PathBuilder().move_to({50, 5}).line_to({50, 35}).stroke(4);
@@ -228,7 +232,7 @@ TEST_F(QuadTest, PathsFillAndStroke) {
     EXPECT_FALSE(PathBuilder().line_to({1, 1}).fill());
 }
 
-TEST_F(QuadTest, PathsLargerThanAnAtlasPage) {
+TEST_P(QuadTest, PathsLargerThanAnAtlasPage) {
     auto line = PathBuilder().move_to({0, 20}).line_to({1400, 20}).line_to({1400, 30}).stroke(4);
     ASSERT_TRUE(line);
     Scene scene({1300, 40}, 1);
@@ -239,7 +243,7 @@ TEST_F(QuadTest, PathsLargerThanAnAtlasPage) {
     EXPECT_EQ(img.at(1250, 30), kClear);
 }
 
-TEST_F(QuadTest, ImagesWithOpacityAndRoundCorners) {
+TEST_P(QuadTest, ImagesWithOpacityAndRoundCorners) {
     std::vector<uint8_t> px(16 * 16 * 4);
     for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = 255, px[i + 3] = 255;  // green
     auto image = std::make_shared<Image>(16, 16, px);

@@ -1,0 +1,635 @@
+#include "ui/gpu/software_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "ui/app/log.h"
+#include "ui/gpu/path_rasterizer.h"
+#include "ui/gpu/scene.h"
+#include "ui/gpu/software_raster.h"
+#include "ui/gpu/svg_rasterizer.h"
+#include "ui/text/text_system.h"
+
+namespace ui::gpu {
+
+namespace {
+
+using namespace raster;
+
+constexpr std::string_view kTarget = "ui::gpu";
+// Paths up to this size (device pixels, either side) are kept rasterised whole;
+// larger ones are rasterised each frame, only where they can be seen.
+constexpr uint32_t kLargePath = 1024;
+// Rasterised paths kept across frames, in bytes; past it the cache starts afresh.
+constexpr size_t kPathCacheBytes = 4u << 20;
+
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+
+struct GlyphKey {
+    uint32_t font, glyph, size, scale;
+    uint8_t subpixel;
+    friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        return mix(mix(mix(mix(k.font, k.glyph), k.size), k.scale), k.subpixel);
+    }
+};
+struct GlyphEntry {
+    bool drawn = false;  // false: an empty glyph (a space) or one that failed
+    bool color = false;
+    int32_t left = 0, top = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> alpha;    // coverage (monochrome)
+    std::vector<uint32_t> pixels;  // premultiplied (colour)
+};
+
+struct SizedKey {
+    std::string name;
+    uint64_t hash;
+    uint32_t width, height;
+    friend bool operator==(const SizedKey&, const SizedKey&) = default;
+};
+struct SizedKeyHash {
+    size_t operator()(const SizedKey& k) const {
+        return mix(mix(mix(std::hash<std::string>()(k.name), k.hash), k.width), k.height);
+    }
+};
+
+struct ImagePixels {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // premultiplied
+    uint64_t last_frame = 0;
+};
+
+// Device pixel rectangles, half-open. 64-bit so that far-off coordinates
+// cannot overflow before they are clipped to the target.
+struct IRect {
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+IRect intersect(const IRect& a, const IRect& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// A whole-numbered coordinate as an integer; NaN and far-off values land far
+// outside any target.
+int64_t whole(float v) {
+    if (std::isnan(v)) return INT64_MIN / 4;
+    return int64_t(std::clamp(v, -1e12f, 1e12f));
+}
+// The first pixel whose centre is at or right of v.
+int64_t first_centre(float v) { return whole(std::ceil(v - 0.5f)); }
+
+}  // namespace
+
+struct SoftwareRenderer::Impl {
+    std::shared_ptr<TextSystem> text;
+    std::shared_ptr<const AssetSource> assets;
+    std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
+    std::unordered_map<SizedKey, std::optional<AlphaMask>, SizedKeyHash> svgs;
+    std::unordered_map<SizedKey, AlphaMask, SizedKeyHash> paths;
+    size_t path_bytes = 0;
+    std::unordered_set<std::string> reported;  // failures logged once
+    std::unordered_map<uint64_t, ImagePixels> images;
+    uint64_t frame = 0;
+    FrameStats* stats = nullptr;
+
+    // The frame's target.
+    uint8_t* base = nullptr;
+    size_t stride = 0;
+    uint32_t width = 0, height = 0;
+    float s = 1;
+    std::vector<float> columns;  // per-column scratch (wavy lines)
+
+    uint32_t* row(int64_t y) const { return reinterpret_cast<uint32_t*>(base + size_t(y) * stride); }
+
+    // --- device-pixel mapping, as the OpenGL renderer does it ---
+    struct Edges4 {
+        float x, y, w, h;
+    };
+    Edges4 snap(const Bounds& b) const {
+        float x0 = std::round(b.left() * s), y0 = std::round(b.top() * s);
+        float x1 = std::round(b.right() * s), y1 = std::round(b.bottom() * s);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    float border_px(float w) const { return w > 0 ? std::max(1.0f, std::round(w * s)) : 0.0f; }
+    static IRect rect(const Edges4& e) { return {whole(e.x), whole(e.y), whole(e.x + e.w), whole(e.y + e.h)}; }
+    // Pixels whose centres lie in [x0, x1) × [y0, y1).
+    static IRect centres(float x0, float y0, float x1, float y1) {
+        return {first_centre(x0), first_centre(y0), first_centre(x1), first_centre(y1)};
+    }
+    // What a primitive under `mask` may touch: the mask, snapped, within the target.
+    IRect clip(const ContentMask& mask) const {
+        return intersect(rect(snap(mask.bounds)), IRect{0, 0, int64_t(width), int64_t(height)});
+    }
+
+    // --- quads ---
+    void draw(const Quad& q) {
+        Edges4 e = snap(q.bounds);
+        if (!(e.w > 0 && e.h > 0)) return;
+        IRect c = intersect(rect(e), clip(q.mask));
+        if (c.empty()) return;
+        stats->instances += 1;
+        float b[4] = {0, 0, 0, 0};  // top, right, bottom, left
+        if (!q.border_color.is_transparent()) {
+            b[0] = border_px(q.border_widths.top), b[1] = border_px(q.border_widths.right);
+            b[2] = border_px(q.border_widths.bottom), b[3] = border_px(q.border_widths.left);
+        }
+        const Corners& cr = q.corner_radii;
+        const float r[4] = {cr.top_left * s, cr.top_right * s, cr.bottom_right * s, cr.bottom_left * s};
+        bool bordered = b[0] != 0 || b[1] != 0 || b[2] != 0 || b[3] != 0;
+        bool rounded = r[0] != 0 || r[1] != 0 || r[2] != 0 || r[3] != 0;
+        uint32_t bg32 = premultiplied(q.background);
+        if (!bordered && !rounded) {
+            for (int64_t y = c.y0; y < c.y1; ++y) paint_span(row(y) + c.x0, c.x1 - c.x0, bg32);
+            return;
+        }
+
+        float ba = std::clamp(q.background.a, 0.0f, 1.0f), ca = std::clamp(q.border_color.a, 0.0f, 1.0f);
+        const float bg[4] = {q.background.r * ba, q.background.g * ba, q.background.b * ba, ba};
+        const float bc[4] = {q.border_color.r * ca, q.border_color.g * ca, q.border_color.b * ca, ca};
+        uint32_t border32 = pack(bc[0] + bg[0] * (1 - ca), bc[1] + bg[1] * (1 - ca), bc[2] + bg[2] * (1 - ca),
+                                 bc[3] + bg[3] * (1 - ca));
+        float hx = e.w * 0.5f, hy = e.h * 0.5f, cx = e.x + hx, cy = e.y + hy;
+        // The inner edge: the box less its borders, corners less the wider adjacent border.
+        float ihx = std::max(hx - (b[3] + b[1]) * 0.5f, 0.0f), ihy = std::max(hy - (b[0] + b[2]) * 0.5f, 0.0f);
+        float icx = (b[3] - b[1]) * 0.5f, icy = (b[0] - b[2]) * 0.5f;
+        const float ir[4] = {std::max(r[0] - std::max(b[0], b[3]), 0.0f), std::max(r[1] - std::max(b[0], b[1]), 0.0f),
+                             std::max(r[2] - std::max(b[2], b[1]), 0.0f), std::max(r[3] - std::max(b[2], b[3]), 0.0f)};
+        bool inner = bordered && ihx > 0 && ihy > 0;
+        float in_l = e.x + b[3], in_r = e.x + e.w - b[1], in_t = e.y + b[0], in_b = e.y + e.h - b[2];
+
+        auto shade = [&](int64_t x, int64_t y) -> uint32_t {
+            float px = float(x) + 0.5f - cx, py = float(y) + 0.5f - cy;
+            float outer = coverage(rounded_box(px, py, hx, hy, r));
+            if (outer <= 0) return 0;
+            if (!bordered) return pack(bg[0] * outer, bg[1] * outer, bg[2] * outer, bg[3] * outer);
+            float inside = inner ? coverage(rounded_box(px - icx, py - icy, ihx, ihy, ir)) : 0.0f;
+            float border = 1 - inside, k = 1 - ca * border;
+            return pack((bc[0] * border + bg[0] * k) * outer, (bc[1] * border + bg[1] * k) * outer,
+                        (bc[2] * border + bg[2] * k) * outer, (bc[3] * border + bg[3] * k) * outer);
+        };
+        // Away from the corners every pixel is wholly background or wholly
+        // border: straight edges lie on pixel boundaries. Only rows near the
+        // top and bottom, and there only columns near the sides, need shading.
+        float top = e.y + std::max(r[0], r[1]), bottom = e.y + e.h - std::max(r[2], r[3]);
+        float left = e.x + std::max(r[0], r[3]), right = e.x + e.w - std::max(r[1], r[2]);
+        if (inner) {
+            top = std::max(top, in_t + std::max(ir[0], ir[1]));
+            bottom = std::min(bottom, in_b - std::max(ir[2], ir[3]));
+            left = std::max(left, in_l + std::max(ir[0], ir[3]));
+            right = std::min(right, in_r - std::max(ir[1], ir[2]));
+        }
+        int64_t band_top = whole(std::ceil(top)) + 1, band_bottom = whole(std::floor(bottom)) - 1;
+        if (!rounded) band_top = INT64_MIN, band_bottom = INT64_MAX;  // square: spans throughout
+        int64_t zone_l = std::clamp(whole(std::ceil(left)) + 1, c.x0, c.x1);
+        int64_t zone_r = std::clamp(whole(std::floor(right)) - 1, zone_l, c.x1);
+        int64_t il = whole(in_l), irr = whole(in_r), it = whole(in_t), ib = whole(in_b);
+
+        auto spans = [&](uint32_t* d, int64_t y, int64_t x0, int64_t x1) {
+            if (x1 <= x0) return;
+            if (!bordered) {
+                paint_span(d + x0, x1 - x0, bg32);
+            } else if (inner && y >= it && y < ib) {
+                int64_t a = std::clamp(il, x0, x1), z = std::clamp(irr, a, x1);
+                paint_span(d + x0, a - x0, border32);
+                paint_span(d + a, z - a, bg32);
+                paint_span(d + z, x1 - z, border32);
+            } else {
+                paint_span(d + x0, x1 - x0, border32);
+            }
+        };
+        for (int64_t y = c.y0; y < c.y1; ++y) {
+            uint32_t* d = row(y);
+            if (y >= band_top && y < band_bottom) {
+                spans(d, y, c.x0, c.x1);
+                continue;
+            }
+            for (int64_t x = c.x0; x < zone_l; ++x)
+                if (uint32_t p = shade(x, y)) d[x] = over(p, d[x]);
+            spans(d, y, zone_l, zone_r);
+            for (int64_t x = zone_r; x < c.x1; ++x)
+                if (uint32_t p = shade(x, y)) d[x] = over(p, d[x]);
+        }
+    }
+
+    // --- shadows ---
+    void draw(const Shadow& sh) {
+        float margin = sh.blur_radius * s * 1.5f + 1;
+        float bx = sh.bounds.left() * s, by = sh.bounds.top() * s;
+        float bw = sh.bounds.size.width * s, bh = sh.bounds.size.height * s;
+        IRect c = intersect(centres(bx - margin, by - margin, bx + bw + margin, by + bh + margin), clip(sh.mask));
+        if (c.empty()) return;
+        stats->instances += 1;
+        uint32_t color = premultiplied(sh.color);
+        const Corners& cr = sh.corner_radii;
+        const float r[4] = {cr.top_left * s, cr.top_right * s, cr.bottom_right * s, cr.bottom_left * s};
+        float hx = bw * 0.5f, hy = bh * 0.5f, cx = bx + hx, cy = by + hy;
+        float sigma = std::max(sh.blur_radius * s * 0.5f, 0.0f);
+        auto put = [&](uint32_t* d, int64_t x, float alpha) {
+            uint32_t a8 = unorm8(alpha);
+            if (a8 != 0) d[x] = over(mul8(color, a8), d[x]);
+        };
+        if (sigma < 0.25f) {
+            for (int64_t y = c.y0; y < c.y1; ++y) {
+                uint32_t* d = row(y);
+                float py = float(y) + 0.5f - cy;
+                for (int64_t x = c.x0; x < c.x1; ++x)
+                    put(d, x, coverage(rounded_box(float(x) + 0.5f - cx, py, hx, hy, r)));
+            }
+            return;
+        }
+        constexpr float kPi = 3.141592653589793f;
+        float k = std::sqrt(0.5f) / sigma;
+        for (int64_t y = c.y0; y < c.y1; ++y) {
+            uint32_t* d = row(y);
+            float py = float(y) + 0.5f - cy;
+            // Four samples across the gaussian, as the shader takes them; each
+            // gives a weight and, per side, the half-width of the row there.
+            float low = py - hy, high = py + hy;
+            float start = std::clamp(-3 * sigma, low, high), end = std::clamp(3 * sigma, low, high);
+            float step = (end - start) / 4;
+            float weight[4], curved[2][4];
+            float corner[2] = {py < 0 ? r[0] : r[3], py < 0 ? r[1] : r[2]};
+            float sy = start + step * 0.5f;
+            for (int i = 0; i < 4; ++i) {
+                weight[i] = std::exp(-(sy * sy) / (2 * sigma * sigma)) / (std::sqrt(2 * kPi) * sigma) * step;
+                for (int side = 0; side < 2; ++side) {
+                    float cn = corner[side];
+                    float delta = std::min(hy - cn - std::fabs(py - sy), 0.0f);
+                    curved[side][i] = hx - cn + std::sqrt(std::max(0.0f, cn * cn - delta * delta));
+                }
+                sy += step;
+            }
+            for (int64_t x = c.x0; x < c.x1; ++x) {
+                float px = float(x) + 0.5f - cx;
+                const float* cv = curved[px < 0 ? 0 : 1];
+                float alpha = 0;
+                for (int i = 0; i < 4; ++i)
+                    alpha += 0.5f * (erf_approx((px + cv[i]) * k) - erf_approx((px - cv[i]) * k)) * weight[i];
+                put(d, x, alpha);
+            }
+        }
+    }
+
+    // --- underlines ---
+    void draw(const Underline& u) {
+        float t = std::max(1.0f, std::round(u.thickness * s));
+        float x0 = std::round(u.origin.x * s), x1 = std::round((u.origin.x + u.width) * s);
+        float y = std::round(u.origin.y * s);
+        if (!(x1 > x0)) return;
+        uint32_t color = premultiplied(u.color);
+        if (!u.wavy) {
+            IRect c = intersect(IRect{whole(x0), whole(y), whole(x1), whole(y + t)}, clip(u.mask));
+            if (c.empty()) return;
+            stats->instances += 1;
+            for (int64_t yy = c.y0; yy < c.y1; ++yy) paint_span(row(yy) + c.x0, c.x1 - c.x0, color);
+            return;
+        }
+        IRect c = intersect(centres(x0, y - t * 1.5f, x1, y + t * 2.5f), clip(u.mask));
+        if (c.empty()) return;
+        stats->instances += 1;
+        // The wave's centre line and its slope depend on the column alone.
+        float amplitude = t, k = 2 * 3.141592653589793f / (6 * t);
+        size_t n = size_t(c.x1 - c.x0);
+        columns.resize(2 * n);
+        for (size_t i = 0; i < n; ++i) {
+            float x = float(c.x0 + int64_t(i)) + 0.5f - x0;
+            float slope = amplitude * k * std::cos(k * x);
+            columns[2 * i] = y + t * 0.5f + amplitude * std::sin(k * x);
+            columns[2 * i + 1] = 1 / std::sqrt(1 + slope * slope);
+        }
+        for (int64_t yy = c.y0; yy < c.y1; ++yy) {
+            uint32_t* d = row(yy) + c.x0;
+            float py = float(yy) + 0.5f;
+            for (size_t i = 0; i < n; ++i) {
+                float dist = std::fabs(py - columns[2 * i]) * columns[2 * i + 1];
+                uint32_t a8 = unorm8(t * 0.5f + 0.5f - dist);
+                if (a8 != 0) d[i] = over(mul8(color, a8), d[i]);
+            }
+        }
+    }
+
+    // --- blits ---
+    void blit_mask(int64_t x, int64_t y, uint32_t w, uint32_t h, const uint8_t* mask, uint32_t color,
+                   const IRect& clip_to) {
+        IRect c = intersect(IRect{x, y, x + int64_t(w), y + int64_t(h)}, clip_to);
+        if (c.empty() || color == 0) return;
+        stats->instances += 1;
+        for (int64_t yy = c.y0; yy < c.y1; ++yy)
+            mask_span(row(yy) + c.x0, mask + size_t(yy - y) * w + size_t(c.x0 - x), c.x1 - c.x0, color);
+    }
+
+    void blit_pixels(int64_t x, int64_t y, uint32_t w, uint32_t h, const uint32_t* pixels, uint32_t k,
+                     const IRect& clip_to) {
+        IRect c = intersect(IRect{x, y, x + int64_t(w), y + int64_t(h)}, clip_to);
+        if (c.empty() || k == 0) return;
+        stats->instances += 1;
+        for (int64_t yy = c.y0; yy < c.y1; ++yy)
+            pixels_span(row(yy) + c.x0, pixels + size_t(yy - y) * w + size_t(c.x0 - x), c.x1 - c.x0, k);
+    }
+
+    // --- glyphs ---
+    // Runs of text repeat glyphs (spaces, common letters); the last lookup is kept.
+    GlyphKey last_key{};
+    const GlyphEntry* last_entry = nullptr;
+
+    const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
+        GlyphKey key{g.font_id.value, g.glyph_id.value, bits(g.font_size), bits(s), subpixel};
+        if (last_entry && key == last_key) return *last_entry;
+        auto it = glyphs.find(key);
+        if (it != glyphs.end()) {
+            last_key = key;
+            last_entry = &it->second;
+            return it->second;
+        }
+        GlyphEntry entry;
+        auto raster = text->rasterize_glyph({g.font_id, g.glyph_id, g.font_size, s, subpixel, g.color_glyph});
+        if (!raster) {
+            std::string why = raster.error().message();
+            if (reported.insert(why).second) log::error(kTarget, "gpu: a glyph failed to draw: {}", why);
+        } else if (raster->width > 0 && raster->height > 0) {
+            size_t n = size_t(raster->width) * raster->height;
+            if (raster->pixels.size() >= n * (raster->color ? 4 : 1)) {
+                entry.drawn = true;
+                entry.color = raster->color;
+                entry.left = raster->left;
+                entry.top = raster->top;
+                entry.width = raster->width;
+                entry.height = raster->height;
+                if (raster->color) {
+                    entry.pixels.resize(n);
+                    for (size_t i = 0; i < n; ++i) entry.pixels[i] = from_premultiplied_bytes(&raster->pixels[i * 4]);
+                } else {
+                    entry.alpha.assign(raster->pixels.begin(), raster->pixels.begin() + ptrdiff_t(n));
+                }
+            }
+        }
+        last_key = key;
+        last_entry = &glyphs.emplace(key, std::move(entry)).first->second;
+        return *last_entry;
+    }
+
+    void draw(const GlyphSprite& g) {
+        float x = g.origin.x * s;
+        float baseline = std::round(g.origin.y * s);
+        if (!std::isfinite(x) || !std::isfinite(baseline)) return;
+        float xi = std::floor(x);
+        uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
+        const GlyphEntry& e = glyph(g, subpixel);
+        if (!e.drawn) return;
+        int64_t px = whole(xi) + e.left, py = whole(baseline) + e.top;
+        if (e.color)
+            blit_pixels(px, py, e.width, e.height, e.pixels.data(), unorm8(g.opacity), clip(g.mask));
+        else
+            blit_mask(px, py, e.width, e.height, e.alpha.data(), premultiplied(g.color), clip(g.mask));
+    }
+
+    // --- icons ---
+    void draw(const SvgSprite& sv) {
+        Edges4 e = snap(sv.bounds);
+        if (!(e.w > 0 && e.h > 0) || !(sv.scale > 0)) return;
+        SizedKey key{sv.path, 0, uint32_t(std::min(e.w, 1e6f)), uint32_t(std::min(e.h, 1e6f))};
+        auto it = svgs.find(key);
+        if (it == svgs.end()) {
+            std::optional<AlphaMask> kept;
+            auto mask = load_svg(sv.path, key.width, key.height);
+            if (!mask) {
+                if (reported.insert(sv.path).second)
+                    log::error(kTarget, "gpu: icon {} failed to draw: {}", sv.path, mask.error().alternate());
+            } else {
+                kept = std::move(*mask);
+            }
+            it = svgs.emplace(std::move(key), std::move(kept)).first;
+        }
+        if (!it->second) return;
+        const AlphaMask& m = *it->second;
+        uint32_t color = premultiplied(sv.color);
+        if (sv.rotation == 0 && sv.scale == 1) {
+            blit_mask(whole(e.x), whole(e.y), m.width, m.height, m.pixels.data(), color, clip(sv.mask));
+            return;
+        }
+        // Turned and scaled about its centre: each pixel maps back into the
+        // mask, sampled linearly; past the mask's edge there is nothing.
+        float radius = std::hypot(e.w, e.h) * 0.5f * sv.scale + 1;
+        float cx = e.x + e.w / 2, cy = e.y + e.h / 2;
+        IRect c = intersect(centres(cx - radius, cy - radius, cx + radius, cy + radius), clip(sv.mask));
+        if (c.empty() || color == 0) return;
+        stats->instances += 1;
+        float cs = std::cos(sv.rotation), sn = std::sin(sv.rotation), inv = 1 / sv.scale;
+        float w = float(m.width), h = float(m.height);
+        auto texel = [&](int64_t tx, int64_t ty) -> float {
+            if (tx < 0 || ty < 0 || tx >= int64_t(m.width) || ty >= int64_t(m.height)) return 0;
+            return m.pixels[size_t(ty) * m.width + size_t(tx)];
+        };
+        for (int64_t y = c.y0; y < c.y1; ++y) {
+            uint32_t* d = row(y);
+            float dy = float(y) + 0.5f - cy;
+            for (int64_t x = c.x0; x < c.x1; ++x) {
+                float dx = float(x) + 0.5f - cx;
+                float lx = (dx * cs + dy * sn) * inv + w * 0.5f, ly = (-dx * sn + dy * cs) * inv + h * 0.5f;
+                if (!(lx >= 0 && lx < w && ly >= 0 && ly < h)) continue;
+                float sx = lx - 0.5f, sy = ly - 0.5f;
+                float fx0 = std::floor(sx), fy0 = std::floor(sy);
+                float fx = sx - fx0, fy = sy - fy0;
+                int64_t tx = int64_t(fx0), ty = int64_t(fy0);
+                float top = texel(tx, ty) + (texel(tx + 1, ty) - texel(tx, ty)) * fx;
+                float bot = texel(tx, ty + 1) + (texel(tx + 1, ty + 1) - texel(tx, ty + 1)) * fx;
+                uint32_t cov = uint32_t(top + (bot - top) * fy + 0.5f);
+                if (cov != 0) d[x] = over(mul8(color, std::min(cov, 255u)), d[x]);
+            }
+        }
+    }
+
+    Result<AlphaMask> load_svg(const std::string& path, uint32_t w, uint32_t h) {
+        if (!assets) return fail("no asset source");
+        auto bytes = assets->load(path);
+        if (!bytes) return std::unexpected(bytes.error());
+        if (!*bytes) return fail("not found");
+        return rasterize_svg((*bytes)->bytes(), w, h);
+    }
+
+    // --- images ---
+    void draw(const ImageSprite& im) {
+        Edges4 e = snap(im.bounds);
+        if (!(e.w > 0 && e.h > 0) || !im.image) return;
+        IRect c = intersect(rect(e), clip(im.mask));
+        if (c.empty()) return;
+        auto& img = images[im.image->id()];
+        img.last_frame = frame;
+        if (img.pixels.empty()) {
+            auto rgba = im.image->rgba();
+            size_t n = size_t(im.image->width()) * im.image->height();
+            if (rgba.size() < n * 4 || n == 0) return;
+            img.width = im.image->width();
+            img.height = im.image->height();
+            img.pixels.resize(n);
+            for (size_t i = 0; i < n; ++i) img.pixels[i] = premultiplied_bytes(&rgba[i * 4]);
+        }
+        stats->instances += 1;
+        const Corners& cr = im.corner_radii;
+        const float r[4] = {cr.top_left * s, cr.top_right * s, cr.bottom_right * s, cr.bottom_left * s};
+        bool rounded = r[0] != 0 || r[1] != 0 || r[2] != 0 || r[3] != 0;
+        float hx = e.w * 0.5f, hy = e.h * 0.5f, cx = e.x + hx, cy = e.y + hy;
+        uint32_t k = unorm8(im.opacity);
+        int64_t ex = whole(e.x), ey = whole(e.y);
+        bool same_size = e.w == float(img.width) && e.h == float(img.height);
+        // Where each column samples: the texel to its left and the weight of the next (out of 256).
+        struct Sample {
+            uint32_t i0, i1, f;
+        };
+        auto sample = [](float pos, float dst, uint32_t n) {
+            float sx = pos / dst * float(n) - 0.5f;
+            float f0 = std::floor(sx);
+            int64_t i = int64_t(f0);
+            uint32_t f = uint32_t((sx - f0) * 256 + 0.5f);
+            auto at = [&](int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, int64_t(n) - 1)); };
+            return Sample{at(i), at(i + 1), f};
+        };
+        std::vector<Sample> cols(size_t(c.x1 - c.x0));
+        for (int64_t x = c.x0; x < c.x1; ++x)
+            cols[size_t(x - c.x0)] = sample(float(x - ex) + 0.5f, e.w, img.width);
+        for (int64_t y = c.y0; y < c.y1; ++y) {
+            uint32_t* d = row(y);
+            Sample sy = sample(float(y - ey) + 0.5f, e.h, img.height);
+            if (same_size) sy.i0 = uint32_t(y - ey);
+            const uint32_t* r0 = &img.pixels[size_t(sy.i0) * img.width];
+            const uint32_t* r1 = &img.pixels[size_t(sy.i1) * img.width];
+            float py = float(y) + 0.5f - cy;
+            for (int64_t x = c.x0; x < c.x1; ++x) {
+                uint32_t p;
+                if (same_size) {
+                    p = r0[x - ex];
+                } else {
+                    const Sample& sx = cols[size_t(x - c.x0)];
+                    p = lerp(lerp(r0[sx.i0], r0[sx.i1], sx.f), lerp(r1[sx.i0], r1[sx.i1], sx.f), sy.f);
+                }
+                if (im.grayscale) p = grayscale(p);
+                uint32_t kk = k;
+                if (rounded) kk = unorm8(im.opacity * coverage(rounded_box(float(x) + 0.5f - cx, py, hx, hy, r)));
+                if (kk == 0 || p == 0) continue;
+                d[x] = over(kk == 255 ? p : mul8(p, kk), d[x]);
+            }
+        }
+    }
+
+    // --- paths ---
+    void draw(const PathSprite& ps) {
+        if (!ps.path) return;
+        const Path& path = *ps.path;
+        Bounds b = path.bounds();
+        float x0 = std::floor(b.left() * s), y0 = std::floor(b.top() * s);
+        float x1 = std::ceil(b.right() * s), y1 = std::ceil(b.bottom() * s);
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+        if (!(x1 > x0 && y1 > y0)) return;
+        // Clip what cannot be seen before rasterising, so a path far larger
+        // than the window costs no more than the window.
+        Edges4 vis = snap(ps.mask.bounds);
+        float cx0 = std::max(x0, std::max(0.0f, vis.x)), cy0 = std::max(y0, std::max(0.0f, vis.y));
+        float cx1 = std::min(x1, std::min(float(width), vis.x + vis.w));
+        float cy1 = std::min(y1, std::min(float(height), vis.y + vis.h));
+        if (!(cx1 > cx0 && cy1 > cy0)) return;
+        uint32_t color = premultiplied(ps.color);
+        if (x1 - x0 > float(kLargePath) || y1 - y0 > float(kLargePath)) {
+            uint32_t w = uint32_t(cx1 - cx0), h = uint32_t(cy1 - cy0);
+            AlphaMask mask = rasterize_path(path, s, {cx0, cy0}, w, h);
+            blit_mask(whole(cx0), whole(cy0), w, h, mask.pixels.data(), color, clip(ps.mask));
+            return;
+        }
+        uint32_t w = uint32_t(x1 - x0), h = uint32_t(y1 - y0);
+        // The same shape at the same sub-pixel offset and scale reuses its mask.
+        uint64_t offset = (uint64_t(bits(b.left() * s - x0)) << 32) | bits(b.top() * s - y0);
+        SizedKey key{std::to_string(bits(s)), mix(path.shape_hash(), offset), w, h};
+        auto it = paths.find(key);
+        if (it == paths.end()) {
+            // Paths change from frame to frame; past the budget, start afresh.
+            if (path_bytes + size_t(w) * h > kPathCacheBytes) {
+                paths.clear();
+                path_bytes = 0;
+            }
+            path_bytes += size_t(w) * h;
+            it = paths.emplace(std::move(key), rasterize_path(path, s, {x0, y0}, w, h)).first;
+        }
+        blit_mask(whole(x0), whole(y0), w, h, it->second.pixels.data(), color, clip(ps.mask));
+    }
+
+    void evict_images() {
+        for (auto it = images.begin(); it != images.end();) {
+            if (it->second.last_frame + 2 < frame) it = images.erase(it);
+            else ++it;
+        }
+    }
+};
+
+SoftwareRenderer::SoftwareRenderer(std::shared_ptr<TextSystem> text_system, std::shared_ptr<const AssetSource> assets)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->text = std::move(text_system);
+    impl_->assets = std::move(assets);
+}
+
+SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::set_asset_source(std::shared_ptr<const AssetSource> assets) {
+    impl_->assets = std::move(assets);
+    impl_->svgs.clear();
+}
+
+Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgba clear) {
+    Impl& m = *impl_;
+    stats_ = {};
+    m.stats = &stats_;
+    m.frame += 1;
+    m.s = scene.scale_factor();
+    if (!target.pixels || target.width == 0 || target.height == 0) {
+        m.evict_images();
+        return {};
+    }
+    if (target.stride < size_t(target.width) * 4 || target.stride % 4 != 0 ||
+        reinterpret_cast<uintptr_t>(target.pixels) % 4 != 0)
+        return fail("gpu: cannot draw into {}x{} pixels with rows of {} bytes", target.width, target.height,
+                    target.stride);
+    m.base = target.pixels;
+    m.stride = target.stride;
+    m.width = target.width;
+    m.height = target.height;
+    float vw = float(target.width), vh = float(target.height);
+    auto entries = scene.entries();
+    size_t first = 0;
+    // A window's background is usually an opaque rectangle over everything:
+    // clearing to its colour saves painting every pixel once more.
+    if (!entries.empty()) {
+        if (const auto* q = std::get_if<Quad>(&entries[0].primitive)) {
+            auto e = m.snap(q->bounds);
+            auto mask = m.snap(q->mask.bounds);
+            if (q->background.a >= 1 && q->corner_radii.is_zero() &&
+                (q->border_widths.is_zero() || q->border_color.is_transparent()) && e.x <= 0 && e.y <= 0 &&
+                e.x + e.w >= vw && e.y + e.h >= vh && mask.x <= 0 && mask.y <= 0 && mask.x + mask.w >= vw &&
+                mask.y + mask.h >= vh) {
+                clear = q->background;
+                first = 1;
+                stats_.instances += 1;
+            }
+        }
+    }
+    uint32_t c = raster::premultiplied(clear);
+    for (uint32_t y = 0; y < target.height; ++y) raster::fill_span(m.row(y), target.width, c);
+    for (size_t i = first; i < entries.size(); ++i)
+        std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
+    stats_.draw_calls = stats_.instances;
+    m.evict_images();
+    return {};
+}
+
+}  // namespace ui::gpu

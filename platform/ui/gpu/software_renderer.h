@@ -1,0 +1,60 @@
+#pragma once
+// Draws a Scene with the CPU into memory, for machines without a GPU. There,
+// OpenGL means Mesa's software rasteriser, which costs a compiler's worth of
+// start-up time and resident memory; drawing our handful of primitive kinds
+// directly is faster to start, lighter, and quicker per frame.
+//
+// It draws what the OpenGL renderer draws, by the same rules: positions snapped
+// to device pixels alike, the same coverage at rounded corners, borders,
+// shadows, wavy lines and sprite edges, blending premultiplied colours with
+// "one, one minus source alpha". Pictures differ from the OpenGL renderer's by
+// rounding only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "ui/app/asset_source.h"
+#include "ui/app/error.h"
+#include "ui/gpu/color.h"
+#include "ui/gpu/renderer.h"
+
+namespace ui {
+class Scene;
+class TextSystem;
+}  // namespace ui
+
+namespace ui::gpu {
+
+// Pixels to draw into: rows top first, four bytes per pixel holding
+// premultiplied colour in memory order blue, green, red, alpha (the 32-bit
+// word 0xAARRGGBB on a little-endian machine, as X11 and SDL lay out their
+// 24- and 32-bit TrueColor images).
+struct PixelBuffer {
+    uint8_t* pixels = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    size_t stride = 0;  // bytes from one row to the next
+};
+
+class SoftwareRenderer {
+public:
+    SoftwareRenderer(std::shared_ptr<TextSystem> text_system, std::shared_ptr<const AssetSource> assets);
+    ~SoftwareRenderer();
+    SoftwareRenderer(const SoftwareRenderer&) = delete;
+    SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
+
+    void set_asset_source(std::shared_ptr<const AssetSource> assets);
+
+    // Fills `target` with `clear` and draws the scene at its scale factor.
+    Result<void> draw(Scene& scene, const PixelBuffer& target, Rgba clear = Rgba::transparent());
+
+    const FrameStats& last_frame() const { return stats_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    FrameStats stats_;
+};
+
+}  // namespace ui::gpu
