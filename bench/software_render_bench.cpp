@@ -1,0 +1,125 @@
+// The software renderer drawing a full window: a 1600 × 1000 frame holding a
+// 160 × 48 terminal (coloured runs of text, cell backgrounds per run, a cursor,
+// an underline) beside a sidebar of rounded, bordered cards with icons and
+// labels, into BGRA memory as a window surface would hold it.
+//
+// BM_SoftwareTerminalFrame: one whole frame, glyph rasters cached (a steady
+// redraw). Goal: a few milliseconds on one core.
+// BM_SoftwareTerminalFrameScale2: the same layout at scale factor 2 (3200 × 2000).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/gpu/scene.h"
+#include "ui/gpu/software_renderer.h"
+#include "ui/text/text_system.h"
+
+namespace {
+
+constexpr int kColumns = 160;
+constexpr int kRows = 48;
+constexpr float kFontSize = 13;
+constexpr float kSidebar = 300;
+
+class Icons : public ui::AssetSource {
+public:
+    ui::Result<std::optional<ui::AssetBytes>> load(std::string_view) const override {
+        static const std::string svg =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" )"
+            R"(stroke="#000" stroke-width="2" stroke-linecap="round"><path d="M4 17l6-6-6-6M12 19h8"/></svg>)";
+        return std::optional<ui::AssetBytes>(ui::AssetBytes::owned(std::string_view(svg)));
+    }
+    ui::Result<std::vector<std::string>> list(std::string_view) const override { return std::vector<std::string>{}; }
+};
+
+std::shared_ptr<ui::TextSystem> make_text_system() {
+    auto text = std::make_shared<ui::TextSystem>();
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::byte> bytes(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
+    std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
+    (void)text->add_fonts(blobs);
+    return text;
+}
+
+void build_scene(ui::TextSystem& text, ui::Scene& scene) {
+    static const ui::Rgba palette[] = {ui::Rgba::hex(0xd8dae6ff), ui::Rgba::hex(0x7aa2f7ff), ui::Rgba::hex(0x9ece6aff),
+                                       ui::Rgba::hex(0xe0af68ff), ui::Rgba::hex(0xf7768eff), ui::Rgba::hex(0xbb9af7ff)};
+    const std::string words = "drwxr-xr-x nuvo staff 4096 Dec 12 14:02 src/ include README.md main.cpp -> ";
+    ui::Font mono{.family = "DejaVu Sans Mono"};
+    ui::Font bold{.family = "DejaVu Sans Mono", .weight = ui::FontWeight::bold()};
+    ui::FontId id = text.resolve_font(mono);
+    float cell = std::round(text.advance(id, kFontSize, U'M').value().width);
+    float line = std::floor(1000.0f / kRows);
+
+    scene.fill({{0, 0}, {1600, 1000}}, ui::Rgba::hex(0x1e1f29ff));
+    // The sidebar: cards with a border, round corners, an icon and two labels.
+    scene.fill({{0, 0}, {kSidebar, 1000}}, ui::Rgba::hex(0x16161eff));
+    for (int i = 0; i < 9; ++i) {
+        ui::Bounds card{{12, 12 + 108.0f * float(i)}, {kSidebar - 24, 96}};
+        scene.paint_quad(ui::Quad{.bounds = card, .background = ui::Rgba::hex(i == 2 ? 0x33467cff : 0x2a2c3bff),
+                                  .border_color = ui::Rgba::hex(0x444a66ff), .border_widths = ui::Edges::all(1),
+                                  .corner_radii = ui::Corners::all(10)});
+        scene.paint_svg({{card.left() + 12, card.top() + 12}, {20, 20}}, "icons/terminal.svg",
+                        ui::Rgba::hex(0x9ece6aff));
+        std::string title = "session " + std::to_string(i + 1) + "  ~/projects/nuvo";
+        std::vector<ui::TextRun> t{{.len = title.size(), .font = bold, .color = palette[0]}};
+        (void)text.shape_line(title, 13, t).paint({card.left() + 40, card.top() + 12}, 20, scene);
+        std::string sub = "cargo build --release  12:0" + std::to_string(i);
+        std::vector<ui::TextRun> u{{.len = sub.size(), .font = mono, .color = ui::Rgba::hex(0x9aa0b8ff)}};
+        (void)text.shape_line(sub, 12, u).paint({card.left() + 12, card.top() + 50}, 18, scene);
+    }
+    // The terminal: rows of runs, a background on every fifth run.
+    float x0 = kSidebar + 8;
+    for (int r = 0; r < kRows; ++r) {
+        std::string row;
+        for (int c = 0; c < kColumns; ++c) row += words[size_t(r * 7 + c) % words.size()];
+        std::vector<ui::TextRun> runs;
+        float y = 4 + line * float(r);
+        int c = 0, k = r;
+        while (c < kColumns) {
+            int len = std::min(kColumns - c, 8 + (k * 5) % 13);
+            runs.push_back({.len = size_t(len), .font = k % 4 == 0 ? bold : mono, .color = palette[k % 6]});
+            if (k % 5 == 0)
+                scene.fill({{x0 + cell * float(c), y}, {cell * float(len), line}}, ui::Rgba::hex(0x33467cff));
+            c += len;
+            ++k;
+        }
+        (void)text.shape_line(row, kFontSize, runs, cell).paint({x0, y}, line, scene);
+    }
+    scene.fill({{x0 + cell * 20, 4 + line * 47}, {cell, line}}, ui::Rgba::hex(0xe0af68ff));  // cursor
+    scene.paint_underline({x0, 4 + line * 3 + line - 3}, cell * 12, 1, ui::Rgba::hex(0xf7768eff), true);
+}
+
+void run_frames(benchmark::State& state, float scale) {
+    auto text = make_text_system();
+    ui::gpu::SoftwareRenderer renderer(text, std::make_shared<Icons>());
+    ui::Scene scene({1600, 1000}, scale);
+    build_scene(*text, scene);
+    uint32_t w = uint32_t(1600 * scale), h = uint32_t(1000 * scale);
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    ui::gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), w, h, size_t(w) * 4};
+    (void)renderer.draw(scene, target);  // rasterises the glyphs once
+    for (auto _ : state) {
+        (void)renderer.draw(scene, target);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["primitives"] = double(scene.size());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_SoftwareTerminalFrame(benchmark::State& state) { run_frames(state, 1); }
+BENCHMARK(BM_SoftwareTerminalFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareTerminalFrameScale2(benchmark::State& state) { run_frames(state, 2); }
+BENCHMARK(BM_SoftwareTerminalFrameScale2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
