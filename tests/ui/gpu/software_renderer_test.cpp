@@ -1,0 +1,187 @@
+// The software renderer on targets and scenes that push at its edges: targets
+// smaller than the scene or empty, primitives outside the target or far away,
+// masks partly outside, paths far larger than the window, shadows spread to a
+// negative size. Nothing may be written outside the target's pixels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ui/gpu/render_fixture.h"
+#include "ui/gpu/software_raster.h"
+
+namespace ui {
+namespace {
+
+constexpr uint32_t kCanary = 0xdeadbeef;
+
+class SoftwareRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        text = test::make_test_text_system();
+        assets = std::make_shared<test::MapAssets>();
+        assets->files["icons/dot.svg"] =
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><circle cx="4" cy="4" r="4"/></svg>)";
+        renderer = std::make_unique<gpu::SoftwareRenderer>(text, assets);
+    }
+
+    // Every kind of primitive, most of them reaching past a 100 × 80 scene's edges.
+    void paint_everything(Scene& s) {
+        s.fill({{-20, -20}, {200, 40}}, Rgba::hex(0x336699ff));
+        s.paint_quad(Quad{.bounds = {{80, 60}, {60, 60}}, .background = Rgba::hex(0xff000080),
+                          .border_color = Rgba::white(), .border_widths = Edges::all(3),
+                          .corner_radii = Corners::all(20)});
+        BoxShadow sh{.color = Rgba::black(), .offset = {5, 5}, .blur_radius = 12};
+        s.paint_shadows({{70, 50}, {50, 50}}, Corners::all(8), std::span(&sh, 1));
+        s.paint_underline({-10, 75}, 300, 2, Rgba::white(), true);
+        s.paint_underline({-10, 78}, 300, 2, Rgba::white(), false);
+        FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
+        if (auto g = text->glyph_for_char(id, U'W')) {
+            s.paint_glyph({95, 78}, id, *g, 20, Rgba::white(), false);
+            s.paint_glyph({-5, 10}, id, *g, 20, Rgba::white(), false);
+        }
+        s.paint_svg({{90, 70}, {30, 30}}, "icons/dot.svg", Rgba::white(), 0.7f, 2);
+        s.paint_svg({{-10, -10}, {30, 30}}, "icons/dot.svg", Rgba::white());
+        std::vector<uint8_t> px(4 * 4 * 4, 200);
+        auto img = std::make_shared<Image>(4, 4, px);
+        s.paint_image({{85, 65}, {40, 40}}, img, Corners::all(6), 0.7f, true);
+        s.paint_image({{-30, -30}, {50, 50}}, img);
+        auto big = PathBuilder().polygon({{-1e6f, -1e6f}, {1e6f, -1e6f}, {1e6f, 1e6f}}).fill();
+        if (big) s.paint_path(std::make_shared<Path>(*big), Rgba::hex(0x00ff0040));
+        auto edge = PathBuilder().move_to({90, 40}).line_to({300, 90}).stroke(4);
+        if (edge) s.paint_path(std::make_shared<Path>(*edge), Rgba::white());
+    }
+
+    // Draws into a w × h target inside a larger canary-filled buffer; true when
+    // nothing outside the target changed.
+    bool draw_guarded(Scene& scene, uint32_t w, uint32_t h) {
+        uint32_t stride_words = w + 7;
+        std::vector<uint32_t> buf(size_t(stride_words) * (h + 2), kCanary);
+        uint32_t* first = buf.data() + stride_words;  // a row of canaries above
+        gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(first), w, h, size_t(stride_words) * 4};
+        auto r = renderer->draw(scene, target);
+        EXPECT_TRUE(r);
+        for (size_t i = 0; i < buf.size(); ++i) {
+            size_t row = i / stride_words, col = i % stride_words;
+            bool inside = row >= 1 && row <= h && col < w;
+            if (!inside && buf[i] != kCanary) return false;
+        }
+        return true;
+    }
+
+    std::shared_ptr<TextSystem> text;
+    std::shared_ptr<test::MapAssets> assets;
+    std::unique_ptr<gpu::SoftwareRenderer> renderer;
+};
+
+TEST_F(SoftwareRendererTest, NeverWritesOutsideTheTarget) {
+    struct Case {
+        const char* name;
+        float scale;
+        uint32_t w, h;
+    };
+    const Case cases[] = {
+        {"target as large as the scene", 1, 100, 80},
+        {"target smaller than the scene", 1, 37, 23},
+        {"one pixel", 1, 1, 1},
+        {"scaled, target smaller", 1.5f, 90, 100},
+        {"target larger than the scene", 2, 260, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene({100, 80}, c.scale);
+        paint_everything(scene);
+        EXPECT_TRUE(draw_guarded(scene, c.w, c.h));
+        // Twice: the second frame draws from the caches.
+        EXPECT_TRUE(draw_guarded(scene, c.w, c.h));
+    }
+}
+
+TEST_F(SoftwareRendererTest, MasksPartlyOutsideTheTargetClipToBoth) {
+    Scene scene({100, 80}, 1);
+    scene.push_content_mask({{60, -20}, {80, 50}});  // past the right and top edges
+    scene.fill({{0, 0}, {100, 80}}, Rgba::hex(0xff0000ff), Corners::all(4));
+    scene.pop_content_mask();
+    std::vector<uint32_t> px(100 * 80);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 100, 80, 400};
+    ASSERT_TRUE(renderer->draw(scene, target));
+    EXPECT_EQ(px[10 * 100 + 59], 0u);
+    EXPECT_EQ(px[10 * 100 + 60], 0xffff0000u);
+    EXPECT_EQ(px[29 * 100 + 99], 0xffff0000u);
+    EXPECT_EQ(px[30 * 100 + 80], 0u);
+}
+
+TEST_F(SoftwareRendererTest, EmptyAndMalformedTargets) {
+    Scene scene({100, 80}, 1);
+    paint_everything(scene);
+    EXPECT_TRUE(renderer->draw(scene, gpu::PixelBuffer{}));  // nothing to draw into
+    std::vector<uint32_t> px(16);
+    EXPECT_TRUE(renderer->draw(scene, gpu::PixelBuffer{reinterpret_cast<uint8_t*>(px.data()), 0, 4, 0}));
+    // Rows shorter than the width, or not whole pixels, are refused.
+    EXPECT_FALSE(renderer->draw(scene, gpu::PixelBuffer{reinterpret_cast<uint8_t*>(px.data()), 4, 4, 8}));
+    EXPECT_FALSE(renderer->draw(scene, gpu::PixelBuffer{reinterpret_cast<uint8_t*>(px.data()), 2, 2, 9}));
+}
+
+TEST_F(SoftwareRendererTest, FarAwayAndDegenerateGeometryDrawsNothing) {
+    Scene scene({100, 80}, 1);
+    // Shadows spread inwards past their size reach the renderer with negative sizes.
+    BoxShadow inward{.color = Rgba::black(), .offset = {0, 0}, .blur_radius = 10, .spread_radius = -30};
+    scene.paint_shadows({{40, 30}, {20, 20}}, Corners::all(4), std::span(&inward, 1));
+    BoxShadow sharp{.color = Rgba::black(), .offset = {0, 0}, .blur_radius = 0, .spread_radius = -30};
+    scene.paint_shadows({{40, 30}, {20, 20}}, {}, std::span(&sharp, 1));
+    scene.push_content_mask({{-1e9f, -1e9f}, {2e9f, 2e9f}});
+    scene.fill({{-1e8f, 10}, {1e8f - 10, 10}}, Rgba::white());  // ends left of the target
+    scene.pop_content_mask();
+    auto tiny = PathBuilder().move_to({50, 50}).line_to({50.001f, 50}).stroke(0.001f);
+    if (tiny) scene.paint_path(std::make_shared<Path>(*tiny), Rgba::white());
+    std::vector<uint32_t> px(100 * 80, 0);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 100, 80, 400};
+    ASSERT_TRUE(renderer->draw(scene, target));
+    for (uint32_t y = 0; y < 80; ++y)
+        for (uint32_t x = 0; x < 100; ++x) EXPECT_LT(px[y * 100 + x] >> 24, 64u) << x << "," << y;
+}
+
+TEST_F(SoftwareRendererTest, ClearsToThePremultipliedColourInBgraOrder) {
+    Scene scene({4, 4}, 1);
+    std::vector<uint32_t> px(16);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 4, 4, 16};
+    ASSERT_TRUE(renderer->draw(scene, target, Rgba{1, 0.5f, 0, 0.5f}));
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(px.data());
+    EXPECT_EQ(b[0], 0);    // blue
+    EXPECT_EQ(b[1], 64);   // green: 0.5 × 0.5
+    EXPECT_EQ(b[2], 128);  // red
+    EXPECT_EQ(b[3], 128);  // alpha
+
+    // An opaque window-filling first quad becomes the clear colour: the same picture.
+    scene.fill({{-1, -1}, {6, 6}}, Rgba::hex(0x102030ff));
+    scene.fill({{1, 1}, {2, 2}}, Rgba::hex(0xffffff80));
+    ASSERT_TRUE(renderer->draw(scene, target, Rgba::white()));
+    EXPECT_EQ(px[0], 0xff102030u);
+    EXPECT_EQ(px[5], gpu::raster::over(0x80808080u, 0xff102030u));
+}
+
+TEST(SoftwareRaster, BlendingIsExactlyRoundedAndNeverOverflows) {
+    using namespace gpu::raster;
+    EXPECT_EQ(mul8(0xffffffffu, 128), 0x80808080u);
+    EXPECT_EQ(mul8(0x80402010u, 255), 0x80402010u);
+    EXPECT_EQ(mul8(0x80402010u, 0), 0u);
+    // Over an opaque white, every premultiplied source keeps channels within a byte.
+    for (uint32_t a = 0; a < 256; a += 5)
+        for (uint32_t c = 0; c <= a; c += 7) {
+            uint32_t src = (a << 24) | (c << 16) | (c << 8) | c;
+            uint32_t out = over(src, 0xffffffffu);
+            EXPECT_EQ(out >> 24, 255u);
+            uint32_t expected = c + (255 * (255 - a) + 127) / 255;
+            EXPECT_EQ((out >> 16) & 0xff, expected) << a << " " << c;
+        }
+    EXPECT_EQ(pack(2, -1, 0.5f, 0.25f) >> 24, 64u);       // clamped, colour at most alpha
+    EXPECT_EQ((pack(2, -1, 0.5f, 0.25f) >> 16) & 0xff, 64u);
+    EXPECT_EQ(premultiplied_bytes(std::array<uint8_t, 4>{255, 128, 0, 128}.data()), 0x80804000u);
+    EXPECT_EQ(lerp(0x00000000u, 0xffffffffu, 256), 0xffffffffu);
+    EXPECT_EQ(lerp(0x00000000u, 0xffffffffu, 0), 0u);
+}
+
+}  // namespace
+}  // namespace ui
