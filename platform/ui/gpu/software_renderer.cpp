@@ -130,9 +130,25 @@ struct SoftwareRenderer::Impl {
     static IRect centres(float x0, float y0, float x1, float y1) {
         return {first_centre(x0), first_centre(y0), first_centre(x1), first_centre(y1)};
     }
-    // What a primitive under `mask` may touch: the mask, snapped, within the target.
-    IRect clip(const ContentMask& mask) const {
-        return intersect(rect(snap(mask.bounds)), IRect{0, 0, int64_t(width), int64_t(height)});
+    // What a primitive under `mask` may touch: the mask, snapped, within the
+    // target. Runs of primitives share a mask; the last one is kept.
+    Bounds last_mask{{NAN, NAN}, {NAN, NAN}};
+    IRect last_clip;
+    IRect clip(const ContentMask& mask) {
+        if (mask.bounds == last_mask) return last_clip;
+        last_mask = mask.bounds;
+        last_clip = intersect(rect(snap(mask.bounds)), IRect{0, 0, int64_t(width), int64_t(height)});
+        return last_clip;
+    }
+    // Glyphs of a run share a colour; the last one premultiplied is kept.
+    Rgba last_color{NAN, NAN, NAN, NAN};
+    uint32_t last_premultiplied = 0;
+    uint32_t premultiplied_memo(const Rgba& c) {
+        if (!(c == last_color)) {
+            last_color = c;
+            last_premultiplied = premultiplied(c);
+        }
+        return last_premultiplied;
     }
 
     // --- quads ---
@@ -394,7 +410,7 @@ struct SoftwareRenderer::Impl {
         if (e.color)
             blit_pixels(px, py, e.width, e.height, e.pixels.data(), unorm8(g.opacity), clip(g.mask));
         else
-            blit_mask(px, py, e.width, e.height, e.alpha.data(), premultiplied(g.color), clip(g.mask));
+            blit_mask(px, py, e.width, e.height, e.alpha.data(), premultiplied_memo(g.color), clip(g.mask));
     }
 
     // --- icons ---
@@ -600,6 +616,7 @@ Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgb
         reinterpret_cast<uintptr_t>(target.pixels) % 4 != 0)
         return fail("gpu: cannot draw into {}x{} pixels with rows of {} bytes", target.width, target.height,
                     target.stride);
+    m.last_mask = Bounds{{NAN, NAN}, {NAN, NAN}};
     m.base = target.pixels;
     m.stride = target.stride;
     m.width = target.width;
