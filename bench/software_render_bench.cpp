@@ -6,6 +6,8 @@
 // BM_SoftwareTerminalFrame: one whole frame, glyph rasters cached (a steady
 // redraw). Goal: a few milliseconds on one core.
 // BM_SoftwareTerminalFrameScale2: the same layout at scale factor 2 (3200 × 2000).
+// BM_SoftwareDialogShadows: a 640 × 420 rounded dialog with two soft shadows
+// over a plain 1600 × 1000 window, the costliest primitive per pixel.
 
 #include <benchmark/benchmark.h>
 
@@ -121,5 +123,23 @@ BENCHMARK(BM_SoftwareTerminalFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SoftwareTerminalFrameScale2(benchmark::State& state) { run_frames(state, 2); }
 BENCHMARK(BM_SoftwareTerminalFrameScale2)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareDialogShadows(benchmark::State& state) {
+    ui::gpu::SoftwareRenderer renderer(nullptr, nullptr);
+    ui::Scene scene({1600, 1000}, 1);
+    scene.fill({{0, 0}, {1600, 1000}}, ui::Rgba::hex(0x1e1f29ff));
+    ui::BoxShadow shadows[] = {{.color = ui::Rgba::hex(0x00000080), .offset = {0, 12}, .blur_radius = 32},
+                               {.color = ui::Rgba::hex(0x00000060), .offset = {0, 2}, .blur_radius = 6}};
+    ui::Bounds dialog{{480, 290}, {640, 420}};
+    scene.paint_shadows(dialog, ui::Corners::all(12), shadows);
+    scene.fill(dialog, ui::Rgba::hex(0x2a2c3bff), ui::Corners::all(12));
+    std::vector<uint32_t> pixels(1600 * 1000);
+    ui::gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), 1600, 1000, 1600 * 4};
+    for (auto _ : state) {
+        (void)renderer.draw(scene, target);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_SoftwareDialogShadows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,6 +112,8 @@ struct SoftwareRenderer::Impl {
     uint32_t width = 0, height = 0;
     float s = 1;
     std::vector<float> columns;  // per-column scratch (wavy lines)
+    std::vector<float> profile;  // a shadow's coverage across its columns, for rows of this width
+    float profile_width = NAN;
 
     uint32_t* row(int64_t y) const { return reinterpret_cast<uint32_t*>(base + size_t(y) * stride); }
 
@@ -269,6 +271,7 @@ struct SoftwareRenderer::Impl {
         }
         constexpr float kPi = 3.141592653589793f;
         float k = std::sqrt(0.5f) / sigma;
+        profile_width = NAN;
         for (int64_t y = c.y0; y < c.y1; ++y) {
             uint32_t* d = row(y);
             float py = float(y) + 0.5f - cy;
@@ -288,6 +291,25 @@ struct SoftwareRenderer::Impl {
                     curved[side][i] = hx - cn + std::sqrt(std::max(0.0f, cn * cn - delta * delta));
                 }
                 sy += step;
+            }
+            // Away from the corners every sample spans the same width: the
+            // row is that width's profile across the columns, scaled.
+            bool straight = true;
+            for (int side = 0; side < 2; ++side)
+                for (int i = 0; i < 4; ++i) straight &= curved[side][i] == curved[0][0];
+            if (straight) {
+                float v = curved[0][0];
+                if (!(v == profile_width) || profile.size() != size_t(c.x1 - c.x0)) {
+                    profile_width = v;
+                    profile.resize(size_t(c.x1 - c.x0));
+                    for (int64_t x = c.x0; x < c.x1; ++x) {
+                        float px = float(x) + 0.5f - cx;
+                        profile[size_t(x - c.x0)] = 0.5f * (erf_approx((px + v) * k) - erf_approx((px - v) * k));
+                    }
+                }
+                float wsum = weight[0] + weight[1] + weight[2] + weight[3];
+                for (int64_t x = c.x0; x < c.x1; ++x) put(d, x, profile[size_t(x - c.x0)] * wsum);
+                continue;
             }
             for (int64_t x = c.x0; x < c.x1; ++x) {
                 float px = float(x) + 0.5f - cx;
