@@ -143,6 +143,25 @@ TEST_F(SoftwareRendererTest, FarAwayAndDegenerateGeometryDrawsNothing) {
         for (uint32_t x = 0; x < 100; ++x) EXPECT_LT(px[y * 100 + x] >> 24, 64u) << x << "," << y;
 }
 
+TEST_F(SoftwareRendererTest, PathsOutgrowingTheirCacheStillDraw) {
+    // Each square is rasterised on its own (a different sub-pixel offset); together
+    // they pass the cache's budget several times within one frame.
+    Scene scene({500, 500}, 1);
+    for (int i = 0; i < 40; ++i) {
+        float o = float(i) / 256;
+        auto square = PathBuilder().polygon({{o, o}, {o + 490, o}, {o + 490, o + 490}, {o, o + 490}}).fill();
+        ASSERT_TRUE(square);
+        scene.paint_path(std::make_shared<Path>(*square), i == 39 ? Rgba::hex(0x00ff00ff) : Rgba::hex(0xff000010));
+    }
+    std::vector<uint32_t> px(500 * 500);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 500, 500, 2000};
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(renderer->draw(scene, target));
+        EXPECT_EQ(px[250 * 500 + 250], 0xff00ff00u);
+        EXPECT_EQ(px[495 * 500 + 495], 0u);
+    }
+}
+
 TEST_F(SoftwareRendererTest, ClearsToThePremultipliedColourInBgraOrder) {
     Scene scene({4, 4}, 1);
     std::vector<uint32_t> px(16);
