@@ -137,4 +137,33 @@ inline float erf_approx(float x) {
     return s - s / (t * t);
 }
 
+// A blurred box's coverage for pixels x0 .. x0 + n - 1 of a row, the shadow
+// shader's sum over four gaussian samples: sample i has weight w[i] and spans
+// half-width cv[i] on this side of the box. `cx` is the box's centre and k the
+// erf scale (√½ / sigma). Four pixels at a time.
+inline void shadow_row(float* out, int64_t x0, int64_t n, float cx, const float cv[4], const float w[4], float k) {
+    using f4 = float __attribute__((vector_size(16)));
+    const f4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1}, lanes = {0, 1, 2, 3};
+    auto erf4 = [&](f4 x) {
+        f4 s = x < zero ? -one : (x > zero ? one : zero);
+        f4 a = x < zero ? -x : x;
+        f4 t = 1.0f + (0.278393f + (0.230389f + 0.078108f * (a * a)) * a) * a;
+        t *= t;
+        return s - s / (t * t);
+    };
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        f4 px = (float(x0 + i) + lanes + 0.5f) - cx;
+        f4 alpha = zero;
+        for (int j = 0; j < 4; ++j) alpha += 0.5f * (erf4((px + cv[j]) * k) - erf4((px - cv[j]) * k)) * w[j];
+        for (int l = 0; l < 4; ++l) out[i + l] = alpha[l];
+    }
+    for (; i < n; ++i) {
+        float px = float(x0 + i) + 0.5f - cx, alpha = 0;
+        for (int j = 0; j < 4; ++j)
+            alpha += 0.5f * (erf_approx((px + cv[j]) * k) - erf_approx((px - cv[j]) * k)) * w[j];
+        out[i] = alpha;
+    }
+}
+
 }  // namespace ui::gpu::raster

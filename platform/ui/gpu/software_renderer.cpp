@@ -256,9 +256,12 @@ struct SoftwareRenderer::Impl {
         const float r[4] = {cr.top_left * s, cr.top_right * s, cr.bottom_right * s, cr.bottom_left * s};
         float hx = bw * 0.5f, hy = bh * 0.5f, cx = bx + hx, cy = by + hy;
         float sigma = std::max(sh.blur_radius * s * 0.5f, 0.0f);
+        // The colour at each coverage, and what is left of the pixel below.
+        uint32_t faded[256], keep[256];
+        for (uint32_t a = 0; a < 256; ++a) faded[a] = mul8(color, a), keep[a] = 255 - (faded[a] >> 24);
         auto put = [&](uint32_t* d, int64_t x, float alpha) {
             uint32_t a8 = unorm8(alpha);
-            if (a8 != 0) d[x] = over(mul8(color, a8), d[x]);
+            if (a8 != 0) d[x] = faded[a8] + mul8(d[x], keep[a8]);
         };
         if (sigma < 0.25f) {
             for (int64_t y = c.y0; y < c.y1; ++y) {
@@ -311,14 +314,12 @@ struct SoftwareRenderer::Impl {
                 for (int64_t x = c.x0; x < c.x1; ++x) put(d, x, profile[size_t(x - c.x0)] * wsum);
                 continue;
             }
-            for (int64_t x = c.x0; x < c.x1; ++x) {
-                float px = float(x) + 0.5f - cx;
-                const float* cv = curved[px < 0 ? 0 : 1];
-                float alpha = 0;
-                for (int i = 0; i < 4; ++i)
-                    alpha += 0.5f * (erf_approx((px + cv[i]) * k) - erf_approx((px - cv[i]) * k)) * weight[i];
-                put(d, x, alpha);
-            }
+            // Left of the centre the left corners shape the rows, right of it the right ones.
+            int64_t mid = std::clamp(first_centre(cx), c.x0, c.x1);
+            columns.resize(size_t(c.x1 - c.x0));
+            shadow_row(columns.data(), c.x0, mid - c.x0, cx, curved[0], weight, k);
+            shadow_row(columns.data() + (mid - c.x0), mid, c.x1 - mid, cx, curved[1], weight, k);
+            for (int64_t x = c.x0; x < c.x1; ++x) put(d, x, columns[size_t(x - c.x0)]);
         }
     }
 
