@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -39,11 +42,44 @@ TEST(X11Visual, SeeThroughWindowsTakeTheAlphaVisualWhereThereIsOne) {
     }
 }
 
-class SdlDesktop : public testing::Test {
+TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
+    struct Case {
+        std::optional<std::string_view> requested;
+        bool has_gpu;
+        Drawing drawing;
+        std::optional<std::string> unknown;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, Drawing::Gpu, std::nullopt},
+        {std::nullopt, false, Drawing::Software, std::nullopt},
+        {"", false, Drawing::Software, std::nullopt},
+        {"gl", false, Drawing::Gpu, std::nullopt},
+        {"software", true, Drawing::Software, std::nullopt},
+        {"vulkan", true, Drawing::Gpu, "vulkan"},
+        {"GL", false, Drawing::Software, "GL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.requested ? *c.requested : "(unset)") << " gpu=" << c.has_gpu);
+        DrawingChoice d = choose_drawing(c.requested, c.has_gpu);
+        EXPECT_EQ(d.drawing, c.drawing);
+        EXPECT_EQ(d.unknown, c.unknown);
+    }
+
+    auto dir = std::filesystem::temp_directory_path() / ("nuvo-dri-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "by-path");
+    EXPECT_FALSE(machine_has_gpu(dir.c_str()));  // a folder of links to nothing is no GPU
+    EXPECT_FALSE(machine_has_gpu((dir / "missing").c_str()));
+    std::ofstream(dir / "renderD128").put('x');
+    EXPECT_TRUE(machine_has_gpu(dir.c_str()));
+    std::filesystem::remove_all(dir);
+}
+
+// Every window test runs with each way of drawing.
+class SdlDesktop : public testing::TestWithParam<Drawing> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
-        auto p = SdlPlatform::create();
+        auto p = SdlPlatform::create(GetParam());
         ASSERT_TRUE(p) << p.error().alternate();
         platform_ = *p;
         if (!platform_->x11_desktop()) GTEST_SKIP() << "not an X11 display";
@@ -66,13 +102,15 @@ std::optional<int> alpha_at(X11Desktop& x11, SdlWindow& w, int x, int y) {
     return int(*p >> 24);
 }
 
-TEST_F(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {
+TEST_P(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {
     X11Desktop& x11 = *platform_->x11_desktop();
     if (!x11.argb_visual()) GTEST_SKIP() << "the X server offers no depth 32 GL visual";
     // Test processes share one X display, and another may be playing compositor right now.
     if (x11.compositor_running()) GTEST_SKIP() << "a compositor runs on this display";
     SdlWindow& clear = open(WindowBackground::Transparent);
     SdlWindow& opaque = open(WindowBackground::Opaque);
+    EXPECT_EQ(clear.drawn_by_cpu(), GetParam() == Drawing::Software);
+    EXPECT_EQ(platform_->drawing(), GetParam());
     EXPECT_TRUE(clear.has_alpha_visual());  // taken although no compositor runs yet
     EXPECT_EQ(depth(clear), 32);
     EXPECT_FALSE(opaque.has_alpha_visual());
@@ -128,7 +166,7 @@ TEST_F(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {
     x11.release_compositor_selection();
 }
 
-TEST_F(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
+TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
     X11Desktop& x11 = *platform_->x11_desktop();
     x11.override_argb_visual(VisualId{0x7ffffff0});  // no such visual
     std::vector<std::string> warnings;
@@ -149,7 +187,7 @@ TEST_F(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
     EXPECT_TRUE(first.draw(scene));
 }
 
-TEST_F(SdlDesktop, ABlurredBackgroundAsksTheCompositorForItsBlurWhereOffered) {
+TEST_P(SdlDesktop, ABlurredBackgroundAsksTheCompositorForItsBlurWhereOffered) {
     X11Desktop& x11 = *platform_->x11_desktop();
     if (!x11.argb_visual()) GTEST_SKIP() << "the X server offers no depth 32 GL visual";
     x11.offer_blur_behind(false);
@@ -171,7 +209,7 @@ TEST_F(SdlDesktop, ABlurredBackgroundAsksTheCompositorForItsBlurWhereOffered) {
     x11.offer_blur_behind(false);
 }
 
-TEST_F(SdlDesktop, WindowsTakeTheDesktopScaleAndRedrawWhenItChanges) {
+TEST_P(SdlDesktop, WindowsTakeTheDesktopScaleAndRedrawWhenItChanges) {
     platform_->set_desktop_scale(1);
     SdlWindow& w = open(WindowBackground::Opaque, {160, 100});
     EXPECT_EQ(w.scale_factor(), 1);
@@ -198,6 +236,11 @@ TEST_F(SdlDesktop, WindowsTakeTheDesktopScaleAndRedrawWhenItChanges) {
     EXPECT_EQ(big.content_size(), (Size{160, 100}));
     EXPECT_EQ(big.scale_factor(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, SdlDesktop, testing::Values(Drawing::Gpu, Drawing::Software),
+                         [](const testing::TestParamInfo<Drawing>& i) {
+                             return i.param == Drawing::Gpu ? std::string("OpenGL") : std::string("Cpu");
+                         });
 
 }  // namespace
 }  // namespace ui::sdl

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -14,6 +15,7 @@
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"
+#include "ui/gpu/software_renderer.h"
 #include "ui/text/text_system.h"
 
 namespace ui::sdl {
@@ -25,10 +27,49 @@ constexpr std::string_view kTarget = "ui::backend::sdl";
 constexpr uint64_t kFrameMs = 16;
 }  // namespace
 
+DrawingChoice choose_drawing(std::optional<std::string_view> requested, bool has_gpu) {
+    DrawingChoice out;
+    if (requested && !requested->empty()) {
+        if (*requested == "gl") return out;
+        if (*requested == "software") {
+            out.drawing = Drawing::Software;
+            return out;
+        }
+        out.unknown = std::string(*requested);
+    }
+    out.drawing = has_gpu ? Drawing::Gpu : Drawing::Software;
+    return out;
+}
+
+bool machine_has_gpu(const char* dri_folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dri_folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return false;
+}
+
 SdlPlatform::SdlPlatform()
     : dispatcher_(std::make_shared<LoopDispatcher>()), text_system_(std::make_shared<TextSystem>()) {}
 
-Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
+Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> forced) {
+    std::optional<std::string> unknown_renderer;
+    Drawing drawing;
+    if (forced) {
+        drawing = *forced;
+    } else {
+        const char* requested = std::getenv("NUVO_RENDERER");
+        DrawingChoice choice =
+            choose_drawing(requested ? std::optional<std::string_view>(requested) : std::nullopt, machine_has_gpu());
+        drawing = choice.drawing;
+        unknown_renderer = std::move(choice.unknown);
+    }
+    // Fontconfig's start overlaps with SDL's and the display connection's.
+    TextSystem::list_system_fonts_ahead();
+    // Window surfaces are X11 shared-memory images; left to itself SDL may
+    // stand a GL texture in for them, loading the very driver we avoid.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
@@ -47,6 +88,11 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create() {
         return fail("sdl: no display to open windows on (DISPLAY and WAYLAND_DISPLAY name none)");
     }
     auto p = std::shared_ptr<SdlPlatform>(new SdlPlatform());
+    p->drawing_ = drawing;
+    if (unknown_renderer)
+        log::warn(kTarget, "display: NUVO_RENDERER \"{}\" names no way of drawing (gl, software); ignored",
+                  *unknown_renderer);
+    log::debug(kTarget, "display: drawing with {}", drawing == Drawing::Gpu ? "OpenGL" : "the CPU");
     p->wake_event_ = SDL_RegisterEvents(1);
     uint32_t wake = p->wake_event_;
     // SDL_PushEvent is safe from any thread; the loop only needs to wake up.
@@ -117,6 +163,7 @@ SdlPlatform::~SdlPlatform() {
         }
         if (c.window) SDL_DestroyWindow(c.window);
     }
+    software_.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -234,6 +281,11 @@ Result<SdlPlatform::GlContext*> SdlPlatform::ensure_renderer(std::optional<unsig
     return &c;
 }
 
+gpu::SoftwareRenderer& SdlPlatform::software_renderer() {
+    if (!software_) software_ = std::make_unique<gpu::SoftwareRenderer>(text_system_, assets_);
+    return *software_;
+}
+
 Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOptions& o) {
     if (!(o.size.width > 0) || !(o.size.height > 0))
         return fail("window: size {}x{} is empty", o.size.width, o.size.height);
@@ -245,20 +297,24 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, o.focus ? "0" : "1");
     // A see-through window needs a visual with alpha, chosen before it exists.
-    VisualChoice visual;
-    if (o.background != WindowBackground::Opaque && x11_ && !alpha_failed_)
-        visual = choose_visual(o.background, x11_->argb_visual());
-    else if (o.background != WindowBackground::Opaque)
-        visual.opaque_fallback = true;
-    if (visual.opaque_fallback && !told_opaque_) {
-        told_opaque_ = true;
-        log::info(kTarget, "window: the display offers no visual with alpha; see-through windows stay opaque");
-    }
+    auto pick_visual = [&] {
+        VisualChoice visual;
+        if (o.background != WindowBackground::Opaque && x11_ && !alpha_failed_)
+            visual = choose_visual(o.background, x11_->argb_visual(drawing_ == Drawing::Gpu));
+        else if (o.background != WindowBackground::Opaque)
+            visual.opaque_fallback = true;
+        if (visual.opaque_fallback && !told_opaque_) {
+            told_opaque_ = true;
+            log::info(kTarget, "window: the display offers no visual with alpha; see-through windows stay opaque");
+        }
+        return visual;
+    };
+    VisualChoice visual = pick_visual();
 
     // A window with a class is made hidden and shown once the class is set,
     // since window managers read it when the window is mapped.
     const bool classed = identity_ && x11_;
-    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    uint32_t flags = SDL_WINDOW_ALLOW_HIGHDPI;
     if (!o.show || classed) flags |= SDL_WINDOW_HIDDEN;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!o.decorations) flags |= SDL_WINDOW_BORDERLESS;
@@ -271,8 +327,10 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     int y = o.position ? dev(o.position->y) : int(SDL_WINDOWPOS_UNDEFINED);
     // Makes the window and a context that draws into it; an error leaves nothing behind.
     auto make = [&](std::optional<VisualId> vis) -> Result<std::unique_ptr<SdlWindow>> {
+        const bool gpu = drawing_ == Drawing::Gpu;
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, vis ? std::to_string(*vis).c_str() : "");
-        SDL_Window* sdl = SDL_CreateWindow(o.title.c_str(), x, y, dev(o.size.width), dev(o.size.height), flags);
+        SDL_Window* sdl = SDL_CreateWindow(o.title.c_str(), x, y, dev(o.size.width), dev(o.size.height),
+                                           gpu ? flags | SDL_WINDOW_OPENGL : flags);
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
         if (!sdl) return fail("window: SDL cannot open \"{}\": {}", o.title, SDL_GetError());
         if (o.min_size) SDL_SetWindowMinimumSize(sdl, dev(o.min_size->width), dev(o.min_size->height));
@@ -280,8 +338,9 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
             x11_->set_window_class(x11_window_of(sdl), identity_->id, identity_->name);
             if (o.show) SDL_ShowWindow(sdl);
         }
-        auto window = std::make_unique<SdlWindow>(*this, sdl, o, px, vis);
+        auto window = std::make_unique<SdlWindow>(*this, sdl, o, px, vis, gpu ? Drawing::Gpu : Drawing::Software);
         windows_[SDL_GetWindowID(sdl)] = window.get();
+        if (!gpu) return window;
         if (auto r = ensure_renderer(vis); !r)
             return std::unexpected(r.error().context(fmt::format("window: \"{}\" cannot draw", o.title)));
         return window;
@@ -294,6 +353,19 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
         log::warn(kTarget, "window: no see-through window can be made ({}); \"{}\" and later ones open opaque",
                   window.error().alternate(), o.title);
         window = make(std::nullopt);
+    }
+    if (!window && drawing_ == Drawing::Gpu) {
+        // A display without usable OpenGL still shows windows drawn with the CPU.
+        log::warn(kTarget, "window: OpenGL cannot draw \"{}\" ({}); windows are drawn with the CPU from now on",
+                  o.title, window.error().alternate());
+        drawing_ = Drawing::Software;
+        alpha_failed_ = false;
+        visual = pick_visual();
+        window = make(visual.visual);
+        if (!window && visual.visual) {
+            alpha_failed_ = true;
+            window = make(std::nullopt);
+        }
     }
     if (!window) return std::unexpected(window.error());
     // A blurred background asks the compositor for its blur from the start.
@@ -381,6 +453,7 @@ std::optional<std::string> SdlPlatform::read_from_primary() {
 
 void SdlPlatform::set_asset_source(std::shared_ptr<const AssetSource> assets) {
     assets_ = assets;
+    if (software_) software_->set_asset_source(assets);
     for (GlContext& c : contexts_)
         if (c.renderer) {
             SDL_GL_MakeCurrent(c.window, c.context);

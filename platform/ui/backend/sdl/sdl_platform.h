@@ -1,6 +1,8 @@
 #pragma once
 // The desktop platform: SDL2's event loop driving the App's dispatcher, and
-// SDL windows with one shared OpenGL 3.3 core context and renderer.
+// SDL windows drawn either with OpenGL 3.3 core (a context and renderer shared
+// by the windows of one visual) or, on machines without a GPU, with the CPU
+// into SDL's window surfaces.
 //
 // The loop sleeps in SDL_WaitEventTimeout until an event, a dispatched job (the
 // dispatcher's wake hook pushes an SDL event) or the next timer; then it runs
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/app/loop_dispatcher.h"
@@ -23,7 +26,8 @@ struct SDL_Window;
 
 namespace ui::gpu {
 class Renderer;
-}
+class SoftwareRenderer;
+}  // namespace ui::gpu
 
 namespace ui::desktop {
 class GioThread;
@@ -36,10 +40,27 @@ class SdlWindow;
 class X11Desktop;
 class X11DesktopWatcher;
 
+// How windows are drawn.
+enum class Drawing : uint8_t { Gpu, Software };
+
+// The way of drawing: NUVO_RENDERER ("gl" or "software") decides when set;
+// otherwise a machine whose kernel knows no GPU draws with the CPU, since its
+// OpenGL would be a software rasteriser that is slower to start, heavier and
+// no faster at our few kinds of primitives. `unknown` holds a value of
+// NUVO_RENDERER that names neither, which is then ignored.
+struct DrawingChoice {
+    Drawing drawing = Drawing::Gpu;
+    std::optional<std::string> unknown;
+};
+DrawingChoice choose_drawing(std::optional<std::string_view> requested, bool has_gpu);
+// Whether the kernel offers a GPU: a DRM render or card node in `dri_folder`.
+bool machine_has_gpu(const char* dri_folder = "/dev/dri");
+
 class SdlPlatform final : public Platform, public WindowPlatform, public std::enable_shared_from_this<SdlPlatform> {
 public:
-    // Starts SDL's video subsystem; fails without a display.
-    static Result<std::shared_ptr<SdlPlatform>> create();
+    // Starts SDL's video subsystem; fails without a display. `drawing` forces
+    // a way of drawing (tests); otherwise `choose_drawing` picks it.
+    static Result<std::shared_ptr<SdlPlatform>> create(std::optional<Drawing> drawing = std::nullopt);
     ~SdlPlatform() override;
 
     // --- Platform ---
@@ -81,6 +102,9 @@ public:
     // then, and draw opaque otherwise. Followed as compositors come and go.
     bool compositor_running() const { return compositor_running_; }
     void set_compositor_running(bool running);
+    // How windows opened from now on are drawn. Starts as chosen; turns to
+    // Software for good when OpenGL cannot make a window or context.
+    Drawing drawing() const { return drawing_; }
 
 private:
     friend class SdlWindow;
@@ -98,6 +122,8 @@ private:
         std::unique_ptr<gpu::Renderer> renderer;
     };
     Result<GlContext*> ensure_renderer(std::optional<unsigned long> alpha_visual);
+    // The CPU renderer every software-drawn window shares, made when first used.
+    gpu::SoftwareRenderer& software_renderer();
 
     std::shared_ptr<LoopDispatcher> dispatcher_;
     std::shared_ptr<TextSystem> text_system_;
@@ -106,6 +132,8 @@ private:
     // Each context lives on a hidden window of its own, so it outlasts every
     // real window. [0]: SDL's visual; [1]: the visual with alpha.
     GlContext contexts_[2];
+    Drawing drawing_ = Drawing::Gpu;
+    std::unique_ptr<gpu::SoftwareRenderer> software_;
     uint32_t wake_event_ = 0;
     bool quitting_ = false;
     WindowAppearance appearance_ = WindowAppearance::Light;

@@ -10,6 +10,7 @@
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/gpu/renderer.h"
+#include "ui/gpu/software_renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/text/utf8.h"
 
@@ -65,15 +66,17 @@ SDL_SystemCursor system_cursor(CursorStyle s) {
 }  // namespace
 
 SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options, float pixel_scale,
-                     std::optional<unsigned long> alpha_visual)
+                     std::optional<unsigned long> alpha_visual, Drawing drawing)
     : platform_(platform),
       window_(window),
       options_(options),
       pixel_scale_(pixel_scale > 0 ? pixel_scale : 1),
-      alpha_visual_(alpha_visual) {}
+      alpha_visual_(alpha_visual),
+      software_(drawing == Drawing::Software) {}
 
 SdlWindow::~SdlWindow() {
     platform_.windows_.erase(SDL_GetWindowID(window_));
+    if (staging_) SDL_FreeSurface(staging_);
     SDL_DestroyWindow(window_);
 }
 
@@ -89,7 +92,7 @@ Size SdlWindow::content_size() const { return bounds().size; }
 float SdlWindow::scale_factor() const {
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    SDL_GetWindowSizeInPixels(window_, &dw, &dh);
     return pixel_scale_ * (w > 0 && dw > 0 ? float(dw) / float(w) : 1.0f);
 }
 
@@ -242,20 +245,55 @@ void SdlWindow::close_now() {
 
 Result<void> SdlWindow::draw(Scene& scene) {
     if (closed_) return fail("window: drawing into a closed window");
-    auto gl = platform_.ensure_renderer(alpha_visual_);
-    if (!gl) return std::unexpected(gl.error());
-    SDL_GL_MakeCurrent(window_, (*gl)->context);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
     // Without an alpha visual the alpha is ignored. With one, what the scene
     // leaves uncovered stays see-through (premultiplied, as the compositor takes
     // it) while a compositor runs; without one the X server would show the
     // alpha-less colours anyway, and an opaque clear keeps every pixel's alpha at
     // one, as an opaque window's.
     const Rgba clear = see_through() ? Rgba::transparent() : Rgba{0, 0, 0, 1};
+    if (software_) return draw_with_cpu(scene, clear);
+    auto gl = platform_.ensure_renderer(alpha_visual_);
+    if (!gl) return std::unexpected(gl.error());
+    SDL_GL_MakeCurrent(window_, (*gl)->context);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
     auto r = (*gl)->renderer->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)), clear);
     if (!r) return r;
     SDL_GL_SwapWindow(window_);
+    update_text_input_rect();
+    return {};
+}
+
+Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
+    // SDL remakes the surface after a resize; it is an X11 shared-memory image.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return fail("window: no surface to draw into: {}", SDL_GetError());
+    const SDL_PixelFormat& f = *surface->format;
+    const bool bgra = f.BytesPerPixel == 4 && f.Rmask == 0x00ff0000 && f.Gmask == 0x0000ff00 && f.Bmask == 0x000000ff;
+    SDL_Surface* target = surface;
+    if (!bgra) {
+        // Displays of other depths: draw in 32 bits and let SDL convert.
+        if (staging_ && (staging_->w != surface->w || staging_->h != surface->h)) {
+            SDL_FreeSurface(staging_);
+            staging_ = nullptr;
+        }
+        if (!staging_) {
+            staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!staging_) return fail("window: no surface to draw into: {}", SDL_GetError());
+            SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
+        }
+        target = staging_;
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+        return fail("window: the surface cannot be locked: {}", SDL_GetError());
+    gpu::PixelBuffer pixels{static_cast<uint8_t*>(target->pixels), uint32_t(std::max(target->w, 0)),
+                            uint32_t(std::max(target->h, 0)), size_t(std::max(target->pitch, 0))};
+    auto r = platform_.software_renderer().draw(scene, pixels, clear);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (!r) return r;
+    if (target != surface && SDL_BlitSurface(target, nullptr, surface, nullptr) != 0)
+        return fail("window: the frame cannot be converted for the display: {}", SDL_GetError());
+    if (SDL_UpdateWindowSurface(window_) != 0) return fail("window: the frame cannot be shown: {}", SDL_GetError());
     update_text_input_rect();
     return {};
 }

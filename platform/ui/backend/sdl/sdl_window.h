@@ -1,5 +1,6 @@
 #pragma once
-// One SDL window drawn with the platform's shared OpenGL context. It turns
+// One SDL window, drawn with the platform's OpenGL context for its visual or
+// with the CPU into SDL's window surface. It turns
 // SDL's events into PlatformInput, keeps the text-input (IME) rectangle at the
 // caret, and emulates window moves and resizes with the pointer, which SDL2
 // has no call for.
@@ -11,21 +12,25 @@
 #include <string_view>
 
 #include "ui/backend/platform_window.h"
+#include "ui/gpu/color.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace ui::sdl {
 
 class SdlPlatform;
+enum class Drawing : uint8_t;
 
 class SdlWindow final : public PlatformWindow {
 public:
     // `pixel_scale`: device pixels per logical pixel where SDL's window
     // coordinates are device pixels (X11). `alpha_visual`: the window was made
-    // with a visual whose alpha the compositor uses.
-    SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options, float pixel_scale = 1,
-              std::optional<unsigned long> alpha_visual = std::nullopt);
+    // with a visual whose alpha the compositor uses. `drawing`: the window was
+    // made for OpenGL, or has no GL and is drawn with the CPU.
+    SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options, float pixel_scale,
+              std::optional<unsigned long> alpha_visual, Drawing drawing);
     ~SdlWindow() override;
 
     Bounds bounds() const override;
@@ -85,6 +90,7 @@ public:
     // The desktop's scale changed: report the new size and scale and redraw.
     void set_pixel_scale(float scale);
     bool has_alpha_visual() const { return alpha_visual_.has_value(); }
+    bool drawn_by_cpu() const { return software_; }
     // The desktop shows through what the scene leaves uncovered: an alpha
     // visual, a background that is not opaque, and a compositor running now.
     bool see_through() const;
@@ -108,12 +114,16 @@ private:
     void update_text_input_rect();
     void follow_pointer_drag();
     void close_now();
+    Result<void> draw_with_cpu(Scene& scene, Rgba clear);
 
     SdlPlatform& platform_;
     SDL_Window* window_;
     WindowOptions options_;
     float pixel_scale_;
     std::optional<unsigned long> alpha_visual_;
+    bool software_ = false;
+    // Where the CPU draws when the window surface is not 32-bit BGRA.
+    SDL_Surface* staging_ = nullptr;
     bool closed_ = false;
     bool frame_requested_ = true;
     std::shared_ptr<PlatformInputHandler> input_handler_;

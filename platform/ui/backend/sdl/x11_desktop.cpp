@@ -76,6 +76,8 @@ struct X11Desktop::Impl {
     Window claim_window = None;
     bool visual_looked_up = false;
     std::optional<VisualId> argb;
+    bool plain_visual_looked_up = false;
+    std::optional<VisualId> plain_argb;
 };
 
 std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
@@ -99,7 +101,16 @@ bool X11Desktop::compositor_running() const {
     return XGetSelectionOwner(impl_->display, impl_->cm_selection) != None;
 }
 
-std::optional<VisualId> X11Desktop::argb_visual() {
+std::optional<VisualId> X11Desktop::argb_visual(bool for_gl) {
+    if (!for_gl) {
+        if (!impl_->plain_visual_looked_up) {
+            impl_->plain_visual_looked_up = true;
+            XVisualInfo vi{};
+            if (XMatchVisualInfo(impl_->display, DefaultScreen(impl_->display), 32, TrueColor, &vi))
+                impl_->plain_argb = vi.visualid;
+        }
+        return impl_->plain_argb;
+    }
     if (impl_->visual_looked_up) return impl_->argb;
     impl_->visual_looked_up = true;
     ::Display* d = impl_->display;
@@ -161,6 +172,8 @@ void X11Desktop::release_compositor_selection() {
 void X11Desktop::override_argb_visual(std::optional<VisualId> visual) {
     impl_->visual_looked_up = true;
     impl_->argb = visual;
+    impl_->plain_visual_looked_up = true;
+    impl_->plain_argb = visual;
 }
 
 void X11Desktop::set_window_class(unsigned long window, const std::string& instance, const std::string& class_name) {

@@ -50,8 +50,10 @@ public:
 
     // A compositing manager owns _NET_WM_CM_S<screen>.
     bool compositor_running() const;
-    // A double-buffered GL visual of depth 32 (ARGB) on the default screen; looked up once.
-    std::optional<VisualId> argb_visual();
+    // A TrueColor visual of depth 32 (ARGB) on the default screen, looked up
+    // once: for OpenGL, one of a double-buffered GL configuration (asking loads
+    // the GL driver); for windows drawn with the CPU, any such visual.
+    std::optional<VisualId> argb_visual(bool for_gl = true);
     // The RESOURCE_MANAGER property of the root window, as it is now.
     std::optional<std::string> resources() const;
     // The depth of a window's visual; -1 when it cannot be read.
