@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <set>
 
 #include <fontconfig/fontconfig.h>
@@ -23,6 +25,52 @@ std::string lower(std::string_view s) {
     for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+// A system face as fontconfig lists it.
+struct SystemFace {
+    std::string family;
+    std::string file;
+    int index = 0;
+    float weight = 400;
+    FontStyle style = FontStyle::Normal;
+};
+
+// Every face fontconfig knows; none when it fails to start.
+std::optional<std::vector<SystemFace>> list_system_faces() {
+    if (!FcInit()) return std::nullopt;
+    std::vector<SystemFace> out;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    if (set) {
+        out.reserve(size_t(set->nfont));
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* p = set->fonts[i];
+            FcChar8* family = nullptr;
+            FcChar8* file = nullptr;
+            int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+            if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+            FcPatternGetInteger(p, FC_INDEX, 0, &index);
+            FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+            out.push_back(SystemFace{
+                reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index,
+                float(FcWeightToOpenType(weight)),
+                slant == FC_SLANT_ITALIC    ? FontStyle::Italic
+                : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
+                                            : FontStyle::Normal});
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return out;
+}
+
+// The listing started ahead of need, waiting to be taken.
+std::mutex ahead_mutex;
+std::future<std::optional<std::vector<SystemFace>>> ahead;
 
 std::string ot_name(hb_face_t* face, hb_ot_name_id_t id) {
     hb_language_t en = hb_language_from_string("en", -1);
@@ -125,47 +173,43 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
     return {};
 }
 
+void FontRegistry::list_system_fonts_ahead() {
+    std::lock_guard lock(ahead_mutex);
+    if (ahead.valid()) return;
+    ahead = std::async(std::launch::async, list_system_faces);
+}
+
 void FontRegistry::ensure_system() {
     if (system_listed_) return;
     system_listed_ = true;
-    if (!FcInit()) {
+    std::optional<std::vector<SystemFace>> listed;
+    {
+        std::unique_lock lock(ahead_mutex);
+        if (ahead.valid()) {
+            auto pending = std::move(ahead);
+            lock.unlock();
+            listed = pending.get();
+        }
+    }
+    if (!listed) listed = list_system_faces();
+    if (!listed) {
         log::warn(kTarget, "text: fontconfig failed to start; only registered fonts are known");
         return;
     }
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects =
-        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    if (set) {
-        for (int i = 0; i < set->nfont; ++i) {
-            FcPattern* p = set->fonts[i];
-            FcChar8* family = nullptr;
-            FcChar8* file = nullptr;
-            int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-            if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-            if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
-            FcPatternGetInteger(p, FC_INDEX, 0, &index);
-            FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
-            FcPatternGetInteger(p, FC_SLANT, 0, &slant);
-            FaceEntry e;
-            e.family = reinterpret_cast<const char*>(family);
-            e.file = reinterpret_cast<const char*>(file);
-            e.index = index;
-            e.weight = float(FcWeightToOpenType(weight));
-            e.style = slant == FC_SLANT_ITALIC    ? FontStyle::Italic
-                      : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
-                                                  : FontStyle::Normal;
-            std::string key = e.file + "\n" + std::to_string(e.index);
-            if (by_file_.contains(key)) continue;
-            uint32_t id = uint32_t(faces_.size());
-            by_file_[key] = id;
-            system_families_[lower(e.family)].push_back(id);
-            faces_.push_back(std::move(e));
-        }
-        FcFontSetDestroy(set);
+    for (SystemFace& f : *listed) {
+        std::string key = f.file + "\n" + std::to_string(f.index);
+        if (by_file_.contains(key)) continue;
+        FaceEntry e;
+        e.family = std::move(f.family);
+        e.file = std::move(f.file);
+        e.index = f.index;
+        e.weight = f.weight;
+        e.style = f.style;
+        uint32_t id = uint32_t(faces_.size());
+        by_file_[key] = id;
+        system_families_[lower(e.family)].push_back(id);
+        faces_.push_back(std::move(e));
     }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
 }
 
 std::vector<std::string> FontRegistry::family_names() {

@@ -246,6 +246,8 @@ struct TextSystem::Impl {
     }
 };
 
+void TextSystem::list_system_fonts_ahead() { FontRegistry::list_system_fonts_ahead(); }
+
 TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {}
 TextSystem::~TextSystem() = default;
 
