@@ -49,7 +49,9 @@ struct ChildFailure {
 };
 constexpr const char* kSteps[] = {"setsid", "chdir", "ioctl TIOCSCTTY", "dup2", "execve"};
 
-// Between fork and exec only async-signal-safe calls happen: every allocation was made before the fork.
+// Between vfork and exec only async-signal-safe calls happen, on the memory the
+// parent lends: every allocation was made before, and nothing the parent reads
+// afterwards is written.
 [[noreturn]] void child(int slave, int master, int report, const char* folder, const char* program, char* const* argv,
                         char* const* envp) {
     auto fail = [&](int step) {
@@ -315,15 +317,30 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         undo();
         return std::unexpected(sys_error("pipe2", e));
     }
+    // vfork lends the child our memory until it executes the program, where
+    // fork copied the whole address space only for exec to throw it away: a
+    // copy of a large process cost milliseconds, and each page we then wrote
+    // before the exec a fault. Every signal stays blocked across it, so no
+    // handler of ours runs on the child's side of the shared memory; the child
+    // resets their dispositions before it unblocks them. Sanitizers keep their
+    // own books of memory and threads, so their builds copy.
+    sigset_t all, old_mask;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const pid_t pid = ::fork();
+#else
+    const pid_t pid = ::vfork();
+#endif
+    if (pid == 0) child(slave, master, report[1], folder.c_str(), program.c_str(), argv.data(), envp.data());
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     if (pid < 0) {
-        const int e = errno;
         ::close(report[0]);
         ::close(report[1]);
         undo();
-        return std::unexpected(sys_error("fork", e));
+        return std::unexpected(sys_error("fork", fork_error));
     }
-    if (pid == 0) child(slave, master, report[1], folder.c_str(), program.c_str(), argv.data(), envp.data());
 
     ::close(report[1]);
     ChildFailure failure{};
