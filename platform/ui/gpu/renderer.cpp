@@ -13,6 +13,7 @@
 
 #include "ui/app/log.h"
 #include "ui/gpu/atlas.h"
+#include "ui/gpu/device_pixels.h"
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/shaders.h"
@@ -317,15 +318,14 @@ struct Renderer::Impl {
         float x, y, w, h;
     };
     Edges4 snap(const Bounds& b) const {
-        float x0 = std::round(b.left() * s), y0 = std::round(b.top() * s);
-        float x1 = std::round(b.right() * s), y1 = std::round(b.bottom() * s);
-        return {x0, y0, x1 - x0, y1 - y0};
+        DeviceRect r = snap_to_device(b, s);
+        return {r.x, r.y, r.w, r.h};
     }
     void push_mask(const ContentMask& m) {
         Edges4 e = snap(m.bounds);
         push4(*cur, e.x, e.y, e.w, e.h);
     }
-    float border_px(float w) const { return w > 0 ? std::max(1.0f, std::round(w * s)) : 0.0f; }
+    float border_px(float w) const { return border_pixels(w, s); }
 
     // --- primitives ---
     void draw(const Quad& q) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/app/log.h"
+#include "ui/gpu/device_pixels.h"
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_raster.h"
@@ -122,11 +123,10 @@ struct SoftwareRenderer::Impl {
         float x, y, w, h;
     };
     Edges4 snap(const Bounds& b) const {
-        float x0 = std::round(b.left() * s), y0 = std::round(b.top() * s);
-        float x1 = std::round(b.right() * s), y1 = std::round(b.bottom() * s);
-        return {x0, y0, x1 - x0, y1 - y0};
+        DeviceRect r = snap_to_device(b, s);
+        return {r.x, r.y, r.w, r.h};
     }
-    float border_px(float w) const { return w > 0 ? std::max(1.0f, std::round(w * s)) : 0.0f; }
+    float border_px(float w) const { return border_pixels(w, s); }
     static IRect rect(const Edges4& e) { return {whole(e.x), whole(e.y), whole(e.x + e.w), whole(e.y + e.h)}; }
     // Pixels whose centres lie in [x0, x1) × [y0, y1).
     static IRect centres(float x0, float y0, float x1, float y1) {
