@@ -114,6 +114,11 @@ struct SoftwareRenderer::Impl {
     float s = 1;
     std::vector<float> columns;  // per-column scratch (wavy lines)
     std::vector<float> profile;  // a shadow's coverage across its columns, for rows of this width
+    // Where an image's columns sample: the texel to the left and the weight of the next (out of 256).
+    struct Sample {
+        uint32_t i0, i1, f;
+    };
+    std::vector<Sample> image_columns;
     float profile_width = NAN;
 
     uint32_t* row(int64_t y) const { return reinterpret_cast<uint32_t*>(base + size_t(y) * stride); }
@@ -525,10 +530,6 @@ struct SoftwareRenderer::Impl {
         uint32_t k = unorm8(im.opacity);
         int64_t ex = whole(e.x), ey = whole(e.y);
         bool same_size = e.w == float(img.width) && e.h == float(img.height);
-        // Where each column samples: the texel to its left and the weight of the next (out of 256).
-        struct Sample {
-            uint32_t i0, i1, f;
-        };
         auto sample = [](float pos, float dst, uint32_t n) {
             float sx = pos / dst * float(n) - 0.5f;
             float f0 = std::floor(sx);
@@ -537,7 +538,8 @@ struct SoftwareRenderer::Impl {
             auto at = [&](int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, int64_t(n) - 1)); };
             return Sample{at(i), at(i + 1), f};
         };
-        std::vector<Sample> cols(size_t(c.x1 - c.x0));
+        std::vector<Sample>& cols = image_columns;
+        cols.resize(size_t(c.x1 - c.x0));
         for (int64_t x = c.x0; x < c.x1; ++x)
             cols[size_t(x - c.x0)] = sample(float(x - ex) + 0.5f, e.w, img.width);
         for (int64_t y = c.y0; y < c.y1; ++y) {

@@ -34,7 +34,7 @@ struct PixelBuffer {
     uint8_t* pixels = nullptr;
     uint32_t width = 0;
     uint32_t height = 0;
-    size_t stride = 0;  // bytes from one row to the next
+    size_t stride = 0;  // bytes from one row to the next: at least width × 4, a multiple of 4
 };
 
 class SoftwareRenderer {
@@ -46,7 +46,9 @@ public:
 
     void set_asset_source(std::shared_ptr<const AssetSource> assets);
 
-    // Fills `target` with `clear` and draws the scene at its scale factor.
+    // Fills `target` with `clear` and draws the scene at its scale factor,
+    // clipped to the target. An empty target draws nothing; rows shorter than
+    // the width or pixels not aligned to 4 bytes fail.
     Result<void> draw(Scene& scene, const PixelBuffer& target, Rgba clear = Rgba::transparent());
 
     const FrameStats& last_frame() const { return stats_; }
