@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/app/log.h"
 #include "ui/gpu/render_fixture.h"
 #include "ui/gpu/software_raster.h"
 
@@ -160,6 +161,45 @@ TEST_F(SoftwareRendererTest, PathsOutgrowingTheirCacheStillDraw) {
         EXPECT_EQ(px[250 * 500 + 250], 0xff00ff00u);
         EXPECT_EQ(px[495 * 500 + 495], 0u);
     }
+}
+
+TEST_F(SoftwareRendererTest, FailuresAreLoggedOnceEach) {
+    struct Capture {
+        std::vector<std::string> errors;
+        Capture() {
+            log::set_filter("ui=error");
+            log::set_sink([this](const log::Record& r) {
+                if (r.level == log::Level::Error) errors.emplace_back(r.message);
+            });
+        }
+        ~Capture() {
+            log::set_sink({});
+            log::set_filter("nuvoterminal=info");
+        }
+    } capture;
+    const auto& errors = capture.errors;
+    assets->files["icons/broken.svg"] = "<svg";
+    FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
+    Scene scene({40, 40}, 1);
+    scene.paint_svg({{0, 0}, {8, 8}}, "icons/missing.svg", Rgba::white());
+    scene.paint_svg({{10, 0}, {8, 8}}, "icons/missing.svg", Rgba::white(), 0.5f);
+    scene.paint_svg({{20, 0}, {8, 8}}, "icons/broken.svg", Rgba::white());
+    scene.paint_glyph({5, 30}, id, GlyphId{0xfffff}, 12, Rgba::white(), false);
+    scene.paint_glyph({15, 30}, id, GlyphId{0xfffff}, 12, Rgba::white(), false);
+    std::vector<uint32_t> px(40 * 40);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 40, 40, 160};
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(renderer->draw(scene, target));
+    int missing = 0, broken = 0, glyph = 0;
+    for (const auto& e : errors) {
+        missing += e.starts_with("gpu: icon icons/missing.svg failed to draw: ");
+        broken += e.starts_with("gpu: icon icons/broken.svg failed to draw: ");
+        glyph += e.starts_with("gpu: a glyph failed to draw: ");
+    }
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(broken, 1);
+    EXPECT_LE(glyph, 1);  // a glyph id past the font's may also draw as nothing, without a failure
+    EXPECT_EQ(errors.size(), size_t(missing + broken + glyph));
+    EXPECT_EQ(px[20 * 40 + 20], 0u);
 }
 
 TEST_F(SoftwareRendererTest, ClearsToThePremultipliedColourInBgraOrder) {
