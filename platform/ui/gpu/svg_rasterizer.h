@@ -16,6 +16,10 @@ struct AlphaMask {
     std::vector<uint8_t> pixels;  // one byte per pixel, rows top first
 };
 
+// Opens the SVG library on a thread of its own, so the first icon does not
+// wait for it.
+void load_svg_support_ahead();
+
 // Renders `svg` scaled to fit width × height device pixels, centred.
 Result<AlphaMask> rasterize_svg(std::span<const std::byte> svg, uint32_t width, uint32_t height);
 

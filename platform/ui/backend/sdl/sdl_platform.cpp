@@ -16,6 +16,7 @@
 #include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/software_renderer.h"
+#include "ui/gpu/svg_rasterizer.h"
 #include "ui/text/text_system.h"
 
 namespace ui::sdl {
@@ -65,8 +66,10 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
         drawing = choice.drawing;
         unknown_renderer = std::move(choice.unknown);
     }
-    // Fontconfig's start overlaps with SDL's and the display connection's.
+    // Fontconfig's start and the SVG library's loading overlap with SDL's
+    // start and the display connection's.
     TextSystem::list_system_fonts_ahead();
+    load_svg_support_ahead();
     // Window surfaces are X11 shared-memory images; left to itself SDL may
     // stand a GL texture in for them, loading the very driver we avoid.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
