@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <future>
 #include <thread>
 
 namespace ui::desktop {
@@ -15,19 +14,10 @@ struct GioThread::Impl {
 GioThread::GioThread() : impl_(std::make_unique<Impl>()) {
     context_ = g_main_context_new();
     impl_->loop = g_main_loop_new(context_, FALSE);
-    // The promise is shared: set_value may still be returning on the GLib
-    // thread when the constructor, woken by it, has already gone on.
-    auto started = std::make_shared<std::promise<void>>();
-    auto ready = started->get_future();
-    impl_->thread = std::thread([this, started] {
+    // Jobs are queued on the context as sources (see invoke), so they wait for
+    // the loop whether or not it runs yet: nobody waits for the thread to start.
+    impl_->thread = std::thread([this] {
         g_main_context_push_thread_default(context_);
-        g_main_context_invoke(
-            context_,
-            [](gpointer p) -> gboolean {
-                static_cast<std::promise<void>*>(p)->set_value();
-                return G_SOURCE_REMOVE;
-            },
-            started.get());
         g_main_loop_run(impl_->loop);
         if (bus_) {
             g_object_unref(bus_);
@@ -38,11 +28,12 @@ GioThread::GioThread() : impl_(std::make_unique<Impl>()) {
         }
         g_main_context_pop_thread_default(context_);
     });
-    ready.wait();
 }
 
 GioThread::~GioThread() {
-    g_main_loop_quit(impl_->loop);
+    // Quitting through the queue: a loop told to quit before it runs would run on.
+    GMainLoop* loop = impl_->loop;
+    invoke([loop] { g_main_loop_quit(loop); });
     impl_->thread.join();
     g_main_loop_unref(impl_->loop);
     g_main_context_unref(context_);
@@ -50,13 +41,20 @@ GioThread::~GioThread() {
 
 void GioThread::invoke(std::function<void()> job) {
     auto* boxed = new std::function<void()>(std::move(job));
-    g_main_context_invoke_full(
-        context_, G_PRIORITY_DEFAULT,
+    // A source rather than g_main_context_invoke: that runs the job on the
+    // calling thread whenever the context is free, which it is until the loop
+    // has started.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         [](gpointer p) -> gboolean {
             (*static_cast<std::function<void()>*>(p))();
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    g_source_attach(source, context_);
+    g_source_unref(source);
 }
 
 GDBusConnection* GioThread::session_bus() {
