@@ -24,6 +24,10 @@ constexpr std::size_t kSmallest = 512;
 constexpr std::size_t kLargest = 256 << 10;
 constexpr std::size_t kGranule = 256;
 constexpr std::size_t kRegion = 8 << 20;
+// The first region holds the screens of the first sessions: small, and on the
+// way to the first frame, where zeroing whole huge pages would cost more than
+// the few page faults its rows take.
+constexpr std::size_t kFirstRegion = 2 << 20;
 constexpr std::size_t kHugePage = 2 << 20;
 constexpr std::size_t kPage = 4096;
 // Free rows whose pages stay committed for reuse; the pages of any beyond go back.
@@ -34,6 +38,7 @@ struct Pool {
   std::vector<std::vector<void*>> free;  // by size class
   std::uint8_t* next = nullptr;
   std::uint8_t* end = nullptr;
+  std::size_t regions = 0;
   Usage usage;
 };
 
@@ -55,21 +60,24 @@ bool pooled(std::size_t bytes) {
 std::size_t size_class(std::size_t bytes) { return (bytes + kGranule - 1) / kGranule; }
 
 void new_region(Pool& p) {
-  void* mapped = ::mmap(nullptr, kRegion + kHugePage, PROT_READ | PROT_WRITE,
+  const bool first = p.regions == 0;
+  const std::size_t length = first ? kFirstRegion : kRegion;
+  void* mapped = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   auto* start = static_cast<std::uint8_t*>(mapped);
   const auto address = reinterpret_cast<std::uintptr_t>(start);
   auto* aligned = reinterpret_cast<std::uint8_t*>((address + kHugePage - 1) & ~(kHugePage - 1));
   if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
-  std::uint8_t* tail = aligned + kRegion;
-  const std::size_t tail_length = static_cast<std::size_t>(start + kRegion + kHugePage - tail);
+  std::uint8_t* tail = aligned + length;
+  const std::size_t tail_length = static_cast<std::size_t>(start + length + kHugePage - tail);
   if (tail_length > 0) ::munmap(tail, tail_length);
   // Huge pages where the kernel offers them on request; without, plain pages.
-  (void)::madvise(aligned, kRegion, MADV_HUGEPAGE);
+  (void)::madvise(aligned, length, first ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+  p.regions += 1;
   p.next = aligned;
-  p.end = aligned + kRegion;
-  p.usage.reserved += kRegion;
+  p.end = aligned + length;
+  p.usage.reserved += length;
 }
 
 // Returns the whole pages inside a free row to the kernel; the row's address

@@ -4,7 +4,8 @@
 // of rows made one at a time while output floods in; from the general heap
 // each 4 KiB page of them costs the reader a page fault, which under a
 // hypervisor is most of what filling the scrollback costs. The pool carves
-// rows out of 2 MiB-aligned regions that the kernel may back with huge pages,
+// rows out of 2 MiB-aligned regions that the kernel may back with huge pages
+// (all but the first, which holds the first screens and stays small),
 // keeps freed rows by size for the next row of the same width, and hands the
 // pages of the rows it keeps beyond a few megabytes back to the kernel.
 //

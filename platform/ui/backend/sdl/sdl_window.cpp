@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +64,18 @@ SDL_SystemCursor system_cursor(CursorStyle s) {
         case CursorStyle::ResizeUpRightDownLeft: return SDL_SYSTEM_CURSOR_SIZENESW;
         default: return SDL_SYSTEM_CURSOR_ARROW;
     }
+}
+
+// Backs `bytes` at `p` with memory now; kernels before 5.14 lack the call and
+// leave the pages to be faulted in as they are written.
+void populate(void* p, size_t bytes) {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = uintptr_t(p) & ~(page - 1);
+    const uintptr_t end = uintptr_t(p) + bytes;
+    if (bytes > 0) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
 }  // namespace
@@ -270,6 +285,12 @@ Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
     if (!surface) return fail("window: no surface to draw into: {}", SDL_GetError());
     const SDL_PixelFormat& f = *surface->format;
     const bool bgra = f.BytesPerPixel == 4 && f.Rmask == 0x00ff0000 && f.Gmask == 0x0000ff00 && f.Bmask == 0x000000ff;
+    if (surface->pixels != prefaulted_) {
+        // A new surface is fresh shared memory: have the kernel back all of it
+        // in one call rather than take a page fault per 4 KiB as the frame fills it.
+        prefaulted_ = surface->pixels;
+        populate(surface->pixels, size_t(std::max(surface->pitch, 0)) * size_t(std::max(surface->h, 0)));
+    }
     SDL_Surface* target = surface;
     if (!bgra) {
         // Displays of other depths: draw in 32 bits and let SDL convert.

@@ -124,6 +124,8 @@ private:
     bool software_ = false;
     // Where the CPU draws when the window surface is not 32-bit BGRA.
     SDL_Surface* staging_ = nullptr;
+    // The window surface's pixels last backed with memory ahead of drawing.
+    void* prefaulted_ = nullptr;
     bool closed_ = false;
     bool frame_requested_ = true;
     std::shared_ptr<PlatformInputHandler> input_handler_;
