@@ -170,11 +170,15 @@ TEST(SdlWindow, CompositionAndCommitReachTheInputHandler) {
     const float k = p.desktop_scale();
     const SdlWindow::TextInputRect want{int(std::lround(30 * k)), int(std::lround(40 * k)), int(std::lround(2 * k)),
                                         int(std::lround(18 * k))};
-    w.request_frame();
-    for (int i = 0; i < 50 && w.text_input_rect() != want; ++i) {
+    // Tests running beside this one open windows on the same display and may
+    // take the keyboard meanwhile; the window asks for it back.
+    for (int i = 0; i < 200 && w.text_input_rect() != want; ++i) {
+        if (!w.is_active()) w.activate();
+        w.request_frame();
         p.pump();
         SDL_Delay(2);
     }
+    if (w.text_input_rect() != want && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     EXPECT_EQ(w.text_input_rect(), want);
 }
 
