@@ -12,13 +12,19 @@
 #    bounds every terminal.
 # 2. Start-up: time from starting the program to its main window's first frame
 #    on screen (the UI framework's "window: first frame drawn" debug line,
-#    stamped as it arrives). The first start runs with an empty cache folder,
-#    so Mesa compiles every shader (what a first start after installing or
-#    after a driver update costs); the median of NUVO_APP_STARTS (5) starts
-#    after it, sharing that cache folder as a user's starts do, is the figure
-#    held against the target.
+#    stamped as it arrives); the median of NUVO_APP_STARTS (5) starts is the
+#    figure held against the target. The program draws as it chooses on this
+#    machine (with the CPU where there is no GPU); the way is printed. The
+#    same is then timed with OpenGL forced (NUVO_RENDERER=gl): its first start
+#    runs with an empty cache folder, so Mesa compiles every shader (what a
+#    first start after installing or after a driver update costs), and the
+#    starts after it share that cache folder as a user's starts do.
 # 3. Idle memory: the resident set of the program with one bash session, a few
-#    seconds after its prompt, split into anonymous and file-backed pages.
+#    seconds after its prompt, split into anonymous and file-backed pages;
+#    again as chosen and with OpenGL forced.
+#
+# Everything runs on a private X server and a private D-Bus session bus, as on
+# a desktop (without a bus, libraries start one of their own on every start).
 #
 # Targets: at least twice the fastest peer's throughput, the first frame within
 # 0.15 s, idle RSS under 80 MB. The peers and the X server come from Debian and
@@ -40,6 +46,7 @@ command -v alacritty >/dev/null || need+=(alacritty)
 command -v urxvt >/dev/null || need+=(rxvt-unicode)
 [ -d /usr/share/fonts/X11/misc ] || need+=(xfonts-base)  # urxvt's default font
 command -v python3 >/dev/null || need+=(python3)
+command -v dbus-daemon >/dev/null || need+=(dbus-daemon)
 if [ ${#need[@]} -gt 0 ]; then
   echo "app: installing ${need[*]}..." >&2
   sudo=()
@@ -62,9 +69,11 @@ bin=$(realpath "$bin")
 work=$(mktemp -d /tmp/nuvo-app-bench-XXXXXX)
 xvfb_pid=""
 term_pid=""
+bus_pid=""
 cleanup() {
   if [ -n "$term_pid" ]; then kill -KILL "$term_pid" 2>/dev/null || true; wait "$term_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -87,6 +96,11 @@ xvfb_pid=$!
 wait_for 60 test -s "$work/display" || { echo "app: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY
+dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus-address" 4>"$work/bus-pid" \
+  2>"$work/bus.log"
+bus_pid=$(head -n1 "$work/bus-pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
 
 echo "app: writing the ${megabytes} MiB streams..." >&2
 python3 - "$work" "$megabytes" <<'EOF'
@@ -280,39 +294,55 @@ for kind in ("plain", "sgr"):
 EOF
 
 # Start-up: the first frame of the main window, stamped as its log line arrives.
-# Start 0 finds the shader cache empty; the timed starts share what it left.
-echo "app: timing $starts starts to the first frame, after one with no shader cache..." >&2
 idle_script="$work/idle.sh"
 printf '#!/bin/sh\nexec sleep 120\n' >"$idle_script"
 chmod +x "$idle_script"
-: >"$work/starts.txt"
-: >"$work/cold-start.txt"
-for i in $(seq 0 "$starts"); do
-  home=$(nuvo_home "start$i" "$idle_script" 1200 760)
-  stamp="$work/stamped-$i.log"
-  t0=$EPOCHREALTIME
-  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$work/start-cache" NUVO_LOG="nuvoterminal=info,ui=debug" \
-    "$bin" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
-  term_pid=$!
-  first() { grep -q 'window: first frame drawn at 1200 by 760' "$stamp" 2>/dev/null; }
-  if wait_for 60 first; then
-    t1=$(grep -m1 'window: first frame drawn at 1200 by 760' "$stamp" | cut -d' ' -f1)
-    if [ "$i" -eq 0 ]; then echo "$t0 $t1" >"$work/cold-start.txt"; else echo "$t0 $t1" >>"$work/starts.txt"; fi
-  else
-    echo "app: start $i drew no frame within 60 s" >&2
-  fi
-  stop
-done
-cp "$work/stamped-1.log" "$work/startup.log" 2>/dev/null || true
-cp "$work/stamped-0.log" "$work/startup-cold.log" 2>/dev/null || true
+time_starts() {  # label count [extra env...]: start 0 gets an empty cache folder
+  local label=$1 count=$2
+  shift 2
+  : >"$work/starts-$label.txt"
+  rm -rf "$work/start-cache-$label"
+  for i in $(seq 0 "$count"); do
+    home=$(nuvo_home "start-$label-$i" "$idle_script" 1200 760)
+    stamp="$work/stamped-$label-$i.log"
+    t0=$EPOCHREALTIME
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$work/start-cache-$label" NUVO_LOG="nuvoterminal=info,ui=debug" "$@" \
+      "$bin" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
+    term_pid=$!
+    first() { grep -q 'window: first frame drawn at 1200 by 760' "$stamp" 2>/dev/null; }
+    if wait_for 60 first; then
+      t1=$(grep -m1 'window: first frame drawn at 1200 by 760' "$stamp" | cut -d' ' -f1)
+      echo "$i $t0 $t1" >>"$work/starts-$label.txt"
+    else
+      echo "app: start $i ($label) drew no frame within 60 s" >&2
+    fi
+    stop
+    # The next start waits until the last one's teardown (its X resources,
+    # its shell) is over, as a user's next start would.
+    sleep 0.5
+  done
+  grep -m1 -o 'display: drawing with .*' "$work/stamped-$label-1.log" >"$work/drawing-$label.txt" 2>/dev/null || true
+  cp "$work/stamped-$label-1.log" "$work/startup-$label.log" 2>/dev/null || true
+}
+echo "app: timing $starts starts to the first frame..." >&2
+time_starts chosen "$starts"
+echo "app: timing $starts starts with OpenGL, after one with no shader cache..." >&2
+time_starts gl "$starts" NUVO_RENDERER=gl
 
 # Idle memory with one bash session, a few seconds after its prompt.
-run_nuvo idle "$(command -v bash)" 1200 760
-sleep 5  # the idle state is what is measured, so this wait is the point
-grep -E '^(VmRSS|RssAnon|RssFile|RssShmem|VmHWM):' "/proc/$term_pid/status" >"$work/memory.txt" || true
-threads=$(ls "/proc/$term_pid/task" 2>/dev/null | wc -l)
-stop
+idle_memory() {  # label [extra env...]
+  local label=$1
+  shift
+  run_nuvo "idle-$label" "$(command -v bash)" 1200 760 "$@"
+  sleep 5  # the idle state is what is measured, so this wait is the point
+  grep -E '^(VmRSS|RssAnon|RssFile|RssShmem|VmHWM):' "/proc/$term_pid/status" >"$work/memory-$label.txt" || true
+  ls "/proc/$term_pid/task" 2>/dev/null | wc -l >"$work/threads-$label.txt"
+  stop
+}
+idle_memory chosen
+idle_memory gl NUVO_RENDERER=gl
+threads=$(cat "$work/threads-chosen.txt")
 
 python3 - "$work" "$threads" <<'EOF'
 import sys, statistics
@@ -329,19 +359,37 @@ for kind in ("plain", "sgr"):
     ratio = ours / peer if peer else 0
     print(f"{kind:8} {ours:13.1f} {rates.get(('alacritty', kind), 0):10.1f} {rates.get(('urxvt', kind), 0):8.1f}"
           f" {rates.get(('pty', kind), 0):8.1f}   {ratio:.2f}x {'ok' if ratio >= 2 else 'MISSED'}")
-starts = [float(b) - float(a) for a, b in (l.split() for l in open(f"{work}/starts.txt"))]
-cold = [float(b) - float(a) for a, b in (l.split() for l in open(f"{work}/cold-start.txt"))]
-if starts:
-    med = statistics.median(starts)
-    print(f"first frame: median {med*1000:.0f} ms of {len(starts)} starts (min {min(starts)*1000:.0f}, max {max(starts)*1000:.0f});"
-          f" target 150 ms: {'ok' if med <= 0.15 else 'MISSED'}")
-if cold:
-    print(f"first frame with no shader cache (the first start): {cold[0]*1000:.0f} ms")
-mem = dict(l.split(":", 1) for l in open(f"{work}/memory.txt"))
-kb = lambda k: int(mem.get(k, "0 kB").split()[0])
-rss = kb("VmRSS") / 1000
-print(f"idle memory, one bash session: RSS {rss:.1f} MB (anonymous {kb('RssAnon')/1000:.1f}, files {kb('RssFile')/1000:.1f},"
-      f" shared {kb('RssShmem')/1000:.1f}; peak {kb('VmHWM')/1000:.1f}), {threads} threads; target 80 MB: {'ok' if rss < 80 else 'MISSED'}")
+def starts_of(label):
+    rows = [l.split() for l in open(f"{work}/starts-{label}.txt")]
+    cold = [float(b) - float(a) for i, a, b in rows if i == "0"]
+    warm = [float(b) - float(a) for i, a, b in rows if i != "0"]
+    return cold, warm
+def drawing(label):
+    try:
+        return open(f"{work}/drawing-{label}.txt").read().strip().removeprefix("display: drawing with ")
+    except OSError:
+        return "?"
+_, warm = starts_of("chosen")
+if warm:
+    med = statistics.median(warm)
+    print(f"first frame, drawing with {drawing('chosen')}: median {med*1000:.0f} ms of {len(warm)} starts"
+          f" (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f}); target 150 ms: {'ok' if med <= 0.15 else 'MISSED'}")
+cold, warm = starts_of("gl")
+if warm:
+    med = statistics.median(warm)
+    print(f"first frame, drawing with {drawing('gl')} (forced): median {med*1000:.0f} ms of {len(warm)} starts"
+          f" (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f})" + (f"; {cold[0]*1000:.0f} ms with no shader cache" if cold else ""))
+def memory(label, what):
+    mem = dict(l.split(":", 1) for l in open(f"{work}/memory-{label}.txt"))
+    kb = lambda k: int(mem.get(k, "0 kB").split()[0])
+    rss = kb("VmRSS") / 1000
+    n = open(f"{work}/threads-{label}.txt").read().strip()
+    print(f"idle memory, one bash session, {what}: RSS {rss:.1f} MB (anonymous {kb('RssAnon')/1000:.1f},"
+          f" files {kb('RssFile')/1000:.1f}, shared {kb('RssShmem')/1000:.1f}; peak {kb('VmHWM')/1000:.1f}), {n} threads"
+          + (f"; target 80 MB: {'ok' if rss < 80 else 'MISSED'}" if label == "chosen" else ""))
+    return rss
+memory("chosen", f"drawing with {drawing('chosen')}")
+memory("gl", f"drawing with {drawing('gl')} (forced)")
 EOF
 if [ -n "${NUVO_APP_KEEP:-}" ]; then
   mkdir -p "$NUVO_APP_KEEP"
