@@ -15,6 +15,7 @@
 #include "ui/gpu/atlas.h"
 #include "ui/gpu/device_pixels.h"
 #include "ui/gpu/path_rasterizer.h"
+#include "ui/gpu/cache_keys.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/shaders.h"
 #include "ui/gpu/svg_rasterizer.h"
@@ -35,40 +36,11 @@ constexpr int kShadowVec4s = 5;     // bounds, radii, colour, blur, mask
 constexpr int kUnderlineVec4s = 4;  // bounds, colour, line, mask
 constexpr int kSpriteVec4s = 6;     // bounds, uv, colour, radii, mask, transform
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
-
-struct GlyphKey {
-    uint32_t font, glyph, size, scale;
-    uint8_t subpixel;
-    friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
-};
-struct GlyphKeyHash {
-    size_t operator()(const GlyphKey& k) const {
-        return mix(mix(mix(mix(k.font, k.glyph), k.size), k.scale), k.subpixel);
-    }
-};
 struct GlyphEntry {
     bool drawn = false;  // false: an empty glyph (a space) or one that failed
     bool color = false;
     AtlasTile tile;
     int32_t left = 0, top = 0;
-};
-
-struct SizedKey {
-    std::string name;
-    uint64_t hash;
-    uint32_t width, height;
-    friend bool operator==(const SizedKey&, const SizedKey&) = default;
-};
-struct SizedKeyHash {
-    size_t operator()(const SizedKey& k) const {
-        return mix(mix(mix(std::hash<std::string>()(k.name), k.hash), k.width), k.height);
-    }
 };
 
 struct ImageTexture {
@@ -376,7 +348,7 @@ struct Renderer::Impl {
     const GlyphEntry* last_entry = nullptr;
 
     const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
-        GlyphKey key{g.font_id.value, g.glyph_id.value, bits(g.font_size), bits(s), subpixel};
+        GlyphKey key{g.font_id.value, g.glyph_id.value, float_bits(g.font_size), float_bits(s), subpixel};
         if (last_entry && key == last_key) return *last_entry;
         auto it = glyphs.find(key);
         if (it != glyphs.end()) {
@@ -510,8 +482,8 @@ struct Renderer::Impl {
             return;
         }
         // The same shape at the same sub-pixel offset and scale reuses its mask.
-        uint64_t offset = (uint64_t(bits(b.left() * s - x0)) << 32) | bits(b.top() * s - y0);
-        SizedKey key{std::to_string(bits(s)), mix(path.shape_hash(), offset), w, h};
+        uint64_t offset = (uint64_t(float_bits(b.left() * s - x0)) << 32) | float_bits(b.top() * s - y0);
+        SizedKey key{std::to_string(float_bits(s)), hash_mix(path.shape_hash(), offset), w, h};
         auto it = paths.find(key);
         if (it == paths.end()) {
             AlphaMask mask = rasterize_path(path, s, {x0, y0}, w, h);

@@ -12,6 +12,7 @@
 #include "ui/app/log.h"
 #include "ui/gpu/device_pixels.h"
 #include "ui/gpu/path_rasterizer.h"
+#include "ui/gpu/cache_keys.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_raster.h"
 #include "ui/gpu/svg_rasterizer.h"
@@ -30,23 +31,6 @@ constexpr uint32_t kLargePath = 1024;
 // Rasterised paths kept across frames, in bytes; past it the cache starts afresh.
 constexpr size_t kPathCacheBytes = 4u << 20;
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-size_t mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
-
-struct GlyphKey {
-    uint32_t font, glyph, size, scale;
-    uint8_t subpixel;
-    friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
-};
-struct GlyphKeyHash {
-    size_t operator()(const GlyphKey& k) const {
-        return mix(mix(mix(mix(k.font, k.glyph), k.size), k.scale), k.subpixel);
-    }
-};
 struct GlyphEntry {
     bool drawn = false;  // false: an empty glyph (a space) or one that failed
     bool color = false;
@@ -54,18 +38,6 @@ struct GlyphEntry {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> alpha;    // coverage (monochrome)
     std::vector<uint32_t> pixels;  // premultiplied (colour)
-};
-
-struct SizedKey {
-    std::string name;
-    uint64_t hash;
-    uint32_t width, height;
-    friend bool operator==(const SizedKey&, const SizedKey&) = default;
-};
-struct SizedKeyHash {
-    size_t operator()(const SizedKey& k) const {
-        return mix(mix(mix(std::hash<std::string>()(k.name), k.hash), k.width), k.height);
-    }
 };
 
 struct ImagePixels {
@@ -391,7 +363,7 @@ struct SoftwareRenderer::Impl {
     const GlyphEntry* last_entry = nullptr;
 
     const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
-        GlyphKey key{g.font_id.value, g.glyph_id.value, bits(g.font_size), bits(s), subpixel};
+        GlyphKey key{g.font_id.value, g.glyph_id.value, float_bits(g.font_size), float_bits(s), subpixel};
         if (last_entry && key == last_key) return *last_entry;
         auto it = glyphs.find(key);
         if (it != glyphs.end()) {
@@ -591,8 +563,8 @@ struct SoftwareRenderer::Impl {
         }
         uint32_t w = uint32_t(x1 - x0), h = uint32_t(y1 - y0);
         // The same shape at the same sub-pixel offset and scale reuses its mask.
-        uint64_t offset = (uint64_t(bits(b.left() * s - x0)) << 32) | bits(b.top() * s - y0);
-        SizedKey key{std::to_string(bits(s)), mix(path.shape_hash(), offset), w, h};
+        uint64_t offset = (uint64_t(float_bits(b.left() * s - x0)) << 32) | float_bits(b.top() * s - y0);
+        SizedKey key{std::to_string(float_bits(s)), hash_mix(path.shape_hash(), offset), w, h};
         auto it = paths.find(key);
         if (it == paths.end()) {
             // Paths change from frame to frame; past the budget, start afresh.
