@@ -24,7 +24,8 @@
 #    again as chosen and with OpenGL forced.
 #
 # Everything runs on a private X server and a private D-Bus session bus, as on
-# a desktop (without a bus, libraries start one of their own on every start).
+# a desktop (without a bus, libraries start one of their own on every start),
+# with one more client kept on the X server so it never resets between starts.
 #
 # Targets: at least twice the fastest peer's throughput, the first frame within
 # 0.15 s, idle RSS under 80 MB. The peers and the X server come from Debian and
@@ -47,6 +48,7 @@ command -v urxvt >/dev/null || need+=(rxvt-unicode)
 [ -d /usr/share/fonts/X11/misc ] || need+=(xfonts-base)  # urxvt's default font
 command -v python3 >/dev/null || need+=(python3)
 command -v dbus-daemon >/dev/null || need+=(dbus-daemon)
+command -v xprop >/dev/null || need+=(x11-utils)
 if [ ${#need[@]} -gt 0 ]; then
   echo "app: installing ${need[*]}..." >&2
   sudo=()
@@ -70,10 +72,12 @@ work=$(mktemp -d /tmp/nuvo-app-bench-XXXXXX)
 xvfb_pid=""
 term_pid=""
 bus_pid=""
+spy_pid=""
 cleanup() {
   if [ -n "$term_pid" ]; then kill -KILL "$term_pid" 2>/dev/null || true; wait "$term_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
+  if [ -n "$spy_pid" ]; then kill "$spy_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -96,6 +100,11 @@ xvfb_pid=$!
 wait_for 60 test -s "$work/display" || { echo "app: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY
+# A desktop always has other clients on its X server (a window manager at
+# least); alone, each program's exit would make Xvfb reset itself, and the next
+# start would wait for the reset and its keymap compile.
+xprop -root -spy >/dev/null 2>&1 &
+spy_pid=$!
 dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus-address" 4>"$work/bus-pid" \
   2>"$work/bus.log"
 bus_pid=$(head -n1 "$work/bus-pid")
