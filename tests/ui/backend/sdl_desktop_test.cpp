@@ -4,12 +4,17 @@
 // claiming its selection, which is all a window can see of one.
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <optional>
+#include <string>
 
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -74,11 +79,36 @@ TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
     std::filesystem::remove_all(dir);
 }
 
+// These tests change what the whole display shows every client (the
+// compositor selection, the root window's blur offer), so test processes
+// sharing a display take turns: an exclusive lock on a file named after it,
+// held until the test's windows and platform are gone.
+class DisplayTurn {
+public:
+    explicit DisplayTurn(std::string display) {
+        for (char& c : display)
+            if (c == '/' || c == ':') c = '_';
+        fd_ = ::open(("/tmp/nuvo-desktop-test" + display + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~DisplayTurn() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DisplayTurn(const DisplayTurn&) = delete;
+    DisplayTurn& operator=(const DisplayTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Every window test runs with each way of drawing.
 class SdlDesktop : public testing::TestWithParam<Drawing> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+        turn_.emplace(std::getenv("DISPLAY"));
         auto p = SdlPlatform::create(GetParam());
         ASSERT_TRUE(p) << p.error().alternate();
         platform_ = *p;
@@ -91,6 +121,7 @@ protected:
         return static_cast<SdlWindow&>(*windows_.back());
     }
     int depth(SdlWindow& w) { return platform_->x11_desktop()->window_depth(w.x11_window()); }
+    std::optional<DisplayTurn> turn_;  // released last
     std::shared_ptr<SdlPlatform> platform_;
     std::vector<std::unique_ptr<PlatformWindow>> windows_;
 };
