@@ -16,6 +16,7 @@
 #include "ui/gpu/device_pixels.h"
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/cache_keys.h"
+#include "ui/gpu/glyph_cache.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/shaders.h"
 #include "ui/gpu/svg_rasterizer.h"
@@ -148,7 +149,7 @@ struct Renderer::Impl {
     Atlas alpha_atlas{Atlas::Format::Alpha, kAtlasSize};
     Atlas color_atlas{Atlas::Format::Rgba, kAtlasSize};
     Atlas path_atlas{Atlas::Format::Alpha, kAtlasSize};
-    std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
+    GlyphCache<GlyphEntry> glyphs;
     std::unordered_map<SizedKey, std::optional<AtlasTile>, SizedKeyHash> svgs;
     std::unordered_map<SizedKey, std::optional<AtlasTile>, SizedKeyHash> paths;
     std::unordered_set<std::string> reported;  // failures logged once
@@ -343,36 +344,15 @@ struct Renderer::Impl {
         push_mask(u.mask);
     }
 
-    // Runs of text repeat glyphs (spaces, common letters); the last lookup is kept.
-    GlyphKey last_key{};
-    const GlyphEntry* last_entry = nullptr;
-
     const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
-        GlyphKey key{g.font_id.value, g.glyph_id.value, float_bits(g.font_size), float_bits(s), subpixel};
-        if (last_entry && key == last_key) return *last_entry;
-        auto it = glyphs.find(key);
-        if (it != glyphs.end()) {
-            last_key = key;
-            last_entry = &it->second;
-            return it->second;
-        }
-        GlyphEntry entry;
-        auto raster = text->rasterize_glyph({g.font_id, g.glyph_id, g.font_size, s, subpixel, g.color_glyph});
-        if (!raster) {
-            std::string why = raster.error().message();
-            if (reported.insert(why).second) log::error(kTarget, "gpu: a glyph failed to draw: {}", why);
-        } else if (raster->width > 0 && raster->height > 0) {
-            Atlas& atlas = raster->color ? color_atlas : alpha_atlas;
-            if (atlas.insert(raster->width, raster->height, raster->pixels, entry.tile)) {
-                entry.drawn = true;
-                entry.color = raster->color;
-                entry.left = raster->left;
-                entry.top = raster->top;
-            }
-        }
-        last_key = key;
-        last_entry = &glyphs.emplace(key, entry).first->second;
-        return *last_entry;
+        return glyphs.get(*text, g, s, subpixel, reported, [&](const RasterizedGlyph& raster, GlyphEntry& entry) {
+            Atlas& atlas = raster.color ? color_atlas : alpha_atlas;
+            if (!atlas.insert(raster.width, raster.height, raster.pixels, entry.tile)) return false;
+            entry.color = raster.color;
+            entry.left = raster.left;
+            entry.top = raster.top;
+            return true;
+        });
     }
 
     void push_sprite(float x, float y, float w, float h, const AtlasTile& t, const Rgba& color, Corners radii,

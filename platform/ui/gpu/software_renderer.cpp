@@ -13,6 +13,7 @@
 #include "ui/gpu/device_pixels.h"
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/cache_keys.h"
+#include "ui/gpu/glyph_cache.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_raster.h"
 #include "ui/gpu/svg_rasterizer.h"
@@ -70,7 +71,7 @@ int64_t first_centre(float v) { return whole(std::ceil(v - 0.5f)); }
 struct SoftwareRenderer::Impl {
     std::shared_ptr<TextSystem> text;
     std::shared_ptr<const AssetSource> assets;
-    std::unordered_map<GlyphKey, GlyphEntry, GlyphKeyHash> glyphs;
+    GlyphCache<GlyphEntry> glyphs;
     std::unordered_map<SizedKey, std::optional<AlphaMask>, SizedKeyHash> svgs;
     std::unordered_map<SizedKey, AlphaMask, SizedKeyHash> paths;
     size_t path_bytes = 0;
@@ -358,44 +359,23 @@ struct SoftwareRenderer::Impl {
     }
 
     // --- glyphs ---
-    // Runs of text repeat glyphs (spaces, common letters); the last lookup is kept.
-    GlyphKey last_key{};
-    const GlyphEntry* last_entry = nullptr;
-
     const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
-        GlyphKey key{g.font_id.value, g.glyph_id.value, float_bits(g.font_size), float_bits(s), subpixel};
-        if (last_entry && key == last_key) return *last_entry;
-        auto it = glyphs.find(key);
-        if (it != glyphs.end()) {
-            last_key = key;
-            last_entry = &it->second;
-            return it->second;
-        }
-        GlyphEntry entry;
-        auto raster = text->rasterize_glyph({g.font_id, g.glyph_id, g.font_size, s, subpixel, g.color_glyph});
-        if (!raster) {
-            std::string why = raster.error().message();
-            if (reported.insert(why).second) log::error(kTarget, "gpu: a glyph failed to draw: {}", why);
-        } else if (raster->width > 0 && raster->height > 0) {
-            size_t n = size_t(raster->width) * raster->height;
-            if (raster->pixels.size() >= n * (raster->color ? 4 : 1)) {
-                entry.drawn = true;
-                entry.color = raster->color;
-                entry.left = raster->left;
-                entry.top = raster->top;
-                entry.width = raster->width;
-                entry.height = raster->height;
-                if (raster->color) {
-                    entry.pixels.resize(n);
-                    for (size_t i = 0; i < n; ++i) entry.pixels[i] = from_premultiplied_bytes(&raster->pixels[i * 4]);
-                } else {
-                    entry.alpha.assign(raster->pixels.begin(), raster->pixels.begin() + ptrdiff_t(n));
-                }
+        return glyphs.get(*text, g, s, subpixel, reported, [](const RasterizedGlyph& raster, GlyphEntry& entry) {
+            size_t n = size_t(raster.width) * raster.height;
+            if (raster.pixels.size() < n * (raster.color ? 4 : 1)) return false;
+            entry.color = raster.color;
+            entry.left = raster.left;
+            entry.top = raster.top;
+            entry.width = raster.width;
+            entry.height = raster.height;
+            if (raster.color) {
+                entry.pixels.resize(n);
+                for (size_t i = 0; i < n; ++i) entry.pixels[i] = from_premultiplied_bytes(&raster.pixels[i * 4]);
+            } else {
+                entry.alpha.assign(raster.pixels.begin(), raster.pixels.begin() + ptrdiff_t(n));
             }
-        }
-        last_key = key;
-        last_entry = &glyphs.emplace(key, std::move(entry)).first->second;
-        return *last_entry;
+            return true;
+        });
     }
 
     void draw(const GlyphSprite& g) {
