@@ -12,8 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +19,7 @@
 
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"
+#include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
 namespace {
@@ -43,12 +42,10 @@ public:
 
 std::shared_ptr<ui::TextSystem> make_text_system() {
     auto text = std::make_shared<ui::TextSystem>();
-    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
-    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::byte> bytes(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
-    std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
-    (void)text->add_fonts(blobs);
+    if (auto mono = ui::test::read_font(ui::test::kDejaVuMono)) {
+        std::vector<ui::AssetBytes> blobs{*mono};
+        (void)text->add_fonts(blobs);
+    }
     return text;
 }
 

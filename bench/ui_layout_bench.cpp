@@ -10,8 +10,6 @@
 #include "terminal_grid.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
 #include "ui/element/text.h"
+#include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
 namespace {
@@ -34,14 +33,11 @@ constexpr float kFontSize = 11;
 
 std::shared_ptr<ui::TextSystem> make_text_system() {
     auto text = std::make_shared<ui::TextSystem>();
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::byte> bytes(raw.size());
-        for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
-        std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
-        (void)text->add_fonts(blobs);
+    for (const char* path : {ui::test::kDejaVuMono, ui::test::kDejaVuSans}) {
+        if (auto font = ui::test::read_font(path)) {
+            std::vector<ui::AssetBytes> blobs{*font};
+            (void)text->add_fonts(blobs);
+        }
     }
     return text;
 }

@@ -15,8 +15,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
+#include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
 namespace {
@@ -36,12 +35,8 @@ using bench::make_grid;
 constexpr float kFontSize = 11;
 
 void make_text_system_into(ui::TextSystem& text) {
-    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::byte> bytes(raw.size());
-        for (size_t i = 0; i < raw.size(); ++i) bytes[i] = std::byte(raw[i]);
-        std::vector<ui::AssetBytes> blobs{ui::AssetBytes::owned(std::move(bytes))};
+    if (auto mono = ui::test::read_font(ui::test::kDejaVuMono)) {
+        std::vector<ui::AssetBytes> blobs{*mono};
         (void)text.add_fonts(blobs);
     }
 }
