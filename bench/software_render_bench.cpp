@@ -64,8 +64,10 @@ void build_scene(ui::TextSystem& text, ui::Scene& scene) {
     scene.fill({{0, 0}, {kSidebar, 1000}}, ui::Rgba::hex(0x16161eff));
     for (int i = 0; i < 9; ++i) {
         ui::Bounds card{{12, 12 + 108.0f * float(i)}, {kSidebar - 24, 96}};
-        scene.paint_quad(ui::Quad{.bounds = card, .background = ui::Rgba::hex(i == 2 ? 0x33467cff : 0x2a2c3bff),
-                                  .border_color = ui::Rgba::hex(0x444a66ff), .border_widths = ui::Edges::all(1),
+        scene.paint_quad(ui::Quad{.bounds = card,
+                                  .background = ui::Rgba::hex(i == 2 ? 0x33467cff : 0x2a2c3bff),
+                                  .border_color = ui::Rgba::hex(0x444a66ff),
+                                  .border_widths = ui::Edges::all(1),
                                   .corner_radii = ui::Corners::all(10)});
         scene.paint_svg({{card.left() + 12, card.top() + 12}, {20, 20}}, "icons/terminal.svg",
                         ui::Rgba::hex(0x9ece6aff));

@@ -30,8 +30,9 @@ BENCHMARK(BM_TapPlainText);
 void BM_TapMarkedSession(benchmark::State& state) {
     std::string chunk;
     while (chunk.size() < 64 * 1024) {
-        chunk += "\x1b]133;D;0\x07\x1b]7;file:///home/user/src\x07\x1b]2;src\x07\x1b]133;A\x07user@host src$ "
-                 "\x1b]133;B\x07ls -l\r\n\x1b]133;C\x07\x1b]2;ls -l\x07";
+        chunk +=
+            "\x1b]133;D;0\x07\x1b]7;file:///home/user/src\x07\x1b]2;src\x07\x1b]133;A\x07user@host src$ "
+            "\x1b]133;B\x07ls -l\r\n\x1b]133;C\x07\x1b]2;ls -l\x07";
         for (int i = 0; i < 5; ++i) chunk += "-rw-r--r-- 1 user user 1234 Dec 12 file.txt\r\n";
     }
     run(state, chunk);

@@ -67,21 +67,30 @@ ui::Div sidebar() {
 
 ui::AnyElement frame(const Grid& g, float cell, float line, bool with_grid) {
     ui::Div root = ui::div();
-    root.flex().size_full().bg(ui::rgb(0x1e1f29)).text_color(ui::rgb(0xd8dae6)).font_family("DejaVu Sans").text_size(ui::px(13));
+    root.flex()
+        .size_full()
+        .bg(ui::rgb(0x1e1f29))
+        .text_color(ui::rgb(0xd8dae6))
+        .font_family("DejaVu Sans")
+        .text_size(ui::px(13));
     root.child(sidebar());
     if (with_grid) {
-        root.child(ui::canvas({}, [&g, cell, line](ui::Bounds b, std::any&, ui::Window& w, ui::App&) {
-                       ui::Scene& scene = w.scene();
-                       for (int r = 0; r < kRows; ++r) {
-                           float y = b.origin.y + line * float(r);
-                           for (auto [start, cols] : g.backgrounds[size_t(r)])
-                               scene.fill({{b.origin.x + cell * float(start), y}, {cell * float(cols), line}},
-                                          ui::Rgba::hex(0x33467cff));
-                           ui::ShapedLine shaped =
-                               w.text_system()->shape_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], cell);
-                           (void)shaped.paint({b.origin.x, y}, line, scene);
-                       }
-                   }).flex_1().h_full());
+        root.child(
+            ui::canvas({},
+                       [&g, cell, line](ui::Bounds b, std::any&, ui::Window& w, ui::App&) {
+                           ui::Scene& scene = w.scene();
+                           for (int r = 0; r < kRows; ++r) {
+                               float y = b.origin.y + line * float(r);
+                               for (auto [start, cols] : g.backgrounds[size_t(r)])
+                                   scene.fill({{b.origin.x + cell * float(start), y}, {cell * float(cols), line}},
+                                              ui::Rgba::hex(0x33467cff));
+                               ui::ShapedLine shaped =
+                                   w.text_system()->shape_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], cell);
+                               (void)shaped.paint({b.origin.x, y}, line, scene);
+                           }
+                       })
+                .flex_1()
+                .h_full());
     }
     return root;
 }

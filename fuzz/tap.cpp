@@ -34,14 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::vector<std::size_t> whole_events, split_events;
     std::string whole_out, split_out;
-    Tap whole([&](PtyEvent e) {
-        if (e.index() != 2) whole_events.push_back(kind(e));
-        return true;
-    }, 1);
-    Tap split([&](PtyEvent e) {
-        if (e.index() != 2) split_events.push_back(kind(e));
-        return true;
-    }, 1);
+    Tap whole(
+        [&](PtyEvent e) {
+            if (e.index() != 2) whole_events.push_back(kind(e));
+            return true;
+        },
+        1);
+    Tap split(
+        [&](PtyEvent e) {
+            if (e.index() != 2) split_events.push_back(kind(e));
+            return true;
+        },
+        1);
     whole_out = whole.feed(in);
     for (std::size_t at = 0; at < in.size(); at += step) {
         const std::string_view chunk = in.substr(at, step);

@@ -19,54 +19,54 @@
 namespace {
 
 class ReplyingListener : public vt::EventListener {
- public:
-  void send_event(vt::Event event) override {
-    if (auto* color = std::get_if<vt::events::ColorRequest>(&event)) {
-      sink_ += color->reply(vt::Rgb{1, 2, 3});
-    } else if (auto* size = std::get_if<vt::events::TextAreaSizeRequest>(&event)) {
-      sink_ += size->reply(vt::WindowSize{24, 80, 8, 16});
-    } else if (auto* load = std::get_if<vt::events::ClipboardLoad>(&event)) {
-      sink_ += load->reply("clip");
+public:
+    void send_event(vt::Event event) override {
+        if (auto* color = std::get_if<vt::events::ColorRequest>(&event)) {
+            sink_ += color->reply(vt::Rgb{1, 2, 3});
+        } else if (auto* size = std::get_if<vt::events::TextAreaSizeRequest>(&event)) {
+            sink_ += size->reply(vt::WindowSize{24, 80, 8, 16});
+        } else if (auto* load = std::get_if<vt::events::ClipboardLoad>(&event)) {
+            sink_ += load->reply("clip");
+        }
+        sink_.clear();
     }
-    sink_.clear();
-  }
 
- private:
-  std::string sink_;
+private:
+    std::string sink_;
 };
 
 void require_intact(const vt::Term& term) {
-  const std::string broken = term.check();
-  if (!broken.empty()) {
-    std::fprintf(stderr, "broken invariant: %s\n", broken.c_str());
-    std::abort();
-  }
+    const std::string broken = term.check();
+    if (!broken.empty()) {
+        std::fprintf(stderr, "broken invariant: %s\n", broken.c_str());
+        std::abort();
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const vt::TermSize first{1u + data[0] % 100u, 1u + data[1] % 40u};
-  const vt::TermSize second{1u + data[3] % 100u, 1u + (data[3] / 3u) % 40u};
-  const std::span<const uint8_t> stream(data + 4, size - 4);
-  const std::size_t split = stream.empty() ? 0 : (stream.size() * data[2]) / 255u;
+    if (size < 4) return 0;
+    const vt::TermSize first{1u + data[0] % 100u, 1u + data[1] % 40u};
+    const vt::TermSize second{1u + data[3] % 100u, 1u + (data[3] / 3u) % 40u};
+    const std::span<const uint8_t> stream(data + 4, size - 4);
+    const std::size_t split = stream.empty() ? 0 : (stream.size() * data[2]) / 255u;
 
-  vt::Options options;
-  options.scrollback_lines = 64;  // enough to exercise the ring, small enough to stay fast
-  vt::Term term(first, options, std::make_shared<ReplyingListener>());
+    vt::Options options;
+    options.scrollback_lines = 64;  // enough to exercise the ring, small enough to stay fast
+    vt::Term term(first, options, std::make_shared<ReplyingListener>());
 
-  term.advance(stream.first(split));
-  require_intact(term);
-  term.resize(second);
-  require_intact(term);
-  term.advance(stream.subspan(split));
-  require_intact(term);
+    term.advance(stream.first(split));
+    require_intact(term);
+    term.resize(second);
+    require_intact(term);
+    term.advance(stream.subspan(split));
+    require_intact(term);
 
-  term.start_selection(vt::SelectionType::Simple, vt::Point{term.topmost_line(), vt::Column{0}}, vt::Side::Left);
-  term.update_selection(vt::Point{term.bottommost_line(), vt::Column{term.columns() - 1}}, vt::Side::Right);
-  [[maybe_unused]] const auto text = term.selection_text();
-  term.scroll_display(vt::Scroll::top());
-  require_intact(term);
-  return 0;
+    term.start_selection(vt::SelectionType::Simple, vt::Point{term.topmost_line(), vt::Column{0}}, vt::Side::Left);
+    term.update_selection(vt::Point{term.bottommost_line(), vt::Column{term.columns() - 1}}, vt::Side::Right);
+    [[maybe_unused]] const auto text = term.selection_text();
+    term.scroll_display(vt::Scroll::top());
+    require_intact(term);
+    return 0;
 }

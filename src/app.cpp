@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cmath>
 
+#include "src/blur.h"
+#include "src/menus/menus.h"
+#include "src/pet/pet.h"
 #include "src/settings/store.h"
+#include "src/settings/window.h"
 #include "src/term/fonts.h"
 #include "src/term/frame.h"
 #include "src/term/input.h"
@@ -13,10 +17,6 @@
 #include "src/term/pty.h"
 #include "src/term/shell.h"
 #include "src/themes/chrome.h"
-#include "src/blur.h"
-#include "src/menus/menus.h"
-#include "src/pet/pet.h"
-#include "src/settings/window.h"
 #include "src/updates/updates.h"
 #include "src/workspace.h"
 #include "src/workspace/keys.h"
@@ -72,8 +72,9 @@ ui::Task<void> settle(ui::WindowId id, ui::AsyncApp cx) {
         });
         if (!stored) {
             ui::log::error(kTarget, "{}",
-                           stored.error().context(fmt::format("app: the window's size, {} by {}, is not kept", width,
-                                                              height)).alternate());
+                           stored.error()
+                               .context(fmt::format("app: the window's size, {} by {}, is not kept", width, height))
+                               .alternate());
         }
     });
     if (!done) ui::log::debug(kTarget, "app: the window closed before its size settled");
@@ -139,8 +140,7 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
     // Sessions post and withdraw their notices through the same service.
     cx.set_global(term::notices::Desk{
         .show =
-            [notify = services(cx).notify](const std::string& id, const std::string& title,
-                                            const std::string& body) {
+            [notify = services(cx).notify](const std::string& id, const std::string& title, const std::string& body) {
                 notify(ui::desktop::Notification{.id = id, .title = title, .body = body});
             },
         .dismiss = services(cx).withdraw,

@@ -22,12 +22,9 @@ ui::WindowBackground appearance(const settings::Settings& settings) {
 
 std::string_view name(ui::WindowBackground background) {
     switch (background) {
-        case ui::WindowBackground::Opaque:
-            return "Opaque";
-        case ui::WindowBackground::Transparent:
-            return "Transparent";
-        case ui::WindowBackground::Blurred:
-            return "Blurred";
+        case ui::WindowBackground::Opaque: return "Opaque";
+        case ui::WindowBackground::Transparent: return "Transparent";
+        case ui::WindowBackground::Blurred: return "Blurred";
     }
     return "Opaque";
 }

@@ -18,9 +18,8 @@ std::string Session::label() const {
 Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui::Window& window,
                           ui::Context<Workspace>& cx) {
     ui::Window* w = &window;
-    auto git = cx.app().new_entity<git::GitPanel>([&](ui::Context<git::GitPanel>& gcx) {
-        return git::GitPanel::make(launch.folder, *w, gcx);
-    });
+    auto git = cx.app().new_entity<git::GitPanel>(
+        [&](ui::Context<git::GitPanel>& gcx) { return git::GitPanel::make(launch.folder, *w, gcx); });
     // Each finished Git action may change the Files panel's marks.
     auto git_watch = cx.template subscribe<git::Acted>(
         git, [](Workspace& self, ui::Entity<git::GitPanel>, const git::Acted&, ui::Context<Workspace>& c) {
@@ -31,13 +30,13 @@ Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui
     Workspace ws{ui::FocusHandle{}};
     ws.git_ = std::move(git);
     ws.git_watch_ = std::move(git_watch);
-    ws.files_ = cx.app().new_entity<files::Files>(
-        [&](ui::Context<files::Files>&) { return files::Files(launch.folder); });
+    ws.files_ =
+        cx.app().new_entity<files::Files>([&](ui::Context<files::Files>&) { return files::Files(launch.folder); });
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     ws.blur_.applied = blur::appearance(settings);
     if (ws.blur_.applied == ui::WindowBackground::Blurred) blur::linux_desktop::blur(window);
-    ws.settings_watch_ = cx.template observe_global<settings::store::SettingsStore>(
-        [w](Workspace& self, ui::Context<Workspace>& c) {
+    ws.settings_watch_ =
+        cx.template observe_global<settings::store::SettingsStore>([w](Workspace& self, ui::Context<Workspace>& c) {
             self.blur_.follow(*w, settings::store::SettingsStore::get(c.app()).settings());
             c.notify();
         });
@@ -51,10 +50,9 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
                     ui::Context<Workspace>& cx) {
     uint32_t pid = spawned.pty.pid();
     ui::Window* w = &window;
-    auto view = cx.app().new_entity<term::TerminalView>(
-        [&spawned, w](ui::Context<term::TerminalView>& vcx) {
-            return term::TerminalView::make(std::move(spawned.pty), std::move(spawned.events), *w, vcx);
-        });
+    auto view = cx.app().new_entity<term::TerminalView>([&spawned, w](ui::Context<term::TerminalView>& vcx) {
+        return term::TerminalView::make(std::move(spawned.pty), std::move(spawned.events), *w, vcx);
+    });
     ui::EntityId id = view.id();
     auto events = cx.template subscribe<term::TerminalEvent>(
         view, [w, id](Workspace& self, ui::Entity<term::TerminalView>, const term::TerminalEvent& event,
@@ -80,7 +78,8 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
         start = sessions_[shown_].folder.string();
     }
     const auto* integration = cx.app().try_global<term::shell::ShellIntegration>();
-    auto launch = term::shell::launch(settings.shell, start, integration ? integration->folder : std::filesystem::path());
+    auto launch =
+        term::shell::launch(settings.shell, start, integration ? integration->folder : std::filesystem::path());
     if (!launch) {
         ui::log::error(kTarget, "app: no new session: {}", launch.error().alternate());
         return;

@@ -12,9 +12,7 @@ ui::Result<std::optional<ui::AssetBytes>> Assets::load(std::string_view path) co
     return std::optional(ui::AssetBytes::borrowed(file->data));
 }
 
-ui::Result<std::vector<std::string>> Assets::list(std::string_view prefix) const {
-    return kit_bundle().list(prefix);
-}
+ui::Result<std::vector<std::string>> Assets::list(std::string_view prefix) const { return kit_bundle().list(prefix); }
 
 ui::Result<std::vector<ui::AssetBytes>> font_files() {
     std::vector<ui::AssetBytes> fonts;

@@ -24,9 +24,7 @@ struct EmbeddedFile {
     // Read-only, living as long as the program; a zero byte follows it.
     std::span<const std::byte> data;
 
-    std::string_view text() const {
-        return {reinterpret_cast<const char*>(data.data()), data.size()};
-    }
+    std::string_view text() const { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 };
 
 class Bundle {

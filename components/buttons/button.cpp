@@ -25,15 +25,18 @@ constexpr std::array<float, 3> kPaddingAdjust = {-2, 0, 2};
 ToneColors tone(Tone t, const theme::palette::Palette& p) {
     const ui::Hsla clear{0, 0, 0, 0};
     switch (t) {
-        case Tone::Primary: return {p.inverse, p.inverse_hover, theme::mix(p.inverse_hover, p.on_accent, 0.12f), p.on_accent, clear};
+        case Tone::Primary:
+            return {p.inverse, p.inverse_hover, theme::mix(p.inverse_hover, p.on_accent, 0.12f), p.on_accent, clear};
         case Tone::Secondary: return {p.surface, p.hover, p.active, p.text, p.border};
         case Tone::Outline: return {clear, p.hover, p.active, p.text, p.border_strong};
         case Tone::Ghost: return {clear, p.hover, p.active, p.text, clear};
         case Tone::Subtle: return {p.hover, p.active, theme::mix(p.active, p.border_strong, 0.5f), p.text, clear};
         case Tone::Success:
-            return {p.success, theme::mix(p.success, p.text, 0.14f), theme::mix(p.success, p.text, 0.24f), p.on_accent, clear};
+            return {p.success, theme::mix(p.success, p.text, 0.14f), theme::mix(p.success, p.text, 0.24f), p.on_accent,
+                    clear};
         case Tone::Danger:
-            return {p.danger, theme::mix(p.danger, p.text, 0.14f), theme::mix(p.danger, p.text, 0.24f), p.on_accent, clear};
+            return {p.danger, theme::mix(p.danger, p.text, 0.14f), theme::mix(p.danger, p.text, 0.24f), p.on_accent,
+                    clear};
         default: return {clear, clear, clear, p.accent_hover, clear};
     }
 }
@@ -71,7 +74,8 @@ void apply_interactive(ui::Div& box, const ToneColors& c, ClickFn on_click) {
     box.cursor_pointer()
         .hover([hover](ui::StyleRefinement& s) { s.bg(hover); })
         .active([pressed](ui::StyleRefinement& s) { s.bg(pressed); })
-        .on_mouse_down(ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+        .on_mouse_down(ui::MouseButton::Left,
+                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
     if (on_click) box.on_click(std::move(on_click));
 }
 
@@ -125,16 +129,11 @@ ui::Div Button::build(ui::Window& window, ui::App& app) {
     if (loading_) {
         box.relative();
         box.child(content.invisible());
-        box.child(ui::div()
-                      .absolute()
-                      .inset(ui::px(0))
-                      .flex()
-                      .items_center()
-                      .justify_center()
-                      .child(motion::spinner::Spinner(ui::ElementId(id_, "spinner"))
-                                 .kind(motion::spinner::Kind::Ring)
-                                 .size(static_cast<uint8_t>(size_))
-                                 .color(c.label)));
+        box.child(ui::div().absolute().inset(ui::px(0)).flex().items_center().justify_center().child(
+            motion::spinner::Spinner(ui::ElementId(id_, "spinner"))
+                .kind(motion::spinner::Kind::Ring)
+                .size(static_cast<uint8_t>(size_))
+                .color(c.label)));
     } else {
         box.child(std::move(content));
     }
@@ -145,7 +144,8 @@ ui::Div Button::build(ui::Window& window, ui::App& app) {
     if (focus_) box.track_focus(*focus_);
     box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
     if (loading_) {
-        box.on_mouse_down(ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+        box.on_mouse_down(ui::MouseButton::Left,
+                          [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
         return box;
     }
     if (link) {

@@ -15,7 +15,16 @@
 
 namespace nuvo_component::buttons::button {
 
-enum class Tone : uint8_t { Primary = 0, Secondary = 1, Outline = 2, Ghost = 3, Subtle = 4, Success = 5, Danger = 6, Link = 7 };
+enum class Tone : uint8_t {
+    Primary = 0,
+    Secondary = 1,
+    Outline = 2,
+    Ghost = 3,
+    Subtle = 4,
+    Success = 5,
+    Danger = 6,
+    Link = 7
+};
 enum class Size : uint8_t { Small = 0, Medium = 1, Large = 2 };
 enum class GroupPosition : uint8_t { First = 0, Middle = 1, Last = 2, Alone = 3 };
 
@@ -40,17 +49,50 @@ using ClickFn = std::function<void(const ui::ClickEvent&, ui::Window&, ui::App&)
 class Button : public ui::Element {
 public:
     Button(ui::ElementId id, std::string label) : id_(std::move(id)), label_(std::move(label)) {}
-    Button& tone(Tone t) { tone_ = t; return *this; }
-    Button& size(Size s) { size_ = s; return *this; }
-    Button& position(GroupPosition p) { position_ = p; return *this; }
-    Button& leading_icon(primitives::icon::IconName i) { leading_ = i; return *this; }
-    Button& trailing_icon(primitives::icon::IconName i) { trailing_ = i; return *this; }
-    Button& shortcut(std::string s) { shortcut_ = std::move(s); return *this; }
-    Button& focus_handle(ui::FocusHandle h) { focus_ = std::move(h); return *this; }
-    Button& disabled(bool d = true) { disabled_ = d; return *this; }
-    Button& loading(bool l = true) { loading_ = l; return *this; }
-    Button& full_width(bool f = true) { full_width_ = f; return *this; }
-    Button& on_click(ClickFn f) { on_click_ = std::move(f); return *this; }
+    Button& tone(Tone t) {
+        tone_ = t;
+        return *this;
+    }
+    Button& size(Size s) {
+        size_ = s;
+        return *this;
+    }
+    Button& position(GroupPosition p) {
+        position_ = p;
+        return *this;
+    }
+    Button& leading_icon(primitives::icon::IconName i) {
+        leading_ = i;
+        return *this;
+    }
+    Button& trailing_icon(primitives::icon::IconName i) {
+        trailing_ = i;
+        return *this;
+    }
+    Button& shortcut(std::string s) {
+        shortcut_ = std::move(s);
+        return *this;
+    }
+    Button& focus_handle(ui::FocusHandle h) {
+        focus_ = std::move(h);
+        return *this;
+    }
+    Button& disabled(bool d = true) {
+        disabled_ = d;
+        return *this;
+    }
+    Button& loading(bool l = true) {
+        loading_ = l;
+        return *this;
+    }
+    Button& full_width(bool f = true) {
+        full_width_ = f;
+        return *this;
+    }
+    Button& on_click(ClickFn f) {
+        on_click_ = std::move(f);
+        return *this;
+    }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
     void prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;

@@ -16,11 +16,26 @@ using button::Tone;
 class IconButton : public ui::Element {
 public:
     IconButton(ui::ElementId id, primitives::icon::IconName icon) : id_(std::move(id)), icon_(icon) {}
-    IconButton& tooltip(std::string t) { tooltip_ = std::move(t); return *this; }
-    IconButton& tone(Tone t) { tone_ = t; return *this; }
-    IconButton& size(Size s) { size_ = s; return *this; }
-    IconButton& disabled(bool d = true) { disabled_ = d; return *this; }
-    IconButton& on_click(ClickFn f) { on_click_ = std::move(f); return *this; }
+    IconButton& tooltip(std::string t) {
+        tooltip_ = std::move(t);
+        return *this;
+    }
+    IconButton& tone(Tone t) {
+        tone_ = t;
+        return *this;
+    }
+    IconButton& size(Size s) {
+        size_ = s;
+        return *this;
+    }
+    IconButton& disabled(bool d = true) {
+        disabled_ = d;
+        return *this;
+    }
+    IconButton& on_click(ClickFn f) {
+        on_click_ = std::move(f);
+        return *this;
+    }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
     void prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;

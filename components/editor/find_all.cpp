@@ -67,7 +67,8 @@ std::string escape(std::string_view query) {
         auto u = static_cast<unsigned char>(c);
         // Any ASCII character that is not a letter, digit or underscore may be escaped; letters and
         // digits must not be, as "\d" or "\1" mean something. Bytes of other characters pass as they are.
-        bool plain = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+        bool plain =
+            u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
         if (!plain && u != '\0') out.push_back('\\');
         if (u == '\0') {
             out += "\\x{0}";
@@ -79,7 +80,7 @@ std::string escape(std::string_view query) {
 }
 
 std::expected<std::vector<ByteRange>, std::string> find_all(std::string_view text, std::string_view query,
-                                                           FindOptions options) {
+                                                            FindOptions options) {
     std::vector<ByteRange> ranges;
     if (query.empty()) return ranges;
 

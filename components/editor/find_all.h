@@ -22,7 +22,7 @@ struct ByteRange {
 // the engine's message when the pattern does not compile or a match runs past
 // the engine's effort limits (a pathological pattern must not freeze the UI).
 std::expected<std::vector<ByteRange>, std::string> find_all(std::string_view text, std::string_view query,
-                                                           FindOptions options);
+                                                            FindOptions options);
 
 // The query with every character that has a meaning in a pattern escaped.
 std::string escape(std::string_view query);

@@ -5,10 +5,10 @@
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
 #include "components/forms/text/element.h"
+#include "components/i18n/i18n.h"
 #include "components/primitives/focus.h"
 #include "components/primitives/icon.h"
 #include "components/primitives/tooltip.h"
-#include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
@@ -43,7 +43,10 @@ FindOptions with_flag(FindOptions o, FindWidget::Toggle which, bool on) {
 buttons::icon_button::IconButton kit_icon_button(ui::ElementId id, IconName icon, std::string tooltip, bool enabled,
                                                  std::function<void(ui::Window&, ui::App&)> click) {
     buttons::icon_button::IconButton b(std::move(id), icon);
-    b.tooltip(std::move(tooltip)).tone(buttons::button::Tone::Ghost).size(buttons::button::Size::Small).disabled(!enabled);
+    b.tooltip(std::move(tooltip))
+        .tone(buttons::button::Tone::Ghost)
+        .size(buttons::button::Size::Small)
+        .disabled(!enabled);
     if (click) {
         b.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
     }
@@ -58,7 +61,8 @@ buttons::button::Button kit_button(ui::ElementId id, std::string label, bool ena
         .size(buttons::button::Size::Small)
         .position(buttons::button::GroupPosition::Alone)
         .disabled(!enabled);
-    if (click) b.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
+    if (click)
+        b.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
     return b;
 }
 
@@ -89,12 +93,11 @@ ui::Div toggle_button(ui::ElementId id, std::string value, IconName icon, std::s
         .border(1)
         .border_color(c.border)
         .tooltip(primitives::tooltip::Tooltip::text(std::move(tooltip)))
-        .child(primitives::icon::Icon(icon)
-                   .size(static_cast<uint8_t>(buttons::button::Size::Small))
-                   .color(c.label));
+        .child(primitives::icon::Icon(icon).size(static_cast<uint8_t>(buttons::button::Size::Small)).color(c.label));
     box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
     buttons::button::apply_interactive(
-        box, c, [value = std::move(value), on, f = std::move(on_toggle)](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
+        box, c,
+        [value = std::move(value), on, f = std::move(on_toggle)](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
             ui::log::info(kToggleTarget, "toggle {}: {}", value, !on);
             if (f) f(!on, w, a);
         });
@@ -241,15 +244,14 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
             {Toggle::Regex, "regex", IconName::Regex, "find.regex", options_.regex},
         };
         for (const ToggleSpec& s : toggles) {
-            row.child(toggle_button(ui::ElementId(id_, s.value), s.value, s.icon,
-                                    *i18n::text(app.try_global<i18n::I18n>(), s.tip), s.on,
-                                    [cb = on_options_, shown = options_, which = s.which](bool on, ui::Window& w,
-                                                                                           ui::App& a) {
-                                        FindOptions next = with_flag(shown, which, on);
-                                        ui::log::info(kTarget, "find: {}", debug_text(next));
-                                        (*cb)(next, w, a);
-                                    },
-                                    app));
+            row.child(toggle_button(
+                ui::ElementId(id_, s.value), s.value, s.icon, *i18n::text(app.try_global<i18n::I18n>(), s.tip), s.on,
+                [cb = on_options_, shown = options_, which = s.which](bool on, ui::Window& w, ui::App& a) {
+                    FindOptions next = with_flag(shown, which, on);
+                    ui::log::info(kTarget, "find: {}", debug_text(next));
+                    (*cb)(next, w, a);
+                },
+                app));
         }
     }
     row.child(ui::Div()
@@ -287,7 +289,8 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
                 if (cb) (*cb)(all, w, a);
             };
         };
-        rrow.child(kit_button(ui::ElementId(id_, "replace"), *i18n::text(texts, "find.replace"), step, replacer(false)));
+        rrow.child(
+            kit_button(ui::ElementId(id_, "replace"), *i18n::text(texts, "find.replace"), step, replacer(false)));
         rrow.child(kit_button(ui::ElementId(id_, "all"), *i18n::text(texts, "find.replace_all"), step, replacer(true)));
         root.child(std::move(rrow));
     }

@@ -26,7 +26,7 @@
 namespace ui {
 class App;
 class Window;
-}
+}  // namespace ui
 
 namespace nuvo_component::editor::find {
 

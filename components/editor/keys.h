@@ -14,9 +14,9 @@ class App;
 
 namespace nuvo_component::editor::keys {
 
-#define NUVO_EDITOR_ACTION(Type)                                           \
-    struct Type : ::ui::ActionBase<Type> {                                 \
-        static constexpr std::string_view kName = "nuvo_editor::" #Type;   \
+#define NUVO_EDITOR_ACTION(Type)                                         \
+    struct Type : ::ui::ActionBase<Type> {                               \
+        static constexpr std::string_view kName = "nuvo_editor::" #Type; \
     }
 
 NUVO_EDITOR_ACTION(Left);

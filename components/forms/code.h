@@ -24,7 +24,18 @@ struct Token {
 std::vector<Token> lex_with(std::string_view text, const syntax::Language& language);
 
 // The colour role of each token, in the order of the Syntax colours it maps to.
-enum class Role : uint8_t { Comment, String, Number, Punctuation, Operator, Keyword, Constant, Function, TypeName, Plain };
+enum class Role : uint8_t {
+    Comment,
+    String,
+    Number,
+    Punctuation,
+    Operator,
+    Keyword,
+    Constant,
+    Function,
+    TypeName,
+    Plain
+};
 std::vector<Role> roles_of(std::string_view text, const std::vector<Token>& tokens, const syntax::Language& language);
 
 }  // namespace nuvo_component::forms::code

@@ -8,52 +8,54 @@ namespace {
 
 using W = std::string_view;
 
-constexpr W kRustKeywords[] = {"as", "async", "await", "break", "const", "continue", "crate", "dyn", "else",
-                               "enum", "extern", "fn", "for", "if", "impl", "in", "let", "loop", "match", "mod",
-                               "move", "mut", "pub", "ref", "return", "static", "struct", "super", "trait", "type",
-                               "unsafe", "use", "where", "while"};
+constexpr W kRustKeywords[] = {"as",    "async",  "await", "break",  "const", "continue", "crate",  "dyn",    "else",
+                               "enum",  "extern", "fn",    "for",    "if",    "impl",     "in",     "let",    "loop",
+                               "match", "mod",    "move",  "mut",    "pub",   "ref",      "return", "static", "struct",
+                               "super", "trait",  "type",  "unsafe", "use",   "where",    "while"};
 constexpr W kRustLiterals[] = {"true", "false", "self", "Self", "None", "Some", "Ok", "Err"};
-constexpr W kJsKeywords[] = {"as", "async", "await", "break", "case", "catch", "class", "const", "continue",
-                             "default", "delete", "do", "else", "export", "extends", "finally", "for", "from",
-                             "function", "if", "import", "in", "instanceof", "interface", "let", "new", "of",
-                             "return", "static", "switch", "throw", "try", "type", "typeof", "var", "void", "while",
-                             "yield"};
+constexpr W kJsKeywords[] = {"as",       "async",   "await",    "break",  "case",   "catch",  "class",      "const",
+                             "continue", "default", "delete",   "do",     "else",   "export", "extends",    "finally",
+                             "for",      "from",    "function", "if",     "import", "in",     "instanceof", "interface",
+                             "let",      "new",     "of",       "return", "static", "switch", "throw",      "try",
+                             "type",     "typeof",  "var",      "void",   "while",  "yield"};
 constexpr W kJsLiterals[] = {"true", "false", "null", "undefined", "this", "NaN"};
-constexpr W kPyKeywords[] = {"and", "as", "assert", "async", "await", "break", "class", "continue", "def",
-                             "del", "elif", "else", "except", "finally", "for", "from", "global", "if", "import",
-                             "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "return", "try",
-                             "while", "with", "yield"};
+constexpr W kPyKeywords[] = {"and",    "as",   "assert", "async",  "await",  "break",   "class",    "continue",
+                             "def",    "del",  "elif",   "else",   "except", "finally", "for",      "from",
+                             "global", "if",   "import", "in",     "is",     "lambda",  "nonlocal", "not",
+                             "or",     "pass", "raise",  "return", "try",    "while",   "with",     "yield"};
 constexpr W kPyLiterals[] = {"True", "False", "None", "self"};
-constexpr W kRubyKeywords[] = {"alias", "and", "begin", "break", "case", "class", "def", "do", "else", "elsif",
-                               "end", "ensure", "for", "if", "in", "module", "next", "not", "or", "redo",
-                               "rescue", "retry", "return", "then", "unless", "until", "when", "while", "yield"};
+constexpr W kRubyKeywords[] = {"alias",  "and",   "begin", "break",  "case",   "class", "def",    "do",
+                               "else",   "elsif", "end",   "ensure", "for",    "if",    "in",     "module",
+                               "next",   "not",   "or",    "redo",   "rescue", "retry", "return", "then",
+                               "unless", "until", "when",  "while",  "yield"};
 constexpr W kRubyLiterals[] = {"true", "false", "nil", "self"};
-constexpr W kShellKeywords[] = {"case", "do", "done", "elif", "else", "esac", "export", "fi", "for",
-                                "function", "if", "in", "local", "return", "then", "until", "while"};
+constexpr W kShellKeywords[] = {"case",     "do", "done", "elif",  "else",   "esac", "export", "fi",   "for",
+                                "function", "if", "in",   "local", "return", "then", "until",  "while"};
 constexpr W kTrueFalse[] = {"true", "false"};
 constexpr W kYamlLiterals[] = {"true", "false", "null", "yes", "no"};
 constexpr W kIniLiterals[] = {"true", "false", "yes", "no", "on", "off"};
-constexpr W kSqlKeywords[] = {"SELECT", "FROM",   "WHERE", "JOIN",     "LEFT",   "RIGHT",    "INNER", "OUTER",
-                              "ON",     "AND",    "OR",    "NOT",      "AS",     "GROUP",    "BY",    "ORDER",
-                              "HAVING", "LIMIT",  "OFFSET", "INSERT",  "INTO",   "VALUES",   "UPDATE", "SET",
-                              "DELETE", "CREATE", "TABLE", "INDEX",    "DROP",   "ALTER",    "DESC",  "ASC",
-                              "DISTINCT", "UNION", "WITH", "CASE",     "WHEN",   "THEN",     "ELSE",  "END",
-                              "IS",     "IN",     "LIKE",  "BETWEEN",  "EXISTS"};
+constexpr W kSqlKeywords[] = {"SELECT",   "FROM",   "WHERE",  "JOIN",    "LEFT",  "RIGHT",  "INNER",  "OUTER",
+                              "ON",       "AND",    "OR",     "NOT",     "AS",    "GROUP",  "BY",     "ORDER",
+                              "HAVING",   "LIMIT",  "OFFSET", "INSERT",  "INTO",  "VALUES", "UPDATE", "SET",
+                              "DELETE",   "CREATE", "TABLE",  "INDEX",   "DROP",  "ALTER",  "DESC",   "ASC",
+                              "DISTINCT", "UNION",  "WITH",   "CASE",    "WHEN",  "THEN",   "ELSE",   "END",
+                              "IS",       "IN",     "LIKE",   "BETWEEN", "EXISTS"};
 constexpr W kSqlLiterals[] = {"NULL", "TRUE", "FALSE"};
 constexpr W kLuaKeywords[] = {"and", "break", "do",  "else", "elseif", "end",    "for",  "function", "goto", "if",
                               "in",  "local", "not", "or",   "repeat", "return", "then", "until",    "while"};
 constexpr W kLuaLiterals[] = {"true", "false", "nil"};
-constexpr W kHaskellKeywords[] = {"case", "class", "data", "deriving", "do", "else", "if", "import", "in",
-                                  "instance", "let", "module", "newtype", "of", "then", "type", "where"};
+constexpr W kHaskellKeywords[] = {"case",     "class", "data",   "deriving", "do", "else", "if",   "import", "in",
+                                  "instance", "let",   "module", "newtype",  "of", "then", "type", "where"};
 constexpr W kHaskellLiterals[] = {"True", "False"};
 constexpr W kLispKeywords[] = {"defun", "defn", "define", "lambda", "let", "if", "cond"};
 constexpr W kLispLiterals[] = {"nil", "t"};
 constexpr W kErlangKeywords[] = {"after", "begin", "case", "catch", "end", "fun", "if", "of", "receive", "try", "when"};
-constexpr W kCKeywords[] = {"break", "case", "catch", "class", "const", "continue", "default", "defer", "do",
-                            "else", "enum", "extends", "final", "for", "func", "fun", "go", "if", "implements",
-                            "import", "interface", "let", "namespace", "new", "package", "private", "protected",
-                            "public", "return", "static", "struct", "switch", "throw", "try", "typedef", "union",
-                            "using", "val", "var", "void", "while"};
+constexpr W kCKeywords[] = {"break",  "case",      "catch",  "class",   "const",      "continue",  "default",
+                            "defer",  "do",        "else",   "enum",    "extends",    "final",     "for",
+                            "func",   "fun",       "go",     "if",      "implements", "import",    "interface",
+                            "let",    "namespace", "new",    "package", "private",    "protected", "public",
+                            "return", "static",    "struct", "switch",  "throw",      "try",       "typedef",
+                            "union",  "using",     "val",    "var",     "void",       "while"};
 constexpr W kCLiterals[] = {"true", "false", "null", "nil", "nullptr", "this", "self"};
 
 bool any_of(std::string_view ext, std::initializer_list<std::string_view> names) {

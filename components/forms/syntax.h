@@ -19,8 +19,8 @@ const Language* syntax_of(std::string_view path);
 
 // The records, for callers and tests that name one.
 namespace languages {
-extern const Language rust, javascript, python, ruby, shell, hash_comment, yaml, ini, sql, lua, haskell, lisp,
-    erlang, tex, c_family;
+extern const Language rust, javascript, python, ruby, shell, hash_comment, yaml, ini, sql, lua, haskell, lisp, erlang,
+    tex, c_family;
 }
 
 }  // namespace nuvo_component::forms::syntax

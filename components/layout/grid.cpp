@@ -19,7 +19,8 @@ uint32_t column_count(float width, float min_width, float gap) {
     return n > 65535 ? 65535u : static_cast<uint32_t>(n);
 }
 
-SimpleGrid::SimpleGrid(ui::ElementId id, float min_width, float gap) : id_(std::move(id)), min_width_(min_width), gap_(gap) {
+SimpleGrid::SimpleGrid(ui::ElementId id, float min_width, float gap)
+    : id_(std::move(id)), min_width_(min_width), gap_(gap) {
     if (!(min_width > 0)) ui::fatal("simple grid needs a positive min width");
 }
 

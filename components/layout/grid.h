@@ -17,7 +17,10 @@ class SimpleGrid : public ui::Element, public ui::Styled<SimpleGrid> {
 public:
     // A min width of 0 or less stops the program.
     SimpleGrid(ui::ElementId id, float min_width, float gap);
-    SimpleGrid& child(ui::AnyElement e) { children_.push_back(std::move(e)); return *this; }
+    SimpleGrid& child(ui::AnyElement e) {
+        children_.push_back(std::move(e));
+        return *this;
+    }
     ui::Style& style() { return div_.style(); }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;

@@ -32,8 +32,8 @@ struct WasFocused {
 };
 }  // namespace
 
-ui::Canvas reveal_when_focused(const ui::ElementId& id, ui::ScrollHandle handle, ui::FocusHandle focus,
-                               bool horizontal, ui::Window& window, ui::App& app) {
+ui::Canvas reveal_when_focused(const ui::ElementId& id, ui::ScrollHandle handle, ui::FocusHandle focus, bool horizontal,
+                               ui::Window& window, ui::App& app) {
     (void)app;
     ui::GlobalElementId key = window.global_id(id);
     return ui::canvas(

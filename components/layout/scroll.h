@@ -13,7 +13,7 @@ bool bring_into_view(ui::ScrollHandle& handle, ui::Bounds element, bool horizont
 
 // A full-size canvas for inside a stop: when focus arrives at `focus`, brings the
 // stop into view once (the user may scroll it away afterwards).
-ui::Canvas reveal_when_focused(const ui::ElementId& id, ui::ScrollHandle handle, ui::FocusHandle focus,
-                               bool horizontal, ui::Window& window, ui::App& app);
+ui::Canvas reveal_when_focused(const ui::ElementId& id, ui::ScrollHandle handle, ui::FocusHandle focus, bool horizontal,
+                               ui::Window& window, ui::App& app);
 
 }  // namespace nuvo_component::layout::scroll

@@ -1,8 +1,8 @@
 #include "components/lib/init.h"
 
 #include "components/assets/assets.h"
-#include "components/editor/keys.h"
 #include "components/documents/documents.h"
+#include "components/editor/keys.h"
 #include "components/forms/text/actions.h"
 #include "components/primitives/focus.h"
 #include "components/terminal/input.h"

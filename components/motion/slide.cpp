@@ -23,8 +23,8 @@ Result slide(const ui::ElementId& id, const std::vector<std::string>& items, con
     return e.update(app, [&](Slide& s, ui::Context<Slide>&) -> Result {
         if (s.slots.size() != items.size()) s.slots.assign(items.size(), Slot{});
         if (it == items.end()) {
-            ui::log::error("nuvo_component::motion::slide", "slide {}: no item {} among {}; nothing marked", id,
-                           marked, debug_list(items));
+            ui::log::error("nuvo_component::motion::slide", "slide {}: no item {} among {}; nothing marked", id, marked,
+                           debug_list(items));
             return {e, std::nullopt};
         }
         size_t i = static_cast<size_t>(it - items.begin());
@@ -66,7 +66,10 @@ Measure measure_item(ui::Entity<Slide> slide, size_t index, Axis axis) {
 
 Measure measure_track(ui::Entity<Slide> slide, Coordinate c) {
     return [slide, c](ui::Bounds b, ui::Window& w, ui::App& app) {
-        float v = c == Coordinate::X ? b.origin.x : c == Coordinate::Y ? b.origin.y : c == Coordinate::Width ? b.size.width : b.size.height;
+        float v = c == Coordinate::X       ? b.origin.x
+                  : c == Coordinate::Y     ? b.origin.y
+                  : c == Coordinate::Width ? b.size.width
+                                           : b.size.height;
         bool changed = slide.update(app, [&](Slide& s, ui::Context<Slide>& cx) {
             if (s.origin == v) return false;
             s.origin = v;

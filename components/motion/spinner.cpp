@@ -44,7 +44,8 @@ size_t arc(ui::Hsla color, ui::Window& window, float cx, float cy, float radius,
     }
     auto path = b.stroke(thickness);
     if (!path) {
-        ui::log::error("nuvo_component::motion::spinner", "spinner: an arc failed to build: {}", path.error().alternate());
+        ui::log::error("nuvo_component::motion::spinner", "spinner: an arc failed to build: {}",
+                       path.error().alternate());
         return 0;
     }
     window.scene().paint_path(std::make_shared<ui::Path>(std::move(*path)), color);
@@ -108,12 +109,15 @@ ui::LayoutId Spinner::request_layout(ui::Window& window, ui::App& app) {
         progress = ui::animation_progress(window, app, ui::ElementId("spin"), anim);
     }
     uint8_t kind = kind_;
-    inner_ = ui::AnyElement(ui::div().flex_none().size(ui::rems(side)).child(
-        ui::canvas([](ui::Bounds, ui::Window&, ui::App&) { return std::any(); },
-                   [kind, color, progress](ui::Bounds b, std::any&, ui::Window& w, ui::App&) {
-                       spinner::paint(kind, b, color, w, progress);
-                   })
-            .size_full()));
+    inner_ =
+        ui::AnyElement(ui::div()
+                           .flex_none()
+                           .size(ui::rems(side))
+                           .child(ui::canvas([](ui::Bounds, ui::Window&, ui::App&) { return std::any(); },
+                                             [kind, color, progress](ui::Bounds b, std::any&, ui::Window& w, ui::App&) {
+                                                 spinner::paint(kind, b, color, w, progress);
+                                             })
+                                      .size_full()));
     return inner_.request_layout(window, app);
 }
 

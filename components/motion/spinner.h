@@ -24,9 +24,18 @@ void paint(uint8_t kind, ui::Bounds bounds, ui::Hsla color, ui::Window& window, 
 class Spinner : public ui::Element {
 public:
     explicit Spinner(ui::ElementId id) : id_(std::move(id)) {}
-    Spinner& color(ui::Hsla c) { color_ = c; return *this; }
-    Spinner& kind(Kind k) { kind_ = static_cast<uint8_t>(k); return *this; }
-    Spinner& size(uint8_t index) { size_ = index; return *this; }
+    Spinner& color(ui::Hsla c) {
+        color_ = c;
+        return *this;
+    }
+    Spinner& kind(Kind k) {
+        kind_ = static_cast<uint8_t>(k);
+        return *this;
+    }
+    Spinner& size(uint8_t index) {
+        size_ = index;
+        return *this;
+    }
 
     std::optional<ui::ElementId> element_id() const override { return id_; }
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;

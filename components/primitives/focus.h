@@ -60,9 +60,18 @@ struct Holders {
 class FocusScope : public ui::Element, public ui::Styled<FocusScope> {
 public:
     explicit FocusScope(const ui::FocusHandle& handle) : handle_(handle) {}
-    FocusScope& trap(bool on = true) { trap_ = on; return *this; }
-    FocusScope& root(bool on = true) { root_ = on; return *this; }
-    FocusScope& child(ui::AnyElement e) { children_.push_back(std::move(e)); return *this; }
+    FocusScope& trap(bool on = true) {
+        trap_ = on;
+        return *this;
+    }
+    FocusScope& root(bool on = true) {
+        root_ = on;
+        return *this;
+    }
+    FocusScope& child(ui::AnyElement e) {
+        children_.push_back(std::move(e));
+        return *this;
+    }
     FocusScope& children(std::vector<ui::AnyElement> es) {
         for (auto& e : es) children_.push_back(std::move(e));
         return *this;

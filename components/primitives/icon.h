@@ -348,11 +348,26 @@ public:
     // An SVG from another asset path, looked up before it is drawn.
     static Icon from_path(std::string asset_path);
 
-    Icon& color(ui::Hsla c) { color_ = c; return *this; }
-    Icon& group_hover(std::string group, ui::Hsla c) { group_hover_ = {{std::move(group), c}}; return *this; }
-    Icon& rotation(float radians) { rotation_ = radians; return *this; }
-    Icon& scale(float s) { scale_ = s; return *this; }
-    Icon& size(uint8_t index) { size_ = index; return *this; }
+    Icon& color(ui::Hsla c) {
+        color_ = c;
+        return *this;
+    }
+    Icon& group_hover(std::string group, ui::Hsla c) {
+        group_hover_ = {{std::move(group), c}};
+        return *this;
+    }
+    Icon& rotation(float radians) {
+        rotation_ = radians;
+        return *this;
+    }
+    Icon& scale(float s) {
+        scale_ = s;
+        return *this;
+    }
+    Icon& size(uint8_t index) {
+        size_ = index;
+        return *this;
+    }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
     void prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;

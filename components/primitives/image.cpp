@@ -64,9 +64,8 @@ ui::LayoutId Image::request_layout(ui::Window& window, ui::App& app) {
                 block.style().corner_radii = radii;
                 if (!t.reduce_motion) {
                     ui::Animation period{std::chrono::milliseconds(1600), true, ui::easing::linear};
-                    float p = window.with_element_id(id_, [&] {
-                        return ui::animation_progress(window, app, "image-loading", period);
-                    });
+                    float p = window.with_element_id(
+                        id_, [&] { return ui::animation_progress(window, app, "image-loading", period); });
                     block.opacity(pulse(p));
                 }
                 container_.child(std::move(block));

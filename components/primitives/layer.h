@@ -35,7 +35,10 @@ private:
 class Raised : public ui::Element {
 public:
     Raised(ui::ElementId id, ui::AnyElement child);
-    Raised& priority(uint32_t p) { priority_ = p; return *this; }
+    Raised& priority(uint32_t p) {
+        priority_ = p;
+        return *this;
+    }
 
     std::optional<ui::ElementId> element_id() const override { return id_; }
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;

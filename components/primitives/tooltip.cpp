@@ -29,17 +29,17 @@ ui::Animation entry_animation(const ui::App& app) {
 ui::Div surface_at(ui::AnyElement content, float p, const ui::App& app) {
     const auto& t = theme::ActiveTheme::theme(app);
     return std::move(ui::div()
-        .max_w(ui::rems(16))
-        .padding_y(ui::rems(0.25f))
-        .padding_x(ui::rems(0.5f))
-        .rounded(ui::rems(6 * t.radius_scale / 16))
-        .bg(t.palette.tooltip_surface)
-        .text_color(t.palette.tooltip_text)
-        .text_size(ui::rems(12 * t.text_scale / 16))
-        .shadow(shadows(t))
-        .opacity(p)
-        .mt(ui::px((1 - p) * 4))
-        .child(std::move(content)));
+                         .max_w(ui::rems(16))
+                         .padding_y(ui::rems(0.25f))
+                         .padding_x(ui::rems(0.5f))
+                         .rounded(ui::rems(6 * t.radius_scale / 16))
+                         .bg(t.palette.tooltip_surface)
+                         .text_color(t.palette.tooltip_text)
+                         .text_size(ui::rems(12 * t.text_scale / 16))
+                         .shadow(shadows(t))
+                         .opacity(p)
+                         .mt(ui::px((1 - p) * 4))
+                         .child(std::move(content)));
 }
 
 ui::AnyElement surface(ui::AnyElement content, ui::Window& window, ui::App& app) {

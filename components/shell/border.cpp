@@ -24,9 +24,12 @@ std::vector<BorderSide> border_sides(const std::vector<bool>& fills) {
         }
     }
     for (size_t i = 0; i < fills.size(); ++i) {
-        if (filling == fills.size()) sides[i] = i + 1 < fills.size() ? BorderSide::After : BorderSide::None;
-        else if (i < filling) sides[i] = BorderSide::After;
-        else if (i > filling) sides[i] = BorderSide::Before;
+        if (filling == fills.size())
+            sides[i] = i + 1 < fills.size() ? BorderSide::After : BorderSide::None;
+        else if (i < filling)
+            sides[i] = BorderSide::After;
+        else if (i > filling)
+            sides[i] = BorderSide::Before;
     }
     return sides;
 }

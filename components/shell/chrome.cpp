@@ -20,8 +20,9 @@ using primitives::icon::IconName;
 
 ui::Div control_button(Control c, const CloseFn& on_close) {
     ui::Div b = ui::div();
-    b.on_mouse_down(ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); })
-        .on_click([c, on_close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { run(c, on_close, w, a); });
+    b.on_mouse_down(ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) {
+         w.prevent_default();
+     }).on_click([c, on_close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { run(c, on_close, w, a); });
     return b;
 }
 
@@ -60,7 +61,8 @@ ui::Div drag_region(const ui::ElementId& id, ui::Window& window, ui::App& app) {
             a = false;
             if (auto* pw = w.platform_window()) pw->start_window_move();
         })
-        .on_mouse_up(ui::MouseButton::Left, [armed](const ui::MouseUpEvent&, ui::Window& w, ui::App&) { armed(w) = false; })
+        .on_mouse_up(ui::MouseButton::Left,
+                     [armed](const ui::MouseUpEvent&, ui::Window& w, ui::App&) { armed(w) = false; })
         .on_mouse_up_out(ui::MouseButton::Left,
                          [armed](const ui::MouseUpEvent&, ui::Window& w, ui::App&) { armed(w) = false; })
         .on_click([](const ui::ClickEvent& e, ui::Window& w, ui::App&) {
@@ -128,7 +130,8 @@ ui::LayoutId WindowControls::request_layout(ui::Window& window, ui::App& app) {
             ui::Hsla fill;
             const char* glyph;
         };
-        const Light lights[] = {{Control::Close, p.danger, "×"}, {Control::Minimize, p.warning, "−"}, {Control::Maximize, p.success, "+"}};
+        const Light lights[] = {
+            {Control::Close, p.danger, "×"}, {Control::Minimize, p.warning, "−"}, {Control::Maximize, p.success, "+"}};
         ui::Hsla glyph_hover = p.shadow.with_alpha(p.shadow.a * 0.6f);
         for (const Light& l : lights) {
             ui::Div b = control_button(l.c, on_close_);

@@ -39,9 +39,15 @@ void route_close(const ui::ElementId& shell_id, CloseFn on_close, ui::Window& wi
 class WindowControls : public ui::Element {
 public:
     explicit WindowControls(ui::ElementId id) : id_(std::move(id)) {}
-    WindowControls& on_close(CloseFn f) { on_close_ = std::move(f); return *this; }
+    WindowControls& on_close(CloseFn f) {
+        on_close_ = std::move(f);
+        return *this;
+    }
     // 0 traffic lights, 1 caption buttons, 3 the theme's look, others round.
-    WindowControls& platform(uint8_t look) { platform_ = look; return *this; }
+    WindowControls& platform(uint8_t look) {
+        platform_ = look;
+        return *this;
+    }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
     void prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;

@@ -64,7 +64,11 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
     ui::Length middle_min = th.size_step < 3 ? ui::rems(kControlHeight[th.size_step]) : ui::px(0);
 
     ui::Div root = ui::div();
-    root.flex_row().w_full().h_full().bg(translucent_ ? pal.background_translucent : pal.background).text_color(pal.text);
+    root.flex_row()
+        .w_full()
+        .h_full()
+        .bg(translucent_ ? pal.background_translucent : pal.background)
+        .text_color(pal.text);
 
     const size_t n = columns_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -75,7 +79,8 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
         std::optional<ui::Div> start_controls, end_controls;
         if (controls_ != 3) {
             if (i == 0 && controls_ == 0) start_controls = controls_box(id_, on_close_, controls_);
-            if (i == n - 1 && (controls_ == 1 || controls_ == 2)) end_controls = controls_box(id_, on_close_, controls_);
+            if (i == n - 1 && (controls_ == 1 || controls_ == 2))
+                end_controls = controls_box(id_, on_close_, controls_);
         }
 
         ui::Div header = chrome::drag_region(ui::ElementId(col.id_, "header"), window, app);
@@ -85,13 +90,13 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
 
         ui::Div title = chrome::drag_region(ui::ElementId(col.id_, "title"), window, app);
         ui::Div title_text = std::move(ui::div()
-                                 .absolute()
-                                 .inset(ui::px(0))
-                                 .flex_row()
-                                 .items_center()
-                                 .text_size(ui::rems(0.75f * th.text_scale))
-                                 .font_weight(ui::FontWeight{500})
-                                 .text_color(pal.text_muted));
+                                           .absolute()
+                                           .inset(ui::px(0))
+                                           .flex_row()
+                                           .items_center()
+                                           .text_size(ui::rems(0.75f * th.text_scale))
+                                           .font_weight(ui::FontWeight{500})
+                                           .text_color(pal.text_muted));
         if (col.title_) title_text.child(*col.title_);
         title.flex_1().h_full().min_w(ui::px(0)).relative().child(std::move(title_text));
 
@@ -145,15 +150,15 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
             } else {
                 handle.left(ui::px(0)).justify_start();
             }
-            handle.on_mouse_down(ui::MouseButton::Left, [press](const ui::MouseDownEvent& e, ui::Window& w, ui::App& a) {
+            handle.on_mouse_down(ui::MouseButton::Left, [press](const ui::MouseDownEvent& e, ui::Window& w,
+                                                                ui::App& a) {
                 // The handle lies over the header's drag region: the press is the border's.
                 w.prevent_default();
                 press.update(a, [&](PressState& s, ui::Context<PressState>&) { s.press = PressDown{e.position.x}; });
             });
-            handle.on_drag<BorderDrag>(BorderDrag{press.id(), side},
-                                       [](const BorderDrag&, ui::Point, ui::Window&, ui::App&) -> ui::AnyElement {
-                                           return ui::div();
-                                       });
+            handle.on_drag<BorderDrag>(
+                BorderDrag{press.id(), side},
+                [](const BorderDrag&, ui::Point, ui::Window&, ui::App&) -> ui::AnyElement { return ui::div(); });
             DragColumn limits{side, col.width_, 0, col.min_, col.max_};
             ResizeFn on_resize = col.on_resize_;
             size_t index = i;

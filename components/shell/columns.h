@@ -23,14 +23,30 @@ using ResizeFn = std::shared_ptr<const std::function<void(float, ui::Window&, ui
 class ShellColumn {
 public:
     explicit ShellColumn(ui::ElementId id) : id_(std::move(id)) {}
-    ShellColumn& title(std::string t) { title_ = std::move(t); return *this; }
-    ShellColumn& leading(ui::AnyElement e) { leading_.push_back(std::move(e)); return *this; }
-    ShellColumn& action(ui::AnyElement e) { actions_.push_back(std::move(e)); return *this; }
+    ShellColumn& title(std::string t) {
+        title_ = std::move(t);
+        return *this;
+    }
+    ShellColumn& leading(ui::AnyElement e) {
+        leading_.push_back(std::move(e));
+        return *this;
+    }
+    ShellColumn& action(ui::AnyElement e) {
+        actions_.push_back(std::move(e));
+        return *this;
+    }
     // A fixed width that does not resize.
-    ShellColumn& width(ui::Length basis) { basis_ = basis; return *this; }
+    ShellColumn& width(ui::Length basis) {
+        basis_ = basis;
+        return *this;
+    }
     // Resizable between `min` and `max` px; reversed limits stop the program.
-    ShellColumn& resizable(float width, float min, float max, std::function<void(float, ui::Window&, ui::App&)> on_resize);
-    ShellColumn& child(ui::AnyElement e) { children_.push_back(std::move(e)); return *this; }
+    ShellColumn& resizable(float width, float min, float max,
+                           std::function<void(float, ui::Window&, ui::App&)> on_resize);
+    ShellColumn& child(ui::AnyElement e) {
+        children_.push_back(std::move(e));
+        return *this;
+    }
     ShellColumn& children(std::vector<ui::AnyElement> es) {
         for (auto& e : es) children_.push_back(std::move(e));
         return *this;
@@ -64,11 +80,20 @@ class ColumnShell : public ui::Element {
 public:
     explicit ColumnShell(ui::ElementId id) : id_(std::move(id)) {}
     ColumnShell& on_close(std::function<void(ui::Window&, ui::App&)> f);
-    ColumnShell& translucent(bool t = true) { translucent_ = t; return *this; }
+    ColumnShell& translucent(bool t = true) {
+        translucent_ = t;
+        return *this;
+    }
     // 0, 1, 2: the kit draws its window controls in that look; 3: the system does.
-    ColumnShell& controls(uint8_t look) { controls_ = look; return *this; }
+    ColumnShell& controls(uint8_t look) {
+        controls_ = look;
+        return *this;
+    }
     // Takes the column over, as children are taken (builders hand back references).
-    ColumnShell& column(ShellColumn&& c) { columns_.push_back(std::move(c)); return *this; }
+    ColumnShell& column(ShellColumn&& c) {
+        columns_.push_back(std::move(c));
+        return *this;
+    }
     ColumnShell& column(ShellColumn& c) { return column(std::move(c)); }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;

@@ -104,14 +104,15 @@ ui::LayoutId ResizeBorder::request_layout(ui::Window& window, ui::App& app) {
         .pr(ui::px(b.right))
         .pb(ui::px(b.bottom))
         .on_mouse_move([](const ui::MouseMoveEvent&, ui::Bounds, ui::Window& w, ui::App&) { w.refresh(); })
-        .on_mouse_down(ui::MouseButton::Left, [t, tiling](const ui::MouseDownEvent& e, ui::Window& w, ui::App&) {
-            // The band is the padding outside the card: a press on the content
-            // never starts a resize, and tiled sides have no band.
-            auto edge = edge_at(e.position, w.viewport_size(), t, tiling);
-            if (!edge) return;
-            ui::log::info("nuvo_component::shell::frame", "window: resize from {}", edge_name(*edge));
-            if (auto* p = w.platform_window()) p->start_window_resize(*edge);
-        })
+        .on_mouse_down(ui::MouseButton::Left,
+                       [t, tiling](const ui::MouseDownEvent& e, ui::Window& w, ui::App&) {
+                           // The band is the padding outside the card: a press on the content
+                           // never starts a resize, and tiled sides have no band.
+                           auto edge = edge_at(e.position, w.viewport_size(), t, tiling);
+                           if (!edge) return;
+                           ui::log::info("nuvo_component::shell::frame", "window: resize from {}", edge_name(*edge));
+                           if (auto* p = w.platform_window()) p->start_window_resize(*edge);
+                       })
         .child(ui::canvas(
                    [](ui::Bounds, ui::Window& w, ui::App&) -> std::any {
                        return w.insert_hitbox({{0, 0}, w.viewport_size()});

@@ -21,8 +21,14 @@ ui::CursorStyle edge_cursor(ui::ResizeEdge edge);
 
 class ResizeBorder : public ui::Element {
 public:
-    ResizeBorder& child(ui::AnyElement e) { children_.push_back(std::move(e)); return *this; }
-    ResizeBorder& transparent(bool t = true) { transparent_ = t; return *this; }
+    ResizeBorder& child(ui::AnyElement e) {
+        children_.push_back(std::move(e));
+        return *this;
+    }
+    ResizeBorder& transparent(bool t = true) {
+        transparent_ = t;
+        return *this;
+    }
 
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
     void prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;

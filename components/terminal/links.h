@@ -26,7 +26,7 @@ struct Link {
     std::size_t start = 0;  // byte offset in the searched text
     std::size_t end = 0;    // URL: after trimming; path: after its line and column suffix
     LinkKind kind;
-    std::string text;       // URL: the trimmed URL; path: without its suffix
+    std::string text;  // URL: the trimmed URL; path: without its suffix
     friend bool operator==(const Link&, const Link&) = default;
 };
 

@@ -68,9 +68,7 @@ float byte_at(uint32_t v, int shift) { return static_cast<float>((v >> shift) & 
 
 }  // namespace
 
-Hsla hex_rgb(uint32_t rrggbb) {
-    return to_hsla({byte_at(rrggbb, 16), byte_at(rrggbb, 8), byte_at(rrggbb, 0), 1.0f});
-}
+Hsla hex_rgb(uint32_t rrggbb) { return to_hsla({byte_at(rrggbb, 16), byte_at(rrggbb, 8), byte_at(rrggbb, 0), 1.0f}); }
 
 Hsla hex_rgba(uint32_t rrggbbaa) {
     return to_hsla({byte_at(rrggbbaa, 24), byte_at(rrggbbaa, 16), byte_at(rrggbbaa, 8), byte_at(rrggbbaa, 0)});

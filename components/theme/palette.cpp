@@ -23,33 +23,15 @@ struct PairRow {
 
 // Terminal colours 0-15: black, red, green, yellow, blue, magenta, cyan, white, then the bright eight.
 constexpr PairRow kAnsi[16] = {
-    {0x3f3f3fffu, 0x181613ffu},
-    {0xe1897fffu, 0xa34942ffu},
-    {0x6fb880ffu, 0x287c42ffu},
-    {0xc99d4effu, 0x8c5f00ffu},
-    {0x74a7e8ffu, 0x346aacffu},
-    {0xc38ecfffu, 0x875093ffu},
-    {0x35b9c0ffu, 0x007c84ffu},
-    {0xafadabffu, 0xacaaa8ffu},
-    {0x5c5a58ffu, 0x605d5affu},
-    {0xfda297ffu, 0xbd6158ffu},
-    {0x89d298ffu, 0x439458ffu},
-    {0xe3b667ffu, 0xa57710ffu},
-    {0x8dc1ffffu, 0x4c82c6ffu},
-    {0xdda7eaffu, 0xa067acffu},
-    {0x56d3daffu, 0x00959cffu},
-    {0xf3f1f0ffu, 0xcccac8ffu},
+    {0x3f3f3fffu, 0x181613ffu}, {0xe1897fffu, 0xa34942ffu}, {0x6fb880ffu, 0x287c42ffu}, {0xc99d4effu, 0x8c5f00ffu},
+    {0x74a7e8ffu, 0x346aacffu}, {0xc38ecfffu, 0x875093ffu}, {0x35b9c0ffu, 0x007c84ffu}, {0xafadabffu, 0xacaaa8ffu},
+    {0x5c5a58ffu, 0x605d5affu}, {0xfda297ffu, 0xbd6158ffu}, {0x89d298ffu, 0x439458ffu}, {0xe3b667ffu, 0xa57710ffu},
+    {0x8dc1ffffu, 0x4c82c6ffu}, {0xdda7eaffu, 0xa067acffu}, {0x56d3daffu, 0x00959cffu}, {0xf3f1f0ffu, 0xcccac8ffu},
 };
 
 constexpr PairRow kSeries[8] = {
-    {0x79a7e2ffu, 0x5182c1ffu},
-    {0x4eb9adffu, 0x009589ffu},
-    {0xcd995cffu, 0xaa732bffu},
-    {0xdc8a90ffu, 0xb8636bffu},
-    {0xa998ddffu, 0x8572bbffu},
-    {0x7cb57dffu, 0x539156ffu},
-    {0xd9906fffu, 0xb66946ffu},
-    {0x56b2d4ffu, 0x138db1ffu},
+    {0x79a7e2ffu, 0x5182c1ffu}, {0x4eb9adffu, 0x009589ffu}, {0xcd995cffu, 0xaa732bffu}, {0xdc8a90ffu, 0xb8636bffu},
+    {0xa998ddffu, 0x8572bbffu}, {0x7cb57dffu, 0x539156ffu}, {0xd9906fffu, 0xb66946ffu}, {0x56b2d4ffu, 0x138db1ffu},
 };
 
 // High contrast changes exactly border, border_strong, text_muted, text_subtle
@@ -100,18 +82,12 @@ struct SyntaxRow {
 };
 
 constexpr SyntaxRow kSyntax[13] = {
-    {&Syntax::keyword, 0xbba3e8ffu, 0x714ca6ffu},
-    {&Syntax::string, 0x8ac596ffu, 0x317a45ffu},
-    {&Syntax::number, 0xeaab78ffu, 0xa3591bffu},
-    {&Syntax::comment, 0xacaaa8ffu, 0x696764ffu},
-    {&Syntax::function, 0x85b6e9ffu, 0x2863abffu},
-    {&Syntax::type_name, 0x84c9c8ffu, 0x1e7777ffu},
-    {&Syntax::constant, 0xeda382ffu, 0xaa5529ffu},
-    {&Syntax::tag, 0xe29fa9ffu, 0xa14759ffu},
-    {&Syntax::attribute, 0xe29fa9ffu, 0xa14759ffu},
-    {&Syntax::property, 0xe1b671ffu, 0x9f5d12ffu},
-    {&Syntax::operator_, 0xafadabffu, 0x605d5affu},
-    {&Syntax::punctuation, 0xafadabffu, 0x605d5affu},
+    {&Syntax::keyword, 0xbba3e8ffu, 0x714ca6ffu},   {&Syntax::string, 0x8ac596ffu, 0x317a45ffu},
+    {&Syntax::number, 0xeaab78ffu, 0xa3591bffu},    {&Syntax::comment, 0xacaaa8ffu, 0x696764ffu},
+    {&Syntax::function, 0x85b6e9ffu, 0x2863abffu},  {&Syntax::type_name, 0x84c9c8ffu, 0x1e7777ffu},
+    {&Syntax::constant, 0xeda382ffu, 0xaa5529ffu},  {&Syntax::tag, 0xe29fa9ffu, 0xa14759ffu},
+    {&Syntax::attribute, 0xe29fa9ffu, 0xa14759ffu}, {&Syntax::property, 0xe1b671ffu, 0x9f5d12ffu},
+    {&Syntax::operator_, 0xafadabffu, 0x605d5affu}, {&Syntax::punctuation, 0xafadabffu, 0x605d5affu},
     {&Syntax::plain, 0xf3f1f0ffu, 0x181613ffu},
 };
 

@@ -86,7 +86,8 @@ void Theme::init(ui::App& cx) { cx.set_global(Theme{}); }
 
 void Theme::set_palette(ui::App& cx, Mode mode, std::optional<Palette> custom_palette) {
     ui::log::info(kTarget, "theme: {} palette -> {}", mode_name(mode), custom_palette ? "the owner's" : "Nuvo's");
-    change(cx, [&](Theme& theme, ui::App&) { theme.custom[static_cast<std::size_t>(mode)] = std::move(custom_palette); });
+    change(cx,
+           [&](Theme& theme, ui::App&) { theme.custom[static_cast<std::size_t>(mode)] = std::move(custom_palette); });
     fade_to_target(cx);
 }
 

@@ -49,8 +49,10 @@ std::string fit_end(std::string_view text, float max_width, const Measure& measu
     size_t lo = 0, hi = chars.size();
     while (lo < hi) {
         size_t mid = (lo + hi + 1) / 2;
-        if (wider(measure(candidate(mid)), max_width)) hi = mid - 1;
-        else lo = mid;
+        if (wider(measure(candidate(mid)), max_width))
+            hi = mid - 1;
+        else
+            lo = mid;
     }
     return candidate(lo);
 }

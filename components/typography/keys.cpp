@@ -50,7 +50,8 @@ ui::Keystroke keystroke(std::string_view text, uint8_t platform) {
     size_t start = 0;
     for (;;) {
         size_t dash = text.find('-', start);
-        std::string_view part = text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
+        std::string_view part =
+            text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
         if (part == "secondary") part = platform == 0 ? "cmd" : "ctrl";
         resolved += part;
         if (dash == std::string_view::npos) break;

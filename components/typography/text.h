@@ -36,7 +36,10 @@ ui::Div tabular(ui::Div box);
 class Caption : public ui::Element {
 public:
     explicit Caption(std::string text) : text_(std::move(text)) {}
-    Caption& style(Refinement r) { style_ = std::move(r); return *this; }
+    Caption& style(Refinement r) {
+        style_ = std::move(r);
+        return *this;
+    }
     ui::LayoutId request_layout(ui::Window& window, ui::App& app) override;
     void prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;
     void paint(ui::Bounds bounds, ui::Window& window, ui::App& app) override;

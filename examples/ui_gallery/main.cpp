@@ -113,7 +113,8 @@ AnyElement gallery(State& st, Window&, App&) {
                    .child(div().size(px(20)).bg(kRed)));
     Div wrap = div();
     wrap.flex().flex_wrap().gap_x(px(4)).gap_y(px(4));
-    for (int i = 0; i < 14; ++i) wrap.child(div().w(px(static_cast<float>(18 + (i * 7) % 30))).h(px(12)).bg(kMuted).rounded(px(2)));
+    for (int i = 0; i < 14; ++i)
+        wrap.child(div().w(px(static_cast<float>(18 + (i * 7) % 30))).h(px(12)).bg(kMuted).rounded(px(2)));
     flexes.child(std::move(wrap));
 
     Div grid = panel("grid: 4 equal columns");
@@ -121,20 +122,35 @@ AnyElement gallery(State& st, Window&, App&) {
     Div cells = div();
     cells.grid_cols(4).gap(px(4));
     for (int i = 0; i < 8; ++i)
-        cells.child(div().h(px(24)).bg(i % 3 == 0 ? kAccent : kHover).rounded(px(3)).flex().items_center().justify_center().child(std::to_string(i)));
+        cells.child(div()
+                        .h(px(24))
+                        .bg(i % 3 == 0 ? kAccent : kHover)
+                        .rounded(px(3))
+                        .flex()
+                        .items_center()
+                        .justify_center()
+                        .child(std::to_string(i)));
     grid.child(std::move(cells));
 
     Div absolute = panel("absolute with insets, shadows, radii");
-    absolute.w(px(220)).child(div()
-                                  .relative()
-                                  .h(px(70))
-                                  .bg(kHover)
-                                  .rounded(px(6))
-                                  .child(div().absolute().top(px(8)).left(px(8)).size(px(24)).bg(kGreen).rounded(px(12)))
-                                  .child(div().absolute().bottom(px(8)).right(px(8)).w(px(60)).h(px(20)).bg(kAccent)
-                                             .rounded_tl(px(10)).rounded_br(px(10))
-                                             .shadow({{rgba(0x00000080), {0, 4}, 8, 0}, {rgba(0x7aa2f740), {0, 0}, 12, 2}}))
-                                  .child(div().absolute().inset(px(26)).border_t(2).border_b(2).border_color(kRed)));
+    absolute.w(px(220)).child(
+        div()
+            .relative()
+            .h(px(70))
+            .bg(kHover)
+            .rounded(px(6))
+            .child(div().absolute().top(px(8)).left(px(8)).size(px(24)).bg(kGreen).rounded(px(12)))
+            .child(div()
+                       .absolute()
+                       .bottom(px(8))
+                       .right(px(8))
+                       .w(px(60))
+                       .h(px(20))
+                       .bg(kAccent)
+                       .rounded_tl(px(10))
+                       .rounded_br(px(10))
+                       .shadow({{rgba(0x00000080), {0, 4}, 8, 0}, {rgba(0x7aa2f740), {0, 0}, 12, 2}}))
+            .child(div().absolute().inset(px(26)).border_t(2).border_b(2).border_color(kRed)));
 
     root.child(div().flex().gap(px(10)).child(std::move(flexes)).child(std::move(grid)).child(std::move(absolute)));
 
@@ -144,15 +160,18 @@ AnyElement gallery(State& st, Window&, App&) {
         .child(div()
                    .flex()
                    .gap(px(6))
-                   .child(button("inc", "Click me",
-                                 [&st](const ClickEvent& e, Window& w, App&) {
-                                     ++st.clicks;
-                                     st.last_count = e.click_count();
-                                     w.refresh();
-                                 },
-                                 &st.first))
-                   .child(button("tab2", "Second", [](const ClickEvent&, Window&, App&) {}, &st.second))
-                   .child(button("tab3", "Third", [](const ClickEvent&, Window&, App&) {}, &st.third)))
+                   .child(button(
+                       "inc", "Click me",
+                       [&st](const ClickEvent& e, Window& w, App&) {
+                           ++st.clicks;
+                           st.last_count = e.click_count();
+                           w.refresh();
+                       },
+                       &st.first))
+                   .child(button(
+                       "tab2", "Second", [](const ClickEvent&, Window&, App&) {}, &st.second))
+                   .child(button(
+                       "tab3", "Third", [](const ClickEvent&, Window&, App&) {}, &st.third)))
         .child(div().child("clicked " + std::to_string(st.clicks) + " times, last click count " +
                            std::to_string(st.last_count)))
         .child(div()
@@ -165,12 +184,21 @@ AnyElement gallery(State& st, Window&, App&) {
                    .rounded(px(4))
                    .hover([](StyleRefinement& s) { s.bg(kHover); })
                    .tooltip([](Window&, App&) -> AnyElement {
-                       return div().mt(px(18)).p(px(6)).bg(rgb(0x111217)).rounded(px(4)).text_color(kText)
-                           .text_size(px(12)).max_w(px(200)).child("A tooltip: shown after the pointer rests here.");
+                       return div()
+                           .mt(px(18))
+                           .p(px(6))
+                           .bg(rgb(0x111217))
+                           .rounded(px(4))
+                           .text_color(kText)
+                           .text_size(px(12))
+                           .max_w(px(200))
+                           .child("A tooltip: shown after the pointer rests here.");
                    })
-                   .child(div().size(px(10)).rounded(px(7)).bg(kMuted).group_hover("row", [](StyleRefinement& s) {
-                       s.bg(kGreen).size(px(14));  // grows in the frame that shows the hover
-                   }))
+                   .child(div().size(px(10)).rounded(px(7)).bg(kMuted).group_hover(
+                       "row",
+                       [](StyleRefinement& s) {
+                           s.bg(kGreen).size(px(14));  // grows in the frame that shows the hover
+                       }))
                    .child("hover this row"))
         .child(div()
                    .flex()
@@ -194,8 +222,14 @@ AnyElement gallery(State& st, Window&, App&) {
                         .cursor(CursorStyle::OpenHand)
                         .on_drag(Card{name}, std::function<AnyElement(const Card&, Point, Window&, App&)>(
                                                  [](const Card& c, Point, Window&, App&) -> AnyElement {
-                                                     return div().padding_x(px(8)).padding_y(px(4)).bg(kGreen).text_color(kBg)
-                                                         .rounded(px(4)).opacity(0.8f).child(c.name);
+                                                     return div()
+                                                         .padding_x(px(8))
+                                                         .padding_y(px(4))
+                                                         .bg(kGreen)
+                                                         .text_color(kBg)
+                                                         .rounded(px(4))
+                                                         .opacity(0.8f)
+                                                         .child(c.name);
                                                  }))
                         .child(name));
     }
@@ -220,13 +254,17 @@ AnyElement gallery(State& st, Window&, App&) {
     list.w(px(220));
     Div scroller = div();
     scroller.id("scroller").h(px(60)).flex().flex_col().overflow_y_scroll().bg(kBg).rounded(px(4));
-    for (int i = 0; i < 12; ++i) scroller.child(div().flex_shrink_0().padding_x(px(6)).child("scrolling row " + std::to_string(i)));
+    for (int i = 0; i < 12; ++i)
+        scroller.child(div().flex_shrink_0().padding_x(px(6)).child("scrolling row " + std::to_string(i)));
     list.child(std::move(scroller))
         .child(uniform_list("rows", 10000,
                             [](size_t begin, size_t end, Window&, App&) {
                                 std::vector<AnyElement> out;
                                 for (size_t i = begin; i < end; ++i)
-                                    out.push_back(div().h(px(18)).padding_x(px(6)).bg(i % 2 ? kPanel : kBg)
+                                    out.push_back(div()
+                                                      .h(px(18))
+                                                      .padding_x(px(6))
+                                                      .bg(i % 2 ? kPanel : kBg)
                                                       .child("uniform row " + std::to_string(i)));
                                 return out;
                             })
@@ -239,29 +277,41 @@ AnyElement gallery(State& st, Window&, App&) {
     // Row 3: text, animation, deferred, anchored.
     Div text_panel = panel("text wraps; styles inherit; nowrap; underline");
     text_panel.w(px(300))
-        .child(div().line_height(px(16)).child(
-            "The quick brown fox jumps over the lazy dog, and this sentence goes on long enough to wrap onto more rows."))
+        .child(div().line_height(px(16)).child("The quick brown fox jumps over the lazy dog, and this sentence goes on "
+                                               "long enough to wrap onto more rows."))
         .child(div().font_weight(FontWeight::bold()).text_color(kGreen).child("bold green, inherited by its text"))
-        .child(div().whitespace_nowrap().overflow_hidden().child("a nowrap line that runs past its box and is clipped here"))
+        .child(div().whitespace_nowrap().overflow_hidden().child(
+            "a nowrap line that runs past its box and is clipped here"))
         .child(div().underline().italic().child("underlined italic"))
         .child(text("highlighted range in text").with_highlights({{0, 11, TextStyleRefinement{.color = kRed}}}));
 
     Div motion = panel("animation (repeating), deferred, anchored");
     motion.w(px(220))
-        .child(with_animation(div().h(px(8)).bg(kAccent).rounded(px(4)), ElementId("bar"),
-                              Animation{std::chrono::milliseconds(1600)}.repeating().with_easing(easing::ease_in_out),
-                              std::function<void(Div&, float)>([](Div& d, float p) { d.w(relative(0.1f + 0.9f * p)); })))
-        .child(div().relative().h(px(30))
+        .child(
+            with_animation(div().h(px(8)).bg(kAccent).rounded(px(4)), ElementId("bar"),
+                           Animation{std::chrono::milliseconds(1600)}.repeating().with_easing(easing::ease_in_out),
+                           std::function<void(Div&, float)>([](Div& d, float p) { d.w(relative(0.1f + 0.9f * p)); })))
+        .child(div()
+                   .relative()
+                   .h(px(30))
                    .child(div().absolute().top(px(0)).left(px(0)).size(px(30)).bg(kMuted))
-                   .child(deferred(div().absolute().top(px(10)).left(px(10)).size(px(30)).bg(kRed).rounded(px(4))).priority(1)))
+                   .child(deferred(div().absolute().top(px(10)).left(px(10)).size(px(30)).bg(kRed).rounded(px(4)))
+                              .priority(1)))
         .child(button("popup", st.popup ? "Close popup" : "Open popup", [&st](const ClickEvent&, Window& w, App&) {
             st.popup = !st.popup;
             w.refresh();
         }));
     if (st.popup) {
-        motion.child(anchored().anchor(AnchorCorner::TopLeft).child(
-            div().p(px(8)).bg(rgb(0x111217)).border(1).border_color(kAccent).rounded(px(6)).block_mouse()
-                .child("An anchored popup, kept inside the window")));
+        motion.child(anchored()
+                         .anchor(AnchorCorner::TopLeft)
+                         .child(div()
+                                    .p(px(8))
+                                    .bg(rgb(0x111217))
+                                    .border(1)
+                                    .border_color(kAccent)
+                                    .rounded(px(6))
+                                    .block_mouse()
+                                    .child("An anchored popup, kept inside the window")));
     }
     root.child(div().flex().gap(px(10)).child(std::move(text_panel)).child(std::move(motion)));
     return root;
@@ -290,9 +340,8 @@ int render_png(const char* path) {
     headless::TestApp t;
     headless::HeadlessWindowPlatform platform;
     State st;
-    auto w = open_window(t.app(), platform, kOptions, [&](Window& win) {
-        win.set_root([&st](Window& w2, App& a) { return gallery(st, w2, a); });
-    });
+    auto w = open_window(t.app(), platform, kOptions,
+                         [&](Window& win) { win.set_root([&st](Window& w2, App& a) { return gallery(st, w2, a); }); });
     if (!w) {
         std::fprintf(stderr, "gallery: %s\n", w.error().alternate().c_str());
         return 1;

@@ -41,32 +41,32 @@ inline constexpr uint16_t AnyWide = WideChar | WideCharSpacer | LeadingWideCharS
 // An OSC 8 hyperlink. Both strings are kept as the program sent them (bytes
 // 0x7F and above included).
 struct Hyperlink {
-  std::string id;
-  std::string uri;
-  friend bool operator==(const Hyperlink&, const Hyperlink&) = default;
+    std::string id;
+    std::string uri;
+    friend bool operator==(const Hyperlink&, const Hyperlink&) = default;
 };
 
 // Rare per-cell data, held in the row's side table.
 struct CellExtra {
-  std::u32string zerowidth;
-  std::optional<Color> underline_color;
-  std::shared_ptr<const Hyperlink> hyperlink;
+    std::u32string zerowidth;
+    std::optional<Color> underline_color;
+    std::shared_ptr<const Hyperlink> hyperlink;
 };
 
 struct Cell {
-  char32_t ch = U' ';
-  Color fg = NamedColor::Foreground;
-  Color bg = NamedColor::Background;
-  uint16_t flags = 0;
-  // 0: no extra data; otherwise 1 + index into the row's side table.
-  uint16_t extra = 0;
+    char32_t ch = U' ';
+    Color fg = NamedColor::Foreground;
+    Color bg = NamedColor::Background;
+    uint16_t flags = 0;
+    // 0: no extra data; otherwise 1 + index into the row's side table.
+    uint16_t extra = 0;
 
-  constexpr bool has(uint16_t f) const { return (flags & f) != 0; }
-  // A blank in default colours with no attributes: what an untouched cell holds.
-  constexpr bool is_default() const {
-    return ch == U' ' && flags == 0 && extra == 0 && fg == Color(NamedColor::Foreground) &&
-           bg == Color(NamedColor::Background);
-  }
+    constexpr bool has(uint16_t f) const { return (flags & f) != 0; }
+    // A blank in default colours with no attributes: what an untouched cell holds.
+    constexpr bool is_default() const {
+        return ch == U' ' && flags == 0 && extra == 0 && fg == Color(NamedColor::Foreground) &&
+               bg == Color(NamedColor::Background);
+    }
 };
 
 static_assert(sizeof(Cell) == 16);

@@ -23,8 +23,8 @@ void deallocate(void* p, std::size_t bytes) noexcept;
 
 // Bytes the pool has taken from the kernel, and bytes of it held in free rows.
 struct Usage {
-  std::size_t reserved = 0;
-  std::size_t free = 0;
+    std::size_t reserved = 0;
+    std::size_t free = 0;
 };
 Usage usage();
 
@@ -32,22 +32,22 @@ Usage usage();
 
 template <class T>
 struct PoolAllocator {
-  using value_type = T;
+    using value_type = T;
 
-  PoolAllocator() noexcept = default;
-  template <class U>
-  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    PoolAllocator() noexcept = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
 
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(cell_pool::allocate(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { cell_pool::deallocate(p, n * sizeof(T)); }
+    T* allocate(std::size_t n) {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(cell_pool::allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { cell_pool::deallocate(p, n * sizeof(T)); }
 
-  template <class U>
-  friend bool operator==(const PoolAllocator&, const PoolAllocator<U>&) noexcept {
-    return true;
-  }
+    template <class U>
+    friend bool operator==(const PoolAllocator&, const PoolAllocator<U>&) noexcept {
+        return true;
+    }
 };
 
 }  // namespace vt

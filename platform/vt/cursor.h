@@ -10,23 +10,23 @@
 namespace vt {
 
 struct Cursor {
-  int32_t line = 0;
-  uint32_t col = 0;
-  // Colours and attribute flags of newly written cells (`ch` unused).
-  Cell tmpl;
-  // Underline colour and hyperlink of newly written cells.
-  CellExtra tmpl_extra;
-  // The last character went into the last column; the next one wraps first.
-  bool input_needs_wrap = false;
-  Charsets charsets;
+    int32_t line = 0;
+    uint32_t col = 0;
+    // Colours and attribute flags of newly written cells (`ch` unused).
+    Cell tmpl;
+    // Underline colour and hyperlink of newly written cells.
+    CellExtra tmpl_extra;
+    // The last character went into the last column; the next one wraps first.
+    bool input_needs_wrap = false;
+    Charsets charsets;
 
-  bool has_extra() const { return tmpl_extra.underline_color.has_value() || tmpl_extra.hyperlink != nullptr; }
+    bool has_extra() const { return tmpl_extra.underline_color.has_value() || tmpl_extra.hyperlink != nullptr; }
 };
 
 // DECSC / DECRC state, one per screen.
 struct SavedCursor {
-  Cursor cursor;
-  bool origin = false;
+    Cursor cursor;
+    bool origin = false;
 };
 
 }  // namespace vt

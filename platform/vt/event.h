@@ -22,36 +22,36 @@ namespace events {
 struct Wakeup {};
 struct Bell {};
 struct Title {
-  std::string title;
+    std::string title;
 };
 struct ResetTitle {};
 // OSC 52 write; `text` is the decoded payload.
 struct ClipboardStore {
-  ClipboardType target;
-  std::string text;
+    ClipboardType target;
+    std::string text;
 };
 // OSC 52 read; `reply` turns the clipboard's text into the bytes to write back.
 struct ClipboardLoad {
-  ClipboardType target;
-  std::function<std::string(std::string_view)> reply;
+    ClipboardType target;
+    std::function<std::string(std::string_view)> reply;
 };
 // OSC 4/10/11/12 query of colour table entry `index` (256 foreground,
 // 257 background, 258 cursor); `reply` turns the colour into xterm's answer.
 struct ColorRequest {
-  std::size_t index;
-  std::function<std::string(Rgb)> reply;
+    std::size_t index;
+    std::function<std::string(Rgb)> reply;
 };
 // Bytes to write back to the program (answers to its queries).
 struct PtyWrite {
-  std::string text;
+    std::string text;
 };
 // CSI 14 t; `reply` turns the window size into the answer.
 struct TextAreaSizeRequest {
-  std::function<std::string(WindowSize)> reply;
+    std::function<std::string(WindowSize)> reply;
 };
 // The child program ended; `status` is the platform's wait status.
 struct ChildExit {
-  int status;
+    int status;
 };
 // The read loop has finished.
 struct Exit {};
@@ -60,15 +60,14 @@ struct CursorBlinkingChange {};
 }  // namespace events
 
 using Event = std::variant<events::Wakeup, events::Bell, events::Title, events::ResetTitle, events::ClipboardStore,
-                           events::ClipboardLoad, events::ColorRequest, events::PtyWrite,
-                           events::TextAreaSizeRequest, events::ChildExit, events::Exit,
-                           events::CursorBlinkingChange>;
+                           events::ClipboardLoad, events::ColorRequest, events::PtyWrite, events::TextAreaSizeRequest,
+                           events::ChildExit, events::Exit, events::CursorBlinkingChange>;
 
 class EventListener {
- public:
-  virtual ~EventListener() = default;
-  // Must not block and must not call back into the emulator.
-  virtual void send_event(Event event) = 0;
+public:
+    virtual ~EventListener() = default;
+    // Must not block and must not call back into the emulator.
+    virtual void send_event(Event event) = 0;
 };
 
 }  // namespace vt

@@ -17,44 +17,44 @@ namespace detail {
 // poll. It outlives the loop while senders remain, so a late send finds it
 // closed instead of a dangling loop.
 class LoopChannel {
- public:
-  explicit LoopChannel(int wake_fd) : wake_fd_(wake_fd) {}
-  LoopChannel(const LoopChannel&) = delete;
-  LoopChannel& operator=(const LoopChannel&) = delete;
-  ~LoopChannel() { ::close(wake_fd_); }
+public:
+    explicit LoopChannel(int wake_fd) : wake_fd_(wake_fd) {}
+    LoopChannel(const LoopChannel&) = delete;
+    LoopChannel& operator=(const LoopChannel&) = delete;
+    ~LoopChannel() { ::close(wake_fd_); }
 
-  bool push(LoopMsg msg) {
-    {
-      std::lock_guard guard(mutex_);
-      if (closed_) return false;
-      queue_.push_back(std::move(msg));
+    bool push(LoopMsg msg) {
+        {
+            std::lock_guard guard(mutex_);
+            if (closed_) return false;
+            queue_.push_back(std::move(msg));
+        }
+        const uint64_t one = 1;
+        // Non-blocking: a full counter already means "wake up".
+        [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
+        return true;
     }
-    const uint64_t one = 1;
-    // Non-blocking: a full counter already means "wake up".
-    [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
-    return true;
-  }
 
-  std::vector<LoopMsg> take() {
-    uint64_t count = 0;
-    [[maybe_unused]] const auto got = ::read(wake_fd_, &count, sizeof count);
-    std::lock_guard guard(mutex_);
-    return std::exchange(queue_, {});
-  }
+    std::vector<LoopMsg> take() {
+        uint64_t count = 0;
+        [[maybe_unused]] const auto got = ::read(wake_fd_, &count, sizeof count);
+        std::lock_guard guard(mutex_);
+        return std::exchange(queue_, {});
+    }
 
-  void close() {
-    std::lock_guard guard(mutex_);
-    closed_ = true;
-    queue_.clear();
-  }
+    void close() {
+        std::lock_guard guard(mutex_);
+        closed_ = true;
+        queue_.clear();
+    }
 
-  int fd() const { return wake_fd_; }
+    int fd() const { return wake_fd_; }
 
- private:
-  std::mutex mutex_;
-  std::vector<LoopMsg> queue_;
-  bool closed_ = false;
-  int wake_fd_;
+private:
+    std::mutex mutex_;
+    std::vector<LoopMsg> queue_;
+    bool closed_ = false;
+    int wake_fd_;
 };
 
 }  // namespace detail
@@ -70,11 +70,11 @@ constexpr short kHangup = POLLHUP | POLLERR | POLLNVAL;
 bool LoopSender::send(LoopMsg msg) const { return channel_ != nullptr && channel_->push(std::move(msg)); }
 
 bool LoopSender::input(std::span<const uint8_t> bytes) const {
-  return send(loop_msg::Input{std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    return send(loop_msg::Input{std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
 bool LoopSender::input(std::string_view bytes) const {
-  return send(loop_msg::Input{std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    return send(loop_msg::Input{std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
 bool LoopSender::resize(WindowSize size) const { return send(loop_msg::Resize{size}); }
@@ -83,17 +83,17 @@ bool LoopSender::shutdown() const { return send(loop_msg::Shutdown{}); }
 
 // --- EventLoop ---
 
-std::optional<EventLoop> EventLoop::create(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
-                                           std::unique_ptr<PtySource> source, LoopOptions options,
-                                           std::error_code& error) {
-  const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (fd < 0) {
-    error = std::error_code(errno, std::system_category());
-    return std::nullopt;
-  }
-  error.clear();
-  return EventLoop(std::move(term), std::move(listener), std::move(source), std::move(options),
-                   std::make_shared<detail::LoopChannel>(fd));
+std::optional<EventLoop> EventLoop::create(std::shared_ptr<FairMutex<Term>> term,
+                                           std::shared_ptr<EventListener> listener, std::unique_ptr<PtySource> source,
+                                           LoopOptions options, std::error_code& error) {
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) {
+        error = std::error_code(errno, std::system_category());
+        return std::nullopt;
+    }
+    error.clear();
+    return EventLoop(std::move(term), std::move(listener), std::move(source), std::move(options),
+                     std::make_shared<detail::LoopChannel>(fd));
 }
 
 EventLoop::EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
@@ -110,172 +110,173 @@ EventLoop::EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<Even
 EventLoop::EventLoop(EventLoop&&) noexcept = default;
 
 EventLoop::~EventLoop() {
-  // A loop dropped without running still turns its senders away.
-  if (channel_ != nullptr) channel_->close();
+    // A loop dropped without running still turns its senders away.
+    if (channel_ != nullptr) channel_->close();
 }
 
 LoopSender EventLoop::sender() const { return LoopSender(channel_); }
 
 std::thread EventLoop::spawn(EventLoop loop) {
-  return std::thread([loop = std::move(loop)]() mutable {
-    ::pthread_setname_np(::pthread_self(), "PTY reader");
-    loop.run();
-  });
+    return std::thread([loop = std::move(loop)]() mutable {
+        ::pthread_setname_np(::pthread_self(), "PTY reader");
+        loop.run();
+    });
 }
 
 void EventLoop::send(Event event) {
-  if (listener_ != nullptr) listener_->send_event(std::move(event));
+    if (listener_ != nullptr) listener_->send_event(std::move(event));
 }
 
 void EventLoop::run() {
-  std::optional<events::ChildExit> exited;
-  bool child_open = true;
-  for (;;) {
-    const PtyDescriptors fds = source_->descriptors();
-    pollfd polled[4] = {};
-    nfds_t count = 0;
-    polled[count++] = {channel_->fd(), POLLIN, 0};
-    int output = -1;
-    int input = -1;
-    int child = -1;
-    if (output_open_ && fds.output >= 0) {
-      output = static_cast<int>(count);
-      polled[count++] = {fds.output, POLLIN, 0};
-    }
-    if (!pending_.empty() && fds.input >= 0) {
-      if (output >= 0 && fds.input == fds.output) {
-        input = output;
-        polled[output].events |= POLLOUT;
-      } else {
-        input = static_cast<int>(count);
-        polled[count++] = {fds.input, POLLOUT, 0};
-      }
-    }
-    if (child_open && fds.child_events >= 0) {
-      child = static_cast<int>(count);
-      polled[count++] = {fds.child_events, POLLIN, 0};
+    std::optional<events::ChildExit> exited;
+    bool child_open = true;
+    for (;;) {
+        const PtyDescriptors fds = source_->descriptors();
+        pollfd polled[4] = {};
+        nfds_t count = 0;
+        polled[count++] = {channel_->fd(), POLLIN, 0};
+        int output = -1;
+        int input = -1;
+        int child = -1;
+        if (output_open_ && fds.output >= 0) {
+            output = static_cast<int>(count);
+            polled[count++] = {fds.output, POLLIN, 0};
+        }
+        if (!pending_.empty() && fds.input >= 0) {
+            if (output >= 0 && fds.input == fds.output) {
+                input = output;
+                polled[output].events |= POLLOUT;
+            } else {
+                input = static_cast<int>(count);
+                polled[count++] = {fds.input, POLLOUT, 0};
+            }
+        }
+        if (child_open && fds.child_events >= 0) {
+            child = static_cast<int>(count);
+            polled[count++] = {fds.child_events, POLLIN, 0};
+        }
+
+        if (::poll(polled, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;  // nothing left to wait with; end as after a shutdown
+        }
+
+        if ((polled[0].revents & POLLIN) != 0 && !take_messages()) break;
+
+        if (output >= 0 && (polled[output].revents & (POLLIN | kHangup)) != 0) {
+            const Burst burst = read_burst();
+            // A hang-up with nothing left to read is the end even when the source
+            // reports no error; polling it again would only spin.
+            const bool hung_up = (polled[output].revents & kHangup) != 0;
+            if (burst.ended || (hung_up && burst.parsed == 0)) output_open_ = false;
+        }
+
+        if (input >= 0 && (polled[input].revents & (POLLOUT | kHangup)) != 0) write_pending();
+
+        if (child >= 0 && (polled[child].revents & (POLLIN | kHangup)) != 0) {
+            exited = source_->next_child_event();
+            if (exited) {
+                if (options_.drain_on_exit) drain();
+                break;
+            }
+            if ((polled[child].revents & kHangup) != 0) child_open = false;
+        }
     }
 
-    if (::poll(polled, count, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;  // nothing left to wait with; end as after a shutdown
-    }
-
-    if ((polled[0].revents & POLLIN) != 0 && !take_messages()) break;
-
-    if (output >= 0 && (polled[output].revents & (POLLIN | kHangup)) != 0) {
-      const Burst burst = read_burst();
-      // A hang-up with nothing left to read is the end even when the source
-      // reports no error; polling it again would only spin.
-      const bool hung_up = (polled[output].revents & kHangup) != 0;
-      if (burst.ended || (hung_up && burst.parsed == 0)) output_open_ = false;
-    }
-
-    if (input >= 0 && (polled[input].revents & (POLLOUT | kHangup)) != 0) write_pending();
-
-    if (child >= 0 && (polled[child].revents & (POLLIN | kHangup)) != 0) {
-      exited = source_->next_child_event();
-      if (exited) {
-        if (options_.drain_on_exit) drain();
-        break;
-      }
-      if ((polled[child].revents & kHangup) != 0) child_open = false;
-    }
-  }
-
-  channel_->close();
-  if (exited) send(*exited);
-  // The source goes on this thread: a pseudo-terminal hangs up and reaps its
-  // child when dropped, which may wait.
-  source_.reset();
-  send(events::Exit{});
+    channel_->close();
+    if (exited) send(*exited);
+    // The source goes on this thread: a pseudo-terminal hangs up and reaps its
+    // child when dropped, which may wait.
+    source_.reset();
+    send(events::Exit{});
 }
 
 bool EventLoop::take_messages() {
-  for (LoopMsg& msg : channel_->take()) {
-    if (auto* in = std::get_if<loop_msg::Input>(&msg)) {
-      if (!in->bytes.empty()) pending_.push_back(std::move(in->bytes));
-    } else if (auto* resize = std::get_if<loop_msg::Resize>(&msg)) {
-      source_->on_resize(resize->size);
-    } else {
-      return false;
+    for (LoopMsg& msg : channel_->take()) {
+        if (auto* in = std::get_if<loop_msg::Input>(&msg)) {
+            if (!in->bytes.empty()) pending_.push_back(std::move(in->bytes));
+        } else if (auto* resize = std::get_if<loop_msg::Resize>(&msg)) {
+            source_->on_resize(resize->size);
+        } else {
+            return false;
+        }
     }
-  }
-  // Most writes go through at once; waiting for the next poll would add a round.
-  write_pending();
-  return true;
+    // Most writes go through at once; waiting for the next poll would add a round.
+    write_pending();
+    return true;
 }
 
 void EventLoop::write_pending() {
-  while (!pending_.empty()) {
-    const std::vector<uint8_t>& front = pending_.front();
-    const IoResult taken = source_->write(std::span<const uint8_t>(front).subspan(written_));
-    if (!taken) {
-      if (taken.interrupted()) continue;
-      if (taken.would_block()) return;
-      // The program's side is gone: nothing sent later can arrive either.
-      pending_.clear();
-      written_ = 0;
-      return;
+    while (!pending_.empty()) {
+        const std::vector<uint8_t>& front = pending_.front();
+        const IoResult taken = source_->write(std::span<const uint8_t>(front).subspan(written_));
+        if (!taken) {
+            if (taken.interrupted()) continue;
+            if (taken.would_block()) return;
+            // The program's side is gone: nothing sent later can arrive either.
+            pending_.clear();
+            written_ = 0;
+            return;
+        }
+        if (taken.bytes == 0) return;
+        written_ += taken.bytes;
+        if (written_ == front.size()) {
+            pending_.pop_front();
+            written_ = 0;
+        }
     }
-    if (taken.bytes == 0) return;
-    written_ += taken.bytes;
-    if (written_ == front.size()) {
-      pending_.pop_front();
-      written_ = 0;
-    }
-  }
 }
 
 EventLoop::Burst EventLoop::read_burst() {
-  Burst burst;
-  {
-    auto lease = term_->lease();
-    std::optional<FairMutex<Term>::Guard> state;
-    std::size_t unprocessed = 0;
-    for (;;) {
-      bool more = true;  // the source may have more at once
-      const IoResult got = source_->read(std::span<uint8_t>(buffer_.get() + unprocessed, kReadBufferSize - unprocessed));
-      if (got) {
-        unprocessed += got.bytes;
-        more = got.bytes > 0;
-      } else if (got.interrupted()) {
-        continue;
-      } else {
-        burst.ended = !got.would_block();
-        more = false;
-      }
-      if (unprocessed == 0) break;
+    Burst burst;
+    {
+        auto lease = term_->lease();
+        std::optional<FairMutex<Term>::Guard> state;
+        std::size_t unprocessed = 0;
+        for (;;) {
+            bool more = true;  // the source may have more at once
+            const IoResult got =
+                source_->read(std::span<uint8_t>(buffer_.get() + unprocessed, kReadBufferSize - unprocessed));
+            if (got) {
+                unprocessed += got.bytes;
+                more = got.bytes > 0;
+            } else if (got.interrupted()) {
+                continue;
+            } else {
+                burst.ended = !got.would_block();
+                more = false;
+            }
+            if (unprocessed == 0) break;
 
-      if (!state) {
-        state = term_->try_lock_unfair();
-        if (!state) {
-          // The UI holds the state: keep reading until there is no more or
-          // no room, then wait for it.
-          if (more && unprocessed < kMaxGathered) continue;
-          state.emplace(term_->lock_unfair());
+            if (!state) {
+                state = term_->try_lock_unfair();
+                if (!state) {
+                    // The UI holds the state: keep reading until there is no more or
+                    // no room, then wait for it.
+                    if (more && unprocessed < kMaxGathered) continue;
+                    state.emplace(term_->lock_unfair());
+                }
+            }
+            const std::span<const uint8_t> bytes(buffer_.get(), unprocessed);
+            if (options_.record) options_.record(bytes);
+            (*state)->advance(bytes);
+            burst.parsed += unprocessed;
+            unprocessed = 0;
+            if (!more || burst.parsed >= kMaxLockedRead) break;
         }
-      }
-      const std::span<const uint8_t> bytes(buffer_.get(), unprocessed);
-      if (options_.record) options_.record(bytes);
-      (*state)->advance(bytes);
-      burst.parsed += unprocessed;
-      unprocessed = 0;
-      if (!more || burst.parsed >= kMaxLockedRead) break;
     }
-  }
-  if (burst.parsed > 0) send(events::Wakeup{});
-  return burst;
+    if (burst.parsed > 0) send(events::Wakeup{});
+    return burst;
 }
 
 void EventLoop::drain() {
-  std::size_t total = 0;
-  while (output_open_ && total < kDrainLimit) {
-    const Burst burst = read_burst();
-    total += burst.parsed;
-    if (burst.ended) output_open_ = false;
-    if (burst.parsed == 0) break;
-  }
+    std::size_t total = 0;
+    while (output_open_ && total < kDrainLimit) {
+        const Burst burst = read_burst();
+        total += burst.parsed;
+        if (burst.ended) output_open_ = false;
+        if (burst.parsed == 0) break;
+    }
 }
 
 }  // namespace vt

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -28,10 +28,10 @@ namespace vt {
 namespace loop_msg {
 // Bytes for the program, written in the order they were sent.
 struct Input {
-  std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;
 };
 struct Resize {
-  WindowSize size;
+    WindowSize size;
 };
 // Ends the loop without reading what is left.
 struct Shutdown {};
@@ -46,95 +46,95 @@ class LoopChannel;
 // The UI side's handle on a read loop. Copies share one queue; any thread may
 // send. Once the loop has ended every send is dropped and returns false.
 class LoopSender {
- public:
-  bool send(LoopMsg msg) const;
-  bool input(std::span<const uint8_t> bytes) const;
-  bool input(std::string_view bytes) const;
-  bool resize(WindowSize size) const;
-  bool shutdown() const;
+public:
+    bool send(LoopMsg msg) const;
+    bool input(std::span<const uint8_t> bytes) const;
+    bool input(std::string_view bytes) const;
+    bool resize(WindowSize size) const;
+    bool shutdown() const;
 
- private:
-  friend class EventLoop;
-  explicit LoopSender(std::shared_ptr<detail::LoopChannel> channel) : channel_(std::move(channel)) {}
-  std::shared_ptr<detail::LoopChannel> channel_;
+private:
+    friend class EventLoop;
+    explicit LoopSender(std::shared_ptr<detail::LoopChannel> channel) : channel_(std::move(channel)) {}
+    std::shared_ptr<detail::LoopChannel> channel_;
 };
 
 struct LoopOptions {
-  // After the child exits, parse the output still buffered before reporting
-  // the exit, so the program's last words reach the screen.
-  bool drain_on_exit = false;
-  // Stream recording: sees every byte handed to the parser, in order, on the
-  // reader thread. Empty means off.
-  std::function<void(std::span<const uint8_t>)> record;
+    // After the child exits, parse the output still buffered before reporting
+    // the exit, so the program's last words reach the screen.
+    bool drain_on_exit = false;
+    // Stream recording: sees every byte handed to the parser, in order, on the
+    // reader thread. Empty means off.
+    std::function<void(std::span<const uint8_t>)> record;
 };
 
 class EventLoop {
- public:
-  // Fails only when the loop's wake-up descriptor cannot be made; `error`
-  // then says why.
-  static std::optional<EventLoop> create(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
-                                         std::unique_ptr<PtySource> source, LoopOptions options,
-                                         std::error_code& error);
+public:
+    // Fails only when the loop's wake-up descriptor cannot be made; `error`
+    // then says why.
+    static std::optional<EventLoop> create(std::shared_ptr<FairMutex<Term>> term,
+                                           std::shared_ptr<EventListener> listener, std::unique_ptr<PtySource> source,
+                                           LoopOptions options, std::error_code& error);
 
-  EventLoop(EventLoop&&) noexcept;
-  EventLoop& operator=(EventLoop&&) = delete;
-  ~EventLoop();
+    EventLoop(EventLoop&&) noexcept;
+    EventLoop& operator=(EventLoop&&) = delete;
+    ~EventLoop();
 
-  LoopSender sender() const;
+    LoopSender sender() const;
 
-  // Runs until a shutdown arrives or the child exits; then turns senders
-  // away, sends `ChildExit` (when the child ended), drops the source and
-  // sends `Exit`.
-  void run();
+    // Runs until a shutdown arrives or the child exits; then turns senders
+    // away, sends `ChildExit` (when the child ended), drops the source and
+    // sends `Exit`.
+    void run();
 
-  // Runs the loop on a new thread named "PTY reader", which owns the loop and
-  // so drops the source there.
-  static std::thread spawn(EventLoop loop);
+    // Runs the loop on a new thread named "PTY reader", which owns the loop and
+    // so drops the source there.
+    static std::thread spawn(EventLoop loop);
 
-  // The largest buffer handed to one `read`. A wrapping source needs room
-  // well beyond what it reads: one that may expand each byte it passes on
-  // 517-fold needs 2 MiB of room to take a pseudo-terminal's whole 4 KiB
-  // chunk in one read, and with less it reads in smaller pieces, each a
-  // system call and a wait for the kernel. The buffer is allocated untouched,
-  // so only the pages bytes land on are ever committed.
-  static constexpr std::size_t kReadBufferSize = 4 << 20;
-  // The most the loop gathers while the UI holds the lock.
-  static constexpr std::size_t kMaxGathered = 1 << 20;
-  // Bytes parsed in one hold of the lock before the loop lets the UI in again;
-  // a 64 KiB burst parses in well under a frame.
-  static constexpr std::size_t kMaxLockedRead = 0xFFFF;
-  // Most bytes read after the child's exit. More than any pseudo-terminal
-  // buffers: past it the output comes from a program that is still running
-  // (one that inherited the terminal), and the drain would never end.
-  static constexpr std::size_t kDrainLimit = 4 << 20;
+    // The largest buffer handed to one `read`. A wrapping source needs room
+    // well beyond what it reads: one that may expand each byte it passes on
+    // 517-fold needs 2 MiB of room to take a pseudo-terminal's whole 4 KiB
+    // chunk in one read, and with less it reads in smaller pieces, each a
+    // system call and a wait for the kernel. The buffer is allocated untouched,
+    // so only the pages bytes land on are ever committed.
+    static constexpr std::size_t kReadBufferSize = 4 << 20;
+    // The most the loop gathers while the UI holds the lock.
+    static constexpr std::size_t kMaxGathered = 1 << 20;
+    // Bytes parsed in one hold of the lock before the loop lets the UI in again;
+    // a 64 KiB burst parses in well under a frame.
+    static constexpr std::size_t kMaxLockedRead = 0xFFFF;
+    // Most bytes read after the child's exit. More than any pseudo-terminal
+    // buffers: past it the output comes from a program that is still running
+    // (one that inherited the terminal), and the drain would never end.
+    static constexpr std::size_t kDrainLimit = 4 << 20;
 
- private:
-  struct Burst {
-    std::size_t parsed = 0;
-    bool ended = false;  // the output side is closed for good
-  };
+private:
+    struct Burst {
+        std::size_t parsed = 0;
+        bool ended = false;  // the output side is closed for good
+    };
 
-  EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
-            std::unique_ptr<PtySource> source, LoopOptions options, std::shared_ptr<detail::LoopChannel> channel);
+    EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,
+              std::unique_ptr<PtySource> source, LoopOptions options, std::shared_ptr<detail::LoopChannel> channel);
 
-  Burst read_burst();
-  void drain();
-  // Applies queued messages; false when one of them was a shutdown.
-  bool take_messages();
-  void write_pending();
-  void send(Event event);
+    Burst read_burst();
+    void drain();
+    // Applies queued messages; false when one of them was a shutdown.
+    bool take_messages();
+    void write_pending();
+    void send(Event event);
 
-  std::shared_ptr<FairMutex<Term>> term_;
-  std::shared_ptr<EventListener> listener_;
-  std::unique_ptr<PtySource> source_;
-  LoopOptions options_;
-  std::shared_ptr<detail::LoopChannel> channel_;
-  std::unique_ptr<uint8_t[]> buffer_;
-  // Bytes for the program not yet taken by the source; `written_` of the
-  // front one already went.
-  std::deque<std::vector<uint8_t>> pending_;
-  std::size_t written_ = 0;
-  bool output_open_ = true;
+    std::shared_ptr<FairMutex<Term>> term_;
+    std::shared_ptr<EventListener> listener_;
+    std::unique_ptr<PtySource> source_;
+    LoopOptions options_;
+    std::shared_ptr<detail::LoopChannel> channel_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    // Bytes for the program not yet taken by the source; `written_` of the
+    // front one already went.
+    std::deque<std::vector<uint8_t>> pending_;
+    std::size_t written_ = 0;
+    bool output_open_ = true;
 };
 
 }  // namespace vt

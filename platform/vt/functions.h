@@ -13,8 +13,8 @@
 namespace vt {
 
 struct Function {
-  uint32_t key;  // seq_key(final, private marker, intermediate)
-  std::string_view mnemonic;
+    uint32_t key;  // seq_key(final, private marker, intermediate)
+    std::string_view mnemonic;
 };
 
 inline constexpr auto kCsiFunctions = std::to_array<Function>({
@@ -73,13 +73,13 @@ inline constexpr auto kCsiFunctions = std::to_array<Function>({
 static_assert(std::is_sorted(kCsiFunctions.begin(), kCsiFunctions.end(),
                              [](const Function& a, const Function& b) { return a.key < b.key; }));
 static_assert(std::adjacent_find(kCsiFunctions.begin(), kCsiFunctions.end(), [](const Function& a, const Function& b) {
-                return a.key == b.key;
+                  return a.key == b.key;
               }) == kCsiFunctions.end());
 
 constexpr const Function* find_csi_function(uint32_t key) {
-  auto it = std::lower_bound(kCsiFunctions.begin(), kCsiFunctions.end(), key,
-                             [](const Function& f, uint32_t k) { return f.key < k; });
-  return it != kCsiFunctions.end() && it->key == key ? &*it : nullptr;
+    auto it = std::lower_bound(kCsiFunctions.begin(), kCsiFunctions.end(), key,
+                               [](const Function& f, uint32_t k) { return f.key < k; });
+    return it != kCsiFunctions.end() && it->key == key ? &*it : nullptr;
 }
 
 }  // namespace vt

@@ -18,365 +18,360 @@ namespace vt {
 // CSI parameters. Values saturate at 65535 (xterm's own bound), so a huge
 // number can neither overflow nor turn negative.
 class Params {
- public:
-  // Real programs stay far below this (a dense SGR line with colon
-  // sub-parameters needs about 20); further parameters are dropped.
-  static constexpr std::size_t kMax = 32;
-  static constexpr uint16_t kMaxValue = 65535;
+public:
+    // Real programs stay far below this (a dense SGR line with colon
+    // sub-parameters needs about 20); further parameters are dropped.
+    static constexpr std::size_t kMax = 32;
+    static constexpr uint16_t kMaxValue = 65535;
 
-  std::size_t size() const { return count_; }
-  uint16_t operator[](std::size_t i) const { return i < count_ ? values_[i] : 0; }
-  // Parameter i, or `fallback` when it is absent or zero.
-  uint16_t get(std::size_t i, uint16_t fallback) const {
-    uint16_t v = (*this)[i];
-    return v == 0 ? fallback : v;
-  }
-  // Parameter i was introduced by ':' (a sub-parameter of the one before).
-  bool is_sub(std::size_t i) const { return i < count_ && (sub_mask_ >> i & 1) != 0; }
-  // Number of sub-parameters following parameter i.
-  std::size_t subs_after(std::size_t i) const {
-    std::size_t n = 0;
-    while (is_sub(i + 1 + n)) ++n;
-    return n;
-  }
-
-  void clear() {
-    count_ = 0;
-    current_ = 0;
-    current_sub_ = false;
-    sub_mask_ = 0;
-  }
-  void digit(uint8_t d) { current_ = static_cast<uint16_t>(std::min<uint32_t>(current_ * 10u + d, kMaxValue)); }
-  void finish(bool next_is_sub) {
-    if (count_ < kMax) {
-      values_[count_] = current_;
-      if (current_sub_) sub_mask_ |= uint64_t{1} << count_;
-      ++count_;
+    std::size_t size() const { return count_; }
+    uint16_t operator[](std::size_t i) const { return i < count_ ? values_[i] : 0; }
+    // Parameter i, or `fallback` when it is absent or zero.
+    uint16_t get(std::size_t i, uint16_t fallback) const {
+        uint16_t v = (*this)[i];
+        return v == 0 ? fallback : v;
     }
-    current_ = 0;
-    current_sub_ = next_is_sub;
-  }
+    // Parameter i was introduced by ':' (a sub-parameter of the one before).
+    bool is_sub(std::size_t i) const { return i < count_ && (sub_mask_ >> i & 1) != 0; }
+    // Number of sub-parameters following parameter i.
+    std::size_t subs_after(std::size_t i) const {
+        std::size_t n = 0;
+        while (is_sub(i + 1 + n)) ++n;
+        return n;
+    }
 
- private:
-  uint16_t values_[kMax]{};
-  uint64_t sub_mask_ = 0;
-  std::size_t count_ = 0;
-  uint16_t current_ = 0;
-  bool current_sub_ = false;
+    void clear() {
+        count_ = 0;
+        current_ = 0;
+        current_sub_ = false;
+        sub_mask_ = 0;
+    }
+    void digit(uint8_t d) { current_ = static_cast<uint16_t>(std::min<uint32_t>(current_ * 10u + d, kMaxValue)); }
+    void finish(bool next_is_sub) {
+        if (count_ < kMax) {
+            values_[count_] = current_;
+            if (current_sub_) sub_mask_ |= uint64_t{1} << count_;
+            ++count_;
+        }
+        current_ = 0;
+        current_sub_ = next_is_sub;
+    }
+
+private:
+    uint16_t values_[kMax]{};
+    uint64_t sub_mask_ = 0;
+    std::size_t count_ = 0;
+    uint16_t current_ = 0;
+    bool current_sub_ = false;
 };
 
 // A control function's selector packed in one integer: the private marker,
 // the intermediate byte and the final byte. Dispatchers switch on it.
 constexpr uint32_t seq_key(char final, char prefix = 0, char intermediate = 0) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(prefix)) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(intermediate)) << 8 | static_cast<uint8_t>(final);
+    return static_cast<uint32_t>(static_cast<uint8_t>(prefix)) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(intermediate)) << 8 | static_cast<uint8_t>(final);
 }
 
 template <class H>
 concept ParserHandler = requires(H h, const uint8_t* p, std::size_t n, char32_t c, uint8_t b, const Params& ps,
                                  uint32_t key, std::string_view s, bool bel) {
-  h.print_ascii(p, n);  // a run of bytes 0x20..0x7E
-  h.print(c);           // one decoded character (never a control)
-  h.execute(b);         // a C0 control
-  h.esc_dispatch(key);
-  h.csi_dispatch(ps, key);
-  h.osc_dispatch(s, bel);  // the OSC's data; `bel` when BEL ended it
+    h.print_ascii(p, n);  // a run of bytes 0x20..0x7E
+    h.print(c);           // one decoded character (never a control)
+    h.execute(b);         // a C0 control
+    h.esc_dispatch(key);
+    h.csi_dispatch(ps, key);
+    h.osc_dispatch(s, bel);  // the OSC's data; `bel` when BEL ended it
 };
 
 // End of the run of printable ASCII (0x20..0x7E) that starts at `p`. Eight
 // bytes at a time: a word passes when no byte is below 0x20 and none is
 // above 0x7E (both tests are exact for presence), then bytewise.
 inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  while (end - p >= 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    const uint64_t below = (v - kOnes * 0x20) & ~v & kHigh;
-    const uint64_t above = ((v + kOnes) | v) & kHigh;
-    if ((below | above) != 0) break;
-    p += 8;
-  }
-  while (p < end && static_cast<uint8_t>(*p - 0x20) < 0x5F) ++p;
-  return p;
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        const uint64_t below = (v - kOnes * 0x20) & ~v & kHigh;
+        const uint64_t above = ((v + kOnes) | v) & kHigh;
+        if ((below | above) != 0) break;
+        p += 8;
+    }
+    while (p < end && static_cast<uint8_t>(*p - 0x20) < 0x5F) ++p;
+    return p;
 }
 
 // Decodes the well-formed UTF-8 character at `p` (lead byte >= 0xC2) into
 // `c` and returns the byte after it; null when the character is malformed or
 // runs past `end`, which the byte-by-byte decoder then handles.
 inline const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& c) {
-  const uint8_t b0 = p[0];
-  const auto cont = [](uint8_t b) { return static_cast<uint8_t>(b - 0x80) < 0x40; };
-  if (b0 <= 0xDF) {
-    if (end - p < 2 || !cont(p[1])) return nullptr;
-    c = static_cast<char32_t>(b0 & 0x1F) << 6 | (p[1] & 0x3F);
-    return p + 2;
-  }
-  if (b0 <= 0xEF) {
-    if (end - p < 3) return nullptr;
-    const uint8_t b1 = p[1];
-    // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
-    const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF;
-    if (b1 < lo || b1 > hi || !cont(p[2])) return nullptr;
-    c = static_cast<char32_t>(b0 & 0x0F) << 12 | static_cast<char32_t>(b1 & 0x3F) << 6 | (p[2] & 0x3F);
-    return p + 3;
-  }
-  if (b0 <= 0xF4) {
-    if (end - p < 4) return nullptr;
-    const uint8_t b1 = p[1];
-    // Nothing overlong (F0 80..8F) and nothing above U+10FFFF (F4 90..).
-    const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < lo || b1 > hi || !cont(p[2]) || !cont(p[3])) return nullptr;
-    c = static_cast<char32_t>(b0 & 0x07) << 18 | static_cast<char32_t>(b1 & 0x3F) << 12 |
-        static_cast<char32_t>(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    return p + 4;
-  }
-  return nullptr;
+    const uint8_t b0 = p[0];
+    const auto cont = [](uint8_t b) { return static_cast<uint8_t>(b - 0x80) < 0x40; };
+    if (b0 <= 0xDF) {
+        if (end - p < 2 || !cont(p[1])) return nullptr;
+        c = static_cast<char32_t>(b0 & 0x1F) << 6 | (p[1] & 0x3F);
+        return p + 2;
+    }
+    if (b0 <= 0xEF) {
+        if (end - p < 3) return nullptr;
+        const uint8_t b1 = p[1];
+        // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
+        const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF;
+        if (b1 < lo || b1 > hi || !cont(p[2])) return nullptr;
+        c = static_cast<char32_t>(b0 & 0x0F) << 12 | static_cast<char32_t>(b1 & 0x3F) << 6 | (p[2] & 0x3F);
+        return p + 3;
+    }
+    if (b0 <= 0xF4) {
+        if (end - p < 4) return nullptr;
+        const uint8_t b1 = p[1];
+        // Nothing overlong (F0 80..8F) and nothing above U+10FFFF (F4 90..).
+        const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
+        const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (b1 < lo || b1 > hi || !cont(p[2]) || !cont(p[3])) return nullptr;
+        c = static_cast<char32_t>(b0 & 0x07) << 18 | static_cast<char32_t>(b1 & 0x3F) << 12 |
+            static_cast<char32_t>(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        return p + 4;
+    }
+    return nullptr;
 }
 
 class Parser {
- public:
-  // Longest OSC string kept; a longer one is dropped whole when it ends. The
-  // bound leaves room for a base64 OSC 52 payload of the default size.
-  static constexpr std::size_t kMaxOsc = (1u << 20) * 4 / 3 + 64;
+public:
+    // Longest OSC string kept; a longer one is dropped whole when it ends. The
+    // bound leaves room for a base64 OSC 52 payload of the default size.
+    static constexpr std::size_t kMaxOsc = (1u << 20) * 4 / 3 + 64;
 
-  template <ParserHandler H>
-  void advance(H& h, std::span<const uint8_t> bytes);
+    template <ParserHandler H>
+    void advance(H& h, std::span<const uint8_t> bytes);
 
-  parse::State state() const { return state_; }
-  void reset() { *this = Parser{}; }
+    parse::State state() const { return state_; }
+    void reset() { *this = Parser{}; }
 
- private:
-  template <ParserHandler H>
-  void step(H& h, uint8_t b);
-  void enter(parse::State next);
-  template <ParserHandler H>
-  void utf8(H& h, uint8_t b);
-  template <ParserHandler H>
-  void emit_char(H& h, char32_t c);
-  template <ParserHandler H>
-  void utf8_invalid(H& h);
-  template <ParserHandler H>
-  void finish_osc(H& h, bool bel);
+private:
+    template <ParserHandler H>
+    void step(H& h, uint8_t b);
+    void enter(parse::State next);
+    template <ParserHandler H>
+    void utf8(H& h, uint8_t b);
+    template <ParserHandler H>
+    void emit_char(H& h, char32_t c);
+    template <ParserHandler H>
+    void utf8_invalid(H& h);
+    template <ParserHandler H>
+    void finish_osc(H& h, bool bel);
 
-  void collect(uint8_t b) {
-    if (intermediate_ == 0) intermediate_ = static_cast<char>(b);
-    else too_many_intermediates_ = true;
-  }
+    void collect(uint8_t b) {
+        if (intermediate_ == 0)
+            intermediate_ = static_cast<char>(b);
+        else
+            too_many_intermediates_ = true;
+    }
 
-  parse::State state_ = parse::State::Ground;
-  Params params_;
-  char prefix_ = 0;
-  char intermediate_ = 0;
-  bool too_many_intermediates_ = false;
-  std::string osc_;
-  bool osc_overflow_ = false;
-  // UTF-8 decoder: code point so far, bytes still needed, range of the next byte.
-  char32_t cp_ = 0;
-  uint8_t need_ = 0;
-  uint8_t lo_ = 0x80;
-  uint8_t hi_ = 0xBF;
+    parse::State state_ = parse::State::Ground;
+    Params params_;
+    char prefix_ = 0;
+    char intermediate_ = 0;
+    bool too_many_intermediates_ = false;
+    std::string osc_;
+    bool osc_overflow_ = false;
+    // UTF-8 decoder: code point so far, bytes still needed, range of the next byte.
+    char32_t cp_ = 0;
+    uint8_t need_ = 0;
+    uint8_t lo_ = 0x80;
+    uint8_t hi_ = 0xBF;
 };
 
 template <ParserHandler H>
 void Parser::advance(H& h, std::span<const uint8_t> bytes) {
-  const uint8_t* p = bytes.data();
-  const uint8_t* end = p + bytes.size();
-  while (p < end) {
-    if (state_ == parse::State::Ground && need_ == 0) {
-      uint8_t b = *p;
-      if (b >= 0xC2) {
-        // A whole well-formed UTF-8 character in the buffer skips the state
-        // machine; anything else takes the byte-by-byte path below.
-        char32_t c;
-        if (const uint8_t* q = decode_utf8(p, end, c)) {
-          p = q;
-          emit_char(h, c);
-          continue;
+    const uint8_t* p = bytes.data();
+    const uint8_t* end = p + bytes.size();
+    while (p < end) {
+        if (state_ == parse::State::Ground && need_ == 0) {
+            uint8_t b = *p;
+            if (b >= 0xC2) {
+                // A whole well-formed UTF-8 character in the buffer skips the state
+                // machine; anything else takes the byte-by-byte path below.
+                char32_t c;
+                if (const uint8_t* q = decode_utf8(p, end, c)) {
+                    p = q;
+                    emit_char(h, c);
+                    continue;
+                }
+            } else if (b >= 0x20 && b < 0x7F) {
+                // Bulk path: hand a whole run of printable ASCII over in one call.
+                const uint8_t* q = scan_printable(p, end);
+                h.print_ascii(p, static_cast<std::size_t>(q - p));
+                p = q;
+                continue;
+            }
+            ++p;
+            if (b < 0x20) {
+                if (b != 0x1B) {
+                    h.execute(b);
+                } else if (p < end && *p == '[') {
+                    // ESC [ is by far the most common sequence start.
+                    ++p;
+                    enter(parse::State::CsiEntry);
+                } else {
+                    enter(parse::State::Escape);
+                }
+                continue;
+            }
+            step(h, b);
+            continue;
         }
-      } else if (b >= 0x20 && b < 0x7F) {
-        // Bulk path: hand a whole run of printable ASCII over in one call.
-        const uint8_t* q = scan_printable(p, end);
-        h.print_ascii(p, static_cast<std::size_t>(q - p));
-        p = q;
-        continue;
-      }
-      ++p;
-      if (b < 0x20) {
-        if (b != 0x1B) {
-          h.execute(b);
-        } else if (p < end && *p == '[') {
-          // ESC [ is by far the most common sequence start.
-          ++p;
-          enter(parse::State::CsiEntry);
-        } else {
-          enter(parse::State::Escape);
+        if (state_ == parse::State::CsiEntry || state_ == parse::State::CsiParam) {
+            // Parameter digits and ';' make up most of a CSI; take them without the table.
+            while (p < end) {
+                const uint8_t b = *p;
+                if (static_cast<uint8_t>(b - '0') < 10)
+                    params_.digit(static_cast<uint8_t>(b - '0'));
+                else if (b == ';')
+                    params_.finish(false);
+                else
+                    break;
+                state_ = parse::State::CsiParam;
+                ++p;
+            }
+            if (p == end) break;
+            const uint8_t b = *p;
+            if (b >= 0x40 && b <= 0x7E) {
+                // The final byte, as the table would dispatch it.
+                ++p;
+                params_.finish(false);
+                state_ = parse::State::Ground;
+                if (!too_many_intermediates_)
+                    h.csi_dispatch(params_, seq_key(static_cast<char>(b), prefix_, intermediate_));
+                continue;
+            }
         }
-        continue;
-      }
-      step(h, b);
-      continue;
+        step(h, *p++);
     }
-    if (state_ == parse::State::CsiEntry || state_ == parse::State::CsiParam) {
-      // Parameter digits and ';' make up most of a CSI; take them without the table.
-      while (p < end) {
-        const uint8_t b = *p;
-        if (static_cast<uint8_t>(b - '0') < 10) params_.digit(static_cast<uint8_t>(b - '0'));
-        else if (b == ';') params_.finish(false);
-        else break;
-        state_ = parse::State::CsiParam;
-        ++p;
-      }
-      if (p == end) break;
-      const uint8_t b = *p;
-      if (b >= 0x40 && b <= 0x7E) {
-        // The final byte, as the table would dispatch it.
-        ++p;
-        params_.finish(false);
-        state_ = parse::State::Ground;
-        if (!too_many_intermediates_) h.csi_dispatch(params_, seq_key(static_cast<char>(b), prefix_, intermediate_));
-        continue;
-      }
-    }
-    step(h, *p++);
-  }
 }
 
 template <ParserHandler H>
 void Parser::step(H& h, uint8_t b) {
-  using parse::Action;
-  if (need_ != 0) {
-    utf8(h, b);
-    return;
-  }
-  const parse::Transition t = parse::kTable[static_cast<int>(state_)][b];
-  // The exit action of an OSC string (dispatch) comes before the transition's own.
-  if (state_ == parse::State::OscString && t.next != state_) finish_osc(h, b == 0x07);
-  switch (t.action) {
-    case Action::None:
-    case Action::Ignore:
-      break;
-    case Action::Print:
-      h.print_ascii(&b, 1);
-      break;
-    case Action::Execute:
-      h.execute(b);
-      break;
-    case Action::Collect:
-      collect(b);
-      break;
-    case Action::Prefix:
-      if (prefix_ == 0) prefix_ = static_cast<char>(b);
-      else too_many_intermediates_ = true;
-      break;
-    case Action::Param:
-      params_.digit(static_cast<uint8_t>(b - '0'));
-      break;
-    case Action::ParamSep:
-      params_.finish(false);
-      break;
-    case Action::SubParamSep:
-      params_.finish(true);
-      break;
-    case Action::EscDispatch:
-      if (!too_many_intermediates_) h.esc_dispatch(seq_key(static_cast<char>(b), 0, intermediate_));
-      break;
-    case Action::CsiDispatch:
-      params_.finish(false);
-      if (!too_many_intermediates_) h.csi_dispatch(params_, seq_key(static_cast<char>(b), prefix_, intermediate_));
-      break;
-    case Action::OscPut:
-      if (osc_.size() < kMaxOsc) osc_.push_back(static_cast<char>(b));
-      else osc_overflow_ = true;
-      break;
-    case Action::Utf8:
-      utf8(h, b);
-      return;
-  }
-  if (t.next != state_) enter(t.next);
+    using parse::Action;
+    if (need_ != 0) {
+        utf8(h, b);
+        return;
+    }
+    const parse::Transition t = parse::kTable[static_cast<int>(state_)][b];
+    // The exit action of an OSC string (dispatch) comes before the transition's own.
+    if (state_ == parse::State::OscString && t.next != state_) finish_osc(h, b == 0x07);
+    switch (t.action) {
+        case Action::None:
+        case Action::Ignore: break;
+        case Action::Print: h.print_ascii(&b, 1); break;
+        case Action::Execute: h.execute(b); break;
+        case Action::Collect: collect(b); break;
+        case Action::Prefix:
+            if (prefix_ == 0)
+                prefix_ = static_cast<char>(b);
+            else
+                too_many_intermediates_ = true;
+            break;
+        case Action::Param: params_.digit(static_cast<uint8_t>(b - '0')); break;
+        case Action::ParamSep: params_.finish(false); break;
+        case Action::SubParamSep: params_.finish(true); break;
+        case Action::EscDispatch:
+            if (!too_many_intermediates_) h.esc_dispatch(seq_key(static_cast<char>(b), 0, intermediate_));
+            break;
+        case Action::CsiDispatch:
+            params_.finish(false);
+            if (!too_many_intermediates_)
+                h.csi_dispatch(params_, seq_key(static_cast<char>(b), prefix_, intermediate_));
+            break;
+        case Action::OscPut:
+            if (osc_.size() < kMaxOsc)
+                osc_.push_back(static_cast<char>(b));
+            else
+                osc_overflow_ = true;
+            break;
+        case Action::Utf8: utf8(h, b); return;
+    }
+    if (t.next != state_) enter(t.next);
 }
 
 inline void Parser::enter(parse::State next) {
-  using parse::State;
-  state_ = next;
-  switch (next) {
-    case State::Escape:
-    case State::CsiEntry:
-    case State::DcsEntry:
-      params_.clear();
-      prefix_ = 0;
-      intermediate_ = 0;
-      too_many_intermediates_ = false;
-      break;
-    default:
-      break;
-  }
+    using parse::State;
+    state_ = next;
+    switch (next) {
+        case State::Escape:
+        case State::CsiEntry:
+        case State::DcsEntry:
+            params_.clear();
+            prefix_ = 0;
+            intermediate_ = 0;
+            too_many_intermediates_ = false;
+            break;
+        default: break;
+    }
 }
 
 template <ParserHandler H>
 void Parser::finish_osc(H& h, bool bel) {
-  if (!osc_overflow_) h.osc_dispatch(std::string_view(osc_), bel);
-  osc_.clear();
-  // A hostile OSC can leave a large buffer behind; give it back.
-  if (osc_.capacity() > 4096) osc_.shrink_to_fit();
-  osc_overflow_ = false;
+    if (!osc_overflow_) h.osc_dispatch(std::string_view(osc_), bel);
+    osc_.clear();
+    // A hostile OSC can leave a large buffer behind; give it back.
+    if (osc_.capacity() > 4096) osc_.shrink_to_fit();
+    osc_overflow_ = false;
 }
 
 template <ParserHandler H>
 void Parser::utf8(H& h, uint8_t b) {
-  if (need_ == 0) {
-    if (b >= 0xC2 && b <= 0xDF) {
-      cp_ = b & 0x1F;
-      need_ = 1;
-      lo_ = 0x80;
-      hi_ = 0xBF;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp_ = b & 0x0F;
-      need_ = 2;
-      lo_ = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-      hi_ = b == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp_ = b & 0x07;
-      need_ = 3;
-      lo_ = b == 0xF0 ? 0x90 : 0x80;
-      hi_ = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-    } else {
-      emit_char(h, U'\uFFFD');
+    if (need_ == 0) {
+        if (b >= 0xC2 && b <= 0xDF) {
+            cp_ = b & 0x1F;
+            need_ = 1;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            cp_ = b & 0x0F;
+            need_ = 2;
+            lo_ = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            hi_ = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            cp_ = b & 0x07;
+            need_ = 3;
+            lo_ = b == 0xF0 ? 0x90 : 0x80;
+            hi_ = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+        } else {
+            emit_char(h, U'\uFFFD');
+        }
+        return;
     }
-    return;
-  }
-  if (b < lo_ || b > hi_) {
-    // The sequence broke off: one replacement character, and the byte is read
-    // again on its own.
-    utf8_invalid(h);
-    step(h, b);
-    return;
-  }
-  cp_ = cp_ << 6 | (b & 0x3F);
-  lo_ = 0x80;
-  hi_ = 0xBF;
-  if (--need_ == 0) emit_char(h, cp_);
+    if (b < lo_ || b > hi_) {
+        // The sequence broke off: one replacement character, and the byte is read
+        // again on its own.
+        utf8_invalid(h);
+        step(h, b);
+        return;
+    }
+    cp_ = cp_ << 6 | (b & 0x3F);
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (--need_ == 0) emit_char(h, cp_);
 }
 
 template <ParserHandler H>
 void Parser::utf8_invalid(H& h) {
-  need_ = 0;
-  lo_ = 0x80;
-  hi_ = 0xBF;
-  emit_char(h, U'\uFFFD');
+    need_ = 0;
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    emit_char(h, U'\uFFFD');
 }
 
 template <ParserHandler H>
 void Parser::emit_char(H& h, char32_t c) {
-  if (c >= 0x80 && c <= 0x9F) {
-    // A C1 control written as UTF-8 acts as its 7-bit form, ESC + (c - 0x40).
-    enter(parse::State::Escape);
-    step(h, static_cast<uint8_t>(c - 0x40));
-    return;
-  }
-  h.print(c);
+    if (c >= 0x80 && c <= 0x9F) {
+        // A C1 control written as UTF-8 acts as its 7-bit form, ESC + (c - 0x40).
+        enter(parse::State::Escape);
+        step(h, static_cast<uint8_t>(c - 0x40));
+        return;
+    }
+    h.print(c);
 }
 
 }  // namespace vt

@@ -9,24 +9,24 @@
 namespace vt {
 
 struct Line {
-  int32_t value = 0;
-  friend constexpr auto operator<=>(Line, Line) = default;
-  friend constexpr Line operator+(Line l, int32_t n) { return Line{l.value + n}; }
-  friend constexpr Line operator-(Line l, int32_t n) { return Line{l.value - n}; }
+    int32_t value = 0;
+    friend constexpr auto operator<=>(Line, Line) = default;
+    friend constexpr Line operator+(Line l, int32_t n) { return Line{l.value + n}; }
+    friend constexpr Line operator-(Line l, int32_t n) { return Line{l.value - n}; }
 };
 
 struct Column {
-  uint32_t value = 0;
-  friend constexpr auto operator<=>(Column, Column) = default;
-  friend constexpr Column operator+(Column c, uint32_t n) { return Column{c.value + n}; }
-  friend constexpr Column operator-(Column c, uint32_t n) { return Column{c.value - n}; }
+    uint32_t value = 0;
+    friend constexpr auto operator<=>(Column, Column) = default;
+    friend constexpr Column operator+(Column c, uint32_t n) { return Column{c.value + n}; }
+    friend constexpr Column operator-(Column c, uint32_t n) { return Column{c.value - n}; }
 };
 
 // A grid point; points order by line, then column (reading order).
 struct Point {
-  Line line;
-  Column column;
-  friend constexpr auto operator<=>(const Point&, const Point&) = default;
+    Line line;
+    Column column;
+    friend constexpr auto operator<=>(const Point&, const Point&) = default;
 };
 
 // Which half of a cell the pointer is over; selections use it to decide
@@ -35,18 +35,18 @@ enum class Side : uint8_t { Left, Right };
 
 // Size of the screen in cells. Counts, not positions.
 struct TermSize {
-  uint32_t columns = 80;
-  uint32_t lines = 24;
-  friend constexpr bool operator==(const TermSize&, const TermSize&) = default;
+    uint32_t columns = 80;
+    uint32_t lines = 24;
+    friend constexpr bool operator==(const TermSize&, const TermSize&) = default;
 };
 
 // Window size as the pseudo-terminal takes it: cells and the pixel size of a cell.
 struct WindowSize {
-  uint16_t lines = 0;
-  uint16_t columns = 0;
-  uint16_t cell_width = 0;
-  uint16_t cell_height = 0;
-  friend constexpr bool operator==(const WindowSize&, const WindowSize&) = default;
+    uint16_t lines = 0;
+    uint16_t columns = 0;
+    uint16_t cell_width = 0;
+    uint16_t cell_height = 0;
+    friend constexpr bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
 }  // namespace vt

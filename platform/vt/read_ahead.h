@@ -25,47 +25,47 @@
 namespace vt {
 
 class ReadAhead final : public PtySource {
- public:
-  // Bytes the ring holds; past this the thread stops reading and the writer
-  // feels the pseudo-terminal fill up, as it would with no ring.
-  static constexpr std::size_t kCapacity = 256 << 10;
+public:
+    // Bytes the ring holds; past this the thread stops reading and the writer
+    // feels the pseudo-terminal fill up, as it would with no ring.
+    static constexpr std::size_t kCapacity = 256 << 10;
 
-  // Starts reading `source`; without an eventfd or a thread it returns
-  // `source` as it was, unwrapped, and sets `error`.
-  static std::unique_ptr<PtySource> wrap(std::unique_ptr<PtySource> source, std::error_code& error);
+    // Starts reading `source`; without an eventfd or a thread it returns
+    // `source` as it was, unwrapped, and sets `error`.
+    static std::unique_ptr<PtySource> wrap(std::unique_ptr<PtySource> source, std::error_code& error);
 
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
-  // Stops the thread, then drops the wrapped source.
-  ~ReadAhead() override;
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    // Stops the thread, then drops the wrapped source.
+    ~ReadAhead() override;
 
-  IoResult read(std::span<std::uint8_t> buffer) override;
-  IoResult write(std::span<const std::uint8_t> bytes) override { return source_->write(bytes); }
-  PtyDescriptors descriptors() const override;
-  std::optional<events::ChildExit> next_child_event() override { return source_->next_child_event(); }
-  void on_resize(WindowSize size) override { source_->on_resize(size); }
+    IoResult read(std::span<std::uint8_t> buffer) override;
+    IoResult write(std::span<const std::uint8_t> bytes) override { return source_->write(bytes); }
+    PtyDescriptors descriptors() const override;
+    std::optional<events::ChildExit> next_child_event() override { return source_->next_child_event(); }
+    void on_resize(WindowSize size) override { source_->on_resize(size); }
 
- private:
-  ReadAhead(std::unique_ptr<PtySource> source, int ready_fd, int stop_fd);
-  void run();
-  // With the lock held: reads the wrapped source into the ring's free space.
-  // False once the output has ended.
-  bool fill_locked(bool hung_up);
-  void set_ready_locked(bool ready);
+private:
+    ReadAhead(std::unique_ptr<PtySource> source, int ready_fd, int stop_fd);
+    void run();
+    // With the lock held: reads the wrapped source into the ring's free space.
+    // False once the output has ended.
+    bool fill_locked(bool hung_up);
+    void set_ready_locked(bool ready);
 
-  std::unique_ptr<PtySource> source_;
-  const int ready_fd_;
-  const int stop_fd_;
-  std::unique_ptr<std::uint8_t[]> ring_;
+    std::unique_ptr<PtySource> source_;
+    const int ready_fd_;
+    const int stop_fd_;
+    std::unique_ptr<std::uint8_t[]> ring_;
 
-  std::mutex mutex_;
-  std::condition_variable room_;
-  std::size_t head_ = 0;  // the oldest byte
-  std::size_t size_ = 0;
-  std::error_code end_;  // the error that ended the output, once it has
-  bool ready_ = false;
-  bool stopping_ = false;
-  std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable room_;
+    std::size_t head_ = 0;  // the oldest byte
+    std::size_t size_ = 0;
+    std::error_code end_;  // the error that ended the output, once it has
+    bool ready_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 }  // namespace vt

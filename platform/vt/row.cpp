@@ -5,80 +5,79 @@
 namespace vt {
 
 void Row::reset(uint32_t columns, const Cell& blank) {
-  if (blank.is_default() && cells.size() == columns) {
-    std::fill(cells.begin(), cells.begin() + std::min<std::size_t>(occ_, columns), blank);
-    occ_ = 0;
-  } else {
-    cells.assign(columns, blank);
-    occ_ = blank.is_default() ? 0 : columns;
-  }
-  extras_.clear();
+    if (blank.is_default() && cells.size() == columns) {
+        std::fill(cells.begin(), cells.begin() + std::min<std::size_t>(occ_, columns), blank);
+        occ_ = 0;
+    } else {
+        cells.assign(columns, blank);
+        occ_ = blank.is_default() ? 0 : columns;
+    }
+    extras_.clear();
 }
 
 void Row::resize(uint32_t columns, const Cell& blank) {
-  cells.resize(columns, blank);
-  if (!blank.is_default()) occ_ = columns;
-  occ_ = std::min(occ_, columns);
-  if (extras_.empty()) return;
-  compact();
+    cells.resize(columns, blank);
+    if (!blank.is_default()) occ_ = columns;
+    occ_ = std::min(occ_, columns);
+    if (extras_.empty()) return;
+    compact();
 }
 
 uint16_t Row::intern(const CellExtra& e) {
-  if (!extras_.empty()) {
-    const CellExtra& last = extras_.back();
-    if (last.zerowidth.empty() && last.underline_color == e.underline_color && last.hyperlink == e.hyperlink &&
-        e.zerowidth.empty())
-      return static_cast<uint16_t>(extras_.size());
-  }
-  // Overwritten cells leave unused entries behind; sweep them before the
-  // table outgrows what the row's cells can refer to.
-  if (extras_.size() >= std::max<std::size_t>(64, cells.size() * 2) || extras_.size() >= 0xFFFE) compact();
-  extras_.push_back(e);
-  return static_cast<uint16_t>(extras_.size());
+    if (!extras_.empty()) {
+        const CellExtra& last = extras_.back();
+        if (last.zerowidth.empty() && last.underline_color == e.underline_color && last.hyperlink == e.hyperlink &&
+            e.zerowidth.empty())
+            return static_cast<uint16_t>(extras_.size());
+    }
+    // Overwritten cells leave unused entries behind; sweep them before the
+    // table outgrows what the row's cells can refer to.
+    if (extras_.size() >= std::max<std::size_t>(64, cells.size() * 2) || extras_.size() >= 0xFFFE) compact();
+    extras_.push_back(e);
+    return static_cast<uint16_t>(extras_.size());
 }
 
 void Row::push_zerowidth(uint32_t col, char32_t c) {
-  if (col >= cells.size()) return;
-  touch(col + 1);
-  Cell& cell = cells[col];
-  // A cluster's zero-width characters are bounded so one cell cannot hold an
-  // endless stream of combining marks.
-  constexpr std::size_t kMaxZeroWidth = 32;
-  if (cell.extra != 0) {
-    CellExtra& e = extras_[cell.extra - 1u];
-    if (e.zerowidth.size() >= kMaxZeroWidth) return;
-    // The entry may be shared with neighbours; give this cell its own copy.
-    bool shared = false;
-    for (std::size_t i = 0; i < cells.size() && !shared; ++i)
-      shared = i != col && cells[i].extra == cell.extra;
-    if (!shared) {
-      e.zerowidth.push_back(c);
-      return;
+    if (col >= cells.size()) return;
+    touch(col + 1);
+    Cell& cell = cells[col];
+    // A cluster's zero-width characters are bounded so one cell cannot hold an
+    // endless stream of combining marks.
+    constexpr std::size_t kMaxZeroWidth = 32;
+    if (cell.extra != 0) {
+        CellExtra& e = extras_[cell.extra - 1u];
+        if (e.zerowidth.size() >= kMaxZeroWidth) return;
+        // The entry may be shared with neighbours; give this cell its own copy.
+        bool shared = false;
+        for (std::size_t i = 0; i < cells.size() && !shared; ++i) shared = i != col && cells[i].extra == cell.extra;
+        if (!shared) {
+            e.zerowidth.push_back(c);
+            return;
+        }
+        CellExtra copy = e;
+        copy.zerowidth.push_back(c);
+        uint16_t id = intern(copy);
+        cells[col].extra = id;
+        return;
     }
-    CellExtra copy = e;
-    copy.zerowidth.push_back(c);
-    uint16_t id = intern(copy);
+    CellExtra e;
+    e.zerowidth.push_back(c);
+    uint16_t id = intern(e);
     cells[col].extra = id;
-    return;
-  }
-  CellExtra e;
-  e.zerowidth.push_back(c);
-  uint16_t id = intern(e);
-  cells[col].extra = id;
 }
 
 void Row::compact() {
-  std::vector<uint16_t> remap(extras_.size() + 1, 0);
-  for (const Cell& c : cells)
-    if (c.extra != 0 && c.extra <= extras_.size()) remap[c.extra] = 1;
-  std::vector<CellExtra> kept;
-  for (std::size_t i = 1; i < remap.size(); ++i) {
-    if (remap[i] == 0) continue;
-    kept.push_back(std::move(extras_[i - 1]));
-    remap[i] = static_cast<uint16_t>(kept.size());
-  }
-  for (Cell& c : cells) c.extra = c.extra <= extras_.size() ? remap[c.extra] : 0;
-  extras_ = std::move(kept);
+    std::vector<uint16_t> remap(extras_.size() + 1, 0);
+    for (const Cell& c : cells)
+        if (c.extra != 0 && c.extra <= extras_.size()) remap[c.extra] = 1;
+    std::vector<CellExtra> kept;
+    for (std::size_t i = 1; i < remap.size(); ++i) {
+        if (remap[i] == 0) continue;
+        kept.push_back(std::move(extras_[i - 1]));
+        remap[i] = static_cast<uint16_t>(kept.size());
+    }
+    for (Cell& c : cells) c.extra = c.extra <= extras_.size() ? remap[c.extra] : 0;
+    extras_ = std::move(kept);
 }
 
 }  // namespace vt

@@ -11,48 +11,48 @@
 namespace vt {
 
 class Row {
- public:
-  std::vector<Cell, PoolAllocator<Cell>> cells;
+public:
+    std::vector<Cell, PoolAllocator<Cell>> cells;
 
-  // Fill the row with `columns` copies of `blank` and forget its side table.
-  void reset(uint32_t columns, const Cell& blank);
-  // Change the width, keeping the cells that still fit.
-  void resize(uint32_t columns, const Cell& blank);
+    // Fill the row with `columns` copies of `blank` and forget its side table.
+    void reset(uint32_t columns, const Cell& blank);
+    // Change the width, keeping the cells that still fit.
+    void resize(uint32_t columns, const Cell& blank);
 
-  const CellExtra* extra(const Cell& c) const { return c.extra == 0 ? nullptr : &extras_[c.extra - 1u]; }
-  // An id for `e`, shared with the last entry when that one holds the same
-  // underline colour and hyperlink and no zero-width characters.
-  uint16_t intern(const CellExtra& e);
-  // Append a zero-width character to cell `col`.
-  void push_zerowidth(uint32_t col, char32_t c);
-  // Side-table entries in use and kept; the invariant check reads this.
-  std::size_t extra_count() const { return extras_.size(); }
+    const CellExtra* extra(const Cell& c) const { return c.extra == 0 ? nullptr : &extras_[c.extra - 1u]; }
+    // An id for `e`, shared with the last entry when that one holds the same
+    // underline colour and hyperlink and no zero-width characters.
+    uint16_t intern(const CellExtra& e);
+    // Append a zero-width character to cell `col`.
+    void push_zerowidth(uint32_t col, char32_t c);
+    // Side-table entries in use and kept; the invariant check reads this.
+    std::size_t extra_count() const { return extras_.size(); }
 
-  bool wrapped() const { return !cells.empty() && cells.back().has(flags::WrapLine); }
-  void set_wrapped(bool on) {
-    if (cells.empty()) return;
-    if (on) {
-      cells.back().flags |= flags::WrapLine;
-      touch(static_cast<uint32_t>(cells.size()));
-    } else {
-      cells.back().flags &= static_cast<uint16_t>(~flags::WrapLine);
+    bool wrapped() const { return !cells.empty() && cells.back().has(flags::WrapLine); }
+    void set_wrapped(bool on) {
+        if (cells.empty()) return;
+        if (on) {
+            cells.back().flags |= flags::WrapLine;
+            touch(static_cast<uint32_t>(cells.size()));
+        } else {
+            cells.back().flags &= static_cast<uint16_t>(~flags::WrapLine);
+        }
     }
-  }
 
-  // Cells from `occupied()` on are default blanks, so clearing a row for
-  // reuse touches only what was written. Every writer calls `touch` with the
-  // end of what it wrote.
-  void touch(uint32_t end) {
-    if (end > occ_) occ_ = end;
-  }
-  uint32_t occupied() const { return occ_; }
+    // Cells from `occupied()` on are default blanks, so clearing a row for
+    // reuse touches only what was written. Every writer calls `touch` with the
+    // end of what it wrote.
+    void touch(uint32_t end) {
+        if (end > occ_) occ_ = end;
+    }
+    uint32_t occupied() const { return occ_; }
 
- private:
-  // Drop side-table entries no cell refers to; renumbers the cells.
-  void compact();
+private:
+    // Drop side-table entries no cell refers to; renumbers the cells.
+    void compact();
 
-  std::vector<CellExtra> extras_;
-  uint32_t occ_ = 0;
+    std::vector<CellExtra> extras_;
+    uint32_t occ_ = 0;
 };
 
 }  // namespace vt

@@ -9,7 +9,7 @@ namespace vt {
 namespace {
 constexpr uint32_t kMaxDimension = 32767;
 TermSize clamp_size(TermSize s) {
-  return TermSize{std::clamp<uint32_t>(s.columns, 1, kMaxDimension), std::clamp<uint32_t>(s.lines, 1, kMaxDimension)};
+    return TermSize{std::clamp<uint32_t>(s.columns, 1, kMaxDimension), std::clamp<uint32_t>(s.lines, 1, kMaxDimension)};
 }
 }  // namespace
 
@@ -19,131 +19,123 @@ Term::Term(TermSize size, Options options, std::shared_ptr<EventListener> listen
       primary_(clamp_size(size).columns, clamp_size(size).lines, options_.scrollback_lines),
       alt_(clamp_size(size).columns, clamp_size(size).lines, 0),
       tabs_(primary_.columns()) {
-  modes_ = default_modes();
-  scroll_bottom_ = primary_.lines() - 1;
+    modes_ = default_modes();
+    scroll_bottom_ = primary_.lines() - 1;
 }
 
 void Term::advance(std::span<const uint8_t> bytes) {
-  Dispatch d{*this};
-  parser_.advance(d, bytes);
+    Dispatch d{*this};
+    parser_.advance(d, bytes);
 }
 
 void Term::advance(std::string_view bytes) {
-  advance(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    advance(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void Term::send(Event e) {
-  if (listener_) listener_->send_event(std::move(e));
+    if (listener_) listener_->send_event(std::move(e));
 }
 
 void Term::set_options(Options options) {
-  const CursorStyle before = cursor_style();
-  const uint32_t dropped = primary_.set_max_history(options.scrollback_lines);
-  options_ = std::move(options);
-  if (dropped != 0 && !alt_active_) clamp_selection_to_history();
-  cursor_style_changed(before);
+    const CursorStyle before = cursor_style();
+    const uint32_t dropped = primary_.set_max_history(options.scrollback_lines);
+    options_ = std::move(options);
+    if (dropped != 0 && !alt_active_) clamp_selection_to_history();
+    cursor_style_changed(before);
 }
 
 const CellExtra* Term::extra(Point p) const {
-  const Row& r = grid().row(p.line.value);
-  return r.extra(r.cells[p.column.value]);
+    const Row& r = grid().row(p.line.value);
+    return r.extra(r.cells[p.column.value]);
 }
 
 std::u32string_view Term::zerowidth(Point p) const {
-  const CellExtra* e = extra(p);
-  return e ? std::u32string_view(e->zerowidth) : std::u32string_view();
+    const CellExtra* e = extra(p);
+    return e ? std::u32string_view(e->zerowidth) : std::u32string_view();
 }
 
 const Hyperlink* Term::hyperlink(Point p) const {
-  const CellExtra* e = extra(p);
-  return e ? e->hyperlink.get() : nullptr;
+    const CellExtra* e = extra(p);
+    return e ? e->hyperlink.get() : nullptr;
 }
 
 std::optional<Color> Term::underline_color(Point p) const {
-  const CellExtra* e = extra(p);
-  return e ? e->underline_color : std::nullopt;
+    const CellExtra* e = extra(p);
+    return e ? e->underline_color : std::nullopt;
 }
 
 CursorStyle Term::cursor_style() const {
-  CursorStyle s = program_cursor_style_.value_or(options_.default_cursor_style);
-  return s;
+    CursorStyle s = program_cursor_style_.value_or(options_.default_cursor_style);
+    return s;
 }
 
 RenderCursor Term::render_cursor() const {
-  RenderCursor r{cursor(), cursor_style().shape};
-  if (!modes_.has(Mode::ShowCursor)) r.shape = CursorShape::Hidden;
-  return r;
+    RenderCursor r{cursor(), cursor_style().shape};
+    if (!modes_.has(Mode::ShowCursor)) r.shape = CursorShape::Hidden;
+    return r;
 }
 
 uint8_t Term::kitty_flags() const {
-  if (!options_.kitty_keyboard) return 0;
-  return kitty_[alt_active_ ? 1 : 0].flags();
+    if (!options_.kitty_keyboard) return 0;
+    return kitty_[alt_active_ ? 1 : 0].flags();
 }
 
 void Term::cursor_style_changed(CursorStyle before) {
-  if (cursor_style().blinking != before.blinking) send(events::CursorBlinkingChange{});
+    if (cursor_style().blinking != before.blinking) send(events::CursorBlinkingChange{});
 }
 
 void Term::scroll_display(Scroll scroll) {
-  Grid& g = grid();
-  const int64_t offset = g.display_offset();
-  int64_t next = offset;
-  switch (scroll.kind) {
-    case Scroll::Kind::Delta:
-      next = offset + scroll.lines;
-      break;
-    case Scroll::Kind::PageUp:
-      next = offset + g.lines();
-      break;
-    case Scroll::Kind::PageDown:
-      next = offset - g.lines();
-      break;
-    case Scroll::Kind::Top:
-      next = g.history();
-      break;
-    case Scroll::Kind::Bottom:
-      next = 0;
-      break;
-  }
-  next = std::clamp<int64_t>(next, 0, g.history());
-  if (next != offset) {
-    g.set_display_offset(static_cast<uint32_t>(next));
-    g.mark_all_dirty();
-  }
+    Grid& g = grid();
+    const int64_t offset = g.display_offset();
+    int64_t next = offset;
+    switch (scroll.kind) {
+        case Scroll::Kind::Delta: next = offset + scroll.lines; break;
+        case Scroll::Kind::PageUp: next = offset + g.lines(); break;
+        case Scroll::Kind::PageDown: next = offset - g.lines(); break;
+        case Scroll::Kind::Top: next = g.history(); break;
+        case Scroll::Kind::Bottom: next = 0; break;
+    }
+    next = std::clamp<int64_t>(next, 0, g.history());
+    if (next != offset) {
+        g.set_display_offset(static_cast<uint32_t>(next));
+        g.mark_all_dirty();
+    }
 }
 
 void Term::scroll_to_point(Point p) {
-  Grid& g = grid();
-  const int32_t top = -static_cast<int32_t>(g.display_offset());
-  const int32_t bottom = top + static_cast<int32_t>(g.lines()) - 1;
-  if (p.line.value < top) scroll_display(Scroll::delta(top - p.line.value));
-  else if (p.line.value > bottom) scroll_display(Scroll::delta(bottom - p.line.value));
+    Grid& g = grid();
+    const int32_t top = -static_cast<int32_t>(g.display_offset());
+    const int32_t bottom = top + static_cast<int32_t>(g.lines()) - 1;
+    if (p.line.value < top)
+        scroll_display(Scroll::delta(top - p.line.value));
+    else if (p.line.value > bottom)
+        scroll_display(Scroll::delta(bottom - p.line.value));
 }
 
 std::string Term::check() const {
-  if (auto e = primary_.check(); !e.empty()) return "primary: " + e;
-  if (auto e = alt_.check(); !e.empty()) return "alternate: " + e;
-  if (alt_.history() != 0) return "alternate screen has scrollback";
-  if (primary_.columns() != alt_.columns() || primary_.lines() != alt_.lines()) return "screens differ in size";
-  const Grid& g = grid();
-  if (cursor_.line < 0 || static_cast<uint32_t>(cursor_.line) >= g.lines()) return "cursor line off the screen";
-  if (cursor_.col >= g.columns()) return "cursor column off the screen";
-  if (scroll_top_ > scroll_bottom_ || scroll_bottom_ >= g.lines()) return "scroll region out of the screen";
-  if (tabs_.columns() != g.columns()) return "tab stops do not match the columns";
-  for (const SavedCursor& s : saved_)
-    if (s.cursor.line < 0 || static_cast<uint32_t>(s.cursor.line) >= g.lines() || s.cursor.col >= g.columns())
-      return "saved cursor off the screen";
-  for (const KittyStack& k : kitty_)
-    if (k.size() > KittyStack::kMax) return "kitty stack over its bound";
-  if (selection_) {
-    const int32_t top = -static_cast<int32_t>(g.history());
-    const int32_t bottom = static_cast<int32_t>(g.lines());
-    for (const Anchor* a : {&selection_->start, &selection_->end})
-      if (a->point.line.value < top || a->point.line.value >= bottom || a->point.column.value >= g.columns())
-        return "selection anchor off the grid";
-  }
-  if (title_stack_.size() > kMaxTitles) return "title stack over its bound";
-  return {};
+    if (auto e = primary_.check(); !e.empty()) return "primary: " + e;
+    if (auto e = alt_.check(); !e.empty()) return "alternate: " + e;
+    if (alt_.history() != 0) return "alternate screen has scrollback";
+    if (primary_.columns() != alt_.columns() || primary_.lines() != alt_.lines()) return "screens differ in size";
+    const Grid& g = grid();
+    if (cursor_.line < 0 || static_cast<uint32_t>(cursor_.line) >= g.lines()) return "cursor line off the screen";
+    if (cursor_.col >= g.columns()) return "cursor column off the screen";
+    if (scroll_top_ > scroll_bottom_ || scroll_bottom_ >= g.lines()) return "scroll region out of the screen";
+    if (tabs_.columns() != g.columns()) return "tab stops do not match the columns";
+    for (const SavedCursor& s : saved_)
+        if (s.cursor.line < 0 || static_cast<uint32_t>(s.cursor.line) >= g.lines() || s.cursor.col >= g.columns())
+            return "saved cursor off the screen";
+    for (const KittyStack& k : kitty_)
+        if (k.size() > KittyStack::kMax) return "kitty stack over its bound";
+    if (selection_) {
+        const int32_t top = -static_cast<int32_t>(g.history());
+        const int32_t bottom = static_cast<int32_t>(g.lines());
+        for (const Anchor* a : {&selection_->start, &selection_->end})
+            if (a->point.line.value < top || a->point.line.value >= bottom || a->point.column.value >= g.columns())
+                return "selection anchor off the grid";
+    }
+    if (title_stack_.size() > kMaxTitles) return "title stack over its bound";
+    return {};
 }
 
 }  // namespace vt

@@ -14,294 +14,288 @@ namespace {
 constexpr std::size_t kMaxUriBytes = 2048;
 
 std::string_view next_field(std::string_view& rest) {
-  const auto semi = rest.find(';');
-  std::string_view field = rest.substr(0, semi);
-  rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-  return field;
+    const auto semi = rest.find(';');
+    std::string_view field = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+    return field;
 }
 
 std::optional<uint32_t> number(std::string_view s) {
-  uint32_t v = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc{} || p != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
+    uint32_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || p != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
 }
 
 int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 // One channel of 1 to 4 hex digits, scaled to 8 bits.
 std::optional<uint8_t> channel(std::string_view s) {
-  if (s.empty() || s.size() > 4) return std::nullopt;
-  uint32_t v = 0;
-  for (char c : s) {
-    const int h = hex(c);
-    if (h < 0) return std::nullopt;
-    v = v * 16 + static_cast<uint32_t>(h);
-  }
-  const uint32_t max = (1u << (4 * s.size())) - 1;
-  return static_cast<uint8_t>((v * 255 + max / 2) / max);
+    if (s.empty() || s.size() > 4) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : s) {
+        const int h = hex(c);
+        if (h < 0) return std::nullopt;
+        v = v * 16 + static_cast<uint32_t>(h);
+    }
+    const uint32_t max = (1u << (4 * s.size())) - 1;
+    return static_cast<uint8_t>((v * 255 + max / 2) / max);
 }
 
 // X11 colour specs: rgb:r/g/b (1-4 hex digits each) and #rgb, #rrggbb, #rrrgggbbb, #rrrrggggbbbb.
 std::optional<Rgb> parse_color(std::string_view s) {
-  if (s.starts_with("rgb:")) {
-    s.remove_prefix(4);
-    const auto a = s.find('/');
-    if (a == std::string_view::npos) return std::nullopt;
-    const auto b = s.find('/', a + 1);
-    if (b == std::string_view::npos) return std::nullopt;
-    auto r = channel(s.substr(0, a));
-    auto g = channel(s.substr(a + 1, b - a - 1));
-    auto bl = channel(s.substr(b + 1));
-    if (!r || !g || !bl) return std::nullopt;
-    return Rgb{*r, *g, *bl};
-  }
-  if (s.starts_with('#')) {
-    s.remove_prefix(1);
-    if (s.empty() || s.size() % 3 != 0 || s.size() > 12) return std::nullopt;
-    const std::size_t n = s.size() / 3;
-    auto r = channel(s.substr(0, n));
-    auto g = channel(s.substr(n, n));
-    auto bl = channel(s.substr(2 * n, n));
-    if (!r || !g || !bl) return std::nullopt;
-    return Rgb{*r, *g, *bl};
-  }
-  return std::nullopt;
+    if (s.starts_with("rgb:")) {
+        s.remove_prefix(4);
+        const auto a = s.find('/');
+        if (a == std::string_view::npos) return std::nullopt;
+        const auto b = s.find('/', a + 1);
+        if (b == std::string_view::npos) return std::nullopt;
+        auto r = channel(s.substr(0, a));
+        auto g = channel(s.substr(a + 1, b - a - 1));
+        auto bl = channel(s.substr(b + 1));
+        if (!r || !g || !bl) return std::nullopt;
+        return Rgb{*r, *g, *bl};
+    }
+    if (s.starts_with('#')) {
+        s.remove_prefix(1);
+        if (s.empty() || s.size() % 3 != 0 || s.size() > 12) return std::nullopt;
+        const std::size_t n = s.size() / 3;
+        auto r = channel(s.substr(0, n));
+        auto g = channel(s.substr(n, n));
+        auto bl = channel(s.substr(2 * n, n));
+        if (!r || !g || !bl) return std::nullopt;
+        return Rgb{*r, *g, *bl};
+    }
+    return std::nullopt;
 }
 
 std::string color_reply(std::string_view prefix, Rgb c, bool bel) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "rgb:%02x%02x/%02x%02x/%02x%02x", c.r, c.r, c.g, c.g, c.b, c.b);
-  return "\x1b]" + std::string(prefix) + ";" + buf + (bel ? "\a" : "\x1b\\");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "rgb:%02x%02x/%02x%02x/%02x%02x", c.r, c.r, c.g, c.g, c.b, c.b);
+    return "\x1b]" + std::string(prefix) + ";" + buf + (bel ? "\a" : "\x1b\\");
 }
 
 std::optional<std::string> base64_decode(std::string_view in, std::size_t max) {
-  std::string out;
-  out.reserve(std::min(in.size() / 4 * 3, max));
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char ch : in) {
-    int v;
-    if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-    else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-    else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-    else if (ch == '+') v = 62;
-    else if (ch == '/') v = 63;
-    else if (ch == '=') break;
-    else return std::nullopt;
-    acc = acc << 6 | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      if (out.size() >= max) return std::nullopt;
-      out.push_back(static_cast<char>(acc >> bits & 0xFF));
+    std::string out;
+    out.reserve(std::min(in.size() / 4 * 3, max));
+    uint32_t acc = 0;
+    int bits = 0;
+    for (char ch : in) {
+        int v;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else if (ch == '=')
+            break;
+        else
+            return std::nullopt;
+        acc = acc << 6 | static_cast<uint32_t>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            if (out.size() >= max) return std::nullopt;
+            out.push_back(static_cast<char>(acc >> bits & 0xFF));
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::string base64_encode(std::string_view in) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    const uint32_t v = static_cast<uint8_t>(in[i]) << 16 | static_cast<uint8_t>(in[i + 1]) << 8 | static_cast<uint8_t>(in[i + 2]);
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += kAlphabet[v >> 6 & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (i + 1 == in.size()) {
-    const uint32_t v = static_cast<uint8_t>(in[i]) << 16;
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    const uint32_t v = static_cast<uint8_t>(in[i]) << 16 | static_cast<uint8_t>(in[i + 1]) << 8;
-    out += kAlphabet[v >> 18 & 63];
-    out += kAlphabet[v >> 12 & 63];
-    out += kAlphabet[v >> 6 & 63];
-    out += '=';
-  }
-  return out;
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        const uint32_t v =
+            static_cast<uint8_t>(in[i]) << 16 | static_cast<uint8_t>(in[i + 1]) << 8 | static_cast<uint8_t>(in[i + 2]);
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += kAlphabet[v >> 6 & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i + 1 == in.size()) {
+        const uint32_t v = static_cast<uint8_t>(in[i]) << 16;
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += "==";
+    } else if (i + 2 == in.size()) {
+        const uint32_t v = static_cast<uint8_t>(in[i]) << 16 | static_cast<uint8_t>(in[i + 1]) << 8;
+        out += kAlphabet[v >> 18 & 63];
+        out += kAlphabet[v >> 12 & 63];
+        out += kAlphabet[v >> 6 & 63];
+        out += '=';
+    }
+    return out;
 }
 
 // Text from a program: invalid UTF-8 becomes U+FFFD.
 std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    std::size_t len = 0;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (b < 0x80) len = 1;
-    else if (b >= 0xC2 && b <= 0xDF) len = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        std::size_t len = 0;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b < 0x80)
+            len = 1;
+        else if (b >= 0xC2 && b <= 0xDF)
+            len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        }
+        bool ok = len != 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto c = static_cast<uint8_t>(s[i + k]);
+            ok = c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF);
+        }
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
     }
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto c = static_cast<uint8_t>(s[i + k]);
-      ok = c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF);
-    }
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
+    return out;
 }
 
 }  // namespace
 
 void Term::osc_dispatch(std::string_view data, bool bel) {
-  std::string_view rest = data;
-  const std::string_view kind = next_field(rest);
-  const auto n = number(kind);
-  if (!n) return;
-  switch (*n) {
-    case 0:
-    case 2:
-      if (rest.size() > kMaxTitleBytes) return;
-      title_ = valid_utf8(rest);
-      send(events::Title{title_});
-      break;
-    case 4:
-      osc_palette(rest, bel);
-      break;
-    case 8:
-      osc_hyperlink(rest);
-      break;
-    case 10:
-    case 11:
-    case 12:
-      osc_color(rest, 256 + (*n - 10), bel, kind);
-      break;
-    case 52:
-      osc_clipboard(rest, bel);
-      break;
-    case 104:
-      osc_reset_palette(rest);
-      break;
-    case 110:
-      colors_.reset(256);
-      break;
-    case 111:
-      colors_.reset(257);
-      break;
-    case 112:
-      colors_.reset(258);
-      break;
-    default:  // the tap handles 7, 9, 99, 133, 777 and the like
-      break;
-  }
+    std::string_view rest = data;
+    const std::string_view kind = next_field(rest);
+    const auto n = number(kind);
+    if (!n) return;
+    switch (*n) {
+        case 0:
+        case 2:
+            if (rest.size() > kMaxTitleBytes) return;
+            title_ = valid_utf8(rest);
+            send(events::Title{title_});
+            break;
+        case 4: osc_palette(rest, bel); break;
+        case 8: osc_hyperlink(rest); break;
+        case 10:
+        case 11:
+        case 12: osc_color(rest, 256 + (*n - 10), bel, kind); break;
+        case 52: osc_clipboard(rest, bel); break;
+        case 104: osc_reset_palette(rest); break;
+        case 110: colors_.reset(256); break;
+        case 111: colors_.reset(257); break;
+        case 112: colors_.reset(258); break;
+        default:  // the tap handles 7, 9, 99, 133, 777 and the like
+            break;
+    }
 }
 
 void Term::osc_palette(std::string_view rest, bool bel) {
-  // OSC 4 ; index ; spec [; index ; spec ...]
-  while (!rest.empty()) {
-    const auto index = number(next_field(rest));
-    const std::string_view spec = next_field(rest);
-    if (!index || *index > 255) return;
-    if (spec == "?") {
-      const std::string prefix = "4;" + std::to_string(*index);
-      send(events::ColorRequest{*index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
-    } else if (auto c = parse_color(spec)) {
-      colors_.set(*index, *c);
+    // OSC 4 ; index ; spec [; index ; spec ...]
+    while (!rest.empty()) {
+        const auto index = number(next_field(rest));
+        const std::string_view spec = next_field(rest);
+        if (!index || *index > 255) return;
+        if (spec == "?") {
+            const std::string prefix = "4;" + std::to_string(*index);
+            send(events::ColorRequest{*index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
+        } else if (auto c = parse_color(spec)) {
+            colors_.set(*index, *c);
+        }
     }
-  }
 }
 
 void Term::osc_color(std::string_view rest, std::size_t first_index, bool bel, std::string_view) {
-  // OSC 10/11/12 ; spec [; spec ...]: further specs set the following entries.
-  std::size_t index = first_index;
-  while (!rest.empty() && index <= 258) {
-    const std::string_view spec = next_field(rest);
-    if (spec == "?") {
-      const std::string prefix = std::to_string(index - 256 + 10);
-      send(events::ColorRequest{index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
-    } else if (auto c = parse_color(spec)) {
-      colors_.set(index, *c);
+    // OSC 10/11/12 ; spec [; spec ...]: further specs set the following entries.
+    std::size_t index = first_index;
+    while (!rest.empty() && index <= 258) {
+        const std::string_view spec = next_field(rest);
+        if (spec == "?") {
+            const std::string prefix = std::to_string(index - 256 + 10);
+            send(events::ColorRequest{index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
+        } else if (auto c = parse_color(spec)) {
+            colors_.set(index, *c);
+        }
+        ++index;
     }
-    ++index;
-  }
 }
 
 void Term::osc_reset_palette(std::string_view rest) {
-  if (rest.empty()) {
-    for (std::size_t i = 0; i < 256; ++i) colors_.reset(i);
-    return;
-  }
-  while (!rest.empty()) {
-    if (auto index = number(next_field(rest)); index && *index <= 255) colors_.reset(*index);
-  }
+    if (rest.empty()) {
+        for (std::size_t i = 0; i < 256; ++i) colors_.reset(i);
+        return;
+    }
+    while (!rest.empty()) {
+        if (auto index = number(next_field(rest)); index && *index <= 255) colors_.reset(*index);
+    }
 }
 
 void Term::osc_hyperlink(std::string_view rest) {
-  // OSC 8 ; params ; URI. Params are key=value pairs split by ':'; only id counts.
-  const auto semi = rest.find(';');
-  if (semi == std::string_view::npos) return;
-  std::string_view params = rest.substr(0, semi);
-  const std::string_view uri = rest.substr(semi + 1);
-  if (uri.empty()) {
-    cursor_.tmpl_extra.hyperlink.reset();
-    return;
-  }
-  // Every cell may hold a link of its own, so a link's size multiplies; longer
-  // ones are dropped.
-  if (uri.size() > kMaxUriBytes || params.size() > kMaxUriBytes) return;
-  std::string id;
-  while (!params.empty()) {
-    const auto colon = params.find(':');
-    const std::string_view kv = params.substr(0, colon);
-    if (kv.starts_with("id=")) id = std::string(kv.substr(3));
-    params = colon == std::string_view::npos ? std::string_view{} : params.substr(colon + 1);
-  }
-  cursor_.tmpl_extra.hyperlink = std::make_shared<const Hyperlink>(Hyperlink{std::move(id), std::string(uri)});
+    // OSC 8 ; params ; URI. Params are key=value pairs split by ':'; only id counts.
+    const auto semi = rest.find(';');
+    if (semi == std::string_view::npos) return;
+    std::string_view params = rest.substr(0, semi);
+    const std::string_view uri = rest.substr(semi + 1);
+    if (uri.empty()) {
+        cursor_.tmpl_extra.hyperlink.reset();
+        return;
+    }
+    // Every cell may hold a link of its own, so a link's size multiplies; longer
+    // ones are dropped.
+    if (uri.size() > kMaxUriBytes || params.size() > kMaxUriBytes) return;
+    std::string id;
+    while (!params.empty()) {
+        const auto colon = params.find(':');
+        const std::string_view kv = params.substr(0, colon);
+        if (kv.starts_with("id=")) id = std::string(kv.substr(3));
+        params = colon == std::string_view::npos ? std::string_view{} : params.substr(colon + 1);
+    }
+    cursor_.tmpl_extra.hyperlink = std::make_shared<const Hyperlink>(Hyperlink{std::move(id), std::string(uri)});
 }
 
 void Term::osc_clipboard(std::string_view rest, bool bel) {
-  // OSC 52 ; targets ; base64 data, or "?" to read
-  const auto semi = rest.find(';');
-  if (semi == std::string_view::npos) return;
-  const std::string_view targets = rest.substr(0, semi);
-  const std::string_view data = rest.substr(semi + 1);
-  ClipboardType target = ClipboardType::Clipboard;
-  for (char c : targets) {
-    if (c == 'c') {
-      target = ClipboardType::Clipboard;
-      break;
+    // OSC 52 ; targets ; base64 data, or "?" to read
+    const auto semi = rest.find(';');
+    if (semi == std::string_view::npos) return;
+    const std::string_view targets = rest.substr(0, semi);
+    const std::string_view data = rest.substr(semi + 1);
+    ClipboardType target = ClipboardType::Clipboard;
+    for (char c : targets) {
+        if (c == 'c') {
+            target = ClipboardType::Clipboard;
+            break;
+        }
+        if (c == 'p' || c == 's') {
+            target = ClipboardType::Selection;
+            break;
+        }
     }
-    if (c == 'p' || c == 's') {
-      target = ClipboardType::Selection;
-      break;
+    if (data == "?") {
+        const std::string prefix = std::string(targets.empty() ? "c" : targets);
+        send(events::ClipboardLoad{target, [prefix, bel](std::string_view text) {
+                                       return "\x1b]52;" + prefix + ";" + base64_encode(text) + (bel ? "\a" : "\x1b\\");
+                                   }});
+        return;
     }
-  }
-  if (data == "?") {
-    const std::string prefix = std::string(targets.empty() ? "c" : targets);
-    send(events::ClipboardLoad{target, [prefix, bel](std::string_view text) {
-                                 return "\x1b]52;" + prefix + ";" + base64_encode(text) + (bel ? "\a" : "\x1b\\");
-                               }});
-    return;
-  }
-  auto decoded = base64_decode(data, options_.osc52_max_bytes);
-  if (!decoded) return;
-  send(events::ClipboardStore{target, valid_utf8(*decoded)});
+    auto decoded = base64_decode(data, options_.osc52_max_bytes);
+    if (!decoded) return;
+    send(events::ClipboardStore{target, valid_utf8(*decoded)});
 }
 
 }  // namespace vt

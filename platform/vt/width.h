@@ -14,8 +14,8 @@ int char_width_from_table(char32_t c);
 // (ASCII and Latin-1 to the spacing modifiers) every printable character is
 // narrow, so the table is not consulted there.
 inline int char_width(char32_t c) {
-  if (c < 0x300) return (c >= 0x20 && c < 0x7F) || c >= 0xA0 ? 1 : 0;
-  return char_width_from_table(c);
+    if (c < 0x300) return (c >= 0x20 && c < 0x7F) || c >= 0xA0 ? 1 : 0;
+    return char_width_from_table(c);
 }
 
 namespace unicode {

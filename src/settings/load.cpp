@@ -34,7 +34,7 @@ ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& pa
         if (errno == ENOENT) return std::optional<std::string>();
         return ui::fail("{}", os_error(errno));
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.fd, &st) != 0) return ui::fail("{}", os_error(errno));
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
         return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
@@ -69,7 +69,8 @@ ui::Result<Settings> load(const std::filesystem::path& path) {
     auto record = read(**text, kMaxDepth);
     if (!record) {
         const ReadError& e = record.error();
-        if (e.trailing) return ui::fail(ui::Error(e.message).context(fmt::format("settings: {} does not parse", shown_path)));
+        if (e.trailing)
+            return ui::fail(ui::Error(e.message).context(fmt::format("settings: {} does not parse", shown_path)));
         return ui::fail("settings: {} does not parse at `{}`: {}", shown_path, e.path, e.message);
     }
     if (auto ok = record->validate(); !ok) {

@@ -14,7 +14,7 @@ namespace nuvoterminal::settings {
 bool program(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) return false;
     const std::string p(path);
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return ::access(p.c_str(), X_OK) == 0;
 }

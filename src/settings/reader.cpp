@@ -178,7 +178,8 @@ public:
         });
     }
     bool number_integer(number_integer_t v) override {
-        return scalar_number(Unexpected{fmt::format("integer `{}`", v)}, static_cast<double>(v), v < 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(v)), true);
+        return scalar_number(Unexpected{fmt::format("integer `{}`", v)}, static_cast<double>(v),
+                             v < 0 ? std::nullopt : std::optional<uint64_t>(static_cast<uint64_t>(v)), true);
     }
     bool number_unsigned(number_unsigned_t v) override {
         return scalar_number(Unexpected{fmt::format("integer `{}`", v)}, static_cast<double>(v), v, true);
@@ -374,7 +375,8 @@ private:
             return fail_here(fmt::format("invalid type: {}, expected a string", what.text), path_here(), number);
         }
         if (state_ == State::InArray && slot_ >= kKeys.size()) {
-            return fail_here(fmt::format("invalid length {}, expected struct Settings with 28 elements", slot_ + 1), ".", number);
+            return fail_here(fmt::format("invalid length {}, expected struct Settings with 28 elements", slot_ + 1),
+                             ".", number);
         }
         auto slot = current_slot();
         if (!slot) return fail_here(fmt::format("invalid type: {}, expected struct Settings", what.text), ".", number);

@@ -73,7 +73,8 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return ui::fail(ui::Error(os_error(ec.value())).context(fmt::format("settings: cannot create {}", folder.string())));
+        return ui::fail(
+            ui::Error(os_error(ec.value())).context(fmt::format("settings: cannot create {}", folder.string())));
     }
 
     const std::string bytes = write(settings) + "\n";
@@ -85,11 +86,12 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     auto written = write_new(tmp, bytes);
     if (written && ::rename(tmp.c_str(), path.c_str()) != 0) written = ui::fail("{}", os_error(errno));
     if (!written) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(tmp.c_str(), &st) == 0 && ::unlink(tmp.c_str()) != 0) {
             ui::log::error(kTarget, "settings: {} stays behind: {}", tmp.string(), os_error(errno));
         }
-        return ui::fail(written.error().context(fmt::format("settings: cannot write {} through {}", path.string(), tmp.string())));
+        return ui::fail(
+            written.error().context(fmt::format("settings: cannot write {} through {}", path.string(), tmp.string())));
     }
     sync_folder(folder);
     ui::log::info(kTarget, "settings: saved {}", path.string());

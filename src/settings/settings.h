@@ -82,34 +82,34 @@ constexpr std::string_view name(E value) {
 }
 
 struct Settings {
-    std::string shell;                        // empty: the user's login shell
+    std::string shell;  // empty: the user's login shell
     StartIn start_in = StartIn::Home;
     std::string theme = "catppuccin-mocha";
-    std::optional<std::string> dark_theme;    // used while the appearance is dark
+    std::optional<std::string> dark_theme;  // used while the appearance is dark
     std::string font_family = "JetBrains Mono";
     std::vector<std::string> font_fallbacks;
-    float font_size = 13.0f;                  // points, 6 to 72
-    float line_height = 1.2f;                 // times the font size, 1 to 2
+    float font_size = 13.0f;   // points, 6 to 72
+    float line_height = 1.2f;  // times the font size, 1 to 2
     bool ligatures = true;
     CursorStyle cursor_style = CursorStyle::Block;
     bool cursor_blink = true;
-    float background_opacity = 0.88f;         // 0.3 to 1
+    float background_opacity = 0.88f;  // 0.3 to 1
     bool background_blur = true;
-    float padding_x = 10.0f;                  // points, 0 to 64
-    float padding_y = 8.0f;                   // points, 0 to 64
-    uint32_t scrollback = 10000;              // lines, at most 100000
+    float padding_x = 10.0f;      // points, 0 to 64
+    float padding_y = 8.0f;       // points, 0 to 64
+    uint32_t scrollback = 10000;  // lines, at most 100000
     OptionAsAlt option_as_alt = OptionAsAlt::Off;
     bool copy_on_select = false;
-    bool nuvo = true;                         // the companion is shown
-    float nuvo_left = 140.0f;                 // points from the pane's left edge, 0 to 16384
+    bool nuvo = true;          // the companion is shown
+    float nuvo_left = 140.0f;  // points from the pane's left edge, 0 to 16384
     bool check_updates = true;
     bool show_sessions = true;
     bool show_panel = true;
     PanelTab panel = PanelTab::Git;
-    float sessions_width = 240.0f;            // 160 to 960
-    float panel_width = 240.0f;               // 160 to 960
-    float window_width = 1200.0f;             // 100 to 16384
-    float window_height = 760.0f;             // 100 to 16384
+    float sessions_width = 240.0f;  // 160 to 960
+    float panel_width = 240.0f;     // 160 to 960
+    float window_width = 1200.0f;   // 100 to 16384
+    float window_height = 760.0f;   // 100 to 16384
 
     // The first failed check, in a fixed order: the ranges, the themes, the
     // fonts' names and the shell. Fonts are not loaded here.
@@ -120,12 +120,12 @@ struct Settings {
 
 // The 28 keys in record order.
 inline constexpr std::array<std::string_view, 28> kKeys = {
-    "shell",          "start_in",      "theme",          "dark_theme",     "font_family",
-    "font_fallbacks", "font_size",     "line_height",    "ligatures",      "cursor_style",
-    "cursor_blink",   "background_opacity", "background_blur", "padding_x", "padding_y",
-    "scrollback",     "option_as_alt", "copy_on_select", "nuvo",           "nuvo_left",
-    "check_updates",  "show_sessions", "show_panel",     "panel",          "sessions_width",
-    "panel_width",    "window_width",  "window_height",
+    "shell",          "start_in",           "theme",           "dark_theme", "font_family",
+    "font_fallbacks", "font_size",          "line_height",     "ligatures",  "cursor_style",
+    "cursor_blink",   "background_opacity", "background_blur", "padding_x",  "padding_y",
+    "scrollback",     "option_as_alt",      "copy_on_select",  "nuvo",       "nuvo_left",
+    "check_updates",  "show_sessions",      "show_panel",      "panel",      "sessions_width",
+    "panel_width",    "window_width",       "window_height",
 };
 
 // Success when `value` lies in lo..hi (both inclusive); otherwise

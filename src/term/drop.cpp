@@ -39,8 +39,10 @@ std::string debug_quoted(std::string_view text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (utf8::is_control(cp)) out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
-                else out.append(text.substr(at, i - at));
+                if (utf8::is_control(cp))
+                    out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
+                else
+                    out.append(text.substr(at, i - at));
         }
     }
     out += '"';

@@ -184,8 +184,7 @@ std::vector<frame::Highlight> highlights(const Finder& finder, vt::Line top, vt:
     std::vector<frame::Highlight> out;
     const auto& points = finder.found.points;
     // Matches are in grid order, so their ends ascend too.
-    auto from = std::partition_point(points.begin(), points.end(),
-                                     [top](const Cells& m) { return m.last.line < top; });
+    auto from = std::partition_point(points.begin(), points.end(), [top](const Cells& m) { return m.last.line < top; });
     for (auto it = from; it != points.end() && it->first.line <= bottom; ++it) {
         const auto index = static_cast<std::size_t>(it - points.begin());
         ui::Hsla c = colour;

@@ -17,9 +17,9 @@
 #include "components/editor/find_options.h"
 #include "components/forms/text/text_input.h"
 #include "src/term/frame.h"
-#include "ui/gpu/color.h"
 #include "ui/app/entity.h"
 #include "ui/app/subscription.h"
+#include "ui/gpu/color.h"
 #include "vt/point.h"
 
 namespace vt {
@@ -41,13 +41,13 @@ struct Cells {
 };
 
 struct Found {
-    std::string text;                    // the searchable text of the whole grid
-    std::vector<std::size_t> newlines;   // byte offsets of every "\n" in `text`, ascending
-    std::vector<Cells> points;           // per match, in text order
+    std::string text;                                             // the searchable text of the whole grid
+    std::vector<std::size_t> newlines;                            // byte offsets of every "\n" in `text`, ascending
+    std::vector<Cells> points;                                    // per match, in text order
     std::vector<nuvo_component::editor::find::ByteRange> ranges;  // per match: its bytes in `text`
-    uint32_t history = 0;                // scrollback lines at search time
+    uint32_t history = 0;                                         // scrollback lines at search time
     uint32_t columns = 0;
-    uint32_t lines = 0;                  // screen lines at search time
+    uint32_t lines = 0;  // screen lines at search time
 
     std::size_t size() const { return points.size(); }
 
@@ -67,9 +67,9 @@ struct Found {
 // the ends of all matches are mapped in one pass over the grid.
 struct Walk {
     std::vector<std::pair<std::size_t, vt::Line>> lines;  // per grid line: where its text starts
-    std::size_t index = 0;  // the entry of `lines` the walker is in
-    uint32_t column = 0;    // the next cell of that line to measure
-    std::size_t offset = 0; // where that cell's text starts
+    std::size_t index = 0;                                // the entry of `lines` the walker is in
+    uint32_t column = 0;                                  // the next cell of that line to measure
+    std::size_t offset = 0;                               // where that cell's text starts
 
     // The cell whose text holds byte `offset`; the caller holds the emulator lock.
     vt::Point cell(const vt::Term& term, std::size_t byte);
@@ -79,7 +79,7 @@ struct Walk {
 struct Finder {
     std::optional<std::size_t> current;  // always below found.size() when present
     Found found;
-    std::optional<std::string> error;    // why the last pattern cannot be searched
+    std::optional<std::string> error;  // why the last pattern cannot be searched
     ui::Entity<nuvo_component::forms::text::TextInput> input;
     ui::Subscription subscription;
     FindOptions options;

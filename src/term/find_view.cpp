@@ -27,15 +27,10 @@ void TerminalView::open_find(ui::Window& window, ui::Context<TerminalView>& cx) 
         auto subscription = cx.template subscribe<InputEvent>(
             input, [](TerminalView& v, ui::Entity<TextInput>, const InputEvent& event, ui::Context<TerminalView>& c) {
                 switch (event) {
-                    case InputEvent::Changed:
-                        v.search(true, c);
-                        break;
-                    case InputEvent::Submitted:
-                        v.step_find(false, c);
-                        break;
+                    case InputEvent::Changed: v.search(true, c); break;
+                    case InputEvent::Submitted: v.step_find(false, c); break;
                     case InputEvent::Focused:
-                    case InputEvent::Blurred:
-                        break;
+                    case InputEvent::Blurred: break;
                 }
             });
         ui::log::debug(find::kTarget, "terminal {}: find opens", pid());

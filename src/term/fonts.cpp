@@ -23,8 +23,8 @@ ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text) {
     return id;
 }
 
-ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink& ink, ui::TextSystem& text,
-                             float scale, float size) {
+ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink& ink, ui::TextSystem& text, float scale,
+                             float size) {
     if (!(scale > 0)) scale = 1;
     ui::Font font;
     font.family = settings.font_family;

@@ -28,7 +28,7 @@ ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text);
 float size(float setting, float enlarged);
 
 // `scale` is device pixels per point; `size` the zoomed font size in points.
-ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink& ink, ui::TextSystem& text,
-                             float scale, float size);
+ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink& ink, ui::TextSystem& text, float scale,
+                             float size);
 
 }  // namespace nuvoterminal::term::fonts

@@ -40,7 +40,8 @@ std::string dump(const Frame& f) {
             out += fmt::format("   run {}..{} {}\n", at, at + run.bytes, describe(run.style));
             at += run.bytes;
         }
-        for (const Alone& a : row.alone) out += fmt::format("   alone col {} \"{}\" {}\n", a.column, a.text, describe(a.style));
+        for (const Alone& a : row.alone)
+            out += fmt::format("   alone col {} \"{}\" {}\n", a.column, a.text, describe(a.style));
     }
     if (f.caret) out += fmt::format("caret {},{}\n", f.caret->row, f.caret->column);
     static constexpr const char* kShapes[] = {"block", "underline", "bar", "hollow", "hidden"};

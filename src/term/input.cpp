@@ -50,14 +50,10 @@ std::string described(const ui::Keystroke& keystroke) {
 
 bool option_is_alt(OptionAsAlt setting, ui::AltKeys alt) {
     switch (setting) {
-        case OptionAsAlt::Both:
-            return true;
-        case OptionAsAlt::Left:
-            return alt.left;
-        case OptionAsAlt::Right:
-            return alt.right;
-        case OptionAsAlt::Off:
-            return false;
+        case OptionAsAlt::Both: return true;
+        case OptionAsAlt::Left: return alt.left;
+        case OptionAsAlt::Right: return alt.right;
+        case OptionAsAlt::Off: return false;
     }
     return false;
 }
@@ -76,7 +72,8 @@ void TerminalView::key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::C
     auto it = held_keys_.find(event.keystroke.key);
     if (it == held_keys_.end()) return;  // its press went to someone else
     held_keys_.erase(it);
-    if (send(event.keystroke, keys::Action::Release, event.alt, cx, unshifted_of(event.keystroke, event.key_unshifted))) {
+    if (send(event.keystroke, keys::Action::Release, event.alt, cx,
+             unshifted_of(event.keystroke, event.key_unshifted))) {
         window.stop_propagation();
     }
 }
@@ -94,9 +91,9 @@ bool TerminalView::send(const ui::Keystroke& keystroke, keys::Action action, ui:
     // without text is always Alt. With text, the setting decides whether Alt
     // keeps its meaning or lets the text through.
     const bool typed = keystroke.key_char && !keystroke.key_char->empty();
-    bool as_alt = keystroke.modifiers.alt &&
-                  (!typed ||
-                   option_is_alt(settings::store::SettingsStore::get(cx.app()).settings().option_as_alt, alt));
+    bool as_alt =
+        keystroke.modifiers.alt &&
+        (!typed || option_is_alt(settings::store::SettingsStore::get(cx.app()).settings().option_as_alt, alt));
     key.alt = as_alt;
     key.text = as_alt ? std::string() : keystroke.key_char.value_or(std::string());
 

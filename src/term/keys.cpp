@@ -56,10 +56,21 @@ struct Functional {
 
 std::optional<Functional> functional(std::string_view name) {
     static constexpr std::array<std::pair<std::string_view, Functional>, 15> table{{
-        {"up", {1, 'A'}},      {"down", {1, 'B'}},    {"right", {1, 'C'}},     {"left", {1, 'D'}},
-        {"end", {1, 'F'}},     {"home", {1, 'H'}},    {"f1", {1, 'P'}},        {"f2", {1, 'Q'}},
-        {"f3", {13, '~'}},     {"f4", {1, 'S'}},      {"insert", {2, '~'}},    {"delete", {3, '~'}},
-        {"pageup", {5, '~'}},  {"pagedown", {6, '~'}}, {"escape", {27, 'u'}},
+        {"up", {1, 'A'}},
+        {"down", {1, 'B'}},
+        {"right", {1, 'C'}},
+        {"left", {1, 'D'}},
+        {"end", {1, 'F'}},
+        {"home", {1, 'H'}},
+        {"f1", {1, 'P'}},
+        {"f2", {1, 'Q'}},
+        {"f3", {13, '~'}},
+        {"f4", {1, 'S'}},
+        {"insert", {2, '~'}},
+        {"delete", {3, '~'}},
+        {"pageup", {5, '~'}},
+        {"pagedown", {6, '~'}},
+        {"escape", {27, 'u'}},
     }};
     for (const auto& [n, f] : table) {
         if (n == name) return f;
@@ -100,7 +111,8 @@ std::optional<std::string> encode_functional(const Key& k, Functional f, bool ap
     }
     bool letter = f.final != 'u' && f.final != '~';
     if (!field.empty()) {
-        return letter ? fmt::format("\x1b[1;{}{}", field, f.final) : fmt::format("\x1b[{};{}{}", f.number, field, f.final);
+        return letter ? fmt::format("\x1b[1;{}{}", field, f.final)
+                      : fmt::format("\x1b[{};{}{}", f.number, field, f.final);
     }
     return letter ? fmt::format("\x1b[{}", f.final) : fmt::format("\x1b[{}{}", f.number, f.final);
 }
@@ -208,7 +220,12 @@ std::optional<std::string> legacy(const Key& k, bool app_cursor) {
     const std::string_view n = k.name;
 
     static constexpr std::array<std::pair<std::string_view, char>, 6> cursor{{
-        {"up", 'A'}, {"down", 'B'}, {"right", 'C'}, {"left", 'D'}, {"home", 'H'}, {"end", 'F'},
+        {"up", 'A'},
+        {"down", 'B'},
+        {"right", 'C'},
+        {"left", 'D'},
+        {"home", 'H'},
+        {"end", 'F'},
     }};
     for (auto [name, x] : cursor) {
         if (n != name) continue;
@@ -259,15 +276,24 @@ std::optional<std::string> printable_key(const Key& k, char32_t c) {
     if (k.ctrl) {
         if (c == U'@' || !k.shift) {
             std::optional<char> byte;
-            if (c == U' ' || c == U'2' || c == U'@') byte = 0x00;
-            else if (c >= U'a' && c <= U'z' && c != U'i' && c != U'm') byte = static_cast<char>(c - 96);
-            else if (c == U'3') byte = 0x1b;
-            else if (c == U'4' || c == U'\\') byte = 0x1c;
-            else if (c == U'5' || c == U']') byte = 0x1d;
-            else if (c == U'6' || c == U'^' || c == U'~') byte = 0x1e;
-            else if (c == U'7' || c == U'/' || c == U'_') byte = 0x1f;
-            else if (c == U'8' || c == U'?') byte = 0x7f;
-            else if (c == U'0' || c == U'1' || c == U'9') byte = static_cast<char>(c);
+            if (c == U' ' || c == U'2' || c == U'@')
+                byte = 0x00;
+            else if (c >= U'a' && c <= U'z' && c != U'i' && c != U'm')
+                byte = static_cast<char>(c - 96);
+            else if (c == U'3')
+                byte = 0x1b;
+            else if (c == U'4' || c == U'\\')
+                byte = 0x1c;
+            else if (c == U'5' || c == U']')
+                byte = 0x1d;
+            else if (c == U'6' || c == U'^' || c == U'~')
+                byte = 0x1e;
+            else if (c == U'7' || c == U'/' || c == U'_')
+                byte = 0x1f;
+            else if (c == U'8' || c == U'?')
+                byte = 0x7f;
+            else if (c == U'0' || c == U'1' || c == U'9')
+                byte = static_cast<char>(c);
             if (byte) {
                 std::string out = k.alt ? "\x1b" : "";
                 out.push_back(*byte);

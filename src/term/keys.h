@@ -25,11 +25,11 @@ struct Key {
 
 // The five progressive-enhancement flags of the kitty keyboard protocol.
 struct KittyFlags {
-    bool disambiguate = false;  // 1
-    bool event_types = false;   // 2
+    bool disambiguate = false;    // 1
+    bool event_types = false;     // 2
     bool alternate_keys = false;  // 4
-    bool all_keys = false;      // 8
-    bool text = false;          // 16
+    bool all_keys = false;        // 8
+    bool text = false;            // 16
 
     bool any() const { return disambiguate || event_types || alternate_keys || all_keys || text; }
     static KittyFlags from_bits(uint8_t bits) {

@@ -73,12 +73,8 @@ std::optional<Mark> read(std::string_view text) {
         case 'C': return Mark::output();
         case 'D': return done(text);
         case 'L':
-        case 'P':
-            ui::log::debug(kTarget, "pty: OSC 133;{} takes no action here", shown(text));
-            return std::nullopt;
-        default:
-            ui::log::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text));
-            return std::nullopt;
+        case 'P': ui::log::debug(kTarget, "pty: OSC 133;{} takes no action here", shown(text)); return std::nullopt;
+        default: ui::log::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text)); return std::nullopt;
     }
 }
 

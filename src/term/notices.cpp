@@ -64,8 +64,7 @@ constexpr const char* kReports = notices::kTarget;
 
 // Waits out a notice's expiry time; the view may be gone by then, and the
 // notice still leaves the desktop.
-ui::Task<void> expire(ui::WeakEntity<TerminalView> self, std::string id, uint64_t count, uint32_t ms,
-                      ui::AsyncApp cx) {
+ui::Task<void> expire(ui::WeakEntity<TerminalView> self, std::string id, uint64_t count, uint32_t ms, ui::AsyncApp cx) {
     co_await cx.timer(std::chrono::milliseconds(ms));
     auto alive = self.update(cx, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.expired(id, count, c); });
     if (alive) co_return;
@@ -110,8 +109,7 @@ void TerminalView::post(std::string body, const notify::Notice* notice, ui::Cont
 
     if (notice && notice->close) (void)pty_.sender().input(notify::close_reply(notice->id));
     if (notice && notice->expire) {
-        cx.spawn([id, count = notices_.count, ms = *notice->expire](ui::WeakEntity<TerminalView> s,
-                                                                     ui::AsyncApp acx) {
+        cx.spawn([id, count = notices_.count, ms = *notice->expire](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
               return expire(std::move(s), id, count, ms, std::move(acx));
           }).detach();
     }

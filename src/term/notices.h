@@ -31,10 +31,10 @@ inline constexpr const char* kTarget = "nuvoterminal::term::reports";
 // One notice given to the system.
 struct Posted {
     std::optional<std::string> program_id;  // the program's own id (OSC 99 i=)
-    std::string id;                          // the identifier the system knows it by
-    uint64_t count = 0;                      // Notices::count after this posting
-    bool focus = true;                       // a press brings the session to the front
-    bool report = false;                     // a press is reported to the program
+    std::string id;                         // the identifier the system knows it by
+    uint64_t count = 0;                     // Notices::count after this posting
+    bool focus = true;                      // a press brings the session to the front
+    bool report = false;                    // a press is reported to the program
 };
 
 struct Notices {

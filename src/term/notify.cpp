@@ -67,7 +67,8 @@ std::string describe(const Ask& ask) {
     struct Visitor {
         std::string operator()(const Show& s) const {
             return fmt::format("notification {} {}{}", s.notice.id ? quoted(*s.notice.id) : std::string("without id"),
-                               quoted(s.notice.title), s.notice.body.empty() ? std::string() : fmt::format(" {}", quoted(s.notice.body)));
+                               quoted(s.notice.title),
+                               s.notice.body.empty() ? std::string() : fmt::format(" {}", quoted(s.notice.body)));
         }
         std::string operator()(const Close& c) const { return fmt::format("close notification {}", quoted(c.id)); }
         std::string operator()(const Alive& a) const { return fmt::format("liveness query {}", quoted(a.id)); }
@@ -262,7 +263,8 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
     if (auto failure = done.body.finish()) return Refusal{std::move(*failure)};
     if (!utf8::valid(done.title.bytes())) return Refusal{"title is not UTF-8"};
     if (!utf8::valid(done.body.bytes())) return Refusal{"body is not UTF-8"};
-    Notice notice{.id = done.id, .focus = done.focus, .report = done.report, .close = done.close, .expire = done.expire};
+    Notice notice{
+        .id = done.id, .focus = done.focus, .report = done.report, .close = done.close, .expire = done.expire};
     if (!done.title.bytes().empty()) {
         notice.title = done.title.bytes();
         notice.body = done.body.bytes();

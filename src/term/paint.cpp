@@ -73,17 +73,10 @@ void paint_cursor(const Cursor& cursor, const Look& look, ui::Window& window, ui
             rect(window, p.x, p.y, width, look.line_height, colour);
             paint_alone(*cursor.text, look.cursor_text, cursor.style, look, window, p.x, p.y);
             break;
-        case 1:
-            rect(window, p.x, p.y + look.line_height - 2 * t, width, 2 * t, colour);
-            break;
-        case 2:
-            rect(window, p.x, p.y, std::max(2 * t, 1.0f), look.line_height, colour);
-            break;
-        case 3:
-            window.scene().outline(ui::Bounds{p, {width, look.line_height}}, colour, 1);
-            break;
-        default:
-            break;
+        case 1: rect(window, p.x, p.y + look.line_height - 2 * t, width, 2 * t, colour); break;
+        case 2: rect(window, p.x, p.y, std::max(2 * t, 1.0f), look.line_height, colour); break;
+        case 3: window.scene().outline(ui::Bounds{p, {width, look.line_height}}, colour, 1); break;
+        default: break;
     }
 }
 
@@ -136,8 +129,8 @@ void draw(std::string_view text, std::span<const ui::TextRun> text_runs, bool fo
           float y, float cell_width, float font_size, float baseline) {
     const auto& ts = window.text_system();
     if (!ts || text.empty()) return;
-    ui::ShapedLine line = ts->shape_line(text, font_size, text_runs,
-                                         force_cell ? std::optional<float>(cell_width) : std::nullopt);
+    ui::ShapedLine line =
+        ts->shape_line(text, font_size, text_runs, force_cell ? std::optional<float>(cell_width) : std::nullopt);
     for (const auto& run : line.layout().runs) {
         for (const auto& glyph : run.glyphs) {
             // The colour of the text run that holds the glyph's first byte.
@@ -180,15 +173,16 @@ void paint_alone(std::string_view cell, ui::Hsla colour, const frame::Style& sty
         for (const auto& shape : boxes::shapes(first, W, H, T)) {
             if (const auto* r = std::get_if<boxes::Rect>(&shape)) {
                 rect(window, x + static_cast<float>(r->x) / s, y + static_cast<float>(r->y) / s,
-                     static_cast<float>(r->width) / s, static_cast<float>(r->height) / s, rgba.multiply_alpha(r->alpha));
+                     static_cast<float>(r->width) / s, static_cast<float>(r->height) / s,
+                     rgba.multiply_alpha(r->alpha));
             } else if (const auto* poly = std::get_if<boxes::Polygon>(&shape)) {
                 std::vector<ui::Point> points;
                 points.reserve(poly->points.size());
                 for (const auto& p : poly->points) points.push_back({x + p.x / s, y + p.y / s});
                 auto path = ui::PathBuilder().polygon(points).fill();
                 if (!path) {
-                    ui::log::error(kTarget, "terminal: U+{:04X} failed to tessellate: {}",
-                                   static_cast<uint32_t>(first), path.error().alternate());
+                    ui::log::error(kTarget, "terminal: U+{:04X} failed to tessellate: {}", static_cast<uint32_t>(first),
+                                   path.error().alternate());
                     continue;
                 }
                 window.scene().paint_path(std::make_shared<const ui::Path>(std::move(*path)), rgba);
@@ -207,16 +201,12 @@ void decorate(const frame::Style& style, const Look& look, ui::Window& window, f
     float u = y + look.baseline + std::max(t, 0.45f * look.descent);
     ui::Rgba colour = style.underline_color.to_rgba();
     switch (style.underline) {
-        case 1:
-            rect(window, x, u, width, t, colour);
-            break;
+        case 1: rect(window, x, u, width, t, colour); break;
         case 2:
             rect(window, x, u - t, width, t, colour);
             rect(window, x, u + t, width, t, colour);
             break;
-        case 3:
-            window.scene().paint_underline({x, u - t}, width, t, colour, true);
-            break;
+        case 3: window.scene().paint_underline({x, u - t}, width, t, colour, true); break;
         case 4:
             if (t > 0) {
                 for (float dx = x; dx < x + width; dx += 2 * t) rect(window, dx, u, t, t, colour);
@@ -229,8 +219,7 @@ void decorate(const frame::Style& style, const Look& look, ui::Window& window, f
                 }
             }
             break;
-        default:
-            break;
+        default: break;
     }
     if (style.strikeout) {
         window.scene().paint_strikethrough({x, y + look.baseline - 0.3f * look.font_size}, width, t,

@@ -15,7 +15,7 @@
 namespace vt {
 class Term;
 struct Line;
-}
+}  // namespace vt
 
 namespace nuvoterminal::term::prompts {
 

@@ -26,10 +26,10 @@ constexpr std::string_view kTarget = "nuvoterminal::term::pty";
 // One dimension: `count` cells of `cell_px` pixels each must fit 16 bits, and
 // the count itself stays within what a pseudo-terminal keeps.
 std::size_t fit_one(std::size_t count, uint16_t cell_px) {
-    const std::size_t limit =
-        std::min({std::size_t{65535} / std::max<std::size_t>(cell_px, 1), std::min<std::size_t>(count, 65535),
-                  std::size_t{32767}});
-    if (limit < count) ui::log::error(kTarget, "pty: {} cells of {} px pass what a pty holds; {} kept", count, cell_px, limit);
+    const std::size_t limit = std::min({std::size_t{65535} / std::max<std::size_t>(cell_px, 1),
+                                        std::min<std::size_t>(count, 65535), std::size_t{32767}});
+    if (limit < count)
+        ui::log::error(kTarget, "pty: {} cells of {} px pass what a pty holds; {} kept", count, cell_px, limit);
     return limit;
 }
 
@@ -159,8 +159,7 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     std::error_code ahead_error;
     std::unique_ptr<vt::PtySource> source = vt::ReadAhead::wrap(std::move(child), ahead_error);
     if (ahead_error) {
-        ui::log::warn(kTarget, "pty {}: read on the loop's own thread, no read-ahead: {}", pid,
-                      ahead_error.message());
+        ui::log::warn(kTarget, "pty {}: read on the loop's own thread, no read-ahead: {}", pid, ahead_error.message());
     }
     auto tapped = std::make_unique<tap::Tapped>(
         std::move(source), [tx = sender](PtyEvent e) { return tx.send(std::move(e)); }, pid);

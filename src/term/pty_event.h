@@ -31,7 +31,8 @@ struct Reset {
 };
 
 // Tags in this order: Term (an engine event, unchanged), Folder, Mouse, Mark, Status, Ask, Title, Reset.
-using PtyEvent = std::variant<vt::Event, Folder, mouse::MouseMode, marks::Mark, status::Status, notify::Ask, Title, Reset>;
+using PtyEvent =
+    std::variant<vt::Event, Folder, mouse::MouseMode, marks::Mark, status::Status, notify::Ask, Title, Reset>;
 
 // Hands one event to the view; false when the view is gone (the event is dropped).
 using Sink = std::function<bool(PtyEvent)>;

@@ -75,7 +75,8 @@ void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalV
                 } else if (request.index == 258) {
                     colour = ink.cursor;
                 } else {
-                    colour = ink.indexed(static_cast<uint8_t>(std::min<std::size_t>(request.index, 255)), term->colors());
+                    colour =
+                        ink.indexed(static_cast<uint8_t>(std::min<std::size_t>(request.index, 255)), term->colors());
                 }
             }
             write(request.reply(rgb_of(colour)));
@@ -171,48 +172,48 @@ void TerminalView::apply_mark(const marks::Mark& mark, ui::Context<TerminalView>
 }
 
 void TerminalView::apply_ask(notify::Ask& ask, ui::Context<TerminalView>& cx) {
-    std::visit(Overloaded{
-                   [&](notify::Show& show) {
-                       std::vector<std::string> lines;
-                       for (std::string_view text : {std::string_view(show.notice.title),
-                                                     std::string_view(show.notice.body)}) {
-                           std::size_t from = 0;
-                           for (;;) {
-                               std::size_t lf = text.find('\n', from);
-                               std::string piece =
-                                   sessions::plain(text.substr(from, lf == std::string_view::npos ? lf : lf - from));
-                               if (!piece.empty()) lines.push_back(std::move(piece));
-                               if (lf == std::string_view::npos) break;
-                               from = lf + 1;
-                           }
-                       }
-                       post(fmt::format("{}", fmt::join(lines, "\n")), &show.notice, cx);
-                   },
-                   [&](notify::Close& close) {
-                       const std::string id = fmt::format("{}:{}", pid(), close.id);
-                       auto& posted = notices_.posted;
-                       auto found = std::find_if(posted.begin(), posted.end(),
-                                                 [&](const notices::Posted& p) { return p.id == id; });
-                       if (found == posted.end()) return;
-                       posted.erase(found);
-                       ui::log::info(notices::kTarget, "terminal {}: closes notification {}", pid(), id);
-                       notices::dismiss(cx.app(), id);
-                   },
-                   [&](notify::Alive& alive) {
-                       std::vector<std::string> ids;
-                       for (const auto& p : notices_.posted) {
-                           if (p.program_id) ids.push_back(*p.program_id);
-                       }
-                       std::vector<std::string> shown;
-                       for (const auto& id : ids) shown.push_back(notices::quoted(id));
-                       ui::log::debug(notices::kTarget, "pty {}: notifications alive: [{}]", pid(),
-                                      fmt::join(shown, ", "));
-                       (void)pty_.sender().input(notify::alive_reply(alive.id, ids));
-                   },
-                   [&](notify::Query& query) { (void)pty_.sender().input(notify::query_reply(query.id)); },
-                   [&](notify::Progress& progress) { records_.progress(progress); },
-               },
-               ask);
+    std::visit(
+        Overloaded{
+            [&](notify::Show& show) {
+                std::vector<std::string> lines;
+                for (std::string_view text :
+                     {std::string_view(show.notice.title), std::string_view(show.notice.body)}) {
+                    std::size_t from = 0;
+                    for (;;) {
+                        std::size_t lf = text.find('\n', from);
+                        std::string piece =
+                            sessions::plain(text.substr(from, lf == std::string_view::npos ? lf : lf - from));
+                        if (!piece.empty()) lines.push_back(std::move(piece));
+                        if (lf == std::string_view::npos) break;
+                        from = lf + 1;
+                    }
+                }
+                post(fmt::format("{}", fmt::join(lines, "\n")), &show.notice, cx);
+            },
+            [&](notify::Close& close) {
+                const std::string id = fmt::format("{}:{}", pid(), close.id);
+                auto& posted = notices_.posted;
+                auto found =
+                    std::find_if(posted.begin(), posted.end(), [&](const notices::Posted& p) { return p.id == id; });
+                if (found == posted.end()) return;
+                posted.erase(found);
+                ui::log::info(notices::kTarget, "terminal {}: closes notification {}", pid(), id);
+                notices::dismiss(cx.app(), id);
+            },
+            [&](notify::Alive& alive) {
+                std::vector<std::string> ids;
+                for (const auto& p : notices_.posted) {
+                    if (p.program_id) ids.push_back(*p.program_id);
+                }
+                std::vector<std::string> shown;
+                for (const auto& id : ids) shown.push_back(notices::quoted(id));
+                ui::log::debug(notices::kTarget, "pty {}: notifications alive: [{}]", pid(), fmt::join(shown, ", "));
+                (void)pty_.sender().input(notify::alive_reply(alive.id, ids));
+            },
+            [&](notify::Query& query) { (void)pty_.sender().input(notify::query_reply(query.id)); },
+            [&](notify::Progress& progress) { records_.progress(progress); },
+        },
+        ask);
 }
 
 }  // namespace nuvoterminal::term::view

@@ -100,14 +100,16 @@ ui::Result<void> install(const std::filesystem::path& folder) {
         switch (compare(path, script.text, error)) {
             case Read::Same: continue;
             case Read::Failed:
-                return ui::fail(ui::Error(error_text(error)).context(fmt::format("shell integration: cannot read {}", path.string())));
+                return ui::fail(ui::Error(error_text(error))
+                                    .context(fmt::format("shell integration: cannot read {}", path.string())));
             case Read::Differs: break;
         }
         const std::filesystem::path parent = path.parent_path();
         if (parent.empty()) return ui::fail("shell integration: a script has no folder");
         std::filesystem::create_directories(parent, error);
         if (error) {
-            return ui::fail(ui::Error(error_text(error)).context(fmt::format("shell integration: cannot create {}", parent.string())));
+            return ui::fail(ui::Error(error_text(error))
+                                .context(fmt::format("shell integration: cannot create {}", parent.string())));
         }
         {
             errno = 0;
@@ -116,7 +118,8 @@ ui::Result<void> install(const std::filesystem::path& folder) {
             if (out) out.close();
             if (!out) {
                 const std::error_code e(errno ? errno : EIO, std::generic_category());
-                return ui::fail(ui::Error(error_text(e)).context(fmt::format("shell integration: cannot write {}", path.string())));
+                return ui::fail(
+                    ui::Error(error_text(e)).context(fmt::format("shell integration: cannot write {}", path.string())));
             }
         }
         ui::log::info(kTarget, "shell integration: wrote {}", path.string());

@@ -1,13 +1,13 @@
 #include "src/term/sigchld.h"
 
-#include <csignal>
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
+#include <sched.h>
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <sched.h>
 
 namespace nuvoterminal::term::unix::sigchld {
 namespace {

@@ -101,7 +101,8 @@ std::expected<std::string, std::string> text(std::string_view value, std::string
 }
 
 std::expected<Status, std::string> read(std::string_view payload, std::size_t total_length) {
-    if (total_length > kMaxSequence) return std::unexpected(fmt::format("{} bytes, over {}", total_length, kMaxSequence));
+    if (total_length > kMaxSequence)
+        return std::unexpected(fmt::format("{} bytes, over {}", total_length, kMaxSequence));
     if (trim(payload) == "?") return Query{};
 
     struct Field {
@@ -153,7 +154,8 @@ std::expected<Status, std::string> read(std::string_view payload, std::size_t to
     if (*state == State::Working || *state == State::Blocked) {
         if (auto value = get("progress")) {
             uint32_t percent = 0;
-            const bool digits = !value->empty() && std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
+            const bool digits = !value->empty() &&
+                                std::all_of(value->begin(), value->end(), [](char c) { return c >= '0' && c <= '9'; });
             auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), percent);
             if (digits && ec == std::errc() && end == value->data() + value->size() && percent <= 100) {
                 record.progress = static_cast<uint8_t>(percent);

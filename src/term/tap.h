@@ -85,9 +85,7 @@ public:
     Tapped(std::unique_ptr<vt::PtySource> pty, pty::Sink sink, uint32_t pid);
 
     vt::IoResult read(std::span<std::uint8_t> buffer) override;
-    vt::IoResult write(std::span<const std::uint8_t> bytes) override {
-        return pty_->write(bytes);
-    }
+    vt::IoResult write(std::span<const std::uint8_t> bytes) override { return pty_->write(bytes); }
     vt::PtyDescriptors descriptors() const override { return pty_->descriptors(); }
     std::optional<vt::events::ChildExit> next_child_event() override { return pty_->next_child_event(); }
     void on_resize(vt::WindowSize size) override { pty_->on_resize(size); }

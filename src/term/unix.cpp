@@ -352,8 +352,7 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
     if (got > 0) {
         // The child has exited (or is about to): reap it so it leaves no zombie.
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         undo();
         const int step = failure.step >= 0 && failure.step < 5 ? failure.step : 4;
         if (step == 1) return std::unexpected(sys_error(fmt::format("chdir {}", folder), failure.error));
@@ -367,8 +366,7 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         const int e = errno;
         ::kill(pid, SIGHUP);
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         undo();
         return std::unexpected(sys_error("fcntl O_NONBLOCK", e));
     }

@@ -29,9 +29,8 @@ ui::Task<void> pump_loop(ui::Receiver<pty::PtyEvent> events, ui::WeakEntity<Term
         std::vector<pty::PtyEvent> batch;
         batch.push_back(std::move(*first));
         while (auto more = events.try_recv()) batch.push_back(std::move(*more));
-        auto alive = self.update(cx, [&batch](TerminalView& v, ui::Context<TerminalView>& c) {
-            v.apply(std::move(batch), c);
-        });
+        auto alive =
+            self.update(cx, [&batch](TerminalView& v, ui::Context<TerminalView>& c) { v.apply(std::move(batch), c); });
         if (!alive) co_return;
     }
 }
@@ -62,12 +61,11 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
     view.pump_task_ = cx.spawn([events = std::move(events)](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) mutable {
         return pump_loop(std::move(events), std::move(s), std::move(acx));
     });
-    view.blink_task_ = cx.spawn([](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
-        return blink_loop(std::move(s), std::move(acx));
-    });
+    view.blink_task_ = cx.spawn(
+        [](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) { return blink_loop(std::move(s), std::move(acx)); });
 
-    view.settings_observer_ = cx.template observe_global<settings::store::SettingsStore>(
-        [](TerminalView& v, ui::Context<TerminalView>& c) {
+    view.settings_observer_ =
+        cx.template observe_global<settings::store::SettingsStore>([](TerminalView& v, ui::Context<TerminalView>& c) {
             const auto& settings = settings::store::SettingsStore::get(c.app()).settings();
             {
                 auto term = v.pty_.term()->lock();

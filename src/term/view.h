@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "src/sessions/look.h"
 #include "src/term/find.h"
 #include "src/term/keys.h"
-#include "src/sessions/look.h"
 #include "src/term/mouse.h"
 #include "src/term/notices.h"
 #include "src/term/pty.h"

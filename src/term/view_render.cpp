@@ -95,9 +95,7 @@ void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<Te
                   primary ? ", no primary here" : "");
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
@@ -230,14 +228,10 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.open_find(w, c); });
         })
         .on_action<PreviousPrompt>([self](const PreviousPrompt&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                v.prompt_jump(true, c);
-            });
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(true, c); });
         })
         .on_action<NextPrompt>([self](const NextPrompt&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                v.prompt_jump(false, c);
-            });
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(false, c); });
         })
         .size_full()
         .padding_x(ui::px(settings.padding_x))
@@ -271,20 +265,21 @@ ui::AnyElement TerminalView::find_box(ui::Window& window, ui::Context<TerminalVi
                                         find_->input, find_->current, find_->found.size())
                       .options(find_->options);
     if (find_->error) widget = std::move(widget).note(std::make_shared<const std::string>(*find_->error));
-    widget = std::move(widget)
-                 .on_options([self](kit::FindOptions options, ui::Window&, ui::App& app) {
-                     (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                         if (!v.find_) return;
-                         v.find_->options = options;
-                         v.search(true, c);
-                     });
-                 })
-                 .on_step([self](bool next, ui::Window&, ui::App& app) {
-                     (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.step_find(next, c); });
-                 })
-                 .on_close([self](ui::Window& w, ui::App& app) {
-                     (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.close_find(w, c); });
-                 });
+    widget =
+        std::move(widget)
+            .on_options([self](kit::FindOptions options, ui::Window&, ui::App& app) {
+                (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                    if (!v.find_) return;
+                    v.find_->options = options;
+                    v.search(true, c);
+                });
+            })
+            .on_step([self](bool next, ui::Window&, ui::App& app) {
+                (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.step_find(next, c); });
+            })
+            .on_close([self](ui::Window& w, ui::App& app) {
+                (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.close_find(w, c); });
+            });
     ui::Div keys = ui::div();
     keys.key_context("TerminalFind")
         .on_action<FindNewer>([self](const FindNewer&, ui::Window&, ui::App& app) {

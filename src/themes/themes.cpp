@@ -156,8 +156,10 @@ ui::Result<Scheme> parse(std::string_view id, std::string_view name, std::string
         ui::Hsla Scheme::*field;
     };
     static constexpr Wanted kWanted[] = {
-        {"background", &Scheme::background},     {"foreground", &Scheme::foreground},
-        {"cursor-color", &Scheme::cursor},        {"cursor-text", &Scheme::cursor_text},
+        {"background", &Scheme::background},
+        {"foreground", &Scheme::foreground},
+        {"cursor-color", &Scheme::cursor},
+        {"cursor-text", &Scheme::cursor_text},
         {"selection-background", &Scheme::selection_background},
     };
     for (const auto& w : kWanted) {

@@ -2,9 +2,7 @@
 
 namespace nuvoterminal::workspace {
 
-ui::LayoutId ActionRoot::request_layout(ui::Window& window, ui::App& app) {
-    return child_.request_layout(window, app);
-}
+ui::LayoutId ActionRoot::request_layout(ui::Window& window, ui::App& app) { return child_.request_layout(window, app); }
 
 void ActionRoot::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     (void)bounds;
@@ -18,10 +16,9 @@ void ActionRoot::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     for (const Entry& e : handlers_) {
         ui::Window* w = &window;
         ui::App* a = &app;
-        window.on_action(ui::ActionListener{e.type, ui::DispatchPhase::Bubble,
-                                            [f = e.f, w, a](const ui::Action& act, ui::DispatchControl& control) {
-                                                f(act, control, *w, *a);
-                                            }});
+        window.on_action(ui::ActionListener{
+            e.type, ui::DispatchPhase::Bubble,
+            [f = e.f, w, a](const ui::Action& act, ui::DispatchControl& control) { f(act, control, *w, *a); }});
     }
     child_.paint(window, app);
     window.end_dispatch_node();

@@ -27,10 +27,9 @@ public:
 
     template <class A>
     ActionRoot& on_action(Handler<A> f) {
-        handlers_.push_back({typeid(A), [f = std::move(f)](const ui::Action& a, ui::DispatchControl& control,
-                                                          ui::Window& w, ui::App& app) {
-                                 f(static_cast<const A&>(a), control, w, app);
-                             }});
+        handlers_.push_back(
+            {typeid(A), [f = std::move(f)](const ui::Action& a, ui::DispatchControl& control, ui::Window& w,
+                                           ui::App& app) { f(static_cast<const A&>(a), control, w, app); }});
         return *this;
     }
 

@@ -112,9 +112,8 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
             .action(std::move(add))
             .resizable(pending_sessions_width_.value_or(s.sessions_width), kMinWidth, kMaxWidth,
                        [self](float width, ui::Window&, ui::App& app) {
-                           with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) {
-                               ws.drag(Side::Sessions, width, c);
-                           });
+                           with(self, app,
+                                [&](Workspace& ws, ui::Context<Workspace>& c) { ws.drag(Side::Sessions, width, c); });
                        })
             .child(std::move(list));
         shell.column(std::move(column));
@@ -133,9 +132,8 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         panel.action(std::move(toggle_panel))
             .resizable(pending_panel_width_.value_or(s.panel_width), kMinWidth, kMaxWidth,
                        [self](float width, ui::Window&, ui::App& app) {
-                           with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) {
-                               ws.drag(Side::Panel, width, c);
-                           });
+                           with(self, app,
+                                [&](Workspace& ws, ui::Context<Workspace>& c) { ws.drag(Side::Panel, width, c); });
                        })
             .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(panel_tabs(s.panel)));
         if (has_shown && !sessions_[shown_].reports_folder) {
@@ -190,29 +188,29 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
                 if (n > 0) w.select((w.shown() + 1) % n, win, c);
             });
         })
-        .on_action<PreviousSession>([self](const PreviousSession&, ui::DispatchControl&, ui::Window& win,
-                                           ui::App& app) {
-            with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) {
-                std::size_t n = w.sessions().size();
-                if (n > 0) w.select((n + w.shown() - 1) % n, win, c);
-            });
-        })
+        .on_action<PreviousSession>(
+            [self](const PreviousSession&, ui::DispatchControl&, ui::Window& win, ui::App& app) {
+                with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) {
+                    std::size_t n = w.sessions().size();
+                    if (n > 0) w.select((n + w.shown() - 1) % n, win, c);
+                });
+            })
         .on_action<LastSession>([self](const LastSession&, ui::DispatchControl&, ui::Window& win, ui::App& app) {
             with(self, app, [&](Workspace& w, ui::Context<Workspace>& c) {
                 // With no session this is place 0, which select ignores.
                 w.select(w.sessions().empty() ? 0 : w.sessions().size() - 1, win, c);
             });
         })
-        .on_action<SelectSession>([self](const SelectSession& a, ui::DispatchControl& control, ui::Window& win,
-                                         ui::App& app) {
-            auto ws = self.upgrade();
-            if (!ws || a.index >= ws->read(app).sessions().size()) {
-                // Past the last session the key goes on to the terminal, which may send it to the program.
-                control.propagate();
-                return;
-            }
-            ws->update(app, [&](Workspace& w, ui::Context<Workspace>& c) { w.select(a.index, win, c); });
-        });
+        .on_action<SelectSession>(
+            [self](const SelectSession& a, ui::DispatchControl& control, ui::Window& win, ui::App& app) {
+                auto ws = self.upgrade();
+                if (!ws || a.index >= ws->read(app).sessions().size()) {
+                    // Past the last session the key goes on to the terminal, which may send it to the program.
+                    control.propagate();
+                    return;
+                }
+                ws->update(app, [&](Workspace& w, ui::Context<Workspace>& c) { w.select(a.index, win, c); });
+            });
     return ui::AnyElement(std::move(root));
 }
 

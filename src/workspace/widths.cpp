@@ -27,9 +27,8 @@ void Workspace::drag(Side side, float width, ui::Context<Workspace>& cx) {
     // std::round takes halves away from zero.
     float rounded = std::round(width);
     (side == Side::Sessions ? pending_sessions_width_ : pending_panel_width_) = rounded;
-    save_widths_ = cx.spawn([](ui::WeakEntity<Workspace> self, ui::AsyncApp acx) {
-        return save_later(std::move(self), std::move(acx));
-    });
+    save_widths_ = cx.spawn(
+        [](ui::WeakEntity<Workspace> self, ui::AsyncApp acx) { return save_later(std::move(self), std::move(acx)); });
     cx.notify();
 }
 

@@ -33,131 +33,131 @@ constexpr uint32_t kLines = 12;
 fs::path corpus_dir() { return fs::path(NUVO_SOURCE_DIR) / "tests/vt/corpus"; }
 
 std::vector<std::string> corpus_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(corpus_dir()))
-    if (entry.path().extension() == ".vt") names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(corpus_dir()))
+        if (entry.path().extension() == ".vt") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Output of a shell command line, or nullopt when it fails.
 std::optional<std::string> run(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string out;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
 }
 
 bool have_tmux() { return run("command -v tmux >/dev/null 2>&1 && echo yes").value_or("") == "yes\n"; }
 
 // Trailing empty lines differ between dumps and mean nothing.
 std::string trim_end(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
 }
 
 struct Capture {
-  std::string text;
-  std::string cursor;  // "line,column"
+    std::string text;
+    std::string cursor;  // "line,column"
 };
 
 // A private tmux server in its own folder; killed when the session ends.
 class TmuxSession {
- public:
-  TmuxSession() {
-    char name[] = "/tmp/nuvo-vt-diff-XXXXXX";
-    if (::mkdtemp(name) != nullptr) dir_ = name;
-  }
-  ~TmuxSession() {
-    if (started_) run(tmux("kill-server") + " 2>/dev/null");
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
+public:
+    TmuxSession() {
+        char name[] = "/tmp/nuvo-vt-diff-XXXXXX";
+        if (::mkdtemp(name) != nullptr) dir_ = name;
+    }
+    ~TmuxSession() {
+        if (started_) run(tmux("kill-server") + " 2>/dev/null");
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
 
-  // Starts a session of the test's size whose pane writes `stream` unchanged
-  // and then signals; false when tmux refuses.
-  bool play(const std::string& stream) {
-    if (dir_.empty()) return false;
-    const fs::path file = dir_ / "stream.vt";
-    const fs::path conf = dir_ / "tmux.conf";
-    std::ofstream(file, std::ios::binary) << stream;
-    std::ofstream(conf) << "set -g status off\nset -g history-limit 10000\n";
-    const std::string pane = "stty -opost; cat " + (dir_ / "stream.vt").string() + "; " + tmux("wait-for -S done") +
-                             "; exec sleep 600";
-    started_ = true;
-    return run(tmux("-f " + conf.string() + " new-session -d -x " + std::to_string(kColumns) + " -y " +
-                    std::to_string(kLines) + " '" + pane + "'"))
-               .has_value() &&
-           run("timeout 20 " + tmux("wait-for done")).has_value();
-  }
+    // Starts a session of the test's size whose pane writes `stream` unchanged
+    // and then signals; false when tmux refuses.
+    bool play(const std::string& stream) {
+        if (dir_.empty()) return false;
+        const fs::path file = dir_ / "stream.vt";
+        const fs::path conf = dir_ / "tmux.conf";
+        std::ofstream(file, std::ios::binary) << stream;
+        std::ofstream(conf) << "set -g status off\nset -g history-limit 10000\n";
+        const std::string pane =
+            "stty -opost; cat " + (dir_ / "stream.vt").string() + "; " + tmux("wait-for -S done") + "; exec sleep 600";
+        started_ = true;
+        return run(tmux("-f " + conf.string() + " new-session -d -x " + std::to_string(kColumns) + " -y " +
+                        std::to_string(kLines) + " '" + pane + "'"))
+                   .has_value() &&
+               run("timeout 20 " + tmux("wait-for done")).has_value();
+    }
 
-  std::optional<Capture> capture(bool history) {
-    const auto text = run(tmux(history ? "capture-pane -p -S -" : "capture-pane -p"));
-    const auto cursor = run(tmux("display -p '#{cursor_y} #{cursor_x}'"));
-    if (!text || !cursor) return std::nullopt;
-    unsigned line = 0;
-    unsigned column = 0;
-    if (std::sscanf(cursor->c_str(), "%u %u", &line, &column) != 2) return std::nullopt;
-    // tmux puts a cursor whose wrap is pending one past the last column; the
-    // engine keeps it on the last column with the wrap pending.
-    column = std::min(column, kColumns - 1);
-    return Capture{trim_end(*text), std::to_string(line) + "," + std::to_string(column)};
-  }
+    std::optional<Capture> capture(bool history) {
+        const auto text = run(tmux(history ? "capture-pane -p -S -" : "capture-pane -p"));
+        const auto cursor = run(tmux("display -p '#{cursor_y} #{cursor_x}'"));
+        if (!text || !cursor) return std::nullopt;
+        unsigned line = 0;
+        unsigned column = 0;
+        if (std::sscanf(cursor->c_str(), "%u %u", &line, &column) != 2) return std::nullopt;
+        // tmux puts a cursor whose wrap is pending one past the last column; the
+        // engine keeps it on the last column with the wrap pending.
+        column = std::min(column, kColumns - 1);
+        return Capture{trim_end(*text), std::to_string(line) + "," + std::to_string(column)};
+    }
 
- private:
-  // The folder's path holds only characters mkdtemp chose, safe inside quotes.
-  std::string tmux(const std::string& args) const {
-    return "env -u TMUX TMUX_TMPDIR=" + dir_.string() + " tmux -L diff " + args;
-  }
+private:
+    // The folder's path holds only characters mkdtemp chose, safe inside quotes.
+    std::string tmux(const std::string& args) const {
+        return "env -u TMUX TMUX_TMPDIR=" + dir_.string() + " tmux -L diff " + args;
+    }
 
-  fs::path dir_;
-  bool started_ = false;
+    fs::path dir_;
+    bool started_ = false;
 };
 
 Capture ours(const std::string& stream, bool history) {
-  Term term(TermSize{kColumns, kLines}, Options{}, nullptr);
-  term.advance(stream);
-  EXPECT_EQ(term.check(), "");
-  const Point cursor = term.cursor();
-  return Capture{trim_end(history ? dump::scrollback_and_screen(term) : dump::screen(term)),
-                 std::to_string(cursor.line.value) + "," + std::to_string(cursor.column.value)};
+    Term term(TermSize{kColumns, kLines}, Options{}, nullptr);
+    term.advance(stream);
+    EXPECT_EQ(term.check(), "");
+    const Point cursor = term.cursor();
+    return Capture{trim_end(history ? dump::scrollback_and_screen(term) : dump::screen(term)),
+                   std::to_string(cursor.line.value) + "," + std::to_string(cursor.column.value)};
 }
 
 class DifferentialTmux : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DifferentialTmux, SameScreenAsTmux) {
-  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed; the comparison with tmux is skipped";
-  const std::string stream = read_file(corpus_dir() / GetParam());
-  const bool history = !GetParam().ends_with(".screen.vt");
-  const Capture expected = ours(stream, history);
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed; the comparison with tmux is skipped";
+    const std::string stream = read_file(corpus_dir() / GetParam());
+    const bool history = !GetParam().ends_with(".screen.vt");
+    const Capture expected = ours(stream, history);
 
-  TmuxSession tmux;
-  ASSERT_TRUE(tmux.play(stream)) << "tmux did not run the stream";
-  // tmux reads the pane's output on its own schedule: the signal can overtake
-  // the last bytes, so look again for a while before calling it a difference.
-  std::optional<Capture> seen;
-  for (int look = 0; look < 100; ++look) {
-    seen = tmux.capture(history);
-    ASSERT_TRUE(seen.has_value()) << "tmux capture failed";
-    if (seen->text == expected.text && seen->cursor == expected.cursor) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(seen->text, expected.text);
-  EXPECT_EQ(seen->cursor, expected.cursor) << "cursor as line,column";
+    TmuxSession tmux;
+    ASSERT_TRUE(tmux.play(stream)) << "tmux did not run the stream";
+    // tmux reads the pane's output on its own schedule: the signal can overtake
+    // the last bytes, so look again for a while before calling it a difference.
+    std::optional<Capture> seen;
+    for (int look = 0; look < 100; ++look) {
+        seen = tmux.capture(history);
+        ASSERT_TRUE(seen.has_value()) << "tmux capture failed";
+        if (seen->text == expected.text && seen->cursor == expected.cursor) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(seen->text, expected.text);
+    EXPECT_EQ(seen->cursor, expected.cursor) << "cursor as line,column";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, DifferentialTmux, ::testing::ValuesIn(corpus_names()), [](const auto& info) {
-  std::string name = info.param.substr(0, info.param.find('.'));
-  return name;
+    std::string name = info.param.substr(0, info.param.find('.'));
+    return name;
 });
 
 }  // namespace

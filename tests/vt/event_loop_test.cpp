@@ -25,186 +25,187 @@ using test::WaitingListener;
 
 // Writes all of `bytes`, waiting for room as a program would.
 void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    ASSERT_GT(put, 0);
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        ASSERT_GT(put, 0);
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
 }
 
 // Reads exactly `n` bytes the loop wrote, or fails after the hang limit.
 std::string read_exactly(int fd, std::size_t n) {
-  std::string out;
-  while (out.size() < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) break;
-    char chunk[4096];
-    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, n - out.size()));
-    if (got <= 0) break;
-    out.append(chunk, static_cast<std::size_t>(got));
-  }
-  return out;
+    std::string out;
+    while (out.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        char chunk[4096];
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, n - out.size()));
+        if (got <= 0) break;
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    return out;
 }
 
 // Lines "line 1" to "line n", each ended by CR LF.
 std::string numbered_lines(int n) {
-  std::string out;
-  for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\r\n";
-  return out;
+    std::string out;
+    for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\r\n";
+    return out;
 }
 
 class EventLoopTest : public ::testing::TestWithParam<ReadStyle> {
- protected:
-  void start(LoopOptions options = {}) {
-    std::error_code error;
-    auto loop = EventLoop::create(term, listener, std::make_unique<FakePty>(wire, GetParam()), std::move(options), error);
-    ASSERT_TRUE(loop.has_value()) << error.message();
-    sender.emplace(loop->sender());
-    thread = EventLoop::spawn(std::move(*loop));
-  }
+protected:
+    void start(LoopOptions options = {}) {
+        std::error_code error;
+        auto loop =
+            EventLoop::create(term, listener, std::make_unique<FakePty>(wire, GetParam()), std::move(options), error);
+        ASSERT_TRUE(loop.has_value()) << error.message();
+        sender.emplace(loop->sender());
+        thread = EventLoop::spawn(std::move(*loop));
+    }
 
-  void TearDown() override {
-    if (sender) sender->shutdown();
-    if (thread.joinable()) thread.join();
-  }
+    void TearDown() override {
+        if (sender) sender->shutdown();
+        if (thread.joinable()) thread.join();
+    }
 
-  std::string screen() { return test::screen_trimmed(*term->lock()); }
+    std::string screen() { return test::screen_trimmed(*term->lock()); }
 
-  bool wait_for_screen(const std::string& expected) {
-    return listener->wait_until([&] { return screen() == expected; });
-  }
+    bool wait_for_screen(const std::string& expected) {
+        return listener->wait_until([&] { return screen() == expected; });
+    }
 
-  std::shared_ptr<FairMutex<Term>> term =
-      std::make_shared<FairMutex<Term>>(TermSize{20, 4}, Options{}, std::shared_ptr<EventListener>());
-  std::shared_ptr<WaitingListener> listener = std::make_shared<WaitingListener>();
-  std::shared_ptr<FakeWire> wire = std::make_shared<FakeWire>();
-  std::optional<LoopSender> sender;
-  std::thread thread;
+    std::shared_ptr<FairMutex<Term>> term =
+        std::make_shared<FairMutex<Term>>(TermSize{20, 4}, Options{}, std::shared_ptr<EventListener>());
+    std::shared_ptr<WaitingListener> listener = std::make_shared<WaitingListener>();
+    std::shared_ptr<FakeWire> wire = std::make_shared<FakeWire>();
+    std::optional<LoopSender> sender;
+    std::thread thread;
 };
 
 TEST_P(EventLoopTest, ParsesOutputAndWritesInputInOrder) {
-  start();
-  write_all(wire->to_loop, "hello\r\n\x1b[1mworld");
-  EXPECT_TRUE(wait_for_screen("hello\nworld"));
-  // The wake-up goes out after the burst, so it may trail the screen a little.
-  EXPECT_TRUE(listener->wait_for<events::Wakeup>());
+    start();
+    write_all(wire->to_loop, "hello\r\n\x1b[1mworld");
+    EXPECT_TRUE(wait_for_screen("hello\nworld"));
+    // The wake-up goes out after the burst, so it may trail the screen a little.
+    EXPECT_TRUE(listener->wait_for<events::Wakeup>());
 
-  EXPECT_TRUE(sender->input(std::string_view("abc")));
-  EXPECT_TRUE(sender->input(std::string_view("")));
-  EXPECT_TRUE(sender->input(std::string_view("def")));
-  EXPECT_EQ(read_exactly(wire->from_loop, 6), "abcdef");
+    EXPECT_TRUE(sender->input(std::string_view("abc")));
+    EXPECT_TRUE(sender->input(std::string_view("")));
+    EXPECT_TRUE(sender->input(std::string_view("def")));
+    EXPECT_EQ(read_exactly(wire->from_loop, 6), "abcdef");
 }
 
 TEST_P(EventLoopTest, ResizesReachTheSourceInOrder) {
-  start();
-  const WindowSize first{30, 100, 8, 16};
-  const WindowSize second{1, 2, 0, 0};
-  EXPECT_TRUE(sender->resize(first));
-  EXPECT_TRUE(sender->input(std::string_view("x")));
-  EXPECT_TRUE(sender->resize(second));
-  EXPECT_EQ(read_exactly(wire->from_loop, 1), "x");
-  ASSERT_TRUE(listener->wait_until([&] { return wire->resizes_seen().size() == 2; }));
-  EXPECT_EQ(wire->resizes_seen(), (std::vector<WindowSize>{first, second}));
+    start();
+    const WindowSize first{30, 100, 8, 16};
+    const WindowSize second{1, 2, 0, 0};
+    EXPECT_TRUE(sender->resize(first));
+    EXPECT_TRUE(sender->input(std::string_view("x")));
+    EXPECT_TRUE(sender->resize(second));
+    EXPECT_EQ(read_exactly(wire->from_loop, 1), "x");
+    ASSERT_TRUE(listener->wait_until([&] { return wire->resizes_seen().size() == 2; }));
+    EXPECT_EQ(wire->resizes_seen(), (std::vector<WindowSize>{first, second}));
 }
 
 TEST_P(EventLoopTest, ShutdownEndsTheLoopAndLaterSendsFailQuietly) {
-  start();
-  const LoopSender copy = *sender;
-  EXPECT_TRUE(sender->shutdown());
-  thread.join();
+    start();
+    const LoopSender copy = *sender;
+    EXPECT_TRUE(sender->shutdown());
+    thread.join();
 
-  const auto events = listener->events();
-  ASSERT_FALSE(events.empty());
-  EXPECT_TRUE(std::holds_alternative<events::Exit>(events.back()));
-  EXPECT_EQ(listener->count<events::ChildExit>(), 0U);
-  EXPECT_FALSE(copy.input(std::string_view("late")));
-  EXPECT_FALSE(copy.resize(WindowSize{10, 10, 1, 1}));
-  EXPECT_FALSE(copy.shutdown());
-  EXPECT_TRUE(wire->resizes_seen().empty());
+    const auto events = listener->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(std::holds_alternative<events::Exit>(events.back()));
+    EXPECT_EQ(listener->count<events::ChildExit>(), 0U);
+    EXPECT_FALSE(copy.input(std::string_view("late")));
+    EXPECT_FALSE(copy.resize(WindowSize{10, 10, 1, 1}));
+    EXPECT_FALSE(copy.shutdown());
+    EXPECT_TRUE(wire->resizes_seen().empty());
 }
 
 TEST_P(EventLoopTest, ChildExitAfterDrainingEveryByte) {
-  std::atomic<std::size_t> recorded{0};
-  start(LoopOptions{.drain_on_exit = true,
-                    .record = [&](std::span<const uint8_t> bytes) { recorded += bytes.size(); }});
-  const std::string output = numbered_lines(30000);  // several pipe buffers
-  wire->exit_status = 3 << 8;
-  std::thread program([&] {
-    write_all(wire->to_loop, output);
-    write_all(wire->child, "x");
-  });
-  ASSERT_TRUE(listener->wait_for<events::Exit>());
-  program.join();
-  thread.join();
+    std::atomic<std::size_t> recorded{0};
+    start(LoopOptions{.drain_on_exit = true,
+                      .record = [&](std::span<const uint8_t> bytes) { recorded += bytes.size(); }});
+    const std::string output = numbered_lines(30000);  // several pipe buffers
+    wire->exit_status = 3 << 8;
+    std::thread program([&] {
+        write_all(wire->to_loop, output);
+        write_all(wire->child, "x");
+    });
+    ASSERT_TRUE(listener->wait_for<events::Exit>());
+    program.join();
+    thread.join();
 
-  EXPECT_EQ(recorded.load(), output.size());
-  EXPECT_EQ(screen(), "line 29998\nline 29999\nline 30000");
-  const auto events = listener->events();
-  ASSERT_GE(events.size(), 2U);
-  const auto* exit = std::get_if<events::ChildExit>(&events[events.size() - 2]);
-  ASSERT_NE(exit, nullptr);
-  EXPECT_EQ(exit->status, 3 << 8);
-  EXPECT_TRUE(std::holds_alternative<events::Exit>(events.back()));
-  EXPECT_FALSE(sender->input(std::string_view("after")));
+    EXPECT_EQ(recorded.load(), output.size());
+    EXPECT_EQ(screen(), "line 29998\nline 29999\nline 30000");
+    const auto events = listener->events();
+    ASSERT_GE(events.size(), 2U);
+    const auto* exit = std::get_if<events::ChildExit>(&events[events.size() - 2]);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->status, 3 << 8);
+    EXPECT_TRUE(std::holds_alternative<events::Exit>(events.back()));
+    EXPECT_FALSE(sender->input(std::string_view("after")));
 }
 
 TEST_P(EventLoopTest, ChildExitWithoutDrainStillEndsTheLoop) {
-  start();
-  write_all(wire->child, "x");
-  ASSERT_TRUE(listener->wait_for<events::Exit>());
-  thread.join();
-  EXPECT_EQ(listener->count<events::ChildExit>(), 1U);
-  EXPECT_FALSE(sender->resize(WindowSize{1, 1, 1, 1}));
+    start();
+    write_all(wire->child, "x");
+    ASSERT_TRUE(listener->wait_for<events::Exit>());
+    thread.join();
+    EXPECT_EQ(listener->count<events::ChildExit>(), 1U);
+    EXPECT_FALSE(sender->resize(WindowSize{1, 1, 1, 1}));
 }
 
 // The UI holds the lock while the program writes more than the read buffer
 // takes: the loop reads what fits, waits for the lock without spinning, and
 // parses every byte once it has it.
 TEST_P(EventLoopTest, ReadsOnWhileTheUiHoldsTheLock) {
-  std::atomic<std::size_t> recorded{0};
-  start(LoopOptions{.record = [&](std::span<const uint8_t> bytes) { recorded += bytes.size(); }});
-  const std::string output = numbered_lines(200000);  // about 2.4 MB
-  std::thread program;
-  {
-    auto held = term->lock();
-    program = std::thread([&] { write_all(wire->to_loop, output); });
-    ASSERT_TRUE(listener->wait_until([&] { return wire->bytes_read.load() >= 64 * 1024; }));
-    EXPECT_EQ(recorded.load(), 0U);
-  }
-  program.join();
-  ASSERT_TRUE(listener->wait_until([&] { return recorded.load() == output.size(); }));
-  EXPECT_EQ(screen(), "line 199998\nline 199999\nline 200000");
+    std::atomic<std::size_t> recorded{0};
+    start(LoopOptions{.record = [&](std::span<const uint8_t> bytes) { recorded += bytes.size(); }});
+    const std::string output = numbered_lines(200000);  // about 2.4 MB
+    std::thread program;
+    {
+        auto held = term->lock();
+        program = std::thread([&] { write_all(wire->to_loop, output); });
+        ASSERT_TRUE(listener->wait_until([&] { return wire->bytes_read.load() >= 64 * 1024; }));
+        EXPECT_EQ(recorded.load(), 0U);
+    }
+    program.join();
+    ASSERT_TRUE(listener->wait_until([&] { return recorded.load() == output.size(); }));
+    EXPECT_EQ(screen(), "line 199998\nline 199999\nline 200000");
 }
 
 // The program closes its side without the child's exit being known: the loop
 // stops polling the closed output instead of spinning on it, and still obeys.
 TEST_P(EventLoopTest, ClosedOutputIsNotPolledAgain) {
-  start();
-  write_all(wire->to_loop, "bye");
-  wire->close_output();
-  ASSERT_TRUE(wait_for_screen("bye"));
-  for (int round = 0; round < 20; ++round) {
-    ASSERT_TRUE(sender->input(std::string_view("k")));
-    ASSERT_EQ(read_exactly(wire->from_loop, 1), "k");
-  }
-  EXPECT_LT(wire->reads.load(), 10U);
+    start();
+    write_all(wire->to_loop, "bye");
+    wire->close_output();
+    ASSERT_TRUE(wait_for_screen("bye"));
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(sender->input(std::string_view("k")));
+        ASSERT_EQ(read_exactly(wire->from_loop, 1), "k");
+    }
+    EXPECT_LT(wire->reads.load(), 10U);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadStyles, EventLoopTest, ::testing::Values(ReadStyle::Whole, ReadStyle::Wrapped),
                          [](const auto& info) { return info.param == ReadStyle::Whole ? "Whole" : "Wrapped"; });
 
 TEST(LoopSender, DroppedLoopTurnsSendersAway) {
-  auto term = std::make_shared<FairMutex<Term>>(TermSize{4, 2}, Options{}, nullptr);
-  auto wire = std::make_shared<FakeWire>();
-  std::optional<LoopSender> sender;
-  {
-    std::error_code error;
-    auto loop = EventLoop::create(term, nullptr, std::make_unique<FakePty>(wire, ReadStyle::Whole), {}, error);
-    ASSERT_TRUE(loop.has_value());
-    sender.emplace(loop->sender());
-    EXPECT_TRUE(sender->input(std::string_view("queued")));
-  }
-  EXPECT_FALSE(sender->shutdown());
+    auto term = std::make_shared<FairMutex<Term>>(TermSize{4, 2}, Options{}, nullptr);
+    auto wire = std::make_shared<FakeWire>();
+    std::optional<LoopSender> sender;
+    {
+        std::error_code error;
+        auto loop = EventLoop::create(term, nullptr, std::make_unique<FakePty>(wire, ReadStyle::Whole), {}, error);
+        ASSERT_TRUE(loop.has_value());
+        sender.emplace(loop->sender());
+        EXPECT_TRUE(sender->input(std::string_view("queued")));
+    }
+    EXPECT_FALSE(sender->shutdown());
 }
 
 }  // namespace

@@ -8,131 +8,137 @@ namespace vt::test {
 namespace {
 
 TEST(Colors, SetAndResetTheTable) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::size_t index;
-    std::optional<Rgb> expected;
-  };
-  const Case cases[] = {
-      {"osc 4 rgb", "\x1b]4;1;rgb:ff/80/00\x07", 1, Rgb{255, 128, 0}},
-      {"osc 4 four digits", "\x1b]4;200;rgb:ffff/0000/8080\x1b\\", 200, Rgb{255, 0, 128}},
-      {"osc 4 hash", "\x1b]4;3;#102030\x07", 3, Rgb{0x10, 0x20, 0x30}},
-      {"osc 4 several pairs", "\x1b]4;1;#000000;2;#010203\x07", 2, Rgb{1, 2, 3}},
-      {"osc 4 bad spec ignored", "\x1b]4;1;nonsense\x07", 1, std::nullopt},
-      {"osc 4 index out of range", "\x1b]4;300;#ffffff\x07", 255, std::nullopt},
-      {"osc 10 foreground", "\x1b]10;#aabbcc\x07", 256, Rgb{0xaa, 0xbb, 0xcc}},
-      {"osc 11 background", "\x1b]11;rgb:1/2/3\x07", 257, Rgb{0x11, 0x22, 0x33}},
-      {"osc 12 cursor", "\x1b]12;#010101\x07", 258, Rgb{1, 1, 1}},
-      {"osc 10 with two specs sets 11 too", "\x1b]10;#000000;#020202\x07", 257, Rgb{2, 2, 2}},
-      {"osc 104 one entry", "\x1b]4;5;#ffffff\x07\x1b]104;5\x07", 5, std::nullopt},
-      {"osc 104 all", "\x1b]4;5;#ffffff\x07\x1b]104\x07", 5, std::nullopt},
-      {"osc 104 keeps others", "\x1b]4;5;#ffffff;6;#ffffff\x07\x1b]104;6\x07", 5, Rgb{255, 255, 255}},
-      {"osc 110", "\x1b]10;#ffffff\x07\x1b]110\x07", 256, std::nullopt},
-      {"osc 111", "\x1b]11;#ffffff\x07\x1b]111\x07", 257, std::nullopt},
-      {"osc 112", "\x1b]12;#ffffff\x07\x1b]112\x07", 258, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TermFixture f;
-    f.feed(c.input);
-    EXPECT_EQ(f.term.colors()[c.index], c.expected);
-  }
-}
-
-TEST(Colors, QueriesAreAnsweredInXtermFormatWithTheQuerysTerminator) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::size_t index;
-    std::string reply;
-  };
-  const Case cases[] = {
-      {"palette bel", "\x1b]4;1;?\x07", 1, "\x1b]4;1;rgb:1212/3434/5656\x07"},
-      {"palette st", "\x1b]4;17;?\x1b\\", 17, "\x1b]4;17;rgb:1212/3434/5656\x1b\\"},
-      {"foreground", "\x1b]10;?\x07", 256, "\x1b]10;rgb:1212/3434/5656\x07"},
-      {"background", "\x1b]11;?\x1b\\", 257, "\x1b]11;rgb:1212/3434/5656\x1b\\"},
-      {"cursor", "\x1b]12;?\x07", 258, "\x1b]12;rgb:1212/3434/5656\x07"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TermFixture f;
-    f.feed(c.input);
-    auto req = f.listener->of<events::ColorRequest>();
-    ASSERT_EQ(req.size(), 1u);
-    EXPECT_EQ(req[0].index, c.index);
-    EXPECT_EQ(req[0].reply(Rgb{0x12, 0x34, 0x56}), c.reply);
-  }
-}
-
-TEST(Hyperlinks, CellsCarryIdAndUriUntilClosed) {
-  TermFixture f;
-  f.feed("a\x1b]8;id=x1:foo=bar;https://example.com/\x1b\\bc\x1b]8;;\x1b\\d");
-  EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
-  for (uint32_t c : {1u, 2u}) {
-    const Hyperlink* h = f.term.hyperlink(pt(0, c));
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->id, "x1");
-    EXPECT_EQ(h->uri, "https://example.com/");
-  }
-  EXPECT_EQ(f.term.hyperlink(pt(0, 3)), nullptr);
-}
-
-TEST(Hyperlinks, DelIdsAndTheSingleByteDelUriSurvive) {
-  // Prompt-region links: the id starts with 0x7F and the URI may be DEL alone.
-  TermFixture f;
-  f.feed("\x1b]8;id=\x7f" "12i;\x7f\x07$ ls\x1b]8;;\x07");
-  const Hyperlink* h = f.term.hyperlink(pt(0, 0));
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->id, "\x7f" "12i");
-  EXPECT_EQ(h->uri, "\x7f");
-}
-
-TEST(Hyperlinks, FollowWrappedTextAndAreKeptInTheScrollback) {
-  TermFixture f({4, 2});
-  f.feed("\x1b]8;;http://x/\x07" "abcdef\x1b]8;;\x07\r\n\r\n\r\n");
-  ASSERT_GE(f.term.history_size(), 2u);
-  const int32_t top = f.term.topmost_line().value;
-  for (int32_t l = top; l < top + 2; ++l)
-    for (uint32_t c = 0; c < (l == top ? 4u : 2u); ++c) {
-      const Hyperlink* h = f.term.hyperlink(pt(l, c));
-      ASSERT_NE(h, nullptr) << l << "," << c;
-      EXPECT_EQ(h->uri, "http://x/");
+    struct Case {
+        const char* name;
+        std::string input;
+        std::size_t index;
+        std::optional<Rgb> expected;
+    };
+    const Case cases[] = {
+        {"osc 4 rgb", "\x1b]4;1;rgb:ff/80/00\x07", 1, Rgb{255, 128, 0}},
+        {"osc 4 four digits", "\x1b]4;200;rgb:ffff/0000/8080\x1b\\", 200, Rgb{255, 0, 128}},
+        {"osc 4 hash", "\x1b]4;3;#102030\x07", 3, Rgb{0x10, 0x20, 0x30}},
+        {"osc 4 several pairs", "\x1b]4;1;#000000;2;#010203\x07", 2, Rgb{1, 2, 3}},
+        {"osc 4 bad spec ignored", "\x1b]4;1;nonsense\x07", 1, std::nullopt},
+        {"osc 4 index out of range", "\x1b]4;300;#ffffff\x07", 255, std::nullopt},
+        {"osc 10 foreground", "\x1b]10;#aabbcc\x07", 256, Rgb{0xaa, 0xbb, 0xcc}},
+        {"osc 11 background", "\x1b]11;rgb:1/2/3\x07", 257, Rgb{0x11, 0x22, 0x33}},
+        {"osc 12 cursor", "\x1b]12;#010101\x07", 258, Rgb{1, 1, 1}},
+        {"osc 10 with two specs sets 11 too", "\x1b]10;#000000;#020202\x07", 257, Rgb{2, 2, 2}},
+        {"osc 104 one entry", "\x1b]4;5;#ffffff\x07\x1b]104;5\x07", 5, std::nullopt},
+        {"osc 104 all", "\x1b]4;5;#ffffff\x07\x1b]104\x07", 5, std::nullopt},
+        {"osc 104 keeps others", "\x1b]4;5;#ffffff;6;#ffffff\x07\x1b]104;6\x07", 5, Rgb{255, 255, 255}},
+        {"osc 110", "\x1b]10;#ffffff\x07\x1b]110\x07", 256, std::nullopt},
+        {"osc 111", "\x1b]11;#ffffff\x07\x1b]111\x07", 257, std::nullopt},
+        {"osc 112", "\x1b]12;#ffffff\x07\x1b]112\x07", 258, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed(c.input);
+        EXPECT_EQ(f.term.colors()[c.index], c.expected);
     }
 }
 
+TEST(Colors, QueriesAreAnsweredInXtermFormatWithTheQuerysTerminator) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::size_t index;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"palette bel", "\x1b]4;1;?\x07", 1, "\x1b]4;1;rgb:1212/3434/5656\x07"},
+        {"palette st", "\x1b]4;17;?\x1b\\", 17, "\x1b]4;17;rgb:1212/3434/5656\x1b\\"},
+        {"foreground", "\x1b]10;?\x07", 256, "\x1b]10;rgb:1212/3434/5656\x07"},
+        {"background", "\x1b]11;?\x1b\\", 257, "\x1b]11;rgb:1212/3434/5656\x1b\\"},
+        {"cursor", "\x1b]12;?\x07", 258, "\x1b]12;rgb:1212/3434/5656\x07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed(c.input);
+        auto req = f.listener->of<events::ColorRequest>();
+        ASSERT_EQ(req.size(), 1u);
+        EXPECT_EQ(req[0].index, c.index);
+        EXPECT_EQ(req[0].reply(Rgb{0x12, 0x34, 0x56}), c.reply);
+    }
+}
+
+TEST(Hyperlinks, CellsCarryIdAndUriUntilClosed) {
+    TermFixture f;
+    f.feed("a\x1b]8;id=x1:foo=bar;https://example.com/\x1b\\bc\x1b]8;;\x1b\\d");
+    EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
+    for (uint32_t c : {1u, 2u}) {
+        const Hyperlink* h = f.term.hyperlink(pt(0, c));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->id, "x1");
+        EXPECT_EQ(h->uri, "https://example.com/");
+    }
+    EXPECT_EQ(f.term.hyperlink(pt(0, 3)), nullptr);
+}
+
+TEST(Hyperlinks, DelIdsAndTheSingleByteDelUriSurvive) {
+    // Prompt-region links: the id starts with 0x7F and the URI may be DEL alone.
+    TermFixture f;
+    f.feed(
+        "\x1b]8;id=\x7f"
+        "12i;\x7f\x07$ ls\x1b]8;;\x07");
+    const Hyperlink* h = f.term.hyperlink(pt(0, 0));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->id,
+              "\x7f"
+              "12i");
+    EXPECT_EQ(h->uri, "\x7f");
+}
+
+TEST(Hyperlinks, FollowWrappedTextAndAreKeptInTheScrollback) {
+    TermFixture f({4, 2});
+    f.feed(
+        "\x1b]8;;http://x/\x07"
+        "abcdef\x1b]8;;\x07\r\n\r\n\r\n");
+    ASSERT_GE(f.term.history_size(), 2u);
+    const int32_t top = f.term.topmost_line().value;
+    for (int32_t l = top; l < top + 2; ++l)
+        for (uint32_t c = 0; c < (l == top ? 4u : 2u); ++c) {
+            const Hyperlink* h = f.term.hyperlink(pt(l, c));
+            ASSERT_NE(h, nullptr) << l << "," << c;
+            EXPECT_EQ(h->uri, "http://x/");
+        }
+}
+
 TEST(Clipboard, StoreDecodesAndLoadAsksTheOwner) {
-  TermFixture f;
-  f.feed("\x1b]52;c;aGVsbG8=\x07\x1b]52;p;d29ybGQ=\x1b\\\x1b]52;c;?\x07");
-  auto stores = f.listener->of<events::ClipboardStore>();
-  ASSERT_EQ(stores.size(), 2u);
-  EXPECT_EQ(stores[0].target, ClipboardType::Clipboard);
-  EXPECT_EQ(stores[0].text, "hello");
-  EXPECT_EQ(stores[1].target, ClipboardType::Selection);
-  EXPECT_EQ(stores[1].text, "world");
-  auto loads = f.listener->of<events::ClipboardLoad>();
-  ASSERT_EQ(loads.size(), 1u);
-  EXPECT_EQ(loads[0].reply("hi"), "\x1b]52;c;aGk=\x07");
+    TermFixture f;
+    f.feed("\x1b]52;c;aGVsbG8=\x07\x1b]52;p;d29ybGQ=\x1b\\\x1b]52;c;?\x07");
+    auto stores = f.listener->of<events::ClipboardStore>();
+    ASSERT_EQ(stores.size(), 2u);
+    EXPECT_EQ(stores[0].target, ClipboardType::Clipboard);
+    EXPECT_EQ(stores[0].text, "hello");
+    EXPECT_EQ(stores[1].target, ClipboardType::Selection);
+    EXPECT_EQ(stores[1].text, "world");
+    auto loads = f.listener->of<events::ClipboardLoad>();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].reply("hi"), "\x1b]52;c;aGk=\x07");
 }
 
 TEST(Clipboard, OversizedOrInvalidPayloadsAreDropped) {
-  Options o;
-  o.osc52_max_bytes = 4;
-  TermFixture f({10, 5}, o);
-  f.feed("\x1b]52;c;aGVsbG8=\x07");       // 5 bytes decoded
-  f.feed("\x1b]52;c;not*base64\x07");
-  f.feed("\x1b]52;c;aGk=\x07");            // 2 bytes
-  auto stores = f.listener->of<events::ClipboardStore>();
-  ASSERT_EQ(stores.size(), 1u);
-  EXPECT_EQ(stores[0].text, "hi");
+    Options o;
+    o.osc52_max_bytes = 4;
+    TermFixture f({10, 5}, o);
+    f.feed("\x1b]52;c;aGVsbG8=\x07");  // 5 bytes decoded
+    f.feed("\x1b]52;c;not*base64\x07");
+    f.feed("\x1b]52;c;aGk=\x07");  // 2 bytes
+    auto stores = f.listener->of<events::ClipboardStore>();
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_EQ(stores[0].text, "hi");
 }
 
 TEST(Osc, TitleWithInvalidUtf8GetsReplacementCharacters) {
-  TermFixture f;
-  f.feed("\x1b]2;a\xffz\x07");
-  auto titles = f.listener->of<events::Title>();
-  ASSERT_EQ(titles.size(), 1u);
-  EXPECT_EQ(titles[0].title, "a\uFFFDz");
+    TermFixture f;
+    f.feed("\x1b]2;a\xffz\x07");
+    auto titles = f.listener->of<events::Title>();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0].title, "a\uFFFDz");
 }
 
 }  // namespace
@@ -142,19 +148,19 @@ namespace vt::test {
 namespace {
 
 TEST(Hyperlinks, OversizedLinksAreDropped) {
-  TermFixture f;
-  f.feed("\x1b]8;;" + std::string(5000, 'u') + "\x07x");
-  EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
+    TermFixture f;
+    f.feed("\x1b]8;;" + std::string(5000, 'u') + "\x07x");
+    EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
 }
 
 TEST(Titles, StackAndLengthAreBounded) {
-  TermFixture f;
-  for (int i = 0; i < 1000; ++i) f.feed("\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t");
-  f.feed("\x1b]2;" + std::string(70000, 'x') + "\x07");  // too long: ignored
-  for (int i = 0; i < 1000; ++i) f.feed("\x1b[23t");
-  const auto titles = f.listener->of<events::Title>();
-  ASSERT_EQ(titles.size(), 1000u + 256u);
-  EXPECT_EQ(titles.back().title, "t744");  // the oldest were evicted
+    TermFixture f;
+    for (int i = 0; i < 1000; ++i) f.feed("\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t");
+    f.feed("\x1b]2;" + std::string(70000, 'x') + "\x07");  // too long: ignored
+    for (int i = 0; i < 1000; ++i) f.feed("\x1b[23t");
+    const auto titles = f.listener->of<events::Title>();
+    ASSERT_EQ(titles.size(), 1000u + 256u);
+    EXPECT_EQ(titles.back().title, "t744");  // the oldest were evicted
 }
 
 }  // namespace

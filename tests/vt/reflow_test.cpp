@@ -9,110 +9,128 @@ namespace vt::test {
 namespace {
 
 struct ReflowCase {
-  const char* name;
-  TermSize before;
-  std::string input;
-  TermSize after;
-  std::string all_lines;  // scrollback and screen, trailing empty lines cut
-  Point cursor;
-  uint32_t history;
+    const char* name;
+    TermSize before;
+    std::string input;
+    TermSize after;
+    std::string all_lines;  // scrollback and screen, trailing empty lines cut
+    Point cursor;
+    uint32_t history;
 };
 
 std::string all_text(const Term& t) {
-  std::string s = lines_text(t, t.topmost_line().value, t.bottommost_line().value);
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
+    std::string s = lines_text(t, t.topmost_line().value, t.bottommost_line().value);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
 }
 
 TEST(Reflow, RewrapsLogicalLines) {
-  const ReflowCase cases[] = {
-      {"narrow wraps a full line", {10, 4}, "0123456789", {5, 4}, "01234\n56789", pt(1, 4), 0},
-      {"widen joins a wrapped line", {10, 4}, "0123456789abc", {20, 4}, "0123456789abc", pt(0, 13), 0},
-      {"separate lines stay apart", {10, 4}, "ab\r\ncd", {20, 4}, "ab\ncd", pt(1, 2), 0},
-      {"narrow then widen is lossless", {10, 4}, "hello world\r\nbye", {4, 4}, "hell\no wo\nrld\nbye",
-       pt(3, 3), 0},
-      {"overflow goes into the scrollback", {10, 3}, "aaaaaaaaaa\r\nbbbbbbbbbb\r\nc", {5, 3},
-       "aaaaa\naaaaa\nbbbbb\nbbbbb\nc", pt(2, 1), 2},
-      {"blank lines under the cursor are dropped first", {10, 5}, "aaaaaaaaaa\r\nb", {5, 5},
-       "aaaaa\naaaaa\nb", pt(2, 1), 0},
-      {"wide char moves behind a leading spacer", {6, 3}, "abcde日", {5, 3}, "abcde\n日", pt(1, 2), 0},
-      {"leading spacer goes when the line widens", {5, 3}, "abcd日", {10, 3}, "abcd日", pt(0, 6), 0},
-      {"wide char on a one-column screen", {4, 3}, "日", {1, 3}, "日", pt(1, 0), 0},
-      {"cursor past the text keeps its distance", {10, 3}, "ab   ", {4, 3}, "ab", pt(1, 1), 0},
-      {"fewer lines push the top into the scrollback", {10, 4}, "1\r\n2\r\n3\r\n4", {10, 2}, "1\n2\n3\n4",
-       pt(1, 1), 2},
-      {"more lines bring the scrollback back", {10, 2}, "1\r\n2\r\n3\r\n4", {10, 4}, "1\n2\n3\n4", pt(3, 1), 0},
-      {"fewer lines drop blank lines below the cursor", {10, 4}, "1\r\n2", {10, 2}, "1\n2", pt(1, 1), 0},
-  };
-  for (const ReflowCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TermFixture f(c.before);
-    f.feed(c.input);
-    f.resize(c.after);
-    EXPECT_EQ(all_text(f.term), c.all_lines);
-    EXPECT_EQ(f.cursor(), c.cursor);
-    EXPECT_EQ(f.term.history_size(), c.history);
-  }
+    const ReflowCase cases[] = {
+        {"narrow wraps a full line", {10, 4}, "0123456789", {5, 4}, "01234\n56789", pt(1, 4), 0},
+        {"widen joins a wrapped line", {10, 4}, "0123456789abc", {20, 4}, "0123456789abc", pt(0, 13), 0},
+        {"separate lines stay apart", {10, 4}, "ab\r\ncd", {20, 4}, "ab\ncd", pt(1, 2), 0},
+        {"narrow then widen is lossless", {10, 4}, "hello world\r\nbye", {4, 4}, "hell\no wo\nrld\nbye", pt(3, 3), 0},
+        {"overflow goes into the scrollback",
+         {10, 3},
+         "aaaaaaaaaa\r\nbbbbbbbbbb\r\nc",
+         {5, 3},
+         "aaaaa\naaaaa\nbbbbb\nbbbbb\nc",
+         pt(2, 1),
+         2},
+        {"blank lines under the cursor are dropped first",
+         {10, 5},
+         "aaaaaaaaaa\r\nb",
+         {5, 5},
+         "aaaaa\naaaaa\nb",
+         pt(2, 1),
+         0},
+        {"wide char moves behind a leading spacer", {6, 3}, "abcde日", {5, 3}, "abcde\n日", pt(1, 2), 0},
+        {"leading spacer goes when the line widens", {5, 3}, "abcd日", {10, 3}, "abcd日", pt(0, 6), 0},
+        {"wide char on a one-column screen", {4, 3}, "日", {1, 3}, "日", pt(1, 0), 0},
+        {"cursor past the text keeps its distance", {10, 3}, "ab   ", {4, 3}, "ab", pt(1, 1), 0},
+        {"fewer lines push the top into the scrollback",
+         {10, 4},
+         "1\r\n2\r\n3\r\n4",
+         {10, 2},
+         "1\n2\n3\n4",
+         pt(1, 1),
+         2},
+        {"more lines bring the scrollback back", {10, 2}, "1\r\n2\r\n3\r\n4", {10, 4}, "1\n2\n3\n4", pt(3, 1), 0},
+        {"fewer lines drop blank lines below the cursor", {10, 4}, "1\r\n2", {10, 2}, "1\n2", pt(1, 1), 0},
+    };
+    for (const ReflowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f(c.before);
+        f.feed(c.input);
+        f.resize(c.after);
+        EXPECT_EQ(all_text(f.term), c.all_lines);
+        EXPECT_EQ(f.cursor(), c.cursor);
+        EXPECT_EQ(f.term.history_size(), c.history);
+    }
 }
 
 TEST(Reflow, PendingWrapSurvivesWidening) {
-  TermFixture f({10, 3});
-  f.feed("0123456789");
-  f.resize({20, 3});
-  EXPECT_EQ(f.cursor(), pt(0, 10));
-  f.feed("X");
-  EXPECT_EQ(f.screen(), "0123456789X");
+    TermFixture f({10, 3});
+    f.feed("0123456789");
+    f.resize({20, 3});
+    EXPECT_EQ(f.cursor(), pt(0, 10));
+    f.feed("X");
+    EXPECT_EQ(f.screen(), "0123456789X");
 }
 
 TEST(Reflow, RoundTripRestoresTheScreen) {
-  TermFixture f({12, 6});
-  f.feed("the quick brown fox\r\njumps over\r\nthe lazy dog 日本語 ok\r\n$ ");
-  const std::string before = all_text(f.term);
-  const Point cursor = f.cursor();
-  for (TermSize s : {TermSize{5, 6}, TermSize{3, 2}, TermSize{40, 9}, TermSize{7, 6}, TermSize{12, 6}}) f.resize(s);
-  EXPECT_EQ(all_text(f.term), before);
-  EXPECT_EQ(f.cursor(), cursor);
+    TermFixture f({12, 6});
+    f.feed("the quick brown fox\r\njumps over\r\nthe lazy dog 日本語 ok\r\n$ ");
+    const std::string before = all_text(f.term);
+    const Point cursor = f.cursor();
+    for (TermSize s : {TermSize{5, 6}, TermSize{3, 2}, TermSize{40, 9}, TermSize{7, 6}, TermSize{12, 6}}) f.resize(s);
+    EXPECT_EQ(all_text(f.term), before);
+    EXPECT_EQ(f.cursor(), cursor);
 }
 
 TEST(Reflow, SavedCursorFollowsItsText) {
-  TermFixture f({10, 4});
-  f.feed("abcdefghij\r\nxy\x1b" "7\r\nz");
-  f.resize({5, 4});
-  f.feed("\x1b" "8!");
-  EXPECT_EQ(all_text(f.term), "abcde\nfghij\nxy!\nz");
+    TermFixture f({10, 4});
+    f.feed(
+        "abcdefghij\r\nxy\x1b"
+        "7\r\nz");
+    f.resize({5, 4});
+    f.feed(
+        "\x1b"
+        "8!");
+    EXPECT_EQ(all_text(f.term), "abcde\nfghij\nxy!\nz");
 }
 
 TEST(Reflow, ViewStaysOnItsLine) {
-  TermFixture f({10, 3});
-  std::string s;
-  for (int i = 0; i < 20; ++i) s += "line" + std::to_string(i) + "\r\n";
-  f.feed(s);
-  f.term.scroll_display(Scroll::delta(5));
-  const int32_t top = -static_cast<int32_t>(f.term.display_offset());
-  const std::string shown = lines_text(f.term, top, top);
-  f.resize({20, 3});
-  const int32_t top2 = -static_cast<int32_t>(f.term.display_offset());
-  EXPECT_EQ(lines_text(f.term, top2, top2), shown);
+    TermFixture f({10, 3});
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "line" + std::to_string(i) + "\r\n";
+    f.feed(s);
+    f.term.scroll_display(Scroll::delta(5));
+    const int32_t top = -static_cast<int32_t>(f.term.display_offset());
+    const std::string shown = lines_text(f.term, top, top);
+    f.resize({20, 3});
+    const int32_t top2 = -static_cast<int32_t>(f.term.display_offset());
+    EXPECT_EQ(lines_text(f.term, top2, top2), shown);
 }
 
 TEST(Reflow, AlternateScreenIsCutNotRewrapped) {
-  TermFixture f({10, 4});
-  f.feed("primary line\x1b[?1049h\x1b[Hfull screen\x1b[4;1Hbottom");
-  f.resize({5, 2});
-  EXPECT_TRUE(f.term.is_alt_screen());
-  EXPECT_EQ(f.screen(), "\nbotto");  // rows above the cursor went, the rest was cut
-  EXPECT_EQ(f.term.history_size(), 0u);
-  f.resize({10, 4});
-  f.feed("\x1b[?1049l");
-  EXPECT_EQ(all_text(f.term), "primary li\nne");
+    TermFixture f({10, 4});
+    f.feed("primary line\x1b[?1049h\x1b[Hfull screen\x1b[4;1Hbottom");
+    f.resize({5, 2});
+    EXPECT_TRUE(f.term.is_alt_screen());
+    EXPECT_EQ(f.screen(), "\nbotto");  // rows above the cursor went, the rest was cut
+    EXPECT_EQ(f.term.history_size(), 0u);
+    f.resize({10, 4});
+    f.feed("\x1b[?1049l");
+    EXPECT_EQ(all_text(f.term), "primary li\nne");
 }
 
 TEST(Reflow, TinySizesAndBack) {
-  TermFixture f({20, 5});
-  f.feed("some 日本 text\r\n\x1b[31mmore\x1b]8;;x\x07link\x1b]8;;\x07");
-  for (TermSize s : {TermSize{1, 1}, TermSize{0, 0}, TermSize{2, 1}, TermSize{1, 50}, TermSize{20, 5}}) f.resize(s);
-  f.feed("after");
-  EXPECT_NE(all_text(f.term).find("after"), std::string::npos);
+    TermFixture f({20, 5});
+    f.feed("some 日本 text\r\n\x1b[31mmore\x1b]8;;x\x07link\x1b]8;;\x07");
+    for (TermSize s : {TermSize{1, 1}, TermSize{0, 0}, TermSize{2, 1}, TermSize{1, 50}, TermSize{20, 5}}) f.resize(s);
+    f.feed("after");
+    EXPECT_NE(all_text(f.term).find("after"), std::string::npos);
 }
 
 }  // namespace

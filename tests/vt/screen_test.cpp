@@ -8,11 +8,11 @@ namespace vt::test {
 namespace {
 
 struct ScreenCase {
-  const char* name;
-  std::string input;
-  std::string expected;  // screen lines, trailing blanks and empty lines cut
-  Point cursor;
-  TermSize size = {10, 5};
+    const char* name;
+    std::string input;
+    std::string expected;  // screen lines, trailing blanks and empty lines cut
+    Point cursor;
+    TermSize size = {10, 5};
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -20,11 +20,11 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 class ScreenTable : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenTable, ProducesScreenAndCursor) {
-  const ScreenCase& c = GetParam();
-  TermFixture f(c.size);
-  f.feed(c.input);
-  EXPECT_EQ(f.screen(), c.expected);
-  EXPECT_EQ(f.cursor(), c.cursor);
+    const ScreenCase& c = GetParam();
+    TermFixture f(c.size);
+    f.feed(c.input);
+    EXPECT_EQ(f.screen(), c.expected);
+    EXPECT_EQ(f.cursor(), c.cursor);
 }
 
 const ScreenCase kCases[] = {
@@ -59,19 +59,36 @@ const ScreenCase kCases[] = {
     {"sd", "a\r\nb\x1b[T", "\na\nb", pt(1, 1)},
     {"origin_mode", "\x1b[2;4r\x1b[?6h\x1b[1;1HX", "\nX", pt(1, 1)},
     {"insert_mode", "abc\x1b[1G\x1b[4hX\x1b[4lY", "XYbc", pt(0, 2)},
-    {"save_restore_cursor", "ab\x1b" "7\x1b[3;3Hcd\x1b" "8X", "abX\n\n  cd", pt(0, 3)},
-    {"nel", "ab\x1b" "Ecd", "ab\ncd", pt(1, 2)},
+    {"save_restore_cursor",
+     "ab\x1b"
+     "7\x1b[3;3Hcd\x1b"
+     "8X",
+     "abX\n\n  cd", pt(0, 3)},
+    {"nel",
+     "ab\x1b"
+     "Ecd",
+     "ab\ncd", pt(1, 2)},
     {"dec_special_graphics", "\x1b(0qx\x1b(Bq", "─│q", pt(0, 3)},
     {"shift_out_g1", "\x1b)0a\x0eq\x0fq", "a─q", pt(0, 3)},
     {"rep", "a\x1b[3b", "aaaa", pt(0, 4)},
     {"decaln", "\x1b#8", "EEEEEEEEEE\nEEEEEEEEEE\nEEEEEEEEEE\nEEEEEEEEEE\nEEEEEEEEEE", pt(0, 0)},
     {"no_autowrap", "\x1b[?7l0123456789abc", "012345678c", pt(0, 9)},
     {"cht_cbt", "\x1b[2Ia\x1b[Zb", "        ba", pt(0, 9)},
-    {"invalid_utf8_becomes_replacement", "a\xff" "b\xe2\x82" "c", "a\uFFFDb\uFFFDc", pt(0, 5)},
+    {"invalid_utf8_becomes_replacement",
+     "a\xff"
+     "b\xe2\x82"
+     "c",
+     "a\uFFFDb\uFFFDc", pt(0, 5)},
     {"utf8_split_by_escape", "a\xe2\x82\x1b[Cb", "a\uFFFD b", pt(0, 4)},
     {"overlong_utf8", "\xc0\xaf", "\uFFFD\uFFFD", pt(0, 2)},
-    {"c1_csi_as_utf8", "ab\xc2\x9b" "1Dc", "ac", pt(0, 2)},
-    {"can_aborts_csi", "a\x1b[3\x18" "b", "ab", pt(0, 2)},
+    {"c1_csi_as_utf8",
+     "ab\xc2\x9b"
+     "1Dc",
+     "ac", pt(0, 2)},
+    {"can_aborts_csi",
+     "a\x1b[3\x18"
+     "b",
+     "ab", pt(0, 2)},
     {"dcs_consumed", "a\x1bPq#0;2;0;0;0~-\x1b\\b", "ab", pt(0, 2)},
     {"apc_pm_sos_consumed", "a\x1b_junk\x1b\\b\x1b^x\x1b\\c\x1bXy\x1b\\d", "abcd", pt(0, 4)},
     {"unknown_csi_dropped", "a\x1b[?999;5zb", "ab", pt(0, 2)},
@@ -79,7 +96,11 @@ const ScreenCase kCases[] = {
     {"cnl_cpl", "ab\x1b[2Ec\x1b[Fd", "ab\nd\nc", pt(1, 1)},
     {"hpr_vpr", "\x1b[3a\x1b[2ex", "\n\n   x", pt(2, 4)},
     {"sco_save_restore", "ab\x1b[s\x1b[3;1Hcd\x1b[uX", "abX\n\ncd", pt(0, 3)},
-    {"vt_and_ff_are_linefeeds", "a\x0b" "b\x0c" "c", "a\n b\n  c", pt(2, 3)},
+    {"vt_and_ff_are_linefeeds",
+     "a\x0b"
+     "b\x0c"
+     "c",
+     "a\n b\n  c", pt(2, 3)},
     {"il_outside_region_ignored", "a\r\nb\r\nc\x1b[2;3r\x1b[1;1H\x1b[L", "a\nb\nc", pt(0, 0)},
     {"dl_inside_region", "1\r\n2\r\n3\r\n4\r\n5\x1b[2;4r\x1b[2;1H\x1b[M", "1\n3\n4\n\n5", pt(1, 0)},
     {"cuu_stops_at_region_top", "\x1b[2;4r\x1b[3;1H\x1b[9AX", "\nX", pt(1, 1)},

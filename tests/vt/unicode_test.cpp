@@ -9,153 +9,153 @@ namespace vt::test {
 namespace {
 
 TEST(Width, FollowsUnicodeProperties) {
-  struct Case {
-    char32_t c;
-    int width;
-  };
-  const Case cases[] = {
-      {U'a', 1},      {U'é', 1},      {U'日', 2},     {U'한', 2},       {U'\u0301', 0},  // combining acute
-      {U'\u200D', 0}, {U'\uFE0F', 0}, {U'\u200B', 0}, {U'😀', 2},       {U'\uFF21', 2},  // fullwidth A
-      {U'\u1160', 0}, {U'─', 1},      {U'\u00AD', 1}, {U'\U0001F1E6', 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<uint32_t>(c.c));
-    EXPECT_EQ(char_width(c.c), c.width);
-  }
+    struct Case {
+        char32_t c;
+        int width;
+    };
+    const Case cases[] = {
+        {U'a', 1},      {U'é', 1},      {U'日', 2},     {U'한', 2},         {U'\u0301', 0},  // combining acute
+        {U'\u200D', 0}, {U'\uFE0F', 0}, {U'\u200B', 0}, {U'😀', 2},          {U'\uFF21', 2},  // fullwidth A
+        {U'\u1160', 0}, {U'─', 1},      {U'\u00AD', 1}, {U'\U0001F1E6', 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<uint32_t>(c.c));
+        EXPECT_EQ(char_width(c.c), c.width);
+    }
 }
 
 TEST(Width, ShortcutBelowCombiningMarksAgreesWithTheTable) {
-  for (char32_t c = 0x20; c < 0x300; ++c) {
-    if (c >= 0x7F && c < 0xA0) continue;
-    EXPECT_EQ(char_width(c), char_width_from_table(c)) << static_cast<uint32_t>(c);
-  }
+    for (char32_t c = 0x20; c < 0x300; ++c) {
+        if (c >= 0x7F && c < 0xA0) continue;
+        EXPECT_EQ(char_width(c), char_width_from_table(c)) << static_cast<uint32_t>(c);
+    }
 }
 
 TEST(WideChars, TakeTwoCellsWithASpacer) {
-  TermFixture f;
-  f.feed("a日b");
-  EXPECT_EQ(f.term.cell(pt(0, 1)).ch, U'日');
-  EXPECT_TRUE(f.term.cell(pt(0, 1)).has(flags::WideChar));
-  EXPECT_TRUE(f.term.cell(pt(0, 2)).has(flags::WideCharSpacer));
-  EXPECT_EQ(f.term.cell(pt(0, 3)).ch, U'b');
-  EXPECT_EQ(f.cursor(), pt(0, 4));
+    TermFixture f;
+    f.feed("a日b");
+    EXPECT_EQ(f.term.cell(pt(0, 1)).ch, U'日');
+    EXPECT_TRUE(f.term.cell(pt(0, 1)).has(flags::WideChar));
+    EXPECT_TRUE(f.term.cell(pt(0, 2)).has(flags::WideCharSpacer));
+    EXPECT_EQ(f.term.cell(pt(0, 3)).ch, U'b');
+    EXPECT_EQ(f.cursor(), pt(0, 4));
 }
 
 TEST(WideChars, AtTheLastColumnMoveToTheNextRowBehindALeadingSpacer) {
-  TermFixture f({5, 3});
-  f.feed("abcd日");
-  EXPECT_TRUE(f.term.cell(pt(0, 4)).has(flags::LeadingWideCharSpacer));
-  EXPECT_TRUE(f.term.wrapped(Line{0}));
-  EXPECT_EQ(f.term.cell(pt(1, 0)).ch, U'日');
-  EXPECT_EQ(f.screen(), "abcd\n日");
-  EXPECT_EQ(f.cursor(), pt(1, 2));
+    TermFixture f({5, 3});
+    f.feed("abcd日");
+    EXPECT_TRUE(f.term.cell(pt(0, 4)).has(flags::LeadingWideCharSpacer));
+    EXPECT_TRUE(f.term.wrapped(Line{0}));
+    EXPECT_EQ(f.term.cell(pt(1, 0)).ch, U'日');
+    EXPECT_EQ(f.screen(), "abcd\n日");
+    EXPECT_EQ(f.cursor(), pt(1, 2));
 }
 
 TEST(WideChars, OverwritingEitherHalfClearsTheOther) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"left half", "日\rx", "x"},
-      {"right half", "日\x1b[2Gx", " x"},
-      {"narrow over wide run", "日本\x1b[2Gxy", " xy"},
-      {"erase the spacer", "日\x1b[2G\x1b[X", ""},
-      {"delete into a wide char", "a日\x1b[2G\x1b[P", "a"},
-      {"insert pushes wide char off the edge", "abcdefgh日\x1b[1G\x1b[@", " abcdefgh"},
-      {"insert at the spacer splits the pair", "a日b\x1b[3G\x1b[@", "a   b"},
-      {"insert mode typing over the spacer", "a日b\x1b[3G\x1b[4hx", "a x b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TermFixture f;
-    f.feed(c.input);
-    EXPECT_EQ(f.screen(), c.expected);
-  }
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"left half", "日\rx", "x"},
+        {"right half", "日\x1b[2Gx", " x"},
+        {"narrow over wide run", "日本\x1b[2Gxy", " xy"},
+        {"erase the spacer", "日\x1b[2G\x1b[X", ""},
+        {"delete into a wide char", "a日\x1b[2G\x1b[P", "a"},
+        {"insert pushes wide char off the edge", "abcdefgh日\x1b[1G\x1b[@", " abcdefgh"},
+        {"insert at the spacer splits the pair", "a日b\x1b[3G\x1b[@", "a   b"},
+        {"insert mode typing over the spacer", "a日b\x1b[3G\x1b[4hx", "a x b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed(c.input);
+        EXPECT_EQ(f.screen(), c.expected);
+    }
 }
 
 TEST(WideChars, WritingIntoTheLastColumnOfAWrappedRowKeepsTheWrap) {
-  // The row's wrap flag lives on its last cell; text written over that cell
-  // must not drop it, nor set it on a row that did not wrap.
-  struct Case {
-    const char* name;
-    std::string input;
-    bool wrapped;
-  };
-  const Case cases[] = {
-      {"wide char ending in the last column", "abcdefg\x1b[1;4H日", true},
-      {"ascii run ending in the last column", "abcdefg\x1b[1;4Hxy", true},
-      {"wide char on a row that did not wrap", "ab\x1b[1;4H日", false},
-      {"ascii on a row that did not wrap", "ab\x1b[1;4Hxy", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TermFixture f({5, 3});
-    f.feed(c.input);
-    EXPECT_EQ(f.term.wrapped(Line{0}), c.wrapped);
-    EXPECT_EQ(f.term.check(), "");
-  }
+    // The row's wrap flag lives on its last cell; text written over that cell
+    // must not drop it, nor set it on a row that did not wrap.
+    struct Case {
+        const char* name;
+        std::string input;
+        bool wrapped;
+    };
+    const Case cases[] = {
+        {"wide char ending in the last column", "abcdefg\x1b[1;4H日", true},
+        {"ascii run ending in the last column", "abcdefg\x1b[1;4Hxy", true},
+        {"wide char on a row that did not wrap", "ab\x1b[1;4H日", false},
+        {"ascii on a row that did not wrap", "ab\x1b[1;4Hxy", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f({5, 3});
+        f.feed(c.input);
+        EXPECT_EQ(f.term.wrapped(Line{0}), c.wrapped);
+        EXPECT_EQ(f.term.check(), "");
+    }
 }
 
 TEST(WideChars, DeletingBeforeALeadingSpacerMovesItOutOfTheLastColumn) {
-  TermFixture f({5, 3});
-  f.feed("abcd日[1;1H[P");
-  EXPECT_EQ(f.screen(), "bcd\n日");
-  EXPECT_FALSE(f.term.cell(pt(0, 3)).has(flags::LeadingWideCharSpacer));
-  EXPECT_TRUE(f.term.wrapped(Line{0}));
+    TermFixture f({5, 3});
+    f.feed("abcd日[1;1H[P");
+    EXPECT_EQ(f.screen(), "bcd\n日");
+    EXPECT_FALSE(f.term.cell(pt(0, 3)).has(flags::LeadingWideCharSpacer));
+    EXPECT_TRUE(f.term.wrapped(Line{0}));
 }
 
 TEST(Clusters, ZeroWidthCharactersJoinThePreviousCell) {
-  struct Case {
-    const char* name;
-    std::string input;
-    std::u32string cell0;  // character and zero-width characters of cell 0
-    bool wide;
-    Point cursor;
-  };
-  const Case cases[] = {
-      {"combining acute", "e\u0301", U"e\u0301", false, pt(0, 1)},
-      {"two marks", "a\u0301\u0302", U"a\u0301\u0302", false, pt(0, 1)},
-      {"vs16 widens an emoji", "\u2764\uFE0F", U"\u2764\uFE0F", true, pt(0, 2)},
-      {"zwj sequence stays one cluster", "👨\u200D👩\u200D👧", U"👨\u200D👩\u200D👧", true, pt(0, 2)},
-      {"flag pair", "\U0001F1E9\U0001F1EA", U"\U0001F1E9\U0001F1EA", true, pt(0, 2)},
-      {"mark after a wide char", "日\u0301", U"日\u0301", true, pt(0, 2)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TermFixture f;
-    f.feed(c.input);
-    std::u32string got(1, f.term.cell(pt(0, 0)).ch);
-    got += f.term.zerowidth(pt(0, 0));
-    EXPECT_EQ(got, c.cell0);
-    EXPECT_EQ(f.term.cell(pt(0, 0)).has(flags::WideChar), c.wide);
-    EXPECT_EQ(f.cursor(), c.cursor);
-  }
+    struct Case {
+        const char* name;
+        std::string input;
+        std::u32string cell0;  // character and zero-width characters of cell 0
+        bool wide;
+        Point cursor;
+    };
+    const Case cases[] = {
+        {"combining acute", "e\u0301", U"e\u0301", false, pt(0, 1)},
+        {"two marks", "a\u0301\u0302", U"a\u0301\u0302", false, pt(0, 1)},
+        {"vs16 widens an emoji", "\u2764\uFE0F", U"\u2764\uFE0F", true, pt(0, 2)},
+        {"zwj sequence stays one cluster", "👨\u200D👩\u200D👧", U"👨\u200D👩\u200D👧", true, pt(0, 2)},
+        {"flag pair", "\U0001F1E9\U0001F1EA", U"\U0001F1E9\U0001F1EA", true, pt(0, 2)},
+        {"mark after a wide char", "日\u0301", U"日\u0301", true, pt(0, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed(c.input);
+        std::u32string got(1, f.term.cell(pt(0, 0)).ch);
+        got += f.term.zerowidth(pt(0, 0));
+        EXPECT_EQ(got, c.cell0);
+        EXPECT_EQ(f.term.cell(pt(0, 0)).has(flags::WideChar), c.wide);
+        EXPECT_EQ(f.cursor(), c.cursor);
+    }
 }
 
 TEST(Clusters, RegionalIndicatorsPairOnlyWhenAdjacent) {
-  TermFixture f;
-  f.feed("\U0001F1E9x\U0001F1EA\r\n\U0001F1E9");
-  EXPECT_TRUE(f.term.zerowidth(pt(0, 0)).empty());
-  EXPECT_EQ(f.term.cell(pt(0, 3)).ch, U'\U0001F1EA');
-  EXPECT_EQ(f.term.cell(pt(1, 0)).ch, U'\U0001F1E9');
-  EXPECT_TRUE(f.term.zerowidth(pt(0, 3)).empty());
+    TermFixture f;
+    f.feed("\U0001F1E9x\U0001F1EA\r\n\U0001F1E9");
+    EXPECT_TRUE(f.term.zerowidth(pt(0, 0)).empty());
+    EXPECT_EQ(f.term.cell(pt(0, 3)).ch, U'\U0001F1EA');
+    EXPECT_EQ(f.term.cell(pt(1, 0)).ch, U'\U0001F1E9');
+    EXPECT_TRUE(f.term.zerowidth(pt(0, 3)).empty());
 }
 
 TEST(Clusters, MarkAfterAWrappedCharacterJoinsIt) {
-  TermFixture f({3, 3});
-  f.feed("abc\u0301d");
-  EXPECT_EQ(f.term.zerowidth(pt(0, 2)), U"\u0301");
-  EXPECT_EQ(f.screen(), "abc\u0301\nd");
+    TermFixture f({3, 3});
+    f.feed("abc\u0301d");
+    EXPECT_EQ(f.term.zerowidth(pt(0, 2)), U"\u0301");
+    EXPECT_EQ(f.screen(), "abc\u0301\nd");
 }
 
 TEST(Clusters, EndlessCombiningMarksAreBounded) {
-  TermFixture f;
-  std::string input = "a";
-  for (int i = 0; i < 10000; ++i) input += "\u0301";
-  f.feed(input);
-  EXPECT_LE(f.term.zerowidth(pt(0, 0)).size(), 32u);
+    TermFixture f;
+    std::string input = "a";
+    for (int i = 0; i < 10000; ++i) input += "\u0301";
+    f.feed(input);
+    EXPECT_LE(f.term.zerowidth(pt(0, 0)).size(), 32u);
 }
 
 }  // namespace

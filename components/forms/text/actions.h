@@ -17,9 +17,9 @@ class App;
 
 namespace nuvo_component::forms::text::actions {
 
-#define NUVO_INPUT_ACTION(Type)                                            \
-    struct Type : ::ui::ActionBase<Type> {                                 \
-        static constexpr std::string_view kName = "nuvo_input::" #Type;    \
+#define NUVO_INPUT_ACTION(Type)                                         \
+    struct Type : ::ui::ActionBase<Type> {                              \
+        static constexpr std::string_view kName = "nuvo_input::" #Type; \
     }
 
 NUVO_INPUT_ACTION(Backspace);

@@ -73,7 +73,9 @@ public:
     History<Snapshot> history;
 
     // The text without a composition in progress.
-    std::string_view committed() const { return composing ? std::string_view(composing->text) : std::string_view(text); }
+    std::string_view committed() const {
+        return composing ? std::string_view(composing->text) : std::string_view(text);
+    }
     ByteRange committed_selection() const { return composing ? composing->selection : selection; }
 
     // The text filtered and cut to the characters the limit leaves beside `used`.

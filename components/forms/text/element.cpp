@@ -134,8 +134,8 @@ std::vector<LaidLine> shape(ui::TextSystem* text_system, const ShownText& shown,
     return out;
 }
 
-Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_size, float scale,
-               ui::Hsla caret_colour, ui::Hsla selection_colour) {
+Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_size, float scale, ui::Hsla caret_colour,
+               ui::Hsla selection_colour) {
     Prepaint out;
     out.lines = layout.lines;
     out.caret_colour = caret_colour;
@@ -208,21 +208,21 @@ ui::LayoutId TextElement::request_layout(ui::Window& window, ui::App& app) {
     const float font_size = style.font_size_px(rem);
     const auto rows = *f.rows();
     std::shared_ptr<ui::TextSystem> ts = window.text_system();
-    return window.request_measured_layout(
-        ls, [shown = std::move(shown), font_size, line_height, rows, ts](ui::KnownSize known, ui::AvailableSize available) {
-            std::optional<float> width = known.width;
-            if (!width && available.width.is_definite()) width = available.width.value;
-            size_t count = 1;
-            if (ts) {
-                auto lines = shape(ts.get(), shown, font_size, width);
-                if (!lines.empty()) {
-                    count = 0;
-                    for (const auto& l : lines) count += l.line.wrap_boundaries().size() + 1;
-                }
+    return window.request_measured_layout(ls, [shown = std::move(shown), font_size, line_height, rows, ts](
+                                                  ui::KnownSize known, ui::AvailableSize available) {
+        std::optional<float> width = known.width;
+        if (!width && available.width.is_definite()) width = available.width.value;
+        size_t count = 1;
+        if (ts) {
+            auto lines = shape(ts.get(), shown, font_size, width);
+            if (!lines.empty()) {
+                count = 0;
+                for (const auto& l : lines) count += l.line.wrap_boundaries().size() + 1;
             }
-            count = std::clamp(count, rows.first, rows.second);
-            return ui::Size{width.value_or(0), line_height * static_cast<float>(count)};
-        });
+        }
+        count = std::clamp(count, rows.first, rows.second);
+        return ui::Size{width.value_or(0), line_height * static_cast<float>(count)};
+    });
 }
 
 void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
@@ -239,8 +239,8 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
         std::optional<float> wrap;
         if (f.is_multi_line()) wrap = bounds.size.width;
         Layout layout;
-        layout.lines = std::make_shared<const std::vector<LaidLine>>(
-            shape(window.text_system().get(), shown, font_size, wrap));
+        layout.lines =
+            std::make_shared<const std::vector<LaidLine>>(shape(window.text_system().get(), shown, font_size, wrap));
         layout.bounds = bounds;
         layout.line_height = style.line_height_px(rem);
         layout.placeholder = shown.placeholder;
@@ -296,9 +296,8 @@ void on(ui::Div& d, const ui::Entity<TextInput>& field) {
         auto* platform = dynamic_cast<ui::WindowPlatform*>(&app.platform());
         std::optional<PlatformClipboard> clip;
         if (platform) clip.emplace(*platform);
-        (void)weak.update(app, [&](TextInput& t, ui::Context<TextInput>& cx) {
-            t.handle(a, clip ? &*clip : nullptr, cx);
-        });
+        (void)weak.update(app,
+                          [&](TextInput& t, ui::Context<TextInput>& cx) { t.handle(a, clip ? &*clip : nullptr, cx); });
     });
 }
 
@@ -327,10 +326,10 @@ ui::AnyElement render_field(const ui::Entity<TextInput>& field, ui::Window& wind
         d.aria_label(f.placeholder_text());
     }
     namespace a = actions;
-    on_all<a::Backspace, a::Delete, a::DeleteWordLeft, a::Left, a::Right, a::Up, a::Down, a::SelectLeft,
-           a::SelectRight, a::SelectUp, a::SelectDown, a::WordLeft, a::WordRight, a::SelectWordLeft,
-           a::SelectWordRight, a::Home, a::End, a::SelectHome, a::SelectEnd, a::SelectAll, a::Copy, a::Cut, a::Paste,
-           a::Undo, a::Redo, a::Enter, a::Newline, a::Submit, a::ShowCharacterPalette>(d, field);
+    on_all<a::Backspace, a::Delete, a::DeleteWordLeft, a::Left, a::Right, a::Up, a::Down, a::SelectLeft, a::SelectRight,
+           a::SelectUp, a::SelectDown, a::WordLeft, a::WordRight, a::SelectWordLeft, a::SelectWordRight, a::Home,
+           a::End, a::SelectHome, a::SelectEnd, a::SelectAll, a::Copy, a::Cut, a::Paste, a::Undo, a::Redo, a::Enter,
+           a::Newline, a::Submit, a::ShowCharacterPalette>(d, field);
 
     auto weak = field.downgrade();
     d.on_mouse_down(ui::MouseButton::Left, [weak](const ui::MouseDownEvent& e, ui::Window& w, ui::App& app) {

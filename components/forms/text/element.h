@@ -50,8 +50,8 @@ struct Prepaint {
 // The prepaint of a field already laid out in `layout`: scroll (stored in the
 // field), selection rectangles and caret. `focused` is whether the window's
 // focus is the field's handle.
-Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_size, float scale,
-               ui::Hsla caret_colour, ui::Hsla selection_colour);
+Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_size, float scale, ui::Hsla caret_colour,
+               ui::Hsla selection_colour);
 
 class TextElement : public ui::Element {
 public:

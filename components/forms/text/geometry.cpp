@@ -68,8 +68,8 @@ size_t offset_for_point(const TextInput& field, ui::Point point) {
 
 namespace nuvo_component::forms::text::element {
 
-std::vector<ui::Bounds> selection_rects(const std::vector<LaidLine>& lines, size_t start, size_t end,
-                                        float line_height, float width) {
+std::vector<ui::Bounds> selection_rects(const std::vector<LaidLine>& lines, size_t start, size_t end, float line_height,
+                                        float width) {
     std::vector<ui::Bounds> out;
     float top = 0;
     for (const LaidLine& l : lines) {

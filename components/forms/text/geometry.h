@@ -42,7 +42,7 @@ namespace nuvo_component::forms::text::element {
 // The rectangles a selection from `start` to `end` (shown offsets) covers,
 // relative to the text's origin. A selection that leaves a line paints to
 // `width` on it.
-std::vector<ui::Bounds> selection_rects(const std::vector<LaidLine>& lines, size_t start, size_t end,
-                                        float line_height, float width);
+std::vector<ui::Bounds> selection_rects(const std::vector<LaidLine>& lines, size_t start, size_t end, float line_height,
+                                        float width);
 
 }  // namespace nuvo_component::forms::text::element

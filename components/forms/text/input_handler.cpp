@@ -36,7 +36,8 @@ void FieldInputHandler::unmark_text() {
 }
 
 std::optional<ui::Bounds> FieldInputHandler::caret_bounds() {
-    auto r = field_.read_with(app_, [](const TextInput& t, const ui::App&) { return geometry::bounds_for(t, t.head()); });
+    auto r =
+        field_.read_with(app_, [](const TextInput& t, const ui::App&) { return geometry::bounds_for(t, t.head()); });
     return r ? *r : std::nullopt;
 }
 

@@ -81,11 +81,8 @@ TextInput TextInput::highlight(Highlighter f) && {
 
 void TextInput::apply(edit::Outcome outcome, ui::Context<TextInput>& cx) {
     switch (outcome) {
-        case edit::Outcome::Nothing:
-            return;
-        case edit::Outcome::Collapsed:
-            restart_blink(cx);
-            return;
+        case edit::Outcome::Nothing: return;
+        case edit::Outcome::Collapsed: restart_blink(cx); return;
         case edit::Outcome::Changed:
             cx.emit(InputEvent::Changed);
             restart_blink(cx);

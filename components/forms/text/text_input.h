@@ -28,8 +28,8 @@
 #include "components/forms/text/layout.h"
 #include "ui/app/app.h"
 #include "ui/element/focus.h"
-#include "ui/text/highlight_style.h"
 #include "ui/keys/action.h"
+#include "ui/text/highlight_style.h"
 
 namespace ui {
 class Window;

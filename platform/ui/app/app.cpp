@@ -118,9 +118,7 @@ void App::missing_global(const char* type_name) {
     fatal(fmt::format("global {} is not set, or is being updated", type_name));
 }
 
-void App::entity_leased(EntityId id) {
-    fatal(fmt::format("entity {} is updated while it is being updated", id));
-}
+void App::entity_leased(EntityId id) { fatal(fmt::format("entity {} is updated while it is being updated", id)); }
 
 bool App::dispatch_app_action(const Action& action) {
     UpdateScope scope(*this);

@@ -19,9 +19,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -279,8 +279,7 @@ decltype(auto) App::update_cell(detail::EntityCell<T>& cell, F&& f) {
 template <class T, class F>
 Entity<T> App::new_entity(F&& build) {
     UpdateScope scope(*this);
-    auto cell = std::make_shared<detail::EntityCell<T>>(next_entity_id(), std::type_index(typeid(T)),
-                                                        weak_from_this());
+    auto cell = std::make_shared<detail::EntityCell<T>>(next_entity_id(), std::type_index(typeid(T)), weak_from_this());
     Context<T> cx(*this, *cell);
     // Constructs the value in place from build's result (no move needed).
     struct Make {
@@ -317,14 +316,14 @@ inline Subscription App::observe_any(const AnyEntity& observed, std::function<vo
 template <class Ev, class E, class F>
 Subscription App::subscribe(const Entity<E>& emitter, F f) {
     WeakEntity<E> weak = emitter.downgrade();
-    return event_listeners_.insert(
-        emitter.id(), [weak, f = std::move(f)](std::type_index type, const void* event, App& app) mutable {
-            if (type != std::type_index(typeid(Ev))) return true;
-            auto e = weak.upgrade();
-            if (!e) return false;
-            f(std::move(*e), *static_cast<const Ev*>(event), app);
-            return true;
-        });
+    return event_listeners_.insert(emitter.id(),
+                                   [weak, f = std::move(f)](std::type_index type, const void* event, App& app) mutable {
+                                       if (type != std::type_index(typeid(Ev))) return true;
+                                       auto e = weak.upgrade();
+                                       if (!e) return false;
+                                       f(std::move(*e), *static_cast<const Ev*>(event), app);
+                                       return true;
+                                   });
 }
 
 template <class G>
@@ -507,8 +506,8 @@ void Context<T>::notify() {
 template <class T>
 template <class E>
 void Context<T>::emit(E event) {
-    app_.push_effect(App::EmitEffect{entity_id(), std::type_index(typeid(E)),
-                                     std::make_shared<const E>(std::move(event))});
+    app_.push_effect(
+        App::EmitEffect{entity_id(), std::type_index(typeid(E)), std::make_shared<const E>(std::move(event))});
 }
 
 template <class T>

@@ -46,9 +46,7 @@ public:
     }
 
     std::span<const std::byte> bytes() const { return data_; }
-    std::string_view text() const {
-        return {reinterpret_cast<const char*>(data_.data()), data_.size()};
-    }
+    std::string_view text() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
     std::size_t size() const { return data_.size(); }
     bool empty() const { return data_.empty(); }
     bool is_borrowed() const { return owner_ == nullptr; }

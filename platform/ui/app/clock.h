@@ -22,9 +22,7 @@ public:
 class SystemClock final : public Clock {
 public:
     time_point now() const override { return std::chrono::steady_clock::now(); }
-    std::chrono::system_clock::time_point system_now() const override {
-        return std::chrono::system_clock::now();
-    }
+    std::chrono::system_clock::time_point system_now() const override { return std::chrono::system_clock::now(); }
 };
 
 }  // namespace ui

@@ -99,8 +99,10 @@ void set_filter(std::string_view spec) {
         Level level;
         if (eq == std::string_view::npos) {
             // A bare level applies to every target; a bare name enables everything under it.
-            if (parse_level(item, level)) directives.push_back({"", level});
-            else directives.push_back({std::string(item), Level::Trace});
+            if (parse_level(item, level))
+                directives.push_back({"", level});
+            else
+                directives.push_back({std::string(item), Level::Trace});
         } else if (parse_level(trim(item.substr(eq + 1)), level)) {
             directives.push_back({std::string(trim(item.substr(0, eq))), level});
         }

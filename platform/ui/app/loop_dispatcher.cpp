@@ -13,7 +13,8 @@
 namespace ui {
 
 LoopDispatcher::LoopDispatcher(std::shared_ptr<const Clock> clock, std::size_t background_threads)
-    : clock_(std::move(clock)), main_thread_(std::this_thread::get_id()),
+    : clock_(std::move(clock)),
+      main_thread_(std::this_thread::get_id()),
       pool_(std::make_unique<ThreadPool>(background_threads)) {
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd_ < 0) fatal("dispatcher: no eventfd for waking the UI thread");

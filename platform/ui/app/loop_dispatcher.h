@@ -10,13 +10,13 @@
 // to wait on.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <deque>
 
 #include "ui/app/dispatcher.h"
 #include "ui/app/thread_pool.h"

@@ -284,18 +284,15 @@ public:
 
     // A task that has already finished with `value`.
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    static Task ready(U value) {
+    requires(!std::is_void_v<U>) static Task ready(U value) {
         auto s = std::make_shared<detail::TaskState<T>>();
         s->value.emplace(std::move(value));
         s->finish();
         return Task(std::move(s));
     }
     template <class U = T>
-        requires std::is_void_v<U>
-    static Task ready() {
-        return Task();
-    }
+    requires std::is_void_v<U>
+    static Task ready() { return Task(); }
 
     bool is_ready() const { return !state_ || state_->is_done(); }
     bool empty() const { return state_ == nullptr; }

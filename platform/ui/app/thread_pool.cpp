@@ -1,7 +1,7 @@
 #include "ui/app/thread_pool.h"
 
-#include <algorithm>
 #include <pthread.h>
+#include <algorithm>
 
 namespace ui {
 

@@ -205,9 +205,8 @@ void Window::draw_pass(App& app) {
 
 void Window::paint_deferred_prepaint(App& app) {
     // Deferred elements may defer more; each round takes what the last one added.
-    std::stable_sort(deferred_.begin(), deferred_.end(), [](const Deferred& a, const Deferred& b) {
-        return a.priority < b.priority;
-    });
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [](const Deferred& a, const Deferred& b) { return a.priority < b.priority; });
     for (size_t i = 0; i < deferred_.size(); ++i) {
         Deferred& d = deferred_[i];
         std::vector<uint64_t> saved = id_stack_;
@@ -343,9 +342,7 @@ std::vector<HitboxId> Window::hit_test(const Frame& frame, Point p) const {
     return out;
 }
 
-bool Window::is_hovered(HitboxId id) const {
-    return std::find(hovered_.begin(), hovered_.end(), id) != hovered_.end();
-}
+bool Window::is_hovered(HitboxId id) const { return std::find(hovered_.begin(), hovered_.end(), id) != hovered_.end(); }
 
 void Window::set_cursor_style(CursorStyle style, HitboxId hitbox) { next_.cursors.push_back({hitbox, style}); }
 
@@ -387,7 +384,9 @@ void Window::end_dispatch_node() {
     if (!dispatch_stack_.empty()) dispatch_stack_.pop_back();
 }
 
-void Window::set_key_context(KeyContext context) { next_.dispatch[dispatch_stack_.back()].context = std::move(context); }
+void Window::set_key_context(KeyContext context) {
+    next_.dispatch[dispatch_stack_.back()].context = std::move(context);
+}
 
 void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox) {
     next_.dispatch[dispatch_stack_.back()].focus = handle.id();

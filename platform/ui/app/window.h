@@ -299,7 +299,7 @@ private:
         std::vector<MouseListener> mouse_listeners;
         std::vector<DispatchNode> dispatch;
         std::vector<std::pair<HitboxId, FocusHandle>> focusable;  // tracked handles with their hitboxes
-        std::vector<FocusHandle> tab_stops;                        // in tree order
+        std::vector<FocusHandle> tab_stops;                       // in tree order
         std::vector<std::pair<HitboxId, CursorStyle>> cursors;
         std::vector<TooltipRequest> tooltips;
         std::vector<std::pair<FocusId, std::shared_ptr<PlatformInputHandler>>> input_handlers;

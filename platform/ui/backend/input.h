@@ -93,9 +93,8 @@ struct FileDropEvent {
     std::vector<std::string> paths;
 };
 
-using PlatformInput = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, MouseDownEvent,
-                                   MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent,
-                                   FileDropEvent>;
+using PlatformInput = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, MouseDownEvent, MouseUpEvent,
+                                   MouseMoveEvent, MouseExitEvent, ScrollWheelEvent, FileDropEvent>;
 
 // A byte range of the focused text, UTF-8 offsets.
 struct ByteRange {

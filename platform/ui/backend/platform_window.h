@@ -42,7 +42,7 @@ struct WindowOptions {
     std::optional<Point> position;  // screen coordinates; none lets the system place it
     bool decorations = true;        // false: no title bar or frame from the system
     WindowKind kind = WindowKind::Normal;
-    bool focus = true;              // take the focus when shown
+    bool focus = true;  // take the focus when shown
     bool show = true;
     bool resizable = true;
     WindowBackground background = WindowBackground::Opaque;

@@ -82,7 +82,8 @@ AppearanceWatcher::AppearanceWatcher(std::shared_ptr<GioThread> gio, std::shared
                 GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
                 WindowAppearance a = WindowAppearance::Light;
                 if (reply) {
-                    if (auto v = unwrap_u32(reply)) a = appearance_from_color_scheme(*v);
+                    if (auto v = unwrap_u32(reply))
+                        a = appearance_from_color_scheme(*v);
                     else if (g_variant_n_children(reply) == 1) {
                         GVariant* child = g_variant_get_child_value(reply, 0);
                         if (auto v2 = unwrap_u32(child)) a = appearance_from_color_scheme(*v2);

@@ -106,8 +106,8 @@ void choose_files(GioThread& gio, std::shared_ptr<Dispatcher> ui, FileChooserOpt
         auto* call_holder = new std::shared_ptr<Pending>(pending);
         g_dbus_connection_call(
             bus, kPortal, kPath, "org.freedesktop.portal.FileChooser", "OpenFile",
-            g_variant_new("(ssa{sv})", "", options.title.c_str(), &opts), G_VARIANT_TYPE("(o)"),
-            G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+            g_variant_new("(ssa{sv})", "", options.title.c_str(), &opts), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+            -1, nullptr,
             [](GObject* source, GAsyncResult* res, gpointer p) {
                 std::unique_ptr<std::shared_ptr<Pending>> pend(static_cast<std::shared_ptr<Pending>*>(p));
                 GError* error = nullptr;

@@ -24,8 +24,7 @@ GioThread::GioThread() : impl_(std::make_unique<Impl>()) {
             bus_ = nullptr;
         }
         // Let pending callbacks of the closing connection run before the context goes.
-        for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {
-        }
+        for (int i = 0; i < 100 && g_main_context_iteration(context_, FALSE); ++i) {}
         g_main_context_pop_thread_default(context_);
     });
 }
@@ -65,9 +64,11 @@ GDBusConnection* GioThread::session_bus() {
     // else shares GLib's singleton in the process.
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (address) {
-        bus_ = g_dbus_connection_new_for_address_sync(
-            address, GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        bus_ =
+            g_dbus_connection_new_for_address_sync(address,
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, &error);
         g_free(address);
     }
     if (!bus_) {

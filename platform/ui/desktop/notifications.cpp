@@ -175,7 +175,8 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
                     guint32 server_id = 0;
                     g_variant_get(reply, "(u)", &server_id);
                     g_variant_unref(reply);
-                    if (auto old = st->server_ids.find(call->id); old != st->server_ids.end() && old->second != server_id)
+                    if (auto old = st->server_ids.find(call->id);
+                        old != st->server_ids.end() && old->second != server_id)
                         st->our_ids.erase(old->second);
                     st->server_ids[call->id] = server_id;
                     st->our_ids[server_id] = call->id;

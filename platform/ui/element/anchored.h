@@ -15,10 +15,22 @@ enum class AnchorFit : uint8_t { SwitchAnchor, SnapToWindow };
 
 class Anchored : public Element {
 public:
-    Anchored& position(Point p) { position_ = p; return *this; }
-    Anchored& anchor(AnchorCorner c) { corner_ = c; return *this; }
-    Anchored& fit(AnchorFit f) { fit_ = f; return *this; }
-    Anchored& child(AnyElement e) { children_.push_back(std::move(e)); return *this; }
+    Anchored& position(Point p) {
+        position_ = p;
+        return *this;
+    }
+    Anchored& anchor(AnchorCorner c) {
+        corner_ = c;
+        return *this;
+    }
+    Anchored& fit(AnchorFit f) {
+        fit_ = f;
+        return *this;
+    }
+    Anchored& child(AnyElement e) {
+        children_.push_back(std::move(e));
+        return *this;
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void prepaint(Bounds bounds, Window& window, App& app) override;

@@ -26,8 +26,14 @@ struct Animation {
     bool repeat = false;
     std::function<float(float)> easing = easing::linear;
 
-    Animation& repeating() { repeat = true; return *this; }
-    Animation& with_easing(std::function<float(float)> f) { easing = std::move(f); return *this; }
+    Animation& repeating() {
+        repeat = true;
+        return *this;
+    }
+    Animation& with_easing(std::function<float(float)> f) {
+        easing = std::move(f);
+        return *this;
+    }
 };
 
 // The eased progress of animation `id` this frame (0..1); asks for another frame
@@ -40,7 +46,10 @@ template <class E>
 class AnimationElement : public Element {
 public:
     AnimationElement(E element, ElementId id, Animation animation, std::function<void(E&, float)> apply)
-        : element_(std::move(element)), id_(std::move(id)), animation_(std::move(animation)), apply_(std::move(apply)) {}
+        : element_(std::move(element)),
+          id_(std::move(id)),
+          animation_(std::move(animation)),
+          apply_(std::move(apply)) {}
 
     std::optional<ElementId> element_id() const override { return id_; }
     LayoutId request_layout(Window& window, App& app) override {

@@ -48,9 +48,8 @@ void Anchored::prepaint(Bounds bounds, Window& window, App& app) {
         Size size = window.layout_result(c.layout_id()).bounds.size;
         Point origin = place(at, size, corner_, fit_, window.viewport_size());
         // Absolute positions ignore the scroll offsets around the anchor.
-        window.with_element_offset(Point{} - window.element_offset(), [&] {
-            c.compute_as_root(content, origin, window, app);
-        });
+        window.with_element_offset(Point{} - window.element_offset(),
+                                   [&] { c.compute_as_root(content, origin, window, app); });
     }
 }
 

@@ -54,8 +54,8 @@ Div& Div::overflow_scroll_axes(bool x, bool y) {
 }
 
 Div& Div::on_mouse_down(MouseButton b, Handler<MouseDownEvent> f) {
-    mouse_.push_back({DispatchPhase::Bubble, [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                   Window& w, App& a) {
+    mouse_.push_back({DispatchPhase::Bubble,
+                      [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
                           auto* e = std::get_if<MouseDownEvent>(&in);
                           if (e && e->button == b && hovered) f(*e, w, a);
                       }});
@@ -63,26 +63,26 @@ Div& Div::on_mouse_down(MouseButton b, Handler<MouseDownEvent> f) {
 }
 
 Div& Div::on_any_mouse_down(Handler<MouseDownEvent> f) {
-    mouse_.push_back({DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                Window& w, App& a) {
-                          auto* e = std::get_if<MouseDownEvent>(&in);
-                          if (e && hovered) f(*e, w, a);
-                      }});
+    mouse_.push_back(
+        {DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
+             auto* e = std::get_if<MouseDownEvent>(&in);
+             if (e && hovered) f(*e, w, a);
+         }});
     return *this;
 }
 
 Div& Div::capture_any_mouse_down(Handler<MouseDownEvent> f) {
-    mouse_.push_back({DispatchPhase::Capture, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                 Window& w, App& a) {
-                          auto* e = std::get_if<MouseDownEvent>(&in);
-                          if (e && hovered) f(*e, w, a);
-                      }});
+    mouse_.push_back(
+        {DispatchPhase::Capture, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
+             auto* e = std::get_if<MouseDownEvent>(&in);
+             if (e && hovered) f(*e, w, a);
+         }});
     return *this;
 }
 
 Div& Div::on_mouse_up(MouseButton b, Handler<MouseUpEvent> f) {
-    mouse_.push_back({DispatchPhase::Bubble, [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                   Window& w, App& a) {
+    mouse_.push_back({DispatchPhase::Bubble,
+                      [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
                           auto* e = std::get_if<MouseUpEvent>(&in);
                           if (e && e->button == b && hovered) f(*e, w, a);
                       }});
@@ -90,17 +90,17 @@ Div& Div::on_mouse_up(MouseButton b, Handler<MouseUpEvent> f) {
 }
 
 Div& Div::capture_any_mouse_up(Handler<MouseUpEvent> f) {
-    mouse_.push_back({DispatchPhase::Capture, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                 Window& w, App& a) {
-                          auto* e = std::get_if<MouseUpEvent>(&in);
-                          if (e && hovered) f(*e, w, a);
-                      }});
+    mouse_.push_back(
+        {DispatchPhase::Capture, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
+             auto* e = std::get_if<MouseUpEvent>(&in);
+             if (e && hovered) f(*e, w, a);
+         }});
     return *this;
 }
 
 Div& Div::on_mouse_up_out(MouseButton b, Handler<MouseUpEvent> f) {
-    mouse_.push_back({DispatchPhase::Capture, [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                    Window& w, App& a) {
+    mouse_.push_back({DispatchPhase::Capture,
+                      [b, f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
                           auto* e = std::get_if<MouseUpEvent>(&in);
                           if (e && e->button == b && !hovered) f(*e, w, a);
                       }});
@@ -108,10 +108,10 @@ Div& Div::on_mouse_up_out(MouseButton b, Handler<MouseUpEvent> f) {
 }
 
 Div& Div::on_mouse_move(std::function<void(const MouseMoveEvent&, Bounds, Window&, App&)> f) {
-    mouse_.push_back({DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds b, bool, Window& w,
-                                                                App& a) {
-                          if (auto* e = std::get_if<MouseMoveEvent>(&in)) f(*e, b, w, a);
-                      }});
+    mouse_.push_back(
+        {DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds b, bool, Window& w, App& a) {
+             if (auto* e = std::get_if<MouseMoveEvent>(&in)) f(*e, b, w, a);
+         }});
     return *this;
 }
 
@@ -121,11 +121,11 @@ Div& Div::on_click(Handler<ClickEvent> f) {
 }
 
 Div& Div::on_scroll_wheel(Handler<ScrollWheelEvent> f) {
-    mouse_.push_back({DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered,
-                                                                Window& w, App& a) {
-                          auto* e = std::get_if<ScrollWheelEvent>(&in);
-                          if (e && hovered) f(*e, w, a);
-                      }});
+    mouse_.push_back(
+        {DispatchPhase::Bubble, [f = std::move(f)](const PlatformInput& in, Bounds, bool hovered, Window& w, App& a) {
+             auto* e = std::get_if<ScrollWheelEvent>(&in);
+             if (e && hovered) f(*e, w, a);
+         }});
     return *this;
 }
 
@@ -185,14 +185,17 @@ LayoutId Div::request_layout(Window& window, App& app) {
 }
 
 void Div::prepaint(Bounds bounds, Window& window, App& app) {
-    if (interactive()) hitbox_ = window.insert_hitbox(bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal);
+    if (interactive())
+        hitbox_ = window.insert_hitbox(bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal);
 
     Point offset{};
     if (scroll_x_ || scroll_y_) {
         if (!scroll_ && !id_) {
             log::error(kLog, "div: a scrolling div needs an id or a scroll handle; it does not scroll");
         } else {
-            if (!scroll_) scroll_ = window.element_state<ScrollHandle>(*window.current_global_id(), [] { return ScrollHandle(); });
+            if (!scroll_)
+                scroll_ =
+                    window.element_state<ScrollHandle>(*window.current_global_id(), [] { return ScrollHandle(); });
             const NodeLayout& l = window.layout_result(layout_);
             Size max{scroll_x_ ? l.content_size.width - bounds.size.width : 0,
                      scroll_y_ ? l.content_size.height - bounds.size.height : 0};
@@ -222,9 +225,9 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
 void Div::paint_background(const Style& s, Bounds bounds, Window& window) const {
     const float rem = window.rem_size();
     Corners radii{resolve_radius(s.corner_radii.top_left, bounds.size, rem),
-                         resolve_radius(s.corner_radii.top_right, bounds.size, rem),
-                         resolve_radius(s.corner_radii.bottom_right, bounds.size, rem),
-                         resolve_radius(s.corner_radii.bottom_left, bounds.size, rem)};
+                  resolve_radius(s.corner_radii.top_right, bounds.size, rem),
+                  resolve_radius(s.corner_radii.bottom_right, bounds.size, rem),
+                  resolve_radius(s.corner_radii.bottom_left, bounds.size, rem)};
     if (!s.box_shadows.empty()) {
         std::vector<BoxShadow> shadows;
         for (const auto& sh : s.box_shadows)
@@ -302,7 +305,9 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
                         drag.position = move->position;
                         if (view) {
                             Point off = drag.cursor_offset;
-                            drag.view = [view, payload, off](Window& w2, App& a2) { return view(payload, off, w2, a2); };
+                            drag.view = [view, payload, off](Window& w2, App& a2) {
+                                return view(payload, off, w2, a2);
+                            };
                         }
                         st.press.reset();
                         st.pressed = false;
@@ -371,9 +376,8 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
     for (const ActionHandler& h : actions_) {
         Window* w = &window;
         App* a = &app;
-        window.on_action(ui::ActionListener{h.type, h.phase, [f = h.f, w, a](const Action& act, DispatchControl&) {
-                                                f(act, *w, *a);
-                                            }});
+        window.on_action(ui::ActionListener{h.type, h.phase,
+                                            [f = h.f, w, a](const Action& act, DispatchControl&) { f(act, *w, *a); }});
     }
     if (click_ && focus_) {
         auto click = click_;

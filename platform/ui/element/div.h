@@ -50,22 +50,58 @@ public:
 
     Style& style() { return style_; }
 
-    Div& id(ElementId id) { id_ = std::move(id); return *this; }
+    Div& id(ElementId id) {
+        id_ = std::move(id);
+        return *this;
+    }
     Div& key_context(std::string_view context);
-    Div& track_focus(const FocusHandle& handle) { focus_ = handle; return *this; }
-    Div& track_scroll(const ScrollHandle& handle) { scroll_ = handle; return *this; }
+    Div& track_focus(const FocusHandle& handle) {
+        focus_ = handle;
+        return *this;
+    }
+    Div& track_scroll(const ScrollHandle& handle) {
+        scroll_ = handle;
+        return *this;
+    }
     Div& overflow_scroll() { return overflow_scroll_axes(true, true); }
     Div& overflow_x_scroll() { return overflow_scroll_axes(true, false); }
     Div& overflow_y_scroll() { return overflow_scroll_axes(false, true); }
-    Div& block_mouse() { block_mouse_ = true; return *this; }
-    Div& group(std::string name) { group_ = std::move(name); return *this; }
-    Div& hover(StyleFn f) { hover_ = std::move(f); return *this; }
-    Div& active(StyleFn f) { active_ = std::move(f); return *this; }
-    Div& focus(StyleFn f) { focus_style_ = std::move(f); return *this; }
-    Div& group_hover(std::string group, StyleFn f) { group_hover_.push_back({std::move(group), std::move(f)}); return *this; }
-    Div& role(std::string r) { a11y_.role = std::move(r); return *this; }
-    Div& aria_label(std::string l) { a11y_.label = std::move(l); return *this; }
-    Div& aria_description(std::string d) { a11y_.description = std::move(d); return *this; }
+    Div& block_mouse() {
+        block_mouse_ = true;
+        return *this;
+    }
+    Div& group(std::string name) {
+        group_ = std::move(name);
+        return *this;
+    }
+    Div& hover(StyleFn f) {
+        hover_ = std::move(f);
+        return *this;
+    }
+    Div& active(StyleFn f) {
+        active_ = std::move(f);
+        return *this;
+    }
+    Div& focus(StyleFn f) {
+        focus_style_ = std::move(f);
+        return *this;
+    }
+    Div& group_hover(std::string group, StyleFn f) {
+        group_hover_.push_back({std::move(group), std::move(f)});
+        return *this;
+    }
+    Div& role(std::string r) {
+        a11y_.role = std::move(r);
+        return *this;
+    }
+    Div& aria_label(std::string l) {
+        a11y_.label = std::move(l);
+        return *this;
+    }
+    Div& aria_description(std::string d) {
+        a11y_.description = std::move(d);
+        return *this;
+    }
     const Accessibility& accessibility() const { return a11y_; }
 
     // ---- children ----
@@ -83,13 +119,15 @@ public:
     // DispatchControl::propagate() (it receives the control as `window` state).
     template <class A>
     Div& on_action(std::function<void(const A&, Window&, App&)> f) {
-        return action(typeid(A), DispatchPhase::Bubble,
-                      [f = std::move(f)](const Action& a, Window& w, App& app) { f(static_cast<const A&>(a), w, app); });
+        return action(typeid(A), DispatchPhase::Bubble, [f = std::move(f)](const Action& a, Window& w, App& app) {
+            f(static_cast<const A&>(a), w, app);
+        });
     }
     template <class A>
     Div& capture_action(std::function<void(const A&, Window&, App&)> f) {
-        return action(typeid(A), DispatchPhase::Capture,
-                      [f = std::move(f)](const Action& a, Window& w, App& app) { f(static_cast<const A&>(a), w, app); });
+        return action(typeid(A), DispatchPhase::Capture, [f = std::move(f)](const Action& a, Window& w, App& app) {
+            f(static_cast<const A&>(a), w, app);
+        });
     }
 
     // ---- mouse ----
@@ -104,8 +142,14 @@ public:
     Div& on_mouse_move(std::function<void(const MouseMoveEvent&, Bounds, Window&, App&)> f);
     Div& on_click(Handler<ClickEvent> f);
     Div& on_scroll_wheel(Handler<ScrollWheelEvent> f);
-    Div& on_hover(std::function<void(bool, Window&, App&)> f) { on_hover_ = std::move(f); return *this; }
-    Div& tooltip(std::function<AnyElement(Window&, App&)> build) { tooltip_ = std::move(build); return *this; }
+    Div& on_hover(std::function<void(bool, Window&, App&)> f) {
+        on_hover_ = std::move(f);
+        return *this;
+    }
+    Div& tooltip(std::function<AnyElement(Window&, App&)> build) {
+        tooltip_ = std::move(build);
+        return *this;
+    }
     Div& on_drop_paths(std::function<void(const std::vector<std::string>&, Window&, App&)> f) {
         drop_paths_ = std::move(f);
         return *this;
@@ -127,17 +171,16 @@ public:
     }
     template <class T>
     Div& on_drag_move(std::function<void(const DragMoveEvent<T>&, Window&, App&)> f) {
-        drag_moves_.push_back({typeid(T), [f = std::move(f)](const MouseMoveEvent& e, Bounds b, const std::any& p,
-                                                             Window& w, App& a) {
-                                   f(DragMoveEvent<T>{e, b, *std::any_cast<T>(&p)}, w, a);
-                               }});
+        drag_moves_.push_back(
+            {typeid(T), [f = std::move(f)](const MouseMoveEvent& e, Bounds b, const std::any& p, Window& w, App& a) {
+                 f(DragMoveEvent<T>{e, b, *std::any_cast<T>(&p)}, w, a);
+             }});
         return *this;
     }
     template <class T>
     Div& on_drop(std::function<void(const T&, Window&, App&)> f) {
-        drops_.push_back({typeid(T), [f = std::move(f)](const std::any& p, Window& w, App& a) {
-                              f(*std::any_cast<T>(&p), w, a);
-                          }});
+        drops_.push_back(
+            {typeid(T), [f = std::move(f)](const std::any& p, Window& w, App& a) { f(*std::any_cast<T>(&p), w, a); }});
         return *this;
     }
     // The style while a drag of type T hovers the div.

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "ui/element/element_id.h"
-#include "ui/gpu/geometry.h"
 #include "ui/element/layout/tree.h"
+#include "ui/gpu/geometry.h"
 
 namespace ui {
 
@@ -28,12 +28,8 @@ public:
     // An element with an id scopes its children's ids and keeps state between frames.
     virtual std::optional<ElementId> element_id() const { return std::nullopt; }
     virtual LayoutId request_layout(Window& window, App& app) = 0;
-    virtual void prepaint(Bounds bounds, Window& window, App& app) {
-        (void)bounds, (void)window, (void)app;
-    }
-    virtual void paint(Bounds bounds, Window& window, App& app) {
-        (void)bounds, (void)window, (void)app;
-    }
+    virtual void prepaint(Bounds bounds, Window& window, App& app) { (void)bounds, (void)window, (void)app; }
+    virtual void paint(Bounds bounds, Window& window, App& app) { (void)bounds, (void)window, (void)app; }
 };
 
 // Anything `child(...)` accepts: elements, texts and views (see into_element).
@@ -44,8 +40,8 @@ public:
     // Builders chain on temporaries and hand back references, so the conversion
     // takes the element over (moves from it) whether it is named or not.
     template <class E>
-        requires std::derived_from<std::remove_cvref_t<E>, Element> && (!std::is_const_v<std::remove_reference_t<E>>)
-    AnyElement(E&& e)  // NOLINT: elements convert implicitly
+    requires std::derived_from<std::remove_cvref_t<E>, Element> &&
+        (!std::is_const_v<std::remove_reference_t<E>>)AnyElement(E&& e)  // NOLINT: elements convert implicitly
         : element_(std::make_unique<std::remove_cvref_t<E>>(std::move(e))) {}
 
     explicit operator bool() const { return bool(element_); }

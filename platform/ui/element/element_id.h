@@ -16,10 +16,10 @@ namespace ui {
 
 class ElementId {
 public:
-    ElementId(const char* name) : ElementId(std::string_view(name)) {}  // NOLINT: ids convert from text
-    ElementId(std::string_view name);                                   // NOLINT
+    ElementId(const char* name) : ElementId(std::string_view(name)) {}         // NOLINT: ids convert from text
+    ElementId(std::string_view name);                                          // NOLINT
     ElementId(const std::string& name) : ElementId(std::string_view(name)) {}  // NOLINT
-    ElementId(int64_t number);                                                // NOLINT
+    ElementId(int64_t number);                                                 // NOLINT
     ElementId(int number) : ElementId(static_cast<int64_t>(number)) {}         // NOLINT
     ElementId(uint64_t number) : ElementId(static_cast<int64_t>(number)) {}    // NOLINT
     // A child id: `parent` with a name or number under it.

@@ -16,9 +16,7 @@ bool FocusHandle::is_focused(const Window& window) const { return window.focused
 
 bool FocusHandle::contains_focused(const Window& window) const { return window.focus_contains(id()); }
 
-bool FocusHandle::within_focused(const Window& window) const {
-    return contains_focused(window) && !is_focused(window);
-}
+bool FocusHandle::within_focused(const Window& window) const { return contains_focused(window) && !is_focused(window); }
 
 void FocusHandle::focus(Window& window) const { window.focus(*this); }
 

@@ -44,13 +44,14 @@ void Img::paint(Bounds bounds, Window& window, App&) {
     if (!image_ || !style_.visible) return;
     Bounds at = fit_image(fit_, bounds, {static_cast<float>(image_->width()), static_cast<float>(image_->height())});
     const float rem = window.rem_size();
-    auto r = [&](Length l) { return l.kind == Length::Kind::Rem ? l.value * rem : l.kind == Length::Kind::Px ? l.value : 0.0f; };
-    Corners radii{r(style_.corner_radii.top_left), r(style_.corner_radii.top_right), r(style_.corner_radii.bottom_right),
-                  r(style_.corner_radii.bottom_left)};
+    auto r = [&](Length l) {
+        return l.kind == Length::Kind::Rem ? l.value * rem : l.kind == Length::Kind::Px ? l.value : 0.0f;
+    };
+    Corners radii{r(style_.corner_radii.top_left), r(style_.corner_radii.top_right),
+                  r(style_.corner_radii.bottom_right), r(style_.corner_radii.bottom_left)};
     // Cover overflows its box: the box clips it.
-    window.with_content_mask(bounds, [&] {
-        window.scene().paint_image(at, image_, radii, style_.opacity, grayscale_);
-    });
+    window.with_content_mask(bounds,
+                             [&] { window.scene().paint_image(at, image_, radii, style_.opacity, grayscale_); });
 }
 
 }  // namespace ui

@@ -14,10 +14,19 @@ namespace ui {
 class Svg : public Element, public Styled<Svg> {
 public:
     Style& style() { return style_; }
-    Svg& path(std::string asset_path) { path_ = std::move(asset_path); return *this; }
+    Svg& path(std::string asset_path) {
+        path_ = std::move(asset_path);
+        return *this;
+    }
     // Radians, clockwise on screen, about the box's centre.
-    Svg& rotate(float radians) { rotation_ = radians; return *this; }
-    Svg& scale(float s) { scale_ = s; return *this; }
+    Svg& rotate(float radians) {
+        rotation_ = radians;
+        return *this;
+    }
+    Svg& scale(float s) {
+        scale_ = s;
+        return *this;
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;
@@ -42,8 +51,14 @@ class Img : public Element, public Styled<Img> {
 public:
     explicit Img(std::shared_ptr<const Image> image) : image_(std::move(image)) {}
     Style& style() { return style_; }
-    Img& object_fit(ObjectFit f) { fit_ = f; return *this; }
-    Img& grayscale(bool g = true) { grayscale_ = g; return *this; }
+    Img& object_fit(ObjectFit f) {
+        fit_ = f;
+        return *this;
+    }
+    Img& grayscale(bool g = true) {
+        grayscale_ = g;
+        return *this;
+    }
 
     LayoutId request_layout(Window& window, App& app) override;
     void paint(Bounds bounds, Window& window, App& app) override;

@@ -24,7 +24,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     hitbox_ = window.insert_hitbox(bounds);
     if (!handle_) {
         handle_ = window.element_state<UniformListScrollHandle>(*window.current_global_id(),
-                                                                 [] { return UniformListScrollHandle(); });
+                                                                [] { return UniformListScrollHandle(); });
     }
     auto& st = *handle_->state_;
     const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
@@ -55,8 +55,10 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
             case ScrollStrategy::Bottom: top = item_top + item_h - view_h; break;
             case ScrollStrategy::Center: top = item_top + item_h / 2 - view_h / 2; break;
             case ScrollStrategy::Nearest:
-                if (item_top < view_top) top = item_top;
-                else if (item_top + item_h > view_top + view_h) top = item_top + item_h - view_h;
+                if (item_top < view_top)
+                    top = item_top;
+                else if (item_top + item_h > view_top + view_h)
+                    top = item_top + item_h - view_h;
                 break;
         }
         st.scroll.set_offset({0, -top});
@@ -70,8 +72,9 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
                          bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(begin + i)};
             // Items are roots of their own: drop the scroll offsets around the list.
             window.with_element_offset(Point{} - window.element_offset(), [&] {
-                items_[i].layout_as_root({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(item_h)},
-                                         origin, window, app);
+                items_[i].layout_as_root(
+                    {AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(item_h)}, origin, window,
+                    app);
             });
         }
     });

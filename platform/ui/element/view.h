@@ -13,15 +13,11 @@ public:
     explicit ViewElement(Entity<V> entity) : entity_(std::move(entity)) {}
 
     // Each view scopes the ids inside it by its entity.
-    std::optional<ElementId> element_id() const override {
-        return ElementId(static_cast<int64_t>(entity_.id().value));
-    }
+    std::optional<ElementId> element_id() const override { return ElementId(static_cast<int64_t>(entity_.id().value)); }
     LayoutId request_layout(Window& window, App& app) override {
         Entity<V> e = entity_;
         Window* w = &window;
-        window.observe_view(e.any(), [e, w](App& a) {
-            return a.observe(e, [w](Entity<V>, App&) { w->refresh(); });
-        });
+        window.observe_view(e.any(), [e, w](App& a) { return a.observe(e, [w](Entity<V>, App&) { w->refresh(); }); });
         inner_ = e.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
         return inner_.request_layout(window, app);
     }

@@ -9,7 +9,7 @@ namespace ui::gpu {
 namespace {
 // A pixel of space between tiles keeps linear sampling from bleeding neighbours in.
 constexpr uint32_t kGap = 1;
-}
+}  // namespace
 
 Atlas::Atlas(Format format, uint32_t page_size) : format_(format), page_size_(page_size) {}
 

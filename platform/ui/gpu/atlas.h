@@ -39,7 +39,7 @@ public:
 private:
     struct Page {
         uint32_t texture = 0;
-        uint32_t shelf_y = 0;      // top of the open shelf
+        uint32_t shelf_y = 0;  // top of the open shelf
         uint32_t shelf_height = 0;
         uint32_t cursor_x = 0;
     };

@@ -18,8 +18,8 @@ struct Rgba {
 
     // 0xRRGGBBAA
     static constexpr Rgba hex(uint32_t rgba) {
-        return {((rgba >> 24) & 0xff) / 255.0f, ((rgba >> 16) & 0xff) / 255.0f,
-                ((rgba >> 8) & 0xff) / 255.0f, (rgba & 0xff) / 255.0f};
+        return {((rgba >> 24) & 0xff) / 255.0f, ((rgba >> 16) & 0xff) / 255.0f, ((rgba >> 8) & 0xff) / 255.0f,
+                (rgba & 0xff) / 255.0f};
     }
     static constexpr Rgba transparent() { return {0, 0, 0, 0}; }
     static constexpr Rgba black() { return {0, 0, 0, 1}; }
@@ -54,12 +54,18 @@ struct Hsla {
         float hp = hue * 6;
         float x = c * (1 - std::fabs(std::fmod(hp, 2.0f) - 1));
         float r = 0, g = 0, b = 0;
-        if (hp < 1) r = c, g = x;
-        else if (hp < 2) r = x, g = c;
-        else if (hp < 3) g = c, b = x;
-        else if (hp < 4) g = x, b = c;
-        else if (hp < 5) r = x, b = c;
-        else r = c, b = x;
+        if (hp < 1)
+            r = c, g = x;
+        else if (hp < 2)
+            r = x, g = c;
+        else if (hp < 3)
+            g = c, b = x;
+        else if (hp < 4)
+            g = x, b = c;
+        else if (hp < 5)
+            r = x, b = c;
+        else
+            r = c, b = x;
         float m = lig - c / 2;
         return {r + m, g + m, b + m, std::clamp(a, 0.0f, 1.0f)};
     }
@@ -76,9 +82,12 @@ inline Hsla from_rgba(Rgba c) {
     float d = mx - mn;
     float s = l > 0.5f ? d / (2 - mx - mn) : d / (mx + mn);
     float h;
-    if (mx == c.r) h = (c.g - c.b) / d + (c.g < c.b ? 6 : 0);
-    else if (mx == c.g) h = (c.b - c.r) / d + 2;
-    else h = (c.r - c.g) / d + 4;
+    if (mx == c.r)
+        h = (c.g - c.b) / d + (c.g < c.b ? 6 : 0);
+    else if (mx == c.g)
+        h = (c.b - c.r) / d + 2;
+    else
+        h = (c.r - c.g) / d + 4;
     return {h / 6, s, l, c.a};
 }
 

@@ -49,9 +49,7 @@ struct Bounds {
     }
     // Half-open: a point on the right or bottom edge is outside, so neighbouring
     // boxes never both claim it.
-    bool contains(Point p) const {
-        return p.x >= left() && p.x < right() && p.y >= top() && p.y < bottom();
-    }
+    bool contains(Point p) const { return p.x >= left() && p.x < right() && p.y >= top() && p.y < bottom(); }
     bool intersects(const Bounds& o) const {
         return o.left() < right() && left() < o.right() && o.top() < bottom() && top() < o.bottom();
     }
@@ -94,14 +92,12 @@ struct Corners {
     float bottom_left = 0;
 
     static Corners all(float v) { return {v, v, v, v}; }
-    bool is_zero() const {
-        return top_left == 0 && top_right == 0 && bottom_right == 0 && bottom_left == 0;
-    }
+    bool is_zero() const { return top_left == 0 && top_right == 0 && bottom_right == 0 && bottom_left == 0; }
     // No radius may exceed half the shorter side, or the corners would overlap.
     Corners clamp_to(Size s) const {
         float m = std::max(0.0f, std::min(s.width, s.height) / 2);
-        return {std::clamp(top_left, 0.0f, m), std::clamp(top_right, 0.0f, m),
-                std::clamp(bottom_right, 0.0f, m), std::clamp(bottom_left, 0.0f, m)};
+        return {std::clamp(top_left, 0.0f, m), std::clamp(top_right, 0.0f, m), std::clamp(bottom_right, 0.0f, m),
+                std::clamp(bottom_left, 0.0f, m)};
     }
     friend bool operator==(const Corners&, const Corners&) = default;
 };

@@ -70,15 +70,15 @@ Result<Path> PathBuilder::build(float stroke_width) const {
     size_t drawing = 0;
     bool started = false;
     for (const auto& v : verbs_) {
-        if (v.kind == PathVerb::Kind::MoveTo) started = true;
+        if (v.kind == PathVerb::Kind::MoveTo)
+            started = true;
         else if (v.kind != PathVerb::Kind::Close) {
             if (!started) return fail("path: a segment starts before any move_to");
             ++drawing;
         }
         for (int i = 0; i < points_of(v.kind); ++i) {
             Point p = v.points[i];
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return fail("path: point ({}, {}) is not finite", p.x, p.y);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return fail("path: point ({}, {}) is not finite", p.x, p.y);
             min_x = std::min(min_x, p.x), min_y = std::min(min_y, p.y);
             max_x = std::max(max_x, p.x), max_y = std::max(max_y, p.y);
         }

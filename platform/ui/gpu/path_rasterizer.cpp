@@ -29,8 +29,8 @@ AlphaMask rasterize_path(const Path& path, float scale, Point origin, uint32_t w
                 double x0, y0;
                 cairo_get_current_point(cr, &x0, &y0);
                 Point c = map(v.points[0]), e = map(v.points[1]);
-                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0),
-                               e.x + 2.0 / 3 * (c.x - e.x), e.y + 2.0 / 3 * (c.y - e.y), e.x, e.y);
+                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.x - x0), y0 + 2.0 / 3 * (c.y - y0), e.x + 2.0 / 3 * (c.x - e.x),
+                               e.y + 2.0 / 3 * (c.y - e.y), e.x, e.y);
                 break;
             }
             case PathVerb::Kind::CubicTo: {

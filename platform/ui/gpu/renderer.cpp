@@ -13,10 +13,10 @@
 
 #include "ui/app/log.h"
 #include "ui/gpu/atlas.h"
-#include "ui/gpu/device_pixels.h"
-#include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/cache_keys.h"
+#include "ui/gpu/device_pixels.h"
 #include "ui/gpu/glyph_cache.h"
+#include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/shaders.h"
 #include "ui/gpu/svg_rasterizer.h"
@@ -276,7 +276,8 @@ struct Renderer::Impl {
             }
             if (overlaps(b.reach, reach)) break;  // it must stay above this batch
         }
-        if (used == batches.size()) batches.push_back(Batch{k, tex, tw, th, reach, {}});
+        if (used == batches.size())
+            batches.push_back(Batch{k, tex, tw, th, reach, {}});
         else {
             Batch& b = batches[used];
             b.kind = k, b.texture = tex, b.texture_w = tw, b.texture_h = th, b.reach = reach;
@@ -308,7 +309,8 @@ struct Renderer::Impl {
         push4(*cur, e.x, e.y, e.w, e.h);
         push_color(*cur, q.background);
         push_color(*cur, q.border_color);
-        if (q.border_color.is_transparent()) push4(*cur, 0, 0, 0, 0);
+        if (q.border_color.is_transparent())
+            push4(*cur, 0, 0, 0, 0);
         else
             push4(*cur, border_px(q.border_widths.top), border_px(q.border_widths.right),
                   border_px(q.border_widths.bottom), border_px(q.border_widths.left));
@@ -337,8 +339,10 @@ struct Renderer::Impl {
         float y = std::round(u.origin.y * s);
         if (x1 <= x0) return;
         begin(Kind::Underline, {x0, y - t * 1.5f, x1, y + t * 2.5f}, u.mask);
-        if (u.wavy) push4(*cur, x0, y - t * 1.5f, x1 - x0, t * 4);
-        else push4(*cur, x0, y, x1 - x0, t);
+        if (u.wavy)
+            push4(*cur, x0, y - t * 1.5f, x1 - x0, t * 4);
+        else
+            push4(*cur, x0, y, x1 - x0, t);
         push_color(*cur, u.color);
         push4(*cur, y, t, u.wavy ? 1.0f : 0.0f, 0);
         push_mask(u.mask);
@@ -376,7 +380,8 @@ struct Renderer::Impl {
         if (e.color) {
             begin(Kind::Polychrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
                   color_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
-            push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, Rgba{g.opacity, 0, 0, 0}, {}, g.mask);
+            push_sprite(px, py, float(e.tile.width), float(e.tile.height), e.tile, Rgba{g.opacity, 0, 0, 0}, {},
+                        g.mask);
         } else {
             begin(Kind::Monochrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
                   alpha_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
@@ -455,7 +460,8 @@ struct Renderer::Impl {
         // than the window costs no more than the window.
         Edges4 vis = snap(ps.mask.bounds);
         float cx0 = std::max(x0, std::max(0.0f, vis.x)), cy0 = std::max(y0, std::max(0.0f, vis.y));
-        float cx1 = std::min(x1, std::min(viewport_w, vis.x + vis.w)), cy1 = std::min(y1, std::min(viewport_h, vis.y + vis.h));
+        float cx1 = std::min(x1, std::min(viewport_w, vis.x + vis.w)),
+              cy1 = std::min(y1, std::min(viewport_h, vis.y + vis.h));
         if (cx1 <= cx0 || cy1 <= cy0) return;
         if (w > kAtlasSize || h > kAtlasSize) {
             draw_large_path(path, ps, cx0, cy0, uint32_t(cx1 - cx0), uint32_t(cy1 - cy0));
@@ -581,8 +587,7 @@ Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba 
     }
     glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     glClear(GL_COLOR_BUFFER_BIT);
-    for (size_t i = first; i < entries.size(); ++i)
-        std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
+    for (size_t i = first; i < entries.size(); ++i) std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
     m.flush();
     glBindVertexArray(0);
     glUseProgram(0);

@@ -28,9 +28,7 @@ void Scene::reset(Size viewport, float scale_factor) {
     sorted_ = true;
 }
 
-void Scene::push_content_mask(Bounds bounds) {
-    masks_.push_back(ContentMask{masks_.back().bounds.intersect(bounds)});
-}
+void Scene::push_content_mask(Bounds bounds) { masks_.push_back(ContentMask{masks_.back().bounds.intersect(bounds)}); }
 
 void Scene::pop_content_mask() {
     if (masks_.size() > 1) masks_.pop_back();
@@ -84,8 +82,7 @@ void Scene::paint_shadows(Bounds bounds, Corners corner_radii, std::span<const B
     for (const auto& s : shadows) {
         const Rgba color = s.color.multiply_alpha(o);
         if (color.is_transparent()) continue;
-        Bounds b{{bounds.origin.x + s.offset.x - s.spread_radius,
-                  bounds.origin.y + s.offset.y - s.spread_radius},
+        Bounds b{{bounds.origin.x + s.offset.x - s.spread_radius, bounds.origin.y + s.offset.y - s.spread_radius},
                  {bounds.size.width + 2 * s.spread_radius, bounds.size.height + 2 * s.spread_radius}};
         float blur = std::max(0.0f, s.blur_radius);
         if (!visible(b.dilate(blur * 3 + 1))) continue;
@@ -110,16 +107,14 @@ void Scene::paint_strikethrough(Point origin, float width, float thickness, Rgba
     paint_underline(origin, width, thickness, color, false);
 }
 
-void Scene::paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color,
-                        bool color_glyph) {
+void Scene::paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color, bool color_glyph) {
     const float o = opacity();
     color = color.multiply_alpha(o);
     if (!color_glyph && color.is_transparent()) return;
     if (color_glyph && !(o > 0)) return;
     if (!(font_size > 0)) return;
     // A glyph's ink can reach about a font size around its pen position.
-    if (!visible({{origin.x - font_size, origin.y - font_size * 1.5f}, {font_size * 3, font_size * 2.5f}}))
-        return;
+    if (!visible({{origin.x - font_size, origin.y - font_size * 1.5f}, {font_size * 3, font_size * 2.5f}})) return;
     push(GlyphSprite{origin, font, glyph, font_size, color, color_glyph, content_mask(), o});
 }
 
@@ -127,20 +122,20 @@ void Scene::paint_svg(Bounds bounds, std::string path, Rgba color, float rotatio
     color = color.multiply_alpha(opacity());
     if (color.is_transparent() || !(scale > 0)) return;
     float reach = std::max(1.0f, scale) * 1.5f;
-    Bounds reach_bounds{{bounds.center().x - bounds.size.width * reach / 2,
-                         bounds.center().y - bounds.size.height * reach / 2},
-                        {bounds.size.width * reach, bounds.size.height * reach}};
+    Bounds reach_bounds{
+        {bounds.center().x - bounds.size.width * reach / 2, bounds.center().y - bounds.size.height * reach / 2},
+        {bounds.size.width * reach, bounds.size.height * reach}};
     if (bounds.empty() || !visible(reach_bounds)) return;
     push(SvgSprite{bounds, std::move(path), color, rotation, scale, content_mask()});
 }
 
-void Scene::paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii,
-                        float opacity, bool grayscale) {
+void Scene::paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii, float opacity,
+                        bool grayscale) {
     opacity *= this->opacity();
     if (!image || image->width() == 0 || image->height() == 0 || !(opacity > 0)) return;
     if (!visible(bounds)) return;
-    push(ImageSprite{bounds, std::move(image), corner_radii.clamp_to(bounds.size),
-                     std::min(opacity, 1.0f), grayscale, content_mask()});
+    push(ImageSprite{bounds, std::move(image), corner_radii.clamp_to(bounds.size), std::min(opacity, 1.0f), grayscale,
+                     content_mask()});
 }
 
 void Scene::paint_path(std::shared_ptr<const Path> path, Rgba color) {

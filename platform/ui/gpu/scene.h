@@ -127,8 +127,7 @@ struct PathSprite {
     ContentMask mask;
 };
 
-using Primitive =
-    std::variant<Quad, Shadow, Underline, GlyphSprite, SvgSprite, ImageSprite, PathSprite>;
+using Primitive = std::variant<Quad, Shadow, Underline, GlyphSprite, SvgSprite, ImageSprite, PathSprite>;
 
 class Scene {
 public:
@@ -169,11 +168,10 @@ public:
     void paint_shadows(Bounds bounds, Corners corner_radii, std::span<const BoxShadow> shadows);
     void paint_underline(Point origin, float width, float thickness, Rgba color, bool wavy);
     void paint_strikethrough(Point origin, float width, float thickness, Rgba color);
-    void paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color,
-                     bool color_glyph);
+    void paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color, bool color_glyph);
     void paint_svg(Bounds bounds, std::string path, Rgba color, float rotation = 0, float scale = 1);
-    void paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii = {},
-                     float opacity = 1, bool grayscale = false);
+    void paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii = {}, float opacity = 1,
+                     bool grayscale = false);
     void paint_path(std::shared_ptr<const Path> path, Rgba color);
 
     // Conveniences over paint_quad.

@@ -83,8 +83,10 @@ inline void blend_span(uint32_t* d, int64_t n, uint32_t c) {
 // A constant colour, stored when opaque, skipped when fully transparent.
 inline void paint_span(uint32_t* d, int64_t n, uint32_t c) {
     if (n <= 0 || c == 0) return;
-    if ((c >> 24) == 255) fill_span(d, n, c);
-    else blend_span(d, n, c);
+    if ((c >> 24) == 255)
+        fill_span(d, n, c);
+    else
+        blend_span(d, n, c);
 }
 
 // A colour through a coverage mask (glyphs, icons, paths).
@@ -93,8 +95,10 @@ inline void mask_span(uint32_t* d, const uint8_t* m, int64_t n, uint32_t c) {
         for (int64_t i = 0; i < n; ++i) {
             uint32_t cov = m[i];
             if (cov == 0) continue;
-            if (cov == 255) d[i] = c;
-            else d[i] = over(mul8(c, cov), d[i]);
+            if (cov == 255)
+                d[i] = c;
+            else
+                d[i] = over(mul8(c, cov), d[i]);
         }
     } else {
         for (int64_t i = 0; i < n; ++i) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ui/app/log.h"
-#include "ui/gpu/device_pixels.h"
-#include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/cache_keys.h"
+#include "ui/gpu/device_pixels.h"
 #include "ui/gpu/glyph_cache.h"
+#include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_raster.h"
 #include "ui/gpu/svg_rasterizer.h"
@@ -492,8 +492,7 @@ struct SoftwareRenderer::Impl {
         };
         std::vector<Sample>& cols = image_columns;
         cols.resize(size_t(c.x1 - c.x0));
-        for (int64_t x = c.x0; x < c.x1; ++x)
-            cols[size_t(x - c.x0)] = sample(float(x - ex) + 0.5f, e.w, img.width);
+        for (int64_t x = c.x0; x < c.x1; ++x) cols[size_t(x - c.x0)] = sample(float(x - ex) + 0.5f, e.w, img.width);
         for (int64_t y = c.y0; y < c.y1; ++y) {
             uint32_t* d = row(y);
             Sample sy = sample(float(y - ey) + 0.5f, e.h, img.height);
@@ -560,8 +559,10 @@ struct SoftwareRenderer::Impl {
 
     void evict_images() {
         for (auto it = images.begin(); it != images.end();) {
-            if (it->second.last_frame + 2 < frame) it = images.erase(it);
-            else ++it;
+            if (it->second.last_frame + 2 < frame)
+                it = images.erase(it);
+            else
+                ++it;
         }
     }
 };
@@ -619,8 +620,7 @@ Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgb
     }
     uint32_t c = raster::premultiplied(clear);
     for (uint32_t y = 0; y < target.height; ++y) raster::fill_span(m.row(y), target.width, c);
-    for (size_t i = first; i < entries.size(); ++i)
-        std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
+    for (size_t i = first; i < entries.size(); ++i) std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
     stats_.draw_calls = stats_.instances;
     m.evict_images();
     return {};

@@ -53,8 +53,7 @@ void load_svg_support_ahead() {
         // Drawing a first document also registers librsvg's types, which
         // would otherwise hold up the first icon.
         static constexpr char kEmpty[] = "<svg xmlns='http://www.w3.org/2000/svg' width='1' height='1'/>";
-        if (rsvg().library)
-            (void)rasterize_svg(std::as_bytes(std::span(kEmpty, sizeof kEmpty - 1)), 1, 1);
+        if (rsvg().library) (void)rasterize_svg(std::as_bytes(std::span(kEmpty, sizeof kEmpty - 1)), 1, 1);
     }).detach();
 }
 

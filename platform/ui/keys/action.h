@@ -139,9 +139,13 @@ concept HasFromJson = requires(const nlohmann::json* j) {
     { A::from_json(j) } -> std::same_as<Result<A>>;
 };
 template <class A>
-concept HasDocumentation = requires { std::string_view(A::kDocumentation); };
+concept HasDocumentation = requires {
+    std::string_view(A::kDocumentation);
+};
 template <class A>
-concept HasAliases = requires { A::kDeprecatedAliases.size(); };
+concept HasAliases = requires {
+    A::kDeprecatedAliases.size();
+};
 }  // namespace detail
 
 template <class A>

@@ -62,14 +62,10 @@ struct ContextPredicate::Node {
 
     bool eval(std::span<const KeyContext> stack) const {
         switch (kind) {
-            case Kind::Identifier:
-                return !stack.empty() && stack.back().contains(identifier);
-            case Kind::Not:
-                return !left->eval(stack);
-            case Kind::And:
-                return left->eval(stack) && right->eval(stack);
-            case Kind::Or:
-                return left->eval(stack) || right->eval(stack);
+            case Kind::Identifier: return !stack.empty() && stack.back().contains(identifier);
+            case Kind::Not: return !left->eval(stack);
+            case Kind::And: return left->eval(stack) && right->eval(stack);
+            case Kind::Or: return left->eval(stack) || right->eval(stack);
             case Kind::Child:
                 if (!right->eval(stack)) return false;
                 for (std::size_t cut = stack.size(); cut-- > 1;) {
@@ -83,10 +79,8 @@ struct ContextPredicate::Node {
     // Fully parenthesised below the top so the text is canonical.
     std::string text(bool top) const {
         switch (kind) {
-            case Kind::Identifier:
-                return identifier;
-            case Kind::Not:
-                return "!" + left->text(false);
+            case Kind::Identifier: return identifier;
+            case Kind::Not: return "!" + left->text(false);
             case Kind::And:
             case Kind::Or:
             case Kind::Child: {

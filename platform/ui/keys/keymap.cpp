@@ -8,7 +8,8 @@ namespace ui {
 
 namespace {
 
-bool same_predicate(const std::shared_ptr<const ContextPredicate>& a, const std::shared_ptr<const ContextPredicate>& b) {
+bool same_predicate(const std::shared_ptr<const ContextPredicate>& a,
+                    const std::shared_ptr<const ContextPredicate>& b) {
     if (!a || !b) return a == b;
     return *a == *b;
 }
@@ -24,7 +25,8 @@ KeyBinding KeyBinding::make(std::string_view keystrokes, std::shared_ptr<const A
     auto parsed = parse_keystrokes(keystrokes);
     if (!parsed) fatal(fmt::format("bad keystroke \"{}\": {}", keystrokes, parsed.error().message()));
     std::shared_ptr<const ContextPredicate> predicate;
-    if (!context.empty()) predicate = std::make_shared<const ContextPredicate>(ContextPredicate::parse_builtin(context));
+    if (!context.empty())
+        predicate = std::make_shared<const ContextPredicate>(ContextPredicate::parse_builtin(context));
     return KeyBinding(std::move(*parsed), std::move(action), std::move(predicate));
 }
 

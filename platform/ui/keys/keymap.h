@@ -32,7 +32,7 @@ class KeyBinding {
 public:
     // A built-in binding; a malformed keystroke or context stops the program.
     template <class A>
-        requires std::derived_from<A, Action>
+    requires std::derived_from<A, Action>
     static KeyBinding make(std::string_view keystrokes, A action, std::string_view context = {}) {
         return make(keystrokes, std::make_shared<const A>(std::move(action)), context);
     }

@@ -10,8 +10,8 @@ namespace ui {
 namespace {
 
 constexpr std::array<std::string_view, 14> kNamedKeys = {
-    "up", "down", "left", "right", "home", "end", "insert", "delete", "pageup", "pagedown",
-    "escape", "enter", "tab", "backspace",
+    "up",     "down",   "left",     "right",  "home",  "end", "insert",
+    "delete", "pageup", "pagedown", "escape", "enter", "tab", "backspace",
 };
 
 // The number of code points in a UTF-8 text, or -1 when it is not valid UTF-8.
@@ -20,11 +20,16 @@ int code_points(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<uint8_t>(s[i]);
         std::size_t len = 0;
-        if (b < 0x80) len = 1;
-        else if ((b & 0xE0) == 0xC0 && b >= 0xC2) len = 2;
-        else if ((b & 0xF0) == 0xE0) len = 3;
-        else if ((b & 0xF8) == 0xF0 && b <= 0xF4) len = 4;
-        else return -1;
+        if (b < 0x80)
+            len = 1;
+        else if ((b & 0xE0) == 0xC0 && b >= 0xC2)
+            len = 2;
+        else if ((b & 0xF0) == 0xE0)
+            len = 3;
+        else if ((b & 0xF8) == 0xF0 && b <= 0xF4)
+            len = 4;
+        else
+            return -1;
         if (i + len > s.size()) return -1;
         for (std::size_t k = 1; k < len; ++k) {
             if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return -1;
@@ -46,16 +51,22 @@ bool is_function_key(std::string_view name) {
 }
 
 bool set_modifier(std::string_view word, Modifiers& m) {
-    if (word == "ctrl") m.control = true;
-    else if (word == "alt") m.alt = true;
-    else if (word == "shift") m.shift = true;
-    else if (word == "cmd") m.platform = true;
-    else if (word == "fn") m.function = true;
+    if (word == "ctrl")
+        m.control = true;
+    else if (word == "alt")
+        m.alt = true;
+    else if (word == "shift")
+        m.shift = true;
+    else if (word == "cmd")
+        m.platform = true;
+    else if (word == "fn")
+        m.function = true;
     else if (word == "secondary") {
         const Modifiers s = Modifiers::secondary();
         m.control |= s.control;
         m.platform |= s.platform;
-    } else return false;
+    } else
+        return false;
     return true;
 }
 

@@ -47,9 +47,7 @@ struct FontFeatures {
 
     // Turns off standard, contextual and discretionary ligatures ("calt" too, as
     // programming fonts build their ligatures from contextual alternates).
-    static FontFeatures disable_ligatures() {
-        return {{{"liga", 0}, {"clig", 0}, {"dlig", 0}, {"calt", 0}}};
-    }
+    static FontFeatures disable_ligatures() { return {{{"liga", 0}, {"clig", 0}, {"dlig", 0}, {"calt", 0}}}; }
     friend bool operator==(const FontFeatures&, const FontFeatures&) = default;
 };
 

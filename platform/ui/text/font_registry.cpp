@@ -54,12 +54,11 @@ std::optional<std::vector<SystemFace>> list_system_faces() {
             FcPatternGetInteger(p, FC_INDEX, 0, &index);
             FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
             FcPatternGetInteger(p, FC_SLANT, 0, &slant);
-            out.push_back(SystemFace{
-                reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index,
-                float(FcWeightToOpenType(weight)),
-                slant == FC_SLANT_ITALIC    ? FontStyle::Italic
-                : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
-                                            : FontStyle::Normal});
+            out.push_back(SystemFace{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index,
+                                     float(FcWeightToOpenType(weight)),
+                                     slant == FC_SLANT_ITALIC    ? FontStyle::Italic
+                                     : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
+                                                                 : FontStyle::Normal});
         }
         FcFontSetDestroy(set);
     }
@@ -100,7 +99,8 @@ std::optional<FaceEntry> describe(hb_blob_t* blob, unsigned index) {
     if (e.family.empty()) e.family = ot_name(face, HB_OT_NAME_ID_FONT_FAMILY);
     hb_font_t* font = hb_font_create(face);
     e.weight = hb_style_get_value(font, HB_STYLE_TAG_WEIGHT);
-    if (hb_style_get_value(font, HB_STYLE_TAG_ITALIC) > 0.5f) e.style = FontStyle::Italic;
+    if (hb_style_get_value(font, HB_STYLE_TAG_ITALIC) > 0.5f)
+        e.style = FontStyle::Italic;
     else if (std::fabs(hb_style_get_value(font, HB_STYLE_TAG_SLANT_ANGLE)) > 0.5f)
         e.style = FontStyle::Oblique;
     hb_font_destroy(font);
@@ -148,9 +148,8 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
     std::vector<FaceEntry> added;
     for (size_t b = 0; b < blobs.size(); ++b) {
         const auto& bytes = blobs[b];
-        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.bytes().data()),
-                                         unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                         nullptr);
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.bytes().data()), unsigned(bytes.size()),
+                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         unsigned count = hb_face_count(blob);
         size_t before = added.size();
         for (unsigned i = 0; i < count; ++i) {
@@ -219,8 +218,8 @@ std::vector<std::string> FontRegistry::family_names() {
     return {names.begin(), names.end()};
 }
 
-std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates,
-                                         FontWeight weight, FontStyle style) const {
+std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates, FontWeight weight,
+                                         FontStyle style) const {
     std::optional<FontId> best;
     float best_score = 0;
     for (uint32_t id : candidates) {
@@ -231,14 +230,12 @@ std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates
     return best;
 }
 
-std::optional<FontId> FontRegistry::match(const std::string& family, FontWeight weight,
-                                          FontStyle style) {
+std::optional<FontId> FontRegistry::match(const std::string& family, FontWeight weight, FontStyle style) {
     std::string key = lower(family);
     if (auto it = registered_families_.find(key); it != registered_families_.end())
         return pick(it->second, weight, style);
     ensure_system();
-    if (auto it = system_families_.find(key); it != system_families_.end())
-        return pick(it->second, weight, style);
+    if (auto it = system_families_.find(key); it != system_families_.end()) return pick(it->second, weight, style);
     return std::nullopt;
 }
 
@@ -249,8 +246,7 @@ std::optional<FontId> FontRegistry::find_file(const std::string& file, long inde
 }
 
 FontId FontRegistry::system_default(const std::string& family, FontWeight weight, FontStyle style) {
-    std::string key = lower(family) + "\n" + std::to_string(int(weight.value)) + "\n" +
-                      std::to_string(int(style));
+    std::string key = lower(family) + "\n" + std::to_string(int(weight.value)) + "\n" + std::to_string(int(style));
     if (auto it = default_cache_.find(key); it != default_cache_.end()) return it->second;
     ensure_system();
     std::optional<FontId> found;
@@ -273,8 +269,10 @@ FontId FontRegistry::system_default(const std::string& family, FontWeight weight
     FcPatternDestroy(p);
     if (!found) {
         // No fontconfig answer: any face at all, registered ones first.
-        if (!registered_families_.empty()) found = pick(registered_families_.begin()->second, weight, style);
-        else if (!faces_.empty()) found = FontId{0};
+        if (!registered_families_.empty())
+            found = pick(registered_families_.begin()->second, weight, style);
+        else if (!faces_.empty())
+            found = FontId{0};
     }
     FontId id = found.value_or(FontId{0});
     default_cache_[key] = id;
@@ -328,10 +326,10 @@ FaceEntry* FontRegistry::load(FontId id) {
     FT_Error err;
     hb_blob_t* blob;
     if (f.registered) {
-        err = FT_New_Memory_Face(ft_, reinterpret_cast<const FT_Byte*>(f.data.bytes().data()),
-                                 FT_Long(f.data.size()), f.index, &f.ft);
-        blob = hb_blob_create(reinterpret_cast<const char*>(f.data.bytes().data()),
-                              unsigned(f.data.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        err = FT_New_Memory_Face(ft_, reinterpret_cast<const FT_Byte*>(f.data.bytes().data()), FT_Long(f.data.size()),
+                                 f.index, &f.ft);
+        blob = hb_blob_create(reinterpret_cast<const char*>(f.data.bytes().data()), unsigned(f.data.size()),
+                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     } else {
         err = FT_New_Face(ft_, f.file.c_str(), f.index, &f.ft);
         blob = hb_blob_create_from_file(f.file.c_str());
@@ -339,15 +337,13 @@ FaceEntry* FontRegistry::load(FontId id) {
     if (err != 0) {
         f.ft = nullptr;
         hb_blob_destroy(blob);
-        log::warn(kTarget, "text: face {} of \"{}\" failed to load (freetype error {})", f.index,
-                  f.family, int(err));
+        log::warn(kTarget, "text: face {} of \"{}\" failed to load (freetype error {})", f.index, f.family, int(err));
         return nullptr;
     }
     hb_face_t* face = hb_face_create(blob, unsigned(f.index & 0xffff));
     hb_blob_destroy(blob);
     f.hb = hb_font_create(face);
-    if (long instance = f.index >> 16; instance > 0)
-        hb_font_set_var_named_instance(f.hb, unsigned(instance - 1));
+    if (long instance = f.index >> 16; instance > 0) hb_font_set_var_named_instance(f.hb, unsigned(instance - 1));
     unsigned upem = hb_face_get_upem(face);
     hb_face_destroy(face);
     hb_font_set_scale(f.hb, int(upem), int(upem));
@@ -358,10 +354,14 @@ FaceEntry* FontRegistry::load(FontId id) {
     FontMetrics& m = f.metrics;
     m.units_per_em = float(upem ? upem : 1000);
     hb_position_t v = 0;
-    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &v)) m.ascent = float(v);
-    else m.ascent = float(f.ft->ascender);
-    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &v)) m.descent = float(v);
-    else m.descent = float(f.ft->descender);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &v))
+        m.ascent = float(v);
+    else
+        m.ascent = float(f.ft->ascender);
+    if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER, &v))
+        m.descent = float(v);
+    else
+        m.descent = float(f.ft->descender);
     if (m.descent > 0) m.descent = -m.descent;
     if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP, &v)) m.line_gap = float(v);
     if (hb_ot_metrics_get_position(f.hb, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &v)) m.underline_position = float(v);
@@ -375,9 +375,7 @@ FaceEntry* FontRegistry::load(FontId id) {
     return &f;
 }
 
-const FaceEntry* FontRegistry::entry(FontId id) const {
-    return id.value < faces_.size() ? &faces_[id.value] : nullptr;
-}
+const FaceEntry* FontRegistry::entry(FontId id) const { return id.value < faces_.size() ? &faces_[id.value] : nullptr; }
 
 uint32_t FontRegistry::glyph_index(FontId id, char32_t cp) {
     FaceEntry* f = load(id);

@@ -74,14 +74,13 @@ public:
 private:
     void ensure_system();
     std::optional<FontId> find_file(const std::string& file, long index);
-    std::optional<FontId> pick(const std::vector<uint32_t>& candidates, FontWeight weight,
-                               FontStyle style) const;
+    std::optional<FontId> pick(const std::vector<uint32_t>& candidates, FontWeight weight, FontStyle style) const;
 
     FT_Library ft_ = nullptr;
     std::vector<FaceEntry> faces_;
     std::unordered_map<std::string, std::vector<uint32_t>> registered_families_;  // lower-cased
     std::unordered_map<std::string, std::vector<uint32_t>> system_families_;      // lower-cased
-    std::unordered_map<std::string, uint32_t> by_file_;  // "file\nindex"
+    std::unordered_map<std::string, uint32_t> by_file_;                           // "file\nindex"
     std::unordered_map<uint64_t, std::optional<FontId>> fallback_cache_;
     std::unordered_map<std::string, FontId> default_cache_;
     bool system_listed_ = false;

@@ -16,8 +16,7 @@ constexpr uint32_t kMaxGlyphPixels = 1024;
 
 // Box-filter resampling of premultiplied RGBA, for bitmap strikes drawn at
 // another size than they were made for.
-std::vector<uint8_t> resample(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t dw,
-                              uint32_t dh) {
+std::vector<uint8_t> resample(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
     std::vector<uint8_t> dst(size_t(dw) * dh * 4, 0);
     float fx = float(sw) / float(dw), fy = float(sh) / float(dh);
     for (uint32_t y = 0; y < dh; ++y) {
@@ -46,8 +45,7 @@ std::vector<uint8_t> resample(const std::vector<uint8_t>& src, uint32_t sw, uint
 Result<RasterizedGlyph> GlyphRasterizer::rasterize(FaceEntry& face, const RenderGlyphParams& params) {
     FT_Face ft = face.ft;
     float px = params.font_size * params.scale_factor;
-    if (!(px > 0) || px > float(kMaxGlyphPixels))
-        return fail("text: glyph size {} px cannot be drawn", px);
+    if (!(px > 0) || px > float(kMaxGlyphPixels)) return fail("text: glyph size {} px cannot be drawn", px);
 
     float strike_scale = 1;
     if (face.scalable) {
@@ -70,12 +68,11 @@ Result<RasterizedGlyph> GlyphRasterizer::rasterize(FaceEntry& face, const Render
     FT_Int32 flags = FT_LOAD_TARGET_LIGHT;
     if (face.color) flags |= FT_LOAD_COLOR;
     FT_Error err = FT_Load_Glyph(ft, params.glyph_id.value, flags);
-    if (err == 0 && ft->glyph->format != FT_GLYPH_FORMAT_BITMAP)
-        err = FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_LIGHT);
+    if (err == 0 && ft->glyph->format != FT_GLYPH_FORMAT_BITMAP) err = FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_LIGHT);
     FT_Set_Transform(ft, nullptr, nullptr);
     if (err != 0)
-        return fail("text: glyph {} of \"{}\" failed to render (freetype error {})", params.glyph_id.value,
-                    face.family, int(err));
+        return fail("text: glyph {} of \"{}\" failed to render (freetype error {})", params.glyph_id.value, face.family,
+                    int(err));
 
     const FT_Bitmap& bm = ft->glyph->bitmap;
     RasterizedGlyph out;
@@ -122,8 +119,7 @@ Result<RasterizedGlyph> GlyphRasterizer::rasterize(FaceEntry& face, const Render
             out.pixels = std::move(rgba);
             break;
         }
-        default:
-            return fail("text: glyph {} of \"{}\" has an unsupported bitmap", params.glyph_id.value, face.family);
+        default: return fail("text: glyph {} of \"{}\" has an unsupported bitmap", params.glyph_id.value, face.family);
     }
     return out;
 }

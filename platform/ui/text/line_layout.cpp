@@ -68,8 +68,8 @@ const ShapedGlyph& glyph_at(const LineLayout& l, WrapBoundary b) { return l.runs
 struct Row {
     size_t start;  // byte index
     size_t end;
-    float x0;      // unwrapped x of the row's first glyph
-    float x1;      // unwrapped x where the row ends
+    float x0;  // unwrapped x of the row's first glyph
+    float x1;  // unwrapped x where the row ends
 };
 
 std::vector<Row> rows_of(const WrappedLineLayout& w) {
@@ -144,8 +144,8 @@ float baseline_offset(const LineLayout& l, float line_height) {
 
 // Paints the glyphs of byte range [start, end) shifted by `shift`, each in the
 // colour of the decoration run that holds its byte index.
-Result<void> paint_glyphs(const LineLayout& l, const std::vector<DecorationRun>& decorations, Point shift,
-                          size_t start, size_t end, Scene& scene) {
+Result<void> paint_glyphs(const LineLayout& l, const std::vector<DecorationRun>& decorations, Point shift, size_t start,
+                          size_t end, Scene& scene) {
     std::vector<size_t> ends;
     ends.reserve(decorations.size());
     size_t sum = 0;
@@ -158,16 +158,15 @@ Result<void> paint_glyphs(const LineLayout& l, const std::vector<DecorationRun>&
                 size_t d = size_t(std::upper_bound(ends.begin(), ends.end(), g.index) - ends.begin());
                 color = decorations[std::min(d, decorations.size() - 1)].color;
             }
-            scene.paint_glyph({shift.x + g.position.x, shift.y + g.position.y}, run.font_id, g.id,
-                              l.font_size, color, g.is_emoji);
+            scene.paint_glyph({shift.x + g.position.x, shift.y + g.position.y}, run.font_id, g.id, l.font_size, color,
+                              g.is_emoji);
         }
     }
     return {};
 }
 
-void paint_decorations(const LineLayout& l, const std::vector<DecorationRun>& decorations, Point shift,
-                       float baseline, float line_height, size_t start, size_t end, bool backgrounds,
-                       Scene& scene) {
+void paint_decorations(const LineLayout& l, const std::vector<DecorationRun>& decorations, Point shift, float baseline,
+                       float line_height, size_t start, size_t end, bool backgrounds, Scene& scene) {
     size_t pos = 0;
     for (const auto& d : decorations) {
         size_t a = std::max(pos, start), b = std::min(pos + d.len, end);
@@ -213,11 +212,10 @@ Result<void> WrappedLine::paint(Point origin, float line_height, Scene& scene) c
     auto rows = rows_of(*layout_);
     for (size_t r = 0; r < rows.size(); ++r) {
         Point row_origin{origin.x - rows[r].x0, origin.y + float(r) * line_height};
-        auto res = paint_glyphs(l, decorations_, {row_origin.x, row_origin.y + baseline}, rows[r].start,
-                                rows[r].end, scene);
+        auto res =
+            paint_glyphs(l, decorations_, {row_origin.x, row_origin.y + baseline}, rows[r].start, rows[r].end, scene);
         if (!res) return res;
-        paint_decorations(l, decorations_, row_origin, baseline, line_height, rows[r].start, rows[r].end,
-                          false, scene);
+        paint_decorations(l, decorations_, row_origin, baseline, line_height, rows[r].start, rows[r].end, false, scene);
     }
     return {};
 }

@@ -64,7 +64,7 @@ struct LineLayout {
     float ascent = 0;   // largest ascent among the faces used, positive
     float descent = 0;  // largest descent among the faces used, positive
     std::vector<ShapedRun> runs;
-    size_t len = 0;     // bytes of text
+    size_t len = 0;  // bytes of text
 
     // The index of the character under x (the last one when x is past the end).
     size_t index_for_x(float x) const;
@@ -111,8 +111,7 @@ struct DecorationRun {
 class ShapedLine {
 public:
     ShapedLine() : layout_(std::make_shared<LineLayout>()) {}
-    ShapedLine(std::shared_ptr<const LineLayout> layout, std::string text,
-               std::vector<DecorationRun> decorations)
+    ShapedLine(std::shared_ptr<const LineLayout> layout, std::string text, std::vector<DecorationRun> decorations)
         : layout_(std::move(layout)), text_(std::move(text)), decorations_(std::move(decorations)) {}
 
     const LineLayout& layout() const { return *layout_; }

@@ -11,9 +11,8 @@ bool is_space(char32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000; }
 
 // Ideographs may break anywhere, like white space does.
 bool breaks_anywhere(char32_t cp) {
-    return (cp >= 0x2e80 && cp <= 0x9fff) || (cp >= 0xac00 && cp <= 0xd7af) ||
-           (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xff00 && cp <= 0xffef) ||
-           (cp >= 0x20000 && cp <= 0x3ffff);
+    return (cp >= 0x2e80 && cp <= 0x9fff) || (cp >= 0xac00 && cp <= 0xd7af) || (cp >= 0xf900 && cp <= 0xfaff) ||
+           (cp >= 0xff00 && cp <= 0xffef) || (cp >= 0x20000 && cp <= 0x3ffff);
 }
 }  // namespace
 
@@ -33,8 +32,7 @@ std::vector<WrapBoundary> wrap_boundaries(std::string_view text, const LineLayou
             char32_t cp = i < text.size() ? utf8::next(text, i) : U' ';
             glyphs.push_back({r, g, sg.position.x, 0, cp});
         }
-    for (size_t i = 0; i < glyphs.size(); ++i)
-        glyphs[i].right = i + 1 < glyphs.size() ? glyphs[i + 1].x : layout.width;
+    for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].right = i + 1 < glyphs.size() ? glyphs[i + 1].x : layout.width;
 
     float row_x = 0;
     size_t row_first = 0;

@@ -99,8 +99,7 @@ struct TextSystem::Impl {
         if (auto it = resolved.find(interned); it != resolved.end()) return it->second;
         const Font& f = fonts[interned];
         std::optional<FontId> id = registry.match(f.family, f.weight, f.style);
-        for (size_t i = 0; !id && i < f.fallbacks.size(); ++i)
-            id = registry.match(f.fallbacks[i], f.weight, f.style);
+        for (size_t i = 0; !id && i < f.fallbacks.size(); ++i) id = registry.match(f.fallbacks[i], f.weight, f.style);
         if (!id) id = registry.system_default(f.family, f.weight, f.style);
         resolved[interned] = *id;
         return *id;
@@ -134,9 +133,8 @@ struct TextSystem::Impl {
         return faces[0];
     }
 
-    void shape_segment(std::string_view text, size_t a, size_t b, FontId face_id,
-                       const FontFeatures& features, float font_size,
-                       const std::vector<uint32_t>* char_index, float force_width, float& pen,
+    void shape_segment(std::string_view text, size_t a, size_t b, FontId face_id, const FontFeatures& features,
+                       float font_size, const std::vector<uint32_t>* char_index, float force_width, float& pen,
                        LineLayout& out) {
         FaceEntry* face = registry.load(face_id);
         if (!face || a >= b) return;
@@ -147,8 +145,7 @@ struct TextSystem::Impl {
         feats.reserve(features.tags.size());
         for (const auto& [tag, value] : features.tags) {
             if (tag.size() != 4) continue;
-            feats.push_back({hb_tag_from_string(tag.data(), 4), value, HB_FEATURE_GLOBAL_START,
-                             HB_FEATURE_GLOBAL_END});
+            feats.push_back({hb_tag_from_string(tag.data(), 4), value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
         }
         hb_shape(face->hb, buffer, feats.data(), unsigned(feats.size()));
         unsigned n = 0;
@@ -162,7 +159,8 @@ struct TextSystem::Impl {
             float x = char_index ? float((*char_index)[cluster]) * force_width : pen;
             glyphs.push_back(ShapedGlyph{GlyphId{info[i].codepoint},
                                          {x + float(pos[i].x_offset) * k, -float(pos[i].y_offset) * k},
-                                         cluster, face->color});
+                                         cluster,
+                                         face->color});
             pen += float(pos[i].x_advance) * k;
         }
         out.ascent = std::max(out.ascent, face->metrics.ascent * k);
@@ -220,8 +218,8 @@ struct TextSystem::Impl {
                 seg_face = face;
             }
             if (seg_face)
-                shape_segment(text, seg_start, end, *seg_face, features, font_size,
-                              force_width ? &char_index : nullptr, force_width.value_or(0), pen, *out);
+                shape_segment(text, seg_start, end, *seg_face, features, font_size, force_width ? &char_index : nullptr,
+                              force_width.value_or(0), pen, *out);
             run_start = end;
             if (run_start >= text.size()) break;
         }
@@ -230,8 +228,7 @@ struct TextSystem::Impl {
     }
 
     // Run lengths adjusted to cover the text exactly.
-    std::vector<std::pair<size_t, uint32_t>> fit_runs(std::string_view text,
-                                                      std::span<const TextRun> runs) {
+    std::vector<std::pair<size_t, uint32_t>> fit_runs(std::string_view text, std::span<const TextRun> runs) {
         std::vector<std::pair<size_t, uint32_t>> out;
         size_t covered = 0;
         for (const auto& r : runs) {
@@ -394,8 +391,7 @@ Result<std::vector<WrappedLine>> TextSystem::shape_text(std::string_view text, f
                                                         std::optional<float> wrap_width) {
     size_t total = 0;
     for (const auto& r : runs) total += r.len;
-    if (total != text.size())
-        return fail("text: runs cover {} bytes of a {}-byte text", total, text.size());
+    if (total != text.size()) return fail("text: runs cover {} bytes of a {}-byte text", total, text.size());
     std::vector<WrappedLine> lines;
     size_t start = 0;
     while (true) {

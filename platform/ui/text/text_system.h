@@ -29,9 +29,9 @@ inline constexpr uint8_t kSubpixelVariants = 4;
 struct RenderGlyphParams {
     FontId font_id;
     GlyphId glyph_id;
-    float font_size = 0;      // logical pixels
-    float scale_factor = 1;   // device pixels per logical pixel
-    uint8_t subpixel_x = 0;   // 0 .. kSubpixelVariants - 1
+    float font_size = 0;     // logical pixels
+    float scale_factor = 1;  // device pixels per logical pixel
+    uint8_t subpixel_x = 0;  // 0 .. kSubpixelVariants - 1
     bool is_emoji = false;
     friend bool operator==(const RenderGlyphParams&, const RenderGlyphParams&) = default;
 };
@@ -92,14 +92,12 @@ public:
     // the glyphs of the n-th character start at n × force_width (terminal cells).
     ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs,
                           std::optional<float> force_width = std::nullopt);
-    std::shared_ptr<const LineLayout> layout_line(std::string_view text, float font_size,
-                                                  std::span<const TextRun> runs,
+    std::shared_ptr<const LineLayout> layout_line(std::string_view text, float font_size, std::span<const TextRun> runs,
                                                   std::optional<float> force_width = std::nullopt);
 
     // Splits text at "\n" and shapes each line, wrapped at `wrap_width` when
     // given. Fails when the runs do not cover the text exactly.
-    Result<std::vector<WrappedLine>> shape_text(std::string_view text, float font_size,
-                                                std::span<const TextRun> runs,
+    Result<std::vector<WrappedLine>> shape_text(std::string_view text, float font_size, std::span<const TextRun> runs,
                                                 std::optional<float> wrap_width = std::nullopt);
 
     // Glyph rasterising for the renderer.

@@ -29,93 +29,93 @@ constexpr std::string_view kUsage =
     "      --history N      scrollback lines kept (default 10000)\n";
 
 struct Args {
-  uint32_t columns = 80;
-  uint32_t lines = 24;
-  uint32_t history = 10000;
-  bool scrollback = false;
-  bool attributes = false;
-  std::string file = "-";
+    uint32_t columns = 80;
+    uint32_t lines = 24;
+    uint32_t history = 10000;
+    bool scrollback = false;
+    bool attributes = false;
+    std::string file = "-";
 };
 
 // A count from 1 to `max`; anything else is refused.
 bool parse_count(std::string_view text, uint32_t max, uint32_t& out, bool zero_ok = false) {
-  uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value > max || (value == 0 && !zero_ok))
-    return false;
-  out = value;
-  return true;
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value > max || (value == 0 && !zero_ok))
+        return false;
+    out = value;
+    return true;
 }
 
 bool parse_args(int argc, char** argv, Args& args) {
-  bool have_file = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&](uint32_t max, uint32_t& out, bool zero_ok = false) {
-      return i + 1 < argc && parse_count(argv[++i], max, out, zero_ok);
-    };
-    if (arg == "-c" || arg == "--columns") {
-      if (!value(10000, args.columns)) return false;
-    } else if (arg == "-l" || arg == "--lines") {
-      if (!value(10000, args.lines)) return false;
-    } else if (arg == "--history") {
-      if (!value(10'000'000, args.history, true)) return false;
-    } else if (arg == "-s" || arg == "--scrollback") {
-      args.scrollback = true;
-    } else if (arg == "-a" || arg == "--attributes") {
-      args.attributes = true;
-    } else if ((arg.starts_with("-") && arg != "-") || have_file) {
-      return false;
-    } else {
-      args.file = arg;
-      have_file = true;
+    bool have_file = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](uint32_t max, uint32_t& out, bool zero_ok = false) {
+            return i + 1 < argc && parse_count(argv[++i], max, out, zero_ok);
+        };
+        if (arg == "-c" || arg == "--columns") {
+            if (!value(10000, args.columns)) return false;
+        } else if (arg == "-l" || arg == "--lines") {
+            if (!value(10000, args.lines)) return false;
+        } else if (arg == "--history") {
+            if (!value(10'000'000, args.history, true)) return false;
+        } else if (arg == "-s" || arg == "--scrollback") {
+            args.scrollback = true;
+        } else if (arg == "-a" || arg == "--attributes") {
+            args.attributes = true;
+        } else if ((arg.starts_with("-") && arg != "-") || have_file) {
+            return false;
+        } else {
+            args.file = arg;
+            have_file = true;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args args;
-  if (!parse_args(argc, argv, args)) {
-    std::fputs(kUsage.data(), stderr);
-    return 2;
-  }
-
-  std::FILE* in = stdin;
-  if (args.file != "-") {
-    in = std::fopen(args.file.c_str(), "rb");
-    if (in == nullptr) {
-      std::fprintf(stderr, "vtdump: cannot read %s: %s\n", args.file.c_str(), std::strerror(errno));
-      return 1;
+    Args args;
+    if (!parse_args(argc, argv, args)) {
+        std::fputs(kUsage.data(), stderr);
+        return 2;
     }
-  }
 
-  vt::Options options;
-  options.scrollback_lines = args.history;
-  vt::Term term(vt::TermSize{args.columns, args.lines}, options, nullptr);
-  // Fed in chunks, so a stream of any length runs in bounded memory.
-  auto chunk = std::make_unique<uint8_t[]>(1 << 16);
-  while (true) {
-    const std::size_t got = std::fread(chunk.get(), 1, 1 << 16, in);
-    if (got > 0) term.advance(std::span<const uint8_t>(chunk.get(), got));
-    if (got < (1 << 16)) break;
-  }
-  const bool failed = std::ferror(in) != 0;
-  if (in != stdin) std::fclose(in);
-  if (failed) {
-    std::fprintf(stderr, "vtdump: cannot read %s\n", args.file.c_str());
-    return 1;
-  }
+    std::FILE* in = stdin;
+    if (args.file != "-") {
+        in = std::fopen(args.file.c_str(), "rb");
+        if (in == nullptr) {
+            std::fprintf(stderr, "vtdump: cannot read %s: %s\n", args.file.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
 
-  const vt::Line first = args.scrollback ? term.topmost_line() : vt::Line{0};
-  std::string out;
-  for (vt::Line l = first; l <= term.bottommost_line(); l = l + 1) {
-    out += vt::dump::line_text(term, l);
-    out += '\n';
-    if (args.attributes) out += vt::dump::line_attributes(term, l);
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  return 0;
+    vt::Options options;
+    options.scrollback_lines = args.history;
+    vt::Term term(vt::TermSize{args.columns, args.lines}, options, nullptr);
+    // Fed in chunks, so a stream of any length runs in bounded memory.
+    auto chunk = std::make_unique<uint8_t[]>(1 << 16);
+    while (true) {
+        const std::size_t got = std::fread(chunk.get(), 1, 1 << 16, in);
+        if (got > 0) term.advance(std::span<const uint8_t>(chunk.get(), got));
+        if (got < (1 << 16)) break;
+    }
+    const bool failed = std::ferror(in) != 0;
+    if (in != stdin) std::fclose(in);
+    if (failed) {
+        std::fprintf(stderr, "vtdump: cannot read %s\n", args.file.c_str());
+        return 1;
+    }
+
+    const vt::Line first = args.scrollback ? term.topmost_line() : vt::Line{0};
+    std::string out;
+    for (vt::Line l = first; l <= term.bottommost_line(); l = l + 1) {
+        out += vt::dump::line_text(term, l);
+        out += '\n';
+        if (args.attributes) out += vt::dump::line_attributes(term, l);
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
 }

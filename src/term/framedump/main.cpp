@@ -38,11 +38,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         bool ok = true;
-        if (a == "-c") ok = i + 1 < argc && count(argv[++i], columns);
-        else if (a == "-l") ok = i + 1 < argc && count(argv[++i], lines);
-        else if (a == "-t") ok = i + 1 < argc && !(theme = argv[++i]).empty();
-        else if (a == "-h" || a == "--help") ok = false;
-        else file = a;
+        if (a == "-c")
+            ok = i + 1 < argc && count(argv[++i], columns);
+        else if (a == "-l")
+            ok = i + 1 < argc && count(argv[++i], lines);
+        else if (a == "-t")
+            ok = i + 1 < argc && !(theme = argv[++i]).empty();
+        else if (a == "-h" || a == "--help")
+            ok = false;
+        else
+            file = a;
         if (!ok) {
             std::fputs(kUsage.data(), stderr);
             return 2;

@@ -18,8 +18,7 @@ bool is_font_header(std::span<const std::byte> data) {
     if (data.size() < 12) return false;
     const auto* b = reinterpret_cast<const unsigned char*>(data.data());
     static constexpr unsigned char kTrueType[] = {0x00, 0x01, 0x00, 0x00};
-    return std::memcmp(b, kTrueType, 4) == 0 || std::memcmp(b, "OTTO", 4) == 0 ||
-           std::memcmp(b, "true", 4) == 0;
+    return std::memcmp(b, kTrueType, 4) == 0 || std::memcmp(b, "OTTO", 4) == 0 || std::memcmp(b, "true", 4) == 0;
 }
 
 TEST(Assets, TableHoldsTheKitsFilesSortedAndUnique) {
@@ -78,26 +77,22 @@ TEST(Assets, ListingIsInTableOrder) {
     auto plex = assets.list("fonts/ibm");
     ASSERT_TRUE(plex);
     EXPECT_EQ(*plex, (std::vector<std::string>{"fonts/ibm-plex-sans/IBMPlexSans-LICENSE.txt",
-                                                "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf"}));
+                                               "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf"}));
 }
 
 TEST(Assets, EveryPathTheFamiliesNameIsServed) {
-    for (std::string_view path : {"fonts/Inter-Regular.ttf", "fonts/Inter-Medium.ttf",
-                                  "fonts/Inter-SemiBold.ttf", "fonts/Inter-Italic.ttf",
-                                  "fonts/JetBrainsMono-Regular.ttf", "fonts/JetBrainsMono-Medium.ttf",
-                                  "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf",
-                                  "fonts/Inter-LICENSE.txt", "fonts/JetBrainsMono-LICENSE.txt",
-                                  "fonts/ibm-plex-sans/IBMPlexSans-LICENSE.txt", "icons/LICENSE",
-                                  "maps/countries.geojson", "icons/a-arrow-down.svg",
-                                  "icons/zoom-out.svg", "icons/image-off.svg"}) {
+    for (std::string_view path :
+         {"fonts/Inter-Regular.ttf", "fonts/Inter-Medium.ttf", "fonts/Inter-SemiBold.ttf", "fonts/Inter-Italic.ttf",
+          "fonts/JetBrainsMono-Regular.ttf", "fonts/JetBrainsMono-Medium.ttf",
+          "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf", "fonts/Inter-LICENSE.txt", "fonts/JetBrainsMono-LICENSE.txt",
+          "fonts/ibm-plex-sans/IBMPlexSans-LICENSE.txt", "icons/LICENSE", "maps/countries.geojson",
+          "icons/a-arrow-down.svg", "icons/zoom-out.svg", "icons/image-off.svg"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(Assets::get(path));
     }
-    EXPECT_TRUE(Assets::get("fonts/Inter-LICENSE.txt")->text().find("SIL Open Font License") !=
-                std::string_view::npos);
+    EXPECT_TRUE(Assets::get("fonts/Inter-LICENSE.txt")->text().find("SIL Open Font License") != std::string_view::npos);
     EXPECT_TRUE(Assets::get("icons/LICENSE")->text().starts_with("ISC License"));
-    EXPECT_TRUE(Assets::get("maps/countries.geojson")->text().starts_with(
-        R"({"type":"FeatureCollection")"));
+    EXPECT_TRUE(Assets::get("maps/countries.geojson")->text().starts_with(R"({"type":"FeatureCollection")"));
 }
 
 TEST(Assets, LookupTakesBackslashesButNormalisesNothingElse) {
@@ -109,9 +104,9 @@ TEST(Assets, LookupTakesBackslashesButNormalisesNothingElse) {
     EXPECT_EQ(backslashed->data.data(), search->data.data());
     EXPECT_TRUE(search->text().find("<svg") != std::string_view::npos);
 
-    for (std::string_view missing : {"/icons/search.svg", "Icons/search.svg", "", "./icons/search.svg",
-                                     "icons/search.svg ", "icons/search", "icons/", "icons",
-                                     "zzz", "icons/search.svg/x"}) {
+    for (std::string_view missing :
+         {"/icons/search.svg", "Icons/search.svg", "", "./icons/search.svg", "icons/search.svg ", "icons/search",
+          "icons/", "icons", "zzz", "icons/search.svg/x"}) {
         SCOPED_TRACE(missing);
         EXPECT_FALSE(Assets::get(missing));
         auto loaded = assets.load(missing);
@@ -134,11 +129,13 @@ TEST(Assets, FontsAreTheSevenTtfFilesInTableOrder) {
     auto fonts = font_files();
     ASSERT_TRUE(fonts) << fonts.error().message();
     ASSERT_EQ(fonts->size(), 7u);
-    std::vector<std::string_view> expected = {
-        "fonts/Inter-Italic.ttf",          "fonts/Inter-Medium.ttf",
-        "fonts/Inter-Regular.ttf",         "fonts/Inter-SemiBold.ttf",
-        "fonts/JetBrainsMono-Medium.ttf",  "fonts/JetBrainsMono-Regular.ttf",
-        "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf"};
+    std::vector<std::string_view> expected = {"fonts/Inter-Italic.ttf",
+                                              "fonts/Inter-Medium.ttf",
+                                              "fonts/Inter-Regular.ttf",
+                                              "fonts/Inter-SemiBold.ttf",
+                                              "fonts/JetBrainsMono-Medium.ttf",
+                                              "fonts/JetBrainsMono-Regular.ttf",
+                                              "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i]);
         EXPECT_EQ((*fonts)[i].bytes().data(), Assets::get(expected[i])->data.data());

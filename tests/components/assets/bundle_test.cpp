@@ -19,9 +19,8 @@ std::span<const std::byte> bytes_of(std::string_view s) {
 // ASCII byte, which a signed-char comparison would get wrong).
 const std::string_view kPaths[] = {"a", "a/b", "ab", "b", "\xc3\xa9"};
 const EmbeddedFile kFiles[] = {
-    {kPaths[0], 1, 1, {}, bytes_of("A")},   {kPaths[1], 1, 1, {}, bytes_of("AB")},
-    {kPaths[2], 1, 1, {}, bytes_of("ab")},  {kPaths[3], 1, 1, {}, bytes_of("B")},
-    {kPaths[4], 1, 1, {}, bytes_of("E")},
+    {kPaths[0], 1, 1, {}, bytes_of("A")}, {kPaths[1], 1, 1, {}, bytes_of("AB")}, {kPaths[2], 1, 1, {}, bytes_of("ab")},
+    {kPaths[3], 1, 1, {}, bytes_of("B")}, {kPaths[4], 1, 1, {}, bytes_of("E")},
 };
 
 TEST(Bundle, FindsEveryEntryByBinarySearch) {
@@ -67,10 +66,8 @@ TEST(Sha256, MatchesKnownDigests) {
         }
         return s;
     };
-    EXPECT_EQ(hex(sha256(bytes_of(""))),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(hex(sha256(bytes_of("abc"))),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(hex(sha256(bytes_of(""))), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(sha256(bytes_of("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(hex(sha256(bytes_of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }

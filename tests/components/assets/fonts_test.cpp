@@ -14,9 +14,8 @@ namespace {
 TEST(AssetFonts, RegistersTheSevenKitFontsInOneCall) {
     std::vector<std::string> lines;
     ui::log::set_filter("nuvo_component=info");
-    ui::log::set_sink([&](const ui::log::Record& r) {
-        lines.push_back(std::string(r.target) + " " + std::string(r.message));
-    });
+    ui::log::set_sink(
+        [&](const ui::log::Record& r) { lines.push_back(std::string(r.target) + " " + std::string(r.message)); });
     ui::TextSystem text_system;
     auto loaded = load_fonts(text_system);
     ui::log::set_sink({});

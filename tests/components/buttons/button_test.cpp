@@ -2,8 +2,8 @@
 
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
-#include "components/primitives/focus.h"
 #include "components/kit/kit_fixture.h"
+#include "components/primitives/focus.h"
 
 namespace nuvo_component::buttons {
 namespace {
@@ -75,11 +75,12 @@ TEST(Button, ClicksByMouseAndKeyboardButNotWhenDisabledOrLoading) {
     bool disabled = false, loading = false;
     ui::FocusHandle handle;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-        return ui::div().flex_row().child(Button("ok", "Save")
-                                              .focus_handle(handle)
-                                              .disabled(disabled)
-                                              .loading(loading)
-                                              .on_click([&](const ui::ClickEvent&, ui::Window&, ui::App&) { ++clicks; }));
+        return ui::div().flex_row().child(
+            Button("ok", "Save")
+                .focus_handle(handle)
+                .disabled(disabled)
+                .loading(loading)
+                .on_click([&](const ui::ClickEvent&, ui::Window&, ui::App&) { ++clicks; }));
     });
     auto* b = find(f.window(), "Save");
     ASSERT_TRUE(b);
@@ -148,7 +149,9 @@ TEST(IconButton, IsAnnouncedByItsTooltipOrItsIconName) {
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return ui::div()
             .flex_row()
-            .child(IconButton("close", IconName::X).on_click([&](const ui::ClickEvent&, ui::Window&, ui::App&) { ++clicks; }))
+            .child(IconButton("close", IconName::X).on_click([&](const ui::ClickEvent&, ui::Window&, ui::App&) {
+                ++clicks;
+            }))
             .child(IconButton("add", IconName::Plus).tooltip("New session").size(Size::Large));
     });
     auto* x = find(f.window(), "x");

@@ -79,7 +79,8 @@ TEST(FindAll, PathologicalPatternsOnFiveMegabytesStopWithAnError) {
         text += c.tail;
         auto r = find_all(text, c.pattern, FindOptions{true, false, true});
         ASSERT_FALSE(r) << r->size() << " matches";
-        EXPECT_TRUE(r.error().find("limit") != std::string::npos || r.error() == "the search takes too long for this pattern")
+        EXPECT_TRUE(r.error().find("limit") != std::string::npos ||
+                    r.error() == "the search takes too long for this pattern")
             << r.error();
     }
     // A short catastrophic case hits the engine's own limit.

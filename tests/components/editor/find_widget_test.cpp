@@ -89,17 +89,15 @@ TEST_F(FindBar, ToggleChangesOneFlagOfTheRenderedOptions) {
 TEST_F(FindBar, EscapeInTheQueryClosesOnceAndGoesNoFurther) {
     forms::text::actions::bind_keys(t.app());
     auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {600, 200}});
-    query = t.app().new_entity<TextInput>(
-        [&](ui::Context<TextInput>& cx) { return TextInput::create(*window, cx); });
+    query = t.app().new_entity<TextInput>([&](ui::Context<TextInput>& cx) { return TextInput::create(*window, cx); });
     int closed = 0, outer = 0;
     window->set_root([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
-        return ui::AnyElement(
-            ui::Div()
-                .on_key_down([&](const ui::KeyDownEvent&, ui::Window&, ui::App&) { ++outer; })
-                .child(widget(0, 2)
-                           .on_close([&](ui::Window&, ui::App&) { ++closed; })
-                           .on_step([](bool, ui::Window&, ui::App&) {})
-                           .render(w, app)));
+        return ui::AnyElement(ui::Div()
+                                  .on_key_down([&](const ui::KeyDownEvent&, ui::Window&, ui::App&) { ++outer; })
+                                  .child(widget(0, 2)
+                                             .on_close([&](ui::Window&, ui::App&) { ++closed; })
+                                             .on_step([](bool, ui::Window&, ui::App&) {})
+                                             .render(w, app)));
     });
     window->draw();
     query.read(t.app()).focus_handle().focus(*window);
@@ -116,8 +114,7 @@ TEST_F(FindBar, EscapeInTheQueryClosesOnceAndGoesNoFurther) {
 
 TEST_F(FindBar, WithoutCloseEscapeIsNotTaken) {
     auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {600, 200}});
-    query = t.app().new_entity<TextInput>(
-        [&](ui::Context<TextInput>& cx) { return TextInput::create(*window, cx); });
+    query = t.app().new_entity<TextInput>([&](ui::Context<TextInput>& cx) { return TextInput::create(*window, cx); });
     int outer = 0;
     window->set_root([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
         return ui::AnyElement(ui::Div()
@@ -259,10 +256,9 @@ TEST_F(FindBarClicks, ATogglePressLogsItsValueThenTheNewOptions) {
     click(toggle(2));  // regex was off; the owner has not changed the options
     ui::log::set_sink({});
     ui::log::set_filter("nuvoterminal=info");
-    EXPECT_EQ(lines, (std::vector<std::string>{"toggle word: false",
-                                               "find: FindOptions { case: false, word: false, regex: false }",
-                                               "toggle regex: true",
-                                               "find: FindOptions { case: false, word: true, regex: true }"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "toggle word: false", "find: FindOptions { case: false, word: false, regex: false }",
+                         "toggle regex: true", "find: FindOptions { case: false, word: true, regex: true }"}));
 }
 
 TEST_F(FindBarClicks, ControlsAreLabelledByTheirTooltipsAndDisabledOnesSaySo) {

@@ -32,13 +32,20 @@ TEST(Lex, Tokens) {
         Strings expected;
     };
     const Case cases[] = {
-        {"js string with escaped quote then comment", R"(x = "a\"b" // note)", &lang::javascript,
+        {"js string with escaped quote then comment",
+         R"(x = "a\"b" // note)",
+         &lang::javascript,
          {"x:word", "=:punct", R"("a\"b":string)", "// note:comment"}},
-        {"shell spaced comment", "echo $#x # note", &lang::shell,
+        {"shell spaced comment",
+         "echo $#x # note",
+         &lang::shell,
          {"echo:word", "$:word", "#:punct", "x:word", "# note:comment"}},
         {"unterminated string stops at line feed", "'abc\nx", &lang::python, {"'abc:string", "x:word"}},
         {"backslash before line feed", "\"a\\\nb", &lang::c_family, {"\"a\\:string", "b:word"}},
-        {"numbers", "1.2.3 0x1F 1_000 -5", &lang::rust, {"1.2.3:number", "0x1F:number", "1_000:number", "-:punct", "5:number"}},
+        {"numbers",
+         "1.2.3 0x1F 1_000 -5",
+         &lang::rust,
+         {"1.2.3:number", "0x1F:number", "1_000:number", "-:punct", "5:number"}},
         {"words", "x1 éclair _a $b", &lang::rust, {"x1:word", "éclair:word", "_a:word", "$b:word"}},
         {"sql comment wins over punct", "a -- b", &lang::sql, {"a:word", "-- b:comment"}},
         {"lisp comment", "(x ;c", &lang::lisp, {"(:punct", "x:word", ";c:comment"}},
@@ -58,7 +65,8 @@ TEST(Lex, Roles) {
     };
     EXPECT_EQ(roles("max (x) Max", lang::c_family),
               (std::vector<Role>{Role::Function, Role::Punctuation, Role::Plain, Role::Punctuation, Role::TypeName}));
-    EXPECT_EQ(roles("Some(x)", lang::rust), (std::vector<Role>{Role::Constant, Role::Punctuation, Role::Plain, Role::Punctuation}));
+    EXPECT_EQ(roles("Some(x)", lang::rust),
+              (std::vector<Role>{Role::Constant, Role::Punctuation, Role::Plain, Role::Punctuation}));
     EXPECT_EQ(roles("fn f /*c*/ (", lang::rust)[0], Role::Keyword);
     EXPECT_EQ(roles("select SELECT", lang::sql), (std::vector<Role>{Role::Plain, Role::Keyword}));
     EXPECT_EQ(roles("a + b; c", lang::c_family)[1], Role::Operator);
@@ -73,17 +81,28 @@ TEST(Syntax, LanguageFromPath) {
         const syntax::Language* expected;
     };
     const Case cases[] = {
-        {"src/Main.RS", &lang::rust},         {".gitignore", &lang::hash_comment},
-        {".bashrc", &lang::c_family},         {"README", nullptr},
-        {"notes.TXT", nullptr},               {"Makefile", &lang::hash_comment},
-        {"makefile", nullptr},                {"x.Dockerfile", &lang::c_family},
-        {"dir/", nullptr},                    {"a.b/CMakeLists.txt", &lang::hash_comment},
-        {"name.", &lang::c_family},           {"x.tsx", &lang::javascript},
-        {"k.yml", &lang::yaml},               {"q.sql", &lang::sql},
-        {"a\\b.py", &lang::python},           {"t.tex", &lang::tex},
-        {"e.erl", &lang::erlang},             {"l.lua", &lang::lua},
-        {"h.hs", &lang::haskell},             {"z.zsh", &lang::shell},
-        {"c.ini", &lang::ini},                {"g.gemspec", &lang::ruby},
+        {"src/Main.RS", &lang::rust},
+        {".gitignore", &lang::hash_comment},
+        {".bashrc", &lang::c_family},
+        {"README", nullptr},
+        {"notes.TXT", nullptr},
+        {"Makefile", &lang::hash_comment},
+        {"makefile", nullptr},
+        {"x.Dockerfile", &lang::c_family},
+        {"dir/", nullptr},
+        {"a.b/CMakeLists.txt", &lang::hash_comment},
+        {"name.", &lang::c_family},
+        {"x.tsx", &lang::javascript},
+        {"k.yml", &lang::yaml},
+        {"q.sql", &lang::sql},
+        {"a\\b.py", &lang::python},
+        {"t.tex", &lang::tex},
+        {"e.erl", &lang::erlang},
+        {"l.lua", &lang::lua},
+        {"h.hs", &lang::haskell},
+        {"z.zsh", &lang::shell},
+        {"c.ini", &lang::ini},
+        {"g.gemspec", &lang::ruby},
         {"c.clj", &lang::lisp},
     };
     for (const auto& c : cases) {

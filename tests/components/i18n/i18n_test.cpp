@@ -1,5 +1,5 @@
-#include "components/i18n/builtin.h"
 #include "components/i18n/i18n.h"
+#include "components/i18n/builtin.h"
 
 #include <gtest/gtest.h>
 

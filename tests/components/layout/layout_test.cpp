@@ -16,8 +16,8 @@ TEST(SimpleGrid, FitsAsManyColumnsAsTheWidthAllows) {
         uint32_t columns;
     };
     const Case cases[] = {
-        {0, 150, 12, 1}, {500, 150, 12, 3}, {1000, 150, 12, 6}, {149, 150, 12, 1},
-        {1e9f, 1, 0, 65535}, {NAN, 150, 12, 1},
+        {0, 150, 12, 1},   {500, 150, 12, 3},   {1000, 150, 12, 6},
+        {149, 150, 12, 1}, {1e9f, 1, 0, 65535}, {NAN, 150, 12, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);

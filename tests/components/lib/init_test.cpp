@@ -3,10 +3,10 @@
 #include <set>
 #include <string>
 
+#include "components/kit/kit_fixture.h"
 #include "components/lib/init.h"
 #include "components/primitives/focus.h"
 #include "components/terminal/input.h"
-#include "components/kit/kit_fixture.h"
 #include "ui/backend/headless/test_app.h"
 #include "ui/element/div.h"
 

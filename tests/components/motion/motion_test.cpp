@@ -2,10 +2,10 @@
 
 #include <numbers>
 
+#include "components/kit/kit_fixture.h"
 #include "components/motion/changes.h"
 #include "components/motion/spinner.h"
 #include "ui/element/div.h"
-#include "components/kit/kit_fixture.h"
 
 namespace nuvo_component::motion {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "components/primitives/focus.h"
 #include "components/kit/kit_fixture.h"
+#include "components/primitives/focus.h"
 
 namespace nuvo_component::primitives::focus {
 namespace {

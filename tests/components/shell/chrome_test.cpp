@@ -23,7 +23,10 @@ TEST(WindowControls, ATrafficLightRunsItsControlWithoutMovingTheWindow) {
     testing::KitFixture f({600, 300});
     int closes = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-        return ColumnShell("w").controls(0).on_close([&](ui::Window&, ui::App&) { ++closes; }).column(ShellColumn("main"));
+        return ColumnShell("w")
+            .controls(0)
+            .on_close([&](ui::Window&, ui::App&) { ++closes; })
+            .column(ShellColumn("main"));
     });
     // Close is the first light: 12 px square after the header's 12 px padding, centred in 38.
     f.down({18, 19});

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "components/buttons/icon_button.h"
+#include "components/kit/kit_fixture.h"
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
-#include "components/kit/kit_fixture.h"
 #include "ui/element/canvas.h"
 
 namespace nuvo_component::shell {
@@ -43,10 +43,11 @@ struct Workspace {
                                    })
                         .child(probe(left_body)))
             .column(ShellColumn("terminal").title("zsh").child(probe(title_box)))
-            .column(ShellColumn("panel").title("Git").resizable(right, 160, 960, [this](float w, ui::Window&, ui::App&) {
-                right_reports.push_back(w);
-                right = w;
-            }));
+            .column(
+                ShellColumn("panel").title("Git").resizable(right, 160, 960, [this](float w, ui::Window&, ui::App&) {
+                    right_reports.push_back(w);
+                    right = w;
+                }));
     }
 };
 
@@ -201,8 +202,8 @@ TEST(ColumnShellLayout, HeaderItemsScrollSidewaysOnlyForSidewaysGestures) {
     KitFixture f({300, 300});
     ui::Bounds lead;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-        return ColumnShell("w").column(ShellColumn("main").title("Title").leading(probe(lead)).leading(
-            ui::div().w(ui::px(600)).h(ui::px(10))));
+        return ColumnShell("w").column(
+            ShellColumn("main").title("Title").leading(probe(lead)).leading(ui::div().w(ui::px(600)).h(ui::px(10))));
     });
     const float x0 = lead.origin.x;
     f.send(ui::ScrollWheelEvent{{100, 19}, {0, 40}, true, {}});

@@ -8,9 +8,9 @@
 
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
+#include "components/kit/kit_fixture.h"
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
-#include "components/kit/kit_fixture.h"
 
 namespace nuvo_component::shell {
 namespace {
@@ -60,9 +60,14 @@ TEST(ColumnShellPicture, ThreeColumnsWithIconButtons) {
                                    .text_size(ui::px(13))
                                    .child("$ git status")
                                    .child("On branch main")
-                                   .child(ui::div().pt(ui::px(12)).flex_row().gap(ui::px(8))
-                                              .child(buttons::button::Button("commit", "Commit").tone(buttons::button::Tone::Primary))
-                                              .child(buttons::button::Button("stash", "Stash").tone(buttons::button::Tone::Secondary)))))
+                                   .child(ui::div()
+                                              .pt(ui::px(12))
+                                              .flex_row()
+                                              .gap(ui::px(8))
+                                              .child(buttons::button::Button("commit", "Commit")
+                                                         .tone(buttons::button::Tone::Primary))
+                                              .child(buttons::button::Button("stash", "Stash")
+                                                         .tone(buttons::button::Tone::Secondary)))))
             .column(columns::ShellColumn("panel")
                         .title("Git")
                         .resizable(240, 160, 960, [](float, ui::Window&, ui::App&) {})

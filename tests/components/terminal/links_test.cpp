@@ -21,7 +21,8 @@ TEST(Links, UrlsAndPaths) {
         std::vector<Link> links;
     };
     const Case cases[] = {
-        {"balanced parenthesis stays, full stop goes", "See https://x.org/wiki/a_(b).",
+        {"balanced parenthesis stays, full stop goes",
+         "See https://x.org/wiki/a_(b).",
          {url(4, "https://x.org/wiki/a_(b)")}},
         {"unbalanced closing parenthesis goes", "(https://x.org/a)", {url(1, "https://x.org/a")}},
         {"brackets likewise", "[see https://x.org/[1]]", {url(5, "https://x.org/[1]")}},
@@ -32,11 +33,11 @@ TEST(Links, UrlsAndPaths) {
         {"a bare file name is no path", "notes.txt", {}},
         {"a folder without an extension is no path", "docs/bin", {}},
         {"no path inside a file URL", "file:///tmp/a.txt", {url(0, "file:///tmp/a.txt")}},
-        {"eleven-digit line: none, still cut", "a/b.c:12345678901",
-         {path(0, 17, "a/b.c", std::nullopt)}},
+        {"eleven-digit line: none, still cut", "a/b.c:12345678901", {path(0, 17, "a/b.c", std::nullopt)}},
         {"sorted by start", "src/x.rs then https://e.com", {path(0, 8, "src/x.rs"), url(14, "https://e.com")}},
         {"unicode word boundary", "\xC3\xA9https://e.com", {}},
-        {"unicode in a path", "d\xC3\xA9j\xC3\xA0/r\xC3\xA9sum\xC3\xA9.txt",
+        {"unicode in a path",
+         "d\xC3\xA9j\xC3\xA0/r\xC3\xA9sum\xC3\xA9.txt",
          {path(0, 19, "d\xC3\xA9j\xC3\xA0/r\xC3\xA9sum\xC3\xA9.txt")}},
         {"nothing", "plain words only", {}},
         {"invalid UTF-8 yields nothing and does not fail", "https://a.b/\xff", {}},

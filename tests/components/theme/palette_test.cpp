@@ -1,5 +1,5 @@
-#include "components/theme/color.h"
 #include "components/theme/palette.h"
+#include "components/theme/color.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST(Hex, ConvertsByTheFixedSteps) {
 }
 
 TEST(Hex, SectorSixAndOutOfRangeHuesFollowTheFixedShapes) {
-    EXPECT_EQ(hex_of(Hsla{1.0f, 1.0f, 0.5f, 1.0f}), "#ff0000ff");   // h6 = 6
+    EXPECT_EQ(hex_of(Hsla{1.0f, 1.0f, 0.5f, 1.0f}), "#ff0000ff");  // h6 = 6
     EXPECT_EQ(hex_of(Hsla{1.1f, 1.0f, 0.5f, 1.0f}), "#ff9900ff");  // sector 6 takes (c, x, 0)
     EXPECT_EQ(hex_of(Hsla{1.2f, 1.0f, 0.5f, 1.0f}), "#ff00ccff");  // sector 7 takes (c, 0, x)
 }

@@ -10,8 +10,8 @@
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
-#include "ui/element/div.h"
 #include "ui/backend/headless/test_app.h"
+#include "ui/element/div.h"
 
 namespace nuvo_component::theme {
 namespace {
@@ -188,9 +188,8 @@ TEST_F(ThemeTest, ReducedMotionReachesTheTargetAtTheFirstTick) {
 TEST_F(ThemeTest, LogLines) {
     std::vector<std::string> lines;
     ui::log::set_filter("nuvo_component=info");
-    ui::log::set_sink([&](const ui::log::Record& r) {
-        lines.push_back(std::string(r.target) + " " + std::string(r.message));
-    });
+    ui::log::set_sink(
+        [&](const ui::log::Record& r) { lines.push_back(std::string(r.target) + " " + std::string(r.message)); });
     Theme::set_palette(t.app(), Mode::Dark, green);
     Theme::set_palette(t.app(), Mode::Light, std::nullopt);
     Theme::set_mode_now(t.app(), Mode::Dark);

@@ -1,5 +1,5 @@
-#include "components/typography/fit.h"
 #include "components/typography/format.h"
+#include "components/typography/fit.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST(FitEnd, CutsAtTheEnd) {
     const Case cases[] = {
         {"", 0, ""},
         {"", -5, ""},
-        {"Hello", 50, "Hello"},  // exactly the width: whole
+        {"Hello", 50, "Hello"},               // exactly the width: whole
         {"Hello, world", 80, "Hello\u2026"},  // eight with the ellipsis would be 90 px; "Hello, " trims to "Hello"
         {"Hello, world", 110, "Hello, wor\u2026"},
         {"      ", 30, "\u2026"},

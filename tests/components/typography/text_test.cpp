@@ -51,8 +51,8 @@ TEST(Ellipsis, TheInheritedAlignmentPlacesAShortLine) {
         ui::TextAlign align;
         float slack_share;
     };
-    const Case cases[] = {{"left", ui::TextAlign::Left, 0}, {"centre", ui::TextAlign::Center, 0.5f},
-                          {"right", ui::TextAlign::Right, 1}};
+    const Case cases[] = {
+        {"left", ui::TextAlign::Left, 0}, {"centre", ui::TextAlign::Center, 0.5f}, {"right", ui::TextAlign::Right, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
@@ -76,7 +76,8 @@ TEST(Ellipsis, TheInheritedAlignmentPlacesAShortLine) {
 TEST(TextRoles, TheCaptionRoleAndTheRefinementOnTop) {
     testing::KitFixture f;
     auto role = text::caption_role();
-    ui::Div d = text::styled("3 files", role, [](ui::StyleRefinement& s) { s.font_weight(ui::FontWeight{700}); }, f.app());
+    ui::Div d = text::styled(
+        "3 files", role, [](ui::StyleRefinement& s) { s.font_weight(ui::FontWeight{700}); }, f.app());
     EXPECT_EQ(d.style().text.font_size, ui::rems(12.0f / 16));
     EXPECT_EQ(d.style().text.line_height, ui::relative(1.45f));
     EXPECT_EQ(d.style().text.font_weight->value, 700);

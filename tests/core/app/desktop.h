@@ -22,10 +22,10 @@
 #include "src/term/frame.h"
 #include "src/term/pty.h"
 #include "src/workspace.h"
-#include "vt/point.h"
 #include "ui/app/window.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/backend/headless/test_app.h"
+#include "vt/point.h"
 
 namespace nuvoterminal::testing {
 
@@ -136,9 +136,9 @@ public:
                                                  const std::string& folder = "/") {
         auto window = main_window();
         term::pty::Launch launch{.folder = folder, .command = term::pty::Command{program, std::move(args)}};
-        auto spawned = term::pty::spawn(
-            launch, 80, 24, 8, 16,
-            term::frame::emulator_options(settings::store::SettingsStore::get(app()).settings()));
+        auto spawned =
+            term::pty::spawn(launch, 80, 24, 8, 16,
+                             term::frame::emulator_options(settings::store::SettingsStore::get(app()).settings()));
         EXPECT_TRUE(spawned);
         auto ws = workspace(*window);
         ws.update(app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {

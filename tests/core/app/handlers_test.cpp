@@ -51,15 +51,25 @@ TEST_F(Installed, APressedNotificationGoesToTheUpdateCheckFirst) {
         std::string line;  // the one info line
     };
     const Case cases[] = {
-        {"the update notice with a newer release", {updates::Newer{"0.2.0", "https://releases.example/0.2.0"}},
-         "nuvoterminal-update", {"https://releases.example/0.2.0"},
+        {"the update notice with a newer release",
+         {updates::Newer{"0.2.0", "https://releases.example/0.2.0"}},
+         "nuvoterminal-update",
+         {"https://releases.example/0.2.0"},
          "updates: the notification opens https://releases.example/0.2.0"},
-        {"the update notice after a failed check", {updates::Failed{"updates: curl failed: \"timed out\""}},
-         "nuvoterminal-update", {},
+        {"the update notice after a failed check",
+         {updates::Failed{"updates: curl failed: \"timed out\""}},
+         "nuvoterminal-update",
+         {},
          R"(updates: the notification was pressed, the last check finding Failed("updates: curl failed: \"timed out\""))"},
-        {"the update notice before any check", {updates::Unchecked{}}, "nuvoterminal-update", {},
+        {"the update notice before any check",
+         {updates::Unchecked{}},
+         "nuvoterminal-update",
+         {},
          "updates: the notification was pressed, the last check finding Unchecked"},
-        {"an identifier nobody holds", {updates::Newer{"0.2.0", "https://releases.example/0.2.0"}}, "session-42", {},
+        {"an identifier nobody holds",
+         {updates::Newer{"0.2.0", "https://releases.example/0.2.0"}},
+         "session-42",
+         {},
          "app: notification session-42 pressed, but no session holds it"},
     };
     ASSERT_TRUE(pressed) << "start-up installs no handler of pressed notifications";
@@ -85,10 +95,12 @@ TEST_F(Installed, TheChromeFollowsOnlyTheSettingsThatShapeIt) {
         {"font size", [](settings::Settings& s) { s.font_size = 15; }, 0},
         {"theme", [](settings::Settings& s) { s.theme = "nord"; }, 1},
         {"dark theme", [](settings::Settings& s) { s.dark_theme = "dracula"; }, 1},
-        {"scrollback and opacity", [](settings::Settings& s) {
+        {"scrollback and opacity",
+         [](settings::Settings& s) {
              s.scrollback = 500;
              s.background_opacity = 0.7f;
-         }, 1},
+         },
+         1},
         {"dark theme cleared", [](settings::Settings& s) { s.dark_theme.reset(); }, 1},
     };
     for (const auto& c : cases) {

@@ -22,8 +22,7 @@ TEST(Start, FailuresEndStartUpWithTheirErrorAndNoWindow) {
     };
     const Case cases[] = {
         {"settings that do not parse", std::string("{ \"font_size\": "), true, "settings: "},
-        {"a font family the system lacks", std::string(R"({"font_family": "No Such Family"})"), true,
-         "settings: "},
+        {"a font family the system lacks", std::string(R"({"font_family": "No Such Family"})"), true, "settings: "},
         {"no home folder", std::nullopt, false, "app: no home folder"},
     };
     for (const auto& c : cases) {
@@ -61,8 +60,8 @@ TEST(Start, OpensTheMainWindowCentredWithItsBackground) {
     EXPECT_EQ(std::count(infos.begin(), infos.end(),
                          "app: a kept side of 3000 px passes the screen's 1512; the window takes 1512"),
               1);
-    EXPECT_EQ(std::count(infos.begin(), infos.end(), "app: main window open at 1512 by 700, blur: Transparent on linux"),
-              1);
+    EXPECT_EQ(
+        std::count(infos.begin(), infos.end(), "app: main window open at 1512 by 700, blur: Transparent on linux"), 1);
     EXPECT_EQ(d.workspace(*window).read(d.app()).background().applied, ui::WindowBackground::Transparent);
 }
 

@@ -57,8 +57,8 @@ int distance(Rgb8 a, Rgb8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) 
 
 ::testing::AssertionResult near(Rgb8 got, Rgb8 want, int tolerance = 6) {
     if (distance(got, want) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want ("
-                                         << want.r << ", " << want.g << ", " << want.b << ")";
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r
+                                         << ", " << want.g << ", " << want.b << ")";
 }
 
 // Where the grid lies in the frame, as the last paint placed it.
@@ -217,7 +217,8 @@ protected:
         auto term = view_->read(d_->app()).pty().term()->lock();
         std::vector<std::string> lines;
         for (uint32_t l = 0; l < term->screen_lines(); ++l) {
-            vt::Point start{vt::Line{int32_t(l)}, vt::Column{0}}, end{vt::Line{int32_t(l)}, vt::Column{term->columns() - 1}};
+            vt::Point start{vt::Line{int32_t(l)}, vt::Column{0}},
+                end{vt::Line{int32_t(l)}, vt::Column{term->columns() - 1}};
             lines.push_back(term->text_between(start, end, false));
         }
         return {lines, term->cursor()};
@@ -293,10 +294,10 @@ protected:
 
 TEST_F(Painted, SgrColoursFillTheCellsTheGridGivesThem) {
     // █ is drawn as a filled cell, so its pixels are exactly its colour; M is a glyph.
-    auto s = run(
-        "printf 'S\\033[31m\\342\\226\\210M\\033[32m\\342\\226\\210M\\033[0m\\033[44m  \\033[0m"
-        "\\033[38;2;250;160;0m\\342\\226\\210M\\033[0m\\033[7m \\033[0mE\\n'",
-        "S\u2588M");
+    auto s =
+        run("printf 'S\\033[31m\\342\\226\\210M\\033[32m\\342\\226\\210M\\033[0m\\033[44m  \\033[0m"
+            "\\033[38;2;250;160;0m\\342\\226\\210M\\033[0m\\033[7m \\033[0mE\\n'",
+            "S\u2588M");
     if (!s) GTEST_SKIP() << "no offscreen rendering here";
     auto row = s->line_starting("S\u2588M");
     ASSERT_TRUE(row);
@@ -320,11 +321,9 @@ TEST_F(Painted, SgrColoursFillTheCellsTheGridGivesThem) {
         bool glyph;  // an anti-aliased glyph: its strongest pixel is nearest the colour
     };
     const Case cases[] = {
-        {"red block", 1, red, false},         {"red letter", 2, red, true},
-        {"green block", 3, green, false},     {"green letter", 4, green, true},
-        {"blue background", 5, blue, false},  {"blue background", 6, blue, false},
-        {"rgb block", 7, orange, false},      {"rgb letter", 8, orange, true},
-        {"inverse blank", 9, foreground, false},
+        {"red block", 1, red, false},     {"red letter", 2, red, true},        {"green block", 3, green, false},
+        {"green letter", 4, green, true}, {"blue background", 5, blue, false}, {"blue background", 6, blue, false},
+        {"rgb block", 7, orange, false},  {"rgb letter", 8, orange, true},     {"inverse blank", 9, foreground, false},
     };
     const Rgb8 candidates[] = {red, green, orange, foreground};
     for (const auto& c : cases) {

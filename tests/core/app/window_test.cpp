@@ -10,8 +10,8 @@
 namespace nuvoterminal::testing {
 namespace {
 
-using ui::log::Level;
 using std::chrono::milliseconds;
+using ui::log::Level;
 
 class MainWindow : public ::testing::Test {
 protected:
@@ -70,7 +70,7 @@ TEST_F(MainWindow, TheBackgroundFollowsOpacityAndBlur) {
         int lines;  // "blur: the window is ..." lines this change logs
     };
     const Case cases[] = {
-        {0.9f, true, ui::WindowBackground::Blurred, 0},   // still blurred: nothing to do
+        {0.9f, true, ui::WindowBackground::Blurred, 0},  // still blurred: nothing to do
         {0.9f, false, ui::WindowBackground::Transparent, 1},
         {1.0f, true, ui::WindowBackground::Opaque, 1},
         {0.5f, true, ui::WindowBackground::Blurred, 1},
@@ -98,9 +98,9 @@ TEST_F(MainWindow, TheChromeFollowsTheWindowsAppearance) {
         d.test_app().run_until_parked();
         EXPECT_EQ(themes::chrome::window_appearance(d.app()), appearance);
         auto infos = log.messages(Level::Info);
-        EXPECT_EQ(std::count_if(infos.begin(), infos.end(),
-                                [](const std::string& m) { return m.starts_with("theme: "); }),
-                  1);
+        EXPECT_EQ(
+            std::count_if(infos.begin(), infos.end(), [](const std::string& m) { return m.starts_with("theme: "); }),
+            1);
     }
 }
 

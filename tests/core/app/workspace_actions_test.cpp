@@ -14,8 +14,9 @@ namespace nuvoterminal::testing {
 namespace {
 
 TEST(WorkspaceActions, DatalessActionsBuildFromAnyJsonValue) {
-    const char* names[] = {"nuvoterminal::NewSession",      "nuvoterminal::CloseSession", "nuvoterminal::NextSession",
-                           "nuvoterminal::PreviousSession", "nuvoterminal::LastSession",  "nuvoterminal::ToggleSessions",
+    const char* names[] = {"nuvoterminal::NewSession",  "nuvoterminal::CloseSession",
+                           "nuvoterminal::NextSession", "nuvoterminal::PreviousSession",
+                           "nuvoterminal::LastSession", "nuvoterminal::ToggleSessions",
                            "nuvoterminal::TogglePanel"};
     const nlohmann::json values[] = {nullptr, 3, "x", nlohmann::json::object({{"index", 2}})};
     for (const char* name : names) {
@@ -56,13 +57,13 @@ TEST(WorkspaceActions, BindingsComeInTwoBatchesInTheWorkspaceContext) {
         std::optional<std::size_t> index;
     };
     const Want want[] = {
-        {"cmd-b", ToggleSessions::kName, {}},   {"cmd-alt-b", TogglePanel::kName, {}},
-        {"cmd-t", NewSession::kName, {}},       {"cmd-w", CloseSession::kName, {}},
-        {"ctrl-tab", NextSession::kName, {}},   {"ctrl-shift-tab", PreviousSession::kName, {}},
-        {"cmd-9", LastSession::kName, {}},      {"cmd-1", SelectSession::kName, 0},
-        {"cmd-2", SelectSession::kName, 1},     {"cmd-3", SelectSession::kName, 2},
-        {"cmd-4", SelectSession::kName, 3},     {"cmd-5", SelectSession::kName, 4},
-        {"cmd-6", SelectSession::kName, 5},     {"cmd-7", SelectSession::kName, 6},
+        {"cmd-b", ToggleSessions::kName, {}}, {"cmd-alt-b", TogglePanel::kName, {}},
+        {"cmd-t", NewSession::kName, {}},     {"cmd-w", CloseSession::kName, {}},
+        {"ctrl-tab", NextSession::kName, {}}, {"ctrl-shift-tab", PreviousSession::kName, {}},
+        {"cmd-9", LastSession::kName, {}},    {"cmd-1", SelectSession::kName, 0},
+        {"cmd-2", SelectSession::kName, 1},   {"cmd-3", SelectSession::kName, 2},
+        {"cmd-4", SelectSession::kName, 3},   {"cmd-5", SelectSession::kName, 4},
+        {"cmd-6", SelectSession::kName, 5},   {"cmd-7", SelectSession::kName, 6},
         {"cmd-8", SelectSession::kName, 7},
     };
     ASSERT_EQ(bindings.size(), std::size(want));

@@ -37,9 +37,8 @@ protected:
         });
     }
     void close(std::size_t place) {
-        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
-            w.close(place, *window, cx);
-        });
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.close(place, *window, cx); });
         d.test_app().run_until_parked();
     }
     // Exactly `n` sessions: the first (the shell) and cats after it.
@@ -48,7 +47,9 @@ protected:
         while (ws.read(d.app()).sessions().size() < n) d.add_session("/bin/cat", {});
     }
     // Draws due frames, so that input meets what is on screen.
-    void frame() { d.run_until([] { return true; }); }
+    void frame() {
+        d.run_until([] { return true; });
+    }
     // Types a keystroke ("cmd-4") into the window; true when something took it.
     bool press(std::string_view keys) {
         frame();
@@ -146,9 +147,8 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
         }));
         d.add_session("/bin/cat", {}, "/tmp");
         select(ws.read(d.app()).sessions().size() - 1);
-        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
-            w.new_session(*window, cx);
-        });
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
         const auto& w = ws.read(d.app());
         EXPECT_EQ(w.shown(), w.sessions().size() - 1);
         EXPECT_EQ(w.sessions().back().folder, c.want);
@@ -261,8 +261,7 @@ TEST_F(Sessions, APlaceKeyPastTheLastSessionGoesToTheProgram) {
     select(2);
     ASSERT_TRUE(d.run_until([&] { return third.read(d.app()).pty().term()->lock()->kitty_flags() == 1; }));
     EXPECT_TRUE(press("cmd-4"));
-    EXPECT_TRUE(d.run_until([&] { return d.screen(third).find("[52;9u") != std::string::npos; }))
-        << d.screen(third);
+    EXPECT_TRUE(d.run_until([&] { return d.screen(third).find("[52;9u") != std::string::npos; })) << d.screen(third);
     EXPECT_EQ(ws.read(d.app()).shown(), 2u);
     EXPECT_TRUE(press("cmd-2"));
     EXPECT_EQ(ws.read(d.app()).shown(), 1u);
@@ -368,9 +367,8 @@ TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {
     term::testing::LogCapture log("nuvoterminal=info");
     using Side = workspace::Workspace::Side;
     auto drag = [&](Side side, float width) {
-        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
-            w.drag(side, width, cx);
-        });
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.drag(side, width, cx); });
     };
     drag(Side::Sessions, 280.0f);
     drag(Side::Sessions, 300.4f);
@@ -386,8 +384,8 @@ TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {
     EXPECT_EQ(settings().panel_width, 251.0f);
     EXPECT_FALSE(ws.read(d.app()).pending_width(Side::Sessions));
     auto lines = log.messages(ui::log::Level::Info);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "app: the sessions column is 300 px wide, the right column 251 px"),
-              1);
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "app: the sessions column is 300 px wide, the right column 251 px"), 1);
 }
 
 }  // namespace

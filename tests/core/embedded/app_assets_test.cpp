@@ -34,8 +34,7 @@ std::optional<std::string> font_name(std::span<const std::byte> font, uint16_t i
         for (uint16_t i = 0; i < count; ++i) {
             std::size_t r = off + 6 + 12 * std::size_t(i);
             if (r + 12 > n) return std::nullopt;
-            if (be16(b + r) != 3 || be16(b + r + 2) != 1 || be16(b + r + 4) != 0x409 || be16(b + r + 6) != id)
-                continue;
+            if (be16(b + r) != 3 || be16(b + r + 2) != 1 || be16(b + r + 4) != 0x409 || be16(b + r + 6) != id) continue;
             std::size_t len = be16(b + r + 8), at = strings + be16(b + r + 10);
             if (at + len > n) return std::nullopt;
             std::string out;
@@ -60,8 +59,7 @@ TEST(AppAssets, ServesTheFourTerminalFontsUnderTheirFamilies) {
     };
     for (auto c : {Case{"terminal-fonts/JetBrainsMono-Bold.ttf", "JetBrains Mono", std::nullopt, "Bold"},
                    Case{"terminal-fonts/JetBrainsMono-Italic.ttf", "JetBrains Mono", std::nullopt, "Italic"},
-                   Case{"terminal-fonts/JetBrainsMono-BoldItalic.ttf", "JetBrains Mono", std::nullopt,
-                        "Bold Italic"},
+                   Case{"terminal-fonts/JetBrainsMono-BoldItalic.ttf", "JetBrains Mono", std::nullopt, "Bold Italic"},
                    Case{"terminal-fonts/JetBrainsMonoNerdFontMono-Regular.ttf", "JetBrainsMono NFM",
                         "JetBrainsMono Nerd Font Mono", "Regular"}}) {
         SCOPED_TRACE(c.path);

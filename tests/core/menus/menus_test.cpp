@@ -30,12 +30,10 @@ protected:
     }
     // A window whose root answers Minimize and Zoom, as the app's windows do.
     ui::headless::HeadlessWindow* open() {
-        auto window = ui::open_window(t.app(), platform, ui::WindowOptions{.title = "w", .size = {400, 300}},
-                                      [](ui::Window& w) {
-                                          w.set_root([](ui::Window&, ui::App&) {
-                                              return ui::AnyElement(menus::window_actions(ui::div()));
-                                          });
-                                      });
+        auto window =
+            ui::open_window(t.app(), platform, ui::WindowOptions{.title = "w", .size = {400, 300}}, [](ui::Window& w) {
+                w.set_root([](ui::Window&, ui::App&) { return ui::AnyElement(menus::window_actions(ui::div())); });
+            });
         EXPECT_TRUE(window);
         (*window)->draw();
         windows.push_back(*window);
@@ -84,8 +82,8 @@ TEST_F(GlobalKeys, FontSizeKeysAreBoundEverywhere) {
         std::string_view action;
     };
     const Case cases[] = {
-        {"cmd-=", Bigger::kName}, {"cmd-+", Bigger::kName}, {"cmd--", Smaller::kName}, {"cmd-0", ResetSize::kName},
-        {"cmd-,", OpenSettings::kName},
+        {"cmd-=", Bigger::kName},    {"cmd-+", Bigger::kName},       {"cmd--", Smaller::kName},
+        {"cmd-0", ResetSize::kName}, {"cmd-,", OpenSettings::kName},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keystroke);
@@ -104,8 +102,8 @@ TEST_F(GlobalKeys, OpeningTheSettingsIsAnswered) {
 
 TEST(Actions, ABuiltActionIgnoresItsData) {
     nlohmann::json data = {{"any", 1}};
-    for (std::string_view name : {Quit::kName, Zoom::kName, Bigger::kName, Smaller::kName, Minimize::kName,
-                                  ResetSize::kName}) {
+    for (std::string_view name :
+         {Quit::kName, Zoom::kName, Bigger::kName, Smaller::kName, Minimize::kName, ResetSize::kName}) {
         SCOPED_TRACE(name);
         auto built = ui::ActionRegistry::global().build(name, &data);
         ASSERT_TRUE(built) << built.error().alternate();

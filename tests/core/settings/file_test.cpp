@@ -62,8 +62,7 @@ TEST(SettingsRead, AcceptedTexts) {
         {"white space around", " \t\r\n{}\n\n  ", Settings{}},
         {"one key", R"({"font_size": 14})", with([](Settings& s) { s.font_size = 14; })},
         {"any order, fractions and integers",
-         R"({"window_height": 800, "line_height": 1.5, "scrollback": 0, "shell": "zsh"})",
-         with([](Settings& s) {
+         R"({"window_height": 800, "line_height": 1.5, "scrollback": 0, "shell": "zsh"})", with([](Settings& s) {
              s.window_height = 800;
              s.line_height = 1.5f;
              s.scrollback = 0;
@@ -71,15 +70,17 @@ TEST(SettingsRead, AcceptedTexts) {
          })},
         {"null dark theme", R"({"dark_theme": null})", Settings{}},
         {"dark theme", R"({"dark_theme": "dracula"})", with([](Settings& s) { s.dark_theme = "dracula"; })},
-        {"enum words", R"({"cursor_style": "hollow", "option_as_alt": "both", "start_in": "session", "panel": "files"})",
+        {"enum words",
+         R"({"cursor_style": "hollow", "option_as_alt": "both", "start_in": "session", "panel": "files"})",
          with([](Settings& s) {
              s.cursor_style = CursorStyle::Hollow;
              s.option_as_alt = OptionAsAlt::Both;
              s.start_in = StartIn::Session;
              s.panel = PanelTab::Files;
          })},
-        {"fallbacks", R"({"font_fallbacks": ["A", "", "C"]})",
-         with([](Settings& s) { s.font_fallbacks = {"A", "", "C"}; })},
+        {"fallbacks", R"({"font_fallbacks": ["A", "", "C"]})", with([](Settings& s) {
+             s.font_fallbacks = {"A", "", "C"};
+         })},
         {"largest scrollback", R"({"scrollback": 4294967295})", with([](Settings& s) { s.scrollback = 4294967295u; })},
         {"escapes", R"({"shell": "a\"b\\c\u00e9\n"})", with([](Settings& s) { s.shell = "a\"b\\c\xc3\xa9\n"; })},
         {"array form, missing elements default", R"(["fish", "session"])", with([](Settings& s) {
@@ -122,35 +123,44 @@ TEST(SettingsRead, RefusedTexts) {
          "invalid type: string \"14\", expected f32 at line 1 column 18"},
         {"capitalised enum word", R"({"cursor_style": "Block"})", "cursor_style",
          "unknown variant `Block`, expected one of `block`, `bar`, `underline`, `hollow` at line 1 column 24"},
-        {"two-word enum", R"({"panel": "Git"})", "panel", "unknown variant `Git`, expected one of `git`, `files` at line 1 column 15"},
-        {"unknown key", R"({"fontsize": 14})", "fontsize", "unknown field `fontsize`, expected " + kAllKeys + " at line 1 column 11"},
-        {"wrong-case key", R"({"Font_size": 14})", "Font_size", "unknown field `Font_size`, expected " + kAllKeys + " at line 1 column 12"},
+        {"two-word enum", R"({"panel": "Git"})", "panel",
+         "unknown variant `Git`, expected one of `git`, `files` at line 1 column 15"},
+        {"unknown key", R"({"fontsize": 14})", "fontsize",
+         "unknown field `fontsize`, expected " + kAllKeys + " at line 1 column 11"},
+        {"wrong-case key", R"({"Font_size": 14})", "Font_size",
+         "unknown field `Font_size`, expected " + kAllKeys + " at line 1 column 12"},
         {"repeated key", R"({"font_size": 1, "font_size": 2})", ".", "duplicate field `font_size` at line 1 column 28"},
-        {"negative scrollback", R"({"scrollback": -1})", "scrollback", "invalid value: integer `-1`, expected u32 at line 1 column 17"},
+        {"negative scrollback", R"({"scrollback": -1})", "scrollback",
+         "invalid value: integer `-1`, expected u32 at line 1 column 17"},
         {"fractional scrollback", R"({"scrollback": 1.5})", "scrollback",
          "invalid type: floating point `1.5`, expected u32 at line 1 column 18"},
         {"whole float scrollback", R"({"scrollback": 100.0})", "scrollback",
          "invalid type: floating point `100.0`, expected u32 at line 1 column 20"},
         {"scrollback past 32 bits", R"({"scrollback": 4294967296})", "scrollback",
          "invalid value: integer `4294967296`, expected u32 at line 1 column 25"},
-        {"number for a boolean", R"({"ligatures": 1})", "ligatures", "invalid type: integer `1`, expected a boolean at line 1 column 15"},
-        {"null for a string", R"({"shell": null})", "shell", "invalid type: null, expected a string at line 1 column 14"},
+        {"number for a boolean", R"({"ligatures": 1})", "ligatures",
+         "invalid type: integer `1`, expected a boolean at line 1 column 15"},
+        {"null for a string", R"({"shell": null})", "shell",
+         "invalid type: null, expected a string at line 1 column 14"},
         {"map for a string", R"({"shell": {}})", "shell", "invalid type: map, expected a string at line 1 column 11"},
-        {"number for dark theme", R"({"dark_theme": 5})", "dark_theme", "invalid type: integer `5`, expected a string at line 1 column 16"},
+        {"number for dark theme", R"({"dark_theme": 5})", "dark_theme",
+         "invalid type: integer `5`, expected a string at line 1 column 16"},
         {"string for the list", R"({"font_fallbacks": "A"})", "font_fallbacks",
          "invalid type: string \"A\", expected a sequence at line 1 column 22"},
         {"number in the list", R"({"font_fallbacks": ["A", 5]})", "font_fallbacks[1]",
          "invalid type: integer `5`, expected a string at line 1 column 26"},
         {"list in the list", R"({"font_fallbacks": [[]]})", "font_fallbacks[0]",
          "invalid type: sequence, expected a string at line 1 column 21"},
-        {"number for an enum", R"({"panel": 1})", "panel", "invalid type: integer `1`, expected enum PanelTab at line 1 column 11"},
+        {"number for an enum", R"({"panel": 1})", "panel",
+         "invalid type: integer `1`, expected enum PanelTab at line 1 column 11"},
         {"boolean text", "true", ".", "invalid type: boolean `true`, expected struct Settings at line 1 column 4"},
         {"number text", "5", ".", "invalid type: integer `5`, expected struct Settings at line 1 column 1"},
         {"string text", R"("x")", ".", "invalid type: string \"x\", expected struct Settings at line 1 column 3"},
         {"array element", R"([5])", "[0]", "invalid type: integer `5`, expected a string at line 1 column 2"},
         {"line and column", "{\n  \"font_size\": 13,\n  \"ligatures\": \"yes\"\n}", "ligatures",
          "invalid type: string \"yes\", expected a boolean at line 3 column 20"},
-        {"float overflowing 64 bits", R"({"font_size": 1e400})", "font_size", "number overflow parsing '1e400' at line 1 column 19"},
+        {"float overflowing 64 bits", R"({"font_size": 1e400})", "font_size",
+         "number overflow parsing '1e400' at line 1 column 19"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,8 +290,9 @@ TEST(SettingsWrite, ListsStringsAndFloatsRoundTrip) {
     s.panel = PanelTab::Files;
     s.nuvo_left = 3.4028235e38f;
     const std::string text = write(s);
-    EXPECT_NE(text.find("  \"font_fallbacks\": [\n    \"JetBrainsMono Nerd Font Mono\",\n    \"Noto Color Emoji\"\n  ],\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("  \"font_fallbacks\": [\n    \"JetBrainsMono Nerd Font Mono\",\n    \"Noto Color Emoji\"\n  ],\n"),
+        std::string::npos);
     EXPECT_NE(text.find("\"dark_theme\": \"tokyo-night\""), std::string::npos);
     EXPECT_NE(text.find("\"shell\": \"/bin/\\\"odd\\\" \\\\ path\\n\\t\\u0001 é\""), std::string::npos);
     EXPECT_NE(text.find("\"font_size\": 0.1,"), std::string::npos);

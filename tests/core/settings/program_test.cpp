@@ -46,7 +46,7 @@ protected:
         fs::create_directories(root_ / "a");
         fs::create_directories(root_ / "b");
         fs::create_directories(root_ / "a" / "dirsh");  // a folder is never a program
-        file(root_ / "a" / "plain", 0644);               // no execute permission
+        file(root_ / "a" / "plain", 0644);              // no execute permission
         file(root_ / "b" / "plain", 0755);
         file(root_ / "b" / "tool", 0755);
         file(root_ / "a" / "tool", 0755);
@@ -80,11 +80,11 @@ TEST_F(ProgramPath, SearchesAbsolutePathEntriesInOrder) {
         bool ok;
     };
     const Case cases[] = {
-        {"tool", at("a/tool"), true},                   // first entry that has it
-        {"plain", at("b/plain"), true},                 // a/plain is not executable
+        {"tool", at("a/tool"), true},    // first entry that has it
+        {"plain", at("b/plain"), true},  // a/plain is not executable
         {"dirsh", "shell is \"dirsh\", which names no program", false},
         {"link", at("a/link"), true},
-        {at("b/tool"), at("b/tool"), true},             // absolute, unchanged
+        {at("b/tool"), at("b/tool"), true},  // absolute, unchanged
         {at("a/plain"), "shell is \"" + at("a/plain") + "\", which names no program", false},
         {"a/tool", "shell is \"a/tool\", which names no program", false},  // never searched
         {"./tool", "shell is \"./tool\", which names no program", false},

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
-#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "ui/app/log.h"
 
@@ -47,9 +47,8 @@ public:
 class SettingsFiles : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("nuvo-settings-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("nuvo-settings-" + std::to_string(::getpid()) + "-" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
         path_ = root_ / "NUVOTerminal" / "settings.json";
@@ -86,18 +85,23 @@ TEST_F(SettingsFiles, LoadErrors) {
         std::string want;  // with "{}" standing for the path
     };
     const Case cases[] = {
-        {"not JSON", "settings", "settings: {} does not parse at `.`: syntax error while parsing value - invalid literal; last read: 's' at line 1 column 1"},
+        {"not JSON", "settings",
+         "settings: {} does not parse at `.`: syntax error while parsing value - invalid literal; last read: 's' at "
+         "line 1 column 1"},
         {"unknown key", R"({"fontsize": 14})",
          "settings: {} does not parse at `fontsize`: unknown field `fontsize`, expected one of `shell`, `start_in`, "
          "`theme`, `dark_theme`, `font_family`, `font_fallbacks`, `font_size`, `line_height`, `ligatures`, "
          "`cursor_style`, `cursor_blink`, `background_opacity`, `background_blur`, `padding_x`, `padding_y`, "
          "`scrollback`, `option_as_alt`, `copy_on_select`, `nuvo`, `nuvo_left`, `check_updates`, `show_sessions`, "
          "`show_panel`, `panel`, `sessions_width`, `panel_width`, `window_width`, `window_height` at line 1 column 11"},
-        {"repeated key", "{\"nuvo\": true,\n \"nuvo\": false}", "settings: {} does not parse at `.`: duplicate field `nuvo` at line 2 column 7"},
-        {"wrong type", R"({"font_size": "14"})", "settings: {} does not parse at `font_size`: invalid type: string \"14\", expected f32 at line 1 column 18"},
+        {"repeated key", "{\"nuvo\": true,\n \"nuvo\": false}",
+         "settings: {} does not parse at `.`: duplicate field `nuvo` at line 2 column 7"},
+        {"wrong type", R"({"font_size": "14"})",
+         "settings: {} does not parse at `font_size`: invalid type: string \"14\", expected f32 at line 1 column 18"},
         {"trailing", "{}\n}", "settings: {} does not parse: trailing characters at line 2 column 1"},
         {"out of range", R"({"font_size": 100})", "settings: {} holds a bad value: font_size is 100, outside 6 to 72"},
-        {"overflowing float", R"({"font_size": 1e39})", "settings: {} holds a bad value: font_size is inf, outside 6 to 72"},
+        {"overflowing float", R"({"font_size": 1e39})",
+         "settings: {} holds a bad value: font_size is inf, outside 6 to 72"},
         {"unknown theme", R"({"theme": "x"})", "settings: {} holds a bad value: theme is \"x\", no built-in theme"},
         {"invalid UTF-8", "{\"shell\": \"\xc3\x28\"}", "settings: cannot read {}: stream did not contain valid UTF-8"},
         {"nesting", std::string(10 << 20, '['),
@@ -168,9 +172,9 @@ TEST_F(SettingsFiles, TemporaryNamesCountUpPerProcessAlsoForFailedSaves) {
     const fs::path tmp = path_.parent_path() / ("settings.json." + pid + "-" + std::to_string(n) + ".tmp");
     EXPECT_EQ(first.error().message(), "settings: cannot write " + path_.string() + " through " + tmp.string());
     EXPECT_EQ(first.error().causes(), std::vector<std::string>{"File exists (os error 17)"});
-    EXPECT_EQ(slurp(path_), "{}\n");          // the old file is untouched
-    EXPECT_TRUE(leftovers().empty());         // the stale file was removed
-    ASSERT_TRUE(save(path_, Settings{}));     // the next number is free
+    EXPECT_EQ(slurp(path_), "{}\n");       // the old file is untouched
+    EXPECT_TRUE(leftovers().empty());      // the stale file was removed
+    ASSERT_TRUE(save(path_, Settings{}));  // the next number is free
     EXPECT_EQ(saves_started(), n + 2);
 }
 

@@ -44,9 +44,8 @@ struct FakeFonts {
 class Store : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("nuvo-store-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("nuvo-store-" + std::to_string(::getpid()) + "-" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         path_ = root_ / "NUVOTerminal" / "settings.json";
     }

@@ -72,10 +72,14 @@ TEST(Utf8, ValidityAndLossyRepair) {
         {"plain", true, "plain"},
         {"caf\xc3\xa9", true, "caf\xc3\xa9"},
         {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80"},
-        {"a\xff" "b", false, "a\xef\xbf\xbd" "b"},
-        {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},          // overlong
+        {"a\xff"
+         "b",
+         false,
+         "a\xef\xbf\xbd"
+         "b"},
+        {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
         {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
-        {"\xe2\x82", false, "\xef\xbf\xbd"},                      // truncated: one maximal subpart
+        {"\xe2\x82", false, "\xef\xbf\xbd"},                              // truncated: one maximal subpart
         {"\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
     };
     for (const auto& c : cases) {

@@ -48,14 +48,19 @@ TEST(FindSearch, MapsMatchesBackToCells) {
         {"a word split by a wrap is found once", 5, "abcfoo\r\n", "foo", {{at(0, 3), at(1, 0)}}},
         {"trailing blanks are cut", 10, "ab    \r\nb c\r\n", "b ", {{at(1, 0), at(1, 1)}}},
         {"a wide character occurs once", 10, "\xe4\xb8\x96x\r\n", "x", {{at(0, 2), at(0, 2)}}},
-        {"a wide character's match maps to its first cell", 10, "a\xe4\xb8\x96\r\n", "\xe4\xb8\x96",
+        {"a wide character's match maps to its first cell",
+         10,
+         "a\xe4\xb8\x96\r\n",
+         "\xe4\xb8\x96",
          {{at(0, 1), at(0, 1)}}},
         {"a hidden cell counts as a space", 10, "\x1b[8mp\x1b[0mq\r\np\r\n", "p", {{at(1, 0), at(1, 0)}}},
         {"combining marks belong to their cell", 10, "e\xcc\x81x\r\n", "x", {{at(0, 1), at(0, 1)}}},
-        {"several matches come in grid order", 10, "aXbX\r\nX\r\n", "x",
+        {"several matches come in grid order",
+         10,
+         "aXbX\r\nX\r\n",
+         "x",
          {{at(0, 1), at(0, 1)}, {at(0, 3), at(0, 3)}, {at(1, 0), at(1, 0)}}},
-        {"a line end maps to the cell after the line's text", 10, "ab\r\ncd\r\n", "b\\n",
-         {{at(0, 1), at(0, 2)}}},
+        {"a line end maps to the cell after the line's text", 10, "ab\r\ncd\r\n", "b\\n", {{at(0, 1), at(0, 2)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,8 +193,12 @@ TEST(FindStep, WrapsBothWaysAndNoneStaysNone) {
         std::optional<std::size_t> expected;
     };
     const Case cases[] = {
-        {4, 5, true, 0}, {0, 5, false, 4}, {2, 5, true, 3}, {2, 5, false, 1},
-        {std::nullopt, 5, true, std::nullopt}, {0, 0, true, std::nullopt},
+        {4, 5, true, 0},
+        {0, 5, false, 4},
+        {2, 5, true, 3},
+        {2, 5, false, 1},
+        {std::nullopt, 5, true, std::nullopt},
+        {0, 0, true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.current ? int(*c.current) : -1) << " of " << c.count);

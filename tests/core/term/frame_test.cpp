@@ -102,7 +102,9 @@ TEST(Frame, InverseHiddenAndUnderlines) {
 
 TEST(Frame, WideCharactersAloneCellsAndSelection) {
     Screen s;
-    s.term.advance("日x\xe2\x94\x82" "e\xcc\x81");
+    s.term.advance(
+        "日x\xe2\x94\x82"
+        "e\xcc\x81");
     auto f = s.snap();
     EXPECT_EQ(f.rows[0].text, "日 x" + std::string(7, ' '));
     ASSERT_EQ(f.rows[0].alone.size(), 2u);

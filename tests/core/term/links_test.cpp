@@ -10,7 +10,8 @@ namespace nuvoterminal::term::links {
 namespace {
 
 struct Screen {
-    explicit Screen(uint32_t columns = 20, uint32_t lines = 5) : term(vt::TermSize{columns, lines}, vt::Options{}, nullptr) {}
+    explicit Screen(uint32_t columns = 20, uint32_t lines = 5)
+        : term(vt::TermSize{columns, lines}, vt::Options{}, nullptr) {}
     // Output as the program writes it, through the prompt pass as the tap does.
     void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
     vt::Term term;
@@ -82,14 +83,26 @@ TEST(Part, ReadsRegionIds) {
         std::optional<Part> part;
     };
     const Case cases[] = {
-        {"\x7f" "12i", Part{Region::Input, 12}},
-        {"\x7f" "12", Part{Region::Prompt, 12}},
-        {"\x7f" "+3", Part{Region::Prompt, 3}},
-        {"\x7f" "i", std::nullopt},
+        {"\x7f"
+         "12i",
+         Part{Region::Input, 12}},
+        {"\x7f"
+         "12",
+         Part{Region::Prompt, 12}},
+        {"\x7f"
+         "+3",
+         Part{Region::Prompt, 3}},
+        {"\x7f"
+         "i",
+         std::nullopt},
         {"\x7f", std::nullopt},
         {"x1", std::nullopt},
-        {"\x7f" "-1", std::nullopt},
-        {"\x7f" "4294967296", std::nullopt},
+        {"\x7f"
+         "-1",
+         std::nullopt},
+        {"\x7f"
+         "4294967296",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::string(c.id)));
@@ -112,7 +125,7 @@ TEST(Start, FindsTheTopOfAMultiLinePrompt) {
     // Prompt 2 spans lines 3 to 5.
     EXPECT_EQ(start(s.term, 5), 3);
     EXPECT_EQ(start(s.term, 3), 3);
-    EXPECT_EQ(start(s.term, 2), 0);  // the output of the first command belongs to prompt 1
+    EXPECT_EQ(start(s.term, 2), 0);              // the output of the first command belongs to prompt 1
     EXPECT_EQ(start(s.term, -1), std::nullopt);  // above the top: no scrollback here
 }
 

@@ -29,8 +29,8 @@ TEST(NoticeIds, NameTheSessionByItsPid) {
         bool expected;
     };
     const Case cases[] = {
-        {"42", 42, true},       {"42#3", 42, true}, {"42:x", 42, true}, {"421#3", 42, false},
-        {"421", 42, false},     {"4", 42, false},   {"", 42, false},    {"x42", 42, false},
+        {"42", 42, true},   {"42#3", 42, true}, {"42:x", 42, true}, {"421#3", 42, false},
+        {"421", 42, false}, {"4", 42, false},   {"", 42, false},    {"x42", 42, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -53,9 +53,10 @@ protected:
         window = d.main_window();
         ASSERT_NE(window, nullptr);
         d.app().set_global(term::notices::Desk{
-            .show = [this](const std::string& id, const std::string&, const std::string& body) {
-                shown.push_back({id, body});
-            },
+            .show =
+                [this](const std::string& id, const std::string&, const std::string& body) {
+                    shown.push_back({id, body});
+                },
             .dismiss = [this](const std::string& id) { dismissed.push_back(id); },
         });
         view = d.add_session("/bin/sh", {"-c", "stty -icanon; echo ready; exec sleep 1000"});
@@ -109,8 +110,7 @@ TEST_F(Notices, ABurstShowsOnceAndTheWindowIsThreeSeconds) {
     later(std::chrono::milliseconds(1));
     post("four", Notice{});
     EXPECT_EQ(shown, (std::vector<Shown>{{pid + "#1", "one"}, {pid + "#2", "four"}}));
-    EXPECT_TRUE(log.has(ui::log::Level::Info,
-                        "terminal " + pid + ": posts " + pid + "#2: \"NUVOTerminal\", \"four\""));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "terminal " + pid + ": posts " + pid + "#2: \"NUVOTerminal\", \"four\""));
 }
 
 TEST_F(Notices, ASessionInViewPostsNothingAndOpensNoWindow) {
@@ -196,8 +196,9 @@ TEST_F(Notices, PressesFindTheirNoticeOrAnotherSession) {
     EXPECT_TRUE(notices().posted.empty());
     EXPECT_TRUE(echoed("\x1b]99;i=q;\x1b\\")) << d.screen(view);
     EXPECT_TRUE(echoed("\x1b]99;i=0;\x1b\\")) << d.screen(view);
-    EXPECT_TRUE(log.has(ui::log::Level::Info, "terminal " + pid + ": notification " + pid + "#3 pressed, its record "
-                                              "gone, so it tells no program"));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "terminal " + pid + ": notification " + pid +
+                                                  "#3 pressed, its record "
+                                                  "gone, so it tells no program"));
 }
 
 TEST_F(Notices, ExpiryRemovesAndDismissesUnlessPostedAgain) {

@@ -9,7 +9,9 @@ namespace {
 
 using ui::log::Level;
 
-Ask show(std::string title, std::string body = "") { return Show{Notice{.title = std::move(title), .body = std::move(body)}}; }
+Ask show(std::string title, std::string body = "") {
+    return Show{Notice{.title = std::move(title), .body = std::move(body)}};
+}
 Ask progress(Progress::Kind k, std::optional<uint8_t> p) { return Progress{k, p}; }
 
 TEST(Nine, NotificationsProgressAndConEmuForms) {
@@ -117,7 +119,8 @@ TEST(Kitty, ChunksBase64AndQueries) {
         {"canonical short tail", {{"e=1;SGU", show("He"), ""}}},
         // Spare low bits must be zero: "SGV" is not the canonical form of "He".
         {"non-canonical tail refused",
-         {{"e=1;SGV", std::nullopt, "pty: OSC 99 dropped: payload is no base64: the last symbol at offset 2 leaves bits set"}}},
+         {{"e=1;SGV", std::nullopt,
+           "pty: OSC 99 dropped: payload is no base64: the last symbol at offset 2 leaves bits set"}}},
         {"padded groups in a row", {{"e=1;SA==SGU=", show("HHe"), ""}}},
         {"body alone becomes the title", {{"p=body;text", show("text"), ""}}},
         {"title and body", {{"d=0;T", std::nullopt, ""}, {"p=body;B", show("T", "B"), ""}}},
@@ -135,7 +138,8 @@ TEST(Kitty, ChunksBase64AndQueries) {
          {{std::string(1025, 'x') + ";t", std::nullopt, "pty: OSC 99 dropped: metadata over 1024 bytes"}}},
         {"plain payload too long",
          {{";" + std::string(2049, 'x'), std::nullopt, "pty: OSC 99 dropped: a payload over 2048 bytes"}}},
-        {"control in plain payload", {{";a\tb", std::nullopt, "pty: OSC 99 dropped: payload holds a control character"}}},
+        {"control in plain payload",
+         {{";a\tb", std::nullopt, "pty: OSC 99 dropped: payload holds a control character"}}},
         {"invalid UTF-8 in plain payload", {{";a\xff", std::nullopt, "pty: OSC 99 dropped: payload is not UTF-8"}}},
         {"decoded title not UTF-8", {{"e=1;/w==", std::nullopt, "pty: OSC 99 dropped: title is not UTF-8"}}},
         {"both empty", {{";", std::nullopt, ""}}},

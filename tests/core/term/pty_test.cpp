@@ -63,7 +63,10 @@ TEST(Environment, BasePairsThenTheLaunchsPairs) {
 
     ::setenv("LANG", "", 1);  // an empty LANG is the user's choice
     EXPECT_FALSE(environment(launch).contains("LANG"));
-    if (saved) ::setenv("LANG", saved->c_str(), 1); else ::unsetenv("LANG");
+    if (saved)
+        ::setenv("LANG", saved->c_str(), 1);
+    else
+        ::unsetenv("LANG");
 }
 
 TEST(Spawn, FailuresNameTheCommandAndTheFolder) {
@@ -77,11 +80,13 @@ TEST(Spawn, FailuresNameTheCommandAndTheFolder) {
     };
     const Case cases[] = {
         {"missing shell", Launch{.folder = "/", .command = Command{"/nonexistent/zsh", {"-l"}}},
-         "pty: cannot start /nonexistent/zsh \"-l\" in /: execve /nonexistent/zsh failed: No such file or directory (os error 2)"},
+         "pty: cannot start /nonexistent/zsh \"-l\" in /: execve /nonexistent/zsh failed: No such file or directory "
+         "(os error 2)"},
         {"not executable", Launch{.folder = "/", .command = Command{plain.string(), {}}},
          fmt::format("pty: cannot start {0} in /: execve {0} failed: Permission denied (os error 13)", plain.string())},
         {"missing folder", Launch{.folder = "/no/such/folder", .command = Command{"/bin/sh", {}}},
-         "pty: cannot start /bin/sh in /no/such/folder: chdir /no/such/folder failed: No such file or directory (os error 2)"},
+         "pty: cannot start /bin/sh in /no/such/folder: chdir /no/such/folder failed: No such file or directory (os "
+         "error 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +193,8 @@ TEST_P(RealShell, ReportsFolderAndMarksAroundACommand) {
 
     // A failing command: C, D;1, and the next prompt.
     pty.sender().input(std::string_view("false\r"));
-    auto second = collect(rx, [](const auto& got) { return has_done(got, 1) && count(got, marks::Mark::Kind::Input) >= 1; });
+    auto second =
+        collect(rx, [](const auto& got) { return has_done(got, 1) && count(got, marks::Mark::Kind::Input) >= 1; });
     EXPECT_GE(count(second, marks::Mark::Kind::Output), 1u);
     EXPECT_TRUE(has_done(second, 1));
 
@@ -222,7 +228,8 @@ TEST_P(RealShell, ReportsFolderAndMarksAroundACommand) {
     pty.sender().input(std::string_view("exit\r"));
     auto last = collect(rx, [](const auto& got) {
         for (const auto& e : got) {
-            if (const auto* t = std::get_if<vt::Event>(&e); t && std::holds_alternative<vt::events::ChildExit>(*t)) return true;
+            if (const auto* t = std::get_if<vt::Event>(&e); t && std::holds_alternative<vt::events::ChildExit>(*t))
+                return true;
         }
         return false;
     });
@@ -269,8 +276,9 @@ TEST_P(RealShell, UserStartFilesStillRun) {
     auto spawned = spawn(std::move(*launch), 120, 24, 8, 16, vt::Options{});
     ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
     collect(spawned->events, [](const auto& got) { return count(got, marks::Mark::Kind::Input) >= 1; });
-    spawned->pty.sender().input(GetParam() == "fish" ? std::string_view("echo \"[$NUVO_T_ENV:$NUVO_T_RC:]\"\r")
-                                                     : std::string_view("echo \"[$NUVO_T_ENV:$NUVO_T_RC:$ZDOTDIR]\"\r"));
+    spawned->pty.sender().input(GetParam() == "fish"
+                                    ? std::string_view("echo \"[$NUVO_T_ENV:$NUVO_T_RC:]\"\r")
+                                    : std::string_view("echo \"[$NUVO_T_ENV:$NUVO_T_RC:$ZDOTDIR]\"\r"));
     collect(spawned->events, [](const auto& got) { return has_done(got, 0); });
     const std::string screen = screen_text(spawned->pty);
     EXPECT_NE(screen.find(expected), std::string::npos) << screen;
@@ -310,8 +318,7 @@ TEST(Pty, DroppingClosesTheSessionAndTheChannel) {
     // The reader thread hangs up and reaps the child; then every sender is gone.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!rx.is_closed() && std::chrono::steady_clock::now() < deadline) {
-        while (rx.try_recv()) {
-        }
+        while (rx.try_recv()) {}
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(rx.is_closed());
@@ -332,7 +339,8 @@ TEST(Pty, DroppingAfterTheLoopEndedOnlyLogsAtDebug) {
     std::optional<Pty> pty(std::move(spawned->pty));
     auto events = collect(rx, [](const auto& got) {
         for (const auto& e : got) {
-            if (const auto* t = std::get_if<vt::Event>(&e); t && std::holds_alternative<vt::events::Exit>(*t)) return true;
+            if (const auto* t = std::get_if<vt::Event>(&e); t && std::holds_alternative<vt::events::Exit>(*t))
+                return true;
         }
         return false;
     });

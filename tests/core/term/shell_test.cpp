@@ -25,7 +25,10 @@ World fake(std::map<std::string, std::string> env, std::string user_shell = "/bi
             if (it == env.end()) return std::nullopt;
             return it->second;
         },
-        .user = [user_shell] { return ui::Result<unix::User>(unix::User{"ann", "/home/ann", user_shell}); },
+        .user =
+            [user_shell] {
+                return ui::Result<unix::User>(unix::User{"ann", "/home/ann", user_shell});
+            },
         .program_path = [](std::string_view shell) -> ui::Result<std::string> {
             if (shell == "nosuch") return ui::fail("shell is \"nosuch\", which names no program");
             if (!shell.empty() && shell.front() == '/') return std::string(shell);
@@ -52,25 +55,69 @@ TEST(Launch, ByShell) {
     const std::string data = kIntegration.string();
     const Case cases[] = {
         {"login zsh", "", "/bin/zsh", {}, std::nullopt, {{"ZDOTDIR", zsh_dir}}, true, drop::Quote::Posix},
-        {"login zsh with the user's ZDOTDIR", "", "/bin/zsh", {{"ZDOTDIR", "/home/ann/.z"}}, std::nullopt,
-         {{"NUVO_ZSH_ZDOTDIR", "/home/ann/.z"}, {"ZDOTDIR", zsh_dir}}, true, drop::Quote::Posix},
-        {"login zsh with an empty ZDOTDIR", "", "/bin/zsh", {{"ZDOTDIR", ""}}, std::nullopt,
-         {{"NUVO_ZSH_ZDOTDIR", ""}, {"ZDOTDIR", zsh_dir}}, true, drop::Quote::Posix},
-        {"configured zsh keeps its command", "zsh", "/bin/bash", {}, pty::Command{"/usr/bin/zsh", {}},
-         {{"ZDOTDIR", zsh_dir}}, true, drop::Quote::Posix},
-        {"login bash", "", "/usr/bin/bash", {}, pty::Command{"/usr/bin/bash", {"--rcfile", rc}},
-         {{"NUVO_BASH_LOGIN", "1"}}, true, drop::Quote::Posix},
-        {"configured bash", "/bin/bash", "/bin/zsh", {}, pty::Command{"/bin/bash", {"--rcfile", rc}},
-         {{"NUVO_BASH_LOGIN", "1"}}, true, drop::Quote::Posix},
-        {"fish, name case folded, XDG_DATA_DIRS unset", "/usr/local/bin/Fish", "/bin/zsh", {},
+        {"login zsh with the user's ZDOTDIR",
+         "",
+         "/bin/zsh",
+         {{"ZDOTDIR", "/home/ann/.z"}},
+         std::nullopt,
+         {{"NUVO_ZSH_ZDOTDIR", "/home/ann/.z"}, {"ZDOTDIR", zsh_dir}},
+         true,
+         drop::Quote::Posix},
+        {"login zsh with an empty ZDOTDIR",
+         "",
+         "/bin/zsh",
+         {{"ZDOTDIR", ""}},
+         std::nullopt,
+         {{"NUVO_ZSH_ZDOTDIR", ""}, {"ZDOTDIR", zsh_dir}},
+         true,
+         drop::Quote::Posix},
+        {"configured zsh keeps its command",
+         "zsh",
+         "/bin/bash",
+         {},
+         pty::Command{"/usr/bin/zsh", {}},
+         {{"ZDOTDIR", zsh_dir}},
+         true,
+         drop::Quote::Posix},
+        {"login bash",
+         "",
+         "/usr/bin/bash",
+         {},
+         pty::Command{"/usr/bin/bash", {"--rcfile", rc}},
+         {{"NUVO_BASH_LOGIN", "1"}},
+         true,
+         drop::Quote::Posix},
+        {"configured bash",
+         "/bin/bash",
+         "/bin/zsh",
+         {},
+         pty::Command{"/bin/bash", {"--rcfile", rc}},
+         {{"NUVO_BASH_LOGIN", "1"}},
+         true,
+         drop::Quote::Posix},
+        {"fish, name case folded, XDG_DATA_DIRS unset",
+         "/usr/local/bin/Fish",
+         "/bin/zsh",
+         {},
          pty::Command{"/usr/local/bin/Fish", {}},
-         {{"XDG_DATA_DIRS", data + ":/usr/local/share:/usr/share"}, {"NUVO_FISH_XDG_DATA_DIRS", ""}}, true,
+         {{"XDG_DATA_DIRS", data + ":/usr/local/share:/usr/share"}, {"NUVO_FISH_XDG_DATA_DIRS", ""}},
+         true,
          drop::Quote::Posix},
-        {"fish, XDG_DATA_DIRS empty", "", "/usr/bin/fish", {{"XDG_DATA_DIRS", ""}}, std::nullopt,
-         {{"XDG_DATA_DIRS", data + ":/usr/local/share:/usr/share"}, {"NUVO_FISH_XDG_DATA_DIRS", ""}}, true,
+        {"fish, XDG_DATA_DIRS empty",
+         "",
+         "/usr/bin/fish",
+         {{"XDG_DATA_DIRS", ""}},
+         std::nullopt,
+         {{"XDG_DATA_DIRS", data + ":/usr/local/share:/usr/share"}, {"NUVO_FISH_XDG_DATA_DIRS", ""}},
+         true,
          drop::Quote::Posix},
-        {"fish, XDG_DATA_DIRS set", "", "/usr/bin/fish", {{"XDG_DATA_DIRS", "/opt/share"}}, std::nullopt,
-         {{"XDG_DATA_DIRS", data + ":/opt/share"}, {"NUVO_FISH_XDG_DATA_DIRS", "/opt/share"}}, true,
+        {"fish, XDG_DATA_DIRS set",
+         "",
+         "/usr/bin/fish",
+         {{"XDG_DATA_DIRS", "/opt/share"}},
+         std::nullopt,
+         {{"XDG_DATA_DIRS", data + ":/opt/share"}, {"NUVO_FISH_XDG_DATA_DIRS", "/opt/share"}},
+         true,
          drop::Quote::Posix},
         {"cmd", "cmd", "/bin/zsh", {}, pty::Command{"/usr/bin/cmd", {}}, {}, false, drop::Quote::Cmd},
         {"sh", "", "/bin/sh", {}, std::nullopt, {}, false, drop::Quote::Posix},
@@ -115,9 +162,10 @@ TEST(Launch, PowerShellArgumentsQuoteEveryQuoteCharacter) {
         ASSERT_EQ(args.size(), 6u);
         EXPECT_EQ((std::vector<std::string>(args.begin(), args.begin() + 5)),
                   (std::vector<std::string>{"-NoLogo", "-NoExit", "-ExecutionPolicy", "Bypass", "-Command"}));
-        EXPECT_EQ(args[5],
-                  "try { . '/data/it''s \xE2\x80\x99\xE2\x80\x99quoted\xE2\x80\x9B\xE2\x80\x9B/pwsh/nuvoterminal.ps1' } "
-                  "catch { [Console]::Error.WriteLine(\"NUVOTerminal: shell integration failed: $_\"); exit 1 }");
+        EXPECT_EQ(
+            args[5],
+            "try { . '/data/it''s \xE2\x80\x99\xE2\x80\x99quoted\xE2\x80\x9B\xE2\x80\x9B/pwsh/nuvoterminal.ps1' } "
+            "catch { [Console]::Error.WriteLine(\"NUVOTerminal: shell integration failed: $_\"); exit 1 }");
     }
 }
 
@@ -230,7 +278,10 @@ TEST_F(Install, InitInstallsAndPublishesTheFolder) {
     ::unsetenv("HOME");
     auto r = ShellIntegration::init(bare.app());
     for (int i = 0; i < 2; ++i) {
-        if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1); else ::unsetenv(names[i]);
+        if (saved[i])
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
     }
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().message(), "shell integration: the platform names no data folder");

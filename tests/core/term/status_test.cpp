@@ -19,7 +19,8 @@ TEST(StatusRead, FieldsRulesAndRefusals) {
     for (int i = 0; i < 683; ++i) msg_2049 += "QUFB";
     const Case cases[] = {
         {"state=working:progress=42:app=agent", report("", {.state = State::Working, .progress = 42, .app = "agent"})},
-        {"id=agent/t1:state=blocked:kind=question", report("agent/t1", {.state = State::Blocked, .kind = Kind::Question})},
+        {"id=agent/t1:state=blocked:kind=question",
+         report("agent/t1", {.state = State::Blocked, .kind = Kind::Question})},
         {"id=agent/t1:state=working:kind=question", report("agent/t1", {.state = State::Working})},
         {"state=blocked:kind=other", report("", {.state = State::Blocked})},
         {"state=done:progress=50", report("", {.state = State::Done})},

@@ -44,7 +44,12 @@ struct Fed {
 
 Fed feed_whole(std::string_view in) {
     Fed fed;
-    Tap tap([&](pty::PtyEvent e) { fed.events.push_back(text(e)); return true; }, 7);
+    Tap tap(
+        [&](pty::PtyEvent e) {
+            fed.events.push_back(text(e));
+            return true;
+        },
+        7);
     fed.out = tap.feed(in);
     fed.mode = tap.mouse_mode();
     return fed;
@@ -52,11 +57,13 @@ Fed feed_whole(std::string_view in) {
 
 Fed feed_bytewise(std::string_view in) {
     Fed fed;
-    Tap tap([&](pty::PtyEvent e) {
-        // Mouse modes are reported once per read, so split reads may report more steps.
-        if (!std::holds_alternative<mouse::MouseMode>(e)) fed.events.push_back(text(e));
-        return true;
-    }, 7);
+    Tap tap(
+        [&](pty::PtyEvent e) {
+            // Mouse modes are reported once per read, so split reads may report more steps.
+            if (!std::holds_alternative<mouse::MouseMode>(e)) fed.events.push_back(text(e));
+            return true;
+        },
+        7);
     for (char c : in) fed.out += tap.feed(std::string_view(&c, 1));
     fed.mode = tap.mouse_mode();
     return fed;
@@ -86,16 +93,17 @@ TEST(Tap, FindingsWholeAndSplit) {
     const Case cases[] = {
         {"title by ST", ESC + "]0;a;b" + ESC + "\\x", {"title a;b"}},
         {"title by BEL, trimmed", osc("2;  build; test  "), {"title build; test"}},
-        {"title push and pop", osc("2;one") + ESC + "[22;0t" + osc("2;two") + ESC + "[23t",
+        {"title push and pop",
+         osc("2;one") + ESC + "[22;0t" + osc("2;two") + ESC + "[23t",
          {"title one", "title two", "title one"}},
         {"private marker makes the push absent", osc("2;one") + ESC + "[?22t" + ESC + "[23t", {"title one"}},
         {"pop of an empty stack", ESC + "[23t", {}},
         {"33 parameters", osc("2;a") + ESC + "[22" + std::string(32, ';') + "t" + ESC + "[23t", {"title a"}},
-        {"32 parameters still count", osc("2;a") + ESC + "[22" + std::string(31, ';') + "t" + osc("2;b") + ESC + "[23t",
+        {"32 parameters still count",
+         osc("2;a") + ESC + "[22" + std::string(31, ';') + "t" + osc("2;b") + ESC + "[23t",
          {"title a", "title b", "title a"}},
         {"full reset", osc("2;t") + ESC + "[22t" + ESC + "c" + ESC + "[23t", {"title t", "reset"}},
-        {"mark", osc("133;A;click_events=1") + osc("133;D;2"),
-         {"prompt mark (click_events 1)", "done mark, status 2"}},
+        {"mark", osc("133;A;click_events=1") + osc("133;D;2"), {"prompt mark (click_events 1)", "done mark, status 2"}},
         {"status", osc("7501;state=working:progress=5"), {"status \"\" working 5%"}},
         {"status query", ESC + "]7501; ? " + ESC + "\\", {"status query"}},
         {"notification", osc("9;Build finished"), {"notification without id \"Build finished\""}},
@@ -110,7 +118,12 @@ TEST(Tap, FindingsWholeAndSplit) {
         {"folder not decoding to UTF-8", osc("7;file:///%ff"), {}},
         {"mouse modes in one read: one event", ESC + "[?1000;1006h" + ESC + "[?1003l", {"mouse 0 2"}},
         {"CAN aborts an OSC", ESC + "]2;x\x18", {"title x"}},
-        {"controls inside an OSC are counted but not kept", ESC + "]2;a\x01" "b" + BEL, {"title ab"}},
+        {"controls inside an OSC are counted but not kept",
+         ESC +
+             "]2;a\x01"
+             "b" +
+             BEL,
+         {"title ab"}},
         {"unknown OSCs and plain text", osc("52;c;aGk=") + "text" + osc("1337;x"), {}},
     };
     for (const auto& c : cases) {
@@ -121,7 +134,12 @@ TEST(Tap, FindingsWholeAndSplit) {
 
 TEST(Tap, MouseModeChangesAreReportedPerRead) {
     std::vector<std::string> got;
-    Tap tap([&](pty::PtyEvent e) { got.push_back(text(e)); return true; }, 7);
+    Tap tap(
+        [&](pty::PtyEvent e) {
+            got.push_back(text(e));
+            return true;
+        },
+        7);
     tap.feed(ESC + "[?1000;1006h");
     tap.feed(ESC + "[?1003l");
     tap.feed(ESC + "[?1000h");
@@ -190,7 +208,10 @@ TEST(Tap, AClosedViewStillGetsBytesFlowing) {
 
 TEST(Tap, PromptMarksBecomeRegionLinks) {
     Fed fed = feed_whole(osc("133;A") + "$ ");
-    EXPECT_EQ(fed.out, ESC + "]8;id=\x7f" "1;\x7f" + BEL + "$ ");
+    EXPECT_EQ(fed.out, ESC +
+                           "]8;id=\x7f"
+                           "1;\x7f" +
+                           BEL + "$ ");
 }
 
 // A pseudo-terminal double that hands out prepared chunks.
@@ -223,7 +244,8 @@ private:
 TEST(Tapped, ReadsOnlyWithRoomForThePromptPass) {
     auto chunks = std::make_unique<Chunks>(std::deque<std::string>{"hello"});
     Chunks* raw = chunks.get();
-    Tapped tapped(std::move(chunks), [](pty::PtyEvent) { return true; }, 1);
+    Tapped tapped(
+        std::move(chunks), [](pty::PtyEvent) { return true; }, 1);
 
     std::vector<std::uint8_t> small(4600);  // 4600 - 4128 < 517
     auto got = tapped.read(small);
@@ -256,11 +278,51 @@ namespace {
 // Streams made of the pieces the scanners care about, split at random points:
 // the findings and the bytes for the engine must not depend on where reads end.
 TEST(Tap, HostileStreamsGiveTheSameFindingsHoweverSplit) {
-    const std::vector<std::string> pieces = {
-        "\x1b", "]", "[", "?", "\x07", "\\", "\x18", "\x1a", "c", "t", ";", ":", "22", "23", "1000", "1006h", "l",
-        "0;", "2;", "7;file:///tmp/", "%2", "%zz", "133;", "A", "B", "C", "D;", "8;;", "https://x/", "7501;",
-        "state=working", "title=aGk", "9;", "4;1;", "777;notify;", "99;", "i=1:d=0;", "e=1;", "SGV", "sbG8=", "\xff",
-        "\xc3", "\x7f", "text ", "\r\n"};
+    const std::vector<std::string> pieces = {"\x1b",
+                                             "]",
+                                             "[",
+                                             "?",
+                                             "\x07",
+                                             "\\",
+                                             "\x18",
+                                             "\x1a",
+                                             "c",
+                                             "t",
+                                             ";",
+                                             ":",
+                                             "22",
+                                             "23",
+                                             "1000",
+                                             "1006h",
+                                             "l",
+                                             "0;",
+                                             "2;",
+                                             "7;file:///tmp/",
+                                             "%2",
+                                             "%zz",
+                                             "133;",
+                                             "A",
+                                             "B",
+                                             "C",
+                                             "D;",
+                                             "8;;",
+                                             "https://x/",
+                                             "7501;",
+                                             "state=working",
+                                             "title=aGk",
+                                             "9;",
+                                             "4;1;",
+                                             "777;notify;",
+                                             "99;",
+                                             "i=1:d=0;",
+                                             "e=1;",
+                                             "SGV",
+                                             "sbG8=",
+                                             "\xff",
+                                             "\xc3",
+                                             "\x7f",
+                                             "text ",
+                                             "\r\n"};
     std::mt19937 rng(20261212);
     for (int round = 0; round < 300; ++round) {
         std::string in;

@@ -70,7 +70,8 @@ TEST(Spawn, RunsTheCommandInItsFolderWithTheEnvironment) {
 
 TEST(Spawn, ChildGetsDefaultSignalsAnEmptyMaskAndNoDescriptorsOfOurs) {
     // The terminal ignores SIGPIPE and may block signals on its threads; its children must not inherit either.
-    struct sigaction ignore {}, old_pipe {};
+    struct sigaction ignore {
+    }, old_pipe{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &old_pipe);
     sigset_t block, old_mask;
@@ -97,10 +98,14 @@ TEST(Spawn, LoginRouteStartsTheUsersShellAsALoginShell) {
     auto user = User::find();
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(login_command(*user), (pty::Command{"/bin/sh", {"-sh"}}));
-    EXPECT_EQ(login_command(User{"a", "/h", "/opt/homebrew/bin/fish"}), (pty::Command{"/opt/homebrew/bin/fish", {"-fish"}}));
+    EXPECT_EQ(login_command(User{"a", "/h", "/opt/homebrew/bin/fish"}),
+              (pty::Command{"/opt/homebrew/bin/fish", {"-fish"}}));
 
     auto pty = spawn(std::nullopt, "/", {}, WindowSize{24, 80, 8, 16});
-    if (shell) ::setenv("SHELL", saved.c_str(), 1); else ::unsetenv("SHELL");
+    if (shell)
+        ::setenv("SHELL", saved.c_str(), 1);
+    else
+        ::unsetenv("SHELL");
     ASSERT_TRUE(pty.has_value()) << pty.error().alternate();
     // $0 of a login shell begins with a dash.
     const std::string cmd = "echo \"zero=$0\"; exit\n";
@@ -124,9 +129,18 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
         std::string error;
     };
     const Case cases[] = {
-        {"missing program", {"/nonexistent/shell", {}}, "/", "execve /nonexistent/shell failed: No such file or directory (os error 2)"},
-        {"not executable", {plain.string(), {}}, "/", "execve " + plain.string() + " failed: Permission denied (os error 13)"},
-        {"missing folder", {"/bin/sh", {}}, "/nonexistent-folder", "chdir /nonexistent-folder failed: No such file or directory (os error 2)"},
+        {"missing program",
+         {"/nonexistent/shell", {}},
+         "/",
+         "execve /nonexistent/shell failed: No such file or directory (os error 2)"},
+        {"not executable",
+         {plain.string(), {}},
+         "/",
+         "execve " + plain.string() + " failed: Permission denied (os error 13)"},
+        {"missing folder",
+         {"/bin/sh", {}},
+         "/nonexistent-folder",
+         "chdir /nonexistent-folder failed: No such file or directory (os error 2)"},
         {"folder with a NUL", {"/bin/sh", {}}, std::string("/tmp\0x", 6), "the folder holds a NUL byte"},
     };
     for (const auto& c : cases) {
@@ -182,7 +196,10 @@ TEST(User, EnvironmentFirstThenPasswordEntry) {
     ::unsetenv("SHELL");
     auto partial = User::find();
     for (int i = 0; i < 3; ++i) {
-        if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1); else ::unsetenv(names[i]);
+        if (saved[i])
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i]);
     }
     ASSERT_TRUE(all.has_value());
     EXPECT_EQ(all->name, "someone");

@@ -48,8 +48,10 @@ protected:
         window = d.main_window();
         ASSERT_NE(window, nullptr);
         d.app().set_global(term::notices::Desk{
-            .show = [desk = desk](const std::string& id, const std::string& title,
-                                  const std::string& body) { desk->shown.push_back({id, title, body}); },
+            .show =
+                [desk = desk](const std::string& id, const std::string& title, const std::string& body) {
+                    desk->shown.push_back({id, title, body});
+                },
             .dismiss = [desk = desk](const std::string& id) { desk->dismissed.push_back(id); },
         });
     }
@@ -60,15 +62,13 @@ protected:
         EXPECT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
         view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
         subscriptions.push_back(d.app().subscribe<term::TerminalEvent>(
-            view, [this](ui::Entity<term::TerminalView>, const term::TerminalEvent& e, ui::App&) {
-                emitted.push_back(e);
-            }));
+            view,
+            [this](ui::Entity<term::TerminalView>, const term::TerminalEvent& e, ui::App&) { emitted.push_back(e); }));
         return view;
     }
     void apply(const ui::Entity<term::TerminalView>& view, std::vector<Ev> batch) {
-        view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) {
-            v.apply(std::move(batch), cx);
-        });
+        view.update(d.app(),
+                    [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.apply(std::move(batch), cx); });
         d.test_app().run_until_parked();
     }
     std::vector<std::optional<State>> statuses() const {
@@ -78,9 +78,7 @@ protected:
         }
         return out;
     }
-    std::string pid_of(const ui::Entity<term::TerminalView>& view) {
-        return std::to_string(view.read(d.app()).pid());
-    }
+    std::string pid_of(const ui::Entity<term::TerminalView>& view) { return std::to_string(view.read(d.app()).pid()); }
     // The echo of `bytes` as the terminal shows it: ESC as "^[".
     static std::string echo(std::string_view bytes) {
         std::string out;
@@ -105,7 +103,9 @@ protected:
 };
 
 Ev mark(Mark m) { return Ev{m}; }
-Ev report(std::string id, Record record) { return Ev{term::status::Status{term::status::Report{std::move(id), record}}}; }
+Ev report(std::string id, Record record) {
+    return Ev{term::status::Status{term::status::Report{std::move(id), record}}};
+}
 Ev ask(term::notify::Ask a) { return Ev{std::move(a)}; }
 
 TEST_F(Events, PromptMarksMoveThePromptPhase) {
@@ -182,8 +182,8 @@ TEST_F(Events, EqualEndsAreLoggedOnceAndEachStartedCommandPosts) {
     // The second command ends within 3 s of the first: held back.
     apply(view, {mark(Mark::output()), mark(Mark::done(std::nullopt))});
     EXPECT_EQ(desk->shown.size(), 2u);
-    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: its last command ended with no status",
-                                                          pid_of(view))));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Info, fmt::format("terminal {}: its last command ended with no status", pid_of(view))));
     EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: posted within 3 s, so it posts no "
                                                           "\"Command finished\"",
                                                           pid_of(view))));
@@ -305,9 +305,9 @@ TEST_F(Events, ColourQueriesAnswerFromTheSchemeAndTheProgramsTable) {
     auto query = [&](std::size_t index) {
         answered.reset();
         apply(view, {Ev{vt::Event{vt::events::ColorRequest{index, [&](vt::Rgb c) {
-                                                                  answered = c;
-                                                                  return std::string();
-                                                              }}}}});
+                                                               answered = c;
+                                                               return std::string();
+                                                           }}}}});
         return answered;
     };
     EXPECT_EQ(query(256), rgb(scheme.foreground));
@@ -335,9 +335,9 @@ TEST_F(Events, ClipboardWritesOfBothTargetsReachTheClipboardAndReadsAreRefused) 
 
     bool read = false;
     apply(view, {Ev{vt::Event{vt::events::ClipboardLoad{vt::ClipboardType::Clipboard, [&](std::string_view) {
-                                                             read = true;
-                                                             return std::string("leak");
-                                                         }}}}});
+                                                            read = true;
+                                                            return std::string("leak");
+                                                        }}}}});
     EXPECT_FALSE(read);
     EXPECT_TRUE(log.has(ui::log::Level::Error, fmt::format("terminal {}: a clipboard read arrived though OSC 52 "
                                                            "reads are off",
@@ -382,8 +382,8 @@ TEST_F(Events, FittingClampsAndResizesOnlyOnChange) {
         auto term = view.read(d.app()).pty().term()->lock();
         EXPECT_EQ(term->columns(), c.want_columns);
         EXPECT_EQ(term->screen_lines(), c.want_rows);
-        EXPECT_EQ(log.has(ui::log::Level::Debug, fmt::format("terminal {}: {} by {}", view.read(d.app()).pid(),
-                                                             c.want_columns, c.want_rows)),
+        EXPECT_EQ(log.has(ui::log::Level::Debug,
+                          fmt::format("terminal {}: {} by {}", view.read(d.app()).pid(), c.want_columns, c.want_rows)),
                   c.changed);
     }
 }

@@ -79,8 +79,10 @@ TEST_F(Find, TypingSearchesAndTheKeysAndButtonsStepWithWrapAround) {
     };
     const Step steps[] = {
         {"enter goes to the older match", [&] { pw->simulate_input(key("enter")); }, 3},
-        {"shift-enter goes to the newer match", [&] { pw->simulate_input(key("enter", std::nullopt, {.shift = true})); }, 4},
-        {"shift-enter wraps to the oldest", [&] { pw->simulate_input(key("enter", std::nullopt, {.shift = true})); }, 0},
+        {"shift-enter goes to the newer match",
+         [&] { pw->simulate_input(key("enter", std::nullopt, {.shift = true})); }, 4},
+        {"shift-enter wraps to the oldest", [&] { pw->simulate_input(key("enter", std::nullopt, {.shift = true})); },
+         0},
         {"enter wraps to the newest", [&] { pw->simulate_input(key("enter")); }, 4},
         {"the next button wraps too", [&] { click(*button("find.next")); }, 0},
         {"the previous button", [&] { click(*button("find.previous")); }, 4},

@@ -168,8 +168,8 @@ TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
     settle();
     pw->simulate_input(key("a", "a", cmd()));
     settle();
-    EXPECT_TRUE(log.has(ui::log::Level::Debug,
-                        fmt::format("terminal {}: nothing to select", empty.read(d.app()).pid())));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Debug, fmt::format("terminal {}: nothing to select", empty.read(d.app()).pid())));
     {
         auto term = empty.read(d.app()).pty().term()->lock();
         EXPECT_FALSE(term->selection());

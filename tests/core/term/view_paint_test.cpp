@@ -8,13 +8,13 @@
 
 #include "core/app/desktop.h"
 #include "core/term/view_fixture.h"
+#include "src/settings/store.h"
 #include "src/term/fonts.h"
 #include "src/term/paint.h"
-#include "ui/text/text_system.h"
-#include "src/settings/store.h"
 #include "src/term/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
+#include "ui/text/text_system.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -30,9 +30,8 @@ TEST(Paint, ARunOfCellsWithOneBackgroundIsOneRectangle) {
     auto window = d.main_window();
     ASSERT_NE(window, nullptr);
     auto view = d.add_session("/bin/sh", {"-c", "printf '\\033[41m     \\033[42m   \\033[0m done\\n'; exec cat"});
-    d.workspace(*window).update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
-        w.select(1, *window, cx);
-    });
+    d.workspace(*window).update(
+        d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.select(1, *window, cx); });
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("done") != std::string::npos; }));
     window->refresh();
     window->draw();
@@ -103,19 +102,49 @@ TEST_F(Pixels, TheCursorInEachShape) {
     };
     const std::string wide = "\\344\\270\\226\\b\\b";  // U+4E16, then back onto it
     const Case cases[] = {
-        {"steady block", "\\033[2 qready", vt::CursorShape::Block, 5, true,
-         {{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.95f}}, {{1.5f, 0.5f}}},
-        {"steady underline", "\\033[4 qready", vt::CursorShape::Underline, 5, true, {{0.5f, 0.99f}},
+        {"steady block",
+         "\\033[2 qready",
+         vt::CursorShape::Block,
+         5,
+         true,
+         {{0.5f, 0.5f}, {0.05f, 0.05f}, {0.95f, 0.95f}},
+         {{1.5f, 0.5f}}},
+        {"steady underline",
+         "\\033[4 qready",
+         vt::CursorShape::Underline,
+         5,
+         true,
+         {{0.5f, 0.99f}},
          {{0.5f, 0.5f}, {0.5f, 0.05f}, {1.5f, 0.99f}}},
         {"steady bar", "\\033[6 qready", vt::CursorShape::Beam, 5, true, {{0.0f, 0.5f}}, {{0.5f, 0.5f}, {0.95f, 0.5f}}},
-        {"a bar in an inactive window is a hollow block", "\\033[6 qready", vt::CursorShape::Beam, 5, false,
-         {{0.0f, 0.5f}, {0.5f, 0.0f}, {0.99f, 0.5f}, {0.5f, 0.99f}}, {{0.5f, 0.5f}}},
-        {"a block on a wide character covers two cells", "\\033[2 q" + wide, vt::CursorShape::Block, 0, true,
-         {{0.05f, 0.02f}, {1.5f, 0.02f}, {1.95f, 0.98f}}, {{2.5f, 0.5f}}},
-        {"an underline on a wide character is two cells long", "\\033[4 q" + wide, vt::CursorShape::Underline, 0,
-         true, {{0.5f, 0.99f}, {1.5f, 0.99f}}, {{2.5f, 0.99f}}},
-        {"a bar on a wide character stays one bar", "\\033[6 q" + wide, vt::CursorShape::Beam, 0, true,
-         {{0.0f, 0.5f}}, {{1.5f, 0.02f}, {1.5f, 0.98f}}},
+        {"a bar in an inactive window is a hollow block",
+         "\\033[6 qready",
+         vt::CursorShape::Beam,
+         5,
+         false,
+         {{0.0f, 0.5f}, {0.5f, 0.0f}, {0.99f, 0.5f}, {0.5f, 0.99f}},
+         {{0.5f, 0.5f}}},
+        {"a block on a wide character covers two cells",
+         "\\033[2 q" + wide,
+         vt::CursorShape::Block,
+         0,
+         true,
+         {{0.05f, 0.02f}, {1.5f, 0.02f}, {1.95f, 0.98f}},
+         {{2.5f, 0.5f}}},
+        {"an underline on a wide character is two cells long",
+         "\\033[4 q" + wide,
+         vt::CursorShape::Underline,
+         0,
+         true,
+         {{0.5f, 0.99f}, {1.5f, 0.99f}},
+         {{2.5f, 0.99f}}},
+        {"a bar on a wide character stays one bar",
+         "\\033[6 q" + wide,
+         vt::CursorShape::Beam,
+         0,
+         true,
+         {{0.0f, 0.5f}},
+         {{1.5f, 0.02f}, {1.5f, 0.98f}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,9 +193,9 @@ TEST_F(Pixels, UnderlineKinds) {
     struct Case {
         const char* name;
         const char* sgr;
-        int runs_down;      // separate red runs down the middle of a cell
-        bool dots;          // red, gap, red along the line
-        bool half_dashes;   // red for the first half of a cell only
+        int runs_down;     // separate red runs down the middle of a cell
+        bool dots;         // red, gap, red along the line
+        bool half_dashes;  // red for the first half of a cell only
     };
     const Case cases[] = {
         {"single", "4:1", 1, false, false},
@@ -229,8 +258,7 @@ TEST_F(Pixels, AProgramsDefaultBackgroundFillsTheTerminal) {
             if (!quad) continue;
             const auto& b = quad->background;
             if (std::abs(b.r - 0x12 / 255.0f) < 2e-3 && std::abs(b.g - 0x34 / 255.0f) < 2e-3 &&
-                std::abs(b.b - 0x56 / 255.0f) < 2e-3 && std::abs(b.a - 0.5f) < 1e-3 &&
-                quad->bounds.size.width > 100)
+                std::abs(b.b - 0x56 / 255.0f) < 2e-3 && std::abs(b.a - 0.5f) < 1e-3 && quad->bounds.size.width > 100)
                 ++n;
         }
         return n;

@@ -39,8 +39,8 @@ TEST_F(Pump, AForegroundQueryIsAnsweredWithTheSchemesForeground) {
     };
     std::string want = fmt::format("^[]10;rgb:{}/{}/{}", hex(fg.r), hex(fg.g), hex(fg.b));
     auto view = d.add_session("/bin/sh", {"-c", "printf '\\033]10;?\\007'; exec cat"});
-    EXPECT_TRUE(d.run_until([&] { return d.screen(view).find(want) != std::string::npos; }))
-        << want << "\n" << d.screen(view);
+    EXPECT_TRUE(d.run_until([&] { return d.screen(view).find(want) != std::string::npos; })) << want << "\n"
+                                                                                             << d.screen(view);
 }
 
 TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
@@ -64,18 +64,18 @@ TEST_F(Pump, TheProgramsExitComesAfterItsLastOutput) {
     // The exit reaches the workspace only once everything the program wrote is on the grid.
     std::optional<int> status;
     std::string screen_at_exit;
-    auto view = d.start_session("/bin/sh", {"-c", "i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; "
-                                                "printf last-words; exit 3"});
+    auto view = d.start_session("/bin/sh", {"-c",
+                                            "i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; "
+                                            "printf last-words; exit 3"});
     auto watch = d.app().subscribe<term::TerminalEvent>(
         view, [&](ui::Entity<term::TerminalView> v, const term::TerminalEvent& e, ui::App& app) {
             if (auto* exited = std::get_if<term::view::events::Exited>(&e)) {
                 status = exited->status;
                 auto term = v.read(app).pty().term()->lock();
-                screen_at_exit = term->text_between(
-                    vt::Point{vt::Line{0}, vt::Column{0}},
-                    vt::Point{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1},
-                              vt::Column{term->columns() - 1}},
-                    false);
+                screen_at_exit = term->text_between(vt::Point{vt::Line{0}, vt::Column{0}},
+                                                    vt::Point{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1},
+                                                              vt::Column{term->columns() - 1}},
+                                                    false);
             }
         });
     ASSERT_TRUE(d.run_until([&] { return status.has_value(); }));

@@ -42,8 +42,10 @@ protected:
 TEST_F(RealShell, TypedKeysReachTheShellAndItsOutputTheGrid) {
     // The grid is fitted to the window at the first frame.
     ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != 80; }));
-    ASSERT_TRUE(d.run_until([&] { return screen(d.app(), view).find('$') != std::string::npos ||
-                                         screen(d.app(), view).find('#') != std::string::npos; }));
+    ASSERT_TRUE(d.run_until([&] {
+        return screen(d.app(), view).find('$') != std::string::npos ||
+               screen(d.app(), view).find('#') != std::string::npos;
+    }));
     type_keys(*pw, "echo hel''lo\n");
     // The echoed command line holds the quotes; only the output has the word whole.
     EXPECT_TRUE(d.run_until([&] {

@@ -1,5 +1,5 @@
-#include "src/themes/active.h"
 #include "src/themes/chrome.h"
+#include "src/themes/active.h"
 
 #include <gtest/gtest.h>
 
@@ -126,9 +126,8 @@ TEST(ChromePalette, KitThemesKeepTheKitPalette) {
 class Chrome : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("nuvo-chrome-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("nuvo-chrome-" + std::to_string(::getpid()) + "-" +
+                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         Theme::init(t.app());
         ASSERT_TRUE(SettingsStore::init_at(t.app(), root_ / "settings.json",

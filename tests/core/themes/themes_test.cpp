@@ -1,5 +1,5 @@
-#include "src/themes/texts.h"
 #include "src/themes/themes.h"
+#include "src/themes/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,20 @@ std::string hex_of(ui::Hsla c) {
 TEST(Themes, ListOrderAndKitThemes) {
     const auto& list = all();
     ASSERT_EQ(list.size(), 14u);
-    const char* ids[] = {"nuvo-dark",   "nuvo-light",   "catppuccin-mocha", "catppuccin-macchiato", "catppuccin-frappe",
-                         "catppuccin-latte", "tokyo-night", "dracula", "nord", "gruvbox-dark", "rose-pine",
-                         "solarized-light", "one-light", "kanagawa-wave"};
+    const char* ids[] = {"nuvo-dark",
+                         "nuvo-light",
+                         "catppuccin-mocha",
+                         "catppuccin-macchiato",
+                         "catppuccin-frappe",
+                         "catppuccin-latte",
+                         "tokyo-night",
+                         "dracula",
+                         "nord",
+                         "gruvbox-dark",
+                         "rose-pine",
+                         "solarized-light",
+                         "one-light",
+                         "kanagawa-wave"};
     for (std::size_t i = 0; i < 14; ++i) EXPECT_EQ(list[i].id, ids[i]);
     EXPECT_EQ(list[4].name, "Catppuccin Frappé");
     EXPECT_EQ(list[10].name, "Rosé Pine");
@@ -58,8 +69,8 @@ TEST(Themes, KnownIsExactAndCaseSensitive) {
         const char* id;
         bool known;
     };
-    const Case cases[] = {{"catppuccin-mocha", true}, {"nuvo-dark", true},  {"Catppuccin-mocha", false},
-                          {"", false},                {" dracula", false}, {"dracula ", false}};
+    const Case cases[] = {{"catppuccin-mocha", true}, {"nuvo-dark", true}, {"Catppuccin-mocha", false}, {"", false},
+                          {" dracula", false},        {"dracula ", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(known(c.id), c.known);
@@ -76,7 +87,10 @@ TEST(Themes, BundledTextsGiveTheirColours) {
     };
     const Case cases[] = {
         {"catppuccin-mocha", {"#1e1e2e", "#cdd6f4", "#f5e0dc", "#1e1e2e", "#f5e0dc", "#1e1e2e"}, "#45475a", "#a6adc8"},
-        {"catppuccin-macchiato", {"#24273a", "#cad3f5", "#f4dbd6", "#24273a", "#f4dbd6", "#24273a"}, "#494d64", "#a5adcb"},
+        {"catppuccin-macchiato",
+         {"#24273a", "#cad3f5", "#f4dbd6", "#24273a", "#f4dbd6", "#24273a"},
+         "#494d64",
+         "#a5adcb"},
         {"catppuccin-frappe", {"#303446", "#c6d0f5", "#f2d5cf", "#303446", "#f2d5cf", "#303446"}, "#51576d", "#a5adce"},
         {"catppuccin-latte", {"#eff1f5", "#4c4f69", "#dc8a78", "#eff1f5", "#dc8a78", "#eff1f5"}, "#bcc0cc", "#6c6f85"},
         {"tokyo-night", {"#1a1b26", "#c0caf5", "#c0caf5", "#15161e", "#33467c", "#c0caf5"}, "#15161e", "#c0caf5"},
@@ -150,7 +164,8 @@ TEST(ThemeText, ErrorsInOrder) {
         {"palette without index", text_with("", "palette = #ffffff\n"), "no index in `palette = #ffffff`"},
         {"index 16", text_with("", "palette = 16=#ffffff\n"), "palette index 16 past 15"},
         {"index x", text_with("", "palette = x=#ffffff\n"), "`palette = x=#ffffff`: invalid digit found in string"},
-        {"empty index", text_with("", "palette = =#ffffff\n"), "`palette = =#ffffff`: cannot parse integer from empty string"},
+        {"empty index", text_with("", "palette = =#ffffff\n"),
+         "`palette = =#ffffff`: cannot parse integer from empty string"},
         {"huge index", text_with("", "palette = 99999999999999999999=#ffffff\n"),
          "`palette = 99999999999999999999=#ffffff`: number too large to fit in target type"},
         {"short colour", text_with("", "background = #FFF\n"), "`#FFF` is not #rrggbb"},

@@ -70,7 +70,8 @@ TEST(Entity, NotificationsAndEventsArriveAfterTheOutermostUpdate) {
     auto sub = t.app().subscribe<Changed>(counter, [&](Entity<Counter>, const Changed& e, ui::App&) {
         log.push_back("changed " + std::to_string(e.to));
     });
-    auto other = t.app().subscribe<Other>(counter, [&](Entity<Counter>, const Other&, ui::App&) { log.push_back("other"); });
+    auto other =
+        t.app().subscribe<Other>(counter, [&](Entity<Counter>, const Other&, ui::App&) { log.push_back("other"); });
 
     t.app().update([&](ui::App& app) {
         counter.update(app, [&](Counter& c, Context<Counter>& cx) {
@@ -132,8 +133,8 @@ TEST(Subscription, EndsWhenDroppedOrWhenItsOwnerIsReleased) {
         l.subscriptions.push_back(cx.observe(counter, [](Listener& self, Entity<Counter> c, Context<Listener>& cx) {
             self.heard.push_back("notify " + std::to_string(c.read(cx).value));
         }));
-        l.subscriptions.push_back(cx.subscribe<Changed>(
-            counter, [](Listener& self, Entity<Counter>, const Changed& e, Context<Listener>&) {
+        l.subscriptions.push_back(
+            cx.subscribe<Changed>(counter, [](Listener& self, Entity<Counter>, const Changed& e, Context<Listener>&) {
                 self.heard.push_back("event " + std::to_string(e.to));
             }));
         return l;
@@ -226,11 +227,10 @@ TEST(Entity, ContextGivesItsOwnHandle) {
 TEST(EntityDeathTest, UpdatingAnEntityInsideItsOwnUpdateStops) {
     TestApp t;
     auto counter = t.app().new_entity<Counter>([](Context<Counter>&) { return Counter{}; });
-    EXPECT_DEATH(counter.update(t.app(),
-                                [&](Counter&, Context<Counter>& cx) {
-                                    counter.update(cx, [](Counter&, Context<Counter>&) {});
-                                }),
-                 "is updated while it is being updated");
+    EXPECT_DEATH(
+        counter.update(t.app(),
+                       [&](Counter&, Context<Counter>& cx) { counter.update(cx, [](Counter&, Context<Counter>&) {}); }),
+        "is updated while it is being updated");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "ui/app/error.h"
 #include "ui/app/log.h"
+#include "ui/app/error.h"
 
 #include <gtest/gtest.h>
 

@@ -92,8 +92,8 @@ TEST(Task, TimersFireInDeadlineOrderAtTheirOwnInstant) {
     at(3, 100ms);
     at(4, 200ms);
     t.advance_clock(1s);
-    EXPECT_EQ(fired, (std::vector<std::pair<int, std::chrono::milliseconds>>{
-                         {2, 100ms}, {3, 100ms}, {4, 200ms}, {1, 300ms}}));
+    EXPECT_EQ(fired,
+              (std::vector<std::pair<int, std::chrono::milliseconds>>{{2, 100ms}, {3, 100ms}, {4, 200ms}, {1, 300ms}}));
 }
 
 TEST(Task, CancellingAWaitingCoroutineDestroysItsFrame) {

@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
-#include "ui/app/log.h"
 #include "ui/gpu/scene.h"
 
 namespace ui::sdl {
@@ -90,8 +90,7 @@ public:
             if (c == '/' || c == ':') c = '_';
         fd_ = ::open(("/tmp/nuvo-desktop-test" + display + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
     }
     ~DisplayTurn() {
         if (fd_ >= 0) ::close(fd_);

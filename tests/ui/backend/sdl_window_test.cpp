@@ -62,7 +62,8 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     EXPECT_GE(frames, 1);
     EXPECT_EQ(w.content_size(), (Size{320, 200}));
 
-    if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0", "ctrl+b"}) != 0)
+    if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0",
+             "ctrl+b"}) != 0)
         GTEST_SKIP() << "xdotool could not reach the window";
     // Events arrive through the X server; pump until the key shows up (bounded).
     for (int i = 0; i < 500 && keys.empty(); ++i) {

@@ -18,10 +18,14 @@ TEST(Folders, FollowXdgVariablesAndIgnoreRelativeOnes) {
         Folders expected;
     };
     const Case cases[] = {
-        {"defaults", {{"HOME", "/home/ada"}}, {"/home/ada", "/home/ada/.config", "/home/ada/.local/share", "/home/ada/.cache"}},
-        {"variables", {{"HOME", "/home/ada/"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/c"}},
+        {"defaults",
+         {{"HOME", "/home/ada"}},
+         {"/home/ada", "/home/ada/.config", "/home/ada/.local/share", "/home/ada/.cache"}},
+        {"variables",
+         {{"HOME", "/home/ada/"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/c"}},
          {"/home/ada", "/cfg", "/data", "/c"}},
-        {"relative and empty values are ignored", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", ""}},
+        {"relative and empty values are ignored",
+         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", ""}},
          {"/h", "/h/.config", "/h/.local/share", "/h/.cache"}},
     };
     for (const auto& c : cases) {

@@ -83,8 +83,8 @@ struct Server {
     GDBusConnection* bus = nullptr;
     bool owned = false;
 
-    static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                       GVariant* params, GDBusMethodInvocation* invocation, gpointer p) {
+    static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant* params,
+                       GDBusMethodInvocation* invocation, gpointer p) {
         auto* s = static_cast<Server*>(p);
         std::lock_guard lock(s->mutex);
         if (std::string_view(name) == "Notify") {

@@ -22,9 +22,8 @@ struct Log {
 // outer (0,0 400x300) > inner (100,100 100x100) > leaf (120,120 20x20)
 Div& listen(Div& d, Log& log, const char* name, bool stop) {
     return d
-        .capture_any_mouse_down([&log, name](const MouseDownEvent&, Window&, App&) {
-            log.add(std::string("capture ") + name);
-        })
+        .capture_any_mouse_down(
+            [&log, name](const MouseDownEvent&, Window&, App&) { log.add(std::string("capture ") + name); })
         .on_any_mouse_down([&log, name, stop](const MouseDownEvent&, Window& w, App&) {
             log.add(std::string("bubble ") + name);
             if (stop) w.stop_propagation();
@@ -74,9 +73,8 @@ TEST(Dispatch, ABlockingOverlayHidesWhatIsBelow) {
         return div()
             .size_full()
             .relative()
-            .child(div().id("below").size_full().on_any_mouse_down([&](const MouseDownEvent&, Window&, App&) {
-                log.add("below");
-            }))
+            .child(div().id("below").size_full().on_any_mouse_down(
+                [&](const MouseDownEvent&, Window&, App&) { log.add("below"); }))
             .child(div().absolute().inset(px(0)).block_mouse().on_any_mouse_down(
                 [&](const MouseDownEvent&, Window&, App&) { log.add("overlay"); }));
     });
@@ -90,9 +88,8 @@ TEST(Dispatch, ClickNeedsPressAndReleaseOnTheSameElementAndCarriesTheCount) {
     f.render([&](Window&, App&) -> AnyElement {
         return div()
             .flex()
-            .child(div().id("a").size(px(50)).on_click([&](const ClickEvent& e, Window&, App&) {
-                clicks.push_back(e.click_count());
-            }))
+            .child(div().id("a").size(px(50)).on_click(
+                [&](const ClickEvent& e, Window&, App&) { clicks.push_back(e.click_count()); }))
             .child(div().id("b").size(px(50)));
     });
     f.click({10, 10});
@@ -153,9 +150,8 @@ TEST(Dispatch, DragCarriesATypedPayloadToMoveListenersAndTheDropTarget) {
                        .id("target")
                        .size(px(50))
                        .on_drop<Other>([&](const Other&, Window&, App&) { log.push_back("wrong type"); })
-                       .on_drop<Row>([&](const Row& r, Window&, App&) {
-                           log.push_back("dropped " + std::to_string(r.index));
-                       }));
+                       .on_drop<Row>(
+                           [&](const Row& r, Window&, App&) { log.push_back("dropped " + std::to_string(r.index)); }));
     });
     f.down({10, 10});
     f.move({11, 10}, MouseButton::Left);  // within the threshold: no drag yet
@@ -199,14 +195,8 @@ TEST(Dispatch, ShiftTurnsTheWheelSideways) {
     WindowFixture f;
     ScrollHandle handle;
     f.render([&](Window&, App&) -> AnyElement {
-        return div().child(div()
-                               .id("strip")
-                               .w(px(100))
-                               .h(px(30))
-                               .flex()
-                               .overflow_x_scroll()
-                               .track_scroll(handle)
-                               .child(div().w(px(300)).h(px(30)).flex_shrink_0()));
+        return div().child(div().id("strip").w(px(100)).h(px(30)).flex().overflow_x_scroll().track_scroll(handle).child(
+            div().w(px(300)).h(px(30)).flex_shrink_0()));
     });
     f.send(ScrollWheelEvent{{50, 10}, {0, 40}, true, {}});
     EXPECT_EQ(handle.offset(), (Point{0, 0}));  // a vertical wheel does not move a sideways strip
@@ -239,12 +229,10 @@ TEST(Dispatch, KeysResolveInTheFocusedContextsThenReachListeners) {
     f.render([&](Window&, App&) -> AnyElement {
         return div()
             .key_context("Workspace")
-            .on_key_down([&](const KeyDownEvent& e, Window&, App&) { log.push_back("workspace key " + e.keystroke.key); })
-            .child(div()
-                       .key_context("Editor")
-                       .track_focus(editor)
-                       .size(px(50))
-                       .on_action<Save>([&](const Save&, Window&, App&) { log.push_back("save"); }));
+            .on_key_down(
+                [&](const KeyDownEvent& e, Window&, App&) { log.push_back("workspace key " + e.keystroke.key); })
+            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<Save>(
+                [&](const Save&, Window&, App&) { log.push_back("save"); }));
     });
     f.key("ctrl-s");  // nothing focused: Editor is not on the path
     editor.focus(f.window());

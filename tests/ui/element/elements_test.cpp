@@ -72,11 +72,10 @@ TEST(AnimationTest, ProgressFollowsTheClockThenStops) {
     std::vector<float> opacity;
     Animation fade{std::chrono::milliseconds(100)};
     f.render([&](Window&, App&) -> AnyElement {
-        return with_animation(div().size(px(10)).bg(rgb(0xff0000)), ElementId("fade"), fade,
-                              [&](Div& d, float p) {
-                                  opacity.push_back(p);
-                                  d.opacity(p);
-                              });
+        return with_animation(div().size(px(10)).bg(rgb(0xff0000)), ElementId("fade"), fade, [&](Div& d, float p) {
+            opacity.push_back(p);
+            d.opacity(p);
+        });
     });
     EXPECT_TRUE(f.window().needs_draw());
     f.test_app().advance_clock(50ms);
@@ -130,7 +129,11 @@ TEST(AnchoredPlacement, StaysInsideTheWindow) {
         {"fits below right", {10, 10}, AnchorCorner::TopLeft, AnchorFit::SwitchAnchor, {10, 10}},
         {"flips left at the right edge", {380, 10}, AnchorCorner::TopLeft, AnchorFit::SwitchAnchor, {280, 10}},
         {"flips up at the bottom", {10, 280}, AnchorCorner::TopLeft, AnchorFit::SwitchAnchor, {10, 230}},
-        {"bottom-right corner anchors above left", {200, 200}, AnchorCorner::BottomRight, AnchorFit::SwitchAnchor, {100, 150}},
+        {"bottom-right corner anchors above left",
+         {200, 200},
+         AnchorCorner::BottomRight,
+         AnchorFit::SwitchAnchor,
+         {100, 150}},
         {"snapped to the edge", {380, 290}, AnchorCorner::TopLeft, AnchorFit::SnapToWindow, {300, 250}},
     };
     for (const Case& c : cases) {
@@ -153,7 +156,9 @@ TEST(AnchoredElement, PlacesItsChildAtThePointWithItsOwnSize) {
 
 struct Counter {
     int value = 0;
-    AnyElement render(Window&, Context<Counter>&) { return div().w(px(static_cast<float>(10 + value))).h(px(5)).bg(rgb(0x010101)); }
+    AnyElement render(Window&, Context<Counter>&) {
+        return div().w(px(static_cast<float>(10 + value))).h(px(5)).bg(rgb(0x010101));
+    }
 };
 
 TEST(Views, ANotifiedViewAsksForAFrame) {
@@ -178,9 +183,8 @@ TEST(Views, ANotifiedViewAsksForAFrame) {
 TEST(Tooltips, ShowAfterTheDelayAndHideOnPress) {
     WindowFixture f;
     f.render([&](Window&, App&) -> AnyElement {
-        return div().child(div().id("icon").size(px(20)).tooltip([](Window&, App&) -> AnyElement {
-            return div().w(px(40)).h(px(10)).bg(rgb(0x00ff00));
-        }));
+        return div().child(div().id("icon").size(px(20)).tooltip(
+            [](Window&, App&) -> AnyElement { return div().w(px(40)).h(px(10)).bg(rgb(0x00ff00)); }));
     });
     auto tips = [&] { return quad_fills(f.window().scene()).size(); };
     f.move({5, 5});

@@ -35,7 +35,8 @@ TEST(Frame, AHoverThatResizesShowsInTheNextFrame) {
         const char* name;
         How how;
     };
-    const Case cases[] = {{"hover with an id", How::Id}, {"hover without an id", How::NoId}, {"group hover", How::Group}};
+    const Case cases[] = {
+        {"hover with an id", How::Id}, {"hover without an id", How::NoId}, {"group hover", How::Group}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowFixture f;
@@ -65,8 +66,11 @@ TEST(Frame, AnElementMovingUnderAStillPointerIsHoveredInTheFrameThatMovesIt) {
     WindowFixture f;
     float gap = 100;
     f.render([&](Window&, App&) -> AnyElement {
-        return div().flex().flex_col().child(div().h(px(gap))).child(
-            div().id("target").h(px(40)).w(px(60)).bg(rgb(kTarget >> 8)).hover([](StyleRefinement& s) {
+        return div()
+            .flex()
+            .flex_col()
+            .child(div().h(px(gap)))
+            .child(div().id("target").h(px(40)).w(px(60)).bg(rgb(kTarget >> 8)).hover([](StyleRefinement& s) {
                 s.w(px(120));
             }));
     });
@@ -85,9 +89,8 @@ TEST(Frame, AHoverThatShrinksFromUnderThePointerSettlesAfterOneRelayout) {
     int renders = 0;
     f.render([&](Window&, App&) -> AnyElement {
         ++renders;
-        return div().child(div().h(px(40)).w(px(60)).bg(rgb(kTarget >> 8)).hover([](StyleRefinement& s) {
-            s.w(px(10));
-        }));
+        return div().child(
+            div().h(px(40)).w(px(60)).bg(rgb(kTarget >> 8)).hover([](StyleRefinement& s) { s.w(px(10)); }));
     });
     renders = 0;
     f.move({30, 10});
@@ -107,14 +110,21 @@ struct Opacity : ::testing::Test {
     // itself, and a green div at 0.5 of its own (0.25 in all). A deferred
     // (popup-like) black square drawn from inside the parent fades too.
     AnyElement root(Window&, App&) {
-        return div().size_full().bg(rgb(0xffffff)).child(
-            div().flex().opacity(0.5f).child(div().w(px(20)).h(px(20)).bg(rgb(0xff0000)))
-                .child(canvas([](Bounds, Window&, App&) { return std::any(); },
-                              [](Bounds b, std::any&, Window& w, App&) { w.scene().fill(b, Rgba::hex(0x0000ffff)); })
-                           .w(px(20))
-                           .h(px(20)))
-                .child(div().w(px(20)).h(px(20)).opacity(0.5f).bg(rgb(0x00ff00)))
-                .child(deferred(div().w(px(20)).h(px(20)).bg(rgb(0x000000)))));
+        return div()
+            .size_full()
+            .bg(rgb(0xffffff))
+            .child(div()
+                       .flex()
+                       .opacity(0.5f)
+                       .child(div().w(px(20)).h(px(20)).bg(rgb(0xff0000)))
+                       .child(canvas([](Bounds, Window&, App&) { return std::any(); },
+                                     [](Bounds b, std::any&, Window& w, App&) {
+                                         w.scene().fill(b, Rgba::hex(0x0000ffff));
+                                     })
+                                  .w(px(20))
+                                  .h(px(20)))
+                       .child(div().w(px(20)).h(px(20)).opacity(0.5f).bg(rgb(0x00ff00)))
+                       .child(deferred(div().w(px(20)).h(px(20)).bg(rgb(0x000000)))));
     }
     // The platform outlives the App, which holds the window until it goes.
     headless::HeadlessWindowPlatform platform;
@@ -136,11 +146,8 @@ TEST_F(Opacity, FadesTheElementAndAllItPaintsInside) {
         int r, g, b;
     };
     const Probe probes[] = {
-        {"child div", 10, 255, 128, 128},
-        {"canvas", 30, 128, 128, 255},
-        {"nested opacity", 50, 191, 255, 191},
-        {"deferred", 70, 128, 128, 128},
-        {"outside", 90, 255, 255, 255},
+        {"child div", 10, 255, 128, 128}, {"canvas", 30, 128, 128, 255},  {"nested opacity", 50, 191, 255, 191},
+        {"deferred", 70, 128, 128, 128},  {"outside", 90, 255, 255, 255},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(p.name);
@@ -155,7 +162,8 @@ TEST(Frame, AccessibilityFactsAreRecordedInTreeOrder) {
         return div()
             .role("toolbar")
             .aria_label("Actions")
-            .child(div().id("a").w(px(10)).h(px(10)).role("button").aria_label("Save").aria_description("Writes the file"))
+            .child(
+                div().id("a").w(px(10)).h(px(10)).role("button").aria_label("Save").aria_description("Writes the file"))
             .child(div().w(px(10)).h(px(10)))  // nothing to say: not recorded
             .child(div().w(px(10)).h(px(10)).aria_description("Decoration only"));
     });
@@ -164,7 +172,8 @@ TEST(Frame, AccessibilityFactsAreRecordedInTreeOrder) {
     struct Want {
         std::string role, label, description;
     };
-    const Want want[] = {{"toolbar", "Actions", ""}, {"button", "Save", "Writes the file"}, {"", "", "Decoration only"}};
+    const Want want[] = {
+        {"toolbar", "Actions", ""}, {"button", "Save", "Writes the file"}, {"", "", "Decoration only"}};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(facts[i].role, want[i].role);

@@ -31,7 +31,8 @@ UI_REGISTER_ACTION(Top);
 struct TypedText : PlatformInputHandler {
     std::string text;
     void replace_text_in_range(std::optional<ByteRange>, std::string_view t) override { text += t; }
-    void replace_and_mark_text_in_range(std::optional<ByteRange>, std::string_view, std::optional<ByteRange>) override {}
+    void replace_and_mark_text_in_range(std::optional<ByteRange>, std::string_view, std::optional<ByteRange>) override {
+    }
     void unmark_text() override {}
     std::optional<Bounds> caret_bounds() override { return std::nullopt; }
 };
@@ -47,8 +48,7 @@ class SequenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         f.app().bind_keys({KeyBinding::make("ctrl-k ctrl-s", SaveAll{}, "Editor"),
-                           KeyBinding::make("ctrl-k", Cut{}, "Editor"),
-                           KeyBinding::make("g g", Top{}, "Editor")});
+                           KeyBinding::make("ctrl-k", Cut{}, "Editor"), KeyBinding::make("g g", Top{}, "Editor")});
         f.render([&](Window& w, App&) -> AnyElement {
             w.handle_input(editor, text);
             return div()

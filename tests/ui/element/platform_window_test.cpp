@@ -13,7 +13,8 @@ namespace {
 
 struct NullHandler : PlatformInputHandler {
     void replace_text_in_range(std::optional<ByteRange>, std::string_view) override {}
-    void replace_and_mark_text_in_range(std::optional<ByteRange>, std::string_view, std::optional<ByteRange>) override {}
+    void replace_and_mark_text_in_range(std::optional<ByteRange>, std::string_view, std::optional<ByteRange>) override {
+    }
     void unmark_text() override {}
     std::optional<Bounds> caret_bounds() override { return std::nullopt; }
 };

@@ -35,16 +35,16 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
     UniformListScrollHandle handle;
     std::vector<std::pair<size_t, size_t>> asked;
     f.render([&](Window&, App&) -> AnyElement {
-        return div().h(px(100)).child(
-            uniform_list("rows", 1000,
-                         [&](size_t begin, size_t end, Window&, App&) {
-                             asked.emplace_back(begin, end);
-                             std::vector<AnyElement> out;
-                             for (size_t i = begin; i < end; ++i) out.push_back(div().h(px(20)).bg(rgb(0x101010)));
-                             return out;
-                         })
-                .size_full()
-                .track_scroll(handle));
+        return div().h(px(100)).child(uniform_list("rows", 1000,
+                                                   [&](size_t begin, size_t end, Window&, App&) {
+                                                       asked.emplace_back(begin, end);
+                                                       std::vector<AnyElement> out;
+                                                       for (size_t i = begin; i < end; ++i)
+                                                           out.push_back(div().h(px(20)).bg(rgb(0x101010)));
+                                                       return out;
+                                                   })
+                                          .size_full()
+                                          .track_scroll(handle));
     });
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{0, 5}));

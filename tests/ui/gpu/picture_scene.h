@@ -45,8 +45,10 @@ inline float paint_terminal_and_card(Scene& scene, TextSystem& text, MapAssets& 
     BoxShadow shadow{.color = Rgba::hex(0x00000099), .offset = {0, 6}, .blur_radius = 16};
     Bounds card{{220, 100}, {180, 100}};
     scene.paint_shadows(card, Corners::all(10), std::span(&shadow, 1));
-    scene.paint_quad(Quad{.bounds = card, .background = Rgba::hex(0x2a2c3bff),
-                          .border_color = Rgba::hex(0x444a66ff), .border_widths = Edges::all(1),
+    scene.paint_quad(Quad{.bounds = card,
+                          .background = Rgba::hex(0x2a2c3bff),
+                          .border_color = Rgba::hex(0x444a66ff),
+                          .border_widths = Edges::all(1),
                           .corner_radii = Corners::all(10)});
     scene.paint_svg({{232, 112}, {20, 20}}, "icons/check.svg", Rgba::hex(0x9ece6aff));
     std::vector<TextRun> label{

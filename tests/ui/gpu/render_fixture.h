@@ -16,8 +16,8 @@
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"
-#include "ui/text/text_system.h"
 #include "ui/text/font_files.h"
+#include "ui/text/text_system.h"
 
 namespace ui::test {
 
@@ -124,7 +124,7 @@ protected:
     std::unique_ptr<gpu::SoftwareRenderer> software;
 };
 
-#define NUVO_RENDER_TEST_SUITE(suite) \
+#define NUVO_RENDER_TEST_SUITE(suite)                                                                             \
     INSTANTIATE_TEST_SUITE_P(Renderers, suite, ::testing::Values(test::Backend::OpenGl, test::Backend::Software), \
                              test::backend_name)
 

@@ -50,7 +50,7 @@ TEST_P(QuadTest, BordersPerSideOverTheBackground) {
                           .border_color = kRed,
                           .border_widths = {.top = 0, .right = 2, .bottom = 6, .left = 4}});
     auto img = render(scene);
-    EXPECT_EQ(img.at(5, 20), kRedPx);   // left border, 4 wide
+    EXPECT_EQ(img.at(5, 20), kRedPx);  // left border, 4 wide
     EXPECT_EQ(img.at(8, 20), kRedPx);
     EXPECT_EQ(img.at(9, 20), kBluePx);
     EXPECT_EQ(img.at(25, 5), kBluePx);  // no top border
@@ -70,12 +70,12 @@ TEST_P(QuadTest, CornerRadiiRoundEachCornerOnItsOwn) {
     Scene scene({40, 40}, 1);
     scene.fill({{0, 0}, {40, 40}}, kRed, Corners{.top_left = 12, .top_right = 0, .bottom_right = 20, .bottom_left = 0});
     auto img = render(scene);
-    EXPECT_EQ(img.at(0, 0).a, 0);       // cut corner
-    EXPECT_EQ(img.at(39, 0), kRedPx);   // square corner
+    EXPECT_EQ(img.at(0, 0).a, 0);      // cut corner
+    EXPECT_EQ(img.at(39, 0), kRedPx);  // square corner
     EXPECT_EQ(img.at(0, 39), kRedPx);
     EXPECT_EQ(img.at(38, 38).a, 0);
     EXPECT_EQ(img.at(20, 20), kRedPx);
-    EXPECT_EQ(img.at(4, 12), kRedPx);   // past the curve
+    EXPECT_EQ(img.at(4, 12), kRedPx);  // past the curve
     // The curve is anti-aliased: some pixel on the arc is partly covered.
     bool partial = false;
     for (uint32_t i = 0; i < 8; ++i) {
@@ -112,7 +112,7 @@ TEST_P(QuadTest, BatchesKeepPaintingOrderWhereThingsOverlap) {
     scene.fill({{0, 0}, {20, 20}}, kRed);
     scene.paint_underline({0, 5}, 60, 2, kBlue, false);
     scene.fill({{5, 0}, {10, 20}}, Rgba::hex(0x00ff00ff));  // over the line: must stay above it
-    scene.fill({{40, 10}, {10, 10}}, kRed);                   // clear of the line: may join the first quads
+    scene.fill({{40, 10}, {10, 10}}, kRed);                 // clear of the line: may join the first quads
     auto img = render(scene);
     EXPECT_EQ(img.at(10, 5), (Px{0, 255, 0, 255}));
     EXPECT_EQ(img.at(2, 5), kBluePx);
@@ -128,7 +128,7 @@ TEST_P(QuadTest, ShadowsFadeOutwards) {
     BoxShadow s{.color = Rgba::black(), .offset = {0, 4}, .blur_radius = 8, .spread_radius = 0};
     scene.paint_shadows({{20, 20}, {40, 40}}, Corners::all(4), std::span(&s, 1));
     auto img = render(scene);
-    EXPECT_GT(img.at(40, 44).a, 240);             // under the box
+    EXPECT_GT(img.at(40, 44).a, 240);                         // under the box
     uint8_t near = img.at(40, 64).a, far = img.at(40, 70).a;  // below the box's shadow edge
     EXPECT_GT(near, 0);
     EXPECT_LT(near, 200);
@@ -206,7 +206,7 @@ TEST_P(QuadTest, SvgMasksAreTintedRotatedAndScaled) {
     scene.paint_svg({{32, 0}, {32, 32}}, "icons/bar.svg", kBlue, float(M_PI / 2), 0.5f);
     scene.paint_svg({{0, 0}, {8, 8}}, "icons/missing.svg", kBlue);  // logged and skipped
     auto img = render(scene);
-    EXPECT_EQ(img.at(16, 16), kRedPx);   // the bar across the middle, tinted
+    EXPECT_EQ(img.at(16, 16), kRedPx);  // the bar across the middle, tinted
     EXPECT_EQ(img.at(16, 4), kClear);
     EXPECT_EQ(img.at(48, 12), kBluePx);  // turned upright and halved: x 44..52, y 8..24
     EXPECT_EQ(img.at(40, 16), kClear);

@@ -38,8 +38,8 @@ Comparison compare(const headless::RgbaImage& a, const headless::RgbaImage& b) {
             if (d <= kTolerance) continue;
             if (++c.over <= 5) {
                 char buf[160];
-                std::snprintf(buf, sizeof buf, " (%u,%u) gl %d %d %d %d sw %d %d %d %d;", x, y, p.r, p.g, p.b, p.a,
-                              q.r, q.g, q.b, q.a);
+                std::snprintf(buf, sizeof buf, " (%u,%u) gl %d %d %d %d sw %d %d %d %d;", x, y, p.r, p.g, p.b, p.a, q.r,
+                              q.g, q.b, q.a);
                 c.first += buf;
             }
         }
@@ -70,45 +70,59 @@ struct Case {
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
-        {"quads", {120, 90}, [](Scene& s, TextSystem&, MapAssets&) {
+        {"quads",
+         {120, 90},
+         [](Scene& s, TextSystem&, MapAssets&) {
              s.fill({{0, 0}, {120, 90}}, Rgba::hex(0x202030ff));
              s.fill({{4.3f, 4.6f}, {30.2f, 20.1f}}, Rgba::hex(0xff000080));
-             s.fill({{40, 4}, {36, 30}}, Rgba::hex(0x30c060ff), Corners{.top_left = 3, .top_right = 9.5f,
-                                                                       .bottom_right = 15, .bottom_left = 0});
-             s.paint_quad(Quad{.bounds = {{80, 4}, {36, 30}}, .background = Rgba::hex(0x3050d0c0),
-                               .border_color = Rgba::hex(0xffd000ff), .border_widths = {1, 2, 5, 3},
+             s.fill({{40, 4}, {36, 30}}, Rgba::hex(0x30c060ff),
+                    Corners{.top_left = 3, .top_right = 9.5f, .bottom_right = 15, .bottom_left = 0});
+             s.paint_quad(Quad{.bounds = {{80, 4}, {36, 30}},
+                               .background = Rgba::hex(0x3050d0c0),
+                               .border_color = Rgba::hex(0xffd000ff),
+                               .border_widths = {1, 2, 5, 3},
                                .corner_radii = Corners::all(8)});
-             s.paint_quad(Quad{.bounds = {{4, 40}, {40, 40}}, .background = Rgba::transparent(),
-                               .border_color = Rgba::hex(0xe0e0e0a0), .border_widths = Edges::all(1.4f),
+             s.paint_quad(Quad{.bounds = {{4, 40}, {40, 40}},
+                               .background = Rgba::transparent(),
+                               .border_color = Rgba::hex(0xe0e0e0a0),
+                               .border_widths = Edges::all(1.4f),
                                .corner_radii = Corners::all(20)});
-             s.paint_quad(Quad{.bounds = {{50, 40}, {30, 40}}, .background = Rgba::hex(0x804020ff),
-                               .border_color = Rgba::hex(0x20ffffff), .border_widths = {4, 0, 0, 6}});
+             s.paint_quad(Quad{.bounds = {{50, 40}, {30, 40}},
+                               .background = Rgba::hex(0x804020ff),
+                               .border_color = Rgba::hex(0x20ffffff),
+                               .border_widths = {4, 0, 0, 6}});
              s.push_content_mask({{86.5f, 45}, {20, 22}});  // cuts through the rounded corner
              s.fill({{84, 40}, {34, 40}}, Rgba::hex(0xc0c0ffff), Corners::all(12));
              s.pop_content_mask();
              return true;
          }},
-        {"shadows", {140, 100}, [](Scene& s, TextSystem&, MapAssets&) {
+        {"shadows",
+         {140, 100},
+         [](Scene& s, TextSystem&, MapAssets&) {
              s.fill({{0, 0}, {140, 100}}, Rgba::hex(0xf0f0f0ff));
              BoxShadow sharp{.color = Rgba::hex(0x00000080), .offset = {2, 2}};
              s.paint_shadows({{10, 10}, {30, 20}}, Corners::all(5), std::span(&sharp, 1));
-             BoxShadow soft[] = {{.color = Rgba::hex(0x000000a0), .offset = {0, 4}, .blur_radius = 8},
-                                 {.color = Rgba::hex(0x2040ff60), .offset = {3, -2}, .blur_radius = 3,
-                                  .spread_radius = 2}};
-             s.paint_shadows({{60, 20}, {50, 40}}, Corners{.top_left = 12, .top_right = 0, .bottom_right = 6,
-                                                           .bottom_left = 20}, soft);
+             BoxShadow soft[] = {
+                 {.color = Rgba::hex(0x000000a0), .offset = {0, 4}, .blur_radius = 8},
+                 {.color = Rgba::hex(0x2040ff60), .offset = {3, -2}, .blur_radius = 3, .spread_radius = 2}};
+             s.paint_shadows({{60, 20}, {50, 40}},
+                             Corners{.top_left = 12, .top_right = 0, .bottom_right = 6, .bottom_left = 20}, soft);
              BoxShadow wide{.color = Rgba::hex(0x000000ff), .offset = {0, 0}, .blur_radius = 20};
              s.paint_shadows({{15, 60}, {30, 25}}, {}, std::span(&wide, 1));
              return true;
          }},
-        {"underlines", {120, 40}, [](Scene& s, TextSystem&, MapAssets&) {
+        {"underlines",
+         {120, 40},
+         [](Scene& s, TextSystem&, MapAssets&) {
              s.paint_underline({3.3f, 4}, 100, 1, Rgba::hex(0xff0000ff), false);
              s.paint_underline({3, 9.6f}, 90.4f, 2.4f, Rgba::hex(0x00ff0080), false);
              s.paint_underline({5, 20}, 110, 1, Rgba::hex(0x4080ffff), true);
              s.paint_underline({5.5f, 31}, 100, 2, Rgba::hex(0xffa000c0), true);
              return true;
          }},
-        {"glyphs at quarter-pixel pens", {160, 60}, [](Scene& s, TextSystem& text, MapAssets&) {
+        {"glyphs at quarter-pixel pens",
+         {160, 60},
+         [](Scene& s, TextSystem& text, MapAssets&) {
              s.fill({{0, 0}, {160, 60}}, Rgba::hex(0x101018ff));
              FontId id = text.resolve_font(Font{.family = "DejaVu Sans Mono"});
              const char32_t chars[] = U"Hamburgefonts@{}";
@@ -122,7 +136,9 @@ const std::vector<Case>& cases() {
              }
              return true;
          }},
-        {"colour emoji", {60, 40}, [](Scene& s, TextSystem& text, MapAssets&) {
+        {"colour emoji",
+         {60, 40},
+         [](Scene& s, TextSystem& text, MapAssets&) {
              std::string e = "😀😎";
              TextRun r{.len = e.size(), .font = Font{.family = "DejaVu Sans Mono"}, .color = Rgba::white()};
              ShapedLine line = text.shape_line(e, 16, std::span(&r, 1));
@@ -134,7 +150,9 @@ const std::vector<Case>& cases() {
              s.pop_opacity();
              return true;
          }},
-        {"icons turned and scaled", {140, 50}, [](Scene& s, TextSystem&, MapAssets& assets) {
+        {"icons turned and scaled",
+         {140, 50},
+         [](Scene& s, TextSystem&, MapAssets& assets) {
              assets.files["icons/check.svg"] = test::kCheckSvg;
              assets.files["icons/bar.svg"] =
                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
@@ -147,7 +165,9 @@ const std::vector<Case>& cases() {
              s.paint_svg({{4, 28}, {16, 16}}, "icons/bar.svg", Rgba::white(), -1.2f, 1.25f);
              return true;
          }},
-        {"images", {140, 60}, [](Scene& s, TextSystem&, MapAssets&) {
+        {"images",
+         {140, 60},
+         [](Scene& s, TextSystem&, MapAssets&) {
              auto img = gradient_image(16, 12);
              s.fill({{0, 0}, {140, 60}}, Rgba::hex(0x404040ff));
              s.paint_image({{2, 2}, {16, 12}}, img);
@@ -157,7 +177,9 @@ const std::vector<Case>& cases() {
              s.paint_image({{2, 36}, {33.5f, 21.3f}}, img, {}, 0.35f);
              return true;
          }},
-        {"paths", {120, 80}, [](Scene& s, TextSystem&, MapAssets&) {
+        {"paths",
+         {120, 80},
+         [](Scene& s, TextSystem&, MapAssets&) {
              s.fill({{0, 0}, {120, 80}}, Rgba::hex(0xffffffff));
              s.paint_path(path_of(PathBuilder().polygon({{3.3f, 3}, {50, 10.5f}, {20, 40}}).fill()),
                           Rgba::hex(0x2050e0c0));
@@ -167,7 +189,9 @@ const std::vector<Case>& cases() {
                           Rgba::hex(0x10a010ff));  // larger than a cached mask: drawn clipped
              return true;
          }},
-        {"layers and opacity groups", {100, 60}, [](Scene& s, TextSystem& text, MapAssets&) {
+        {"layers and opacity groups",
+         {100, 60},
+         [](Scene& s, TextSystem& text, MapAssets&) {
              s.fill({{0, 0}, {100, 60}}, Rgba::hex(0x000000ff));
              s.push_layer();
              s.fill({{10, 10}, {40, 40}}, Rgba::hex(0x00ff00ff), Corners::all(6));
@@ -183,7 +207,9 @@ const std::vector<Case>& cases() {
              s.pop_opacity();
              return true;
          }},
-        {"terminal and card", {420, 220}, [](Scene& s, TextSystem& text, MapAssets& assets) {
+        {"terminal and card",
+         {420, 220},
+         [](Scene& s, TextSystem& text, MapAssets& assets) {
              test::paint_terminal_and_card(s, text, assets);
              return true;
          }},

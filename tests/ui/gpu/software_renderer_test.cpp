@@ -31,8 +31,10 @@ protected:
     // Every kind of primitive, most of them reaching past a 100 × 80 scene's edges.
     void paint_everything(Scene& s) {
         s.fill({{-20, -20}, {200, 40}}, Rgba::hex(0x336699ff));
-        s.paint_quad(Quad{.bounds = {{80, 60}, {60, 60}}, .background = Rgba::hex(0xff000080),
-                          .border_color = Rgba::white(), .border_widths = Edges::all(3),
+        s.paint_quad(Quad{.bounds = {{80, 60}, {60, 60}},
+                          .background = Rgba::hex(0xff000080),
+                          .border_color = Rgba::white(),
+                          .border_widths = Edges::all(3),
                           .corner_radii = Corners::all(20)});
         BoxShadow sh{.color = Rgba::black(), .offset = {5, 5}, .blur_radius = 12};
         s.paint_shadows({{70, 50}, {50, 50}}, Corners::all(8), std::span(&sh, 1));
@@ -235,7 +237,7 @@ TEST(SoftwareRaster, BlendingIsExactlyRoundedAndNeverOverflows) {
             uint32_t expected = c + (255 * (255 - a) + 127) / 255;
             EXPECT_EQ((out >> 16) & 0xff, expected) << a << " " << c;
         }
-    EXPECT_EQ(pack(2, -1, 0.5f, 0.25f) >> 24, 64u);       // clamped, colour at most alpha
+    EXPECT_EQ(pack(2, -1, 0.5f, 0.25f) >> 24, 64u);  // clamped, colour at most alpha
     EXPECT_EQ((pack(2, -1, 0.5f, 0.25f) >> 16) & 0xff, 64u);
     EXPECT_EQ(premultiplied_bytes(std::array<uint8_t, 4>{255, 128, 0, 128}.data()), 0x80804000u);
     EXPECT_EQ(lerp(0x00000000u, 0xffffffffu, 256), 0xffffffffu);

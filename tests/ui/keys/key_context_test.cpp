@@ -72,8 +72,10 @@ TEST(ContextPredicate, DepthIsTheDeepestCutWhereItHolds) {
 }
 
 TEST(ContextPredicate, RefusesMalformedText) {
-    const char* cases[] = {"", "A &&", "&& A", "A > ", "(A", "A)", "A & B", "A | B", "!", "A B", "A $",
-                           "((((((((((((((((((((((((((((((((((A))))))))))))))))))))))))))))))))))"};
+    const char* cases[] = {"",      "A &&",  "&& A",
+                           "A > ",  "(A",    "A)",
+                           "A & B", "A | B", "!",
+                           "A B",   "A $",   "((((((((((((((((((((((((((((((((((A))))))))))))))))))))))))))))))))))"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         auto p = ContextPredicate::parse(text);

@@ -1,5 +1,5 @@
-#include "ui/keys/dispatch.h"
 #include "ui/keys/keymap.h"
+#include "ui/keys/dispatch.h"
 #include "ui/keys/keystroke_matcher.h"
 
 #include <gtest/gtest.h>
@@ -74,9 +74,11 @@ std::vector<std::string> input_names(const Keymap& keymap, const char* keys, std
 // The kit's focus keys, the terminal keys that mask them, and the editor's tab.
 Keymap focus_and_terminal_keymap() {
     Keymap keymap;
-    keymap.add_bindings({KeyBinding::make("tab", FocusNext{}, "NuvoFocus"), KeyBinding::make("f6", FocusNext{}, "NuvoFocus")});
+    keymap.add_bindings(
+        {KeyBinding::make("tab", FocusNext{}, "NuvoFocus"), KeyBinding::make("f6", FocusNext{}, "NuvoFocus")});
     keymap.add_bindings({KeyBinding::make("tab", SendTab{}, "NuvoTerminal")});
-    keymap.add_bindings({KeyBinding::make("tab", ui::NoAction{}, "Terminal"), KeyBinding::make("cmd-c", Copy{}, "Terminal")});
+    keymap.add_bindings(
+        {KeyBinding::make("tab", ui::NoAction{}, "Terminal"), KeyBinding::make("cmd-c", Copy{}, "Terminal")});
     keymap.add_bindings({KeyBinding::make("cmd-q", Quit{})});
     return keymap;
 }
@@ -91,7 +93,10 @@ TEST(Keymap, InnermostContextWinsAndNoActionMasksOuterBindings) {
     };
     const Case cases[] = {
         {"focus scope alone", "tab", {"Workspace", "NuvoFocus"}, {"test_keys::FocusNext"}},
-        {"deeper terminal context", "tab", {"NuvoFocus", "NuvoTerminal"}, {"test_keys::SendTab", "test_keys::FocusNext"}},
+        {"deeper terminal context",
+         "tab",
+         {"NuvoFocus", "NuvoTerminal"},
+         {"test_keys::SendTab", "test_keys::FocusNext"}},
         {"no-op in Terminal masks the focus key", "tab", {"Workspace", "NuvoFocus", "Terminal"}, {}},
         {"mask only for its keystroke", "f6", {"Workspace", "NuvoFocus", "Terminal"}, {"test_keys::FocusNext"}},
         {"no context: nothing", "tab", {}, {}},
@@ -109,7 +114,8 @@ TEST(Keymap, LaterBindingsWinAtTheSameDepth) {
     Keymap keymap;
     keymap.add_bindings({KeyBinding::make("cmd-k", Copy{}, "Editor")});
     keymap.add_bindings({KeyBinding::make("cmd-k", Quit{}, "Editor")});
-    EXPECT_EQ(input_names(keymap, "cmd-k", {"Editor"}), (std::vector<std::string>{"test_keys::Quit", "test_keys::Copy"}));
+    EXPECT_EQ(input_names(keymap, "cmd-k", {"Editor"}),
+              (std::vector<std::string>{"test_keys::Quit", "test_keys::Copy"}));
     keymap.add_bindings({KeyBinding::make("cmd-k", ui::NoAction{}, "Editor")});
     EXPECT_TRUE(input_names(keymap, "cmd-k", {"Editor"}).empty());
 }
@@ -268,13 +274,14 @@ TEST(ActionRegistryDeathTest, RegisteringANameTwiceStops) {
 struct Recorder {
     std::vector<std::string> log;
 
-    ui::ActionListener on(std::type_index action, ui::DispatchPhase phase, std::string name,
-                          bool flip = false) {
+    ui::ActionListener on(std::type_index action, ui::DispatchPhase phase, std::string name, bool flip = false) {
         return ui::ActionListener{action, phase, [this, name, flip](const ui::Action&, ui::DispatchControl& c) {
                                       log.push_back(name);
                                       if (flip) {
-                                          if (c.phase() == ui::DispatchPhase::Capture) c.stop_propagation();
-                                          else c.propagate();
+                                          if (c.phase() == ui::DispatchPhase::Capture)
+                                              c.stop_propagation();
+                                          else
+                                              c.propagate();
                                       }
                                   }};
     }

@@ -17,9 +17,13 @@ class EmbeddedFontsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string root = NUVO_SOURCE_DIR;
-        const char* files[] = {"fonts/Inter-Regular.ttf", "fonts/Inter-Medium.ttf", "fonts/Inter-SemiBold.ttf",
-                               "fonts/Inter-Italic.ttf", "fonts/JetBrainsMono-Regular.ttf",
-                               "fonts/JetBrainsMono-Medium.ttf", "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf",
+        const char* files[] = {"fonts/Inter-Regular.ttf",
+                               "fonts/Inter-Medium.ttf",
+                               "fonts/Inter-SemiBold.ttf",
+                               "fonts/Inter-Italic.ttf",
+                               "fonts/JetBrainsMono-Regular.ttf",
+                               "fonts/JetBrainsMono-Medium.ttf",
+                               "fonts/ibm-plex-sans/IBMPlexSans-Regular.ttf",
                                "terminal-fonts/JetBrainsMono-Bold.ttf",
                                "terminal-fonts/JetBrainsMonoNerdFontMono-Regular.ttf"};
         std::vector<AssetBytes> blobs;

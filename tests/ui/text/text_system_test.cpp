@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/text/font_files.h"
 #include "ui/gpu/scene.h"
+#include "ui/text/font_files.h"
 
 namespace ui {
 namespace {
@@ -26,9 +26,7 @@ protected:
     TextRun run(size_t len, Font font, Rgba color = Rgba::black()) const {
         return TextRun{.len = len, .font = std::move(font), .color = color};
     }
-    float mono_advance() {
-        return text.advance(text.resolve_font(mono_font()), 16, U'M').value().width;
-    }
+    float mono_advance() { return text.advance(text.resolve_font(mono_font()), 16, U'M').value().width; }
 
     TextSystem text;
 };
@@ -104,7 +102,8 @@ TEST_F(TextSystemTest, ShapesWithByteIndicesAndForcedCells) {
 TEST_F(TextSystemTest, RunsPickFontsAndColours) {
     std::string s = "ab cd";
     Rgba red = Rgba::hex(0xff0000ff);
-    std::vector<TextRun> runs{run(3, mono_font()), run(2, Font{.family = "DejaVu Sans", .weight = FontWeight::bold()}, red)};
+    std::vector<TextRun> runs{run(3, mono_font()),
+                              run(2, Font{.family = "DejaVu Sans", .weight = FontWeight::bold()}, red)};
     ShapedLine line = text.shape_line(s, 16, runs);
     ASSERT_EQ(line.layout().runs.size(), 2u);
     EXPECT_NE(line.layout().runs[0].font_id, line.layout().runs[1].font_id);

@@ -18,95 +18,95 @@ namespace vt::test {
 
 // The test's ends of the pipes and what the source reports back.
 struct FakeWire {
-  int to_loop = -1;    // the program's output: the test writes here
-  int from_loop = -1;  // the program's input: the test reads here
-  int child = -1;      // one byte here announces the child's exit
-  std::atomic<int> exit_status{0};
-  std::atomic<std::size_t> reads{0};
-  std::atomic<std::size_t> bytes_read{0};
-  std::mutex mutex;
-  std::vector<WindowSize> resizes;
+    int to_loop = -1;    // the program's output: the test writes here
+    int from_loop = -1;  // the program's input: the test reads here
+    int child = -1;      // one byte here announces the child's exit
+    std::atomic<int> exit_status{0};
+    std::atomic<std::size_t> reads{0};
+    std::atomic<std::size_t> bytes_read{0};
+    std::mutex mutex;
+    std::vector<WindowSize> resizes;
 
-  ~FakeWire() {
-    for (int fd : {to_loop, from_loop, child})
-      if (fd >= 0) ::close(fd);
-  }
-  void close_output() {
-    ::close(to_loop);
-    to_loop = -1;
-  }
-  std::vector<WindowSize> resizes_seen() {
-    std::lock_guard guard(mutex);
-    return resizes;
-  }
+    ~FakeWire() {
+        for (int fd : {to_loop, from_loop, child})
+            if (fd >= 0) ::close(fd);
+    }
+    void close_output() {
+        ::close(to_loop);
+        to_loop = -1;
+    }
+    std::vector<WindowSize> resizes_seen() {
+        std::lock_guard guard(mutex);
+        return resizes;
+    }
 };
 
 enum class ReadStyle {
-  Whole,  // reads as much as the buffer holds
-  // Like a wrapping source that may expand what it passes on: keeps 4128
-  // bytes of room aside, reads a 517th of the rest, and reads nothing when
-  // that share is under one byte.
-  Wrapped,
+    Whole,  // reads as much as the buffer holds
+    // Like a wrapping source that may expand what it passes on: keeps 4128
+    // bytes of room aside, reads a 517th of the rest, and reads nothing when
+    // that share is under one byte.
+    Wrapped,
 };
 
 class FakePty : public PtySource {
- public:
-  FakePty(std::shared_ptr<FakeWire> wire, ReadStyle style) : wire_(std::move(wire)), style_(style) {
-    int out[2], in[2], child[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(child, O_CLOEXEC) != 0) std::abort();
-    for (int fd : {out[0], in[1], child[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    output_ = out[0];
-    input_ = in[1];
-    child_ = child[0];
-    wire_->to_loop = out[1];
-    wire_->from_loop = in[0];
-    wire_->child = child[1];
-  }
-  ~FakePty() override {
-    ::close(output_);
-    ::close(input_);
-    ::close(child_);
-  }
-
-  IoResult read(std::span<uint8_t> buffer) override {
-    wire_->reads++;
-    std::size_t want = buffer.size();
-    if (style_ == ReadStyle::Wrapped) {
-      const std::size_t room = buffer.size() > 4128 ? buffer.size() - 4128 : 0;
-      if (room < 517) return IoResult{};
-      want = room / 517;
+public:
+    FakePty(std::shared_ptr<FakeWire> wire, ReadStyle style) : wire_(std::move(wire)), style_(style) {
+        int out[2], in[2], child[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(child, O_CLOEXEC) != 0) std::abort();
+        for (int fd : {out[0], in[1], child[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        output_ = out[0];
+        input_ = in[1];
+        child_ = child[0];
+        wire_->to_loop = out[1];
+        wire_->from_loop = in[0];
+        wire_->child = child[1];
     }
-    const ssize_t got = ::read(output_, buffer.data(), want);
-    if (got < 0) return IoResult::of_errno(errno);
-    wire_->bytes_read += static_cast<std::size_t>(got);
-    return IoResult{static_cast<std::size_t>(got), {}};
-  }
+    ~FakePty() override {
+        ::close(output_);
+        ::close(input_);
+        ::close(child_);
+    }
 
-  IoResult write(std::span<const uint8_t> bytes) override {
-    const ssize_t put = ::write(input_, bytes.data(), bytes.size());
-    if (put < 0) return IoResult::of_errno(errno);
-    return IoResult{static_cast<std::size_t>(put), {}};
-  }
+    IoResult read(std::span<uint8_t> buffer) override {
+        wire_->reads++;
+        std::size_t want = buffer.size();
+        if (style_ == ReadStyle::Wrapped) {
+            const std::size_t room = buffer.size() > 4128 ? buffer.size() - 4128 : 0;
+            if (room < 517) return IoResult{};
+            want = room / 517;
+        }
+        const ssize_t got = ::read(output_, buffer.data(), want);
+        if (got < 0) return IoResult::of_errno(errno);
+        wire_->bytes_read += static_cast<std::size_t>(got);
+        return IoResult{static_cast<std::size_t>(got), {}};
+    }
 
-  PtyDescriptors descriptors() const override { return {output_, input_, child_}; }
+    IoResult write(std::span<const uint8_t> bytes) override {
+        const ssize_t put = ::write(input_, bytes.data(), bytes.size());
+        if (put < 0) return IoResult::of_errno(errno);
+        return IoResult{static_cast<std::size_t>(put), {}};
+    }
 
-  std::optional<events::ChildExit> next_child_event() override {
-    uint8_t byte = 0;
-    if (::read(child_, &byte, 1) != 1) return std::nullopt;
-    return events::ChildExit{wire_->exit_status.load()};
-  }
+    PtyDescriptors descriptors() const override { return {output_, input_, child_}; }
 
-  void on_resize(WindowSize size) override {
-    std::lock_guard guard(wire_->mutex);
-    wire_->resizes.push_back(size);
-  }
+    std::optional<events::ChildExit> next_child_event() override {
+        uint8_t byte = 0;
+        if (::read(child_, &byte, 1) != 1) return std::nullopt;
+        return events::ChildExit{wire_->exit_status.load()};
+    }
 
- private:
-  std::shared_ptr<FakeWire> wire_;
-  ReadStyle style_;
-  int output_ = -1;
-  int input_ = -1;
-  int child_ = -1;
+    void on_resize(WindowSize size) override {
+        std::lock_guard guard(wire_->mutex);
+        wire_->resizes.push_back(size);
+    }
+
+private:
+    std::shared_ptr<FakeWire> wire_;
+    ReadStyle style_;
+    int output_ = -1;
+    int input_ = -1;
+    int child_ = -1;
 };
 
 }  // namespace vt::test

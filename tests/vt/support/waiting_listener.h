@@ -14,53 +14,53 @@
 namespace vt::test {
 
 class WaitingListener : public EventListener {
- public:
-  static constexpr std::chrono::seconds kHangLimit{20};
+public:
+    static constexpr std::chrono::seconds kHangLimit{20};
 
-  void send_event(Event event) override {
-    {
-      std::lock_guard guard(mutex_);
-      events_.push_back(std::move(event));
+    void send_event(Event event) override {
+        {
+            std::lock_guard guard(mutex_);
+            events_.push_back(std::move(event));
+        }
+        changed_.notify_all();
     }
-    changed_.notify_all();
-  }
 
-  // Waits until `done` holds; it is tested now and after every event (and
-  // every few milliseconds, for conditions outside the listener).
-  bool wait_until(const std::function<bool()>& done) {
-    const auto limit = std::chrono::steady_clock::now() + kHangLimit;
-    std::unique_lock guard(mutex_);
-    while (true) {
-      guard.unlock();
-      if (done()) return true;
-      guard.lock();
-      if (std::chrono::steady_clock::now() > limit) return false;
-      changed_.wait_for(guard, std::chrono::milliseconds(5));
+    // Waits until `done` holds; it is tested now and after every event (and
+    // every few milliseconds, for conditions outside the listener).
+    bool wait_until(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + kHangLimit;
+        std::unique_lock guard(mutex_);
+        while (true) {
+            guard.unlock();
+            if (done()) return true;
+            guard.lock();
+            if (std::chrono::steady_clock::now() > limit) return false;
+            changed_.wait_for(guard, std::chrono::milliseconds(5));
+        }
     }
-  }
 
-  template <typename T>
-  bool wait_for() {
-    return wait_until([this] { return count<T>() > 0; });
-  }
+    template <typename T>
+    bool wait_for() {
+        return wait_until([this] { return count<T>() > 0; });
+    }
 
-  template <typename T>
-  std::size_t count() {
-    std::lock_guard guard(mutex_);
-    std::size_t n = 0;
-    for (const Event& e : events_) n += std::holds_alternative<T>(e) ? 1 : 0;
-    return n;
-  }
+    template <typename T>
+    std::size_t count() {
+        std::lock_guard guard(mutex_);
+        std::size_t n = 0;
+        for (const Event& e : events_) n += std::holds_alternative<T>(e) ? 1 : 0;
+        return n;
+    }
 
-  std::vector<Event> events() {
-    std::lock_guard guard(mutex_);
-    return events_;
-  }
+    std::vector<Event> events() {
+        std::lock_guard guard(mutex_);
+        return events_;
+    }
 
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Event> events_;
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Event> events_;
 };
 
 }  // namespace vt::test

@@ -21,8 +21,9 @@ Result<std::unique_ptr<EglContext>> EglContext::create() {
         eglTerminate(display);
         return fail("egl: no desktop OpenGL");
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         EGLint err = eglGetError();
@@ -73,8 +74,7 @@ RgbaImage EglContext::read_pixels() const {
     glReadPixels(0, 0, GLsizei(width_), GLsizei(height_), GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     size_t row = size_t(width_) * 4;
     // OpenGL's rows start at the bottom.
-    for (uint32_t y = 0; y < height_; ++y)
-        std::memcpy(&out.pixels[y * row], &raw[(height_ - 1 - y) * row], row);
+    for (uint32_t y = 0; y < height_; ++y) std::memcpy(&out.pixels[y * row], &raw[(height_ - 1 - y) * row], row);
     return out;
 }
 

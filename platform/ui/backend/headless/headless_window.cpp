@@ -100,8 +100,10 @@ void HeadlessWindow::simulate_text_input(const std::string& text) {
 
 void HeadlessWindow::simulate_composition(const std::string& text, std::optional<ByteRange> selected) {
     if (!input_handler_) return;
-    if (text.empty()) input_handler_->unmark_text();
-    else input_handler_->replace_and_mark_text_in_range(std::nullopt, text, selected);
+    if (text.empty())
+        input_handler_->unmark_text();
+    else
+        input_handler_->replace_and_mark_text_in_range(std::nullopt, text, selected);
 }
 
 void HeadlessWindow::simulate_resize(Size size) {

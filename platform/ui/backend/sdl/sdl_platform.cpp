@@ -180,7 +180,8 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
         int timeout = -1;
         if (auto next = dispatcher_->time_to_next_timer())
             timeout = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*next).count(), 0, 1 << 30));
-        bool frames_due = std::any_of(windows_.begin(), windows_.end(), [](auto& w) { return w.second->wants_frame(); });
+        bool frames_due =
+            std::any_of(windows_.begin(), windows_.end(), [](auto& w) { return w.second->wants_frame(); });
         if (frames_due) {
             uint64_t since = SDL_GetTicks64() - last_frame_ms_;
             int wait = since >= kFrameMs ? 0 : int(kFrameMs - since);
@@ -273,7 +274,8 @@ Result<SdlPlatform::GlContext*> SdlPlatform::ensure_renderer(std::optional<unsig
         if (!c.window) return fail("sdl: no window for the OpenGL context: {}", SDL_GetError());
     }
     if (!c.context) {
-        c.context = alpha_visual ? create_gl_context_for_visual(c.window, *alpha_visual) : SDL_GL_CreateContext(c.window);
+        c.context =
+            alpha_visual ? create_gl_context_for_visual(c.window, *alpha_visual) : SDL_GL_CreateContext(c.window);
         if (!c.context) return fail("sdl: no OpenGL 3.3 core context: {}", SDL_GetError());
     }
     SDL_GL_MakeCurrent(c.window, c.context);
@@ -321,8 +323,7 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
     if (!o.show || classed) flags |= SDL_WINDOW_HIDDEN;
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!o.decorations) flags |= SDL_WINDOW_BORDERLESS;
-    if (o.kind == WindowKind::Utility)
-        flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    if (o.kind == WindowKind::Utility) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     // X11 sizes windows in device pixels.
     float px = desktop_scale_;
     auto dev = [px](float v) { return int(std::lround(v * px)); };
@@ -425,8 +426,7 @@ Point SdlPlatform::mouse_location() const {
 }
 
 void SdlPlatform::write_to_clipboard(const std::string& text) {
-    if (SDL_SetClipboardText(text.c_str()) != 0)
-        log::warn(kTarget, "clipboard: cannot write: {}", SDL_GetError());
+    if (SDL_SetClipboardText(text.c_str()) != 0) log::warn(kTarget, "clipboard: cannot write: {}", SDL_GetError());
 }
 
 std::optional<std::string> SdlPlatform::read_from_clipboard() {

@@ -13,8 +13,8 @@
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/gpu/renderer.h"
-#include "ui/gpu/software_renderer.h"
 #include "ui/gpu/scene.h"
+#include "ui/gpu/software_renderer.h"
 #include "ui/text/utf8.h"
 
 namespace ui::sdl {
@@ -111,9 +111,7 @@ float SdlWindow::scale_factor() const {
     return pixel_scale_ * (w > 0 && dw > 0 ? float(dw) / float(w) : 1.0f);
 }
 
-bool SdlWindow::is_active() const {
-    return !closed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
+bool SdlWindow::is_active() const { return !closed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 bool SdlWindow::is_visible() const { return !closed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
 bool SdlWindow::is_maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 bool SdlWindow::is_fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
@@ -144,14 +142,17 @@ void SdlWindow::set_title(const std::string& title) {
 void SdlWindow::activate() { SDL_RaiseWindow(window_); }
 void SdlWindow::minimize() { SDL_MinimizeWindow(window_); }
 void SdlWindow::zoom() {
-    if (is_maximized()) SDL_RestoreWindow(window_);
-    else SDL_MaximizeWindow(window_);
+    if (is_maximized())
+        SDL_RestoreWindow(window_);
+    else
+        SDL_MaximizeWindow(window_);
 }
 void SdlWindow::toggle_fullscreen() {
     SDL_SetWindowFullscreen(window_, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 void SdlWindow::resize(Size size) {
-    SDL_SetWindowSize(window_, int(std::lround(size.width * pixel_scale_)), int(std::lround(size.height * pixel_scale_)));
+    SDL_SetWindowSize(window_, int(std::lround(size.width * pixel_scale_)),
+                      int(std::lround(size.height * pixel_scale_)));
 }
 void SdlWindow::move_to(Point p) {
     SDL_SetWindowPosition(window_, int(std::lround(p.x * pixel_scale_)), int(std::lround(p.y * pixel_scale_)));
@@ -210,7 +211,8 @@ void SdlWindow::follow_pointer_drag() {
         move_to(b.origin + Point{dx, dy});
         return;
     }
-    float min_w = options_.min_size ? options_.min_size->width : 1, min_h = options_.min_size ? options_.min_size->height : 1;
+    float min_w = options_.min_size ? options_.min_size->width : 1,
+          min_h = options_.min_size ? options_.min_size->height : 1;
     float left = b.left(), top = b.top(), right = b.right(), bottom = b.bottom();
     switch (drag_edge_) {
         case ResizeEdge::Top: top += dy; break;
@@ -353,7 +355,8 @@ void SdlWindow::handle_key(const SDL_Event& e, bool down) {
     SDL_Keycode code = e.key.keysym.sym;
     uint16_t mod = e.key.keysym.mod;
     if (is_modifier_key(code)) {
-        deliver(ModifiersChangedEvent{modifiers_from(uint16_t(SDL_GetModState())), alt_keys_from(uint16_t(SDL_GetModState()))});
+        deliver(ModifiersChangedEvent{modifiers_from(uint16_t(SDL_GetModState())),
+                                      alt_keys_from(uint16_t(SDL_GetModState()))});
         return;
     }
     // The text a key types follows its key-down as a text event of its own.
@@ -460,11 +463,13 @@ void SdlWindow::handle(const SDL_Event& e) {
                 follow_pointer_drag();
                 break;
             }
-            deliver(MouseMoveEvent{logical(float(e.motion.x), float(e.motion.y)), held_button(e.motion.state), modifiers()});
+            deliver(MouseMoveEvent{logical(float(e.motion.x), float(e.motion.y)), held_button(e.motion.state),
+                                   modifiers()});
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (auto b = button_from(e.button.button))
-                deliver(MouseDownEvent{*b, logical(float(e.button.x), float(e.button.y)), modifiers(), e.button.clicks});
+                deliver(
+                    MouseDownEvent{*b, logical(float(e.button.x), float(e.button.y)), modifiers(), e.button.clicks});
             break;
         case SDL_MOUSEBUTTONUP:
             if (drag_ != Drag::None && e.button.button == SDL_BUTTON_LEFT) {

@@ -35,16 +35,26 @@ void* create_gl_context_for_visual(SDL_Window* window, VisualId visual) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     ::Display* d = info.info.x11.display;
     if (!epoxy_has_glx_extension(d, DefaultScreen(d), "GLX_ARB_create_context_profile")) return nullptr;
-    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              GLX_DOUBLEBUFFER, True, GLX_ALPHA_SIZE, 8, None};
+    const int attributes[] = {GLX_X_RENDERABLE,
+                              True,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_DOUBLEBUFFER,
+                              True,
+                              GLX_ALPHA_SIZE,
+                              8,
+                              None};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(d, DefaultScreen(d), attributes, &count);
     GLXContext context = nullptr;
     for (int i = 0; i < count && !context; ++i) {
         int id = 0;
         if (glXGetFBConfigAttrib(d, configs[i], GLX_VISUAL_ID, &id) != Success || VisualId(id) != visual) continue;
-        const int context_attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3, GLX_CONTEXT_MINOR_VERSION_ARB, 3,
-                                          GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+        const int context_attributes[] = {
+            GLX_CONTEXT_MAJOR_VERSION_ARB,    3,   GLX_CONTEXT_MINOR_VERSION_ARB, 3, GLX_CONTEXT_PROFILE_MASK_ARB,
+            GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
         context = glXCreateContextAttribsARB(d, configs[i], nullptr, True, context_attributes);
     }
     if (configs) XFree(configs);
@@ -97,9 +107,7 @@ X11Desktop::~X11Desktop() {
     XCloseDisplay(impl_->display);
 }
 
-bool X11Desktop::compositor_running() const {
-    return XGetSelectionOwner(impl_->display, impl_->cm_selection) != None;
-}
+bool X11Desktop::compositor_running() const { return XGetSelectionOwner(impl_->display, impl_->cm_selection) != None; }
 
 std::optional<VisualId> X11Desktop::argb_visual(bool for_gl) {
     if (!for_gl) {
@@ -117,9 +125,23 @@ std::optional<VisualId> X11Desktop::argb_visual(bool for_gl) {
     int screen = DefaultScreen(d);
     // Of the GL configurations with an alpha channel, one whose visual has
     // depth 32: the compositor reads its alpha; the depth 24 ones it ignores.
-    const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                              GLX_ALPHA_SIZE, 8, None};
+    const int attributes[] = {GLX_X_RENDERABLE,
+                              True,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_DOUBLEBUFFER,
+                              True,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_ALPHA_SIZE,
+                              8,
+                              None};
     int count = 0;
     GLXFBConfig* configs = nullptr;
     int glx_error = 0, glx_event = 0;

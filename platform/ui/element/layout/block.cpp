@@ -42,9 +42,11 @@ Size compute_block(Ctx& ctx, uint32_t node, const Input& in) {
                                      : AvailableSpace::max_content();
         float widest = 0;
         for (Child& c : children) {
-            float w = c.box.width ? *c.box.width
-                                  : compute(ctx, c.node, {{std::nullopt, c.box.height}, {content, avail_h}, {}, RunMode::ComputeSize})
-                                        .width;
+            float w =
+                c.box.width
+                    ? *c.box.width
+                    : compute(ctx, c.node, {{std::nullopt, c.box.height}, {content, avail_h}, {}, RunMode::ComputeSize})
+                          .width;
             widest = std::max(widest, c.box.clamp_width(w) + c.box.margin_horizontal());
         }
         if (in.available.width.is_definite()) widest = std::min(widest, std::max(0.0f, in.available.width.value - pbh));
@@ -60,9 +62,9 @@ Size compute_block(Ctx& ctx, uint32_t node, const Input& in) {
         if (cb.height) {
             c.height = cb.clamp_height(*cb.height);
         } else {
-            Size sz = compute(ctx, c.node,
-                              {{c.width, std::nullopt}, {AvailableSpace::definite(c.width), avail_h}, inner,
-                               RunMode::ComputeSize});
+            Size sz = compute(
+                ctx, c.node,
+                {{c.width, std::nullopt}, {AvailableSpace::definite(c.width), avail_h}, inner, RunMode::ComputeSize});
             c.height = cb.clamp_height(sz.height);
         }
         y += cb.margin.top + c.height + cb.margin.bottom;

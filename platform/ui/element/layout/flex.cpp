@@ -70,7 +70,7 @@ struct Container {
     std::optional<float> inner_main, inner_cross;  // definite content-box sizes
     AvailableSpace avail_main, avail_cross;        // for the content box
     float gap_main = 0, gap_cross = 0;
-    KnownSize inner_known;                         // content box as x/y, for children's percentages
+    KnownSize inner_known;  // content box as x/y, for children's percentages
 };
 
 // x/y helpers: pick the main or cross component of a pair.
@@ -108,10 +108,10 @@ Container resolve_container(Ctx& ctx, uint32_t node, const Input& in) {
     if (c.inner_cross) c.avail_cross = AvailableSpace::definite(*c.inner_cross);
 
     // Gaps resolve against the content box; column-gap runs along a row.
-    std::optional<float> inner_w = in.known.width ? std::optional<float>(std::max(0.0f, *in.known.width - b.pb_horizontal()))
-                                                  : std::nullopt;
-    std::optional<float> inner_h = in.known.height ? std::optional<float>(std::max(0.0f, *in.known.height - b.pb_vertical()))
-                                                   : std::nullopt;
+    std::optional<float> inner_w =
+        in.known.width ? std::optional<float>(std::max(0.0f, *in.known.width - b.pb_horizontal())) : std::nullopt;
+    std::optional<float> inner_h =
+        in.known.height ? std::optional<float>(std::max(0.0f, *in.known.height - b.pb_vertical())) : std::nullopt;
     float col_gap = resolve_or_zero(s.column_gap, inner_w, ctx.rem);
     float row_gap = resolve_or_zero(s.row_gap, inner_h, ctx.rem);
     c.gap_main = c.axes.row ? col_gap : row_gap;
@@ -201,7 +201,8 @@ void determine_base_sizes(Ctx& ctx, std::vector<FlexItem>& items, const Containe
             it.min_main = it.pb_main;
         } else {
             // The automatic minimum: the min-content size, capped by a specified size.
-            Size sz = ask(ctx, a, it.node, std::nullopt, cross, AvailableSpace::min_content(), cross_avail, c.inner_known);
+            Size sz =
+                ask(ctx, a, it.node, std::nullopt, cross, AvailableSpace::min_content(), cross_avail, c.inner_known);
             float content_min = main_of(a, sz.width, sz.height);
             if (it.size_main) content_min = std::min(content_min, *it.size_main);
             it.min_main = std::max(content_min, it.pb_main);
@@ -371,8 +372,10 @@ void distribute(Distribute how, float free, size_t count, float& lead, float& be
         case Distribute::End: lead = free; break;
         case Distribute::Center: lead = free / 2; break;
         case Distribute::SpaceBetween:
-            if (count > 1 && free > 0) between = free / static_cast<float>(count - 1);
-            else if (free < 0) lead = 0;
+            if (count > 1 && free > 0)
+                between = free / static_cast<float>(count - 1);
+            else if (free < 0)
+                lead = 0;
             break;
         case Distribute::SpaceAround:
             if (free > 0) {

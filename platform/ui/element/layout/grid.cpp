@@ -45,8 +45,11 @@ Size compute_grid(Ctx& ctx, uint32_t node, const Input& in) {
         for (uint32_t c : items) {
             Box cb = resolve_box(ctx.tree.nodes()[c].style, {}, ctx.rem);
             float w = cb.width ? *cb.width
-                               : compute(ctx, c, {{std::nullopt, cb.height}, {content, AvailableSpace::max_content()}, {},
-                                                  RunMode::ComputeSize})
+                               : compute(ctx, c,
+                                         {{std::nullopt, cb.height},
+                                          {content, AvailableSpace::max_content()},
+                                          {},
+                                          RunMode::ComputeSize})
                                      .width;
             widest = std::max(widest, cb.clamp_width(w) + cb.margin_horizontal());
         }
@@ -104,8 +107,10 @@ Size compute_grid(Ctx& ctx, uint32_t node, const Input& in) {
                 h = cb.clamp_height(row_h[r] - cb.margin_vertical());
             } else {
                 h = cb.clamp_height(compute(ctx, items[i],
-                                            {{w, std::nullopt}, {AvailableSpace::definite(w), AvailableSpace::max_content()},
-                                             cell, RunMode::ComputeSize})
+                                            {{w, std::nullopt},
+                                             {AvailableSpace::definite(w), AvailableSpace::max_content()},
+                                             cell,
+                                             RunMode::ComputeSize})
                                         .height);
             }
             float space = row_h[r] - h - cb.margin_vertical();

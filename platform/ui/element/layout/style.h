@@ -67,7 +67,7 @@ struct LayoutStyle {
 
     EdgeLengths margin;   // automatic counts as 0
     EdgeLengths padding;  // automatic counts as 0
-    Edges border;    // widths in px
+    Edges border;         // widths in px
 
     FlexDirection flex_direction = FlexDirection::Row;
     FlexWrap flex_wrap = FlexWrap::NoWrap;

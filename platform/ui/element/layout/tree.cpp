@@ -73,7 +73,7 @@ Box resolve_box(const LayoutStyle& s, KnownSize parent, float rem) {
     Box b;
     auto edges = [&](const EdgeLengths& e) {
         return Edges{resolve_or_zero(e.top, parent.width, rem), resolve_or_zero(e.right, parent.width, rem),
-                            resolve_or_zero(e.bottom, parent.width, rem), resolve_or_zero(e.left, parent.width, rem)};
+                     resolve_or_zero(e.bottom, parent.width, rem), resolve_or_zero(e.left, parent.width, rem)};
     };
     b.margin = edges(s.margin);
     b.padding = edges(s.padding);
@@ -123,7 +123,8 @@ void cache_store(LayoutTree::Node& n, const Input& in, Size result) {
 Size compute(Ctx& ctx, uint32_t node, const Input& in) {
     auto& n = ctx.tree.nodes()[node];
     // Both sides fixed by the parent: nothing to ask, unless the subtree must be placed.
-    if (in.mode == RunMode::ComputeSize && in.known.width && in.known.height) return {*in.known.width, *in.known.height};
+    if (in.mode == RunMode::ComputeSize && in.known.width && in.known.height)
+        return {*in.known.width, *in.known.height};
     Size out;
     if (in.mode == RunMode::ComputeSize && cache_lookup(n, in, out)) return out;
 
@@ -147,10 +148,11 @@ void hide_subtree(Ctx& ctx, uint32_t node) {
 Point place_child(Ctx& ctx, uint32_t child, Point origin, Size size, KnownSize parent_inner) {
     auto& n = ctx.tree.nodes()[child];
     n.layout.bounds = {origin, size};
-    compute(ctx, child, {{size.width, size.height},
-                         {AvailableSpace::definite(size.width), AvailableSpace::definite(size.height)},
-                         parent_inner,
-                         RunMode::PerformLayout});
+    compute(ctx, child,
+            {{size.width, size.height},
+             {AvailableSpace::definite(size.width), AvailableSpace::definite(size.height)},
+             parent_inner,
+             RunMode::PerformLayout});
     Box box = resolve_box(ctx.tree.nodes()[child].style, parent_inner, ctx.rem);
     return {origin.x + size.width + box.margin.right, origin.y + size.height + box.margin.bottom};
 }

@@ -19,8 +19,7 @@ struct Typist {
     void backspace() {
         size_t end = s.selection.end;
         size_t start = end;
-        while (start > 0 && !s.is_boundary(--start)) {
-        }
+        while (start > 0 && !s.is_boundary(--start)) {}
         s.replace({start, end}, "", false, now += 10ms);
     }
 };

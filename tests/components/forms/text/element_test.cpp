@@ -38,7 +38,8 @@ protected:
         ASSERT_TRUE(text_system_->add_fonts(std::span(&*font, 1)));
         theme::Theme::init(t_.app());
         actions::bind_keys(t_.app());
-        window_ = std::make_shared<ui::Window>(t_.app(), ui::WindowConfig{.size = {400, 300}, .text_system = text_system_});
+        window_ =
+            std::make_shared<ui::Window>(t_.app(), ui::WindowConfig{.size = {400, 300}, .text_system = text_system_});
         ui::TextRun run;
         run.font.family = "DejaVu Sans Mono";
         advance_ = text_system_->shape_line("0123456789", 10, std::span(&run, 1)).width() / 10;

@@ -8,7 +8,8 @@ namespace nuvo_component::forms::text::edit {
 namespace {
 
 // A family of four people joined by zero-width joiners: one grapheme, 25 bytes.
-const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+const std::string kFamily =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 // "e" followed by a combining acute accent: one grapheme, 3 bytes.
 const std::string kAccented = "e\xCC\x81";
 // A flag (two regional indicators): one grapheme, 8 bytes.

@@ -43,10 +43,11 @@ protected:
                 return build ? build(std::move(f)) : std::move(f);
             });
             w.set_root([this](ui::Window& win, ui::App& app) -> ui::AnyElement {
-                return ui::AnyElement(ui::Div()
-                                          .p(ui::px(10))
-                                          .child(ui::Div().w(ui::px(300)).child(element::render_field(field_, win, app)))
-                                          .child(ui::Div().track_focus(elsewhere_).size(ui::px(20))));
+                return ui::AnyElement(
+                    ui::Div()
+                        .p(ui::px(10))
+                        .child(ui::Div().w(ui::px(300)).child(element::render_field(field_, win, app)))
+                        .child(ui::Div().track_focus(elsewhere_).size(ui::px(20))));
             });
         });
         ASSERT_TRUE(opened);
@@ -154,10 +155,8 @@ TEST_F(PlatformField, AKeyThatRunsAnActionNeverTypesItsText) {
     const Case cases[] = {
         {"enter", "\r", "abc", {1, 1}},        // submits a single-line field
         {"shift-enter", "\r", "abc", {1, 1}},  // Newline does nothing there, and still takes the key
-        {"backspace", "\b", "bc", {0, 0}},
-        {"delete", "\x7f", "c", {0, 0}},
-        {"ctrl-a", "a", "c", {0, 1}},
-        {"x", "x", "x", {1, 1}},  // an unbound key types
+        {"backspace", "\b", "bc", {0, 0}},    {"delete", "\x7f", "c", {0, 0}},
+        {"ctrl-a", "a", "c", {0, 1}},         {"x", "x", "x", {1, 1}},  // an unbound key types
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keystroke);

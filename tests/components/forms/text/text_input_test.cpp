@@ -325,7 +325,9 @@ TEST_F(Field, FieldDroppingACompositionResetsThePlatformOne) {
     int resets = 0;
     with([&](TextInput& f, auto&) { f.on_composition_reset([&] { ++resets; }); });
     type("a");
-    auto mark = [&] { with([&](TextInput& f, auto& cx) { f.ime_replace_and_mark(std::nullopt, "n", std::nullopt, cx); }); };
+    auto mark = [&] {
+        with([&](TextInput& f, auto& cx) { f.ime_replace_and_mark(std::nullopt, "n", std::nullopt, cx); });
+    };
     mark();
     act<a::Undo>();
     EXPECT_EQ(resets, 1);
