@@ -22,10 +22,10 @@
 #include <thread>
 
 #include "../tests/vt/support/child_pty.h"
+#include "common/utf8.h"
 #include "vt/event_loop.h"
 #include "vt/read_ahead.h"
 #include "vt/term.h"
-#include "vt/utf8.h"
 
 namespace {
 
@@ -77,12 +77,12 @@ std::string generate(Kind kind, std::size_t size) {
                     for (int i = 0; i < word && column < width; ++i) {
                         const int what = pick(0, 9);
                         if (what < 6) {
-                            vt::append_utf8(out,
-                                            static_cast<char32_t>(pick(0x4E00, 0x9FA5)));  // CJK ideographs, two cells
+                            common::utf8::append(
+                                out, static_cast<char32_t>(pick(0x4E00, 0x9FA5)));  // CJK ideographs, two cells
                             column += 2;
                         } else if (what < 8) {
-                            vt::append_utf8(out,
-                                            static_cast<char32_t>(pick(0x1F600, 0x1F64F)));  // emoticons, two cells
+                            common::utf8::append(
+                                out, static_cast<char32_t>(pick(0x1F600, 0x1F64F)));  // emoticons, two cells
                             column += 2;
                         } else {
                             out += static_cast<char>(pick('a', 'z'));

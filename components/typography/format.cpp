@@ -1,6 +1,6 @@
 #include "components/typography/format.h"
 
-#include "ui/text/utf8.h"
+#include "common/utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,7 @@ std::string group_digits(std::string_view digits, char32_t separator) {
     out.reserve(digits.size() + digits.size() / 3 * 4);
     for (size_t i = 0; i < digits.size(); ++i) {
         size_t left = digits.size() - i;
-        if (i > 0 && left % 3 == 0) ui::utf8::append(out, separator);
+        if (i > 0 && left % 3 == 0) common::utf8::append(out, separator);
         out.push_back(digits[i]);
     }
     return out;
@@ -40,7 +40,7 @@ std::string number(double value, unsigned decimals, char32_t group, char32_t poi
     if (std::signbit(value) && text.find_first_of("123456789") != std::string_view::npos) out = "\u2212";
     out += group_digits(integer, group);
     if (dot != std::string_view::npos) {
-        ui::utf8::append(out, point);
+        common::utf8::append(out, point);
         out.append(fraction);
     }
     return out;

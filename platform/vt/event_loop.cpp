@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 
+#include "common/unique_fd.h"
+
 namespace vt {
 
 namespace detail {
@@ -18,10 +20,9 @@ namespace detail {
 // closed instead of a dangling loop.
 class LoopChannel {
 public:
-    explicit LoopChannel(int wake_fd) : wake_fd_(wake_fd) {}
+    explicit LoopChannel(common::UniqueFd wake_fd) : wake_fd_(std::move(wake_fd)) {}
     LoopChannel(const LoopChannel&) = delete;
     LoopChannel& operator=(const LoopChannel&) = delete;
-    ~LoopChannel() { ::close(wake_fd_); }
 
     bool push(LoopMsg msg) {
         {
@@ -31,13 +32,13 @@ public:
         }
         const uint64_t one = 1;
         // Non-blocking: a full counter already means "wake up".
-        [[maybe_unused]] const auto written = ::write(wake_fd_, &one, sizeof one);
+        [[maybe_unused]] const auto written = ::write(wake_fd_.get(), &one, sizeof one);
         return true;
     }
 
     std::vector<LoopMsg> take() {
         uint64_t count = 0;
-        [[maybe_unused]] const auto got = ::read(wake_fd_, &count, sizeof count);
+        [[maybe_unused]] const auto got = ::read(wake_fd_.get(), &count, sizeof count);
         std::lock_guard guard(mutex_);
         return std::exchange(queue_, {});
     }
@@ -48,13 +49,13 @@ public:
         queue_.clear();
     }
 
-    int fd() const { return wake_fd_; }
+    int fd() const { return wake_fd_.get(); }
 
 private:
     std::mutex mutex_;
     std::vector<LoopMsg> queue_;
     bool closed_ = false;
-    int wake_fd_;
+    common::UniqueFd wake_fd_;
 };
 
 }  // namespace detail
@@ -86,14 +87,14 @@ bool LoopSender::shutdown() const { return send(loop_msg::Shutdown{}); }
 std::optional<EventLoop> EventLoop::create(std::shared_ptr<FairMutex<Term>> term,
                                            std::shared_ptr<EventListener> listener, std::unique_ptr<PtySource> source,
                                            LoopOptions options, std::error_code& error) {
-    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0) {
+    common::UniqueFd fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!fd) {
         error = std::error_code(errno, std::system_category());
         return std::nullopt;
     }
     error.clear();
     return EventLoop(std::move(term), std::move(listener), std::move(source), std::move(options),
-                     std::make_shared<detail::LoopChannel>(fd));
+                     std::make_shared<detail::LoopChannel>(std::move(fd)));
 }
 
 EventLoop::EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<EventListener> listener,

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
 #include "vt/parse_table.h"
 
 namespace vt {
@@ -101,41 +102,6 @@ inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
-// Decodes the well-formed UTF-8 character at `p` (lead byte >= 0xC2) into
-// `c` and returns the byte after it; null when the character is malformed or
-// runs past `end`, which the byte-by-byte decoder then handles.
-inline const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& c) {
-    const uint8_t b0 = p[0];
-    const auto cont = [](uint8_t b) { return static_cast<uint8_t>(b - 0x80) < 0x40; };
-    if (b0 <= 0xDF) {
-        if (end - p < 2 || !cont(p[1])) return nullptr;
-        c = static_cast<char32_t>(b0 & 0x1F) << 6 | (p[1] & 0x3F);
-        return p + 2;
-    }
-    if (b0 <= 0xEF) {
-        if (end - p < 3) return nullptr;
-        const uint8_t b1 = p[1];
-        // No overlong forms (E0 80..9F) and no surrogates (ED A0..BF).
-        const uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        const uint8_t hi = b0 == 0xED ? 0x9F : 0xBF;
-        if (b1 < lo || b1 > hi || !cont(p[2])) return nullptr;
-        c = static_cast<char32_t>(b0 & 0x0F) << 12 | static_cast<char32_t>(b1 & 0x3F) << 6 | (p[2] & 0x3F);
-        return p + 3;
-    }
-    if (b0 <= 0xF4) {
-        if (end - p < 4) return nullptr;
-        const uint8_t b1 = p[1];
-        // Nothing overlong (F0 80..8F) and nothing above U+10FFFF (F4 90..).
-        const uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80;
-        const uint8_t hi = b0 == 0xF4 ? 0x8F : 0xBF;
-        if (b1 < lo || b1 > hi || !cont(p[2]) || !cont(p[3])) return nullptr;
-        c = static_cast<char32_t>(b0 & 0x07) << 18 | static_cast<char32_t>(b1 & 0x3F) << 12 |
-            static_cast<char32_t>(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-        return p + 4;
-    }
-    return nullptr;
-}
-
 class Parser {
 public:
     // Longest OSC string kept; a longer one is dropped whole when it ends. The
@@ -157,8 +123,6 @@ private:
     template <ParserHandler H>
     void emit_char(H& h, char32_t c);
     template <ParserHandler H>
-    void utf8_invalid(H& h);
-    template <ParserHandler H>
     void finish_osc(H& h, bool bel);
 
     void collect(uint8_t b) {
@@ -175,11 +139,7 @@ private:
     bool too_many_intermediates_ = false;
     std::string osc_;
     bool osc_overflow_ = false;
-    // UTF-8 decoder: code point so far, bytes still needed, range of the next byte.
-    char32_t cp_ = 0;
-    uint8_t need_ = 0;
-    uint8_t lo_ = 0x80;
-    uint8_t hi_ = 0xBF;
+    common::utf8::Decoder utf8_;
 };
 
 template <ParserHandler H>
@@ -187,13 +147,13 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
     const uint8_t* p = bytes.data();
     const uint8_t* end = p + bytes.size();
     while (p < end) {
-        if (state_ == parse::State::Ground && need_ == 0) {
+        if (state_ == parse::State::Ground && !utf8_.pending()) {
             uint8_t b = *p;
             if (b >= 0xC2) {
                 // A whole well-formed UTF-8 character in the buffer skips the state
                 // machine; anything else takes the byte-by-byte path below.
                 char32_t c;
-                if (const uint8_t* q = decode_utf8(p, end, c)) {
+                if (const uint8_t* q = common::utf8::decode_whole(p, end, c)) {
                     p = q;
                     emit_char(h, c);
                     continue;
@@ -253,7 +213,7 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
 template <ParserHandler H>
 void Parser::step(H& h, uint8_t b) {
     using parse::Action;
-    if (need_ != 0) {
+    if (utf8_.pending()) {
         utf8(h, b);
         return;
     }
@@ -321,46 +281,19 @@ void Parser::finish_osc(H& h, bool bel) {
 
 template <ParserHandler H>
 void Parser::utf8(H& h, uint8_t b) {
-    if (need_ == 0) {
-        if (b >= 0xC2 && b <= 0xDF) {
-            cp_ = b & 0x1F;
-            need_ = 1;
-            lo_ = 0x80;
-            hi_ = 0xBF;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            cp_ = b & 0x0F;
-            need_ = 2;
-            lo_ = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-            hi_ = b == 0xED ? 0x9F : 0xBF;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            cp_ = b & 0x07;
-            need_ = 3;
-            lo_ = b == 0xF0 ? 0x90 : 0x80;
-            hi_ = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
-        } else {
-            emit_char(h, U'\uFFFD');
-        }
-        return;
+    using Step = common::utf8::Decoder::Step;
+    char32_t c = 0;
+    switch (utf8_.feed(b, c)) {
+        case Step::More: break;
+        case Step::Char:
+        case Step::Invalid: emit_char(h, c); break;
+        case Step::Reread:
+            // The sequence broke off: one replacement character, and the byte is
+            // read again on its own.
+            emit_char(h, c);
+            step(h, b);
+            break;
     }
-    if (b < lo_ || b > hi_) {
-        // The sequence broke off: one replacement character, and the byte is read
-        // again on its own.
-        utf8_invalid(h);
-        step(h, b);
-        return;
-    }
-    cp_ = cp_ << 6 | (b & 0x3F);
-    lo_ = 0x80;
-    hi_ = 0xBF;
-    if (--need_ == 0) emit_char(h, cp_);
-}
-
-template <ParserHandler H>
-void Parser::utf8_invalid(H& h) {
-    need_ = 0;
-    lo_ = 0x80;
-    hi_ = 0xBF;
-    emit_char(h, U'\uFFFD');
 }
 
 template <ParserHandler H>

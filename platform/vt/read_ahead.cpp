@@ -19,18 +19,17 @@ std::error_code last_error() { return std::error_code(errno, std::system_categor
 }  // namespace
 
 std::unique_ptr<PtySource> ReadAhead::wrap(std::unique_ptr<PtySource> source, std::error_code& error) {
-    const int ready = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (ready < 0) {
+    common::UniqueFd ready(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!ready) {
         error = last_error();
         return source;
     }
-    const int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stop < 0) {
+    common::UniqueFd stop(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!stop) {
         error = last_error();
-        ::close(ready);
         return source;
     }
-    std::unique_ptr<ReadAhead> ahead(new ReadAhead(std::move(source), ready, stop));
+    std::unique_ptr<ReadAhead> ahead(new ReadAhead(std::move(source), std::move(ready), std::move(stop)));
     try {
         ahead->thread_ = std::thread([self = ahead.get()] {
             ::pthread_setname_np(::pthread_self(), "PTY read-ahead");
@@ -43,10 +42,10 @@ std::unique_ptr<PtySource> ReadAhead::wrap(std::unique_ptr<PtySource> source, st
     return ahead;
 }
 
-ReadAhead::ReadAhead(std::unique_ptr<PtySource> source, int ready_fd, int stop_fd)
+ReadAhead::ReadAhead(std::unique_ptr<PtySource> source, common::UniqueFd ready_fd, common::UniqueFd stop_fd)
     : source_(std::move(source)),
-      ready_fd_(ready_fd),
-      stop_fd_(stop_fd),
+      ready_fd_(std::move(ready_fd)),
+      stop_fd_(std::move(stop_fd)),
       // Default-initialised: a quiet session never commits the ring's pages.
       ring_(new std::uint8_t[kCapacity]) {}
 
@@ -58,18 +57,18 @@ ReadAhead::~ReadAhead() {
         }
         room_.notify_all();
         const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(stop_fd_, &one, sizeof one);
+        [[maybe_unused]] const auto written = ::write(stop_fd_.get(), &one, sizeof one);
         thread_.join();
     }
-    ::close(ready_fd_);
-    ::close(stop_fd_);
+    ready_fd_.reset();
+    stop_fd_.reset();
     // The wrapped source goes last: a pseudo-terminal may wait for its child when dropped.
     source_.reset();
 }
 
 PtyDescriptors ReadAhead::descriptors() const {
     PtyDescriptors inner = source_->descriptors();
-    return PtyDescriptors{.output = ready_fd_, .input = inner.input, .child_events = inner.child_events};
+    return PtyDescriptors{.output = ready_fd_.get(), .input = inner.input, .child_events = inner.child_events};
 }
 
 void ReadAhead::run() {
@@ -80,7 +79,7 @@ void ReadAhead::run() {
             room_.wait(lock, [&] { return stopping_ || size_ < kCapacity; });
             if (stopping_ || end_) return;
         }
-        pollfd polled[2] = {{output, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+        pollfd polled[2] = {{output, POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
         if (::poll(polled, 2, -1) < 0) {
             if (errno == EINTR) continue;
             std::lock_guard lock(mutex_);
@@ -122,10 +121,10 @@ void ReadAhead::set_ready_locked(bool ready) {
     ready_ = ready;
     if (ready) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(ready_fd_, &one, sizeof one);
+        [[maybe_unused]] const auto written = ::write(ready_fd_.get(), &one, sizeof one);
     } else {
         std::uint64_t count = 0;
-        [[maybe_unused]] const auto taken = ::read(ready_fd_, &count, sizeof count);
+        [[maybe_unused]] const auto taken = ::read(ready_fd_.get(), &count, sizeof count);
     }
 }
 

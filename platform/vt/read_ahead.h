@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/unique_fd.h"
 #include "vt/pty_source.h"
 
 namespace vt {
@@ -46,7 +47,7 @@ public:
     void on_resize(WindowSize size) override { source_->on_resize(size); }
 
 private:
-    ReadAhead(std::unique_ptr<PtySource> source, int ready_fd, int stop_fd);
+    ReadAhead(std::unique_ptr<PtySource> source, common::UniqueFd ready_fd, common::UniqueFd stop_fd);
     void run();
     // With the lock held: reads the wrapped source into the ring's free space.
     // False once the output has ended.
@@ -54,8 +55,8 @@ private:
     void set_ready_locked(bool ready);
 
     std::unique_ptr<PtySource> source_;
-    const int ready_fd_;
-    const int stop_fd_;
+    common::UniqueFd ready_fd_;
+    common::UniqueFd stop_fd_;
     std::unique_ptr<std::uint8_t[]> ring_;
 
     std::mutex mutex_;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "vt/term.h"
-#include "vt/utf8.h"
 
 namespace vt {
 
@@ -180,9 +180,9 @@ std::string Term::text_between(Point start, Point end, bool block) const {
         for (uint32_t c = first; c <= last && c < cols; ++c) {
             const Cell& cell = cells[c];
             if (cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer)) continue;
-            append_utf8(text, cell.ch);
+            common::utf8::append(text, cell.ch);
             if (const CellExtra* e = r.extra(cell))
-                for (char32_t z : e->zerowidth) append_utf8(text, z);
+                for (char32_t z : e->zerowidth) common::utf8::append(text, z);
         }
         const bool joins = !block && last == cols - 1 && r.wrapped() && line < end.line;
         if (!joins) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/base64.h"
+#include "common/utf8.h"
 #include "vt/term.h"
 
 namespace vt {
@@ -80,103 +82,6 @@ std::string color_reply(std::string_view prefix, Rgb c, bool bel) {
     return "\x1b]" + std::string(prefix) + ";" + buf + (bel ? "\a" : "\x1b\\");
 }
 
-std::optional<std::string> base64_decode(std::string_view in, std::size_t max) {
-    std::string out;
-    out.reserve(std::min(in.size() / 4 * 3, max));
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char ch : in) {
-        int v;
-        if (ch >= 'A' && ch <= 'Z')
-            v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z')
-            v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9')
-            v = ch - '0' + 52;
-        else if (ch == '+')
-            v = 62;
-        else if (ch == '/')
-            v = 63;
-        else if (ch == '=')
-            break;
-        else
-            return std::nullopt;
-        acc = acc << 6 | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            if (out.size() >= max) return std::nullopt;
-            out.push_back(static_cast<char>(acc >> bits & 0xFF));
-        }
-    }
-    return out;
-}
-
-std::string base64_encode(std::string_view in) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const uint32_t v =
-            static_cast<uint8_t>(in[i]) << 16 | static_cast<uint8_t>(in[i + 1]) << 8 | static_cast<uint8_t>(in[i + 2]);
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += kAlphabet[v >> 6 & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        const uint32_t v = static_cast<uint8_t>(in[i]) << 16;
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        const uint32_t v = static_cast<uint8_t>(in[i]) << 16 | static_cast<uint8_t>(in[i + 1]) << 8;
-        out += kAlphabet[v >> 18 & 63];
-        out += kAlphabet[v >> 12 & 63];
-        out += kAlphabet[v >> 6 & 63];
-        out += '=';
-    }
-    return out;
-}
-
-// Text from a program: invalid UTF-8 becomes U+FFFD.
-std::string valid_utf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        std::size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (b < 0x80)
-            len = 1;
-        else if (b >= 0xC2 && b <= 0xDF)
-            len = 2;
-        else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto c = static_cast<uint8_t>(s[i + k]);
-            ok = c >= (k == 1 ? lo : 0x80) && c <= (k == 1 ? hi : 0xBF);
-        }
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void Term::osc_dispatch(std::string_view data, bool bel) {
@@ -188,7 +93,7 @@ void Term::osc_dispatch(std::string_view data, bool bel) {
         case 0:
         case 2:
             if (rest.size() > kMaxTitleBytes) return;
-            title_ = valid_utf8(rest);
+            title_ = common::utf8::lossy(rest);
             send(events::Title{title_});
             break;
         case 4: osc_palette(rest, bel); break;
@@ -289,13 +194,15 @@ void Term::osc_clipboard(std::string_view rest, bool bel) {
     if (data == "?") {
         const std::string prefix = std::string(targets.empty() ? "c" : targets);
         send(events::ClipboardLoad{target, [prefix, bel](std::string_view text) {
-                                       return "\x1b]52;" + prefix + ";" + base64_encode(text) + (bel ? "\a" : "\x1b\\");
+                                       return "\x1b]52;" + prefix + ";" + common::base64::encode(text) +
+                                              (bel ? "\a" : "\x1b\\");
                                    }});
         return;
     }
-    auto decoded = base64_decode(data, options_.osc52_max_bytes);
-    if (!decoded) return;
-    send(events::ClipboardStore{target, valid_utf8(*decoded)});
+    if (common::base64::decoded_size_bound(data) > options_.osc52_max_bytes + 2) return;
+    auto decoded = common::base64::decode(data);
+    if (!decoded || decoded->size() > options_.osc52_max_bytes) return;
+    send(events::ClipboardStore{target, common::utf8::lossy(*decoded)});
 }
 
 }  // namespace vt

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "src/term/utf8.h"
+#include "common/utf8.h"
 
 namespace nuvoterminal::sessions {
 namespace {
@@ -31,24 +31,6 @@ char32_t picture(char32_t c) {
     return c;
 }
 
-void append(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string words(const term::status::Record& record) {
     switch (record.state) {
         case State::Idle: return "Idle";
@@ -71,18 +53,18 @@ std::string words(const term::status::Record& record) {
 }  // namespace
 
 std::string plain(std::string_view text) {
-    const std::string valid = term::utf8::lossy(text);
+    const std::string valid = common::utf8::lossy(text);
     std::string out;
     out.reserve(valid.size());
     std::size_t kept = 0;
     std::size_t pos = 0;
-    while (auto c = term::utf8::next(valid, pos)) {
+    while (auto c = common::utf8::next(valid, pos)) {
         if (hidden(*c)) continue;
         if (kept == kPlainLimit) {
             out += "…";
             break;
         }
-        append(out, picture(*c));
+        common::utf8::append(out, picture(*c));
         ++kept;
     }
     return out;

@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/unique_fd.h"
+#include "common/utf8.h"
 #include "src/settings/file.h"
 #include "src/settings/store.h"
-#include "src/settings/utf8.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::settings::store {
@@ -19,30 +20,23 @@ constexpr std::string_view kTarget = "nuvoterminal::settings::store";
 
 std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The whole file; nullopt when it does not exist.
 ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
     // Non-blocking so that a FIFO in the file's place cannot stall the start-up.
-    Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) {
+    const common::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file) {
         if (errno == ENOENT) return std::optional<std::string>();
         return ui::fail("{}", os_error(errno));
     }
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return ui::fail("{}", os_error(errno));
+    if (::fstat(file.get(), &st) != 0) return ui::fail("{}", os_error(errno));
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
         return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
     }
     std::string text;
     char buffer[1 << 16];
     while (true) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return ui::fail("{}", os_error(errno));
@@ -52,7 +46,7 @@ ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& pa
         // A file that grows while it is read (or a device) is capped all the same.
         if (text.size() > kMaxFileBytes) return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
     }
-    if (!utf8::valid(text)) return ui::fail("stream did not contain valid UTF-8");
+    if (!common::utf8::valid(text)) return ui::fail("stream did not contain valid UTF-8");
     return std::optional<std::string>(std::move(text));
 }
 

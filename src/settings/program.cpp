@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "src/settings/utf8.h"
 
 namespace nuvoterminal::settings {
 
@@ -22,8 +22,8 @@ bool program(std::string_view path) {
 namespace {
 
 ui::Result<std::string> checked(std::string_view shell, std::string found) {
-    if (!utf8::valid(found)) {
-        return ui::fail("shell is {}, found at {}, which is not UTF-8", quote(shell), utf8::lossy(found));
+    if (!common::utf8::valid(found)) {
+        return ui::fail("shell is {}, found at {}, which is not UTF-8", quote(shell), common::utf8::lossy(found));
     }
     return found;
 }

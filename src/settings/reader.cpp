@@ -15,9 +15,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/utf8.h"
 #include "src/settings/decimal.h"
 #include "src/settings/file.h"
-#include "src/settings/utf8.h"
 
 namespace nuvoterminal::settings {
 
@@ -319,8 +319,8 @@ private:
         }
         // The parser quotes the last token read, which can be long or broken text.
         constexpr std::size_t kMaxMessage = 200;
-        std::string out = utf8::lossy(what.substr(0, std::min(what.size(), kMaxMessage)));
-        if (what.size() > kMaxMessage) out = utf8::lossy(out) + "…";
+        std::string out = common::utf8::lossy(what.substr(0, std::min(what.size(), kMaxMessage)));
+        if (what.size() > kMaxMessage) out = common::utf8::lossy(out) + "…";
         return out;
     }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/unique_fd.h"
 #include "src/settings/file.h"
 #include "src/settings/store.h"
 #include "ui/app/log.h"
@@ -28,26 +29,20 @@ std::string os_error(int code) { return fmt::format("{} (os error {})", std::str
 // Creates the temporary file exclusively and writes, syncs and closes it; the
 // error is the failing step's system error.
 ui::Result<void> write_new(const std::filesystem::path& tmp, std::string_view bytes) {
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return ui::fail("{}", os_error(errno));
+    common::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) return ui::fail("{}", os_error(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return ui::fail("{}", os_error(code));
+            return ui::fail("{}", os_error(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return ui::fail("{}", os_error(code));
-    }
+    if (::fsync(fd.get()) != 0) return ui::fail("{}", os_error(errno));
     // A close error can be the delayed report of a failed write.
-    if (::close(fd) != 0) return ui::fail("{}", os_error(errno));
+    if (::close(fd.release()) != 0) return ui::fail("{}", os_error(errno));
     return {};
 }
 
@@ -55,11 +50,10 @@ ui::Result<void> write_new(const std::filesystem::path& tmp, std::string_view by
 // runs, so a failure is only logged: reporting it as a failed save would leave
 // the program believing the old settings while the file holds the new ones.
 void sync_folder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    const common::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) {
         ui::log::warn(kTarget, "settings: cannot sync {}: {}", folder.string(), os_error(errno));
     }
-    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace

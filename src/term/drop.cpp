@@ -1,6 +1,6 @@
 #include "src/term/drop.h"
 
-#include "src/term/utf8.h"
+#include "common/utf8.h"
 
 #include <fmt/format.h>
 
@@ -25,7 +25,7 @@ std::string debug_quoted(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         const size_t at = i;
-        auto decoded = utf8::next(text, i);
+        auto decoded = common::utf8::next(text, i);
         if (!decoded) {
             out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
             ++i;
@@ -39,7 +39,7 @@ std::string debug_quoted(std::string_view text) {
             case '\r': out += "\\r"; break;
             case '\t': out += "\\t"; break;
             default:
-                if (utf8::is_control(cp))
+                if (common::utf8::is_control(cp))
                     out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
                 else
                     out.append(text.substr(at, i - at));
@@ -51,8 +51,8 @@ std::string debug_quoted(std::string_view text) {
 
 ui::Result<std::string> typed(Quote quote, std::string_view path) {
     // Shown lossily, as a path that is not UTF-8 cannot be shown exactly.
-    if (!utf8::valid(path)) return ui::fail("{} is no UTF-8 a session can type", utf8::lossy(path));
-    if (utf8::has_control(path)) {
+    if (!common::utf8::valid(path)) return ui::fail("{} is no UTF-8 a session can type", common::utf8::lossy(path));
+    if (common::utf8::has_control(path)) {
         return ui::fail("{} holds a control character, which would act as typed", debug_quoted(path));
     }
 
@@ -68,7 +68,7 @@ ui::Result<std::string> typed(Quote quote, std::string_view path) {
             out.push_back('\'');
             for (size_t i = 0; i < path.size();) {
                 const size_t at = i;
-                const char32_t cp = *utf8::next(path, i);  // the path was checked above
+                const char32_t cp = *common::utf8::next(path, i);  // the path was checked above
                 const std::string_view ch = path.substr(at, i - at);
                 out.append(ch);
                 // PowerShell reads the typographic single quotes as quotes too.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "ui/text/utf8.h"
+#include "common/utf8.h"
 #include "vt/cell.h"
 #include "vt/term.h"
 
@@ -14,20 +14,6 @@ namespace {
 
 constexpr uint16_t kSpacers = vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer;
 
-// What a cell contributes to the text. A value that is no Unicode scalar would
-// make the text ill-formed UTF-8, which the matcher refuses outright.
-char32_t shown(char32_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return U'\uFFFD';
-    return c;
-}
-
-std::size_t utf8_length(char32_t c) {
-    if (c < 0x80) return 1;
-    if (c < 0x800) return 2;
-    if (c < 0x10000) return 3;
-    return 4;
-}
-
 bool hidden(const vt::Cell& cell) { return cell.has(vt::flags::Hidden); }
 
 // Bytes of one cell in the text: its character (a space when hidden) and its
@@ -36,8 +22,8 @@ std::size_t cell_bytes(const vt::Term& term, vt::Point p) {
     const vt::Cell& cell = term.cell(p);
     if (cell.has(kSpacers)) return 0;
     if (hidden(cell)) return 1;
-    std::size_t n = utf8_length(shown(cell.ch));
-    for (char32_t z : term.zerowidth(p)) n += utf8_length(shown(z));
+    std::size_t n = common::utf8::encoded_length(cell.ch);
+    for (char32_t z : term.zerowidth(p)) n += common::utf8::encoded_length(z);
     return n;
 }
 
@@ -48,8 +34,8 @@ void append_cell(const vt::Term& term, vt::Point p, std::string& out) {
         out += ' ';
         return;
     }
-    ui::utf8::append(out, shown(cell.ch));
-    for (char32_t z : term.zerowidth(p)) ui::utf8::append(out, shown(z));
+    common::utf8::append(out, cell.ch);
+    for (char32_t z : term.zerowidth(p)) common::utf8::append(out, z);
 }
 
 bool blank(const vt::Term& term, vt::Point p) {

@@ -1,7 +1,7 @@
 #include "src/term/frame.h"
 
+#include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "ui/text/utf8.h"
 #include "vt/term.h"
 
 #include <bit>
@@ -98,7 +98,7 @@ Style style(const vt::Cell& cell, std::optional<vt::Color> underline_color, cons
 
 void push(Row& row, char32_t ch, const Style& style) {
     const size_t before = row.text.size();
-    ui::utf8::append(row.text, ch);
+    common::utf8::append(row.text, ch);
     const size_t len = row.text.size() - before;
     if (!row.runs.empty() && row.runs.back().style == style) {
         row.runs.back().bytes += len;
@@ -165,9 +165,9 @@ Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight
             std::optional<std::string> own;
             if (!hidden && ((extra && !extra->zerowidth.empty()) || drawn(cell.ch))) {
                 own.emplace();
-                ui::utf8::append(*own, cell.ch);
+                common::utf8::append(*own, cell.ch);
                 if (extra) {
-                    for (char32_t z : extra->zerowidth) ui::utf8::append(*own, z);
+                    for (char32_t z : extra->zerowidth) common::utf8::append(*own, z);
                 }
             }
             const bool blank = spacer || cell.has(LeadingWideCharSpacer) || hidden || own.has_value();
@@ -179,7 +179,7 @@ Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight
                     out.cursor_text = *own;
                 } else {
                     out.cursor_text.emplace();
-                    ui::utf8::append(*out.cursor_text, ch);
+                    common::utf8::append(*out.cursor_text, ch);
                 }
                 out.cursor_style = s;
                 out.cursor_row = row_index;

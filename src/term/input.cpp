@@ -3,13 +3,13 @@
 // out of log files.
 #include "src/term/input.h"
 
+#include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "src/settings/store.h"
 #include "src/term/view.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
 #include "ui/keys/keymap.h"
-#include "ui/text/utf8.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal {
@@ -29,10 +29,10 @@ using settings::OptionAsAlt;
 std::optional<char32_t> unshifted_of(const ui::Keystroke& keystroke, const std::optional<std::string>& unshifted) {
     if (!keystroke.modifiers.shift || !unshifted || unshifted->empty()) return std::nullopt;
     std::size_t i = 0;
-    char32_t c = ui::utf8::next(*unshifted, i);
+    char32_t c = common::utf8::decode(*unshifted, i);
     if (i != unshifted->size() || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
     std::size_t j = 0;
-    if (!keystroke.key.empty() && ui::utf8::next(keystroke.key, j) == c && j == keystroke.key.size()) {
+    if (!keystroke.key.empty() && common::utf8::decode(keystroke.key, j) == c && j == keystroke.key.size()) {
         return std::nullopt;
     }
     return c;
@@ -43,7 +43,7 @@ std::optional<char32_t> unshifted_of(const ui::Keystroke& keystroke, const std::
 std::string described(const ui::Keystroke& keystroke) {
     ui::Keystroke shown{.modifiers = keystroke.modifiers, .key = keystroke.key, .key_char = std::nullopt};
     std::size_t i = 0;
-    if (!shown.key.empty()) ui::utf8::next(shown.key, i);
+    if (!shown.key.empty()) common::utf8::decode(shown.key, i);
     if (i == shown.key.size()) shown.key = "char";
     return shown.to_string();
 }
@@ -138,7 +138,7 @@ void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& 
         bracketed = term->mode().has(vt::Mode::BracketedPaste);
     }
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) ui::utf8::next(text, i);
+    for (std::size_t i = 0; i < text.size(); ++characters) common::utf8::decode(text, i);
     ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid(), characters, bracketed ? ", bracketed" : "");
     input(keys::paste(text, bracketed), cx);
 }

@@ -1,6 +1,6 @@
 #include "src/term/keys.h"
 
-#include "ui/text/utf8.h"
+#include "common/utf8.h"
 
 #include <fmt/format.h>
 
@@ -31,7 +31,7 @@ int modifier_number(const Key& k, bool shift) {
 // Malformed bytes decode as U+FFFD, which the encoder treats like any other non-control character.
 std::u32string decode(std::string_view s) {
     std::u32string out;
-    for (size_t i = 0; i < s.size();) out.push_back(ui::utf8::next(s, i));
+    for (size_t i = 0; i < s.size();) out.push_back(common::utf8::decode(s, i));
     return out;
 }
 
@@ -309,7 +309,7 @@ std::optional<std::string> printable_key(const Key& k, char32_t c) {
             out += k.text;
         } else {
             char32_t shown = k.shift && c >= U'a' && c <= U'z' ? c - 32 : c;
-            ui::utf8::append(out, shown);
+            common::utf8::append(out, shown);
         }
         return out;
     }

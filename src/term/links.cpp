@@ -1,8 +1,8 @@
 #include "src/term/links.h"
 
+#include "common/utf8.h"
 #include "components/terminal/links.h"
 #include "vt/term.h"
-#include "vt/utf8.h"
 
 namespace nuvoterminal::term::links {
 
@@ -32,9 +32,9 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
             if (at == point) offset = text.size();
             const vt::Cell& cell = cells[col];
             if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
-            vt::append_utf8(text, cell.ch);
+            common::utf8::append(text, cell.ch);
             if (cell.extra != 0) {
-                for (char32_t z : term.zerowidth(at)) vt::append_utf8(text, z);
+                for (char32_t z : term.zerowidth(at)) common::utf8::append(text, z);
             }
         }
     }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "src/term/utf8.h"
+#include "common/utf8.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::term::marks {
@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kTarget = "nuvoterminal::term::marks";
 
-std::string shown(std::string_view text) { return utf8::lossy(text); }
+std::string shown(std::string_view text) { return common::utf8::lossy(text); }
 
 // The parameters after "X;" split at ";".
 std::string_view params(std::string_view text) { return text.size() > 2 ? text.substr(2) : std::string_view{}; }

@@ -1,7 +1,7 @@
 #include "src/term/mouse.h"
 
+#include "common/utf8.h"
 #include "ui/app/log.h"
-#include "ui/text/utf8.h"
 
 #include <fmt/format.h>
 
@@ -69,8 +69,8 @@ std::optional<std::string> encode(const Report& r, Format format, Tracking track
         out.push_back(static_cast<char>(line + 32));
     } else {
         // The limit keeps both below 2048, so each is at most two bytes.
-        ui::utf8::append(out, static_cast<char32_t>(column + 32));
-        ui::utf8::append(out, static_cast<char32_t>(line + 32));
+        common::utf8::append(out, static_cast<char32_t>(column + 32));
+        common::utf8::append(out, static_cast<char32_t>(line + 32));
     }
     return out;
 }

@@ -5,8 +5,8 @@
 
 #include <fmt/ranges.h>
 
-#include "src/term/base64.h"
-#include "src/term/utf8.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::term::notify {
@@ -59,7 +59,7 @@ std::optional<uint32_t> u32(std::string_view s) {
     return v;
 }
 
-std::string quoted(std::string_view s) { return fmt::format("\"{}\"", utf8::lossy(s)); }
+std::string quoted(std::string_view s) { return fmt::format("\"{}\"", common::utf8::lossy(s)); }
 
 }  // namespace
 
@@ -98,11 +98,11 @@ std::string close_reply(const std::optional<std::string>& id) {
 }
 
 std::optional<std::string> safe(std::string_view bytes, std::string_view label) {
-    if (!utf8::valid(bytes)) {
+    if (!common::utf8::valid(bytes)) {
         ui::log::warn(kTarget, "pty: {} text is not UTF-8", label);
         return std::nullopt;
     }
-    if (utf8::has_control(bytes)) {
+    if (common::utf8::has_control(bytes)) {
         ui::log::warn(kTarget, "pty: {} text holds a control character", label);
         return std::nullopt;
     }
@@ -112,7 +112,7 @@ std::optional<std::string> safe(std::string_view bytes, std::string_view label) 
 std::optional<Ask> nine(std::string_view t) {
     if (t.size() >= 3 && t.starts_with("4;") && t[2] >= '0' && t[2] <= '4') return progress(t);
     if (conemu(t)) {
-        ui::log::debug(kTarget, "pty: OSC 9;{} is ConEmu's, no notification", utf8::lossy(t));
+        ui::log::debug(kTarget, "pty: OSC 9;{} is ConEmu's, no notification", common::utf8::lossy(t));
         return std::nullopt;
     }
     auto text = safe(t, "OSC 9");
@@ -122,7 +122,7 @@ std::optional<Ask> nine(std::string_view t) {
 
 std::optional<Ask> rxvt(std::string_view t) {
     if (t.size() <= 6 || !t.starts_with("notify;")) {
-        ui::log::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", utf8::lossy(t));
+        ui::log::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", common::utf8::lossy(t));
         return std::nullopt;
     }
     const std::string_view rest = t.substr(7);
@@ -141,7 +141,8 @@ std::optional<Ask> rxvt(std::string_view t) {
 
 std::optional<std::string> Text::flush() {
     if (pending_.empty()) return std::nullopt;
-    if (auto r = base64::decode_into(pending_, bytes_); !r) return fmt::format("payload is no base64: {}", r.error());
+    if (auto r = common::base64::decode_into(pending_, bytes_); !r)
+        return fmt::format("payload is no base64: {}", r.error());
     pending_.clear();
     return std::nullopt;
 }
@@ -152,15 +153,15 @@ std::optional<std::string> Text::add(std::string_view chunk, bool base64) {
         std::size_t at = 0;
         // Group by group, so that padded groups may follow one another.
         for (; pending_.size() - at >= 4; at += 4) {
-            if (auto r = base64::decode_into(std::string_view(pending_).substr(at, 4), bytes_); !r) {
+            if (auto r = common::base64::decode_into(std::string_view(pending_).substr(at, 4), bytes_); !r) {
                 return fmt::format("payload is no base64: {}", r.error());
             }
         }
         pending_.erase(0, at);
         return std::nullopt;
     }
-    if (!utf8::valid(chunk)) return std::string("payload is not UTF-8");
-    if (utf8::has_control(chunk)) return std::string("payload holds a control character");
+    if (!common::utf8::valid(chunk)) return std::string("payload is not UTF-8");
+    if (common::utf8::has_control(chunk)) return std::string("payload holds a control character");
     if (auto failure = flush()) return failure;
     bytes_ += chunk;
     return std::nullopt;
@@ -193,7 +194,7 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
         if (item.size() >= 2 && ascii_letter(item[0]) && item[1] == '=') {
             items[static_cast<unsigned char>(item[0])] = item.substr(2);
         } else if (!item.empty()) {
-            ui::log::debug(kTarget, "pty: OSC 99 passes {} by", utf8::lossy(item));
+            ui::log::debug(kTarget, "pty: OSC 99 passes {} by", common::utf8::lossy(item));
         }
         start = colon + 1;
     }
@@ -202,7 +203,7 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
     std::optional<std::string> id;
     if (auto value = item('i')) {
         if (!std::all_of(value->begin(), value->end(), id_byte)) {
-            return Refusal{fmt::format("id {} holds a byte ids may not", utf8::lossy(*value))};
+            return Refusal{fmt::format("id {} holds a byte ids may not", common::utf8::lossy(*value))};
         }
         id = std::string(*value);
     }
@@ -218,7 +219,7 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
     if (kind == "alive") return std::optional<Ask>{Alive{id.value_or("0")}};
     if (kind == "?") return std::optional<Ask>{Query{id.value_or("0")}};
     if (kind != "title" && kind != "body") {
-        ui::log::debug(kTarget, "pty: OSC 99 payload {} passed by", utf8::lossy(kind));
+        ui::log::debug(kTarget, "pty: OSC 99 payload {} passed by", common::utf8::lossy(kind));
         return std::optional<Ask>{};
     }
 
@@ -261,8 +262,8 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
     gatherings_.erase(found);
     if (auto failure = done.title.finish()) return Refusal{std::move(*failure)};
     if (auto failure = done.body.finish()) return Refusal{std::move(*failure)};
-    if (!utf8::valid(done.title.bytes())) return Refusal{"title is not UTF-8"};
-    if (!utf8::valid(done.body.bytes())) return Refusal{"body is not UTF-8"};
+    if (!common::utf8::valid(done.title.bytes())) return Refusal{"title is not UTF-8"};
+    if (!common::utf8::valid(done.body.bytes())) return Refusal{"body is not UTF-8"};
     Notice notice{
         .id = done.id, .focus = done.focus, .report = done.report, .close = done.close, .expire = done.expire};
     if (!done.title.bytes().empty()) {

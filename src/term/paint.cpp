@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/utf8.h"
 #include "src/term/boxes.h"
 #include "src/term/input.h"
 #include "src/term/view.h"
@@ -12,7 +13,6 @@
 #include "ui/element/canvas.h"
 #include "ui/gpu/path.h"
 #include "ui/text/text_system.h"
-#include "ui/text/utf8.h"
 
 namespace nuvoterminal::term::paint {
 
@@ -31,7 +31,7 @@ ui::Point aligned(ui::Point p, float scale) { return {align(p.x, scale), align(p
 std::size_t characters(std::string_view text) {
     std::size_t n = 0, i = 0;
     while (i < text.size()) {
-        ui::utf8::next(text, i);
+        common::utf8::decode(text, i);
         ++n;
     }
     return n;
@@ -113,7 +113,7 @@ std::vector<ui::TextRun> runs(std::string_view text, const frame::Style& style, 
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t start = i;
-        char32_t c = ui::utf8::next(text, i);
+        char32_t c = common::utf8::decode(text, i);
         bool symbol = private_use(c) && ts && !ts->advance(look.font_id, look.font_size, c);
         const ui::Font& font = symbol ? look.symbols : main;
         if (!out.empty() && out.back().font == font) {
@@ -159,7 +159,7 @@ void paint_alone(std::string_view cell, ui::Hsla colour, const frame::Style& sty
                  ui::Window& window, float x, float y) {
     if (cell.empty()) return;
     std::size_t i = 0;
-    char32_t first = ui::utf8::next(cell, i);
+    char32_t first = common::utf8::decode(cell, i);
     if (!drawn(first)) {
         text(cell, colour, style, look, window, x, y);
         return;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "src/term/utf8.h"
+#include "common/utf8.h"
 
 namespace nuvoterminal::term::prompts {
 namespace {
@@ -173,7 +173,7 @@ bool Prompts::end(bool has_terminator, char terminator) {
     } else if (!overflow_ && copy.starts_with("8;")) {
         const std::size_t second = copy.find(';', 2);
         const std::string_view target = second == std::string_view::npos ? std::string_view{} : copy.substr(second + 1);
-        if (target.find(';') != std::string_view::npos || (!target.empty() && utf8::valid(target))) {
+        if (target.find(';') != std::string_view::npos || (!target.empty() && common::utf8::valid(target))) {
             link_ = std::string(target);
         } else {
             link_.reset();

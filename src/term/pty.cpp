@@ -104,13 +104,13 @@ void Listener::send_event(vt::Event event) {
     }
 }
 
-Pty::Pty(vt::LoopSender sender, SharedTerm term, int master, uint32_t pid, drop::Quote quote)
-    : sender_(std::move(sender)), term_(std::move(term)), master_(master), pid_(pid), quote_(quote) {}
+Pty::Pty(vt::LoopSender sender, SharedTerm term, common::UniqueFd master, uint32_t pid, drop::Quote quote)
+    : sender_(std::move(sender)), term_(std::move(term)), master_(std::move(master)), pid_(pid), quote_(quote) {}
 
 Pty::Pty(Pty&& other) noexcept
     : sender_(other.sender_),
       term_(std::move(other.term_)),
-      master_(std::exchange(other.master_, -1)),
+      master_(std::move(other.master_)),
       pid_(other.pid_),
       quote_(other.quote_) {
     other.moved_ = true;
@@ -123,7 +123,6 @@ Pty::~Pty() {
     } else {
         ui::log::debug(kTarget, "pty {}: the event loop had already stopped", pid_);
     }
-    if (master_ >= 0) ::close(master_);
 }
 
 void Pty::resize(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height) {
@@ -145,8 +144,8 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     }
     auto child = std::make_unique<unix::Pty>(std::move(*started));
     const uint32_t pid = child->pid();
-    const int master = ::fcntl(child->master(), F_DUPFD_CLOEXEC, 0);
-    if (master < 0) {
+    common::UniqueFd master(::fcntl(child->master(), F_DUPFD_CLOEXEC, 0));
+    if (!master) {
         const int error = errno;
         drop_elsewhere(std::move(child));
         return ui::fail("pty {}: no copy of the master: {}", pid, unix::os_error(error));
@@ -168,7 +167,6 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(std::move(sender), pid), std::move(tapped),
                                       vt::LoopOptions{.drain_on_exit = true}, error);
     if (!loop) {
-        ::close(master);
         return ui::fail("pty {}: no read loop: {}", pid, error.message());
     }
     vt::LoopSender loop_sender = loop->sender();
@@ -178,7 +176,8 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
         vt::EventLoop running = std::move(loop);
         running.run();
     });
-    return Spawned{Pty(std::move(loop_sender), std::move(term), master, pid, launch.quote), std::move(receiver)};
+    return Spawned{Pty(std::move(loop_sender), std::move(term), std::move(master), pid, launch.quote),
+                   std::move(receiver)};
 }
 
 }  // namespace nuvoterminal::term::pty

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "src/term/drop.h"
 #include "src/term/launch.h"
 #include "src/term/pty_event.h"
@@ -40,7 +41,7 @@ private:
 
 class Pty {
 public:
-    Pty(vt::LoopSender sender, SharedTerm term, int master, uint32_t pid, drop::Quote quote);
+    Pty(vt::LoopSender sender, SharedTerm term, common::UniqueFd master, uint32_t pid, drop::Quote quote);
     Pty(Pty&& other) noexcept;
     Pty& operator=(Pty&&) = delete;
     Pty(const Pty&) = delete;
@@ -54,14 +55,14 @@ public:
     const vt::LoopSender& sender() const { return sender_; }
     const SharedTerm& term() const { return term_; }
     // A copy of the pseudo-terminal master, for asking its foreground process group.
-    int master() const { return master_; }
+    int master() const { return master_.get(); }
     uint32_t pid() const { return pid_; }
     drop::Quote quote() const { return quote_; }
 
 private:
     vt::LoopSender sender_;
     SharedTerm term_;
-    int master_ = -1;
+    common::UniqueFd master_;
     uint32_t pid_ = 0;
     drop::Quote quote_ = drop::Quote::Posix;
     bool moved_ = false;

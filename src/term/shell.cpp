@@ -7,8 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "src/term/utf8.h"
 #include "tools/assets/app_assets.h"
 #include "ui/app/log.h"
 
@@ -38,7 +38,7 @@ std::string lower(std::string s) {
 std::string shell_name(std::string_view path) {
     const std::filesystem::path p{std::string(path)};
     if (!p.has_filename()) return {};
-    return lower(utf8::lossy(p.stem().string()));
+    return lower(common::utf8::lossy(p.stem().string()));
 }
 
 enum class Read { Same, Differs, Failed };
@@ -57,7 +57,7 @@ Read compare(const std::filesystem::path& path, std::string_view text, std::erro
         error = std::error_code(EIO, std::generic_category());
         return Read::Failed;
     }
-    if (!utf8::valid(content)) return Read::Differs;
+    if (!common::utf8::valid(content)) return Read::Differs;
     return content == text ? Read::Same : Read::Differs;
 }
 
@@ -131,7 +131,7 @@ World World::real() {
     return World{
         .env = [](std::string_view name) -> std::optional<std::string> {
             const char* v = std::getenv(std::string(name).c_str());
-            if (!v || !utf8::valid(v)) return std::nullopt;
+            if (!v || !common::utf8::valid(v)) return std::nullopt;
             return std::string(v);
         },
         .user = [] { return unix::User::find(); },

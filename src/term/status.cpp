@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "src/term/base64.h"
-#include "src/term/utf8.h"
+#include "common/base64.h"
+#include "common/utf8.h"
 
 namespace nuvoterminal::term::status {
 namespace {
@@ -90,13 +90,13 @@ bool valid_id(std::string_view id) {
 std::expected<std::string, std::string> text(std::string_view value, std::string_view name, std::size_t encoded_limit,
                                              std::size_t decoded_limit) {
     if (value.size() > encoded_limit) return std::unexpected(fmt::format("a {} over {} bytes", name, encoded_limit));
-    auto decoded = base64::decode(value);
+    auto decoded = common::base64::decode(value);
     if (!decoded) return std::unexpected(fmt::format("{} is no base64: {}", name, decoded.error()));
     if (decoded->size() > decoded_limit) {
         return std::unexpected(fmt::format("a {} over {} bytes decoded", name, decoded_limit));
     }
-    if (!utf8::valid(*decoded)) return std::unexpected(fmt::format("{} is not UTF-8", name));
-    if (utf8::has_control(*decoded)) return std::unexpected(fmt::format("{} holds a control character", name));
+    if (!common::utf8::valid(*decoded)) return std::unexpected(fmt::format("{} is not UTF-8", name));
+    if (common::utf8::has_control(*decoded)) return std::unexpected(fmt::format("{} holds a control character", name));
     return std::move(*decoded);
 }
 

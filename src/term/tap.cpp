@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/utf8.h"
 #include "src/term/marks.h"
 #include "src/term/status.h"
-#include "src/term/utf8.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::term::tap {
@@ -68,7 +68,7 @@ const std::string& host_name() {
         char buf[256] = {};
         if (::gethostname(buf, sizeof buf - 1) != 0) return std::string();
         std::string n(buf, ::strnlen(buf, sizeof buf));
-        return utf8::valid(n) ? n : std::string();
+        return common::utf8::valid(n) ? n : std::string();
     }();
     return name;
 }
@@ -241,7 +241,7 @@ void Tap::report_osc(std::string_view data, std::size_t total_length) {
 void Tap::folder(std::string_view text) {
     constexpr std::string_view scheme = "file://";
     if (!text.starts_with(scheme)) {
-        ui::log::warn(kTarget, "pty: OSC 7 without file:// ({})", utf8::lossy(text));
+        ui::log::warn(kTarget, "pty: OSC 7 without file:// ({})", common::utf8::lossy(text));
         return;
     }
     const std::string_view rest = text.substr(scheme.size());
@@ -249,14 +249,14 @@ void Tap::folder(std::string_view text) {
     if (slash == std::string_view::npos) return;
     const std::string_view host = rest.substr(0, slash);
     // Only this machine's folders: a path on another host means nothing here.
-    const bool local = host.empty() || utf8::equal_ascii_nocase(host, "localhost") ||
-                       (!host_name().empty() && utf8::equal_ascii_nocase(host, host_name()));
+    const bool local = host.empty() || common::utf8::equal_ascii_nocase(host, "localhost") ||
+                       (!host_name().empty() && common::utf8::equal_ascii_nocase(host, host_name()));
     if (!local) {
-        ui::log::debug(kTarget, "pty: OSC 7 from host {}, not this one", utf8::lossy(host));
+        ui::log::debug(kTarget, "pty: OSC 7 from host {}, not this one", common::utf8::lossy(host));
         return;
     }
     std::string path = percent_decoded(rest.substr(slash));
-    if (!utf8::valid(path)) {
+    if (!common::utf8::valid(path)) {
         ui::log::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding");
         return;
     }

@@ -1,6 +1,6 @@
 #include "src/term/titles.h"
 
-#include "src/term/utf8.h"
+#include "common/utf8.h"
 
 namespace nuvoterminal::term::titles {
 
@@ -13,7 +13,7 @@ std::string Titles::set(std::string_view bytes) {
         const std::size_t semi = bytes.find(';', start);
         const std::string_view piece = bytes.substr(start, semi == std::string_view::npos ? semi : semi - start);
         ++pieces;
-        if (utf8::valid(piece)) {
+        if (common::utf8::valid(piece)) {
             if (!first) joined += ';';
             joined += piece;
             first = false;
@@ -21,7 +21,7 @@ std::string Titles::set(std::string_view bytes) {
         if (semi == std::string_view::npos) break;
         start = semi + 1;
     }
-    current_ = std::string(utf8::trim(joined));
+    current_ = std::string(common::utf8::trim(joined));
     return current_;
 }
 

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/utf8.h"
 #include "src/term/sigchld.h"
-#include "src/term/utf8.h"
 #include "ui/app/log.h"
 
 extern char** environ;
@@ -27,17 +27,12 @@ constexpr std::string_view kTarget = "nuvoterminal::term::unix";
 
 std::optional<std::string> env_utf8(const char* name) {
     const char* v = std::getenv(name);
-    if (!v || !utf8::valid(v)) return std::nullopt;
+    if (!v || !common::utf8::valid(v)) return std::nullopt;
     return std::string(v);
 }
 
 ui::Error sys_error(std::string_view call, int error) {
     return ui::Error(fmt::format("{} failed: {}", call, os_error(error)));
-}
-
-void close_fd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
 }
 
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
@@ -117,7 +112,7 @@ ui::Result<User> User::find() {
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
         return ui::fail("pty: no password entry for this user");
     }
-    auto field = [](const char* s) { return utf8::lossy(s ? s : ""); };
+    auto field = [](const char* s) { return common::utf8::lossy(s ? s : ""); };
     return User{name.value_or(field(entry.pw_name)), home.value_or(field(entry.pw_dir)),
                 shell.value_or(field(entry.pw_shell))};
 }
@@ -129,15 +124,19 @@ pty::Command login_command(const User& user) {
     return pty::Command{user.shell, {"-" + base}};
 }
 
-Pty::Pty(pid_t pid, int master, int sigchld_rx, int sigchld_slot)
-    : pid_(pid), master_(master), sigchld_rx_(sigchld_rx), sigchld_slot_(sigchld_slot) {}
+Pty::Pty(pid_t pid, common::UniqueFd master, common::UniqueFd sigchld_rx, int sigchld_slot, common::UniqueFd sigchld_tx)
+    : pid_(pid),
+      master_(std::move(master)),
+      sigchld_rx_(std::move(sigchld_rx)),
+      sigchld_slot_(sigchld_slot),
+      sigchld_tx_(std::move(sigchld_tx)) {}
 
 Pty::Pty(Pty&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      master_(std::exchange(other.master_, -1)),
-      sigchld_rx_(std::exchange(other.sigchld_rx_, -1)),
+      master_(std::move(other.master_)),
+      sigchld_rx_(std::move(other.sigchld_rx_)),
       sigchld_slot_(std::exchange(other.sigchld_slot_, -1)),
-      sigchld_tx_(std::exchange(other.sigchld_tx_, -1)),
+      sigchld_tx_(std::move(other.sigchld_tx_)),
       reaped_(std::exchange(other.reaped_, true)) {}
 
 Pty::~Pty() {
@@ -145,8 +144,8 @@ Pty::~Pty() {
     // A child the loop already reaped must not be signalled: its pid may belong to another process by now.
     if (!reaped_) ::kill(pid_, SIGHUP);
     sigchld::remove(sigchld_slot_);
-    close_fd(sigchld_tx_);
-    close_fd(master_);
+    sigchld_tx_.reset();
+    master_.reset();
     if (!reaped_) {
         int status = 0;
         pid_t r;
@@ -159,13 +158,13 @@ Pty::~Pty() {
             ui::log::error(kTarget, "pty {}: cannot reap the program: {}", pid(), os_error(errno));
         }
     }
-    close_fd(sigchld_rx_);
+    sigchld_rx_.reset();
 }
 
 vt::IoResult Pty::read(std::span<std::uint8_t> buffer) {
     ssize_t n;
     do {
-        n = ::read(master_, buffer.data(), buffer.size());
+        n = ::read(master_.get(), buffer.data(), buffer.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) return vt::IoResult::of_errno(errno);
     return vt::IoResult{static_cast<std::size_t>(n), {}};
@@ -174,7 +173,7 @@ vt::IoResult Pty::read(std::span<std::uint8_t> buffer) {
 vt::IoResult Pty::write(std::span<const std::uint8_t> bytes) {
     ssize_t n;
     do {
-        n = ::write(master_, bytes.data(), bytes.size());
+        n = ::write(master_.get(), bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) return vt::IoResult::of_errno(errno);
     return vt::IoResult{static_cast<std::size_t>(n), {}};
@@ -186,14 +185,14 @@ void Pty::on_resize(WindowSize size) {
     ws.ws_col = size.columns;
     ws.ws_xpixel = static_cast<unsigned short>(size.columns * size.cell_width);
     ws.ws_ypixel = static_cast<unsigned short>(size.lines * size.cell_height);
-    if (::ioctl(master_, TIOCSWINSZ, &ws) < 0) {
+    if (::ioctl(master_.get(), TIOCSWINSZ, &ws) < 0) {
         ui::log::error(kTarget, "pty {}: resize failed: {}", pid(), os_error(errno));
     }
 }
 
 std::optional<vt::events::ChildExit> Pty::next_child_event() {
     char byte;
-    const ssize_t n = ::read(sigchld_rx_, &byte, 1);
+    const ssize_t n = ::read(sigchld_rx_.get(), &byte, 1);
     if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             ui::log::error(kTarget, "pty {}: the SIGCHLD pipe failed: {}", pid(), os_error(errno));
@@ -254,69 +253,47 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
     envp.push_back(nullptr);
 
     // Open the pair close-on-exec from the start, so no other thread's child inherits it.
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return std::unexpected(sys_error("posix_openpt", errno));
-    int slave = -1;
-    auto close_both = [&] {
-        close_fd(master);
-        close_fd(slave);
-    };
+    common::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master) return std::unexpected(sys_error("posix_openpt", errno));
     char name[128];
-    if (::grantpt(master) < 0 || ::unlockpt(master) < 0 || ::ptsname_r(master, name, sizeof name) != 0) {
-        const int e = errno;
-        close_both();
-        return std::unexpected(sys_error("opening the pseudo-terminal", e));
+    if (::grantpt(master.get()) < 0 || ::unlockpt(master.get()) < 0 ||
+        ::ptsname_r(master.get(), name, sizeof name) != 0) {
+        return std::unexpected(sys_error("opening the pseudo-terminal", errno));
     }
-    slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
-        const int e = errno;
-        close_both();
-        return std::unexpected(sys_error(fmt::format("open {}", name), e));
-    }
+    common::UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave) return std::unexpected(sys_error(fmt::format("open {}", name), errno));
     struct winsize ws {};
     ws.ws_row = size.lines;
     ws.ws_col = size.columns;
     ws.ws_xpixel = static_cast<unsigned short>(size.columns * size.cell_width);
     ws.ws_ypixel = static_cast<unsigned short>(size.lines * size.cell_height);
-    if (::ioctl(master, TIOCSWINSZ, &ws) < 0) {
-        const int e = errno;
-        close_both();
-        return std::unexpected(sys_error("ioctl TIOCSWINSZ", e));
-    }
+    if (::ioctl(master.get(), TIOCSWINSZ, &ws) < 0) return std::unexpected(sys_error("ioctl TIOCSWINSZ", errno));
     struct termios tio {};
-    if (::tcgetattr(master, &tio) == 0) {
+    if (::tcgetattr(master.get(), &tio) == 0) {
         tio.c_iflag |= IUTF8;
-        ::tcsetattr(master, TCSANOW, &tio);
+        ::tcsetattr(master.get(), TCSANOW, &tio);
     }
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) < 0) {
-        const int e = errno;
-        close_both();
-        return std::unexpected(sys_error("socketpair", e));
+        return std::unexpected(sys_error("socketpair", errno));
     }
-    int sigchld_rx = pair[0];
-    int sigchld_tx = pair[1];
-    const int slot = sigchld::add(sigchld_tx);
-    if (slot < 0) {
-        close_both();
-        close_fd(sigchld_rx);
-        close_fd(sigchld_tx);
-        return ui::fail("too many sessions for the SIGCHLD handler");
-    }
-    auto undo = [&] {
-        sigchld::remove(slot);
-        close_both();
-        close_fd(sigchld_rx);
-        close_fd(sigchld_tx);
+    common::UniqueFd sigchld_rx(pair[0]);
+    common::UniqueFd sigchld_tx(pair[1]);
+    // The slot goes before the descriptor it names is closed on every way out.
+    struct Slot {
+        int index;
+        ~Slot() {
+            if (index >= 0) sigchld::remove(index);
+        }
     };
+    Slot slot{sigchld::add(sigchld_tx.get())};
+    if (slot.index < 0) return ui::fail("too many sessions for the SIGCHLD handler");
 
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) < 0) {
-        const int e = errno;
-        undo();
-        return std::unexpected(sys_error("pipe2", e));
-    }
+    int report_pipe[2];
+    if (::pipe2(report_pipe, O_CLOEXEC) < 0) return std::unexpected(sys_error("pipe2", errno));
+    common::UniqueFd report(report_pipe[0]);
+    common::UniqueFd report_tx(report_pipe[1]);
     // vfork lends the child our memory until it executes the program, where
     // fork copied the whole address space only for exec to throw it away: a
     // copy of a large process cost milliseconds, and each page we then wrote
@@ -332,47 +309,41 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
 #else
     const pid_t pid = ::vfork();
 #endif
-    if (pid == 0) child(slave, master, report[1], folder.c_str(), program.c_str(), argv.data(), envp.data());
+    if (pid == 0) {
+        child(slave.get(), master.get(), report_tx.get(), folder.c_str(), program.c_str(), argv.data(), envp.data());
+    }
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-    if (pid < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        undo();
-        return std::unexpected(sys_error("fork", fork_error));
-    }
+    if (pid < 0) return std::unexpected(sys_error("fork", fork_error));
 
-    ::close(report[1]);
+    report_tx.reset();
     ChildFailure failure{};
     ssize_t got;
     do {
-        got = ::read(report[0], &failure, sizeof failure);
+        got = ::read(report.get(), &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
+    report.reset();
     if (got > 0) {
         // The child has exited (or is about to): reap it so it leaves no zombie.
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        undo();
         const int step = failure.step >= 0 && failure.step < 5 ? failure.step : 4;
         if (step == 1) return std::unexpected(sys_error(fmt::format("chdir {}", folder), failure.error));
         if (step == 4) return std::unexpected(sys_error(fmt::format("execve {}", program), failure.error));
         return std::unexpected(sys_error(kSteps[step], failure.error));
     }
 
-    close_fd(slave);
-    const int flags = ::fcntl(master, F_GETFL);
-    if (flags < 0 || ::fcntl(master, F_SETFL, flags | O_NONBLOCK) < 0) {
+    slave.reset();
+    const int flags = ::fcntl(master.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(master.get(), F_SETFL, flags | O_NONBLOCK) < 0) {
         const int e = errno;
         ::kill(pid, SIGHUP);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        undo();
         return std::unexpected(sys_error("fcntl O_NONBLOCK", e));
     }
-    Pty out(pid, master, sigchld_rx, slot);
-    out.sigchld_tx_ = sigchld_tx;
-    return out;
+    const int index = std::exchange(slot.index, -1);
+    return Pty(pid, std::move(master), std::move(sigchld_rx), index, std::move(sigchld_tx));
 }
 
 }  // namespace nuvoterminal::term::unix

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "src/term/launch.h"
 #include "ui/app/error.h"
 #include "vt/pty_source.h"
@@ -42,14 +43,14 @@ public:
     ~Pty();
 
     // The master, non-blocking, for reading and writing.
-    int master() const { return master_; }
+    int master() const { return master_.get(); }
     // Readable after every SIGCHLD the process receives.
-    int child_events() const { return sigchld_rx_; }
+    int child_events() const { return sigchld_rx_.get(); }
     uint32_t pid() const { return static_cast<uint32_t>(pid_); }
 
     vt::IoResult read(std::span<std::uint8_t> buffer) override;
     vt::IoResult write(std::span<const std::uint8_t> bytes) override;
-    vt::PtyDescriptors descriptors() const override { return {master_, master_, sigchld_rx_}; }
+    vt::PtyDescriptors descriptors() const override { return {master_.get(), master_.get(), sigchld_rx_.get()}; }
     // After the SIGCHLD receiver turned readable: the child's wait status when it has ended.
     std::optional<vt::events::ChildExit> next_child_event() override;
     void on_resize(WindowSize size) override;
@@ -57,13 +58,13 @@ public:
 private:
     friend ui::Result<Pty> spawn(const std::optional<pty::Command>&, const std::string&,
                                  const std::map<std::string, std::string>&, WindowSize);
-    Pty(pid_t pid, int master, int sigchld_rx, int sigchld_slot);
+    Pty(pid_t pid, common::UniqueFd master, common::UniqueFd sigchld_rx, int sigchld_slot, common::UniqueFd sigchld_tx);
 
     pid_t pid_ = -1;
-    int master_ = -1;
-    int sigchld_rx_ = -1;
+    common::UniqueFd master_;
+    common::UniqueFd sigchld_rx_;
     int sigchld_slot_ = -1;
-    int sigchld_tx_ = -1;  // written by the signal handler; closed only after the slot is removed
+    common::UniqueFd sigchld_tx_;  // written by the signal handler; closed only after the slot is removed
     bool reaped_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/utf8.h"
 #include "components/editor/find_widget.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
@@ -23,7 +24,6 @@
 #include "ui/backend/platform_window.h"
 #include "ui/element/div.h"
 #include "ui/element/text.h"
-#include "ui/text/utf8.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::view {
@@ -42,7 +42,7 @@ bool same_colour(ui::Hsla a, ui::Hsla b) { return a.h == b.h && a.s == b.s && a.
 
 std::size_t characters(std::string_view text) {
     std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) ui::utf8::next(text, i);
+    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
     return n;
 }
 

@@ -85,7 +85,7 @@ protected:
 
 TEST_P(EventLoopTest, ParsesOutputAndWritesInputInOrder) {
     start();
-    write_all(wire->to_loop, "hello\r\n\x1b[1mworld");
+    write_all(wire->to_loop.get(), "hello\r\n\x1b[1mworld");
     EXPECT_TRUE(wait_for_screen("hello\nworld"));
     // The wake-up goes out after the burst, so it may trail the screen a little.
     EXPECT_TRUE(listener->wait_for<events::Wakeup>());
@@ -93,7 +93,7 @@ TEST_P(EventLoopTest, ParsesOutputAndWritesInputInOrder) {
     EXPECT_TRUE(sender->input(std::string_view("abc")));
     EXPECT_TRUE(sender->input(std::string_view("")));
     EXPECT_TRUE(sender->input(std::string_view("def")));
-    EXPECT_EQ(read_exactly(wire->from_loop, 6), "abcdef");
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 6), "abcdef");
 }
 
 TEST_P(EventLoopTest, ResizesReachTheSourceInOrder) {
@@ -103,7 +103,7 @@ TEST_P(EventLoopTest, ResizesReachTheSourceInOrder) {
     EXPECT_TRUE(sender->resize(first));
     EXPECT_TRUE(sender->input(std::string_view("x")));
     EXPECT_TRUE(sender->resize(second));
-    EXPECT_EQ(read_exactly(wire->from_loop, 1), "x");
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 1), "x");
     ASSERT_TRUE(listener->wait_until([&] { return wire->resizes_seen().size() == 2; }));
     EXPECT_EQ(wire->resizes_seen(), (std::vector<WindowSize>{first, second}));
 }
@@ -131,8 +131,8 @@ TEST_P(EventLoopTest, ChildExitAfterDrainingEveryByte) {
     const std::string output = numbered_lines(30000);  // several pipe buffers
     wire->exit_status = 3 << 8;
     std::thread program([&] {
-        write_all(wire->to_loop, output);
-        write_all(wire->child, "x");
+        write_all(wire->to_loop.get(), output);
+        write_all(wire->child.get(), "x");
     });
     ASSERT_TRUE(listener->wait_for<events::Exit>());
     program.join();
@@ -151,7 +151,7 @@ TEST_P(EventLoopTest, ChildExitAfterDrainingEveryByte) {
 
 TEST_P(EventLoopTest, ChildExitWithoutDrainStillEndsTheLoop) {
     start();
-    write_all(wire->child, "x");
+    write_all(wire->child.get(), "x");
     ASSERT_TRUE(listener->wait_for<events::Exit>());
     thread.join();
     EXPECT_EQ(listener->count<events::ChildExit>(), 1U);
@@ -168,7 +168,7 @@ TEST_P(EventLoopTest, ReadsOnWhileTheUiHoldsTheLock) {
     std::thread program;
     {
         auto held = term->lock();
-        program = std::thread([&] { write_all(wire->to_loop, output); });
+        program = std::thread([&] { write_all(wire->to_loop.get(), output); });
         ASSERT_TRUE(listener->wait_until([&] { return wire->bytes_read.load() >= 64 * 1024; }));
         EXPECT_EQ(recorded.load(), 0U);
     }
@@ -181,12 +181,12 @@ TEST_P(EventLoopTest, ReadsOnWhileTheUiHoldsTheLock) {
 // stops polling the closed output instead of spinning on it, and still obeys.
 TEST_P(EventLoopTest, ClosedOutputIsNotPolledAgain) {
     start();
-    write_all(wire->to_loop, "bye");
+    write_all(wire->to_loop.get(), "bye");
     wire->close_output();
     ASSERT_TRUE(wait_for_screen("bye"));
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(sender->input(std::string_view("k")));
-        ASSERT_EQ(read_exactly(wire->from_loop, 1), "k");
+        ASSERT_EQ(read_exactly(wire->from_loop.get(), 1), "k");
     }
     EXPECT_LT(wire->reads.load(), 10U);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "vt/utf8.h"
+#include "common/utf8.h"
 
 namespace vt {
 namespace {
@@ -21,7 +21,7 @@ struct Recorder {
     }
     void print(char32_t c) {
         std::string s;
-        append_utf8(s, c);
+        common::utf8::append(s, c);
         calls.push_back("print " + s);
     }
     void execute(uint8_t c) { calls.push_back("exec " + std::to_string(c)); }

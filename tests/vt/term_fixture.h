@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "vt/event.h"
 #include "vt/term.h"
-#include "vt/utf8.h"
 
 namespace vt::test {
 
@@ -45,8 +45,8 @@ inline std::string lines_text(const Term& t, int32_t from, int32_t to) {
             const Point p{Line{l}, Column{c}};
             const Cell& cell = t.cell(p);
             if (cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer)) continue;
-            append_utf8(line, cell.ch);
-            for (char32_t z : t.zerowidth(p)) append_utf8(line, z);
+            common::utf8::append(line, cell.ch);
+            for (char32_t z : t.zerowidth(p)) common::utf8::append(line, z);
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         if (l != from) out += '\n';

@@ -16,13 +16,13 @@ LoopDispatcher::LoopDispatcher(std::shared_ptr<const Clock> clock, std::size_t b
     : clock_(std::move(clock)),
       main_thread_(std::this_thread::get_id()),
       pool_(std::make_unique<ThreadPool>(background_threads)) {
-    wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd_ < 0) fatal("dispatcher: no eventfd for waking the UI thread");
+    wake_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake_fd_) fatal("dispatcher: no eventfd for waking the UI thread");
 }
 
 LoopDispatcher::~LoopDispatcher() {
     pool_.reset();  // running jobs may still wake this loop
-    if (wake_fd_ >= 0) close(wake_fd_);
+    wake_fd_.reset();
 }
 
 void LoopDispatcher::set_wake_hook(std::function<void()> hook) {
@@ -42,7 +42,7 @@ void LoopDispatcher::wake() {
     }
     const uint64_t one = 1;
     // A full counter (EAGAIN) already means "readable"; nothing is lost.
-    [[maybe_unused]] auto n = write(wake_fd_, &one, sizeof one);
+    [[maybe_unused]] auto n = write(wake_fd_.get(), &one, sizeof one);
 }
 
 void LoopDispatcher::dispatch_main(Runnable job) {
@@ -81,7 +81,7 @@ void LoopDispatcher::drop_queued() {
 
 std::size_t LoopDispatcher::run_ready() {
     uint64_t drained = 0;
-    [[maybe_unused]] auto n = read(wake_fd_, &drained, sizeof drained);
+    [[maybe_unused]] auto n = read(wake_fd_.get(), &drained, sizeof drained);
 
     std::deque<Runnable> jobs;
     {
@@ -127,7 +127,7 @@ void LoopDispatcher::run_loop() {
             auto ms = std::chrono::ceil<std::chrono::milliseconds>(*left).count();
             timeout_ms = static_cast<int>(std::min<long long>(ms, INT_MAX));
         }
-        pollfd fd{wake_fd_, POLLIN, 0};
+        pollfd fd{wake_fd_.get(), POLLIN, 0};
         if (poll(&fd, 1, timeout_ms) < 0 && errno != EINTR) fatal("dispatcher: poll on the wake-up failed");
     }
 }

@@ -18,6 +18,8 @@
 #include <optional>
 #include <thread>
 
+#include "common/unique_fd.h"
+
 #include "ui/app/dispatcher.h"
 #include "ui/app/thread_pool.h"
 
@@ -38,7 +40,7 @@ public:
     void drop_queued() override;
 
     // Readable while UI-thread jobs wait; for loops that poll file descriptors.
-    int wake_fd() const { return wake_fd_; }
+    int wake_fd() const { return wake_fd_.get(); }
     // Replaces the eventfd signal with the backend's own; called from any thread.
     void set_wake_hook(std::function<void()> hook);
 
@@ -57,7 +59,7 @@ private:
 
     std::shared_ptr<const Clock> clock_;
     std::thread::id main_thread_;
-    int wake_fd_ = -1;
+    common::UniqueFd wake_fd_;
 
     mutable std::mutex mutex_;
     std::deque<Runnable> main_;

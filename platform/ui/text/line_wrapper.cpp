@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/text/utf8.h"
+#include "common/utf8.h"
 
 namespace ui {
 
@@ -29,7 +29,7 @@ std::vector<WrapBoundary> wrap_boundaries(std::string_view text, const LineLayou
         for (size_t g = 0; g < layout.runs[r].glyphs.size(); ++g) {
             const auto& sg = layout.runs[r].glyphs[g];
             size_t i = sg.index;
-            char32_t cp = i < text.size() ? utf8::next(text, i) : U' ';
+            char32_t cp = i < text.size() ? common::utf8::decode(text, i) : U' ';
             glyphs.push_back({r, g, sg.position.x, 0, cp});
         }
     for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].right = i + 1 < glyphs.size() ? glyphs[i + 1].x : layout.width;

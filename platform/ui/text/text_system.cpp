@@ -8,10 +8,10 @@
 #include <hb.h>
 #include <unicode/uchar.h>
 
+#include "common/utf8.h"
 #include "ui/text/font_registry.h"
 #include "ui/text/glyph_rasterizer.h"
 #include "ui/text/line_wrapper.h"
-#include "ui/text/utf8.h"
 
 namespace ui {
 
@@ -179,7 +179,7 @@ struct TextSystem::Impl {
             uint32_t count = 0;
             for (size_t i = 0; i < text.size();) {
                 size_t start = i;
-                utf8::next(text, i);
+                common::utf8::decode(text, i);
                 for (size_t j = start; j < i; ++j) char_index[j] = count;
                 ++count;
             }
@@ -200,13 +200,13 @@ struct TextSystem::Impl {
             std::optional<FontId> seg_face;
             for (size_t i = run_start; i < end;) {
                 size_t cp_start = i;
-                char32_t cp = utf8::next(text, i);
+                char32_t cp = common::utf8::decode(text, i);
                 FontId face;
                 if (seg_face && extends_cluster(cp)) {
                     face = *seg_face;
                 } else {
                     size_t peek = i;
-                    bool vs16 = peek < end && utf8::next(text, peek) == 0xfe0f;
+                    bool vs16 = peek < end && common::utf8::decode(text, peek) == 0xfe0f;
                     bool emoji = vs16 || u_hasBinaryProperty(UChar32(cp), UCHAR_EMOJI_PRESENTATION);
                     face = choose(cp, emoji, faces);
                 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "vt/utf8.h"
+#include "common/utf8.h"
 
 namespace vt::dump {
 
@@ -75,9 +75,9 @@ std::string line_text(const Term& term, Line line) {
     for (uint32_t c = 0; c < cells.size(); ++c) {
         const Cell& cell = cells[c];
         if (cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer)) continue;
-        append_utf8(out, cell.ch);
+        common::utf8::append(out, cell.ch);
         if (cell.extra != 0)
-            for (char32_t z : term.zerowidth(Point{line, Column{c}})) append_utf8(out, z);
+            for (char32_t z : term.zerowidth(Point{line, Column{c}})) common::utf8::append(out, z);
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -88,18 +89,15 @@ public:
     explicit DisplayTurn(std::string display) {
         for (char& c : display)
             if (c == '/' || c == ':') c = '_';
-        fd_ = ::open(("/tmp/nuvo-desktop-test" + display + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
-    }
-    ~DisplayTurn() {
-        if (fd_ >= 0) ::close(fd_);
+        fd_.reset(::open(("/tmp/nuvo-desktop-test" + display + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+        if (fd_)
+            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {}
     }
     DisplayTurn(const DisplayTurn&) = delete;
     DisplayTurn& operator=(const DisplayTurn&) = delete;
 
 private:
-    int fd_ = -1;
+    common::UniqueFd fd_;
 };
 
 // Every window test runs with each way of drawing.

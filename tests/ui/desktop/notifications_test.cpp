@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "common/unique_fd.h"
 #include "ui/app/loop_dispatcher.h"
 
 extern char** environ;
@@ -30,7 +32,9 @@ class PrivateBus {
 public:
     PrivateBus() {
         int out[2];
-        if (pipe(out) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        common::UniqueFd from_bus(out[0]);
+        common::UniqueFd to_bus(out[1]);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -41,12 +45,11 @@ public:
         argv.push_back(nullptr);
         if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        to_bus.reset();
         std::string line;
         char c;
         pollfd p{out[0], POLLIN, 0};
         while (pid_ && poll(&p, 1, 5000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
         address_ = line;
     }
     ~PrivateBus() {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "common/utf8.h"
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
-#include "ui/text/utf8.h"
 
 namespace ui {
 namespace {
@@ -87,7 +87,7 @@ TEST_F(EmbeddedFontsTest, PrivateUseSymbolsComeFromTheNerdFont) {
     EXPECT_FLOAT_EQ(text.advance(mono, 14, U'M')->width, text.advance(symbols, 14, U'M')->width);
 
     std::string s = "ab";
-    utf8::append(s, symbol);
+    common::utf8::append(s, symbol);
     s += "c";
     TextRun run{.len = s.size(), .font = Font{.family = "JetBrains Mono"}};
     ShapedLine line = text.shape_line(s, 14, std::span(&run, 1), 8.0f);

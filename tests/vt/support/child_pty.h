@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "vt/pty_source.h"
 
 namespace vt::test {
@@ -25,45 +26,42 @@ public:
     // Starts `argv` (argv[0] is the program's path) on a new pseudo-terminal of
     // `size`; null when any step fails.
     static std::unique_ptr<ChildPty> start(const std::vector<std::string>& argv, WindowSize size) {
-        int master = -1;
-        int slave = -1;
+        int master_fd = -1;
+        int slave_fd = -1;
         winsize ws = to_winsize(size);
-        if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return nullptr;
+        if (::openpty(&master_fd, &slave_fd, nullptr, nullptr, &ws) != 0) return nullptr;
+        common::UniqueFd master(master_fd);
+        common::UniqueFd slave(slave_fd);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
 
         const pid_t pid = ::fork();
-        if (pid < 0) {
-            ::close(master);
-            ::close(slave);
-            return nullptr;
-        }
+        if (pid < 0) return nullptr;
         if (pid == 0) {
             ::setsid();
-            ::ioctl(slave, TIOCSCTTY, 0);
-            ::dup2(slave, 0);
-            ::dup2(slave, 1);
-            ::dup2(slave, 2);
-            if (slave > 2) ::close(slave);
-            ::close(master);
+            ::ioctl(slave_fd, TIOCSCTTY, 0);
+            ::dup2(slave_fd, 0);
+            ::dup2(slave_fd, 1);
+            ::dup2(slave_fd, 2);
+            if (slave_fd > 2) ::close(slave_fd);
+            ::close(master_fd);
             ::signal(SIGHUP, SIG_DFL);
             ::signal(SIGPIPE, SIG_DFL);
             ::setenv("TERM", "xterm-256color", 1);
             ::execv(args[0], args.data());
             ::_exit(127);
         }
-        ::close(slave);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd < 0) {
+        slave.reset();
+        ::fcntl(master_fd, F_SETFL, ::fcntl(master_fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(master_fd, F_SETFD, FD_CLOEXEC);
+        common::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!pidfd) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-            ::close(master);
             return nullptr;
         }
-        return std::unique_ptr<ChildPty>(new ChildPty(master, pid, pidfd));
+        return std::unique_ptr<ChildPty>(new ChildPty(std::move(master), pid, std::move(pidfd)));
     }
 
     ~ChildPty() override {
@@ -71,23 +69,21 @@ public:
             ::kill(pid_, SIGHUP);
             ::waitpid(pid_, nullptr, 0);
         }
-        ::close(pidfd_);
-        ::close(master_);
     }
 
     IoResult read(std::span<uint8_t> buffer) override {
-        const ssize_t got = ::read(master_, buffer.data(), buffer.size());
+        const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
         if (got < 0) return IoResult::of_errno(errno);
         return IoResult{static_cast<std::size_t>(got), {}};
     }
 
     IoResult write(std::span<const uint8_t> bytes) override {
-        const ssize_t put = ::write(master_, bytes.data(), bytes.size());
+        const ssize_t put = ::write(master_.get(), bytes.data(), bytes.size());
         if (put < 0) return IoResult::of_errno(errno);
         return IoResult{static_cast<std::size_t>(put), {}};
     }
 
-    PtyDescriptors descriptors() const override { return {master_, master_, reaped_ ? -1 : pidfd_}; }
+    PtyDescriptors descriptors() const override { return {master_.get(), master_.get(), reaped_ ? -1 : pidfd_.get()}; }
 
     std::optional<events::ChildExit> next_child_event() override {
         int status = 0;
@@ -98,22 +94,23 @@ public:
 
     void on_resize(WindowSize size) override {
         const winsize ws = to_winsize(size);
-        ::ioctl(master_, TIOCSWINSZ, &ws);
+        ::ioctl(master_.get(), TIOCSWINSZ, &ws);
     }
 
     pid_t pid() const { return pid_; }
 
 private:
-    ChildPty(int master, pid_t pid, int pidfd) : master_(master), pid_(pid), pidfd_(pidfd) {}
+    ChildPty(common::UniqueFd master, pid_t pid, common::UniqueFd pidfd)
+        : master_(std::move(master)), pid_(pid), pidfd_(std::move(pidfd)) {}
 
     static winsize to_winsize(WindowSize s) {
         return winsize{s.lines, s.columns, static_cast<unsigned short>(s.columns * s.cell_width),
                        static_cast<unsigned short>(s.lines * s.cell_height)};
     }
 
-    int master_;
+    common::UniqueFd master_;
     pid_t pid_;
-    int pidfd_;
+    common::UniqueFd pidfd_;
     bool reaped_ = false;
 };
 

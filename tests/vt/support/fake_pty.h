@@ -12,29 +12,23 @@
 #include <mutex>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "vt/pty_source.h"
 
 namespace vt::test {
 
 // The test's ends of the pipes and what the source reports back.
 struct FakeWire {
-    int to_loop = -1;    // the program's output: the test writes here
-    int from_loop = -1;  // the program's input: the test reads here
-    int child = -1;      // one byte here announces the child's exit
+    common::UniqueFd to_loop;    // the program's output: the test writes here
+    common::UniqueFd from_loop;  // the program's input: the test reads here
+    common::UniqueFd child;      // one byte here announces the child's exit
     std::atomic<int> exit_status{0};
     std::atomic<std::size_t> reads{0};
     std::atomic<std::size_t> bytes_read{0};
     std::mutex mutex;
     std::vector<WindowSize> resizes;
 
-    ~FakeWire() {
-        for (int fd : {to_loop, from_loop, child})
-            if (fd >= 0) ::close(fd);
-    }
-    void close_output() {
-        ::close(to_loop);
-        to_loop = -1;
-    }
+    void close_output() { to_loop.reset(); }
     std::vector<WindowSize> resizes_seen() {
         std::lock_guard guard(mutex);
         return resizes;
@@ -55,17 +49,12 @@ public:
         int out[2], in[2], child[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(child, O_CLOEXEC) != 0) std::abort();
         for (int fd : {out[0], in[1], child[0]}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        output_ = out[0];
-        input_ = in[1];
-        child_ = child[0];
-        wire_->to_loop = out[1];
-        wire_->from_loop = in[0];
-        wire_->child = child[1];
-    }
-    ~FakePty() override {
-        ::close(output_);
-        ::close(input_);
-        ::close(child_);
+        output_.reset(out[0]);
+        input_.reset(in[1]);
+        child_.reset(child[0]);
+        wire_->to_loop.reset(out[1]);
+        wire_->from_loop.reset(in[0]);
+        wire_->child.reset(child[1]);
     }
 
     IoResult read(std::span<uint8_t> buffer) override {
@@ -76,23 +65,23 @@ public:
             if (room < 517) return IoResult{};
             want = room / 517;
         }
-        const ssize_t got = ::read(output_, buffer.data(), want);
+        const ssize_t got = ::read(output_.get(), buffer.data(), want);
         if (got < 0) return IoResult::of_errno(errno);
         wire_->bytes_read += static_cast<std::size_t>(got);
         return IoResult{static_cast<std::size_t>(got), {}};
     }
 
     IoResult write(std::span<const uint8_t> bytes) override {
-        const ssize_t put = ::write(input_, bytes.data(), bytes.size());
+        const ssize_t put = ::write(input_.get(), bytes.data(), bytes.size());
         if (put < 0) return IoResult::of_errno(errno);
         return IoResult{static_cast<std::size_t>(put), {}};
     }
 
-    PtyDescriptors descriptors() const override { return {output_, input_, child_}; }
+    PtyDescriptors descriptors() const override { return {output_.get(), input_.get(), child_.get()}; }
 
     std::optional<events::ChildExit> next_child_event() override {
         uint8_t byte = 0;
-        if (::read(child_, &byte, 1) != 1) return std::nullopt;
+        if (::read(child_.get(), &byte, 1) != 1) return std::nullopt;
         return events::ChildExit{wire_->exit_status.load()};
     }
 
@@ -104,9 +93,9 @@ public:
 private:
     std::shared_ptr<FakeWire> wire_;
     ReadStyle style_;
-    int output_ = -1;
-    int input_ = -1;
-    int child_ = -1;
+    common::UniqueFd output_;
+    common::UniqueFd input_;
+    common::UniqueFd child_;
 };
 
 }  // namespace vt::test

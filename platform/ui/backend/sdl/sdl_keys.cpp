@@ -1,6 +1,6 @@
 #include "ui/backend/sdl/sdl_keys.h"
 
-#include "ui/text/utf8.h"
+#include "common/utf8.h"
 
 namespace ui::sdl {
 
@@ -45,7 +45,7 @@ std::optional<std::string> key_name(SDL_Keycode key) {
     if (key >= SDLK_F13 && key <= SDLK_F24) return "f" + std::to_string(13 + key - SDLK_F13);
     if (printable(key)) {
         std::string out;
-        utf8::append(out, char32_t(key));
+        common::utf8::append(out, char32_t(key));
         return out;
     }
     return std::nullopt;
@@ -55,7 +55,7 @@ std::optional<std::string> unshifted_char(SDL_Keycode key) {
     if (key == SDLK_SPACE) return " ";
     if (!printable(key)) return std::nullopt;
     std::string out;
-    utf8::append(out, char32_t(key));
+    common::utf8::append(out, char32_t(key));
     return out;
 }
 

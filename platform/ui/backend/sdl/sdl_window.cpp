@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/utf8.h"
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_keys.h"
 #include "ui/backend/sdl/sdl_platform.h"
@@ -15,7 +16,6 @@
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"
-#include "ui/text/utf8.h"
 
 namespace ui::sdl {
 
@@ -44,7 +44,7 @@ std::optional<MouseButton> held_button(uint32_t state) {
 // Byte offset of the character `chars` characters into `text`.
 size_t byte_offset(std::string_view text, int chars) {
     size_t i = 0;
-    for (int n = 0; n < chars && i < text.size(); ++n) utf8::next(text, i);
+    for (int n = 0; n < chars && i < text.size(); ++n) common::utf8::decode(text, i);
     return i;
 }
 

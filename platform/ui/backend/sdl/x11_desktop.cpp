@@ -267,8 +267,8 @@ std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_
                                                             std::function<void(bool)> compositor) {
     ::Display* d = XOpenDisplay(display_name);
     if (!d) return nullptr;
-    int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stop < 0) {
+    common::UniqueFd stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!stop) {
         XCloseDisplay(d);
         return nullptr;
     }
@@ -286,7 +286,7 @@ std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_
     }
     XFlush(d);
     w->display_ = d;
-    w->stop_fd_ = stop;
+    w->stop_fd_ = std::move(stop);
     w->changed_ = std::move(changed);
     w->compositor_ = std::move(compositor);
     w->thread_ = std::thread([p = w.get()] { p->run(); });
@@ -295,15 +295,14 @@ std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_
 
 X11DesktopWatcher::~X11DesktopWatcher() {
     uint64_t one = 1;
-    if (stop_fd_ >= 0) (void)!write(stop_fd_, &one, sizeof one);
+    if (stop_fd_) (void)!write(stop_fd_.get(), &one, sizeof one);
     if (thread_.joinable()) thread_.join();
     if (display_) XCloseDisplay(static_cast<::Display*>(display_));
-    if (stop_fd_ >= 0) close(stop_fd_);
 }
 
 void X11DesktopWatcher::run() {
     ::Display* d = static_cast<::Display*>(display_);
-    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
     for (;;) {
         bool changed = false, owner_changed = false;
         while (XPending(d)) {

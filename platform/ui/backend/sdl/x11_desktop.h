@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "common/unique_fd.h"
 #include "ui/backend/platform_window.h"
 
 struct SDL_Window;
@@ -103,7 +104,7 @@ private:
     X11DesktopWatcher() = default;
     void run();
     void* display_ = nullptr;
-    int stop_fd_ = -1;
+    common::UniqueFd stop_fd_;
     std::function<void(std::string)> changed_;
     std::function<void(bool)> compositor_;
     unsigned long cm_selection_ = 0;

@@ -1,9 +1,8 @@
-#include "src/term/base64.h"
-#include "src/term/utf8.h"
+#include "common/base64.h"
 
 #include <gtest/gtest.h>
 
-namespace nuvoterminal::term {
+namespace common {
 namespace {
 
 TEST(Base64, DecodesWithOrWithoutCompleteFill) {
@@ -56,52 +55,27 @@ TEST(Base64, FailureNamesTheOffendingByte) {
     EXPECT_EQ(r.error(), "invalid byte 0x24 at offset 2");
 }
 
+TEST(Base64, EncodingRoundTrips) {
+    // Every length modulo 3 and every byte value.
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    for (std::size_t n = 0; n <= bytes.size(); n += 1 + n / 8) {
+        SCOPED_TRACE(n);
+        const std::string text = base64::encode(std::string_view(bytes).substr(0, n));
+        EXPECT_EQ(text.size() % 4, 0u);
+        EXPECT_LE(n, base64::decoded_size_bound(text));
+        auto back = base64::decode(text);
+        ASSERT_TRUE(back.has_value()) << back.error();
+        EXPECT_EQ(*back, bytes.substr(0, n));
+    }
+    EXPECT_EQ(base64::encode("Hello"), "SGVsbG8=");
+}
+
 TEST(Base64, FailedDecodeLeavesTheOutputAlone) {
     std::string out = "kept";
     EXPECT_FALSE(base64::decode_into("SGVsbG8=SGV", out).has_value());
     EXPECT_EQ(out, "kept");
 }
 
-TEST(Utf8, ValidityAndLossyRepair) {
-    struct Case {
-        std::string_view bytes;
-        bool valid;
-        std::string_view lossy;
-    };
-    const Case cases[] = {
-        {"plain", true, "plain"},
-        {"caf\xc3\xa9", true, "caf\xc3\xa9"},
-        {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80"},
-        {"a\xff"
-         "b",
-         false,
-         "a\xef\xbf\xbd"
-         "b"},
-        {"\xc0\xaf", false, "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong
-        {"\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
-        {"\xe2\x82", false, "\xef\xbf\xbd"},                              // truncated: one maximal subpart
-        {"\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // past U+10FFFF
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-        EXPECT_EQ(utf8::valid(c.bytes), c.valid);
-        EXPECT_EQ(utf8::lossy(c.bytes), c.lossy);
-    }
-}
-
-TEST(Utf8, ControlsAreC0DelAndC1) {
-    EXPECT_FALSE(utf8::has_control("tab-free caf\xc3\xa9"));
-    EXPECT_TRUE(utf8::has_control("a\tb"));
-    EXPECT_TRUE(utf8::has_control("a\x7f"));
-    EXPECT_TRUE(utf8::has_control("a\xc2\x85"));   // U+0085
-    EXPECT_FALSE(utf8::has_control("a\xc2\xa0"));  // U+00A0 is a space, not a control
-}
-
-TEST(Utf8, TrimRemovesUnicodeWhiteSpace) {
-    EXPECT_EQ(utf8::trim("  build; test  "), "build; test");
-    EXPECT_EQ(utf8::trim("\xe3\x80\x80x\xc2\xa0"), "x");
-    EXPECT_EQ(utf8::trim(" \t "), "");
-}
-
 }  // namespace
-}  // namespace nuvoterminal::term
+}  // namespace common
