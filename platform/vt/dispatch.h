@@ -12,7 +12,7 @@ struct Dispatch {
     void execute(uint8_t c) { t.execute(c); }
     void esc_dispatch(uint32_t key) { t.esc_dispatch(key); }
     void csi_dispatch(const Params& ps, uint32_t key) { t.csi_dispatch(ps, key); }
-    void osc_dispatch(std::string_view s, bool bel) { t.osc_dispatch(s, bel); }
+    void osc_dispatch(std::string_view s, OscEnd end) { t.osc_dispatch(s, end); }
 };
 
 static_assert(ParserHandler<Dispatch>);

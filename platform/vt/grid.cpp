@@ -159,6 +159,11 @@ std::string Grid::check() const {
                 return "wide char without its spacer" + at + " column " + std::to_string(c);
             if (cell.has(flags::WideCharSpacer) && (c == 0 || !r.cells[c - 1].has(flags::WideChar)))
                 return "spacer without its wide char" + at + " column " + std::to_string(c);
+            // A cluster's zero-width characters belong to its first cell; on a
+            // spacer they would be drawn again as a cluster of their own.
+            if (cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer) && r.extra(cell) &&
+                !r.extra(cell)->zerowidth.empty())
+                return "zero-width characters on a spacer" + at + " column " + std::to_string(c);
             if (cell.has(flags::LeadingWideCharSpacer) && c + 1 != columns_)
                 return "leading spacer before the last column" + at;
             if (cell.has(flags::WrapLine) && c + 1 != columns_) return "wrap flag before the last column" + at;

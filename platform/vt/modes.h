@@ -29,8 +29,10 @@ enum class Mode : uint32_t {
     LineFeedNewLine = 1u << 17,  // LNM, 20
     AppKeypad = 1u << 18,        // DECKPAM / DECKPNM
     ReverseWrap = 1u << 19,      // ?45
-    ColumnMode = 1u << 20,       // DECCOLM, ?3 (accepted, the size stays)
+    ColumnMode = 1u << 20,       // DECCOLM, ?3 (clears and homes; the size stays the window's)
     ReverseVideo = 1u << 21,     // DECSCNM, ?5 (recorded only)
+    AllowColumnMode = 1u << 22,  // ?40: DECCOLM is honoured only while this is set
+    GraphemeCluster = 1u << 23,  // ?2027: clusters of several code points take one width
 };
 
 // A set of modes; the owner reads it for key and mouse encoding.
@@ -59,7 +61,7 @@ struct ModeEntry {
 
 // Modes with a plain on/off meaning. The alternate-screen switches (47, 1047,
 // 1049) act on the screens and are handled beside this table.
-inline constexpr std::array<ModeEntry, 20> kModes{{
+inline constexpr std::array<ModeEntry, 22> kModes{{
     {1, true, Mode::AppCursor, false},         {3, true, Mode::ColumnMode, false},
     {5, true, Mode::ReverseVideo, false},      {6, true, Mode::Origin, false},
     {7, true, Mode::AutoWrap, true},           {9, true, Mode::MouseX10, false},
@@ -70,6 +72,7 @@ inline constexpr std::array<ModeEntry, 20> kModes{{
     {1005, true, Mode::Utf8Mouse, false},      {1006, true, Mode::SgrMouse, false},
     {1007, true, Mode::AlternateScroll, true}, {1015, true, Mode::UrxvtMouse, false},
     {2004, true, Mode::BracketedPaste, false}, {4, false, Mode::Insert, false},
+    {40, true, Mode::AllowColumnMode, false},  {2027, true, Mode::GraphemeCluster, false},
 }};
 
 inline constexpr std::optional<ModeEntry> find_mode(uint16_t number, bool dec) {

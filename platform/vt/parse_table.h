@@ -3,8 +3,9 @@
 // machine (vt100.net's diagram), built at compile time from per-state range
 // rules. Departures from the diagram, each on purpose:
 // - C1 bytes 0x80..0x9F are not controls: the stream is UTF-8, where they are
-//   continuation bytes. C1 controls arrive UTF-8 encoded and the parser folds
-//   them into ESC + (c - 0x40).
+//   continuation bytes. Nor are C1 code points decoded from UTF-8 (xterm's
+//   ctlseqs: controls are processed once, before decoding); the parser drops
+//   them. Programs write the 7-bit forms (ESC [, ESC ]) instead.
 // - In ground, bytes from 0x80 up go to the UTF-8 decoder.
 // - A colon inside CSI parameters separates sub-parameters (SGR 38:2::r:g:b, 4:3).
 // - OSC strings keep bytes 0x7F and from 0x80 up (UTF-8 titles, DEL link ids).

@@ -34,6 +34,10 @@ public:
     }
     // Parameter i was introduced by ':' (a sub-parameter of the one before).
     bool is_sub(std::size_t i) const { return i < count_ && (sub_mask_ >> i & 1) != 0; }
+    // Some parameter was introduced by ':'.
+    bool has_sub() const { return sub_mask_ != 0; }
+    // More parameters came than are kept.
+    bool overflowed() const { return overflowed_; }
     // Number of sub-parameters following parameter i.
     std::size_t subs_after(std::size_t i) const {
         std::size_t n = 0;
@@ -46,6 +50,7 @@ public:
         current_ = 0;
         current_sub_ = false;
         sub_mask_ = 0;
+        overflowed_ = false;
     }
     void digit(uint8_t d) { current_ = static_cast<uint16_t>(std::min<uint32_t>(current_ * 10u + d, kMaxValue)); }
     void finish(bool next_is_sub) {
@@ -53,6 +58,8 @@ public:
             values_[count_] = current_;
             if (current_sub_) sub_mask_ |= uint64_t{1} << count_;
             ++count_;
+        } else {
+            overflowed_ = true;
         }
         current_ = 0;
         current_sub_ = next_is_sub;
@@ -64,6 +71,7 @@ private:
     std::size_t count_ = 0;
     uint16_t current_ = 0;
     bool current_sub_ = false;
+    bool overflowed_ = false;
 };
 
 // A control function's selector packed in one integer: the private marker,
@@ -73,16 +81,33 @@ constexpr uint32_t seq_key(char final, char prefix = 0, char intermediate = 0) {
            static_cast<uint32_t>(static_cast<uint8_t>(intermediate)) << 8 | static_cast<uint8_t>(final);
 }
 
+// How an OSC string ended.
+struct OscEnd {
+    uint8_t terminator = 0x07;  // BEL, CAN, SUB, or the ESC that begins ST
+    // Bytes of the whole sequence: ESC ], every byte after it (controls that
+    // were not kept included) and the terminator, an ESC counting as the two
+    // bytes of ST.
+    std::size_t length = 0;
+    // The data went past Parser::kMaxOsc: what is given is only its start.
+    bool truncated = false;
+    constexpr bool bel() const { return terminator == 0x07; }
+};
+
 template <class H>
 concept ParserHandler = requires(H h, const uint8_t* p, std::size_t n, char32_t c, uint8_t b, const Params& ps,
-                                 uint32_t key, std::string_view s, bool bel) {
+                                 uint32_t key, std::string_view s, OscEnd end) {
     h.print_ascii(p, n);  // a run of bytes 0x20..0x7E
-    h.print(c);           // one decoded character (never a control)
+    h.print(c);           // one decoded character (never a C0 or C1 code point)
     h.execute(b);         // a C0 control
     h.esc_dispatch(key);
     h.csi_dispatch(ps, key);
-    h.osc_dispatch(s, bel);  // the OSC's data; `bel` when BEL ended it
+    h.osc_dispatch(s, end);  // the OSC's data and how it ended
 };
+
+// A handler that acts on sequences alone, never on text or C0 controls, may
+// say so; the parser then passes over everything between sequences at once.
+template <class H>
+concept SkipsText = H::kSkipsText;
 
 // End of the run of printable ASCII (0x20..0x7E) that starts at `p`. Eight
 // bytes at a time: a word passes when no byte is below 0x20 and none is
@@ -104,8 +129,9 @@ inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
 
 class Parser {
 public:
-    // Longest OSC string kept; a longer one is dropped whole when it ends. The
-    // bound leaves room for a base64 OSC 52 payload of the default size.
+    // Longest OSC string kept; of a longer one only this much reaches the
+    // handler, marked truncated. The bound leaves room for a base64 OSC 52
+    // payload of the default size.
     static constexpr std::size_t kMaxOsc = (1u << 20) * 4 / 3 + 64;
 
     template <ParserHandler H>
@@ -123,7 +149,7 @@ private:
     template <ParserHandler H>
     void emit_char(H& h, char32_t c);
     template <ParserHandler H>
-    void finish_osc(H& h, bool bel);
+    void finish_osc(H& h, uint8_t terminator);
 
     void collect(uint8_t b) {
         if (intermediate_ == 0)
@@ -138,6 +164,7 @@ private:
     char intermediate_ = 0;
     bool too_many_intermediates_ = false;
     std::string osc_;
+    std::size_t osc_length_ = 0;
     bool osc_overflow_ = false;
     common::utf8::Decoder utf8_;
 };
@@ -147,6 +174,16 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
     const uint8_t* p = bytes.data();
     const uint8_t* end = p + bytes.size();
     while (p < end) {
+        if constexpr (SkipsText<H>) {
+            if (state_ == parse::State::Ground) {
+                // Only an ESC can begin what the handler looks at. A character
+                // cut short by it would only have shown as U+FFFD.
+                utf8_.reset();
+                const void* esc = std::memchr(p, 0x1B, static_cast<std::size_t>(end - p));
+                if (esc == nullptr) return;
+                p = static_cast<const uint8_t*>(esc);
+            }
+        }
         if (state_ == parse::State::Ground && !utf8_.pending()) {
             uint8_t b = *p;
             if (b >= 0xC2) {
@@ -219,7 +256,13 @@ void Parser::step(H& h, uint8_t b) {
     }
     const parse::Transition t = parse::kTable[static_cast<int>(state_)][b];
     // The exit action of an OSC string (dispatch) comes before the transition's own.
-    if (state_ == parse::State::OscString && t.next != state_) finish_osc(h, b == 0x07);
+    if (state_ == parse::State::OscString) {
+        if (t.next != state_) {
+            finish_osc(h, b);
+        } else {
+            ++osc_length_;
+        }
+    }
     switch (t.action) {
         case Action::None:
         case Action::Ignore: break;
@@ -258,6 +301,7 @@ inline void Parser::enter(parse::State next) {
     using parse::State;
     state_ = next;
     switch (next) {
+        case State::OscString: osc_length_ = 2; break;
         case State::Escape:
         case State::CsiEntry:
         case State::DcsEntry:
@@ -271,8 +315,9 @@ inline void Parser::enter(parse::State next) {
 }
 
 template <ParserHandler H>
-void Parser::finish_osc(H& h, bool bel) {
-    if (!osc_overflow_) h.osc_dispatch(std::string_view(osc_), bel);
+void Parser::finish_osc(H& h, uint8_t terminator) {
+    const OscEnd end{terminator, osc_length_ + (terminator == 0x1B ? 2u : 1u), osc_overflow_};
+    h.osc_dispatch(std::string_view(osc_), end);
     osc_.clear();
     // A hostile OSC can leave a large buffer behind; give it back.
     if (osc_.capacity() > 4096) osc_.shrink_to_fit();
@@ -298,12 +343,10 @@ void Parser::utf8(H& h, uint8_t b) {
 
 template <ParserHandler H>
 void Parser::emit_char(H& h, char32_t c) {
-    if (c >= 0x80 && c <= 0x9F) {
-        // A C1 control written as UTF-8 acts as its 7-bit form, ESC + (c - 0x40).
-        enter(parse::State::Escape);
-        step(h, static_cast<uint8_t>(c - 0x40));
-        return;
-    }
+    // A C1 code point decoded from UTF-8 is no control: controls are bytes,
+    // and in a UTF-8 stream the bytes 0x80..0x9F are continuation bytes. Nor
+    // is it a graphic character, so it shows nothing.
+    if (c >= 0x80 && c <= 0x9F) return;
     h.print(c);
 }
 

@@ -18,6 +18,10 @@ struct Tracked {
     int64_t row = 0;  // index into the list of all rows, oldest first
     uint32_t col = 0;
     bool valid = false;
+    // The point lies between cells (the cursor, which stands where the next
+    // character goes): it keeps the blanks before it but not the one under it,
+    // so at the end of the text it stays at the end, even at a row's edge.
+    bool between = false;
 };
 
 bool is_default_blank(const Cell& c) {
@@ -67,7 +71,7 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
         // Trailing blanks go, except under a tracked point.
         std::size_t keep = line.size();
         while (keep > 0 && is_default_blank(line[keep - 1].cell)) --keep;
-        for (auto& [t, off] : line_points) keep = std::max(keep, std::min(off + 1, line.size()));
+        for (auto& [t, off] : line_points) keep = std::max(keep, std::min(off + (t->between ? 0 : 1), line.size()));
         line.resize(keep);
 
         // Lay it out again.
@@ -113,8 +117,16 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
             ++pos;
             r.touch(pos);
             if (width == 2) {
+                // The spacer shares the character's link and underline colour,
+                // never its zero-width characters (a flag's second indicator,
+                // a combining mark): those stay with the cluster's first cell.
                 Cell s = line[k + 1].cell;
-                s.extra = c.extra;
+                s.extra = 0;
+                if (p.extra) {
+                    CellExtra shared = *p.extra;
+                    shared.zerowidth.clear();
+                    s.extra = r.intern(shared);
+                }
                 r.cells[pos] = s;
                 where[k + 1] = {out.size() - 1, pos};
                 ++pos;
@@ -157,8 +169,7 @@ void Term::resize(TermSize size) {
     {
         const int64_t history = primary_.history();
         Cursor& pc = alt_active_ ? saved_[0].cursor : cursor_;
-        Tracked cursor{history + pc.line, pc.col + (pc.input_needs_wrap ? 1u : 0u), true};
-        const bool pending_wrap = pc.input_needs_wrap;
+        Tracked cursor{history + pc.line, pc.col + (pc.input_needs_wrap ? 1u : 0u), true, true};
         Tracked saved{history + saved_[0].cursor.line, saved_[0].cursor.col, !alt_active_};
         Tracked view{history - primary_.display_offset(), 0, primary_.display_offset() != 0};
         Tracked sel_a, sel_b;
@@ -191,15 +202,12 @@ void Term::resize(TermSize size) {
             return static_cast<int32_t>(std::clamp<int64_t>(t.row - new_history, 0, lines - 1));
         };
         pc.line = screen_line(cursor);
-        if (pending_wrap && cursor.col >= 1) {
-            // The cursor sat after the last column; it stays after the same character.
-            const uint32_t c = cursor.col;
-            pc.col = std::min(c, cols - 1);
-            pc.input_needs_wrap = c >= cols;
-        } else {
-            pc.col = std::min(cursor.col, cols - 1);
-            pc.input_needs_wrap = false;
-        }
+        // The cursor stays after the same character. Where that is past a row's
+        // last column it waits to wrap there, as it would had the text been
+        // written at this width, so a shell redrawing its line after the resize
+        // starts where it believes the cursor is.
+        pc.col = std::min(cursor.col, cols - 1);
+        pc.input_needs_wrap = cursor.col >= cols;
         if (saved.valid) {
             saved_[0].cursor.line = screen_line(saved);
             saved_[0].cursor.col = std::min(saved.col, cols - 1);

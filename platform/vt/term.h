@@ -22,6 +22,7 @@
 #include "vt/point.h"
 #include "vt/selection.h"
 #include "vt/tab_stops.h"
+#include "vt/titles.h"
 
 namespace vt {
 
@@ -131,6 +132,10 @@ private:
     void print_ascii(const uint8_t* p, std::size_t n);
     void print(char32_t c);
     void print_wide(char32_t c);
+    // The column of the cluster a zero-width character may still join, if any.
+    std::optional<uint32_t> cluster_column() const;
+    bool room_to_widen() const;
+    void join_cluster(char32_t c);
     void write_cell(Row& row, uint32_t col, char32_t c, uint16_t extra_flags, uint16_t extra_id);
     void wrap_line();
     void clear_wide_at(Row& row, uint32_t col);
@@ -161,9 +166,10 @@ private:
     void window_op(const Params& ps);
     void kitty_op(const Params& ps, char prefix);
     void set_cursor_style(uint16_t ps);
+    void set_column_mode(bool on);
 
     // OSC (term_osc.cpp)
-    void osc_dispatch(std::string_view data, bool bel);
+    void osc_dispatch(std::string_view data, OscEnd end);
     void osc_color(std::string_view data, std::size_t first_index, bool bel, std::string_view number);
     void osc_palette(std::string_view data, bool bel);
     void osc_reset_palette(std::string_view data);
@@ -220,12 +226,7 @@ private:
     std::optional<CursorStyle> program_cursor_style_;
     KittyStack kitty_[2];  // [primary, alternate]
     std::optional<Selection> selection_;
-    // Title stack of CSI 22 t / 23 t. Both bounds keep a hostile program from
-    // parking large strings here: at most 256 titles of at most 64 KiB.
-    static constexpr std::size_t kMaxTitles = 256;
-    static constexpr std::size_t kMaxTitleBytes = 1 << 16;
-    std::vector<std::string> title_stack_;
-    std::string title_;
+    Titles titles_;
     // The last printed character, for REP, and whether a ZWJ came right after it.
     char32_t last_char_ = 0;
     bool after_zwj_ = false;

@@ -2,6 +2,7 @@
 // packed selector; anything unknown is dropped.
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "vt/functions.h"
@@ -19,6 +20,9 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
         sgr(ps);
         return;
     }
+    // Sub-parameters are defined for SGR alone: elsewhere a colon makes the
+    // sequence void, as in xterm. So does a parameter list longer than kept.
+    if (ps.has_sub() || ps.overflowed()) return;
     // Anything not in the table is dropped here, the one place that decides.
     if (find_csi_function(key) == nullptr) return;
     const char prefix = static_cast<char>(key >> 16 & 0xFF);
@@ -185,10 +189,24 @@ void Term::set_mode(const Params& ps, bool dec, bool on) {
                     modes_.set(Mode::Origin, on);
                     goto_point(0, 0);
                     continue;
+                case 3:  // DECCOLM
+                    set_column_mode(on);
+                    continue;
                 default: break;
             }
         }
         if (auto e = find_mode(n, dec)) {
+            // The mouse tracking modes are one setting, and so are the 1005 and
+            // 1006 coordinate encodings: setting one replaces the others, and
+            // resetting any turns the setting off (xterm).
+            constexpr Mode kTracking[] = {Mode::MouseX10, Mode::MouseClick, Mode::MouseDrag, Mode::MouseMotion};
+            constexpr Mode kEncoding[] = {Mode::Utf8Mouse, Mode::SgrMouse};
+            const auto exclusive = [&](std::span<const Mode> group) {
+                if (std::find(group.begin(), group.end(), e->mode) == group.end()) return;
+                for (Mode m : group) modes_.set(m, false);
+            };
+            exclusive(kTracking);
+            exclusive(kEncoding);
             modes_.set(e->mode, on);
             if (e->mode == Mode::AutoWrap && !on) cursor_.input_needs_wrap = false;
         }
@@ -220,18 +238,13 @@ void Term::window_op(const Params& ps) {
             send(events::PtyWrite{
                 csi_reply("8;" + std::to_string(grid().lines()) + ";" + std::to_string(grid().columns()) + "t")});
             break;
+        // There is one title (no separate icon name), so the second parameter,
+        // which picks among them in xterm, picks nothing here.
         case 22:  // push the title
-            if (ps[1] == 0 || ps[1] == 2) {
-                if (title_stack_.size() >= kMaxTitles) title_stack_.erase(title_stack_.begin());
-                title_stack_.push_back(title_);
-            }
+            titles_.push();
             break;
         case 23:  // pop the title
-            if ((ps[1] == 0 || ps[1] == 2) && !title_stack_.empty()) {
-                title_ = std::move(title_stack_.back());
-                title_stack_.pop_back();
-                send(events::Title{title_});
-            }
+            if (auto title = titles_.pop()) send(events::Title{std::move(*title)});
             break;
         default: break;
     }

@@ -100,11 +100,26 @@ void Term::carriage_return() {
 }
 
 void Term::backspace() {
-    if (cursor_.input_needs_wrap) {
-        cursor_.input_needs_wrap = false;
+    // As xterm: with reverse wraparound (and autowrap) a backspace while the
+    // cursor waits to wrap only ends the wait; otherwise the cursor steps left
+    // from the last column. At the left edge reverse wraparound goes on at the
+    // end of the line above, and from the top line at the end of the bottom
+    // one, within the scroll region when the cursor is in it.
+    const bool reverse = modes_.has(Mode::ReverseWrap) && modes_.has(Mode::AutoWrap);
+    const bool waiting = cursor_.input_needs_wrap;
+    cursor_.input_needs_wrap = false;
+    if (waiting && reverse) return;
+    if (cursor_.col > 0) {
+        --cursor_.col;
         return;
     }
-    if (cursor_.col > 0) --cursor_.col;
+    if (!reverse) return;
+    const bool in_region =
+        cursor_.line >= static_cast<int32_t>(scroll_top_) && cursor_.line <= static_cast<int32_t>(scroll_bottom_);
+    const int32_t top = in_region ? static_cast<int32_t>(scroll_top_) : 0;
+    const int32_t bottom = in_region ? static_cast<int32_t>(scroll_bottom_) : static_cast<int32_t>(grid().lines()) - 1;
+    cursor_.line = cursor_.line > top ? cursor_.line - 1 : bottom;
+    cursor_.col = grid().columns() - 1;
 }
 
 void Term::linefeed() {
@@ -126,7 +141,9 @@ void Term::reverse_index() {
 }
 
 void Term::tab(uint32_t n) {
-    cursor_.input_needs_wrap = false;
+    // A tab while the cursor waits to wrap leaves it waiting (xterm): the next
+    // character still starts the next line.
+    if (cursor_.input_needs_wrap) return;
     cursor_.col = tabs_.next(cursor_.col, n);
 }
 
@@ -171,7 +188,9 @@ void Term::soft_reset() {
     modes_.set(Mode::AutoWrap, true);
     modes_.set(Mode::AppCursor, false);
     modes_.set(Mode::AppKeypad, false);
-    set_scroll_region(1, grid().lines());
+    // The margins reset; the cursor stays where it is.
+    scroll_top_ = 0;
+    scroll_bottom_ = grid().lines() - 1;
     cursor_.tmpl = Cell{};
     cursor_.tmpl_extra = CellExtra{};
     cursor_.charsets = Charsets{};
@@ -198,8 +217,7 @@ void Term::full_reset() {
     program_cursor_style_.reset();
     kitty_[0] = kitty_[1] = KittyStack{};
     selection_.reset();
-    title_stack_.clear();
-    title_.clear();
+    titles_.reset();
     last_char_ = 0;
     after_zwj_ = false;
     last_ri_single_ = false;

@@ -231,6 +231,18 @@ void Term::scroll_down(uint32_t n) {
     rotate_selection(static_cast<int32_t>(n), static_cast<int32_t>(scroll_top_), static_cast<int32_t>(scroll_bottom_));
 }
 
+void Term::set_column_mode(bool on) {
+    // DECCOLM, honoured only while mode 40 allows it (xterm). The width stays
+    // the window's, but the rest of the switch happens whether or not the
+    // width would change: the margins reset, the screen clears, the cursor homes.
+    if (!modes_.has(Mode::AllowColumnMode)) return;
+    modes_.set(Mode::ColumnMode, on);
+    scroll_top_ = 0;
+    scroll_bottom_ = grid().lines() - 1;
+    erase_in_display(2);
+    goto_point(0, 0);
+}
+
 void Term::set_scroll_region(uint32_t top, uint32_t bottom) {
     // DECSTBM, one-based and inclusive; a region of fewer than two lines is refused.
     const uint32_t lines = grid().lines();

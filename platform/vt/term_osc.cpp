@@ -84,7 +84,9 @@ std::string color_reply(std::string_view prefix, Rgb c, bool bel) {
 
 }  // namespace
 
-void Term::osc_dispatch(std::string_view data, bool bel) {
+void Term::osc_dispatch(std::string_view data, OscEnd end) {
+    if (end.truncated) return;  // too long to be anything the engine takes
+    const bool bel = end.bel();
     std::string_view rest = data;
     const std::string_view kind = next_field(rest);
     const auto n = number(kind);
@@ -92,9 +94,8 @@ void Term::osc_dispatch(std::string_view data, bool bel) {
     switch (*n) {
         case 0:
         case 2:
-            if (rest.size() > kMaxTitleBytes) return;
-            title_ = common::utf8::lossy(rest);
-            send(events::Title{title_});
+            if (data.size() > Titles::kMaxSequence) return;
+            send(events::Title{titles_.set(rest)});
             break;
         case 4: osc_palette(rest, bel); break;
         case 8: osc_hyperlink(rest); break;

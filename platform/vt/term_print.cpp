@@ -104,44 +104,86 @@ void Term::print_ascii(const uint8_t* p, std::size_t n) {
     }
 }
 
+std::optional<uint32_t> Term::cluster_column() const {
+    // The last character printed, while the cursor still stands right after it
+    // on its line: a carriage return, a line feed, a cursor move or an erase
+    // in between leaves nothing for a mark to join.
+    const Grid& g = grid();
+    if (last_line_ != cursor_.line || last_line_ < 0 || last_line_ >= static_cast<int32_t>(g.lines())) return {};
+    const uint32_t cols = g.columns();
+    if (last_col_ >= cols) return {};
+    const Cell& cell = g.row(last_line_).cells[last_col_];
+    if (cell.ch != last_char_ || cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer)) return {};
+    const uint32_t after = last_col_ + (cell.has(flags::WideChar) ? 2u : 1u);
+    const bool adjacent = cursor_.input_needs_wrap ? after >= cols && cursor_.col == cols - 1 : cursor_.col == after;
+    if (!adjacent) return {};
+    return last_col_;
+}
+
+bool Term::room_to_widen() const {
+    const std::optional<uint32_t> at = cluster_column();
+    return at && !cursor_.input_needs_wrap && *at + 1 < grid().columns() &&
+           !grid().row(last_line_).cells[*at].has(flags::WideChar);
+}
+
+void Term::join_cluster(char32_t c) {
+    Grid& g = grid();
+    const uint32_t cols = g.columns();
+    const bool regional = unicode::is_regional_indicator(c) && char_width(c) != 0;
+    after_zwj_ = c == unicode::kZwj;
+    last_ri_single_ = false;
+    const std::optional<uint32_t> at = cluster_column();
+    if (!at) return;
+    const uint32_t col = *at;
+    Row& row = g.row(last_line_);
+    row.push_zerowidth(col, c);
+    g.mark_dirty(last_line_);
+    // A flag is two indicators of one cell each: the pair takes two cells as one
+    // cluster. With grapheme clustering on, emoji presentation (VS16) makes an
+    // emoji two cells wide too.
+    const bool widen =
+        regional || (c == unicode::kVs16 && modes_.has(Mode::GraphemeCluster) && unicode::is_emoji(row.cells[col].ch));
+    if (!widen || row.cells[col].has(flags::WideChar) || cursor_.input_needs_wrap || col + 1 >= cols) return;
+    if (row.cells[col + 1].has(flags::AnyWide)) clear_wide_at(row, col + 1);
+    row.cells[col].flags |= flags::WideChar;
+    Cell spacer = row.cells[col];
+    spacer.ch = U' ';
+    spacer.flags = static_cast<uint16_t>((spacer.flags & ~(flags::WideChar | flags::WrapLine)) | flags::WideCharSpacer |
+                                         (row.cells[col + 1].flags & flags::WrapLine));
+    spacer.extra = 0;
+    if (const CellExtra* e = row.extra(row.cells[col])) {
+        CellExtra shared = *e;
+        shared.zerowidth.clear();
+        spacer.extra = row.intern(shared);
+    }
+    row.cells[col + 1] = spacer;
+    row.touch(col + 2);
+    if (col + 2 >= cols) {
+        cursor_.col = cols - 1;
+        cursor_.input_needs_wrap = true;
+    } else {
+        cursor_.col = col + 2;
+    }
+}
+
 void Term::print(char32_t c) {
     if (c < 0x80) c = translate(cursor_.charsets.active(), c);
     const int width = char_width(c);
     Grid& g = grid();
     const uint32_t cols = g.columns();
 
-    if (width == 0 || (after_zwj_ && unicode::is_emoji(c)) ||
-        (unicode::is_regional_indicator(c) && unicode::is_regional_indicator(last_char_) && last_ri_single_)) {
-        // Joins the cell the previous character went to.
-        const bool joining_ri = width != 0 && unicode::is_regional_indicator(c);
-        after_zwj_ = c == unicode::kZwj;
-        last_ri_single_ = false;
-        if (last_line_ < 0 || last_line_ >= static_cast<int32_t>(g.lines()) || last_col_ >= cols) return;
-        Row& row = g.row(last_line_);
-        uint32_t col = last_col_;
-        if (row.cells[col].has(flags::WideCharSpacer) && col > 0) --col;
-        row.push_zerowidth(col, c);
-        g.mark_dirty(last_line_);
-        if ((c == unicode::kVs16 || joining_ri) && !row.cells[col].has(flags::WideChar) &&
-            unicode::is_emoji(row.cells[col].ch) && last_line_ == cursor_.line && col == cursor_.col - 1 &&
-            !cursor_.input_needs_wrap && col + 1 < cols) {
-            // Emoji presentation makes the character two cells wide.
-            if (row.cells[col + 1].has(flags::AnyWide)) clear_wide_at(row, col + 1);
-            row.cells[col].flags |= flags::WideChar;
-            Cell spacer = row.cells[col];
-            spacer.ch = U' ';
-            spacer.flags = static_cast<uint16_t>((spacer.flags & ~(flags::WideChar | flags::WrapLine)) |
-                                                 flags::WideCharSpacer | (row.cells[col + 1].flags & flags::WrapLine));
-            spacer.extra = 0;
-            row.cells[col + 1] = spacer;
-            row.touch(col + 2);
-            if (col + 2 >= cols) {
-                cursor_.col = cols - 1;
-                cursor_.input_needs_wrap = true;
-            } else {
-                cursor_.col = col + 2;
-            }
-        }
+    // Zero-width characters join the cluster before them. So does the second
+    // regional indicator of a flag, and, when the program asked for grapheme
+    // clusters (mode 2027), an emoji after a zero-width joiner. Otherwise every
+    // character takes its own width, as the system's wcwidth counts it.
+    const bool pairs_flag = unicode::is_regional_indicator(c) && last_ri_single_;
+    const bool joins_zwj = after_zwj_ && unicode::is_emoji(c) && modes_.has(Mode::GraphemeCluster);
+    if (pairs_flag && !room_to_widen()) {
+        // The first indicator cannot take its pair in its row (it waits at the
+        // edge, or the cursor moved on): this one stands alone, where a
+        // program counting one column for it expects it.
+    } else if (width == 0 || pairs_flag || joins_zwj) {
+        join_cluster(c);
         return;
     }
     after_zwj_ = false;
@@ -187,7 +229,9 @@ void Term::print_wide(char32_t c) {
             row.touch(cursor_.col + 1);
             wrap_line();
         } else {
-            cursor_.col = cols - 2;
+            // No room and no wrapping: the character is dropped, as in xterm,
+            // rather than written over the one before the last column.
+            return;
         }
     }
     Row& row = g.row(cursor_.line);

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::string_view kTarget = "nuvoterminal::term::tap";
 
-constexpr char kEsc = 0x1B;
-constexpr char kBel = 0x07;
-constexpr char kCan = 0x18;
-constexpr char kSub = 0x1A;
-
 bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -75,18 +70,33 @@ const std::string& host_name() {
 
 std::size_t osc_limit(std::string_view start) {
     if (start.starts_with("99;")) return 5124;
-    if (start.starts_with("0;") || start.starts_with("2;")) return 65536;
+    if (start.starts_with("0;") || start.starts_with("2;")) return titles::Titles::kMaxSequence;
     return 4096;
 }
 
 Tap::Tap(pty::Sink sink, uint32_t pid) : sink_(std::move(sink)), pid_(pid) {}
 
+// The tap's side of the parser: it looks at ESC c, CSI t, the mouse-mode
+// switches and OSC strings, and nothing in between.
+struct Tap::Reader {
+    static constexpr bool kSkipsText = true;
+    Tap& tap;
+    void print_ascii(const uint8_t*, std::size_t) {}
+    void print(char32_t) {}
+    void execute(uint8_t) {}
+    void esc_dispatch(uint32_t key) { tap.on_esc(key); }
+    void csi_dispatch(const vt::Params& params, uint32_t key) { tap.on_csi(params, key); }
+    void osc_dispatch(std::string_view data, vt::OscEnd end) { tap.on_osc(data, end); }
+};
 std::string_view Tap::feed(std::string_view bytes) {
-    scan(bytes);
-    if (auto mode = modes_.feed(bytes)) {
-        ui::log::info(kTarget, "pty {}: mouse {} tracking, {} format", pid_, tracking_name(mode->tracking),
-                      format_name(mode->format));
-        if (!sink_(*mode)) ui::log::debug(kTarget, "pty {}: a mouse mode after its session closed", pid_);
+    static_assert(vt::ParserHandler<Reader> && vt::SkipsText<Reader>);
+    const mouse::MouseMode before = modes_.mode();
+    Reader reader{*this};
+    parser_.advance(reader, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    if (const mouse::MouseMode mode = modes_.mode(); mode != before) {
+        ui::log::info(kTarget, "pty {}: mouse {} tracking, {} format", pid_, tracking_name(mode.tracking),
+                      format_name(mode.format));
+        if (!sink_(mode)) ui::log::debug(kTarget, "pty {}: a mouse mode after its session closed", pid_);
     }
     return prompts_.pass(bytes);
 }
@@ -95,91 +105,34 @@ void Tap::send(pty::PtyEvent event) {
     if (!sink_(std::move(event))) ui::log::debug(kTarget, "pty {}: an event after its session closed", pid_);
 }
 
-void Tap::scan(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char b = bytes[i];
-        const auto c = static_cast<unsigned char>(b);
-        switch (state_) {
-            case State::Ground: {
-                const void* esc = std::memchr(bytes.data() + i, kEsc, bytes.size() - i);
-                if (!esc) return;
-                i = static_cast<std::size_t>(static_cast<const char*>(esc) - bytes.data());
-                state_ = State::Escape;
-                break;
-            }
-            case State::Escape:
-                if (b == '[') {
-                    first_param_ = 0;
-                    param_count_ = 1;
-                    state_ = State::Csi;
-                } else if (b == ']') {
-                    osc_.clear();
-                    osc_count_ = 2;
-                    overflow_ = false;
-                    state_ = State::Osc;
-                } else if (b == 'c') {
-                    report_reset();
-                    state_ = State::Ground;
-                } else if (b == kCan || b == kSub || (c >= 0x20 && c <= 0x7E)) {
-                    state_ = State::Ground;
-                }
-                break;
-            case State::Osc:
-                if (b == kBel || b == kCan || b == kSub) {
-                    finish_osc(1);
-                    state_ = State::Ground;
-                } else if (b == kEsc) {
-                    finish_osc(2);
-                    state_ = State::Escape;
-                } else {
-                    ++osc_count_;
-                    if (c >= 0x20) {
-                        if (osc_.size() >= 2 && osc_.size() >= osc_limit(osc_)) {
-                            overflow_ = true;
-                        } else {
-                            osc_ += b;
-                        }
-                    }
-                }
-                break;
-            case State::Csi:
-                if (b == kCan || b == kSub) {
-                    state_ = State::Ground;
-                } else if (b == kEsc) {
-                    state_ = State::Escape;
-                } else if (c < 0x20 || c >= 0x7F) {
-                    // C0 controls run inside a CSI without ending it.
-                } else if (b >= '0' && b <= '9') {
-                    if (param_count_ == 1 && first_param_) {
-                        const uint64_t next = uint64_t{*first_param_} * 10 + static_cast<uint32_t>(b - '0');
-                        first_param_ = next > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(next);
-                    }
-                } else if (b == ':' || b == ';') {
-                    if (param_count_ < UINT32_MAX) ++param_count_;
-                } else if (b == 't') {
-                    if (first_param_ && param_count_ <= kMaxCsiParams) {
-                        if (*first_param_ == 22) titles_.push();
-                        if (*first_param_ == 23) report_pop();
-                    }
-                    state_ = State::Ground;
-                } else if (c <= 0x3F) {
-                    first_param_.reset();
-                } else {
-                    state_ = State::Ground;
-                }
-                break;
-        }
+void Tap::on_esc(uint32_t key) {
+    if (key != vt::seq_key('c')) return;
+    modes_.reset();
+    report_reset();
+}
+
+void Tap::on_csi(const vt::Params& params, uint32_t key) {
+    // The engine voids a sequence with a colon or with more parameters than it
+    // keeps; so does the tap, so the two never disagree on a title or a mode.
+    if (params.has_sub() || params.overflowed()) return;
+    switch (key) {
+        case vt::seq_key('t'):
+            if (params[0] == 22) titles_.push();
+            if (params[0] == 23) report_pop();
+            break;
+        case vt::seq_key('h', '?'): modes_.apply(params, true); break;
+        case vt::seq_key('l', '?'): modes_.apply(params, false); break;
+        default: break;
     }
 }
 
-void Tap::finish_osc(std::size_t terminator_length) {
-    if (overflow_) {
-        ui::log::warn(kTarget, "pty: an OSC over {} bytes dropped", osc_limit(osc_));
-    } else {
-        report_osc(osc_, osc_count_ + terminator_length);
+void Tap::on_osc(std::string_view data, vt::OscEnd end) {
+    const std::size_t limit = osc_limit(data);
+    if (end.truncated || data.size() > limit) {
+        ui::log::warn(kTarget, "pty: an OSC over {} bytes dropped", limit);
+        return;
     }
-    osc_.clear();
-    overflow_ = false;
+    report_osc(data, end.length);
 }
 
 void Tap::report_reset() {

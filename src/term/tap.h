@@ -19,12 +19,14 @@
 #include "src/term/pty_event.h"
 #include "src/term/tap/modes.h"
 #include "src/term/titles.h"
+#include "vt/parser.h"
 #include "vt/pty_source.h"
 
 namespace nuvoterminal::term::tap {
 
-// The OSC buffer's limit for an OSC whose data begins with `start`: titles may
-// be long, OSC 99 carries a 4 KiB base64 payload plus metadata, the rest is small.
+// The longest OSC taken, by how its data begins: titles may be long, OSC 99
+// carries a 4 KiB base64 payload plus metadata, the rest is small. A longer
+// one is dropped whole.
 std::size_t osc_limit(std::string_view start);
 
 // The scanner's and the passes' state, apart from the pseudo-terminal: feeds on
@@ -44,12 +46,13 @@ public:
     mouse::MouseMode mouse_mode() const { return modes_.mode(); }
 
 private:
-    enum class State : uint8_t { Ground, Escape, Osc, Csi };
-    // The CSI parameters a title push or pop may carry; more means it is no such request.
-    static constexpr uint32_t kMaxCsiParams = 32;
+    // What the tap's parser reports to; the parser is the engine's own, so the
+    // tap reads every sequence exactly as the engine will.
+    struct Reader;
 
-    void scan(std::string_view bytes);
-    void finish_osc(std::size_t terminator_length);
+    void on_esc(uint32_t key);
+    void on_csi(const vt::Params& params, uint32_t key);
+    void on_osc(std::string_view data, vt::OscEnd end);
     void report_osc(std::string_view data, std::size_t total_length);
     void report_reset();
     void report_pop();
@@ -63,14 +66,7 @@ private:
     prompts::Prompts prompts_;
     notify::Kitty kitty_;
     std::optional<std::filesystem::path> folder_;
-
-    // The scanner.
-    State state_ = State::Ground;
-    std::string osc_;
-    std::size_t osc_count_ = 0;
-    bool overflow_ = false;
-    std::optional<uint32_t> first_param_;
-    uint32_t param_count_ = 0;
+    vt::Parser parser_;
 };
 
 // The engine reads the pseudo-terminal through this; everything but reading

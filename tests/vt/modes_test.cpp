@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "term_fixture.h"
 
 namespace vt::test {
@@ -14,11 +17,39 @@ TEST(Modes, TableRoundTripsThroughSetResetAndDecrqm) {
         const std::string q = e.dec ? "?" : "";
         const std::string n = std::to_string(e.number);
         EXPECT_EQ(f.term.mode().has(e.mode), e.default_on);
+        // DECCOLM takes effect only while mode 40 allows it.
+        if (e.mode == Mode::ColumnMode) f.feed("\x1b[?40h");
         f.feed("\x1b[" + q + n + "h\x1b[" + q + n + "$p");
         EXPECT_TRUE(f.term.mode().has(e.mode));
         f.feed("\x1b[" + q + n + "l\x1b[" + q + n + "$p");
         EXPECT_FALSE(f.term.mode().has(e.mode));
         EXPECT_EQ(f.listener->written(), "\x1b[" + q + n + ";1$y\x1b[" + q + n + ";2$y");
+    }
+}
+
+TEST(Modes, MouseTrackingAndEncodingAreEachOneSetting) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<Mode> on;
+    };
+    const Case cases[] = {
+        {"a later tracking mode replaces the earlier", "\x1b[?1000h\x1b[?1002h", {Mode::MouseDrag}},
+        {"resetting another tracking mode turns tracking off", "\x1b[?1003h\x1b[?1000l", {}},
+        {"tracking and encoding are apart", "\x1b[?1000;1006h", {Mode::MouseClick, Mode::SgrMouse}},
+        {"a later encoding replaces the earlier", "\x1b[?1006h\x1b[?1005h", {Mode::Utf8Mouse}},
+        {"resetting the other encoding turns it off", "\x1b[?1006h\x1b[?1005l", {}},
+    };
+    const Mode all[] = {Mode::MouseX10,    Mode::MouseClick, Mode::MouseDrag,
+                        Mode::MouseMotion, Mode::Utf8Mouse,  Mode::SgrMouse};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed(c.input);
+        for (Mode m : all) {
+            const bool want = std::find(c.on.begin(), c.on.end(), m) != c.on.end();
+            EXPECT_EQ(f.term.mode().has(m), want) << static_cast<uint32_t>(m);
+        }
     }
 }
 

@@ -133,12 +133,16 @@ TEST(Clipboard, OversizedOrInvalidPayloadsAreDropped) {
     EXPECT_EQ(stores[0].text, "hi");
 }
 
-TEST(Osc, TitleWithInvalidUtf8GetsReplacementCharacters) {
-    TermFixture f;
-    f.feed("\x1b]2;a\xffz\x07");
-    auto titles = f.listener->of<events::Title>();
-    ASSERT_EQ(titles.size(), 1u);
-    EXPECT_EQ(titles[0].title, "a\uFFFDz");
+TEST(Osc, TitleAndScreenAgreeOnReplacementCharacters) {
+    // One U+FFFD per maximal ill-formed subpart, in the title as on screen.
+    for (std::string bytes : {"a\xffz", "a\xe1\x80z", "a\xf0\x9f\x98z", "a\xed\xa0\x80z"}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        TermFixture f({20, 2});
+        f.feed("\x1b]2;" + bytes + "\x07" + bytes);
+        auto titles = f.listener->of<events::Title>();
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0].title, f.screen());
+    }
 }
 
 }  // namespace
@@ -155,12 +159,17 @@ TEST(Hyperlinks, OversizedLinksAreDropped) {
 
 TEST(Titles, StackAndLengthAreBounded) {
     TermFixture f;
-    for (int i = 0; i < 1000; ++i) f.feed("\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t");
-    f.feed("\x1b]2;" + std::string(70000, 'x') + "\x07");  // too long: ignored
-    for (int i = 0; i < 1000; ++i) f.feed("\x1b[23t");
+    const int pushes = static_cast<int>(Titles::kMaxStack) + 100;
+    std::string in;
+    for (int i = 0; i < pushes; ++i) in += "\x1b]2;t" + std::to_string(i) + "\x07\x1b[22t";
+    f.feed(in);
+    f.feed("\x1b]2;" + std::string(Titles::kMaxSequence - 1, 'x') + "\x07");  // too long: ignored
+    in.clear();
+    for (int i = 0; i < pushes; ++i) in += "\x1b[23t";
+    f.feed(in);
     const auto titles = f.listener->of<events::Title>();
-    ASSERT_EQ(titles.size(), 1000u + 256u);
-    EXPECT_EQ(titles.back().title, "t744");  // the oldest were evicted
+    ASSERT_EQ(titles.size(), static_cast<std::size_t>(pushes) + Titles::kMaxStack);
+    EXPECT_EQ(titles.back().title, "t100");  // the oldest were evicted
 }
 
 }  // namespace

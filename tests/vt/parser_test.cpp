@@ -32,8 +32,13 @@ struct Recorder {
             s += (i == 0 ? " " : ps.is_sub(i) ? ":" : ";") + std::to_string(ps[i]);
         calls.push_back(s);
     }
-    void osc_dispatch(std::string_view s, bool bel) {
-        calls.push_back(std::string("osc ") + (bel ? "bel " : "st ") + std::string(s));
+    void osc_dispatch(std::string_view s, OscEnd end) {
+        if (end.truncated) {
+            calls.push_back("osc truncated (" + std::to_string(end.length) + ")");
+            return;
+        }
+        calls.push_back(std::string("osc ") + (end.bel() ? "bel " : "st ") + std::string(s) + " (" +
+                        std::to_string(end.length) + ")");
     }
     static std::string describe(uint32_t key) {
         std::string s;
@@ -73,15 +78,19 @@ TEST(Parser, SequencesBecomeHandlerCalls) {
          "\x1b"
          "7\x1b(0",
          {"esc 7", "esc (0"}},
-        {"osc bel", "\x1b]0;title\x07", {"osc bel 0;title"}},
-        {"osc st", "\x1b]2;t\x1b\\", {"osc st 2;t", "esc \\"}},
+        {"osc bel", "\x1b]0;title\x07", {"osc bel 0;title (10)"}},
+        {"osc st", "\x1b]2;t\x1b\\", {"osc st 2;t (7)", "esc \\"}},
+        {"osc counts the controls it drops",
+         "\x1b]2;a\x01"
+         "b\x07",
+         {"osc bel 2;ab (8)"}},
         {"osc keeps del and utf8",
          "\x1b]8;id=\x7f"
          "1;\x7f\x07",
          {"osc bel 8;id=\x7f"
-          "1;\x7f"}},
-        {"osc keeps high bytes", "\x1b]2;h\xc3\xa9\x07", {"osc bel 2;h\xc3\xa9"}},
-        {"osc ended by can", "\x1b]2;x\x18y", {"osc st 2;x", "exec 24", "print y"}},
+          "1;\x7f (12)"}},
+        {"osc keeps high bytes", "\x1b]2;h\xc3\xa9\x07", {"osc bel 2;h\xc3\xa9 (8)"}},
+        {"osc ended by can", "\x1b]2;x\x18y", {"osc st 2;x (6)", "exec 24", "print y"}},
         {"c0 inside csi executes", "\x1b[1\n2H", {"exec 10", "csi H 12"}},
         {"csi ignore after bad private marker", "\x1b[1?2Hx", {"print x"}},
         {"dcs consumed", "\x1bP1$qm\x1b\\x", {"esc \\", "print x"}},
@@ -90,14 +99,19 @@ TEST(Parser, SequencesBecomeHandlerCalls) {
         {"invalid lead byte", "\xff", {"print \xef\xbf\xbd"}},
         {"truncated sequence then ascii", "\xe6\x97x", {"print \xef\xbf\xbd", "print x"}},
         {"surrogate rejected", "\xed\xa0\x80", {"print \xef\xbf\xbd", "print \xef\xbf\xbd", "print \xef\xbf\xbd"}},
-        {"c1 csi written as utf8",
+        // C1 code points decoded from UTF-8 are neither controls nor shown.
+        {"c1 csi written as utf8 is no control",
          "\xc2\x9b"
          "5A",
-         {"csi A 5"}},
-        {"c1 osc written as utf8",
+         {"print 5A"}},
+        {"c1 osc written as utf8 is no control",
          "\xc2\x9d"
          "0;x\x07",
-         {"osc bel 0;x"}},
+         {"print 0;x", "exec 7"}},
+        {"raw c1 bytes are ill-formed utf8",
+         "\x9b"
+         "5A",
+         {"print \xef\xbf\xbd", "print 5A"}},
         {"del ignored in ground",
          "a\x7f"
          "b",
@@ -212,7 +226,7 @@ TEST(Parser, HugeParameterCountIsBounded) {
     EXPECT_EQ(calls[0], expected);
 }
 
-TEST(Parser, EndlessOscIsDroppedAndMemoryReturned) {
+TEST(Parser, EndlessOscIsCutShortAndMemoryReturned) {
     Parser p;
     Recorder r;
     std::string chunk(1 << 16, 'x');
@@ -222,7 +236,8 @@ TEST(Parser, EndlessOscIsDroppedAndMemoryReturned) {
         p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()));
     std::string end = "\x07ok";
     p.advance(r, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(end.data()), end.size()));
-    EXPECT_EQ(r.calls, Calls{"print ok"});
+    // The handler learns of it, marked truncated, with its true length.
+    EXPECT_EQ(r.calls, (Calls{"osc truncated (" + std::to_string(4 + (64u << 16) + 1) + ")", "print ok"}));
     EXPECT_EQ(p.state(), parse::State::Ground);
 }
 

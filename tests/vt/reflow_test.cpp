@@ -46,7 +46,8 @@ TEST(Reflow, RewrapsLogicalLines) {
          0},
         {"wide char moves behind a leading spacer", {6, 3}, "abcde日", {5, 3}, "abcde\n日", pt(1, 2), 0},
         {"leading spacer goes when the line widens", {5, 3}, "abcd日", {10, 3}, "abcd日", pt(0, 6), 0},
-        {"wide char on a one-column screen", {4, 3}, "日", {1, 3}, "日", pt(1, 0), 0},
+        {"wide char on a one-column screen", {4, 3}, "日", {1, 3}, "日", pt(0, 0), 0},
+        {"cursor at the end of text that fills a row waits there", {10, 3}, "abcde", {5, 3}, "abcde", pt(0, 4), 0},
         {"cursor past the text keeps its distance", {10, 3}, "ab   ", {4, 3}, "ab", pt(1, 1), 0},
         {"fewer lines push the top into the scrollback",
          {10, 4},
@@ -76,6 +77,43 @@ TEST(Reflow, PendingWrapSurvivesWidening) {
     EXPECT_EQ(f.cursor(), pt(0, 10));
     f.feed("X");
     EXPECT_EQ(f.screen(), "0123456789X");
+}
+
+TEST(Reflow, ShellRedrawAfterNarrowingStaysOnItsLine) {
+    // A shell redraws its input line after SIGWINCH from the start of the line
+    // it believes the cursor is on. With the cursor waiting at the end of the
+    // row (where a program counting columns puts it) the redraw lands on the
+    // same row instead of repeating the line below it.
+    TermFixture f({10, 3});
+    f.feed("$ abc");
+    f.resize({5, 3});
+    f.feed("\r$ abc");
+    EXPECT_EQ(all_text(f.term), "$ abc");
+    f.feed("d");
+    EXPECT_EQ(all_text(f.term), "$ abc\nd");
+    EXPECT_EQ(f.cursor(), pt(1, 1));
+}
+
+TEST(Reflow, AFlagSurvivesAsOneCluster) {
+    // A flag is one two-cell cluster: after any narrowing and widening its
+    // second indicator stays with the first, never on the spacer.
+    TermFixture f({8, 4});
+    const std::string line = "a\U0001F1EB\U0001F1F7b\u65e5e\u0301";
+    f.feed(line);
+    for (TermSize s : {TermSize{3, 4}, TermSize{2, 4}, TermSize{5, 4}, TermSize{4, 4}, TermSize{8, 4}}) {
+        SCOPED_TRACE(s.columns);
+        f.resize(s);
+        for (int32_t l = f.term.topmost_line().value; l <= f.term.bottommost_line().value; ++l) {
+            for (uint32_t c = 0; c < f.term.columns(); ++c) {
+                const Point p{Line{l}, Column{c}};
+                if (f.term.cell(p).ch == U'\U0001F1EB') {
+                    EXPECT_EQ(f.term.zerowidth(p), U"\U0001F1F7");
+                }
+            }
+        }
+    }
+    EXPECT_EQ(all_text(f.term), line);
+    EXPECT_TRUE(f.term.cell(pt(0, 1)).has(flags::WideChar));
 }
 
 TEST(Reflow, RoundTripRestoresTheScreen) {

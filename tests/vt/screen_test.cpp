@@ -81,10 +81,46 @@ const ScreenCase kCases[] = {
      "a\uFFFDb\uFFFDc", pt(0, 5)},
     {"utf8_split_by_escape", "a\xe2\x82\x1b[Cb", "a\uFFFD b", pt(0, 4)},
     {"overlong_utf8", "\xc0\xaf", "\uFFFD\uFFFD", pt(0, 2)},
-    {"c1_csi_as_utf8",
+    // C1 code points decoded from UTF-8 are not controls, and show nothing.
+    {"c1_csi_written_as_utf8_moves_nothing",
      "ab\xc2\x9b"
      "1Dc",
-     "ac", pt(0, 2)},
+     "ab1Dc", pt(0, 5)},
+    {"c1_osc_written_as_utf8_swallows_nothing",
+     "a\xc2\x9d"
+     "0;x\x07"
+     "b",
+     "a0;xb", pt(0, 5)},
+    {"c1_nel_written_as_utf8_moves_nothing",
+     "a\xc2\x85"
+     "b",
+     "ab", pt(0, 2)},
+    // A tab while waiting to wrap keeps waiting.
+    {"tab_while_waiting_to_wrap", "0123456789\tX", "0123456789\nX", pt(1, 1)},
+    // A combining mark joins only the character right before the cursor.
+    {"mark_after_crlf_does_not_reach_back", "ab\r\n\u0301c", "ab\nc", pt(1, 1)},
+    {"mark_after_lf_does_not_reach_back", "ab\n\u0301", "ab", pt(1, 2)},
+    {"mark_after_cursor_move_does_not_reach_back", "ab\x1b[2;1H\u0301", "ab", pt(1, 0)},
+    {"mark_after_erase_does_not_reach_back", "ab\x1b[1K\u0301", "", pt(0, 2)},
+    {"mark_after_wrapped_last_column_joins", "012345678\u00e9\u0301", "012345678\u00e9\u0301", pt(0, 9)},
+    // DECCOLM: ignored unless mode 40 allows it; then clears, homes, resets the margins.
+    {"deccolm_ignored_without_mode_40", "ab\x1b[?3h", "ab", pt(0, 2)},
+    {"deccolm_clears_homes_and_resets_margins", "ab\r\ncd\x1b[2;3r\x1b[?40h\x1b[?3lX\x1b[5;1H\nY", "\n\n\n\nY",
+     pt(4, 1)},
+    // DECSTR resets the margins and leaves the cursor where it is.
+    {"decstr_keeps_the_cursor", "ab\x1b[2;4r\x1b[3;2H\x1b[!pX\x1b[5;1H\nY", "\n X\n\n\nY", pt(4, 1)},
+    // Without autowrap a wide character with no room is dropped.
+    {"no_autowrap_wide_char_at_last_column", "\x1b[?7l012345678\xe6\x97\xa5", "012345678", pt(0, 9)},
+    // A colon is defined in SGR alone; elsewhere the sequence is void.
+    {"colon_in_cup_voids_it", "\x1b[2:3HX", "X", pt(0, 1)},
+    {"colon_in_cub_voids_it", "ab\x1b[1:1DX", "abX", pt(0, 3)},
+    {"colon_in_sgr_still_counts", "\x1b[4:3mX\x1b[0m", "X", pt(0, 1)},
+    // Backspace and reverse wraparound (mode 45, with autowrap) as in xterm.
+    {"backspace_while_waiting_steps_left", "0123456789\bX", "01234567X9", pt(0, 9)},
+    {"backspace_while_waiting_with_reverse_wrap_only_ends_the_wait", "\x1b[?45h0123456789\bX", "012345678X", pt(0, 9)},
+    {"reverse_wrap_goes_to_the_end_of_the_line_above", "ab\r\ncd\x1b[?45h\r\b\bX", "ab      X\ncd", pt(0, 9)},
+    {"backspace_at_the_left_edge_without_reverse_wrap_stays", "ab\r\ncd\r\bX", "ab\nXd", pt(1, 1)},
+    {"reverse_wrap_from_the_top_goes_to_the_bottom", "\x1b[?45h\bX", "\n\n\n\n         X", pt(4, 9)},
     {"can_aborts_csi",
      "a\x1b[3\x18"
      "b",

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cwchar>
+
 #include "term_fixture.h"
 #include "vt/width.h"
 
 namespace vt::test {
 namespace {
+
+std::string fmt_code(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
 
 TEST(Width, FollowsUnicodeProperties) {
     struct Case {
@@ -16,12 +28,31 @@ TEST(Width, FollowsUnicodeProperties) {
     const Case cases[] = {
         {U'a', 1},      {U'é', 1},      {U'日', 2},     {U'한', 2},         {U'\u0301', 0},  // combining acute
         {U'\u200D', 0}, {U'\uFE0F', 0}, {U'\u200B', 0}, {U'😀', 2},          {U'\uFF21', 2},  // fullwidth A
-        {U'\u1160', 0}, {U'─', 1},      {U'\u00AD', 1}, {U'\U0001F1E6', 2},
+        {U'\u1160', 0}, {U'─', 1},      {U'\u00AD', 1}, {U'\U0001F1E6', 1},                  // one regional indicator
+        {U'\u0600', 1}, {U'\uD7B0', 0}, {U'\u4DC0', 2}, {U'\u2764', 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<uint32_t>(c.c));
         EXPECT_EQ(char_width(c.c), c.width);
     }
+}
+
+TEST(Width, AgreesWithTheSystemWcwidth) {
+    // Shells and editors count columns with wcwidth; where the two disagree,
+    // their cursor and the engine's part ways. Only characters both know are
+    // compared (wcwidth gives -1 for controls and what its tables lack).
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    std::vector<std::string> differ;
+    for (char32_t c = 0x20; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const int system = ::wcwidth(static_cast<wchar_t>(c));
+        if (system < 0 || u_charType(static_cast<UChar32>(c)) == U_UNASSIGNED) continue;
+        if (char_width(c) != system && differ.size() < 20)
+            differ.push_back(fmt_code(c) + " engine " + std::to_string(char_width(c)) + " wcwidth " +
+                             std::to_string(system));
+    }
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(differ, std::vector<std::string>{});
 }
 
 TEST(Width, ShortcutBelowCombiningMarksAgreesWithTheTable) {
@@ -107,24 +138,32 @@ TEST(WideChars, DeletingBeforeALeadingSpacerMovesItOutOfTheLastColumn) {
 }
 
 TEST(Clusters, ZeroWidthCharactersJoinThePreviousCell) {
+    // Without mode 2027 a sequence takes the sum of its code points' widths,
+    // as wcwidth counts it; with it, an emoji cluster is one two-cell character.
+    constexpr bool kClusters = true;
     struct Case {
         const char* name;
         std::string input;
         std::u32string cell0;  // character and zero-width characters of cell 0
         bool wide;
         Point cursor;
+        bool clusters = false;
     };
     const Case cases[] = {
         {"combining acute", "e\u0301", U"e\u0301", false, pt(0, 1)},
         {"two marks", "a\u0301\u0302", U"a\u0301\u0302", false, pt(0, 1)},
-        {"vs16 widens an emoji", "\u2764\uFE0F", U"\u2764\uFE0F", true, pt(0, 2)},
-        {"zwj sequence stays one cluster", "👨\u200D👩\u200D👧", U"👨\u200D👩\u200D👧", true, pt(0, 2)},
+        {"vs16 keeps a narrow emoji narrow", "\u2764\uFE0F", U"\u2764\uFE0F", false, pt(0, 1)},
+        {"zwj sequence takes each emoji's width", "👨\u200D👩\u200D👧", U"👨\u200D", true, pt(0, 6)},
         {"flag pair", "\U0001F1E9\U0001F1EA", U"\U0001F1E9\U0001F1EA", true, pt(0, 2)},
         {"mark after a wide char", "日\u0301", U"日\u0301", true, pt(0, 2)},
+        {"clusters: vs16 widens an emoji", "\u2764\uFE0F", U"\u2764\uFE0F", true, pt(0, 2), kClusters},
+        {"clusters: zwj sequence is one cluster", "👨\u200D👩\u200D👧", U"👨\u200D👩\u200D👧", true, pt(0, 2), kClusters},
+        {"clusters: flag pair", "\U0001F1E9\U0001F1EA", U"\U0001F1E9\U0001F1EA", true, pt(0, 2), kClusters},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TermFixture f;
+        if (c.clusters) f.feed("\x1b[?2027h");
         f.feed(c.input);
         std::u32string got(1, f.term.cell(pt(0, 0)).ch);
         got += f.term.zerowidth(pt(0, 0));
@@ -138,9 +177,24 @@ TEST(Clusters, RegionalIndicatorsPairOnlyWhenAdjacent) {
     TermFixture f;
     f.feed("\U0001F1E9x\U0001F1EA\r\n\U0001F1E9");
     EXPECT_TRUE(f.term.zerowidth(pt(0, 0)).empty());
-    EXPECT_EQ(f.term.cell(pt(0, 3)).ch, U'\U0001F1EA');
+    EXPECT_EQ(f.term.cell(pt(0, 2)).ch, U'\U0001F1EA');
     EXPECT_EQ(f.term.cell(pt(1, 0)).ch, U'\U0001F1E9');
-    EXPECT_TRUE(f.term.zerowidth(pt(0, 3)).empty());
+    EXPECT_TRUE(f.term.zerowidth(pt(0, 2)).empty());
+}
+
+TEST(Clusters, AFlagThatCannotWidenAtTheEdgeSplitsWhereWcwidthCountsIt) {
+    // The first indicator lands in the last column and waits to wrap; a program
+    // counting one column per indicator expects the second at the next line's start.
+    TermFixture f({3, 3});
+    f.feed("ab\U0001F1E9\U0001F1EAc");
+    EXPECT_EQ(f.screen(), "ab\U0001F1E9\n\U0001F1EAc");
+    EXPECT_EQ(f.cursor(), pt(1, 2));
+}
+
+TEST(Clusters, GraphemeModeIsReportedAsSettable) {
+    TermFixture f;
+    f.feed("\x1b[?2027$p\x1b[?2027h\x1b[?2027$p\x1b[?2027l\x1b[?2027$p");
+    EXPECT_EQ(f.listener->written(), "\x1b[?2027;2$y\x1b[?2027;1$y\x1b[?2027;2$y");
 }
 
 TEST(Clusters, MarkAfterAWrappedCharacterJoinsIt) {

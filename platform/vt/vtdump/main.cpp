@@ -22,11 +22,13 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: vtdump [-c COLUMNS] [-l LINES] [-s] [-a] [FILE]\n"
+    "Feeds FILE (or standard input) to the terminal engine and prints the screen.\n"
     "  -c, --columns N      screen width in cells (default 80)\n"
     "  -l, --lines N        screen height in lines (default 24)\n"
     "  -s, --scrollback     print the scrollback above the screen\n"
     "  -a, --attributes     after each line, print its styled runs\n"
-    "      --history N      scrollback lines kept (default 10000)\n";
+    "      --history N      scrollback lines kept (default 10000)\n"
+    "  -h, --help           print this and exit\n";
 
 struct Args {
     uint32_t columns = 80;
@@ -47,40 +49,45 @@ bool parse_count(std::string_view text, uint32_t max, uint32_t& out, bool zero_o
     return true;
 }
 
-bool parse_args(int argc, char** argv, Args& args) {
+enum class Parsed { Run, Help, Refused };
+
+Parsed parse_args(int argc, char** argv, Args& args) {
     bool have_file = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](uint32_t max, uint32_t& out, bool zero_ok = false) {
             return i + 1 < argc && parse_count(argv[++i], max, out, zero_ok);
         };
-        if (arg == "-c" || arg == "--columns") {
-            if (!value(10000, args.columns)) return false;
+        if (arg == "-h" || arg == "--help") {
+            return Parsed::Help;
+        } else if (arg == "-c" || arg == "--columns") {
+            if (!value(10000, args.columns)) return Parsed::Refused;
         } else if (arg == "-l" || arg == "--lines") {
-            if (!value(10000, args.lines)) return false;
+            if (!value(10000, args.lines)) return Parsed::Refused;
         } else if (arg == "--history") {
-            if (!value(10'000'000, args.history, true)) return false;
+            if (!value(10'000'000, args.history, true)) return Parsed::Refused;
         } else if (arg == "-s" || arg == "--scrollback") {
             args.scrollback = true;
         } else if (arg == "-a" || arg == "--attributes") {
             args.attributes = true;
         } else if ((arg.starts_with("-") && arg != "-") || have_file) {
-            return false;
+            return Parsed::Refused;
         } else {
             args.file = arg;
             have_file = true;
         }
     }
-    return true;
+    return Parsed::Run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Args args;
-    if (!parse_args(argc, argv, args)) {
-        std::fputs(kUsage.data(), stderr);
-        return 2;
+    switch (parse_args(argc, argv, args)) {
+        case Parsed::Run: break;
+        case Parsed::Help: std::fputs(kUsage.data(), stdout); return 0;
+        case Parsed::Refused: std::fputs(kUsage.data(), stderr); return 2;
     }
 
     std::FILE* in = stdin;

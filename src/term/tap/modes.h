@@ -1,36 +1,24 @@
 #pragma once
 // Follows the program's mouse-mode switches (DEC private modes 9, 1000, 1002,
-// 1003, 1005, 1006 and ESC c) in the byte stream, so the view knows how to
-// report the mouse without asking the engine under its lock.
-
-#include <array>
-#include <cstdint>
-#include <optional>
-#include <string_view>
+// 1003, 1005, 1006 and ESC c) as the tap's parser finds them, so the view
+// knows how to report the mouse without asking the engine under its lock.
 
 #include "src/term/mouse.h"
+#include "vt/parser.h"
 
 namespace nuvoterminal::term::tap::modes {
 
 class Modes {
 public:
-    // CSI parameters kept; a sequence with more goes unheeded, as no mode switch needs them.
-    static constexpr std::size_t kMaxParams = 32;
-
-    // The new mode when these bytes changed it.
-    std::optional<mouse::MouseMode> feed(std::string_view bytes);
+    // Applies the parameters of a DEC private mode set (CSI ? ... h) or reset
+    // (CSI ? ... l); numbers that are no mouse mode are passed over.
+    void apply(const vt::Params& params, bool set);
+    // A full reset (ESC c): tracking off, the X10 format.
+    void reset() { mode_ = mouse::MouseMode{}; }
 
     mouse::MouseMode mode() const { return mode_; }
 
 private:
-    enum class State : uint8_t { Ground, Escape, CsiEntry, Params };
-
-    void apply(bool set);
-
-    std::array<uint32_t, kMaxParams> params_{};
-    std::size_t count_ = 0;
-    bool sub_ = false;
-    State state_ = State::Ground;
     mouse::MouseMode mode_;
 };
 

@@ -1,11 +1,11 @@
-#include "src/term/titles.h"
+#include "vt/titles.h"
 
 #include <gtest/gtest.h>
 
-namespace nuvoterminal::term::titles {
+namespace vt {
 namespace {
 
-TEST(Titles, SetTrimsDropsBadPiecesAndKeepsFifteen) {
+TEST(Titles, SetTrimsRepairsAndKeepsFifteenPieces) {
     struct Case {
         std::string_view name;
         std::string bytes;
@@ -16,7 +16,8 @@ TEST(Titles, SetTrimsDropsBadPiecesAndKeepsFifteen) {
     const Case cases[] = {
         {"trimmed", "  build; test  ", "build; test"},
         {"pieces kept", "a;b", "a;b"},
-        {"invalid piece dropped", "a;\xff;c", "a;c"},
+        {"ill-formed bytes repaired as on screen", "a;\xff;c", "a;\uFFFD;c"},
+        {"one replacement per maximal subpart", "a\xe1\x80z", "a\uFFFDz"},
         {"fifteen pieces", twenty, "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15"},
         {"empty", "", ""},
     };
@@ -54,4 +55,4 @@ TEST(Titles, StackPushesPopsAndDropsTheOldest) {
 }
 
 }  // namespace
-}  // namespace nuvoterminal::term::titles
+}  // namespace vt

@@ -1,8 +1,8 @@
-#include "src/term/titles.h"
+#include "vt/titles.h"
 
 #include "common/utf8.h"
 
-namespace nuvoterminal::term::titles {
+namespace vt {
 
 std::string Titles::set(std::string_view bytes) {
     std::string joined;
@@ -13,11 +13,9 @@ std::string Titles::set(std::string_view bytes) {
         const std::size_t semi = bytes.find(';', start);
         const std::string_view piece = bytes.substr(start, semi == std::string_view::npos ? semi : semi - start);
         ++pieces;
-        if (common::utf8::valid(piece)) {
-            if (!first) joined += ';';
-            joined += piece;
-            first = false;
-        }
+        if (!first) joined += ';';
+        joined += common::utf8::lossy(piece);
+        first = false;
         if (semi == std::string_view::npos) break;
         start = semi + 1;
     }
@@ -42,4 +40,4 @@ void Titles::reset() {
     stack_.clear();
 }
 
-}  // namespace nuvoterminal::term::titles
+}  // namespace vt
