@@ -121,12 +121,7 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
                 // never its zero-width characters (a flag's second indicator,
                 // a combining mark): those stay with the cluster's first cell.
                 Cell s = line[k + 1].cell;
-                s.extra = 0;
-                if (p.extra) {
-                    CellExtra shared = *p.extra;
-                    shared.zerowidth.clear();
-                    s.extra = r.intern(shared);
-                }
+                s.extra = r.spacer_extra(r.cells[pos - 1].extra);
                 r.cells[pos] = s;
                 where[k + 1] = {out.size() - 1, pos};
                 ++pos;

@@ -66,6 +66,15 @@ void Row::push_zerowidth(uint32_t col, char32_t c) {
     cells[col].extra = id;
 }
 
+uint16_t Row::spacer_extra(uint16_t wide) {
+    if (wide == 0 || wide > extras_.size()) return 0;
+    const CellExtra& e = extras_[wide - 1u];
+    if (e.zerowidth.empty()) return wide;
+    if (!e.underline_color && !e.hyperlink) return 0;
+    CellExtra shared{{}, e.underline_color, e.hyperlink};
+    return intern(shared);
+}
+
 void Row::compact() {
     std::vector<uint16_t> remap(extras_.size() + 1, 0);
     for (const Cell& c : cells)

@@ -150,12 +150,7 @@ void Term::join_cluster(char32_t c) {
     spacer.ch = U' ';
     spacer.flags = static_cast<uint16_t>((spacer.flags & ~(flags::WideChar | flags::WrapLine)) | flags::WideCharSpacer |
                                          (row.cells[col + 1].flags & flags::WrapLine));
-    spacer.extra = 0;
-    if (const CellExtra* e = row.extra(row.cells[col])) {
-        CellExtra shared = *e;
-        shared.zerowidth.clear();
-        spacer.extra = row.intern(shared);
-    }
+    spacer.extra = row.spacer_extra(row.cells[col].extra);
     row.cells[col + 1] = spacer;
     row.touch(col + 2);
     if (col + 2 >= cols) {

@@ -35,10 +35,11 @@ struct WidthTable {
         if (c >= 0x1160 && c <= 0x11FF) return emoji;  // Hangul medial vowels and finals join the syllable
         if (c >= 0xD7B0 && c <= 0xD7FF) return emoji;  // so do the later jamo of Hangul Jamo Extended-B
         if (c == 0x200B) return emoji;                 // zero width space
+        const int gc = u_charType(c);
         // Prepended concatenation marks (Arabic number signs and the like) are
         // format characters that still take a column.
-        if (u_hasBinaryProperty(c, UCHAR_PREPENDED_CONCATENATION_MARK)) return static_cast<uint8_t>(1 | emoji);
-        const int gc = u_charType(c);
+        if (gc == U_FORMAT_CHAR && u_hasBinaryProperty(c, UCHAR_PREPENDED_CONCATENATION_MARK))
+            return static_cast<uint8_t>(1 | emoji);
         if (gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_FORMAT_CHAR) return emoji;
         // A regional indicator is one column (East Asian width neutral); a flag,
         // two of them, takes two.
