@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace nuvoterminal::term {
 namespace {
 
@@ -121,6 +125,27 @@ TEST(Frame, WideCharactersAloneCellsAndSelection) {
     EXPECT_TRUE(first.style.has_background);
     EXPECT_TRUE(same(first.style.background, s.scheme.selection_background));
     EXPECT_EQ(first.bytes, 4u);  // 日 and its spacer
+}
+
+TEST(Frame, AFlagIsOneCellPaintedAloneBeforeAndAfterAResize) {
+    // The flag's two indicators are painted together from its first cell; its
+    // spacer paints nothing, however often the width changes.
+    const std::string flag = "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7";  // U+1F1EB U+1F1F7
+    Screen s(10, 3);
+    s.term.advance("a" + flag + "x");
+    for (uint32_t cols : {10u, 7u, 3u, 2u, 10u}) {
+        SCOPED_TRACE(cols);
+        s.term.resize(vt::TermSize{cols, 3});
+        const auto f = s.snap();
+        std::vector<std::pair<uint32_t, std::string>> alone;
+        for (const auto& row : f.rows)
+            for (const auto& a : row.alone) alone.emplace_back(a.column, a.text);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].second, flag);
+    }
+    const auto f = s.snap();
+    EXPECT_EQ(f.rows[0].alone[0].column, 1u);
+    EXPECT_EQ(f.rows[0].text, "a  x" + std::string(6, ' '));
 }
 
 TEST(Frame, SelectionBeatsHighlightsAndTheFirstHighlightWins) {

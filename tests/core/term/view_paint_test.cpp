@@ -296,6 +296,39 @@ TEST_F(Pixels, TheCaretBlinksOnlyWhenTheWindowIsActiveAndTheStyleBlinks) {
     }
 }
 
+// A flag is drawn as one glyph over its two cells, and after the window is
+// narrowed and widened again it is drawn exactly as before: no lone second
+// indicator over the character after it.
+TEST_F(Pixels, AFlagLooksTheSameAfterAResizeAndBack) {
+    auto view = session("printf 'a\\360\\237\\207\\253\\360\\237\\207\\267xy'; exec cat");
+    ASSERT_TRUE(shows(view, "xy"));
+    const Cell at = caret(view);  // after "y": column 5 of the first row
+    ASSERT_GT(at.w, 0u);
+    const auto before = shot();
+    if (!before) GTEST_SKIP() << "no offscreen rendering here";
+    const ui::Size size = pw->bounds().size;
+    pw->simulate_resize({size.width * 0.5f, size.height});
+    settle();
+    pw->simulate_resize(size);
+    settle();
+    {
+        auto term = view.read(d.app()).pty().term()->lock();
+        EXPECT_EQ(term->zerowidth(vt::Point{vt::Line{0}, vt::Column{2}}), U"");
+    }
+    const auto after = shot();
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->width, before->width);
+    // Every pixel of the row from the flag to the end of the text.
+    const uint32_t cell = at.w;
+    std::size_t differ = 0;
+    for (uint32_t y = at.y; y < at.y + at.h; ++y)
+        for (uint32_t x = at.x - 4 * cell; x < at.x; ++x) {
+            const auto p = before->at(x, y), q = after->at(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++differ;
+        }
+    EXPECT_EQ(differ, 0u);
+}
+
 // Private-use symbols the terminal font lacks come from the symbols font, in a
 // run of their own at its own weight; everything else stays in the main font.
 TEST_F(Pixels, PrivateUseSymbolsTheFontLacksTakeTheSymbolsFont) {
