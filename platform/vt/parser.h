@@ -218,6 +218,21 @@ void Parser::advance(H& h, std::span<const uint8_t> bytes) {
             step(h, b);
             continue;
         }
+        if (state_ == parse::State::OscString) {
+            // An OSC string's data (every byte from 0x20 up) is taken in one
+            // piece up to the control that ends it.
+            const uint8_t* q = p;
+            while (q < end && *q >= 0x20) ++q;
+            if (q != p) {
+                const auto n = static_cast<std::size_t>(q - p);
+                const std::size_t room = kMaxOsc - std::min(kMaxOsc, osc_.size());
+                if (n > room) osc_overflow_ = true;
+                osc_.append(reinterpret_cast<const char*>(p), std::min(n, room));
+                osc_length_ += n;
+                p = q;
+                continue;
+            }
+        }
         if (state_ == parse::State::CsiEntry || state_ == parse::State::CsiParam) {
             // Parameter digits and ';' make up most of a CSI; take them without the table.
             while (p < end) {
