@@ -1,24 +1,11 @@
 #include "components/forms/text/edit.h"
 
+#include "common/utf8.h"
+
 namespace nuvo_component::forms::text::edit {
 namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// Length of the UTF-8 character at i (1 for a stray byte).
-size_t char_len(std::string_view s, size_t i) {
-    auto b = static_cast<unsigned char>(s[i]);
-    size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-    return std::min(len, s.size() - i);
-}
-
-char32_t decode(std::string_view s, size_t i, size_t len) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (len == 1) return b;
-    char32_t cp = b & (0x7F >> len);
-    for (size_t j = 1; j < len; ++j) cp = (cp << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
-    return cp;
-}
 
 std::string normalise_breaks(std::string_view in, bool multi_line) {
     std::string out;
@@ -56,8 +43,10 @@ std::string EditState::admit(std::string_view inserted, size_t used) const {
     if (max_chars) room = used >= *max_chars ? 0 : *max_chars - used;
     size_t kept = 0;
     for (size_t i = 0; i < inserted.size() && kept < room;) {
-        size_t len = char_len(inserted, i);
-        if (!filter || filter(decode(inserted, i, len))) {
+        size_t next = i;
+        const char32_t c = common::utf8::decode(inserted, next);
+        const size_t len = next - i;
+        if (!filter || filter(c)) {
             out.append(inserted.substr(i, len));
             ++kept;
         }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/utf8.h"
 #include "ui/app/fatal.h"
 
 namespace ui {
@@ -16,27 +17,9 @@ constexpr std::array<std::string_view, 14> kNamedKeys = {
 
 // The number of code points in a UTF-8 text, or -1 when it is not valid UTF-8.
 int code_points(std::string_view s) {
+    if (!common::utf8::valid(s)) return -1;
     int count = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        std::size_t len = 0;
-        if (b < 0x80)
-            len = 1;
-        else if ((b & 0xE0) == 0xC0 && b >= 0xC2)
-            len = 2;
-        else if ((b & 0xF0) == 0xE0)
-            len = 3;
-        else if ((b & 0xF8) == 0xF0 && b <= 0xF4)
-            len = 4;
-        else
-            return -1;
-        if (i + len > s.size()) return -1;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return -1;
-        }
-        i += len;
-        ++count;
-    }
+    for (std::size_t i = 0; i < s.size(); ++i) count += common::utf8::is_boundary(s, i) ? 1 : 0;
     return count;
 }
 
