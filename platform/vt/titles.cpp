@@ -13,9 +13,13 @@ std::string Titles::set(std::string_view bytes) {
         const std::size_t semi = bytes.find(';', start);
         const std::string_view piece = bytes.substr(start, semi == std::string_view::npos ? semi : semi - start);
         ++pieces;
-        if (!first) joined += ';';
-        joined += common::utf8::lossy(piece);
-        first = false;
+        // An ill-formed piece is left out whole rather than repaired: a title is shown in the window's own
+        // chrome, where a half-decoded fragment helps nobody.
+        if (common::utf8::valid(piece)) {
+            if (!first) joined += ';';
+            joined += piece;
+            first = false;
+        }
         if (semi == std::string_view::npos) break;
         start = semi + 1;
     }

@@ -133,15 +133,18 @@ TEST(Clipboard, OversizedOrInvalidPayloadsAreDropped) {
     EXPECT_EQ(stores[0].text, "hi");
 }
 
-TEST(Osc, TitleAndScreenAgreeOnReplacementCharacters) {
-    // One U+FFFD per maximal ill-formed subpart, in the title as on screen.
+TEST(Osc, IllFormedTitlePieceIsLeftOutWhileTheScreenShowsOneReplacementPerSubpart) {
     for (std::string bytes : {"a\xffz", "a\xe1\x80z", "a\xf0\x9f\x98z", "a\xed\xa0\x80z"}) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         TermFixture f({20, 2});
-        f.feed("\x1b]2;" + bytes + "\x07" + bytes);
+        f.feed("\x1b]2;ok;" + bytes + "\x07" + bytes);
         auto titles = f.listener->of<events::Title>();
         ASSERT_EQ(titles.size(), 1u);
-        EXPECT_EQ(titles[0].title, f.screen());
+        EXPECT_EQ(titles[0].title, "ok");
+        const std::size_t replacements = bytes == "a\xed\xa0\x80z" ? 3 : 1;
+        std::string expected = "a";
+        for (std::size_t i = 0; i < replacements; ++i) expected += "\uFFFD";
+        EXPECT_EQ(f.screen(), expected + "z");
     }
 }
 

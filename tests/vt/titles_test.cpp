@@ -5,7 +5,7 @@
 namespace vt {
 namespace {
 
-TEST(Titles, SetTrimsRepairsAndKeepsFifteenPieces) {
+TEST(Titles, SetTrimsDropsIllFormedPiecesAndKeepsFifteen) {
     struct Case {
         std::string_view name;
         std::string bytes;
@@ -16,8 +16,9 @@ TEST(Titles, SetTrimsRepairsAndKeepsFifteenPieces) {
     const Case cases[] = {
         {"trimmed", "  build; test  ", "build; test"},
         {"pieces kept", "a;b", "a;b"},
-        {"ill-formed bytes repaired as on screen", "a;\xff;c", "a;\uFFFD;c"},
-        {"one replacement per maximal subpart", "a\xe1\x80z", "a\uFFFDz"},
+        {"an ill-formed piece is left out", "a;\xff;c", "a;c"},
+        {"a truncated sequence spoils its piece", "a\xe1\x80z", ""},
+        {"the first piece left out", "\xc0\xaf;b", "b"},
         {"fifteen pieces", twenty, "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15"},
         {"empty", "", ""},
     };
