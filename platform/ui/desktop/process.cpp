@@ -1,0 +1,344 @@
+#include "ui/desktop/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+extern char** environ;
+
+namespace ui::desktop {
+namespace {
+
+// Sole owner of one descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Reads and writes move at most this much per wake-up: one default pipe buffer.
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::string os_text(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+
+ChildError failure(ChildStep step, std::string message) { return ChildError{step, Error(std::move(message))}; }
+
+bool pipe_pair(Fd& read_end, Fd& write_end) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) < 0) return false;
+    read_end = Fd(p[0]);
+    write_end = Fd(p[1]);
+    return true;
+}
+
+bool set_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Our environment without the removed names and with the set ones.
+std::vector<std::string> environment(const ChildRun& run) {
+    auto dropped = [&](std::string_view name) {
+        if (std::find(run.unset.begin(), run.unset.end(), name) != run.unset.end()) return true;
+        return std::any_of(run.set.begin(), run.set.end(), [&](const auto& kv) { return kv.first == name; });
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        if (!dropped(entry.substr(0, entry.find('=')))) env.emplace_back(entry);
+    }
+    for (const auto& [name, value] : run.set) env.push_back(name + "=" + value);
+    return env;
+}
+
+// SIGPIPE blocked on this thread while it writes to the child; a SIGPIPE that
+// one of our writes raised is taken back before the mask is restored, so the
+// failed write shows only as EPIPE.
+class QuietPipe {
+public:
+    QuietPipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        ::sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~QuietPipe() {
+        if (raised_ && !was_pending_) {
+            const timespec zero{};
+            while (::sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {}
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    void raised() { raised_ = true; }
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
+// The running child and the descriptors we hold on it.
+struct Child {
+    pid_t pid = -1;
+    Fd pidfd;
+    Fd in;
+    Fd out;
+    Fd err;
+    std::optional<int> status;
+
+    bool reap(int flags) {
+        int st = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid, &st, flags);
+        } while (r < 0 && errno == EINTR);
+        if (r == pid) status = st;
+        return r == pid;
+    }
+    // The whole process group goes, then the child is reaped.
+    void kill() {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        if (!status) reap(0);
+    }
+};
+
+std::expected<Child, ChildError> spawn(const ChildRun& run) {
+    Child child;
+    Fd in_read;
+    Fd out_write;
+    Fd err_write;
+    if (!run.input.empty() && !pipe_pair(in_read, child.in))
+        return std::unexpected(failure(ChildStep::Start, os_text(errno)));
+    if (!pipe_pair(child.out, out_write) || !pipe_pair(child.err, err_write)) {
+        return std::unexpected(failure(ChildStep::Start, os_text(errno)));
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+    if (run.input.empty()) {
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    } else {
+        ::posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
+    ::posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
+    // Whatever someone opened without close-on-exec stays ours.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (run.folder) ::posix_spawn_file_actions_addchdir_np(&actions, run.folder->c_str());
+
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attr, &all);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    ::posix_spawnattr_setpgroup(&attr, 0);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+
+    std::vector<std::string> args;
+    args.reserve(run.arguments.size() + 1);
+    args.push_back(run.program);
+    args.insert(args.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment(run);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const int r = ::posix_spawnp(&child.pid, run.program.c_str(), &actions, &attr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attr);
+    if (r != 0) return std::unexpected(failure(ChildStep::Start, os_text(r)));
+
+    // From here on the child exists and every way out reaps it.
+    // glibc 2.36 declares pidfd_open without C linkage, so the system call is made directly.
+    child.pidfd = Fd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
+    for (Fd* fd : {&child.in, &child.out, &child.err}) {
+        if (*fd && !set_nonblocking(fd->get())) {
+            const int e = errno;
+            child.kill();
+            return std::unexpected(failure(ChildStep::Wait, os_text(e)));
+        }
+    }
+    return child;
+}
+
+// Appends what one read gives; false at the end of the stream or on an error.
+bool read_some(int fd, std::string& into, bool& again) {
+    const std::size_t old = into.size();
+    into.resize(old + kChunk);
+    ssize_t n;
+    do {
+        n = ::read(fd, into.data() + old, kChunk);
+    } while (n < 0 && errno == EINTR);
+    into.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    again = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return n > 0;
+}
+
+void keep_tail(std::string& err, std::size_t limit) {
+    if (err.size() > limit) err.erase(0, err.size() - limit);
+}
+
+}  // namespace
+
+StopFlag::StopFlag() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+StopFlag::~StopFlag() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void StopFlag::stop() {
+    if (stopped_.exchange(true, std::memory_order_acq_rel)) return;
+    if (fd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+    }
+}
+
+bool ExitStatus::success() const { return WIFEXITED(raw_) && WEXITSTATUS(raw_) == 0; }
+
+std::optional<int> ExitStatus::code() const {
+    if (WIFEXITED(raw_)) return WEXITSTATUS(raw_);
+    return std::nullopt;
+}
+
+std::string ExitStatus::text() const {
+    if (WIFEXITED(raw_)) return fmt::format("exit status: {}", WEXITSTATUS(raw_));
+    if (WIFSIGNALED(raw_)) {
+        const int sig = WTERMSIG(raw_);
+        const char* abbrev = ::sigabbrev_np(sig);
+        std::string out = abbrev ? fmt::format("signal: {} (SIG{})", sig, abbrev) : fmt::format("signal: {}", sig);
+        if (WCOREDUMP(raw_)) out += " (core dumped)";
+        return out;
+    }
+    return fmt::format("wait status: {}", raw_);
+}
+
+std::expected<Captured, ChildError> run_child(const ChildRun& run) {
+    if (run.stop && run.stop->stopped()) return std::unexpected(failure(ChildStep::Start, "stopped"));
+    auto spawned = spawn(run);
+    if (!spawned) return std::unexpected(std::move(spawned.error()));
+    Child& child = *spawned;
+
+    QuietPipe quiet;
+    std::string out;
+    std::string err;
+    std::optional<Error> input_error;
+    std::size_t written = 0;
+    const int stop_fd = run.stop ? run.stop->fd() : -1;
+    // Without a descriptor to wake on, the loop looks again this often.
+    const bool must_tick = !child.pidfd || (run.stop && stop_fd < 0);
+    constexpr int kTickMs = 20;
+
+    auto write_some = [&]() {
+        const std::size_t n = std::min(kChunk, run.input.size() - written);
+        ssize_t w;
+        do {
+            w = ::write(child.in.get(), run.input.data() + written, n);
+        } while (w < 0 && errno == EINTR);
+        if (w >= 0) {
+            written += static_cast<std::size_t>(w);
+            if (written == run.input.size()) child.in.reset();
+            return;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        if (errno == EPIPE) quiet.raised();
+        input_error = Error(os_text(errno));
+        child.in.reset();
+    };
+    auto stopped = [&](std::string message) {
+        child.kill();
+        return std::unexpected(failure(ChildStep::Wait, std::move(message)));
+    };
+
+    while (!child.status) {
+        if (run.stop && run.stop->stopped()) return stopped("stopped");
+        if (out.size() > run.output_limit) return stopped(fmt::format("printed more than {} bytes", run.output_limit));
+
+        pollfd fds[5];
+        nfds_t n = 0;
+        int at_in = -1, at_out = -1, at_err = -1, at_pid = -1;
+        if (child.in) at_in = static_cast<int>(n), fds[n++] = {child.in.get(), POLLOUT, 0};
+        if (child.out) at_out = static_cast<int>(n), fds[n++] = {child.out.get(), POLLIN, 0};
+        if (child.err) at_err = static_cast<int>(n), fds[n++] = {child.err.get(), POLLIN, 0};
+        if (child.pidfd) at_pid = static_cast<int>(n), fds[n++] = {child.pidfd.get(), POLLIN, 0};
+        if (stop_fd >= 0) fds[n++] = {stop_fd, POLLIN, 0};
+
+        const int ready = ::poll(fds, n, must_tick ? kTickMs : -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return stopped(fmt::format("poll failed: {}", os_text(errno)));
+        }
+        if (at_in >= 0 && fds[at_in].revents) write_some();
+        bool again = false;
+        if (at_out >= 0 && fds[at_out].revents && !read_some(child.out.get(), out, again) && !again) child.out.reset();
+        if (at_err >= 0 && fds[at_err].revents) {
+            if (!read_some(child.err.get(), err, again) && !again) child.err.reset();
+            if (err.size() > 2 * run.error_limit) keep_tail(err, run.error_limit);
+        }
+        // The child is asked only when it may have ended: its pidfd is
+        // readable, or (without one) on every turn.
+        if (at_pid < 0 || fds[at_pid].revents) child.reap(WNOHANG);
+    }
+
+    // Everything the child wrote before it ended is in the pipes now; a
+    // process it left behind may hold them open, so read only what is there.
+    for (auto* stream : {&child.out, &child.err}) {
+        std::string& into = stream == &child.out ? out : err;
+        bool again = false;
+        while (*stream && read_some(stream->get(), into, again)) {
+            if (stream == &child.out && into.size() > run.output_limit) {
+                return std::unexpected(
+                    failure(ChildStep::Wait, fmt::format("printed more than {} bytes", run.output_limit)));
+            }
+            if (stream == &child.err && into.size() > 2 * run.error_limit) keep_tail(into, run.error_limit);
+        }
+    }
+    keep_tail(err, run.error_limit);
+    if (child.in && written < run.input.size() && !input_error) {
+        write_some();
+        if (!input_error && written < run.input.size())
+            input_error = Error("the program ended before it read all its input");
+    }
+    return Captured{ExitStatus(*child.status), std::move(out), std::move(err), std::move(input_error)};
+}
+
+}  // namespace ui::desktop

@@ -1,0 +1,105 @@
+#pragma once
+// Running an outside program to its end: its arguments go over as a list
+// (never through a shell), bytes go to its standard input, and both output
+// streams come back whole with its exit status.
+//
+// One poll loop writes the input and drains both outputs together, so a child
+// that reads slowly while it prints a lot never deadlocks against us. Every
+// descriptor we open is close-on-exec and the child closes any other it
+// inherits, so nothing of ours (a session's pseudo-terminal, a socket) leaks
+// into it or into what it starts. The child gets default signal dispositions,
+// an empty signal mask and a process group of its own: stopping a run kills
+// the whole group (the program and anything it started, hooks included) and
+// reaps the program. A write to a pipe the child closed is an error value, not
+// a SIGPIPE, whatever this process does with that signal.
+//
+// `run_child` blocks until the child has ended; call it on a background thread.
+
+#include <atomic>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ui/app/error.h"
+
+namespace ui::desktop {
+
+// Asks a running child to be stopped, from any thread. Its descriptor becomes
+// readable once asked, so the run's poll loop wakes at once.
+class StopFlag {
+public:
+    StopFlag();
+    StopFlag(const StopFlag&) = delete;
+    StopFlag& operator=(const StopFlag&) = delete;
+    ~StopFlag();
+
+    void stop();
+    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+    // -1 when the descriptor could not be made; the run then looks at `stopped` between waits.
+    int fd() const { return fd_; }
+
+private:
+    std::atomic<bool> stopped_{false};
+    int fd_ = -1;
+};
+
+struct ChildRun {
+    // A name without "/" is searched on PATH.
+    std::string program;
+    // The arguments after the program's name, passed byte for byte.
+    std::vector<std::string> arguments;
+    // The child's working folder; none keeps ours.
+    std::optional<std::string> folder;
+    // Environment variables removed from ours, then those set (replacing ours).
+    std::vector<std::string> unset;
+    std::vector<std::pair<std::string, std::string>> set;
+    // Written to standard input, which is then closed; empty makes it the null device.
+    std::string input;
+    // Standard output past this many bytes ends the run with an error; the
+    // child is killed. Standard error keeps only its last `error_limit` bytes.
+    std::size_t output_limit = std::size_t{256} << 20;
+    std::size_t error_limit = std::size_t{1} << 20;
+    // Ends the run early when stopped; may be null.
+    const StopFlag* stop = nullptr;
+};
+
+// How a child ended, as waitpid reports it.
+class ExitStatus {
+public:
+    explicit ExitStatus(int wait_status) : raw_(wait_status) {}
+    bool success() const;
+    // The exit code; none when a signal ended the child.
+    std::optional<int> code() const;
+    // "exit status: 1", or "signal: 9 (SIGKILL)" (with " (core dumped)" when it dumped).
+    std::string text() const;
+    int raw() const { return raw_; }
+
+private:
+    int raw_;
+};
+
+struct Captured {
+    ExitStatus status;
+    std::string out;
+    std::string err;
+    // Set when the input could not be written whole (the child closed its end,
+    // or the write failed): the cause, for callers that care.
+    std::optional<Error> input_error;
+};
+
+// Where a run failed: before the child ran, or while we waited for it
+// (stopped, too much output, a failing wait).
+enum class ChildStep { Start, Wait };
+
+struct ChildError {
+    ChildStep step;
+    Error error;
+};
+
+std::expected<Captured, ChildError> run_child(const ChildRun& run);
+
+}  // namespace ui::desktop

@@ -1,0 +1,248 @@
+#include "ui/desktop/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// glibc 2.36 declares pidfd_open without C linkage.
+int pidfd_open(pid_t pid, unsigned flags) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags)); }
+
+using ui::desktop::ChildRun;
+using ui::desktop::ChildStep;
+using ui::desktop::run_child;
+using ui::desktop::StopFlag;
+
+ChildRun shell(std::string script, std::vector<std::string> args = {}) {
+    ChildRun run;
+    run.program = "sh";
+    run.arguments = {"-c", std::move(script), "sh"};
+    run.arguments.insert(run.arguments.end(), args.begin(), args.end());
+    return run;
+}
+
+std::string pattern(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return s;
+}
+
+// Whether a process that is not our child has ended (it may still be a zombie
+// waiting for its new parent): waits on its pidfd, with a generous guard.
+bool ends(pid_t pid) {
+    const int fd = pidfd_open(pid, 0);
+    if (fd < 0) return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, 30'000);
+    ::close(fd);
+    return r == 1;
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "nuvo-process-XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(Process, ReportsStreamsAndHowTheChildEnded) {
+    struct Case {
+        const char* script;
+        std::string out;
+        std::string err;
+        bool success;
+        std::optional<int> code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"printf out; printf err >&2", "out", "err", true, 0, "exit status: 0"},
+        {"printf 'a\\0b'; exit 3", std::string("a\0b", 3), "", false, 3, "exit status: 3"},
+        {"kill -9 $$", "", "", false, std::nullopt, "signal: 9 (SIGKILL)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto r = run_child(shell(c.script));
+        ASSERT_TRUE(r) << r.error().error.alternate();
+        EXPECT_EQ(r->out, c.out);
+        EXPECT_EQ(r->err, c.err);
+        EXPECT_EQ(r->status.success(), c.success);
+        EXPECT_EQ(r->status.code(), c.code);
+        EXPECT_EQ(r->status.text(), c.text);
+        EXPECT_FALSE(r->input_error);
+    }
+}
+
+TEST(Process, LargeInputAndOutputsFlowTogetherWithoutDeadlock) {
+    // The child fills its error pipe before it reads a byte, then echoes its
+    // input: a runner that wrote all input before reading would wait forever.
+    const std::string input = pattern(6 << 20);
+    auto run = shell("head -c 3000000 /dev/zero >&2; cat");
+    run.input = input;
+    auto r = run_child(run);
+    ASSERT_TRUE(r) << r.error().error.alternate();
+    EXPECT_TRUE(r->status.success());
+    EXPECT_EQ(r->err.size(), 1u << 20) << "only the tail of standard error is kept";
+    EXPECT_TRUE(r->out == input);
+    EXPECT_FALSE(r->input_error);
+}
+
+TEST(Process, EmptyInputIsTheNullDevice) {
+    auto r = run_child(shell("cat; echo end"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->out, "end\n");
+}
+
+TEST(Process, InputTheChildNeverReadsIsAnErrorValueNotASignal) {
+    // SIGPIPE keeps its default action here: a raised one would end this test.
+    struct sigaction dfl {};
+    struct sigaction old {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, &old);
+    auto run = shell("exec 0<&-; echo closed");
+    run.input = pattern(4 << 20);
+    auto r = run_child(run);
+    ::sigaction(SIGPIPE, &old, nullptr);
+    ASSERT_TRUE(r) << r.error().error.alternate();
+    EXPECT_TRUE(r->status.success());
+    EXPECT_EQ(r->out, "closed\n");
+    ASSERT_TRUE(r->input_error);
+    EXPECT_NE(r->input_error->message().find("Broken pipe"), std::string::npos) << r->input_error->message();
+}
+
+TEST(Process, AProgramThatIsNotThereDoesNotStart) {
+    ChildRun run;
+    run.program = "nuvo-no-such-program";
+    auto r = run_child(run);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().step, ChildStep::Start);
+    EXPECT_EQ(r.error().error.message(), "No such file or directory (os error 2)");
+}
+
+TEST(Process, TheChildInheritsNoDescriptorOfOurs) {
+    // Opened without close-on-exec, as a careless library might.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    auto r = run_child(shell("ls /proc/$$/fd"));
+    ::close(leaked);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->out, "0\n1\n2\n");
+}
+
+TEST(Process, EnvironmentLosesUnsetNamesAndGetsSetOnes) {
+    ::setenv("NUVO_PROCESS_DROPPED", "x", 1);
+    ::setenv("NUVO_PROCESS_REPLACED", "old", 1);
+    auto run = shell("echo \"${NUVO_PROCESS_DROPPED-none} $NUVO_PROCESS_REPLACED $NUVO_PROCESS_ADDED\"");
+    run.unset = {"NUVO_PROCESS_DROPPED"};
+    run.set = {{"NUVO_PROCESS_REPLACED", "new"}, {"NUVO_PROCESS_ADDED", "a=b"}};
+    auto r = run_child(run);
+    ::unsetenv("NUVO_PROCESS_DROPPED");
+    ::unsetenv("NUVO_PROCESS_REPLACED");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->out, "none new a=b\n");
+}
+
+TEST(Process, RunsInTheGivenFolderWithDefaultSignals) {
+    // The terminal ignores SIGPIPE and may block signals on its threads; the child inherits neither.
+    TempDir dir;
+    sigset_t block;
+    sigset_t old_mask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+    struct sigaction ignore {};
+    struct sigaction old_action {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR2, &ignore, &old_action);
+    auto run = shell("pwd; grep -E '^Sig(Blk|Ign)' /proc/$$/status");
+    run.folder = dir.path.string();
+    auto r = run_child(run);
+    ::sigaction(SIGUSR2, &old_action, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    ASSERT_TRUE(r);
+    std::istringstream lines(r->out);
+    std::string pwd, blocked, ignored;
+    std::getline(lines, pwd);
+    std::getline(lines, blocked);
+    std::getline(lines, ignored);
+    EXPECT_EQ(std::filesystem::path(pwd), dir.path);
+    auto bit = [](const std::string& line, int sig) {
+        return (std::stoull(line.substr(line.find('\t') + 1), nullptr, 16) >> (sig - 1)) & 1;
+    };
+    ASSERT_EQ(blocked.substr(0, 7), "SigBlk:");
+    ASSERT_EQ(ignored.substr(0, 7), "SigIgn:");
+    EXPECT_EQ(bit(blocked, SIGTERM), 0u);
+    EXPECT_EQ(bit(ignored, SIGUSR2), 0u);
+}
+
+TEST(Process, OutputPastTheLimitEndsTheRun) {
+    auto run = shell("exec head -c 1000000 /dev/zero");
+    run.output_limit = 1000;
+    auto r = run_child(run);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().step, ChildStep::Wait);
+    EXPECT_EQ(r.error().error.message(), "printed more than 1000 bytes");
+}
+
+TEST(Process, StoppingKillsTheChildAndWhatItStartedAndReapsIt) {
+    TempDir dir;
+    const auto fifo = dir.path / "ready";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    StopFlag stop;
+    // The child closes its streams first, so only the stop can end the wait.
+    auto run = shell("exec >/dev/null 2>&1; sleep 1000 & echo $$ $! > \"$1\"; wait", {fifo.string()});
+    run.stop = &stop;
+    std::optional<std::expected<ui::desktop::Captured, ui::desktop::ChildError>> result;
+    std::thread runner([&] { result = run_child(run); });
+
+    pid_t shell_pid = 0, sleep_pid = 0;
+    {
+        std::ifstream ready(fifo);  // opens once the child opens it for writing
+        ready >> shell_pid >> sleep_pid;
+    }
+    ASSERT_GT(shell_pid, 0);
+    ASSERT_GT(sleep_pid, 0);
+    const int sleep_fd = pidfd_open(sleep_pid, 0);
+    stop.stop();
+    runner.join();
+
+    ASSERT_TRUE(result);
+    ASSERT_FALSE(*result);
+    EXPECT_EQ(result->error().step, ChildStep::Wait);
+    EXPECT_EQ(result->error().error.message(), "stopped");
+    int status = 0;
+    EXPECT_EQ(::waitpid(shell_pid, &status, WNOHANG), -1) << "the child is reaped already";
+    EXPECT_EQ(errno, ECHILD);
+    if (sleep_fd >= 0) {
+        pollfd p{sleep_fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 30'000), 1) << "what the child started is killed with it";
+        ::close(sleep_fd);
+    } else {
+        EXPECT_TRUE(ends(sleep_pid));
+    }
+}
+
+TEST(Process, AStopBeforeTheStartRunsNothing) {
+    StopFlag stop;
+    stop.stop();
+    auto run = shell("echo ran");
+    run.stop = &stop;
+    auto r = run_child(run);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().step, ChildStep::Start);
+}
+
+}  // namespace
