@@ -1,0 +1,37 @@
+#pragma once
+// Myers' O(ND) difference algorithm in linear space (the middle-snake
+// bisection), over sequences of small integer ids: lines or words interned by
+// their caller, so that comparing two elements is comparing two integers.
+//
+// The result is a pair of change masks: which elements of `a` a shortest edit
+// script deletes and which elements of `b` it inserts. Unchanged elements pair
+// up in order.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace nuvo_component::git::myers {
+
+using Clock = std::chrono::steady_clock;
+
+struct Limits {
+    // Past this instant the comparison stops looking for a shortest script.
+    std::optional<Clock::time_point> deadline;
+    // At most this many steps (diagonals tried plus elements followed along snakes).
+    uint64_t max_work = UINT64_MAX;
+};
+
+enum class Outcome : uint8_t {
+    Complete,  // no limit ran out: for Myers, the masks describe a shortest edit script
+    Coarse,    // a limit ran out: the masks describe a valid, possibly longer script
+};
+
+// Sets a_changed[i] for every deleted a[i] and b_changed[j] for every inserted
+// b[j]; both vectors are resized to their sequence and cleared first.
+Outcome compare(std::span<const uint32_t> a, std::span<const uint32_t> b, std::vector<uint8_t>& a_changed,
+                std::vector<uint8_t>& b_changed, const Limits& limits = {});
+
+}  // namespace nuvo_component::git::myers
