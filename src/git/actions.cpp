@@ -1,0 +1,117 @@
+#include "src/git/actions.h"
+
+#include "src/git/git.h"
+#include "ui/app/log.h"
+
+namespace nuvoterminal::git {
+namespace {
+
+const Args kStage = {"add", "-A", "--pathspec-from-file=-", "--pathspec-file-nul"};
+const Args kUnstage = {"reset", "-q", "--pathspec-from-file=-", "--pathspec-file-nul"};
+const Args kRemove = {"rm", "-f", "-q", "--pathspec-from-file=-", "--pathspec-file-nul"};
+const Args kRestore = {"restore", "--worktree", "--pathspec-from-file=-", "--pathspec-file-nul"};
+
+ui::Result<void> with_paths(const std::filesystem::path& folder, const Args& args, const std::vector<Change>& changes) {
+    auto input = pathspecs(changes);
+    if (!input) return std::unexpected(std::move(input.error()));
+    auto out = run(folder, args, *input);
+    if (!out) return std::unexpected(std::move(out.error()));
+    return {};
+}
+
+// Pieces of `text` between `separator`s; empty pieces dropped.
+std::vector<std::string> pieces(std::string_view text, std::string_view separator) {
+    std::vector<std::string> out;
+    while (true) {
+        const std::size_t at = text.find(separator);
+        const std::string_view piece = text.substr(0, at);
+        if (!piece.empty()) out.emplace_back(piece);
+        if (at == std::string_view::npos) break;
+        text.remove_prefix(at + separator.size());
+    }
+    return out;
+}
+
+}  // namespace
+
+ui::Result<void> stage(const std::filesystem::path& folder, const std::vector<Change>& changes) {
+    if (auto done = with_paths(folder, kStage, changes); !done) return done;
+    ui::log::info(kTarget, "git: staged {} in {}", escaped(names(changes)), escaped(shown(folder)));
+    return {};
+}
+
+ui::Result<void> unstage(const std::filesystem::path& folder, const std::vector<Change>& changes) {
+    if (auto done = with_paths(folder, kUnstage, changes); !done) return done;
+    ui::log::info(kTarget, "git: unstaged {} in {}", escaped(names(changes)), escaped(shown(folder)));
+    return {};
+}
+
+ui::Result<void> discard(const std::filesystem::path& folder, const Change& change, ChangeSection section) {
+    if (section == ChangeSection::Unstaged) {
+        const bool in_index_only = change.status == GitStatus::Added || change.status == GitStatus::Renamed;
+        if (auto done = with_paths(folder, in_index_only ? kRemove : kRestore, {change}); !done) return done;
+    } else if (section == ChangeSection::Untracked) {
+        // One path as an argument after "--": git reads it as a name, whatever it begins with.
+        const Args args = {"clean", "-f", "-d", "--", change.path.native()};
+        auto out = git(folder, args, "");
+        if (!out) return std::unexpected(std::move(out.error()));
+        if (!out->status.success())
+            return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));
+        warnings(folder, args, *out);
+        // git names each entry it removes; nothing named means nothing went.
+        if (out->out.empty()) return ui::fail("git: clean removed nothing at {}", shown(change.path));
+    } else {
+        return ui::fail("git: {} has nothing to discard in {}", shown(change.path),
+                        nuvo_component::git::changes::name(section));
+    }
+    ui::log::info(kTarget, "git: discarded {} in {}", escaped(shown(change.path)), escaped(shown(folder)));
+    return {};
+}
+
+ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend) {
+    const Args args = amend ? Args{"commit", "-q", "--amend", "-F", "-"} : Args{"commit", "-q", "-F", "-"};
+    auto out = run(folder, args, message);
+    if (!out) return std::unexpected(std::move(out.error()));
+    ui::log::info(kTarget, "git: committed in {}{}", escaped(shown(folder)), amend ? ", amending HEAD" : "");
+    return {};
+}
+
+ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
+                                    const ui::desktop::StopFlag* stop) {
+    const Args args = {"log", fmt::format("-n{}", count), "-z", "--no-show-signature",
+                       "--format=%H%x00%P%x00%s%x00%an%x00%ar%x00%D"};
+    auto out = run(folder, args, "", stop);
+    if (!out) return std::unexpected(std::move(out.error()));
+    return parse_log(folder, *out);
+}
+
+ui::Result<std::vector<Commit>> parse_log(const std::filesystem::path& folder, std::string_view output) {
+    const std::string text = shown(output);
+    // NUL ends a field: one at the very end makes no empty last field, empty ones inside stay.
+    std::vector<std::string_view> fields;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t nul = rest.find('\0');
+        fields.push_back(rest.substr(0, nul));
+        if (nul == std::string_view::npos) break;
+        rest.remove_prefix(nul + 1);
+    }
+    if (fields.size() % 6 != 0) {
+        return ui::fail("git: log in {} printed {} fields, not six for each commit", shown(folder), fields.size());
+    }
+    std::vector<Commit> commits;
+    commits.reserve(fields.size() / 6);
+    for (std::size_t i = 0; i < fields.size(); i += 6) {
+        Commit c;
+        c.hash = std::string(fields[i]);
+        c.parents = pieces(fields[i + 1], " ");
+        c.subject = std::string(fields[i + 2]);
+        c.author = std::string(fields[i + 3]);
+        c.date = std::string(fields[i + 4]);
+        c.refs = pieces(fields[i + 5], ", ");
+        commits.push_back(std::move(c));
+    }
+    return commits;
+}
+
+}  // namespace nuvoterminal::git

@@ -1,0 +1,41 @@
+#pragma once
+// The changes the Git panel makes to a repository, and its history.
+//
+// File lists reach git on its standard input as NUL-separated names
+// (`pathspecs`), so any name (spaces, line breaks, a leading dash) arrives
+// intact and long lists never meet the limits of a command line. Every
+// operation takes the repository's top folder, which the changes' paths are
+// relative to.
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "components/git/changes.h"
+#include "components/git/commits.h"
+#include "src/git/change.h"
+#include "ui/app/error.h"
+#include "ui/desktop/process.h"
+
+namespace nuvoterminal::git {
+
+using nuvo_component::git::ChangeSection;
+using nuvo_component::git::Commit;
+
+// Stages additions, modifications and deletions of the named paths alike; a rename by both its names.
+ui::Result<void> stage(const std::filesystem::path& folder, const std::vector<Change>& changes);
+// Returns the named index entries (both names of a rename) to their committed state.
+ui::Result<void> unstage(const std::filesystem::path& folder, const std::vector<Change>& changes);
+// Throws away one change shown in the Unstaged or Untracked list.
+ui::Result<void> discard(const std::filesystem::path& folder, const Change& change, ChangeSection section);
+// Commits the staged changes with `message` as it is; `amend` replaces the last commit.
+ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend);
+// The newest `count` commits, newest first.
+ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
+                                    const ui::desktop::StopFlag* stop = nullptr);
+
+// Commits from the NUL-separated output of the log command: six fields each.
+ui::Result<std::vector<Commit>> parse_log(const std::filesystem::path& folder, std::string_view output);
+
+}  // namespace nuvoterminal::git

@@ -1,0 +1,36 @@
+#pragma once
+// The diff of one listed change, read from git's unified diff into the kit's
+// records, with the changed words of paired lines marked.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "components/git/changes.h"
+#include "components/git/diff.h"
+#include "src/git/change.h"
+#include "ui/app/error.h"
+#include "ui/desktop/process.h"
+
+namespace nuvoterminal::git::diff {
+
+using nuvo_component::git::ChangeSection;
+using nuvo_component::git::diff::Stretch;
+
+// The change's diff in the form its section calls for (the work tree against
+// the last commit for a conflict, the index against it for a staged change,
+// the work tree against the index for an unstaged one, the empty file against
+// an untracked one). None: the file is binary.
+ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path& folder, const Change& change,
+                                                     ChangeSection section,
+                                                     const ui::desktop::StopFlag* stop = nullptr);
+
+// Hunks of git's unified diff output, words not yet marked; none for a binary file.
+ui::Result<std::optional<std::vector<Stretch>>> parse(std::string_view output);
+
+// The start line of a hunk header's range ("12,7" gives 12); none when it is not a number.
+std::optional<uint64_t> starts(std::string_view range);
+
+}  // namespace nuvoterminal::git::diff

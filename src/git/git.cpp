@@ -1,0 +1,161 @@
+#include "src/git/git.h"
+
+#include <algorithm>
+#include <array>
+
+#include "src/settings/settings.h"
+#include "src/term/utf8.h"
+#include "ui/app/log.h"
+
+namespace nuvoterminal::git {
+namespace {
+
+// What `git rev-parse --local-env-vars` lists in the git we were built
+// against; the running git's own list is added to it.
+constexpr std::array<std::string_view, 16> kLocalVariables = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX",
+    "GIT_SHALLOW_FILE",
+    "GIT_COMMON_DIR",
+};
+
+// Asked once per process; the question itself runs at "/" without any of the
+// known variables, so no repository is found and none of its config read.
+const std::vector<std::string>& local_variables() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out(kLocalVariables.begin(), kLocalVariables.end());
+        ui::desktop::ChildRun run;
+        run.program = "git";
+        run.arguments = {"rev-parse", "--local-env-vars"};
+        run.folder = "/";
+        run.unset = out;
+        run.set = {{"LC_ALL", "C"}};
+        auto listed = ui::desktop::run_child(run);
+        if (!listed || !listed->status.success()) {
+            ui::log::debug(kTarget, "git: its local environment variables are not known; the built-in list serves");
+            return out;
+        }
+        std::string_view rest = listed->out;
+        while (!rest.empty()) {
+            const std::size_t nl = std::min(rest.find('\n'), rest.size());
+            const std::string_view name = rest.substr(0, nl);
+            rest.remove_prefix(std::min(nl + 1, rest.size()));
+            if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+        }
+        return out;
+    }();
+    return names;
+}
+
+std::string trimmed(std::string_view bytes) { return std::string(term::utf8::trim(term::utf8::lossy(bytes))); }
+
+std::string where(const Args& args, const std::filesystem::path& folder) {
+    return fmt::format("git: `git {}` in {}", line(args), shown(folder));
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text) {
+    const std::string quoted = settings::quote(text);
+    return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string shown(const std::filesystem::path& path) { return term::utf8::lossy(path.native()); }
+std::string shown(std::string_view bytes) { return term::utf8::lossy(bytes); }
+
+ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
+                       const ui::desktop::StopFlag* stop) {
+    ui::desktop::ChildRun run;
+    run.program = "git";
+    run.arguments = {"-c", "core.fsmonitor=false", "-C", folder.native(), "--no-optional-locks", "--literal-pathspecs"};
+    run.arguments.insert(run.arguments.end(), args.begin(), args.end());
+    run.unset = local_variables();
+    run.set = {{"LC_ALL", "C"}};
+    run.input = std::string(input);
+    run.stop = stop;
+
+    auto ran = ui::desktop::run_child(run);
+    if (!ran) {
+        const auto& e = ran.error();
+        const char* what = e.step == ui::desktop::ChildStep::Start ? "did not start" : "did not end";
+        return ui::fail(e.error.context(fmt::format("{} {}", where(args, folder), what)));
+    }
+    if (ran->status.success() && ran->input_error) {
+        return ui::fail(ran->input_error->context(fmt::format("{} took no input", where(args, folder))));
+    }
+    return std::move(*ran);
+}
+
+ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
+                            const ui::desktop::StopFlag* stop) {
+    auto output = git(folder, args, input, stop);
+    if (!output) return std::unexpected(std::move(output.error()));
+    if (!output->status.success()) {
+        return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*output));
+    }
+    warnings(folder, args, *output);
+    return std::move(output->out);
+}
+
+std::string said(const Output& output) {
+    if (auto err = trimmed(output.err); !err.empty()) return err;
+    if (auto out = trimmed(output.out); !out.empty()) return out;
+    return output.status.text();
+}
+
+void warnings(const std::filesystem::path& folder, const Args& args, const Output& output) {
+    const std::string text = trimmed(output.err);
+    if (text.empty()) return;
+    ui::log::warn(kTarget, "git: `git {}` in {} warned: {}", escaped(line(args)), escaped(shown(folder)),
+                  escaped(text));
+}
+
+std::string line(const Args& args) {
+    std::string out;
+    for (const auto& a : args) {
+        if (!out.empty()) out += ' ';
+        out += shown(std::string_view(a));
+    }
+    return out;
+}
+
+std::string names(const std::vector<Change>& changes) {
+    std::string out;
+    const std::size_t listed = std::min<std::size_t>(changes.size(), 5);
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (i > 0) out += ", ";
+        out += shown(changes[i].path);
+    }
+    if (changes.size() > listed) out += fmt::format(", {} more", changes.size() - listed);
+    return out;
+}
+
+ui::Result<std::string> pathspecs(const std::vector<Change>& changes) {
+    if (changes.empty()) return ui::fail("git: no file named");
+    std::string out;
+    for (const auto& c : changes) {
+        out += c.path.native();
+        out += '\0';
+        if (c.old_path) {
+            out += c.old_path->native();
+            out += '\0';
+        }
+    }
+    return out;
+}
+
+std::filesystem::path path_of(std::string_view bytes) { return std::filesystem::path(std::string(bytes)); }
+
+}  // namespace nuvoterminal::git

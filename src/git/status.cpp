@@ -1,0 +1,211 @@
+#include "src/git/status.h"
+
+#include "src/git/git.h"
+#include "src/settings/settings.h"
+
+namespace nuvoterminal::git {
+namespace {
+
+std::unexpected<ui::Error> malformed(std::string_view entry) {
+    return ui::fail("git: status record {} is malformed", settings::quote(shown(entry)));
+}
+
+// The fields after a record's tag: split at single spaces into at most
+// `count` fields, the last keeping any spaces of the path.
+std::vector<std::string_view> fields(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> out;
+    while (out.size() + 1 < count) {
+        const std::size_t space = text.find(' ');
+        if (space == std::string_view::npos) break;
+        out.push_back(text.substr(0, space));
+        text.remove_prefix(space + 1);
+    }
+    out.push_back(text);
+    return out;
+}
+
+std::size_t field_count(char tag) {
+    switch (tag) {
+        case '1': return 8;   // XY, submodule state, three modes, two hashes, path
+        case '2': return 9;   // as "1", then the rename or copy score
+        case 'u': return 10;  // XY, submodule state, four modes, three hashes, path
+        case '?': return 1;   // the path
+        default: return 0;
+    }
+}
+
+void header(std::string_view text, Head& head) {
+    const std::string decoded = shown(text);
+    const std::size_t space = decoded.find(' ');
+    if (space == std::string::npos) return;
+    const std::string_view key = std::string_view(decoded).substr(0, space);
+    std::string value = decoded.substr(space + 1);
+    if (key == "branch.oid") {
+        head.oid = value == "(initial)" ? std::nullopt : std::optional(std::move(value));
+    } else if (key == "branch.head") {
+        head.branch = value == "(detached)" ? std::nullopt : std::optional(std::move(value));
+    }
+}
+
+ui::Error read_failed(const std::filesystem::path& folder, std::string_view what) {
+    return ui::Error(fmt::format("git: rev-parse in {} failed: {}", shown(folder), what));
+}
+
+ui::Error printed(const std::filesystem::path& folder, std::string_view output) {
+    return ui::Error(fmt::format("git: rev-parse in {} printed {}", shown(folder), settings::quote(shown(output))));
+}
+
+}  // namespace
+
+ui::Result<Status> parse(std::string_view output) {
+    Status status;
+    std::size_t at = 0;
+    // The next entry that is not empty; false at the end of the output.
+    auto next = [&](std::string_view& entry) {
+        while (at < output.size()) {
+            std::size_t end = output.find('\0', at);
+            if (end == std::string_view::npos) end = output.size();
+            entry = output.substr(at, end - at);
+            at = end + 1;
+            if (!entry.empty()) return true;
+        }
+        return false;
+    };
+    std::string_view entry;
+    while (next(entry)) {
+        if (entry.size() < 2 || entry[1] != ' ') return malformed(entry);
+        const char tag = entry[0];
+        const std::string_view rest = entry.substr(2);
+        if (tag == '#') {
+            header(rest, status.head);
+            continue;
+        }
+        const std::size_t count = field_count(tag);
+        if (count == 0) return malformed(entry);
+        const auto parts = fields(rest, count);
+        if (parts.size() != count || parts.back().empty()) return malformed(entry);
+        Record record;
+        record.path = std::string(parts.back());
+        if (tag == '?') {
+            record.x = record.y = '?';
+        } else {
+            if (parts.front().size() != 2) return malformed(entry);
+            record.x = parts.front()[0];
+            record.y = parts.front()[1];
+        }
+        if (tag == '2') {
+            std::string_view old_path;
+            if (!next(old_path)) return malformed(entry);
+            record.old_path = std::string(old_path);
+        }
+        status.records.push_back(std::move(record));
+    }
+    return status;
+}
+
+ui::Result<GitStatus> mark(std::string_view path, char x, char y) {
+    auto either = [&](char c) { return x == c || y == c; };
+    if (x == '?' && y == '?') return GitStatus::Untracked;
+    if (either('U') || (x == 'A' && y == 'A') || (x == 'D' && y == 'D')) return GitStatus::Conflicted;
+    if (either('D')) return GitStatus::Deleted;
+    if (either('R')) return GitStatus::Renamed;
+    if (either('A') || either('C')) return GitStatus::Added;
+    if (either('M') || either('T')) return GitStatus::Modified;
+    return ui::fail("git: {} has codes {}", shown(path), shown(std::string{x, y}));
+}
+
+ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
+    auto top = git(folder, {"rev-parse", "--show-toplevel"}, "", stop);
+    if (!top) return std::unexpected(std::move(top.error()));
+    if (!top->status.success()) {
+        const std::string what = said(*top);
+        if (what.find("not a git repository") != std::string::npos ||
+            what.find("must be run in a work tree") != std::string::npos) {
+            return std::optional<Repo>();
+        }
+        return std::unexpected(read_failed(folder, what));
+    }
+    if (top->out.empty() || top->out.back() != '\n') return std::unexpected(printed(folder, top->out));
+
+    Repo repo;
+    repo.root = path_of(std::string_view(top->out).substr(0, top->out.size() - 1));
+    auto output = run(repo.root, {"status", "--porcelain=v2", "--branch", "-z"}, "", stop);
+    if (!output) return std::unexpected(std::move(output.error()));
+    auto status = parse(*output);
+    if (!status) return std::unexpected(std::move(status.error()));
+    repo.head = std::move(status->head);
+
+    for (auto& r : status->records) {
+        auto both = mark(r.path, r.x, r.y);
+        if (!both) return std::unexpected(std::move(both.error()));
+        if (*both == GitStatus::Untracked) {
+            repo.untracked.push_back({path_of(r.path), std::nullopt, *both});
+            continue;
+        }
+        if (*both == GitStatus::Conflicted) {
+            repo.conflicts.push_back({path_of(r.path), std::nullopt, *both});
+            continue;
+        }
+        if (r.x != '.') {
+            auto index = mark(r.path, r.x, '.');
+            if (!index) return std::unexpected(std::move(index.error()));
+            std::optional<std::filesystem::path> old;
+            if (r.x == 'R' && r.old_path) old = path_of(*r.old_path);
+            repo.staged.push_back({path_of(r.path), std::move(old), *index});
+        }
+        if (r.y != '.') {
+            auto tree = mark(r.path, '.', r.y);
+            if (!tree) return std::unexpected(std::move(tree.error()));
+            repo.unstaged.push_back({path_of(r.path), std::nullopt, *tree});
+        }
+    }
+    return std::optional<Repo>(std::move(repo));
+}
+
+ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
+                                                       const ui::desktop::StopFlag* stop) {
+    using Out = std::optional<std::vector<Marked>>;
+    auto where = git(folder, {"rev-parse", "--is-inside-work-tree", "--show-prefix"}, "", stop);
+    if (!where) return std::unexpected(std::move(where.error()));
+    if (!where->status.success()) {
+        const std::string what = said(*where);
+        if (what.find("not a git repository") != std::string::npos) return Out();
+        return std::unexpected(read_failed(folder, what));
+    }
+    // "true\n" or "false\n", then the prefix (empty at the top) and its line feed.
+    const std::string_view text = where->out;
+    const std::size_t first = text.find('\n');
+    if (text.size() < 2 || text.back() != '\n' || first == text.size() - 1) {
+        return std::unexpected(printed(folder, text));
+    }
+    const std::string_view answer = text.substr(0, first);
+    if (answer == "false") return Out();
+    if (answer != "true") return std::unexpected(printed(folder, text));
+    const std::string_view prefix = text.substr(first + 1, text.size() - first - 2);
+
+    auto output = run(folder, {"status", "--porcelain=v2", "-z", "--", "."}, "", stop);
+    if (!output) return std::unexpected(std::move(output.error()));
+    auto status = parse(*output);
+    if (!status) return std::unexpected(std::move(status.error()));
+
+    std::vector<Marked> out;
+    out.reserve(status->records.size());
+    for (const auto& r : status->records) {
+        auto both = mark(r.path, r.x, r.y);
+        if (!both) return std::unexpected(std::move(both.error()));
+        if (!std::string_view(r.path).starts_with(prefix)) {
+            return ui::fail("git: {} lies outside {}", shown(r.path), shown(prefix));
+        }
+        std::filesystem::path path = folder;
+        std::string_view rest = std::string_view(r.path).substr(prefix.size());
+        while (!rest.empty()) {
+            const std::size_t slash = std::min(rest.find('/'), rest.size());
+            if (slash > 0) path /= path_of(rest.substr(0, slash));
+            rest.remove_prefix(std::min(slash + 1, rest.size()));
+        }
+        out.push_back({std::move(path), *both});
+    }
+    return Out(std::move(out));
+}
+
+}  // namespace nuvoterminal::git

@@ -1,0 +1,72 @@
+#pragma once
+// A repository's state from git's machine-readable status (porcelain version
+// 2, NUL-separated), sorted the way the Git panel lists it, and the lighter
+// reading that gives the Files panel a mark for every changed path.
+//
+// Paths stay bytes from git's output to the filesystem paths made of them;
+// only messages decode them.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "src/git/change.h"
+#include "ui/app/error.h"
+#include "ui/desktop/process.h"
+
+namespace nuvoterminal::git {
+
+// One entry of the status output as git printed it.
+struct Record {
+    std::string path;                     // relative to the top folder
+    std::optional<std::string> old_path;  // a rename's or copy's former name
+    char x = '.';                         // the index side's code
+    char y = '.';                         // the work tree side's code
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+struct Head {
+    std::optional<std::string> oid;     // none before the first commit
+    std::optional<std::string> branch;  // none on a detached head
+    friend bool operator==(const Head&, const Head&) = default;
+};
+
+struct Status {
+    Head head;
+    std::vector<Record> records;
+};
+
+// One read of a repository.
+struct Repo {
+    std::filesystem::path root;
+    std::vector<Change> conflicts;
+    std::vector<Change> staged;
+    std::vector<Change> unstaged;
+    std::vector<Change> untracked;
+    Head head;
+};
+
+// A changed path under a folder, for the Files panel.
+struct Marked {
+    std::filesystem::path path;  // absolute: the folder asked about and the rest of git's path
+    GitStatus status;
+};
+
+// Parses `git status --porcelain=v2 -z` output, with or without branch headers.
+ui::Result<Status> parse(std::string_view output);
+
+// The status of a pair of codes (X, Y).
+ui::Result<GitStatus> mark(std::string_view path, char x, char y);
+
+// The repository around `folder`; none when the folder is not inside a work tree.
+ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr);
+
+// Every changed path under `folder`; none when the folder is not inside a work tree.
+ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
+                                                       const ui::desktop::StopFlag* stop = nullptr);
+
+}  // namespace nuvoterminal::git

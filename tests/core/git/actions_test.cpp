@@ -1,0 +1,175 @@
+#include "src/git/actions.h"
+
+#include <gtest/gtest.h>
+
+#include "core/git/git_fixture.h"
+#include "core/term/log_capture.h"
+#include "src/git/status.h"
+
+namespace nuvoterminal::git {
+namespace {
+
+using namespace std::string_literals;
+using LogCapture = term::testing::LogCapture;
+using testing::GitFixture;
+
+class GitActions : public GitFixture {
+protected:
+    std::string staged_names() { return sh("git diff --cached --name-only -z"); }
+};
+
+TEST_F(GitActions, StageAndUnstageNameEveryFileOnInput) {
+    LogCapture log;
+    commit_file("edited", "x\n");
+    std::vector<Change> all;
+    for (const char* name : {"-leading-dash", "line\nbreak", "with space", "*", ":magic", "six"}) {
+        write(repo() / name, "new\n");
+        all.push_back({name, std::nullopt, GitStatus::Untracked});
+    }
+    write(repo() / "edited", "y\n");
+    ASSERT_TRUE(stage(repo(), all)) << "the list";
+    EXPECT_EQ(staged_names(), "*\0-leading-dash\0:magic\0line\nbreak\0six\0with space\0"s);
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Info,
+                "git: staged -leading-dash, line\\nbreak, with space, *, :magic, 1 more in " + repo().string()));
+
+    ASSERT_TRUE(unstage(repo(), {all[1], all[3]}));
+    EXPECT_EQ(staged_names(), "-leading-dash\0:magic\0six\0with space\0"s);
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "git: unstaged line\\nbreak, * in " + repo().string()));
+
+    auto none = stage(repo(), {});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "git: no file named");
+}
+
+TEST_F(GitActions, ARenameMovesBothOfItsNames) {
+    commit_file("old", "a\nb\nc\n");
+    sh("mv old new");
+    const Change rename{"new", std::filesystem::path("old"), GitStatus::Renamed};
+    ASSERT_TRUE(stage(repo(), {rename}));
+    EXPECT_EQ(sh("git status --porcelain"), "R  old -> new\n");
+    ASSERT_TRUE(unstage(repo(), {rename}));
+    EXPECT_EQ(sh("git status --porcelain"), " D old\n?? new\n");
+}
+
+TEST_F(GitActions, DiscardByKindOfChange) {
+    commit_file("deleted", "kept\n");
+    commit_file("modified", "kept\n");
+    sh("rm deleted && echo lost > modified");
+    write(repo() / "announced", "new\n");
+    sh("git add -N announced");
+    write(repo() / "folder/inner/file", "u\n");
+    write(repo() / "-untracked", "u\n");
+
+    ASSERT_TRUE(discard(repo(), {"deleted", std::nullopt, GitStatus::Deleted}, ChangeSection::Unstaged));
+    EXPECT_EQ(read(repo() / "deleted"), "kept\n");
+    ASSERT_TRUE(discard(repo(), {"modified", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged));
+    EXPECT_EQ(read(repo() / "modified"), "kept\n");
+    ASSERT_TRUE(discard(repo(), {"announced", std::nullopt, GitStatus::Added}, ChangeSection::Unstaged));
+    EXPECT_FALSE(std::filesystem::exists(repo() / "announced"));
+    ASSERT_TRUE(discard(repo(), {"folder/", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
+    EXPECT_FALSE(std::filesystem::exists(repo() / "folder"));
+    ASSERT_TRUE(discard(repo(), {"-untracked", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
+    EXPECT_FALSE(std::filesystem::exists(repo() / "-untracked"));
+    EXPECT_EQ(sh("git status --porcelain"), "");
+
+    auto nothing = discard(repo(), {"not-there", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked);
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error().message(), "git: clean removed nothing at not-there");
+}
+
+TEST_F(GitActions, StagedConflictedAndIgnoredChangesCannotBeDiscarded) {
+    commit_file("a", "one\n");
+    write(repo() / "a", "two\n");
+    sh("git add a");
+    for (auto section : {ChangeSection::Staged, ChangeSection::Conflicted, ChangeSection::Ignored}) {
+        auto r = discard(repo(), {"a", std::nullopt, GitStatus::Modified}, section);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(),
+                  "git: a has nothing to discard in " + std::string(nuvo_component::git::changes::name(section)));
+    }
+    EXPECT_EQ(read(repo() / "a"), "two\n");
+    EXPECT_EQ(sh("git status --porcelain"), "M  a\n");
+}
+
+TEST_F(GitActions, CommitTakesTheMessageAsItIs) {
+    LogCapture log;
+    write(repo() / "a", "one\n");
+    sh("git add a");
+    ASSERT_TRUE(commit(repo(), "Summary with -dash\n\nBody line one\nline two\n", false));
+    EXPECT_TRUE(sh("git cat-file commit HEAD").ends_with("\n\nSummary with -dash\n\nBody line one\nline two\n"));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "git: committed in " + repo().string()));
+
+    ASSERT_TRUE(commit(repo(), "Reworded root", true)) << "amending the root commit";
+    EXPECT_EQ(sh("git log --format=%s"), "Reworded root\n");
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "git: committed in " + repo().string() + ", amending HEAD"));
+
+    auto nothing = commit(repo(), "empty", false);
+    ASSERT_FALSE(nothing);
+    EXPECT_TRUE(nothing.error().message().starts_with("git: `git commit -q -F -` failed in " + repo().string() + ": "))
+        << nothing.error().message();
+}
+
+TEST_F(GitActions, WorkOnAnUnbornBranchAndADetachedHead) {
+    write(repo() / "a", "one\n");
+    const Change a{"a", std::nullopt, GitStatus::Untracked};
+    ASSERT_TRUE(stage(repo(), {a}));
+    ASSERT_TRUE(unstage(repo(), {a})) << "unstaging before the first commit";
+    EXPECT_EQ(sh("git status --porcelain"), "?? a\n");
+    ASSERT_TRUE(stage(repo(), {a}));
+    ASSERT_TRUE(commit(repo(), "first", false));
+
+    sh("git checkout -q --detach && echo two > a");
+    ASSERT_TRUE(stage(repo(), {{"a", std::nullopt, GitStatus::Modified}}));
+    ASSERT_TRUE(commit(repo(), "detached", false));
+    EXPECT_EQ(sh("git log --format=%s HEAD"), "detached\nfirst\n");
+}
+
+TEST_F(GitActions, LogReadsTheNewestCommits) {
+    commit_file("a", "1\n", "root");
+    commit_file("a", "2\n", "second, with a comma");
+    sh("git tag v1 && git checkout -q -b side && git commit -q --allow-empty -m side && git checkout -q main");
+    commit_file("a", "3\n", "third");
+
+    auto all = log(repo(), 50);
+    ASSERT_TRUE(all) << all.error().alternate();
+    ASSERT_EQ(all->size(), 3u);
+    const auto& third = (*all)[0];
+    EXPECT_EQ(third.subject, "third");
+    EXPECT_EQ(third.author, "Ada Tester");
+    EXPECT_EQ(third.hash, sh("git rev-parse HEAD").substr(0, 40));
+    EXPECT_EQ(third.parents, (std::vector<std::string>{sh("git rev-parse HEAD~").substr(0, 40)}));
+    EXPECT_EQ(third.refs, (std::vector<std::string>{"HEAD -> main"}));
+    EXPECT_FALSE(third.date.empty());
+    EXPECT_EQ((*all)[1].subject, "second, with a comma");
+    EXPECT_EQ((*all)[1].refs, (std::vector<std::string>{"tag: v1"}));
+    EXPECT_TRUE((*all)[2].parents.empty()) << "a root commit";
+    EXPECT_TRUE((*all)[2].refs.empty());
+
+    auto newest = log(repo(), 1);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->size(), 1u);
+}
+
+TEST(LogParse, FieldsComeInSixes) {
+    auto ok = parse_log("/r", "h\0p1 p2\0s, t\0a\0now\0HEAD -> main, origin/main, tag: v2\0"s);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(ok->size(), 1u);
+    EXPECT_EQ((*ok)[0].parents, (std::vector<std::string>{"p1", "p2"}));
+    EXPECT_EQ((*ok)[0].subject, "s, t");
+    EXPECT_EQ((*ok)[0].refs, (std::vector<std::string>{"HEAD -> main", "origin/main", "tag: v2"}));
+    auto empty_fields = parse_log("/r", "h\0\0s\0a\0d\0\0"s);
+    ASSERT_TRUE(empty_fields);
+    EXPECT_TRUE((*empty_fields)[0].parents.empty());
+    EXPECT_TRUE((*empty_fields)[0].refs.empty());
+    auto nothing = parse_log("/r", "");
+    ASSERT_TRUE(nothing);
+    EXPECT_TRUE(nothing->empty());
+
+    auto bad = parse_log("/r", "h\0p\0s\0a\0d\0"s);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(), "git: log in /r printed 5 fields, not six for each commit");
+}
+
+}  // namespace
+}  // namespace nuvoterminal::git

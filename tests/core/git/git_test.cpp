@@ -1,0 +1,232 @@
+#include "src/git/git.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "core/git/git_fixture.h"
+#include "core/term/log_capture.h"
+#include "src/git/actions.h"
+#include "src/git/job.h"
+#include "src/git/status.h"
+#include "ui/app/loop_dispatcher.h"
+
+namespace nuvoterminal::git {
+namespace {
+
+// glibc 2.36 declares pidfd_open without C linkage.
+int pidfd_open(pid_t pid, unsigned flags) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags)); }
+
+using testing::GitFixture;
+using LogCapture = term::testing::LogCapture;
+
+class GitRunner : public GitFixture {};
+
+TEST_F(GitRunner, AnyExitIsAnOutputAndRunFailsWithGitsLastWords) {
+    auto out = git(repo(), {"rev-parse", "--verify", "-q", "no-such-ref"}, "");
+    ASSERT_TRUE(out) << out.error().alternate();
+    EXPECT_EQ(out->status.code(), 1);
+
+    auto failed = run(repo(), {"cat-file", "-t", "no-such-ref"}, "");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "git: `git cat-file -t no-such-ref` failed in " + repo().string() +
+                                            ": fatal: Not a valid object name no-such-ref");
+}
+
+TEST_F(GitRunner, SaidFallsBackToOutputThenToTheExitStatus) {
+    commit_file("a", "one\n");
+    write(repo() / "a", "two\n");
+    // --quiet: exit 1, nothing printed.
+    auto failed = run(repo(), {"diff", "--quiet"}, "");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "git: `git diff --quiet` failed in " + repo().string() + ": exit status: 1");
+
+    const Output printed{ui::desktop::ExitStatus(1 << 8), "  out\n", " \n"};
+    EXPECT_EQ(said(printed), "out");
+    const Output both{ui::desktop::ExitStatus(1 << 8), "out", "err\n"};
+    EXPECT_EQ(said(both), "err");
+}
+
+TEST_F(GitRunner, LargeInputAndOutputComeThroughWhole) {
+    std::string big(16 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 81) big[i] = '\n';
+    write(base() / "big", big);
+    const std::string expected = sh("git hash-object '" + (base() / "big").string() + "'");
+    auto hashed = run(repo(), {"hash-object", "-w", "--stdin"}, big);
+    ASSERT_TRUE(hashed) << hashed.error().alternate();
+    EXPECT_EQ(*hashed, expected);
+
+    auto blob = run(repo(), {"cat-file", "blob", hashed->substr(0, 40)}, "");
+    ASSERT_TRUE(blob) << blob.error().alternate();
+    EXPECT_TRUE(*blob == big);
+
+    // Nothing to feed: standard input is the null device, and git reads an empty blob.
+    auto empty = run(repo(), {"hash-object", "--stdin"}, "");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(*empty, "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391\n");
+}
+
+TEST_F(GitRunner, PathArgumentsAreLiteralAndShownWithReplacementCharacters) {
+    write(repo() / "*", "star\n");
+    write(repo() / ":x", "colon\n");
+    write(repo() / "plain", "plain\n");
+    ASSERT_TRUE(run(repo(), {"add", "--", "*", ":x"}, ""));
+    EXPECT_EQ(sh("git diff --cached --name-only"), "*\n:x\n");
+
+    const std::string bad = "missing-\xff";
+    auto failed = run(repo(), {"add", "--", bad}, "");
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message().find("`git add -- missing-\xEF\xBF\xBD`"), std::string::npos)
+        << failed.error().message();
+}
+
+TEST_F(GitRunner, AGitThatCannotStartSaysSo) {
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (base() / "empty").c_str(), 1);
+    auto out = git(repo(), {"status"}, "");
+    ::setenv("PATH", path.c_str(), 1);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().alternate(),
+              "git: `git status` in " + repo().string() + " did not start: No such file or directory (os error 2)");
+}
+
+TEST_F(GitRunner, WarningsOfASuccessAreLoggedEscaped) {
+    LogCapture log;
+    // A checkout of a commit prints its note about the detached head on standard error.
+    commit_file("a", "one\n");
+    const std::string head = sh("git rev-parse HEAD");
+    ASSERT_TRUE(run(repo(), {"checkout", head.substr(0, head.size() - 1)}, ""));
+    const auto warned = log.messages(ui::log::Level::Warn);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_TRUE(warned[0].starts_with("git: `git checkout " + head.substr(0, 40) + "` in " + repo().string() +
+                                      " warned: HEAD is now at"))
+        << warned[0];
+    EXPECT_EQ(warned[0].find('\n'), std::string::npos);
+}
+
+TEST(GitText, Line) {
+    EXPECT_EQ(line({"status", "--porcelain=v2", "--branch", "-z"}), "status --porcelain=v2 --branch -z");
+    EXPECT_EQ(line({"add", "a\xff"}), "add a\xEF\xBF\xBD");
+    EXPECT_EQ(line({}), "");
+}
+
+std::vector<Change> changes_named(int count) {
+    std::vector<Change> out;
+    for (int i = 1; i <= count; ++i) out.push_back({"f" + std::to_string(i), std::nullopt, GitStatus::Modified});
+    return out;
+}
+
+TEST(GitText, Names) {
+    EXPECT_EQ(names(changes_named(1)), "f1");
+    EXPECT_EQ(names(changes_named(5)), "f1, f2, f3, f4, f5");
+    EXPECT_EQ(names(changes_named(7)), "f1, f2, f3, f4, f5, 2 more");
+}
+
+TEST(GitText, Pathspecs) {
+    const std::vector<Change> renamed = {{"new name", std::filesystem::path("old name"), GitStatus::Renamed},
+                                         {"-dash\nline", std::nullopt, GitStatus::Added}};
+    auto bytes = pathspecs(renamed);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, std::string("new name\0old name\0-dash\nline\0", 29));
+    auto none = pathspecs({});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "git: no file named");
+    EXPECT_EQ(path_of("a\xff/b").native(), "a\xff/b");
+}
+
+class GitUnsafe : public GitFixture {};
+
+TEST_F(GitUnsafe, ARepositorysFsmonitorProgramNeverRuns) {
+    const auto witness = base() / "fsmonitor-ran";
+    write(base() / "fsmonitor.sh", "#!/bin/sh\ntouch '" + witness.string() + "'\nexit 1\n");
+    ::chmod((base() / "fsmonitor.sh").c_str(), 0755);
+    commit_file("a", "one\n");
+    sh("git config core.fsmonitor '" + (base() / "fsmonitor.sh").string() + "'");
+    write(repo() / "a", "two\n");
+
+    ASSERT_TRUE(git::repo(repo()));
+    ASSERT_TRUE(changes(repo()));
+    ASSERT_TRUE(run(repo(), {"diff"}, ""));
+    EXPECT_FALSE(std::filesystem::exists(witness));
+
+    // The same status read without the runner does run it: the setup is live.
+    sh("git status --porcelain >/dev/null");
+    EXPECT_TRUE(std::filesystem::exists(witness));
+}
+
+TEST_F(GitUnsafe, AnInheritedGitDirDoesNotRedirectACommit) {
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    sh("git init -q && echo other > o && git add o && git commit -q -m other", other);
+    commit_file("a", "one\n");
+    write(repo() / "a", "two\n");
+    sh("git add a");
+
+    const std::vector<std::string> names = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"};
+    ::setenv("GIT_DIR", (other / ".git").c_str(), 1);
+    ::setenv("GIT_WORK_TREE", other.c_str(), 1);
+    ::setenv("GIT_INDEX_FILE", (other / ".git" / "index").c_str(), 1);
+    auto done = commit(repo(), "mine\n", false);
+    for (const auto& n : names) ::unsetenv(n.c_str());
+    ASSERT_TRUE(done) << done.error().alternate();
+
+    EXPECT_EQ(sh("git log --format=%s"), "mine\nadd\n");
+    EXPECT_EQ(sh("git log --format=%s", other), "other\n");
+}
+
+// Whether a process ends within a generous guard; it need not be our child.
+bool ends(pid_t pid) {
+    const int fd = pidfd_open(pid, 0);
+    if (fd < 0) return errno == ESRCH;
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, 30'000);
+    ::close(fd);
+    return r == 1;
+}
+
+TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
+    // A hook that reports its own and git's process ids, then waits forever.
+    const auto fifo = base() / "hook-ready";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write(repo() / ".git" / "hooks" / "pre-commit",
+          "#!/bin/sh\necho $$ $PPID > '" + fifo.string() + "'\nexec sleep 1000\n");
+    ::chmod((repo() / ".git" / "hooks" / "pre-commit").c_str(), 0755);
+    write(repo() / "a", "one\n");
+    sh("git add a");
+
+    auto dispatcher = std::make_shared<ui::LoopDispatcher>(std::make_shared<ui::SystemClock>(), 1);
+    ui::BackgroundExecutor background(dispatcher);
+    std::promise<std::string> outcome;
+    auto told = outcome.get_future();
+    auto job = std::make_unique<Job<ui::Result<Output>>>(
+        git::job(background, [&, folder = repo()](const ui::desktop::StopFlag& stop) {
+            auto r = git(folder, {"commit", "-q", "-m", "never"}, "", &stop);
+            outcome.set_value(r ? "ran" : r.error().alternate());
+            return r;
+        }));
+
+    pid_t hook = 0, parent = 0;
+    {
+        std::ifstream ready(fifo);
+        ready >> hook >> parent;
+    }
+    ASSERT_GT(hook, 0);
+    job.reset();
+    EXPECT_TRUE(ends(hook)) << "the hook is killed with git";
+    EXPECT_TRUE(ends(parent)) << "git is killed";
+    // The background thread ends its run once git is reaped.
+    ASSERT_EQ(told.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(told.get(), "git: `git commit -q -m never` in " + repo().string() + " did not end: stopped");
+    int status = 0;
+    EXPECT_EQ(::waitpid(parent, &status, WNOHANG), -1) << "git is reaped";
+    EXPECT_EQ(sh("git log --oneline 2>/dev/null | wc -l"), "0\n");
+}
+
+}  // namespace
+}  // namespace nuvoterminal::git
