@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A libFuzzer run of the readers of git's output and of the kit's text diff (not part of CI).
+#   fuzz/git_fuzz.sh [SECONDS]   (default 60, shared by the four targets)
+# Needs clang 16 (apt-get install clang-16 libclang-rt-16-dev), for the same
+# reason as fuzz/tap_fuzz.sh: libstdc++ 12's <expected> wants clang to claim
+# C++20 concepts. Each target is built from the sources it needs, so the rest
+# of the application need not compile with clang. A crash leaves its input in
+# build-fuzz/git-crashes/; replay it with build-fuzz/fuzz_git_TARGET FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+cxx=${CXX_FUZZ:-clang++-16}
+command -v "$cxx" >/dev/null || { echo "git_fuzz: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
+
+out=build-fuzz
+mkdir -p "$out/git-crashes"
+common=(src/git/git.cpp src/git/status.cpp src/git/actions.cpp src/git/diff.cpp src/term/utf8.cpp
+        src/settings/text.cpp src/settings/decimal.cpp platform/ui/app/log.cpp platform/ui/desktop/process.cpp
+        components/git/diff.cpp components/git/lines.cpp components/git/myers.cpp components/git/patience.cpp
+        components/git/words.cpp)
+flags=(-std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g -fsanitize=fuzzer,address,undefined
+       -I. -Iplatform)
+libs=($(pkg-config --libs icu-uc) -lfmt)
+
+# Seeds: what real git prints for each reader.
+seed() { mkdir -p "$out/git-corpus-$1"; printf "$2" > "$out/git-corpus-$1/$3"; }
+seed status '# branch.oid 0123\x00# branch.head main\x001 .M N... 100644 100644 100644 aa bb a b\x002 R. N... 100644 100644 100644 aa bb R100 new\x00old\x00? dir/\x00' real
+seed log 'h1\x00p1 p2\x00subject, with comma\x00Ada\x00two days ago\x00HEAD -> main, tag: v1\x00h2\x00\x00root\x00Ada\x00a week ago\x00\x00' real
+seed diff 'diff --git a/f b/f\nindex 1..2 100644\n--- a/f\n+++ b/f\n@@ -3,3 +3,4 @@ fn\n c\n-let a = 1;\n+let b = 1;\n+x\n e\n\\ No newline at end of file\n' real
+seed text_diff '\x03one\ntwo words here\nthree\n\x00one\ntwo other words here\nthree\nfour' real
+
+# The sources every target shares are compiled once into one archive.
+objs="$out/git-objs"
+mkdir -p "$objs"
+running=0
+for src in "${common[@]}"; do
+  "$cxx" "${flags[@]}" -c "$src" -o "$objs/$(echo "$src" | tr / _).o" &
+  running=$((running + 1))
+  if [ "$running" -eq 4 ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+rm -f "$out/libgitfuzz.a"
+ar rcs "$out/libgitfuzz.a" "$objs"/*.o
+
+per=$(( seconds / 4 > 1 ? seconds / 4 : 1 ))
+for target in status log diff text_diff; do
+  "$cxx" "${flags[@]}" "fuzz/git_$target.cpp" "$out/libgitfuzz.a" "${libs[@]}" -o "$out/fuzz_git_$target"
+  "$out/fuzz_git_$target" -max_total_time="$per" -max_len=16384 -timeout=10 \
+    -artifact_prefix="$out/git-crashes/" "$out/git-corpus-$target"
+done
