@@ -319,12 +319,15 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
         if (at_pid < 0 || fds[at_pid].revents) child.reap(WNOHANG);
     }
 
-    // Everything the child wrote before it ended is in the pipes now; a
-    // process it left behind may hold them open, so read only what is there.
+    // Everything the child wrote before it ended is in the pipes now, at
+    // most a pipe's capacity (1 MiB at the most the system allows by
+    // default); a process it left behind may hold them open and go on
+    // writing, so only that much is read.
+    constexpr int kPipeChunks = 16;
     for (auto* stream : {&child.out, &child.err}) {
         std::string& into = stream == &child.out ? out : err;
         bool again = false;
-        while (*stream && read_some(stream->get(), into, again)) {
+        for (int chunk = 0; chunk < kPipeChunks && *stream && read_some(stream->get(), into, again); ++chunk) {
             if (stream == &child.out && into.size() > run.output_limit) {
                 return std::unexpected(
                     failure(ChildStep::Wait, fmt::format("printed more than {} bytes", run.output_limit)));

@@ -235,6 +235,17 @@ TEST(Process, StoppingKillsTheChildAndWhatItStartedAndReapsIt) {
     }
 }
 
+TEST(Process, WhatTheChildLeavesBehindCannotHoldTheRun) {
+    // The sleep keeps both pipes open after the shell has ended: the run ends with the shell.
+    auto r = run_child(shell("sleep 1000 & echo $!"));
+    ASSERT_TRUE(r) << r.error().error.alternate();
+    EXPECT_TRUE(r->status.success());
+    const pid_t left = static_cast<pid_t>(std::stol(r->out));
+    ASSERT_GT(left, 0);
+    ::kill(left, SIGKILL);
+    EXPECT_TRUE(ends(left));
+}
+
 TEST(Process, AStopBeforeTheStartRunsNothing) {
     StopFlag stop;
     stop.stop();
