@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ui/text/utf8.h"
+#include "common/utf8.h"
 
 namespace nuvo_component::git::words {
 namespace {
@@ -57,7 +57,7 @@ std::vector<Token> split(std::string_view text) {
 bool blank(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        if (!u_isUWhiteSpace(static_cast<UChar32>(ui::utf8::next(text, i)))) return false;
+        if (!u_isUWhiteSpace(static_cast<UChar32>(common::utf8::decode(text, i)))) return false;
     }
     return true;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "src/term/utf8.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::git {
@@ -59,7 +59,7 @@ const std::vector<std::string>& local_variables() {
     return names;
 }
 
-std::string trimmed(std::string_view bytes) { return std::string(term::utf8::trim(term::utf8::lossy(bytes))); }
+std::string trimmed(std::string_view bytes) { return std::string(common::utf8::trim(common::utf8::lossy(bytes))); }
 
 std::string where(const Args& args, const std::filesystem::path& folder) {
     return fmt::format("git: `git {}` in {}", line(args), shown(folder));
@@ -72,8 +72,8 @@ std::string escaped(std::string_view text) {
     return quoted.substr(1, quoted.size() - 2);
 }
 
-std::string shown(const std::filesystem::path& path) { return term::utf8::lossy(path.native()); }
-std::string shown(std::string_view bytes) { return term::utf8::lossy(bytes); }
+std::string shown(const std::filesystem::path& path) { return common::utf8::lossy(path.native()); }
+std::string shown(std::string_view bytes) { return common::utf8::lossy(bytes); }
 
 ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
                        const ui::desktop::StopFlag* stop) {

@@ -14,35 +14,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/unique_fd.h"
+
 extern char** environ;
 
 namespace ui::desktop {
 namespace {
 
-// Sole owner of one descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using Fd = common::UniqueFd;
 
 // Reads and writes move at most this much per wake-up: one default pipe buffer.
 constexpr std::size_t kChunk = 64 * 1024;
@@ -221,15 +200,13 @@ void keep_tail(std::string& err, std::size_t limit) {
 
 StopFlag::StopFlag() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-StopFlag::~StopFlag() {
-    if (fd_ >= 0) ::close(fd_);
-}
+StopFlag::~StopFlag() = default;
 
 void StopFlag::stop() {
     if (stopped_.exchange(true, std::memory_order_acq_rel)) return;
-    if (fd_ >= 0) {
+    if (fd_) {
         const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t n = ::write(fd_.get(), &one, sizeof one);
     }
 }
 

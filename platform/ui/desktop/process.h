@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "ui/app/error.h"
 
 namespace ui::desktop {
@@ -40,11 +41,11 @@ public:
     void stop();
     bool stopped() const { return stopped_.load(std::memory_order_acquire); }
     // -1 when the descriptor could not be made; the run then looks at `stopped` between waits.
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
 private:
     std::atomic<bool> stopped_{false};
-    int fd_ = -1;
+    common::UniqueFd fd_;
 };
 
 struct ChildRun {
