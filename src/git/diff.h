@@ -27,7 +27,7 @@ ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path
                                                      ChangeSection section,
                                                      const ui::desktop::StopFlag* stop = nullptr);
 
-// Hunks of git's unified diff output, words not yet marked; none for a binary file.
+// Hunks of git's unified diff output, without word marks; none for a binary file.
 ui::Result<std::optional<std::vector<Stretch>>> parse(std::string_view output);
 
 // The start line of a hunk header's range ("12,7" gives 12); none when it is not a number.
