@@ -11,6 +11,7 @@
 
 #include "components/primitives/icon.h"
 #include "components/theme/palette.h"
+#include "components/theme/platform.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component::buttons::button {
@@ -42,7 +43,7 @@ float button_text_size(Size size);
 float icon_button_side(Size size, uint8_t size_step);
 
 // A keystroke text as one joined hint: no separator in the macOS look, "+" otherwise.
-std::string shortcut_text(std::string_view keystroke, uint8_t platform);
+std::string shortcut_text(std::string_view keystroke, theme::Platform platform);
 
 using ClickFn = std::function<void(const ui::ClickEvent&, ui::Window&, ui::App&)>;
 

@@ -27,9 +27,16 @@ void dot(ui::Window& w, float cx, float cy, float r, ui::Hsla c) {
 
 }  // namespace
 
-uint32_t period_ms(uint8_t kind) {
-    constexpr std::array<uint32_t, 6> periods = {900, 1200, 1000, 1400, 1100, 1200};
-    return periods[std::min<size_t>(kind, 5)];
+uint32_t period_ms(Kind kind) {
+    switch (kind) {
+        case Kind::Ring: return 900;
+        case Kind::Dots: return 1200;
+        case Kind::Bars: return 1000;
+        case Kind::Pulse: return 1400;
+        case Kind::Orbit: return 1100;
+        case Kind::Bounce: return 1200;
+    }
+    return 1200;
 }
 
 size_t arc(ui::Hsla color, ui::Window& window, float cx, float cy, float radius, float start, float sweep,
@@ -52,24 +59,24 @@ size_t arc(ui::Hsla color, ui::Window& window, float cx, float cy, float radius,
     return n;
 }
 
-void paint(uint8_t kind, ui::Bounds b, ui::Hsla k, ui::Window& w, float p) {
+void paint(Kind kind, ui::Bounds b, ui::Hsla k, ui::Window& w, float p) {
     float cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
     float s = std::min(b.size.width, b.size.height), t = s / 8;
     auto faded = [&](float f) { return k.with_alpha(k.a * f); };
     switch (kind) {
-        case 0: {
+        case Kind::Ring: {
             float r = s / 2 - t;
             arc(faded(0.2f), w, cx, cy, r, 0, 2 * kPi, t);
             arc(k, w, cx, cy, r, 2 * kPi * p - kPi / 2, (0.2f + 0.3f * wave(p, 0)) * 2 * kPi, t);
             return;
         }
-        case 1: {
+        case Kind::Dots: {
             float d = s / 9;
             const float xs[] = {cx - 3.2f * d, cx, cx + 3.2f * d}, ph[] = {0, 0.18f, 0.36f};
             for (int i = 0; i < 3; ++i) dot(w, xs[i], cy, d, faded(0.3f + 0.7f * wave(p, ph[i])));
             return;
         }
-        case 2: {
+        case Kind::Bars: {
             const float xs[] = {cx - 3 * t, cx - t, cx + t, cx + 3 * t}, ph[] = {0, 0.14f, 0.28f, 0.42f};
             for (int i = 0; i < 4; ++i) {
                 float h = (0.3f + 0.55f * wave(p, ph[i])) * s;
@@ -77,20 +84,20 @@ void paint(uint8_t kind, ui::Bounds b, ui::Hsla k, ui::Window& w, float p) {
             }
             return;
         }
-        case 3: {
+        case Kind::Pulse: {
             float q = s / 6;
             arc(faded(1 - p), w, cx, cy, q + p * (s / 2 - q), 0, 2 * kPi, 0.75f * t);
             dot(w, cx, cy, q, k);
             return;
         }
-        case 4: {
+        case Kind::Orbit: {
             float r = s / 2 - t;
             arc(faded(0.2f), w, cx, cy, r, 0, 2 * kPi, 0.75f * t);
             float th = 2 * kPi * p - kPi / 2;
             dot(w, cx + r * std::cos(th), cy + r * std::sin(th), 1.1f * t, k);
             return;
         }
-        default: {
+        case Kind::Bounce: {
             float d = s / 9;
             const float xs[] = {cx - 3.2f * d, cx, cx + 3.2f * d}, ph[] = {0, 0.18f, 0.36f};
             for (int i = 0; i < 3; ++i) dot(w, xs[i], cy + 0.11f * s - 0.22f * s * wave(p, ph[i]), d, k);
@@ -108,7 +115,7 @@ ui::LayoutId Spinner::request_layout(ui::Window& window, ui::App& app) {
         ui::Animation anim{std::chrono::milliseconds(period_ms(kind_)), true, ui::easing::linear};
         progress = ui::animation_progress(window, app, ui::ElementId("spin"), anim);
     }
-    uint8_t kind = kind_;
+    const Kind kind = kind_;
     inner_ =
         ui::AnyElement(ui::div()
                            .flex_none()

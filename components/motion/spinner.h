@@ -13,13 +13,13 @@ namespace nuvo_component::motion::spinner {
 enum class Kind : uint8_t { Ring = 0, Dots = 1, Bars = 2, Pulse = 3, Orbit = 4, Bounce = 5 };
 
 // The period of one loop, ms, by kind.
-uint32_t period_ms(uint8_t kind);
+uint32_t period_ms(Kind kind);
 
 // Strokes an arc (angles in radians); returns the number of segments drawn (0 when none).
 size_t arc(ui::Hsla color, ui::Window& window, float cx, float cy, float radius, float start, float sweep,
            float thickness);
 // Draws one frame of `kind` at `progress` (0..1) into `bounds`.
-void paint(uint8_t kind, ui::Bounds bounds, ui::Hsla color, ui::Window& window, float progress);
+void paint(Kind kind, ui::Bounds bounds, ui::Hsla color, ui::Window& window, float progress);
 
 class Spinner : public ui::Element {
 public:
@@ -29,7 +29,7 @@ public:
         return *this;
     }
     Spinner& kind(Kind k) {
-        kind_ = static_cast<uint8_t>(k);
+        kind_ = k;
         return *this;
     }
     Spinner& size(uint8_t index) {
@@ -45,7 +45,7 @@ public:
 private:
     ui::ElementId id_;
     std::optional<ui::Hsla> color_;
-    uint8_t kind_ = 0;
+    Kind kind_ = Kind::Ring;
     uint8_t size_ = 2;
     ui::AnyElement inner_;
 };

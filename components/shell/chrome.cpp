@@ -114,100 +114,128 @@ void route_close(const ui::ElementId& shell_id, CloseFn on_close, ui::Window& wi
     });
 }
 
+namespace {
+
+void traffic_lights(ui::Div& box, const ui::ElementId& id, const CloseFn& on_close, const theme::Theme& t,
+                    ui::Window& window) {
+    const auto& p = t.palette;
+    std::string group = fmt::format("traffic-{}", id);
+    box.flex_row().items_center().gap(ui::rems(0.5f)).group(group);
+    bool active = window.is_active();
+    struct Light {
+        Control c;
+        ui::Hsla fill;
+        const char* glyph;
+    };
+    const Light lights[] = {
+        {Control::Close, p.danger, "×"}, {Control::Minimize, p.warning, "−"}, {Control::Maximize, p.success, "+"}};
+    ui::Hsla glyph_hover = p.shadow.with_alpha(p.shadow.a * 0.6f);
+    for (const Light& l : lights) {
+        ui::Div b = control_button(l.c, on_close);
+        b.id(std::string(debug_name(l.c)))
+            .size(ui::rems(0.75f))
+            .rounded(ui::px(9999))
+            .flex()
+            .items_center()
+            .justify_center()
+            .bg(active ? l.fill : p.border_strong)
+            .border(1)
+            .border_color(p.shadow.with_alpha(p.shadow.a * 0.12f))
+            .child(ui::div()
+                       .text_size(ui::rems(11 * t.text_scale / 16))
+                       .line_height(ui::rems(0.75f))
+                       .font_weight(ui::FontWeight{700})
+                       .text_color(ui::Hsla{0, 0, 0, 0})
+                       .group_hover(group, [glyph_hover](ui::StyleRefinement& s) { s.text_color(glyph_hover); })
+                       .child(l.glyph));
+        box.child(std::move(b));
+    }
+}
+
+void caption_buttons(ui::Div& box, const CloseFn& on_close, const theme::Theme& t, ui::Window& window) {
+    const auto& p = t.palette;
+    ui::PlatformWindow* pw = window.platform_window();
+    box.flex_row().flex_none();
+    bool maximized = pw && pw->is_maximized();
+    float h = window.rem_size() * 2.375f - 1;
+    struct Caption {
+        Control c;
+        IconName icon;
+    };
+    const Caption caps[] = {{Control::Minimize, IconName::Minus},
+                            {Control::Maximize, maximized ? IconName::Copy : IconName::Square},
+                            {Control::Close, IconName::X}};
+    for (const Caption& cap : caps) {
+        bool close = cap.c == Control::Close;
+        std::string name = fmt::format("caption-{}", debug_name(cap.c));
+        ui::Hsla hover_fill = close ? p.danger : p.hover;
+        ui::Div b = control_button(cap.c, on_close);
+        b.id(name)
+            .group(name)
+            .w(ui::rems(2.875f))
+            .h(ui::px(h))
+            .flex()
+            .items_center()
+            .justify_center()
+            .hover([hover_fill](ui::StyleRefinement& s) { s.bg(hover_fill); })
+            .child(Icon(cap.icon).color(p.text_muted).group_hover(name, close ? p.on_accent : p.text));
+        box.child(std::move(b));
+    }
+}
+
+void round_buttons(ui::Div& box, const CloseFn& on_close, const theme::Theme& t, ui::Window& window) {
+    const auto& p = t.palette;
+    ui::PlatformWindow* pw = window.platform_window();
+    ui::WindowControlsOffered offered = pw ? pw->window_controls() : ui::WindowControlsOffered{};
+    box.flex_row().items_center().gap(ui::px(8));
+    constexpr float kSides[] = {1.25f, 1.5f, 1.75f};
+    float side = kSides[std::min<size_t>(t.size_step, 2)];
+    struct Round {
+        Control c;
+        IconName icon;
+        bool shown;
+    };
+    const Round rounds[] = {{Control::Minimize, IconName::Minus, offered.minimize},
+                            {Control::Maximize, IconName::Square, offered.maximize},
+                            {Control::Close, IconName::X, true}};
+    ui::Hsla active = p.active;
+    for (const Round& r : rounds) {
+        if (!r.shown) continue;
+        ui::Div b = control_button(r.c, on_close);
+        b.id(std::string(debug_name(r.c)))
+            .size(ui::rems(side))
+            .rounded(ui::px(9999))
+            .flex()
+            .items_center()
+            .justify_center()
+            .bg(p.hover)
+            .hover([active](ui::StyleRefinement& s) { s.bg(active); })
+            .child(Icon(r.icon).color(p.text));
+        box.child(std::move(b));
+    }
+}
+
+}  // namespace
+
+ControlsLook resolve(ControlsLook look, theme::Platform platform) {
+    if (look != ControlsLook::Theme) return look;
+    switch (platform) {
+        case theme::Platform::MacOs: return ControlsLook::TrafficLights;
+        case theme::Platform::Windows: return ControlsLook::Caption;
+        case theme::Platform::Other: return ControlsLook::Round;
+    }
+    return ControlsLook::Round;
+}
+
 ui::LayoutId WindowControls::request_layout(ui::Window& window, ui::App& app) {
     const auto& t = theme::ActiveTheme::theme(app);
-    const auto& p = t.palette;
-    uint8_t look = platform_ == 3 ? t.platform : platform_;
-    ui::PlatformWindow* pw = window.platform_window();
     ui::Div box = ui::div();
     box.id(id_);
-    if (look == 0) {
-        std::string group = fmt::format("traffic-{}", id_);
-        box.flex_row().items_center().gap(ui::rems(0.5f)).group(group);
-        bool active = window.is_active();
-        struct Light {
-            Control c;
-            ui::Hsla fill;
-            const char* glyph;
-        };
-        const Light lights[] = {
-            {Control::Close, p.danger, "×"}, {Control::Minimize, p.warning, "−"}, {Control::Maximize, p.success, "+"}};
-        ui::Hsla glyph_hover = p.shadow.with_alpha(p.shadow.a * 0.6f);
-        for (const Light& l : lights) {
-            ui::Div b = control_button(l.c, on_close_);
-            b.id(std::string(debug_name(l.c)))
-                .size(ui::rems(0.75f))
-                .rounded(ui::px(9999))
-                .flex()
-                .items_center()
-                .justify_center()
-                .bg(active ? l.fill : p.border_strong)
-                .border(1)
-                .border_color(p.shadow.with_alpha(p.shadow.a * 0.12f))
-                .child(ui::div()
-                           .text_size(ui::rems(11 * t.text_scale / 16))
-                           .line_height(ui::rems(0.75f))
-                           .font_weight(ui::FontWeight{700})
-                           .text_color(ui::Hsla{0, 0, 0, 0})
-                           .group_hover(group, [glyph_hover](ui::StyleRefinement& s) { s.text_color(glyph_hover); })
-                           .child(l.glyph));
-            box.child(std::move(b));
-        }
-    } else if (look == 1) {
-        box.flex_row().flex_none();
-        bool maximized = pw && pw->is_maximized();
-        float h = window.rem_size() * 2.375f - 1;
-        struct Caption {
-            Control c;
-            IconName icon;
-        };
-        const Caption caps[] = {{Control::Minimize, IconName::Minus},
-                                {Control::Maximize, maximized ? IconName::Copy : IconName::Square},
-                                {Control::Close, IconName::X}};
-        for (const Caption& cap : caps) {
-            bool close = cap.c == Control::Close;
-            std::string name = fmt::format("caption-{}", debug_name(cap.c));
-            ui::Hsla hover_fill = close ? p.danger : p.hover;
-            ui::Div b = control_button(cap.c, on_close_);
-            b.id(name)
-                .group(name)
-                .w(ui::rems(2.875f))
-                .h(ui::px(h))
-                .flex()
-                .items_center()
-                .justify_center()
-                .hover([hover_fill](ui::StyleRefinement& s) { s.bg(hover_fill); })
-                .child(Icon(cap.icon).color(p.text_muted).group_hover(name, close ? p.on_accent : p.text));
-            box.child(std::move(b));
-        }
-    } else {
-        ui::WindowControlsOffered offered = pw ? pw->window_controls() : ui::WindowControlsOffered{};
-        box.flex_row().items_center().gap(ui::px(8));
-        constexpr float kSides[] = {1.25f, 1.5f, 1.75f};
-        float side = kSides[std::min<size_t>(t.size_step, 2)];
-        struct Round {
-            Control c;
-            IconName icon;
-            bool shown;
-        };
-        const Round rounds[] = {{Control::Minimize, IconName::Minus, offered.minimize},
-                                {Control::Maximize, IconName::Square, offered.maximize},
-                                {Control::Close, IconName::X, true}};
-        ui::Hsla active = p.active;
-        for (const Round& r : rounds) {
-            if (!r.shown) continue;
-            ui::Div b = control_button(r.c, on_close_);
-            b.id(std::string(debug_name(r.c)))
-                .size(ui::rems(side))
-                .rounded(ui::px(9999))
-                .flex()
-                .items_center()
-                .justify_center()
-                .bg(p.hover)
-                .hover([active](ui::StyleRefinement& s) { s.bg(active); })
-                .child(Icon(r.icon).color(p.text));
-            box.child(std::move(b));
-        }
+    switch (resolve(platform_, t.platform)) {
+        case ControlsLook::TrafficLights: traffic_lights(box, id_, on_close_, t, window); break;
+        case ControlsLook::Caption: caption_buttons(box, on_close_, t, window); break;
+        case ControlsLook::Round:
+        case ControlsLook::Theme: round_buttons(box, on_close_, t, window); break;
     }
     inner_ = ui::AnyElement(std::move(box));
     return inner_.request_layout(window, app);

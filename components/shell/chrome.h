@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "components/theme/platform.h"
 #include "ui/app/window.h"
 #include "ui/element/div.h"
 
@@ -17,6 +18,13 @@ namespace nuvo_component::shell::chrome {
 
 enum class Control : uint8_t { Minimize = 0, Maximize = 1, Close = 2 };
 std::string_view debug_name(Control c);
+
+// How the kit draws its own window buttons: macOS traffic lights, Windows
+// caption buttons, round buttons, or the look of the theme's platform.
+enum class ControlsLook : uint8_t { TrafficLights = 0, Caption = 1, Round = 2, Theme = 3 };
+// The look a platform's windows have: traffic lights on macOS, caption buttons
+// on Windows, round buttons elsewhere. Theme resolves through `platform`.
+ControlsLook resolve(ControlsLook look, theme::Platform platform);
 
 using CloseFn = std::shared_ptr<const std::function<void(ui::Window&, ui::App&)>>;
 
@@ -43,8 +51,7 @@ public:
         on_close_ = std::move(f);
         return *this;
     }
-    // 0 traffic lights, 1 caption buttons, 3 the theme's look, others round.
-    WindowControls& platform(uint8_t look) {
+    WindowControls& platform(ControlsLook look) {
         platform_ = look;
         return *this;
     }
@@ -56,7 +63,7 @@ public:
 private:
     ui::ElementId id_;
     CloseFn on_close_;
-    uint8_t platform_ = 3;
+    ControlsLook platform_ = ControlsLook::Theme;
     ui::AnyElement inner_;
 };
 

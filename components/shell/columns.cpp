@@ -16,7 +16,7 @@ constexpr std::string_view kTarget = "nuvo_component::shell::columns";
 
 std::string debug_float(float v) { return fmt::format("{}", v); }
 
-ui::Div controls_box(const ui::ElementId& shell_id, const chrome::CloseFn& on_close, uint8_t look) {
+ui::Div controls_box(const ui::ElementId& shell_id, const chrome::CloseFn& on_close, chrome::ControlsLook look) {
     return std::move(ui::div().flex_none().child(
         chrome::WindowControls(ui::ElementId(shell_id, "controls")).on_close(on_close).platform(look)));
 }
@@ -49,8 +49,13 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
     const auto& th = theme::ActiveTheme::theme(app);
     const auto& pal = th.palette;
 
+    // The kit's buttons sit before the first header in the traffic-light look
+    // and after the last one in the others.
+    const bool system_buttons = !controls_.has_value();
+    const chrome::ControlsLook look = chrome::resolve(controls_.value_or(chrome::ControlsLook::Theme), th.platform);
+    const bool at_start = look == chrome::ControlsLook::TrafficLights;
     bool full_screen = true;
-    if (controls_ == 3) {
+    if (system_buttons) {
         chrome::route_close(id_, on_close_, window, app);
         ui::PlatformWindow* pw = window.platform_window();
         full_screen = pw && pw->is_fullscreen();
@@ -77,16 +82,15 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
 
         // Kit window controls at the start of the first header or the end of the last.
         std::optional<ui::Div> start_controls, end_controls;
-        if (controls_ != 3) {
-            if (i == 0 && controls_ == 0) start_controls = controls_box(id_, on_close_, controls_);
-            if (i == n - 1 && (controls_ == 1 || controls_ == 2))
-                end_controls = controls_box(id_, on_close_, controls_);
+        if (!system_buttons) {
+            if (i == 0 && at_start) start_controls = controls_box(id_, on_close_, look);
+            if (i == n - 1 && !at_start) end_controls = controls_box(id_, on_close_, look);
         }
 
         ui::Div header = chrome::drag_region(ui::ElementId(col.id_, "header"), window, app);
         header.flex_row().items_center().gap(ui::rems(0.5f)).h(ui::rems(2.375f)).flex_none();
-        header.pl(i == 0 && controls_ == 3 && !full_screen ? ui::rems(4.875f) : ui::rems(0.75f));
-        header.pr(end_controls && controls_ == 1 ? ui::px(0) : ui::rems(0.75f));
+        header.pl(i == 0 && system_buttons && !full_screen ? ui::rems(4.875f) : ui::rems(0.75f));
+        header.pr(end_controls && look == chrome::ControlsLook::Caption ? ui::px(0) : ui::rems(0.75f));
 
         ui::Div title = chrome::drag_region(ui::ElementId(col.id_, "title"), window, app);
         ui::Div title_text = std::move(ui::div()

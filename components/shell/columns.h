@@ -84,8 +84,8 @@ public:
         translucent_ = t;
         return *this;
     }
-    // 0, 1, 2: the kit draws its window controls in that look; 3: the system does.
-    ColumnShell& controls(uint8_t look) {
+    // The kit draws the window's buttons in `look`; none: the system draws its own.
+    ColumnShell& controls(std::optional<chrome::ControlsLook> look) {
         controls_ = look;
         return *this;
     }
@@ -107,7 +107,7 @@ private:
     ui::ElementId id_;
     chrome::CloseFn on_close_;
     bool translucent_ = false;
-    uint8_t controls_ = 3;
+    std::optional<chrome::ControlsLook> controls_;
     ui::AnyElement inner_;
 };
 

@@ -16,6 +16,7 @@
 
 #include "components/theme/mode.h"
 #include "components/theme/palette.h"
+#include "components/theme/platform.h"
 
 namespace ui {
 class App;
@@ -42,7 +43,7 @@ struct Theme {
     bool alternate_series = false;
     bool reduce_motion = false;  // palette fades take 1 ms; kit animations read it too
     uint8_t size_step = 1;       // index into the per-component height and spacing tables
-    uint8_t platform = 0;        // 0 macOS look, 1 Windows, other values other desktops
+    Platform platform = Platform::MacOs;
 
     // The palette the current settings call for: the custom palette of `mode`
     // unchanged, or the built-in one with high contrast and alternate series.

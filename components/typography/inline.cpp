@@ -1,35 +1,10 @@
 #include "components/typography/inline.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "components/theme/theme.h"
 #include "components/typography/keys.h"
+#include "components/typography/words.h"
 
 namespace nuvo_component::typography::inline_ {
-
-namespace {
-
-// Pieces of `text` between runs of Unicode white space.
-std::vector<std::string> split_white(std::string_view text) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (int32_t i = 0; i < static_cast<int32_t>(text.size());) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            if (!cur.empty()) out.push_back(std::move(cur));
-            cur.clear();
-        } else {
-            cur.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
-        }
-    }
-    if (!cur.empty()) out.push_back(std::move(cur));
-    return out;
-}
-
-}  // namespace
 
 ui::Div cap(std::string label, const ui::App& app) {
     const auto& t = theme::ActiveTheme::theme(app);
@@ -55,16 +30,16 @@ ui::Div cap(std::string label, const ui::App& app) {
 
 ui::LayoutId KbdCombo::request_layout(ui::Window& window, ui::App& app) {
     const auto& t = theme::ActiveTheme::theme(app);
-    uint8_t platform = t.platform;
+    const theme::Platform platform = t.platform;
     ui::Div outer;
     outer.flex_row().items_center().gap(ui::rems(0.5f));
-    for (const std::string& piece : split_white(text_)) {
+    for (const std::string& piece : words::split_white(text_)) {
         auto labels = keys::keystroke_labels(keys::keystroke(piece, platform), platform);
         ui::Div group;
         group.flex_row().items_center().gap(ui::rems(0.125f));
         for (size_t i = 0; i < labels.size(); ++i) {
             group.child(cap(labels[i], app));
-            if (platform != 0 && i + 1 < labels.size()) {
+            if (platform != theme::Platform::MacOs && i + 1 < labels.size()) {
                 group.child(ui::div().text_color(t.palette.text_subtle).child("+"));
             }
         }

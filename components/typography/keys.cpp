@@ -3,22 +3,13 @@
 #include <array>
 
 #include <fmt/format.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
+#include "components/typography/words.h"
 #include "ui/app/fatal.h"
 
 namespace nuvo_component::typography::keys {
 
 namespace {
-
-std::string upper(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toUpper(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 struct KeyRow {
     std::string_view name;
@@ -43,16 +34,25 @@ constexpr std::array<KeyRow, 14> kKeys = {{
     {"backspace", "⌫", "Backspace"},
 }};
 
+std::string_view platform_key(theme::Platform platform) {
+    switch (platform) {
+        case theme::Platform::MacOs: return "⌘";
+        case theme::Platform::Windows: return "Win";
+        case theme::Platform::Other: return "Super";
+    }
+    return "Super";
+}
+
 }  // namespace
 
-ui::Keystroke keystroke(std::string_view text, uint8_t platform) {
+ui::Keystroke keystroke(std::string_view text, theme::Platform platform) {
     std::string resolved;
     size_t start = 0;
     for (;;) {
         size_t dash = text.find('-', start);
         std::string_view part =
             text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-        if (part == "secondary") part = platform == 0 ? "cmd" : "ctrl";
+        if (part == "secondary") part = platform == theme::Platform::MacOs ? "cmd" : "ctrl";
         resolved += part;
         if (dash == std::string_view::npos) break;
         resolved += '-';
@@ -71,23 +71,23 @@ ui::Keystroke keystroke(std::string_view text, uint8_t platform) {
     return *parsed;
 }
 
-std::vector<std::string> keystroke_labels(const ui::Keystroke& k, uint8_t platform) {
+std::vector<std::string> keystroke_labels(const ui::Keystroke& k, theme::Platform platform) {
     std::vector<std::string> out;
-    bool mac = platform == 0;
+    const bool mac = platform == theme::Platform::MacOs;
     if (k.modifiers.control) out.emplace_back(mac ? "⌃" : "Ctrl");
     if (k.modifiers.alt) out.emplace_back(mac ? "⌥" : "Alt");
     if (k.modifiers.shift) out.emplace_back(mac ? "⇧" : "Shift");
-    if (k.modifiers.platform) out.emplace_back(mac ? "⌘" : platform == 1 ? "Win" : "Super");
+    if (k.modifiers.platform) out.emplace_back(platform_key(platform));
     if (k.modifiers.function) out.emplace_back(mac ? "fn" : "Fn");
     out.push_back(key_label(k.key, platform));
     return out;
 }
 
-std::string key_label(std::string_view name, uint8_t platform) {
+std::string key_label(std::string_view name, theme::Platform platform) {
     for (const KeyRow& row : kKeys) {
-        if (row.name == name) return std::string(platform == 0 ? row.mac : row.other);
+        if (row.name == name) return std::string(platform == theme::Platform::MacOs ? row.mac : row.other);
     }
-    return upper(name);
+    return words::upper(name);
 }
 
 }  // namespace nuvo_component::typography::keys

@@ -49,10 +49,9 @@ TEST(SpinnerArc, UsesThirtyTwoSegmentsForAFullCircleAndNeverFewerThanTwo) {
 }
 
 TEST(Spinner, PeriodsByKind) {
-    EXPECT_EQ(spinner::period_ms(0), 900u);
-    EXPECT_EQ(spinner::period_ms(3), 1400u);
-    EXPECT_EQ(spinner::period_ms(5), 1200u);
-    EXPECT_EQ(spinner::period_ms(9), 1200u);  // above Bounce draws as Bounce
+    EXPECT_EQ(spinner::period_ms(spinner::Kind::Ring), 900u);
+    EXPECT_EQ(spinner::period_ms(spinner::Kind::Pulse), 1400u);
+    EXPECT_EQ(spinner::period_ms(spinner::Kind::Bounce), 1200u);
 }
 
 TEST(Spinner, StandsStillUnderReducedMotion) {

@@ -24,7 +24,7 @@ TEST(WindowControls, ATrafficLightRunsItsControlWithoutMovingTheWindow) {
     int closes = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return ColumnShell("w")
-            .controls(0)
+            .controls(chrome::ControlsLook::TrafficLights)
             .on_close([&](ui::Window&, ui::App&) { ++closes; })
             .column(ShellColumn("main"));
     });
@@ -44,7 +44,7 @@ TEST(WindowControls, TheCaptionLookFollowsTheMaximizedState) {
     testing::KitFixture f({600, 300});
     auto frame = [&] {
         f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-            return ColumnShell("w").controls(1).column(ShellColumn("main"));
+            return ColumnShell("w").controls(chrome::ControlsLook::Caption).column(ShellColumn("main"));
         });
     };
     frame();
@@ -59,11 +59,29 @@ TEST(WindowControls, TheRoundLookShowsOnlyWhatThePlatformOffers) {
     testing::KitFixture f({600, 300});
     f.platform_window().simulate_window_controls({.minimize = false, .maximize = false});
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-        return ColumnShell("w").controls(2).column(ShellColumn("main"));
+        return ColumnShell("w").controls(chrome::ControlsLook::Round).column(ShellColumn("main"));
     });
     EXPECT_EQ(svg_paths(f.window()), std::vector<std::string>{"icons/x.svg"});
     // Close without an on_close closes the window: 28 px round button, 12 px from the right.
     f.click({600 - 12 - 14, 19});
+    EXPECT_TRUE(f.platform_window().closed());
+}
+
+TEST(WindowControls, TheThemeLookFollowsTheThemesPlatform) {
+    using theme::Platform;
+    EXPECT_EQ(resolve(ControlsLook::Theme, Platform::MacOs), ControlsLook::TrafficLights);
+    EXPECT_EQ(resolve(ControlsLook::Theme, Platform::Windows), ControlsLook::Caption);
+    EXPECT_EQ(resolve(ControlsLook::Theme, Platform::Other), ControlsLook::Round);
+    EXPECT_EQ(resolve(ControlsLook::Round, Platform::MacOs), ControlsLook::Round);
+
+    // Under the Windows look the caption buttons end the last header, flush with the edge.
+    testing::KitFixture f({600, 300});
+    f.app().update_global<theme::Theme>([](theme::Theme& t, ui::App&) { t.platform = Platform::Windows; });
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return ColumnShell("w").controls(ControlsLook::Theme).column(ShellColumn("main"));
+    });
+    EXPECT_EQ(svg_paths(f.window()), (std::vector<std::string>{"icons/minus.svg", "icons/square.svg", "icons/x.svg"}));
+    f.click({600 - 23, 19});  // the middle of the last 46 px caption button
     EXPECT_TRUE(f.platform_window().closed());
 }
 

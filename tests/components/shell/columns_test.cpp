@@ -33,7 +33,7 @@ struct Workspace {
 
     ui::AnyElement render() {
         return ColumnShell("workspace")
-            .controls(3)
+
             .column(ShellColumn("sessions")
                         .title("Sessions")
                         .resizable(left, 160, 960,
@@ -124,7 +124,7 @@ TEST(ColumnShellLayout, TheFirstHeaderLeavesRoomForTheSystemButtons) {
         if (c.full_screen) f.platform_window().toggle_fullscreen();
         ui::Bounds lead;
         f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-            return ColumnShell("only").controls(3).column(ShellColumn("main").leading(probe(lead)));
+            return ColumnShell("only").column(ShellColumn("main").leading(probe(lead)));
         });
         EXPECT_FLOAT_EQ(lead.origin.x, c.left);
     }
@@ -167,7 +167,7 @@ TEST(ColumnShellDeathTest, ProgrammingErrorsOfTheOwnerStop) {
 TEST(DragRegion, NestedRegionsMoveOnceAndDoubleClickOnce) {
     KitFixture f({600, 300});
     f.render([](ui::Window&, ui::App&) -> ui::AnyElement {
-        return ColumnShell("w").controls(3).column(ShellColumn("main").title("Title"));
+        return ColumnShell("w").column(ShellColumn("main").title("Title"));
     });
     auto& pw = f.platform_window();
     // The title region lies inside the header region.
@@ -187,7 +187,7 @@ TEST(DragRegion, APressOnAHeaderButtonDoesNotMoveTheWindow) {
     KitFixture f({600, 300});
     int clicks = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-        return ColumnShell("w").controls(3).column(ShellColumn("main").leading(
+        return ColumnShell("w").column(ShellColumn("main").leading(
             buttons::icon_button::IconButton("new", primitives::icon::IconName::Plus)
                 .on_click([&](const ui::ClickEvent&, ui::Window&, ui::App&) { ++clicks; })));
     });
@@ -219,7 +219,7 @@ TEST(CloseRoute, TheOwnerDecidesAndTheHookIsSetOnce) {
     bool with_callback = true;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         ColumnShell s("w");
-        s.controls(3).column(ShellColumn("main"));
+        s.column(ShellColumn("main"));
         if (with_callback) s.on_close([&](ui::Window&, ui::App&) { ++closes; });
         return s;
     });

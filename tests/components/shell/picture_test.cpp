@@ -42,7 +42,6 @@ TEST(ColumnShellPicture, ThreeColumnsWithIconButtons) {
             return d;
         };
         return columns::ColumnShell("workspace")
-            .controls(3)
             .column(columns::ShellColumn("sessions")
                         .title("Sessions")
                         .resizable(220, 160, 960, [](float, ui::Window&, ui::App&) {})
@@ -103,7 +102,7 @@ TEST(ColumnShellPicture, AnUndecoratedWindowDrawsItsOwnFrameAndButtons) {
     f.window().set_root([](ui::Window&, ui::App&) -> ui::AnyElement {
         return frame::ResizeBorder().child(
             columns::ColumnShell("settings")
-                .controls(2)
+                .controls(chrome::ControlsLook::Round)
                 .column(columns::ShellColumn("sections").title("Settings").width(ui::rems(12.5f)))
                 .column(columns::ShellColumn("page").title("Appearance")));
     });

@@ -74,7 +74,7 @@ TEST_F(ThemeTest, StartValue) {
     EXPECT_EQ(th.radius_scale, 1.0f);
     EXPECT_EQ(th.text_scale, 1.0f);
     EXPECT_EQ(th.size_step, 1);
-    EXPECT_EQ(th.platform, 0);
+    EXPECT_EQ(th.platform, Platform::MacOs);
     EXPECT_FALSE(th.high_contrast || th.alternate_series || th.reduce_motion);
 }
 

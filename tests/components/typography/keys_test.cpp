@@ -10,46 +10,49 @@ namespace nuvo_component::typography::keys {
 namespace {
 
 using Labels = std::vector<std::string>;
+constexpr theme::Platform Mac = theme::Platform::MacOs;
+constexpr theme::Platform Win = theme::Platform::Windows;
+constexpr theme::Platform Other = theme::Platform::Other;
 
 TEST(KeystrokeLabels, FollowTheLookInAFixedModifierOrder) {
     struct Case {
         const char* text;
-        uint8_t platform;
+        theme::Platform platform;
         Labels labels;
         std::string joined;  // the button hint
     };
     const Case cases[] = {
-        {"secondary-shift-k", 0, {"⇧", "⌘", "K"}, "⇧⌘K"},
-        {"secondary-shift-k", 1, {"Ctrl", "Shift", "K"}, "Ctrl+Shift+K"},
-        {"secondary-shift-k", 2, {"Ctrl", "Shift", "K"}, "Ctrl+Shift+K"},
-        {"ctrl-alt-delete", 0, {"⌃", "⌥", "⌦"}, "⌃⌥⌦"},
-        {"ctrl-alt-delete", 2, {"Ctrl", "Alt", "Del"}, "Ctrl+Alt+Del"},
-        {"cmd-k", 2, {"Super", "K"}, "Super+K"},
-        {"cmd-k", 1, {"Win", "K"}, "Win+K"},
-        {"cmd--", 0, {"⌘", "-"}, "⌘-"},
-        {"fn-f5", 2, {"Fn", "F5"}, "Fn+F5"},
-        {"tab", 2, {"Tab"}, "Tab"},
-        {"shift-tab", 0, {"⇧", "⇥"}, "⇧⇥"},
-        {"escape", 1, {"Esc"}, "Esc"},
-        {"pagedown", 0, {"PgDn"}, "PgDn"},
-        {"a", 2, {"A"}, "A"},
-        {",", 0, {","}, ","},
+        {"secondary-shift-k", Mac, {"⇧", "⌘", "K"}, "⇧⌘K"},
+        {"secondary-shift-k", Win, {"Ctrl", "Shift", "K"}, "Ctrl+Shift+K"},
+        {"secondary-shift-k", Other, {"Ctrl", "Shift", "K"}, "Ctrl+Shift+K"},
+        {"ctrl-alt-delete", Mac, {"⌃", "⌥", "⌦"}, "⌃⌥⌦"},
+        {"ctrl-alt-delete", Other, {"Ctrl", "Alt", "Del"}, "Ctrl+Alt+Del"},
+        {"cmd-k", Other, {"Super", "K"}, "Super+K"},
+        {"cmd-k", Win, {"Win", "K"}, "Win+K"},
+        {"cmd--", Mac, {"⌘", "-"}, "⌘-"},
+        {"fn-f5", Other, {"Fn", "F5"}, "Fn+F5"},
+        {"tab", Other, {"Tab"}, "Tab"},
+        {"shift-tab", Mac, {"⇧", "⇥"}, "⇧⇥"},
+        {"escape", Win, {"Esc"}, "Esc"},
+        {"pagedown", Mac, {"PgDn"}, "PgDn"},
+        {"a", Other, {"A"}, "A"},
+        {",", Mac, {","}, ","},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " look " + std::to_string(c.platform));
+        SCOPED_TRACE(std::string(c.text) + " look " + std::to_string(int(c.platform)));
         EXPECT_EQ(keystroke_labels(keystroke(c.text, c.platform), c.platform), c.labels);
         EXPECT_EQ(buttons::button::shortcut_text(c.text, c.platform), c.joined);
     }
 }
 
 TEST(KeystrokeLabels, KeyNamesMatchExactly) {
-    EXPECT_EQ(key_label("Tab", 0), "TAB");
-    EXPECT_EQ(key_label("tab", 0), "⇥");
-    EXPECT_EQ(key_label("ß", 2), "SS");  // full upper-case mapping
+    EXPECT_EQ(key_label("Tab", Mac), "TAB");
+    EXPECT_EQ(key_label("tab", Mac), "⇥");
+    EXPECT_EQ(key_label("ß", Other), "SS");  // full upper-case mapping
 }
 
 TEST(KeystrokeLabelsDeathTest, ABadBuiltInKeystrokeStopsTheProgram) {
-    EXPECT_DEATH(keystroke("secondary-nokey-", 2), "bad keystroke \"secondary-nokey-\": ");
+    EXPECT_DEATH(keystroke("secondary-nokey-", Other), "bad keystroke \"secondary-nokey-\": ");
 }
 
 }  // namespace

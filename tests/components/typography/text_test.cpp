@@ -93,8 +93,8 @@ TEST(TextRoles, TabularFiguresReplaceOtherFeatures) {
 
 TEST(KbdCombo, DrawsAGroupOfCapsPerKeystroke) {
     testing::KitFixture f({600, 100});
-    for (uint8_t look : {0, 2}) {
-        SCOPED_TRACE(look);
+    for (theme::Platform look : {theme::Platform::MacOs, theme::Platform::Other}) {
+        SCOPED_TRACE(int(look));
         f.app().update_global<theme::Theme>([&](theme::Theme& t, ui::App&) { t.platform = look; });
         f.render([](ui::Window&, ui::App&) -> ui::AnyElement {
             return ui::div().flex_row().child(inline_::KbdCombo("cmd-k  cmd-s"));

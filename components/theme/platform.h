@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace nuvo_component::theme {
+
+// The desktop whose conventions key captions and window controls follow: the
+// macOS look writes modifiers as symbols (⌘ ⇧) and joins them without a
+// separator; the others spell them out joined by "+", the platform key reading
+// "Win" on Windows and "Super" on every other desktop.
+enum class Platform : uint8_t { MacOs = 0, Windows = 1, Other = 2 };
+
+}  // namespace nuvo_component::theme
