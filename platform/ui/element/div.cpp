@@ -376,8 +376,8 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
     for (const ActionHandler& h : actions_) {
         Window* w = &window;
         App* a = &app;
-        window.on_action(ui::ActionListener{h.type, h.phase,
-                                            [f = h.f, w, a](const Action& act, DispatchControl&) { f(act, *w, *a); }});
+        window.on_action(ui::ActionListener{
+            h.type, h.phase, [f = h.f, w, a](const Action& act, DispatchControl& c) { f(act, c, *w, *a); }});
     }
     if (click_ && focus_) {
         auto click = click_;
@@ -406,8 +406,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     window.begin_dispatch_node();
     register_listeners(bounds, window, app);
-    if (!a11y_.role.empty() || !a11y_.label.empty() || !a11y_.description.empty())
-        window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description});
+    if (!a11y_.empty())
+        window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description, a11y_.selected, a11y_.toggled});
     if (s.cursor && hitbox_.id.valid()) window.set_cursor_style(*s.cursor, hitbox_.id);
 
     if (s.visible) {

@@ -32,6 +32,10 @@ struct Accessibility {
     std::string role;
     std::string label;
     std::string description;
+    std::optional<bool> selected;
+    std::optional<Toggled> toggled;
+
+    bool empty() const { return role.empty() && label.empty() && description.empty() && !selected && !toggled; }
 };
 
 // A drag's payload as its listeners receive it.
@@ -102,6 +106,14 @@ public:
         a11y_.description = std::move(d);
         return *this;
     }
+    Div& aria_selected(bool selected) {
+        a11y_.selected = selected;
+        return *this;
+    }
+    Div& aria_toggled(Toggled toggled) {
+        a11y_.toggled = toggled;
+        return *this;
+    }
     const Accessibility& accessibility() const { return a11y_; }
 
     // ---- children ----
@@ -119,15 +131,33 @@ public:
     // DispatchControl::propagate() (it receives the control as `window` state).
     template <class A>
     Div& on_action(std::function<void(const A&, Window&, App&)> f) {
-        return action(typeid(A), DispatchPhase::Bubble, [f = std::move(f)](const Action& a, Window& w, App& app) {
-            f(static_cast<const A&>(a), w, app);
-        });
+        return action(typeid(A), DispatchPhase::Bubble,
+                      [f = std::move(f)](const Action& a, DispatchControl&, Window& w, App& app) {
+                          f(static_cast<const A&>(a), w, app);
+                      });
     }
     template <class A>
     Div& capture_action(std::function<void(const A&, Window&, App&)> f) {
-        return action(typeid(A), DispatchPhase::Capture, [f = std::move(f)](const Action& a, Window& w, App& app) {
-            f(static_cast<const A&>(a), w, app);
-        });
+        return action(typeid(A), DispatchPhase::Capture,
+                      [f = std::move(f)](const Action& a, DispatchControl&, Window& w, App& app) {
+                          f(static_cast<const A&>(a), w, app);
+                      });
+    }
+    // The same with the dispatch's control in hand: a capture handler may end
+    // the dispatch (stop_propagation), a bubble handler may decline (propagate).
+    template <class A>
+    Div& on_action(std::function<void(const A&, DispatchControl&, Window&, App&)> f) {
+        return action(typeid(A), DispatchPhase::Bubble,
+                      [f = std::move(f)](const Action& a, DispatchControl& c, Window& w, App& app) {
+                          f(static_cast<const A&>(a), c, w, app);
+                      });
+    }
+    template <class A>
+    Div& capture_action(std::function<void(const A&, DispatchControl&, Window&, App&)> f) {
+        return action(typeid(A), DispatchPhase::Capture,
+                      [f = std::move(f)](const Action& a, DispatchControl& c, Window& w, App& app) {
+                          f(static_cast<const A&>(a), c, w, app);
+                      });
     }
 
     // ---- mouse ----
@@ -197,7 +227,7 @@ public:
     void paint(Bounds bounds, Window& window, App& app) override;
 
 private:
-    using RawAction = std::function<void(const Action&, Window&, App&)>;
+    using RawAction = std::function<void(const Action&, DispatchControl&, Window&, App&)>;
     struct KeyHandler {
         DispatchPhase phase;
         std::function<void(const PlatformInput&, Window&, App&)> f;

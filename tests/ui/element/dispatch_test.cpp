@@ -243,6 +243,68 @@ TEST(Dispatch, KeysResolveInTheFocusedContextsThenReachListeners) {
     EXPECT_EQ(log, (std::vector<std::string>{"workspace key s", "save", "workspace key x"}));
 }
 
+TEST(Dispatch, ADivsCaptureHandlerCanEndAnActionBeforeTheFocusedElement) {
+    WindowFixture f;
+    f.app().bind_keys({KeyBinding::make("ctrl-s", Save{}, "Editor")});
+    FocusHandle editor;
+    bool take = false;
+    std::vector<std::string> log;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div()
+            .capture_action<Save>([&](const Save&, DispatchControl& control, Window&, App&) {
+                log.push_back("capture");
+                if (take) control.stop_propagation();
+            })
+            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<Save>(
+                [&](const Save&, Window&, App&) { log.push_back("save"); }));
+    });
+    editor.focus(f.window());
+    f.draw();
+    f.key("ctrl-s");
+    take = true;
+    f.window().refresh();
+    f.draw();
+    f.key("ctrl-s");
+    EXPECT_EQ(log, (std::vector<std::string>{"capture", "save", "capture"}));
+}
+
+TEST(Dispatch, ADivsBubbleHandlerCanDeclineAnAction) {
+    WindowFixture f;
+    f.app().bind_keys({KeyBinding::make("ctrl-s", Save{}, "Editor")});
+    FocusHandle editor;
+    std::vector<std::string> log;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div()
+            .on_action<Save>([&](const Save&, Window&, App&) { log.push_back("outer"); })
+            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<Save>(
+                [&](const Save&, DispatchControl& control, Window&, App&) {
+                    log.push_back("declined");
+                    control.propagate();
+                }));
+    });
+    editor.focus(f.window());
+    f.draw();
+    f.key("ctrl-s");
+    EXPECT_EQ(log, (std::vector<std::string>{"declined", "outer"}));
+}
+
+TEST(Accessibility, ADivRecordsItsSelectedAndToggledStates) {
+    WindowFixture f;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div()
+            .child(div().role("radio").aria_selected(true).size(px(10)))
+            .child(div().role("button").aria_toggled(Toggled::Mixed).size(px(10)))
+            .child(div().role("plain").size(px(10)));
+    });
+    const auto& a = f.window().accessibility();
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0].selected, true);
+    EXPECT_EQ(a[0].toggled, std::nullopt);
+    EXPECT_EQ(a[1].toggled, Toggled::Mixed);
+    EXPECT_EQ(a[1].selected, std::nullopt);
+    EXPECT_EQ(a[2].selected, std::nullopt);
+}
+
 TEST(Dispatch, EnterOnAFocusedClickableElementClicksIt) {
     WindowFixture f;
     FocusHandle button;
