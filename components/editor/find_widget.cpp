@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "components/buttons/button.h"
+#include "components/buttons/group.h"
 #include "components/buttons/icon_button.h"
 #include "components/forms/text/element.h"
 #include "components/i18n/i18n.h"
-#include "components/primitives/focus.h"
 #include "components/primitives/icon.h"
 #include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
@@ -19,7 +19,6 @@ namespace nuvo_component::editor::find {
 namespace {
 
 constexpr std::string_view kTarget = "nuvo_component::editor::find";
-constexpr std::string_view kToggleTarget = "nuvo_component::buttons::group";
 
 std::string debug_optional(std::optional<size_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }
 
@@ -64,44 +63,6 @@ buttons::button::Button kit_button(ui::ElementId id, std::string label, bool ena
     if (click)
         b.on_click([click = std::move(click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });
     return b;
-}
-
-// The kit's two-state icon button at its smallest size: the accent icon on the
-// pressed face while on; the tooltip is also its accessible label. A press logs
-// the value text and the new state, then reports the new state (the opposite of
-// the shown one).
-ui::Div toggle_button(ui::ElementId id, std::string value, IconName icon, std::string tooltip, bool on,
-                      std::function<void(bool, ui::Window&, ui::App&)> on_toggle, ui::App& app) {
-    const theme::Theme& t = theme::ActiveTheme::theme(app);
-    buttons::button::ToneColors c = buttons::button::tone(buttons::button::Tone::Ghost, t.palette);
-    if (on) {
-        c.fill = t.palette.active;
-        c.label = t.palette.accent;
-    }
-    const float side = button_side(t);
-    ui::Div box;
-    box.id(std::move(id))
-        .role("button")
-        .aria_label(tooltip)
-        .flex()
-        .flex_none()
-        .items_center()
-        .justify_center()
-        .size(ui::rems(side / 16))
-        .rounded(ui::px(6 * t.radius_scale))
-        .bg(c.fill)
-        .border(1)
-        .border_color(c.border)
-        .tooltip(primitives::tooltip::Tooltip::text(std::move(tooltip)))
-        .child(primitives::icon::Icon(icon).size(static_cast<uint8_t>(buttons::button::Size::Small)).color(c.label));
-    box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
-    buttons::button::apply_interactive(
-        box, c,
-        [value = std::move(value), on, f = std::move(on_toggle)](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
-            ui::log::info(kToggleTarget, "toggle {}: {}", value, !on);
-            if (f) f(!on, w, a);
-        });
-    return box;
 }
 
 // A text field in a small bordered frame, growing to fill its row.
@@ -197,11 +158,6 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
     const bool step = stepping();
 
     ui::Div root;
-    const bool light = t.mode == theme::Mode::Light;
-    std::vector<ui::BoxShadowStyle> shadows = {
-        {p.shadow.with_alpha(light ? 0.04f : 0.30f), {0, light ? 1.0f : 2.0f}, light ? 2.0f : 4.0f, 0},
-        {p.shadow.with_alpha(light ? 0.08f : 0.45f), {0, light ? 6.0f : 8.0f}, light ? 16.0f : 24.0f, 0},
-    };
     root.flex()
         .flex_col()
         .w(ui::rems(27.5f))
@@ -212,7 +168,7 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
         .border_color(p.border)
         .bg(p.surface_raised)
         .text_size(ui::rems(11.0f / 16 * t.text_scale))
-        .shadow(std::move(shadows));
+        .shadow(primitives::tooltip::card_shadows(t));
     if (on_close_) {
         root.on_key_down([close = on_close_](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
             if (e.keystroke.key != "escape") return;
@@ -244,14 +200,17 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
             {Toggle::Regex, "regex", IconName::Regex, "find.regex", options_.regex},
         };
         for (const ToggleSpec& s : toggles) {
-            row.child(toggle_button(
-                ui::ElementId(id_, s.value), s.value, s.icon, *i18n::text(app.try_global<i18n::I18n>(), s.tip), s.on,
-                [cb = on_options_, shown = options_, which = s.which](bool on, ui::Window& w, ui::App& a) {
-                    FindOptions next = with_flag(shown, which, on);
-                    ui::log::info(kTarget, "find: {}", debug_text(next));
-                    (*cb)(next, w, a);
-                },
-                app));
+            row.child(buttons::group::ToggleButton(ui::ElementId(id_, s.value),
+                                                   buttons::group::ToggleItem(s.value).icon(s.icon).tooltip(
+                                                       *i18n::text(app.try_global<i18n::I18n>(), s.tip)))
+                          .size(buttons::button::Size::Small)
+                          .on(s.on)
+                          .on_toggle([cb = on_options_, shown = options_, which = s.which](bool on, ui::Window& w,
+                                                                                           ui::App& a) {
+                              FindOptions next = with_flag(shown, which, on);
+                              ui::log::info(kTarget, "find: {}", debug_text(next));
+                              (*cb)(next, w, a);
+                          }));
         }
     }
     row.child(ui::Div()

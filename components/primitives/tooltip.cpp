@@ -7,9 +7,7 @@
 
 namespace nuvo_component::primitives::tooltip {
 
-namespace {
-
-std::vector<ui::BoxShadowStyle> shadows(const theme::Theme& t) {
+std::vector<ui::BoxShadowStyle> card_shadows(const theme::Theme& t) {
     ui::Hsla c = t.palette.shadow;
     bool dark = t.mode == theme::Mode::Dark;
     auto shadow = [&](float y, float blur, float alpha) {
@@ -18,8 +16,6 @@ std::vector<ui::BoxShadowStyle> shadows(const theme::Theme& t) {
     if (dark) return {shadow(2, 4, 0.30f), shadow(8, 24, 0.45f)};
     return {shadow(1, 2, 0.04f), shadow(6, 16, 0.08f)};
 }
-
-}  // namespace
 
 ui::Animation entry_animation(const ui::App& app) {
     bool reduced = theme::ActiveTheme::theme(app).reduce_motion;
@@ -36,7 +32,7 @@ ui::Div surface_at(ui::AnyElement content, float p, const ui::App& app) {
                          .bg(t.palette.tooltip_surface)
                          .text_color(t.palette.tooltip_text)
                          .text_size(ui::rems(12 * t.text_scale / 16))
-                         .shadow(shadows(t))
+                         .shadow(card_shadows(t))
                          .opacity(p)
                          .mt(ui::px((1 - p) * 4))
                          .child(std::move(content)));

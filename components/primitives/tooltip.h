@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "components/theme/theme.h"
 #include "ui/app/window.h"
 #include "ui/element/animation.h"
 #include "ui/element/div.h"
@@ -27,6 +29,10 @@ struct Tooltip {
     static Builder rich(Content content);
     static Builder text(std::string text);
 };
+
+// The two stacked shadows of the kit's small floating cards (tooltips, drag
+// ghosts, the find bar), by the theme's mode.
+std::vector<ui::BoxShadowStyle> card_shadows(const theme::Theme& theme);
 
 // The tooltip's card around `content`, animated in.
 ui::AnyElement surface(ui::AnyElement content, ui::Window& window, ui::App& app);
