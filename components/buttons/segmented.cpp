@@ -114,10 +114,10 @@ ui::AnyElement SegmentedControl::build(ui::Window& window, ui::App& app) {
             .border(1)
             .border_color(p.border)
             .shadow(thumb_shadow(t));
-        ui::Animation motion{std::chrono::milliseconds(t.reduce_motion ? 1 : 320), false, spring};
+        ui::Animation glide{std::chrono::milliseconds(t.reduce_motion ? 1 : 320), false, spring};
         row.child(ui::with_animation(std::move(thumb),
                                      ui::ElementId("segment-thumb", static_cast<int64_t>(mark.generation)),
-                                     std::move(motion), [mark](ui::Div& d, float e) {
+                                     std::move(glide), [mark](ui::Div& d, float e) {
                                          d.left(ui::px(mark.from.offset + (mark.to.offset - mark.from.offset) * e))
                                              .w(ui::px(mark.from.size + (mark.to.size - mark.from.size) * e));
                                      }));
