@@ -96,10 +96,8 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
 void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx) {
     if (place >= sessions_.size()) return;
     if (place != shown_ && shown_ < sessions_.size()) {
-        sessions_[shown_].view.update(cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& vcx) {
-            v.let_go(vcx);
-            v.set_shown(false);
-        });
+        sessions_[shown_].view.update(
+            cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
     }
     Session& session = sessions_[place];
     session.bell = false;

@@ -166,15 +166,16 @@ std::optional<std::size_t> Found::follow(const Found& now, const Found& old, std
     return best;
 }
 
-std::vector<frame::Highlight> highlights(const Finder& finder, vt::Line top, vt::Line bottom, ui::Hsla colour) {
+std::vector<frame::Highlight> highlights(const Found& found, std::optional<std::size_t> current, vt::Line top,
+                                         vt::Line bottom, ui::Hsla colour) {
     std::vector<frame::Highlight> out;
-    const auto& points = finder.found.points;
+    const auto& points = found.points;
     // Matches are in grid order, so their ends ascend too.
     auto from = std::partition_point(points.begin(), points.end(), [top](const Cells& m) { return m.last.line < top; });
     for (auto it = from; it != points.end() && it->first.line <= bottom; ++it) {
         const auto index = static_cast<std::size_t>(it - points.begin());
         ui::Hsla c = colour;
-        c.a *= finder.current == index ? 0.55f : 0.25f;
+        c.a *= current == index ? 0.55f : 0.25f;
         out.push_back(frame::Highlight{.start = it->first, .end = it->last, .color = c});
     }
     return out;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,16 +17,21 @@
 
 #include "components/editor/find_all.h"
 #include "components/editor/find_options.h"
-#include "components/forms/text/text_input.h"
 #include "src/term/frame.h"
-#include "ui/app/entity.h"
-#include "ui/app/subscription.h"
+#include "src/term/pty.h"
+#include "ui/element/element.h"
+#include "ui/element/element_id.h"
+#include "ui/element/focus.h"
 #include "ui/gpu/color.h"
 #include "vt/point.h"
 
 namespace vt {
 class Term;
 }
+namespace ui {
+class App;
+class Window;
+}  // namespace ui
 
 namespace nuvoterminal::term::find {
 
@@ -75,22 +82,41 @@ struct Walk {
     vt::Point cell(const vt::Term& term, std::size_t byte);
 };
 
-// The open find box's state, kept by the view.
-struct Finder {
-    std::optional<std::size_t> current;  // always below found.size() when present
-    Found found;
-    std::optional<std::string> error;  // why the last pattern cannot be searched
-    ui::Entity<nuvo_component::forms::text::TextInput> input;
-    ui::Subscription subscription;
-    FindOptions options;
-};
-
 // The matches that touch the visible lines `top` to `bottom`, in `colour` with
-// its alpha at 0.55 for the current match and 0.25 for the others. The cut-off
-// at both ends keeps the cost independent of the matches out of view.
-std::vector<frame::Highlight> highlights(const Finder& finder, vt::Line top, vt::Line bottom, ui::Hsla colour);
+// its alpha at 0.55 for the `current` match and 0.25 for the others. The
+// cut-off at both ends keeps the cost independent of the matches out of view.
+std::vector<frame::Highlight> highlights(const Found& found, std::optional<std::size_t> current, vt::Line top,
+                                         vt::Line bottom, ui::Hsla colour);
 
 // The next (`forward`) or previous match of `count`, wrapping; none stays none.
 std::optional<std::size_t> step(std::optional<std::size_t> current, std::size_t count, bool forward);
+
+// A session's find box: it opens with an empty pattern field, searches the
+// grid as the user types, keeps a current match through output, steps with
+// wrap-around, scrolls the grid to the current match and closes. The box's own
+// controls act on it directly and then call the owner's `changed`; the owner
+// re-renders after the calls it makes itself. Like every typed text, the
+// pattern stays out of the logs; they count its bytes.
+class Controller {
+public:
+    Controller(pty::SharedTerm term, uint32_t pid);
+
+    // Opens the box, or selects the pattern of the open box so that typing
+    // replaces it; the pattern field takes the keyboard. Closing gives it back
+    // to `back`; `changed` asks the owner for a new frame.
+    void open(ui::Window& window, ui::App& app, ui::FocusHandle back, std::function<void(ui::App&)> changed);
+    // The grid changed: the matches follow it, the current one staying on its
+    // line; the grid does not scroll. Nothing while the box is closed.
+    void refresh(ui::App& app);
+    // The matches on the visible lines `top` to `bottom`, for painting.
+    std::vector<frame::Highlight> highlights(vt::Line top, vt::Line bottom, ui::Hsla colour) const;
+    // The box over the grid; none while closed.
+    std::optional<ui::AnyElement> box(ui::ElementId id, ui::Window& window, ui::App& app);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace nuvoterminal::term::find

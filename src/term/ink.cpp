@@ -1,5 +1,7 @@
 #include "src/term/ink.h"
 
+#include <algorithm>
+
 #include "components/theme/color.h"
 
 namespace nuvoterminal::term::ink {
@@ -62,6 +64,15 @@ ui::Hsla Ink::resolve(vt::Color spec, const vt::ColorTable& table) const {
         case vt::Color::Kind::Rgb: return from_rgb(spec.as_rgb());
     }
     return foreground;
+}
+
+ui::Hsla Ink::requested(std::size_t index, const vt::ColorTable& table) const {
+    switch (index) {
+        case 256: return foreground;
+        case 257: return background;
+        case 258: return cursor;
+        default: return indexed(static_cast<uint8_t>(std::min<std::size_t>(index, 255)), table);
+    }
 }
 
 }  // namespace nuvoterminal::term::ink

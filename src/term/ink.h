@@ -8,6 +8,7 @@
 #include "vt/color.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -29,6 +30,10 @@ struct Ink {
     ui::Hsla named(uint16_t number) const;
     ui::Hsla indexed(uint8_t index, const vt::ColorTable& table) const;
     ui::Hsla resolve(vt::Color spec, const vt::ColorTable& table) const;
+    // The colour a program's query asks for (OSC 4, 10, 11, 12): 256 the
+    // foreground, 257 the background, 258 the cursor, any other index the
+    // table's entry, the last one past 255.
+    ui::Hsla requested(std::size_t index, const vt::ColorTable& table) const;
 };
 
 // An 8-bit RGB triple as an opaque colour.

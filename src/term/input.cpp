@@ -1,16 +1,12 @@
-// Keys and typed text into a session. Logs name keys and count bytes; they never
-// carry what was typed, composed or sent, so passwords typed into a shell stay
-// out of log files.
+// Keys and typed text into a session: the encoder, the platform's text-input
+// handler and the terminal's key bindings.
 #include "src/term/input.h"
 
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
-#include "src/settings/store.h"
 #include "src/term/view.h"
 #include "ui/app/log.h"
-#include "ui/app/window.h"
 #include "ui/keys/keymap.h"
-#include "vt/modes.h"
 
 namespace nuvoterminal {
 UI_REGISTER_ACTION(Find);
@@ -19,7 +15,7 @@ UI_REGISTER_ACTION(NextPrompt);
 UI_REGISTER_ACTION(PreviousPrompt);
 }  // namespace nuvoterminal
 
-namespace nuvoterminal::term::view {
+namespace nuvoterminal::term::input {
 
 namespace {
 
@@ -58,130 +54,77 @@ bool option_is_alt(OptionAsAlt setting, ui::AltKeys alt) {
     return false;
 }
 
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
+    return n;
+}
+
 }  // namespace
 
-void TerminalView::key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    const std::string& identity = event.keystroke.key;
-    keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
-    bool sent = send(event.keystroke, action, event.alt, cx, unshifted_of(event.keystroke, event.key_unshifted));
-    held_keys_[identity] = false;
-    if (sent) window.stop_propagation();
+Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes, OptionAsAlt option) {
+    const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
+    auto bytes = encode(event.keystroke, event.alt, action, event.key_unshifted, modes, option);
+    held_.insert(event.keystroke.key);
+    const bool sent = bytes.has_value();
+    return Keyed{.bytes = std::move(bytes), .stop = sent};
 }
 
-void TerminalView::key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    auto it = held_keys_.find(event.keystroke.key);
-    if (it == held_keys_.end()) return;  // its press went to someone else
-    held_keys_.erase(it);
-    if (send(event.keystroke, keys::Action::Release, event.alt, cx,
-             unshifted_of(event.keystroke, event.key_unshifted))) {
-        window.stop_propagation();
-    }
+Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes, OptionAsAlt option) {
+    if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
+    auto bytes = encode(event.keystroke, event.alt, keys::Action::Release, event.key_unshifted, modes, option);
+    const bool sent = bytes.has_value();
+    return Keyed{.bytes = std::move(bytes), .stop = sent};
 }
 
-bool TerminalView::send(const ui::Keystroke& keystroke, keys::Action action, ui::AltKeys alt,
-                        ui::Context<TerminalView>& cx, std::optional<char32_t> unshifted) {
+std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, ui::AltKeys alt, keys::Action action,
+                                           const std::optional<std::string>& unshifted, const Modes& modes,
+                                           OptionAsAlt option) const {
     keys::Key key;
     key.name = keystroke.key;
     key.shift = keystroke.modifiers.shift;
     key.ctrl = keystroke.modifiers.control;
     key.platform = keystroke.modifiers.platform;
     key.action = action;
-    key.unshifted = unshifted;
+    key.unshifted = unshifted_of(keystroke, unshifted);
     // Alt types nothing on Linux (AltGr does, and brings its text): an Alt key
     // without text is always Alt. With text, the setting decides whether Alt
     // keeps its meaning or lets the text through.
     const bool typed = keystroke.key_char && !keystroke.key_char->empty();
-    bool as_alt =
-        keystroke.modifiers.alt &&
-        (!typed || option_is_alt(settings::store::SettingsStore::get(cx.app()).settings().option_as_alt, alt));
+    const bool as_alt = keystroke.modifiers.alt && (!typed || option_is_alt(option, alt));
     key.alt = as_alt;
     key.text = as_alt ? std::string() : keystroke.key_char.value_or(std::string());
 
-    bool app_cursor = false;
-    uint8_t kitty = 0;
-    {
-        auto term = pty_.term()->lock();
-        app_cursor = term->mode().has(vt::Mode::AppCursor);
-        kitty = term->kitty_flags();
-    }
-    auto bytes = keys::encode(key, app_cursor, keys::KittyFlags::from_bits(kitty));
-    if (!bytes) return false;
-    ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid(), described(keystroke), bytes->size());
-    input(*bytes, cx);
-    return true;
+    auto bytes = keys::encode(key, modes.app_cursor, modes.kitty);
+    if (bytes) ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid_, described(keystroke), bytes->size());
+    return bytes;
 }
 
-void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) {
-    bool had_selection = false;
-    {
-        auto term = pty_.term()->lock();
-        term->scroll_display(vt::Scroll{});
-        had_selection = term->selection().has_value();
-        term->clear_selection();
-    }
-    if (had_selection) ui::log::debug(kTarget, "terminal {}: input clears the selection", pid());
-    if (!bytes.empty()) (void)pty_.sender().input(bytes);  // a closed session drops it
-    // Typing answers what finished or failed; herdr's agents report their own states.
-    const std::size_t before = records_.size();
-    records_.remove_entries_if([](const status::Records::Entry& e) {
-        return (e.record.state == status::State::Done || e.record.state == status::State::Error) &&
-               !e.id.starts_with("herdr:");
-    });
-    if (records_.size() != before) restate(cx);
-    cx.notify();
+std::string Encoder::paste(std::string_view text, bool bracketed) const {
+    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid_, characters(text),
+                  bracketed ? ", bracketed" : "");
+    return keys::paste(text, bracketed);
 }
 
-void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& cx) {
-    bool bracketed = false;
-    {
-        auto term = pty_.term()->lock();
-        bracketed = term->mode().has(vt::Mode::BracketedPaste);
-    }
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) common::utf8::decode(text, i);
-    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid(), characters, bracketed ? ", bracketed" : "");
-    input(keys::paste(text, bracketed), cx);
-}
-
-void TerminalView::ime_paste(const std::optional<std::string>& item, ui::Context<TerminalView>& cx) {
-    // The same road as any paste: a program that asked for bracketed paste gets
-    // the text bracketed, so pasted line ends do not run as commands.
-    if (!item) return;
+std::string Encoder::commit(std::string_view text) {
     marked_.reset();
-    if (!item->empty()) paste_text(*item, cx);
-    cx.notify();
+    if (!text.empty()) ui::log::trace(kTarget, "terminal {}: typed {} bytes", pid_, text.size());
+    return std::string(text);
 }
 
-void TerminalView::commit_text(std::string_view text, ui::Context<TerminalView>& cx) {
-    marked_.reset();
-    if (!text.empty()) {
-        ui::log::trace(kTarget, "terminal {}: typed {} bytes", pid(), text.size());
-        input(text, cx);
-    }
-    cx.notify();
-}
-
-void TerminalView::mark_text(std::string_view text, ui::Context<TerminalView>& cx) {
-    ui::log::debug(kTarget, "terminal {}: composing {} bytes", pid(), text.size());
+void Encoder::compose(std::string_view text) {
+    ui::log::debug(kTarget, "terminal {}: composing {} bytes", pid_, text.size());
     if (text.empty()) {
         marked_.reset();
     } else {
         marked_ = std::string(text);
     }
-    cx.notify();
 }
 
-void TerminalView::unmark_text(ui::Context<TerminalView>& cx) {
-    ui::log::debug(kTarget, "terminal {}: composing ends", pid());
+void Encoder::end_composition() {
+    ui::log::debug(kTarget, "terminal {}: composing ends", pid_);
     marked_.reset();
-    cx.notify();
 }
-
-}  // namespace nuvoterminal::term::view
-
-namespace nuvoterminal::term::input {
-
-namespace {
 
 class Handler final : public ui::PlatformInputHandler {
 public:
@@ -189,23 +132,34 @@ public:
         : view_(std::move(view)), app_(std::move(app)) {}
 
     void replace_text_in_range(std::optional<ui::ByteRange>, std::string_view text) override {
-        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) { v.commit_text(text, cx); });
+        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            const std::string bytes = v.keyboard_.commit(text);
+            if (!bytes.empty()) v.input(bytes, cx);
+            cx.notify();
+        });
     }
     void replace_and_mark_text_in_range(std::optional<ui::ByteRange>, std::string_view text,
                                         std::optional<ui::ByteRange>) override {
-        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) { v.mark_text(text, cx); });
+        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            v.keyboard_.compose(text);
+            cx.notify();
+        });
     }
     void unmark_text() override {
-        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) { v.unmark_text(cx); });
+        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            v.keyboard_.end_composition();
+            cx.notify();
+        });
     }
     std::optional<ui::Bounds> caret_bounds() override {
         auto app = app_.lock();
         if (!app) return std::nullopt;
         auto view = view_.upgrade();
         if (!view) return std::nullopt;
-        ui::Bounds b = view->read(*app).caret_bounds();
-        ui::log::debug(view::kTarget, "terminal {}: the input method asks for the caret, {},{} {}x{}",
-                       view->read(*app).pid(), b.origin.x, b.origin.y, b.size.width, b.size.height);
+        const view::TerminalView& v = view->read(*app);
+        ui::Bounds b = v.caret_bounds_;
+        ui::log::debug(view::kTarget, "terminal {}: the input method asks for the caret, {},{} {}x{}", v.pid(),
+                       b.origin.x, b.origin.y, b.size.width, b.size.height);
         return b;
     }
 
@@ -220,8 +174,6 @@ private:
     ui::WeakEntity<view::TerminalView> view_;
     std::weak_ptr<ui::App> app_;
 };
-
-}  // namespace
 
 std::shared_ptr<ui::PlatformInputHandler> handler(ui::WeakEntity<view::TerminalView> view, ui::App& app) {
     return std::make_shared<Handler>(std::move(view), app.weak_from_this());

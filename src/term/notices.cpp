@@ -1,22 +1,19 @@
-// A session's notices to the system: posting with its two hold-backs, presses,
-// expiry, and restating the state the session's row shows.
+// A session's status and notices: posting with its two hold-backs, presses,
+// expiry, closing on the program's request, and restating the state the
+// session's row shows.
 #include "src/term/notices.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
 #include "src/sessions/text.h"
 #include "src/settings/settings.h"
-#include "src/term/view.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 #include "ui/desktop/notifications.h"
 
-namespace nuvoterminal::term {
-
-namespace notices {
+namespace nuvoterminal::term::notices {
 
 std::string identifier(uint32_t pid, const notify::Notice* notice, uint64_t count) {
     if (!notice) return fmt::format("{}", pid);
@@ -54,119 +51,112 @@ void dismiss(ui::App& app, const std::string& id) {
 
 std::string quoted(std::string_view text) { return settings::quote(text); }
 
-}  // namespace notices
-
-namespace view {
-
-namespace {
-
-constexpr const char* kReports = notices::kTarget;
-
-// Waits out a notice's expiry time; the view may be gone by then, and the
-// notice still leaves the desktop.
-ui::Task<void> expire(ui::WeakEntity<TerminalView> self, std::string id, uint64_t count, uint32_t ms, ui::AsyncApp cx) {
-    co_await cx.timer(std::chrono::milliseconds(ms));
-    auto alive = self.update(cx, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.expired(id, count, c); });
-    if (alive) co_return;
-    ui::log::info(kReports, "app: notification {} expires after its session", id);
-    (void)cx.update([&](ui::App& app) { notices::dismiss(app, id); });
-}
-
-}  // namespace
-
-void TerminalView::post(std::string body, const notify::Notice* notice, ui::Context<TerminalView>& cx) {
-    if (shown_ && window_active_) {
-        ui::log::debug(kReports, "terminal {}: in view, so it posts no {}", pid(), notices::quoted(body));
+void Presenter::post(std::string body, const notify::Notice* notice, const Scene& scene, Outlet& out) {
+    if (scene.in_view) {
+        ui::log::debug(kTarget, "terminal {}: in view, so it posts no {}", pid_, notices::quoted(body));
         return;
     }
-    const auto now = cx.clock().now();
-    if (notices_.last && now - *notices_.last < notices::Notices::kQuiet) {
-        ui::log::info(kReports, "terminal {}: posted within 3 s, so it posts no {}", pid(), notices::quoted(body));
+    if (last_ && scene.now - *last_ < kQuiet) {
+        ui::log::info(kTarget, "terminal {}: posted within 3 s, so it posts no {}", pid_, notices::quoted(body));
         return;
     }
-    notices_.last = now;
-    ++notices_.count;
-    std::string id = notices::identifier(pid(), notice, notices_.count);
+    last_ = scene.now;
+    ++count_;
+    std::string id = identifier(pid_, notice, count_);
 
-    auto& posted = notices_.posted;
-    std::erase_if(posted, [&](const notices::Posted& p) { return p.id == id; });
-    if (posted.size() >= notices::Notices::kMax) {
-        ui::log::debug(kReports, "pty {}: notification {} goes from the {} kept", pid(), posted.front().id,
-                       notices::Notices::kMax);
-        posted.erase(posted.begin());
+    std::erase_if(posted_, [&](const Posted& p) { return p.id == id; });
+    if (posted_.size() >= kMax) {
+        ui::log::debug(kTarget, "pty {}: notification {} goes from the {} kept", pid_, posted_.front().id, kMax);
+        posted_.erase(posted_.begin());
     }
-    posted.push_back(notices::Posted{
+    posted_.push_back(Posted{
         .program_id = notice ? notice->id : std::nullopt,
         .id = id,
-        .count = notices_.count,
+        .count = count_,
         .focus = notice ? notice->focus : true,
         .report = notice ? notice->report : false,
     });
 
-    std::string title = sessions::plain(title_.empty() ? std::string_view("NUVOTerminal") : std::string_view(title_));
-    ui::log::info(kReports, "terminal {}: posts {}: {}, {}", pid(), id, notices::quoted(title), notices::quoted(body));
-    notices::show(cx.app(), id, title, body);
+    std::string title = sessions::plain(scene.title.empty() ? std::string_view("NUVOTerminal") : scene.title);
+    ui::log::info(kTarget, "terminal {}: posts {}: {}, {}", pid_, id, notices::quoted(title), notices::quoted(body));
+    out.show(id, title, body);
 
-    if (notice && notice->close) (void)pty_.sender().input(notify::close_reply(notice->id));
-    if (notice && notice->expire) {
-        cx.spawn([id, count = notices_.count, ms = *notice->expire](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
-              return expire(std::move(s), id, count, ms, std::move(acx));
-          }).detach();
-    }
+    if (notice && notice->close) out.write(notify::close_reply(notice->id));
+    if (notice && notice->expire) out.expire_later(id, count_, std::chrono::milliseconds(*notice->expire));
 }
 
-notices::Pressed TerminalView::pressed(std::string_view id) {
-    auto& posted = notices_.posted;
-    auto found = std::find_if(posted.begin(), posted.end(), [&](const notices::Posted& p) { return p.id == id; });
-    if (found != posted.end()) {
-        notices::Posted entry = std::move(*found);
-        posted.erase(found);
-        ui::log::info(kReports, "terminal {}: notification {} pressed", pid(), id);
-        if (entry.report) (void)pty_.sender().input(notify::pressed_reply(entry.program_id.value_or("0")));
-        return entry.focus ? notices::Pressed::Front : notices::Pressed::Handled;
+Pressed Presenter::pressed(std::string_view id, Outlet& out) {
+    auto found = std::find_if(posted_.begin(), posted_.end(), [&](const Posted& p) { return p.id == id; });
+    if (found != posted_.end()) {
+        Posted entry = std::move(*found);
+        posted_.erase(found);
+        ui::log::info(kTarget, "terminal {}: notification {} pressed", pid_, id);
+        if (entry.report) out.write(notify::pressed_reply(entry.program_id.value_or("0")));
+        return entry.focus ? Pressed::Front : Pressed::Handled;
     }
-    if (notices::names_session(id, pid())) {
-        ui::log::info(kReports, "terminal {}: notification {} pressed, its record gone, so it tells no program", pid(),
+    if (names_session(id, pid_)) {
+        ui::log::info(kTarget, "terminal {}: notification {} pressed, its record gone, so it tells no program", pid_,
                       id);
-        return notices::Pressed::Front;
+        return Pressed::Front;
     }
-    return notices::Pressed::Elsewhere;
+    return Pressed::Elsewhere;
 }
 
-void TerminalView::expired(const std::string& id, uint64_t count, ui::Context<TerminalView>& cx) {
-    auto& posted = notices_.posted;
+void Presenter::expired(const std::string& id, uint64_t count, Outlet& out) {
     // Posted again under the same identifier since: that notice has its own expiry.
-    if (std::any_of(posted.begin(), posted.end(),
-                    [&](const notices::Posted& p) { return p.id == id && p.count > count; })) {
+    if (std::any_of(posted_.begin(), posted_.end(), [&](const Posted& p) { return p.id == id && p.count > count; })) {
         return;
     }
-    auto found = std::find_if(posted.begin(), posted.end(),
-                              [&](const notices::Posted& p) { return p.id == id && p.count == count; });
-    if (found != posted.end()) {
-        posted.erase(found);
-        ui::log::info(kReports, "terminal {}: notification {} expires", pid(), id);
+    auto found =
+        std::find_if(posted_.begin(), posted_.end(), [&](const Posted& p) { return p.id == id && p.count == count; });
+    if (found != posted_.end()) {
+        posted_.erase(found);
+        ui::log::info(kTarget, "terminal {}: notification {} expires", pid_, id);
     }
-    notices::dismiss(cx.app(), id);
+    out.dismiss(id);
 }
 
-void TerminalView::restate(ui::Context<TerminalView>& cx) {
-    auto state_of = [](const status::Records::Entry* e) {
-        return e ? std::optional<status::State>(e->record.state) : std::nullopt;
-    };
-    const std::optional<status::State> state = state_of(records_.shown());
-    if (state == records_.last_shown) return;
-    records_.last_shown = state;
-    ui::log::info(kReports, "terminal {}: its row shows {}", pid(), state ? status::word(*state) : "nothing");
-    cx.emit(TerminalEvent{events::Status{state}});
+void Presenter::close(std::string_view program_id, Outlet& out) {
+    const std::string id = fmt::format("{}:{}", pid_, program_id);
+    auto found = std::find_if(posted_.begin(), posted_.end(), [&](const Posted& p) { return p.id == id; });
+    if (found == posted_.end()) return;
+    posted_.erase(found);
+    ui::log::info(kTarget, "terminal {}: closes notification {}", pid_, id);
+    out.dismiss(id);
+}
 
+std::vector<std::string> Presenter::alive() const {
+    std::vector<std::string> ids;
+    for (const auto& p : posted_) {
+        if (p.program_id) ids.push_back(*p.program_id);
+    }
+    return ids;
+}
+
+void Presenter::restate(const Scene& scene, Outlet& out) {
     const status::Records::Entry* shown = records_.shown();
-    if (!shown) return;
-    using status::State;
-    if (shown->record.state == State::Done || shown->record.state == State::Blocked ||
-        shown->record.state == State::Error) {
-        post(sessions::line(records_, shown->id, shown->record), nullptr, cx);
+    const std::optional<status::State> state = shown ? std::optional(shown->record.state) : std::nullopt;
+    if (state == row_state_) return;
+    row_state_ = state;
+    ui::log::info(kTarget, "terminal {}: its row shows {}", pid_, state ? status::word(*state) : "nothing");
+    out.restated(state);
+    if (!state) return;
+    switch (*state) {
+        case status::State::Done:
+        case status::State::Blocked:
+        case status::State::Error: post(sessions::line(records_, shown->id, shown->record), nullptr, scene, out); break;
+        case status::State::Idle:
+        case status::State::Working: break;
     }
 }
 
-}  // namespace view
-}  // namespace nuvoterminal::term
+void Presenter::answered(const Scene& scene, Outlet& out) {
+    const std::size_t before = records_.size();
+    records_.remove_entries_if([](const status::Records::Entry& e) {
+        return (e.record.state == status::State::Done || e.record.state == status::State::Error) &&
+               !e.id.starts_with("herdr:");
+    });
+    if (records_.size() != before) restate(scene, out);
+}
+
+}  // namespace nuvoterminal::term::notices

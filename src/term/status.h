@@ -107,9 +107,6 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
-    // The state the session's row last showed; read and written by the view's restating only.
-    std::optional<State> last_shown;
-
 private:
     std::vector<Entry> entries_;
     uint64_t counter_ = 0;

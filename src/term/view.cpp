@@ -1,41 +1,38 @@
+// The view's own work: it is built around a started session and composes its
+// parts, fits the grid, follows focus, and applies the pump's batches.
 #include "src/term/view.h"
 
-#include <chrono>
-
+#include "common/utf8.h"
+#include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/frame.h"
+#include "src/term/view_host.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
+#include "ui/backend/platform_window.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {
 
 namespace {
 
-constexpr auto kBlinkInterval = std::chrono::milliseconds(600);
-
-ui::Task<void> blink_loop(ui::WeakEntity<TerminalView> self, ui::AsyncApp cx) {
+ui::Task<void> blink_loop(ui::WeakEntity<TerminalView> self, ui::AsyncApp cx,
+                          std::function<void(TerminalView&, ui::Context<TerminalView>&)> tick) {
     for (;;) {
-        co_await cx.timer(kBlinkInterval);
-        auto alive = self.update(cx, [](TerminalView& v, ui::Context<TerminalView>& c) { v.blink_tick(c); });
-        if (!alive) co_return;
-    }
-}
-
-// Drains the session's channel in batches: whatever queued while the UI thread
-// was busy is applied in one update with one re-render.
-ui::Task<void> pump_loop(ui::Receiver<pty::PtyEvent> events, ui::WeakEntity<TerminalView> self, ui::AsyncApp cx) {
-    while (auto first = co_await events.recv()) {
-        std::vector<pty::PtyEvent> batch;
-        batch.push_back(std::move(*first));
-        while (auto more = events.try_recv()) batch.push_back(std::move(*more));
-        auto alive =
-            self.update(cx, [&batch](TerminalView& v, ui::Context<TerminalView>& c) { v.apply(std::move(batch), c); });
-        if (!alive) co_return;
+        co_await cx.timer(caret::kBlinkInterval);
+        if (!self.update(cx, tick)) co_return;
     }
 }
 
 }  // namespace
+
+TerminalView::TerminalView(pty::Pty pty, ui::FocusHandle focus)
+    : pty_(std::move(pty)),
+      focus_(std::move(focus)),
+      pump_(pty_.pid()),
+      notices_(pty_.pid()),
+      keyboard_(pty_.pid()),
+      find_(pty_.term(), pty_.pid()) {}
 
 TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events, ui::Window& window,
                                 ui::Context<TerminalView>& cx) {
@@ -59,10 +56,17 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
     // re-renders on activation), which calls refocus when the state differs.
 
     view.pump_task_ = cx.spawn([events = std::move(events)](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) mutable {
-        return pump_loop(std::move(events), std::move(s), std::move(acx));
+        auto apply = [s, acx](std::vector<pty::PtyEvent> batch) mutable {
+            return bool(s.update(
+                acx, [&batch](TerminalView& v, ui::Context<TerminalView>& c) { v.apply(std::move(batch), c); }));
+        };
+        return pump::drain(std::move(events), std::move(apply));
     });
-    view.blink_task_ = cx.spawn(
-        [](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) { return blink_loop(std::move(s), std::move(acx)); });
+    view.blink_task_ = cx.spawn([](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
+        return blink_loop(std::move(s), std::move(acx), [](TerminalView& v, ui::Context<TerminalView>& c) {
+            if (v.caret_.tick()) c.notify();
+        });
+    });
 
     view.settings_observer_ =
         cx.template observe_global<settings::store::SettingsStore>([](TerminalView& v, ui::Context<TerminalView>& c) {
@@ -71,32 +75,35 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
                 auto term = v.pty_.term()->lock();
                 term->set_options(frame::emulator_options(settings));
             }
-            v.search(false, c);
+            v.find_.refresh(c.app());
             c.notify();
         });
     return view;
 }
 
-bool TerminalView::fit(std::size_t columns, std::size_t rows) {
+bool TerminalView::fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx) {
     vt::WindowSize size = pty::fit(columns, rows, cell_width_, cell_height_);
     if (size.columns == columns_ && size.lines == rows_) return false;
     columns_ = size.columns;
     rows_ = size.lines;
     pty_.resize(columns_, rows_, cell_width_, cell_height_);
     ui::log::debug(kTarget, "terminal {}: {} by {}", pid(), columns_, rows_);
+    find_.refresh(cx.app());
     return true;
 }
 
-bool TerminalView::fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx) {
-    if (!fit(columns, rows)) return false;
-    search(false, cx);
-    return true;
+void TerminalView::painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret) {
+    pointer_.painted(origin, cell);
+    if (caret && !(*caret == caret_bounds_)) {
+        ui::log::trace("nuvoterminal::term::paint", "terminal {}: the caret moves to {},{} {}x{}", pid(),
+                       caret->origin.x, caret->origin.y, caret->size.width, caret->size.height);
+        caret_bounds_ = *caret;
+    }
 }
 
 void TerminalView::refocus(ui::Window& window, ui::Context<TerminalView>& cx) {
     window_active_ = window.is_active();
-    bool focused = focus_.is_focused(window);
-    bool state = focused && window_active_;
+    const bool state = focus_.is_focused(window) && window_active_;
     if (state == focus_reported_) {
         cx.notify();
         return;
@@ -112,20 +119,38 @@ void TerminalView::refocus(ui::Window& window, ui::Context<TerminalView>& cx) {
     cx.notify();
 }
 
-void TerminalView::blink_tick(ui::Context<TerminalView>& cx) {
-    if (!blinking_) return;
-    caret_on_ = !caret_on_;
+void TerminalView::set_shown(bool shown) {
+    if (!shown) pointer_.let_go();
+    shown_ = shown;
+}
+
+notices::Pressed TerminalView::pressed(std::string_view id, ui::Context<TerminalView>& cx) {
+    Host host(*this, cx);
+    return notices_.pressed(id, host);
+}
+
+void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx) {
+    Host host(*this, cx);
+    // However many wake-ups the batch held, the caret shows and the matches follow the grid once.
+    if (pump_.apply(std::move(batch), host)) {
+        caret_.show();
+        find_.refresh(cx.app());
+    }
     cx.notify();
 }
 
-void TerminalView::painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret) {
-    grid_origin_ = origin;
-    grid_cell_ = cell;
-    if (caret && !(*caret == caret_bounds_)) {
-        ui::log::trace("nuvoterminal::term::paint", "terminal {}: the caret moves to {},{} {}x{}", pid(),
-                       caret->origin.x, caret->origin.y, caret->size.width, caret->size.height);
-        caret_bounds_ = *caret;
-    }
+notices::Scene TerminalView::scene(ui::Context<TerminalView>& cx) const {
+    return notices::Scene{.now = cx.clock().now(), .in_view = shown_ && window_active_, .title = pump_.program().title};
+}
+
+void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
+    auto* platform = app::window_platform(cx.app());
+    if (!platform) return;
+    platform->write_to_clipboard(std::string(text));
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++characters) common::utf8::decode(text, i);
+    ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), characters,
+                  primary ? ", no primary here" : "");
 }
 
 }  // namespace nuvoterminal::term::view

@@ -30,8 +30,6 @@ namespace nuvoterminal::term::view {
 
 namespace {
 
-constexpr const char* kPointer = "nuvoterminal::term::pointer";
-
 uint16_t cell_px(float v) {
     float r = std::round(v);
     if (r < 0) return 0;
@@ -87,22 +85,11 @@ std::optional<std::pair<vt::Point, vt::Point>> everything(const vt::Term& term) 
 
 }  // namespace
 
-void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
-    auto* platform = app::window_platform(cx.app());
-    if (!platform) return;
-    platform->write_to_clipboard(std::string(text));
-    ui::log::info(kPointer, "terminal {}: copied {} characters{}", pid(), characters(text),
-                  primary ? ", no primary here" : "");
-}
-
-namespace {}  // namespace
-
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     themes::Scheme scheme = themes::active(settings, themes::chrome::window_appearance(cx.app()), cx.app());
 
-    std::optional<ui::Hsla> warning;
-    if (find_) warning = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette.warning;
+    const ui::Hsla warning = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette.warning;
 
     ink::Ink ink;
     frame::Frame snapshot;
@@ -110,12 +97,9 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     {
         auto term = pty_.term()->lock();
         ink = ink::Ink::make(scheme, term->colors());
-        std::vector<frame::Highlight> highlights;
-        if (find_) {
-            const auto offset = static_cast<int32_t>(term->display_offset());
-            const auto lines = static_cast<int32_t>(term->screen_lines());
-            highlights = find::highlights(*find_, vt::Line{-offset}, vt::Line{lines - offset - 1}, *warning);
-        }
+        const auto offset = static_cast<int32_t>(term->display_offset());
+        const auto lines = static_cast<int32_t>(term->screen_lines());
+        auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);
         snapshot = frame::frame(*term, ink, highlights);
         cursor_blinks = term->cursor_style().blinking;
     }
@@ -128,23 +112,15 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         });
     }
 
-    bool active = false;
-    if (focus_.is_focused(window)) {
-        active = window.is_active();
-        blinking_ = cursor_blinks && active;
-        if (!blinking_) caret_on_ = true;
-    } else {
-        blinking_ = false;
-        caret_on_ = true;
-    }
+    const caret::Drawn drawn = caret_.draw(focus_.is_focused(window), window.is_active(), cursor_blinks);
     std::optional<paint::Cursor> cursor;
-    if (snapshot.cursor_text && (!active || caret_on_)) {
+    if (snapshot.cursor_text && drawn != caret::Drawn::Off) {
         cursor = paint::Cursor{.text = snapshot.cursor_text,
                                .style = snapshot.cursor_style,
                                .row = snapshot.cursor_row,
                                .column = snapshot.cursor_column,
                                .wide = snapshot.cursor_wide,
-                               .shape = active ? snapshot.cursor_shape : uint8_t{3}};
+                               .shape = drawn == caret::Drawn::Hollow ? uint8_t{3} : snapshot.cursor_shape};
     }
 
     float font_size = fonts::size(settings.font_size, 0.0f);
@@ -155,7 +131,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         if (look) {
             cell_width_ = cell_px(look->cell_width);
             cell_height_ = cell_px(look->line_height);
-            child = paint::grid(cx.entity(), std::move(snapshot), std::move(cursor), marked_, *look);
+            child = paint::grid(cx.entity(), std::move(snapshot), std::move(cursor), keyboard_.composing(), *look);
         } else {
             ui::log::error(kTarget, "terminal {}: {}", pid(), look.error().alternate());
             ui::Div message = ui::div();
@@ -179,53 +155,22 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.key_up(e, w, c); });
         })
         .on_action<text::Copy>([self](const text::Copy&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                std::optional<std::string> text;
-                {
-                    auto term = v.pty_.term()->lock();
-                    text = selected(*term);
-                }
-                if (!text) {
-                    ui::log::debug(kPointer, "terminal {}: nothing selected to copy", v.pid());
-                    return;
-                }
-                v.copy_text(*text, false, c);
-            });
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.copy_selection(c); });
         })
         .on_action<text::Paste>([self](const text::Paste&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                auto* platform = app::window_platform(c.app());
-                std::optional<std::string> clip = platform ? platform->read_from_clipboard() : std::nullopt;
-                if (!clip || clip->empty()) {
-                    ui::log::debug(kPointer, "terminal {}: no text to paste", v.pid());
-                    return;
-                }
-                v.paste_text(*clip, c);
-            });
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.paste_clipboard(c); });
         })
         .on_action<text::SelectAll>([self](const text::SelectAll&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                std::optional<std::string> text;
-                {
-                    auto term = v.pty_.term()->lock();
-                    auto range = everything(*term);
-                    if (!range) {
-                        ui::log::debug(kPointer, "terminal {}: nothing to select", v.pid());
-                        return;
-                    }
-                    term->start_selection(vt::SelectionType::Simple, range->first, vt::Side::Left);
-                    term->update_selection(range->second, vt::Side::Right);
-                    text = selected(*term);
-                }
-                ui::log::debug(kPointer, "terminal {}: all {} characters selected", v.pid(),
-                               text ? characters(*text) : 0);
-                const auto& current = settings::store::SettingsStore::get(c.app()).settings();
-                if (text && current.copy_on_select) v.copy_text(*text, true, c);
-                c.notify();
-            });
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.select_all(c); });
         })
         .on_action<Find>([self](const Find&, ui::Window& w, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.open_find(w, c); });
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                auto back = v.focus_;
+                v.find_.open(w, c.app(), std::move(back), [weak = c.weak_entity()](ui::App& a) {
+                    (void)weak.update(a, [](TerminalView&, ui::Context<TerminalView>& vc) { vc.notify(); });
+                });
+                c.notify();
+            });
         })
         .on_action<PreviousPrompt>([self](const PreviousPrompt&, ui::Window&, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(true, c); });
@@ -244,7 +189,10 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     element.child(std::move(child));
     ui::Div wrapper = ui::div();
     wrapper.relative().size_full().child(ui::AnyElement(std::move(element)));
-    if (find_) wrapper.child(find_box(window, cx));
+    if (auto box =
+            find_.box(ui::ElementId(ui::ElementId("find"), ui::ElementId(cx.entity_id().value)), window, cx.app())) {
+        wrapper.child(std::move(*box));
+    }
     return ui::AnyElement(std::move(wrapper));
 }
 
@@ -258,37 +206,46 @@ void TerminalView::prompt_jump(bool up, ui::Context<TerminalView>& cx) {
     if (moved) cx.notify();
 }
 
-ui::AnyElement TerminalView::find_box(ui::Window& window, ui::Context<TerminalView>& cx) {
-    namespace kit = nuvo_component::editor::find;
-    auto self = cx.weak_entity();
-    auto widget = kit::FindWidget::make(ui::ElementId(ui::ElementId("find"), ui::ElementId(cx.entity_id().value)),
-                                        find_->input, find_->current, find_->found.size())
-                      .options(find_->options);
-    if (find_->error) widget = std::move(widget).note(std::make_shared<const std::string>(*find_->error));
-    widget =
-        std::move(widget)
-            .on_options([self](kit::FindOptions options, ui::Window&, ui::App& app) {
-                (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-                    if (!v.find_) return;
-                    v.find_->options = options;
-                    v.search(true, c);
-                });
-            })
-            .on_step([self](bool next, ui::Window&, ui::App& app) {
-                (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.step_find(next, c); });
-            })
-            .on_close([self](ui::Window& w, ui::App& app) {
-                (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.close_find(w, c); });
-            });
-    ui::Div keys = ui::div();
-    keys.key_context("TerminalFind")
-        .on_action<FindNewer>([self](const FindNewer&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.step_find(true, c); });
-        })
-        .child(std::move(widget).render(window, cx.app()));
-    ui::Div box = ui::div();
-    box.absolute().top(ui::rems(0.5f)).right(ui::rems(1)).child(ui::AnyElement(std::move(keys)));
-    return ui::AnyElement(std::move(box));
+void TerminalView::copy_selection(ui::Context<TerminalView>& cx) {
+    std::optional<std::string> text;
+    {
+        auto term = pty_.term()->lock();
+        text = selected(*term);
+    }
+    if (!text) {
+        ui::log::debug(pointer::kTarget, "terminal {}: nothing selected to copy", pid());
+        return;
+    }
+    copy_text(*text, false, cx);
+}
+
+void TerminalView::paste_clipboard(ui::Context<TerminalView>& cx) {
+    auto* platform = app::window_platform(cx.app());
+    std::optional<std::string> clip = platform ? platform->read_from_clipboard() : std::nullopt;
+    if (!clip || clip->empty()) {
+        ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
+        return;
+    }
+    paste_text(*clip, cx);
+}
+
+void TerminalView::select_all(ui::Context<TerminalView>& cx) {
+    std::optional<std::string> text;
+    {
+        auto term = pty_.term()->lock();
+        auto range = everything(*term);
+        if (!range) {
+            ui::log::debug(pointer::kTarget, "terminal {}: nothing to select", pid());
+            return;
+        }
+        term->start_selection(vt::SelectionType::Simple, range->first, vt::Side::Left);
+        term->update_selection(range->second, vt::Side::Right);
+        text = selected(*term);
+    }
+    ui::log::debug(pointer::kTarget, "terminal {}: all {} characters selected", pid(), text ? characters(*text) : 0);
+    const auto& current = settings::store::SettingsStore::get(cx.app()).settings();
+    if (text && current.copy_on_select) copy_text(*text, true, cx);
+    cx.notify();
 }
 
 }  // namespace nuvoterminal::term::view

@@ -88,7 +88,7 @@ bool Workspace::pressed(std::string_view id, ui::Window& window, ui::Context<Wor
     using term::notices::Pressed;
     for (std::size_t place = 0; place < sessions_.size(); ++place) {
         Pressed outcome = sessions_[place].view.update(
-            cx.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>&) { return v.pressed(id); });
+            cx.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& vcx) { return v.pressed(id, vcx); });
         if (outcome == Pressed::Elsewhere) continue;
         if (outcome == Pressed::Front) {
             if (auto* pw = window.platform_window()) pw->activate();

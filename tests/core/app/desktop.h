@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 #include "src/settings/store.h"
 #include "src/term/frame.h"
 #include "src/term/pty.h"
+#include "src/term/shell.h"
 #include "src/workspace.h"
 #include "ui/app/window.h"
 #include "ui/backend/headless/headless_window.h"
@@ -140,6 +145,7 @@ public:
             term::pty::spawn(launch, 80, 24, 8, 16,
                              term::frame::emulator_options(settings::store::SettingsStore::get(app()).settings()));
         EXPECT_TRUE(spawned);
+        terms_.emplace_back(spawned->pty.pid(), spawned->pty.term());
         auto ws = workspace(*window);
         ws.update(app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
             w.add(std::move(*spawned), launch, *window, cx);
@@ -156,9 +162,43 @@ public:
         return view;
     }
 
+    // Replaces the window's sessions by one running the settings' shell the way
+    // the workspace starts it (in the home folder, with shell integration),
+    // shown and focused.
+    ui::Entity<term::TerminalView> only_shell() {
+        auto window = main_window();
+        const auto& settings = settings::store::SettingsStore::get(app()).settings();
+        const auto* integration = app().try_global<term::shell::ShellIntegration>();
+        auto launch = term::shell::launch(settings.shell, home_.string(),
+                                          integration ? integration->folder : std::filesystem::path());
+        EXPECT_TRUE(launch);
+        auto spawned = term::pty::spawn(*launch, 80, 24, 8, 16, term::frame::emulator_options(settings));
+        EXPECT_TRUE(spawned);
+        terms_.emplace_back(spawned->pty.pid(), spawned->pty.term());
+        auto ws = workspace(*window);
+        ws.update(app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.add(std::move(*spawned), *launch, *window, cx);
+            w.select(w.sessions().size() - 1, *window, cx);
+            while (w.sessions().size() > 1) w.close(0, *window, cx);
+        });
+        t_.run_until_parked();
+        return ws.read(app()).sessions().back().view;
+    }
+
+    // The emulator of a session this desktop started, as the program left it.
+    term::pty::SharedTerm term(const ui::Entity<term::TerminalView>& view) {
+        const uint32_t pid = view.read(app()).pid();
+        for (const auto& [p, t] : terms_) {
+            if (p == pid) return t;
+        }
+        // A test asking for a session it did not start is a broken test.
+        std::fprintf(stderr, "no session of pid %u was started by the test\n", pid);
+        std::abort();
+    }
+
     // The screen's text, lines joined by line feeds.
     std::string screen(const ui::Entity<term::TerminalView>& view) {
-        auto term = view.read(app()).pty().term()->lock();
+        auto term = this->term(view)->lock();
         vt::Point start{vt::Line{0}, vt::Column{0}};
         vt::Point end{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1}, vt::Column{term->columns() - 1}};
         return term->text_between(start, end, false);
@@ -180,6 +220,7 @@ private:
     ScopedEnv config_env_;
     ui::headless::TestApp t_;
     ui::headless::HeadlessWindowPlatform platform_;
+    std::vector<std::pair<uint32_t, term::pty::SharedTerm>> terms_;
 };
 
 }  // namespace nuvoterminal::testing

@@ -141,11 +141,11 @@ protected:
         pw_ = d_->headless(*window_);
         ASSERT_NE(pw_, nullptr);
         pw_->simulate_active(true);
-        view_ = d_->workspace(*window_).read(d_->app()).sessions().front().view;
+        view_ = d_->only_shell();
         // The grid is fitted at the first frame; the prompt ends with the cursor past column 0.
-        ASSERT_TRUE(d_->run_until([&] { return view_->read(d_->app()).columns() != 80; }));
+        ASSERT_TRUE(d_->run_until([&] { return columns() != 80; }));
         ASSERT_TRUE(d_->run_until([&] {
-            auto term = view_->read(d_->app()).pty().term()->lock();
+            auto term = d_->term(*view_)->lock();
             return term->cursor().column.value > 0;
         })) << d_->screen(*view_);
     }
@@ -164,13 +164,14 @@ protected:
             if (before.first == after.first && before.second == after.second) {
                 Shot s;
                 s.image = *frame;
-                auto caret = view_->read(d_->app()).caret_bounds();
+                // The caret's cell, as the input method is told it.
+                auto caret = pw_->input_handler()->caret_bounds().value_or(ui::Bounds{});
                 s.at.cell_width = caret.size.width;
                 s.at.line_height = caret.size.height;
                 s.at.x = caret.origin.x - s.at.cell_width * float(after.second.column.value);
                 s.at.y = caret.origin.y - s.at.line_height * float(after.second.line.value);
                 s.lines = after.first;
-                s.columns = view_->read(d_->app()).columns();
+                s.columns = columns();
                 if (const char* dir = std::getenv("NUVO_PNG_DIR")) {
                     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
                     std::string name = fmt::format("{}.{}", test->test_suite_name(), test->name());
@@ -212,9 +213,12 @@ protected:
     ui::headless::HeadlessWindow* pw_ = nullptr;
     std::optional<ui::Entity<term::TerminalView>> view_;
 
+    std::size_t columns() { return d_->term(*view_)->lock()->columns(); }
+    std::size_t rows() { return d_->term(*view_)->lock()->screen_lines(); }
+
     // Each screen line's text on its own (a wrapped line stays two), and the cursor.
     std::pair<std::vector<std::string>, vt::Point> state() {
-        auto term = view_->read(d_->app()).pty().term()->lock();
+        auto term = d_->term(*view_)->lock();
         std::vector<std::string> lines;
         for (uint32_t l = 0; l < term->screen_lines(); ++l) {
             vt::Point start{vt::Line{int32_t(l)}, vt::Column{0}},
@@ -256,11 +260,11 @@ TEST_P(WholeWindow, AResizedWindowTellsTheShellItsSize) {
     const ui::Size sizes[] = {{640, 420}, {1100, 700}};
     for (auto size : sizes) {
         SCOPED_TRACE(fmt::format("{} by {}", size.width, size.height));
-        std::size_t before = view_->read(d_->app()).columns();
+        std::size_t before = columns();
         pw_->simulate_resize(size);
-        ASSERT_TRUE(d_->run_until([&] { return view_->read(d_->app()).columns() != before; }));
+        ASSERT_TRUE(d_->run_until([&] { return columns() != before; }));
         type_keys(*pw_, "stty size\n");
-        std::string want = fmt::format("{} {}", view_->read(d_->app()).rows(), view_->read(d_->app()).columns());
+        std::string want = fmt::format("{} {}", rows(), columns());
         ASSERT_TRUE(printed(want)) << d_->screen(*view_);
         auto s = shot();
         if (!s) continue;
@@ -305,7 +309,7 @@ TEST_F(Painted, SgrColoursFillTheCellsTheGridGivesThem) {
     const Rgb8 orange{250, 160, 0}, foreground = rgb8(theme_foreground());
     {
         // The grid holds what the program wrote.
-        auto term = view_->read(d_->app()).pty().term()->lock();
+        auto term = d_->term(*view_)->lock();
         auto cell = [&](uint32_t c) { return term->cell(vt::Point{vt::Line{int32_t(*row)}, vt::Column{c}}); };
         EXPECT_EQ(cell(1).fg, vt::Color(vt::NamedColor::Red));
         EXPECT_EQ(cell(4).fg, vt::Color(vt::NamedColor::Green));
@@ -350,7 +354,7 @@ TEST_F(Painted, WideCharactersSpanTheirTwoCells) {
     auto row = s->line_starting("A\u4E2D");
     ASSERT_TRUE(row);
     {
-        auto term = view_->read(d_->app()).pty().term()->lock();
+        auto term = d_->term(*view_)->lock();
         auto cell = [&](uint32_t c) { return term->cell(vt::Point{vt::Line{int32_t(*row)}, vt::Column{c}}); };
         EXPECT_EQ(cell(1).ch, U'\u4E2D');
         EXPECT_TRUE(cell(1).has(vt::flags::WideChar));

@@ -259,7 +259,7 @@ TEST_F(Sessions, APlaceKeyPastTheLastSessionGoesToTheProgram) {
     // The program asks for keys it could not otherwise tell apart, so cmd-4 has bytes to send.
     auto third = d.add_session("/bin/sh", {"-c", "printf '\\033[>1u'; exec cat"});
     select(2);
-    ASSERT_TRUE(d.run_until([&] { return third.read(d.app()).pty().term()->lock()->kitty_flags() == 1; }));
+    ASSERT_TRUE(d.run_until([&] { return d.term(third)->lock()->kitty_flags() == 1; }));
     EXPECT_TRUE(press("cmd-4"));
     EXPECT_TRUE(d.run_until([&] { return d.screen(third).find("[52;9u") != std::string::npos; })) << d.screen(third);
     EXPECT_EQ(ws.read(d.app()).shown(), 2u);

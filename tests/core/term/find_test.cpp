@@ -165,12 +165,12 @@ TEST(FindFollow, ClearedScrollbackCountsNoShiftAndNothingFoundIsNone) {
 }
 
 TEST(FindHighlights, OnlyMatchesInViewAreHighlightedTheCurrentStronger) {
-    find::Finder finder;
+    Found found;
     // 10000 one-cell matches, one per line, from line -9997 down to line 2.
-    for (int32_t l = -9997; l <= 2; ++l) finder.found.points.push_back({at(l, 0), at(l, 0)});
-    finder.current = 9998;  // line 1
+    for (int32_t l = -9997; l <= 2; ++l) found.points.push_back({at(l, 0), at(l, 0)});
+    const std::optional<std::size_t> current = 9998;  // line 1
     ui::Hsla warning{0.1f, 0.8f, 0.5f, 1.0f};
-    auto shown = find::highlights(finder, vt::Line{0}, vt::Line{2}, warning);
+    auto shown = find::highlights(found, current, vt::Line{0}, vt::Line{2}, warning);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].start, at(0, 0));
     EXPECT_EQ(shown[2].start, at(2, 0));
@@ -179,8 +179,8 @@ TEST(FindHighlights, OnlyMatchesInViewAreHighlightedTheCurrentStronger) {
     EXPECT_FLOAT_EQ(shown[2].color.a, 0.25f);
 
     // A match that starts above the view but ends in it still shows.
-    finder.found.points = {{at(-3, 5), at(-1, 2)}, {at(-1, 4), at(0, 1)}, {at(5, 0), at(5, 1)}};
-    shown = find::highlights(finder, vt::Line{0}, vt::Line{2}, warning);
+    found.points = {{at(-3, 5), at(-1, 2)}, {at(-1, 4), at(0, 1)}, {at(5, 0), at(5, 1)}};
+    shown = find::highlights(found, current, vt::Line{0}, vt::Line{2}, warning);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].start, at(-1, 4));
 }

@@ -62,6 +62,26 @@ TEST(Ink, CubeGreyRampNamedAndTable) {
     EXPECT_TRUE(same(set.named(263), scheme.palette[4].with_alpha(0.66f)));
 }
 
+TEST(Ink, AColourQueryAnswersWithTheColourItNames) {
+    const auto scheme = test_scheme();
+    vt::ColorTable table;
+    table.set(256, vt::Rgb{0x12, 0x34, 0x56});  // the program's own foreground
+    table.set(255, vt::Rgb{1, 1, 1});
+    const auto ink = ink::Ink::make(scheme, table);
+    struct Case {
+        std::size_t index;
+        ui::Hsla want;
+    };
+    const Case cases[] = {
+        {256, hex_rgb(0x123456)}, {257, scheme.background}, {258, scheme.cursor},
+        {1, scheme.palette[1]},   {255, hex_rgb(0x010101)}, {300, hex_rgb(0x010101)},  // past the table: its last entry
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_TRUE(same(ink.requested(c.index, table), c.want));
+    }
+}
+
 struct Screen {
     vt::Term term;
     themes::Scheme scheme = test_scheme();

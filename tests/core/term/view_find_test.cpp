@@ -4,7 +4,9 @@
 // returns the keyboard to the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
@@ -13,8 +15,6 @@
 
 namespace nuvoterminal::testing {
 namespace {
-
-using nuvo_component::forms::text::TextInput;
 
 class Find : public ViewTest {
 protected:
@@ -28,13 +28,43 @@ protected:
         pw->simulate_input(key("f", "f", cmd()));
         settle();
     }
-    const term::find::Finder* finder(const ui::Entity<term::TerminalView>& view) {
-        const auto& f = view.read(d.app()).finder();
-        return f ? &*f : nullptr;
+    // The matches this frame highlights, top to bottom, and which one is the
+    // current (drawn stronger).
+    struct Highlighted {
+        std::size_t count = 0;
+        std::optional<std::size_t> current;
+    };
+    Highlighted highlighted() {
+        window->refresh();
+        window->draw();
+        const ui::Hsla warning = nuvo_component::theme::ActiveTheme::theme(d.app()).palette.warning;
+        auto is = [&](ui::Rgba b, float alpha) {
+            ui::Hsla c = warning;
+            c.a *= alpha;
+            ui::Rgba want = c.to_rgba();
+            return std::abs(b.r - want.r) < 1e-3 && std::abs(b.g - want.g) < 1e-3 && std::abs(b.b - want.b) < 1e-3 &&
+                   std::abs(b.a - want.a) < 1e-3;
+        };
+        std::vector<std::pair<float, bool>> found;  // y, current
+        for (const auto& entry : window->scene().entries()) {
+            const auto* quad = std::get_if<ui::Quad>(&entry.primitive);
+            if (!quad) continue;
+            if (is(quad->background, 0.55f)) found.emplace_back(quad->bounds.origin.y, true);
+            if (is(quad->background, 0.25f)) found.emplace_back(quad->bounds.origin.y, false);
+        }
+        std::sort(found.begin(), found.end());
+        Highlighted out{.count = found.size(), .current = std::nullopt};
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (found[i].second) out.current = i;
+        }
+        return out;
     }
-    std::optional<std::size_t> current(const ui::Entity<term::TerminalView>& view) {
-        auto* f = finder(view);
-        return f ? f->current : std::nullopt;
+    bool open_box() { return button("find.next").has_value(); }
+    // Cmd-F from the terminal again while the box is open.
+    void reopen(const ui::Entity<term::TerminalView>& view) {
+        view.read(d.app()).focus().focus(*window);
+        settle();
+        open();
     }
     // The find box's button with this text's label, as the window recorded it.
     std::optional<ui::Bounds> button(std::string_view text_key) {
@@ -60,17 +90,15 @@ protected:
 TEST_F(Find, TypingSearchesAndTheKeysAndButtonsStepWithWrapAround) {
     auto view = five();
     open();
-    ASSERT_NE(finder(view), nullptr);
-    const auto& input = finder(view)->input;
-    EXPECT_TRUE(input.read(d.app()).focus_handle().is_focused(*window));
-    // The kit's find widget is drawn over the grid's top right corner.
-    auto next = button("find.next");
-    ASSERT_TRUE(next);
-    EXPECT_GT(next->origin.x, window->viewport_size().width / 2);
+    ASSERT_TRUE(open_box());
+    // The kit's find widget is drawn over the grid's top right corner, and the pattern field has the keyboard.
+    EXPECT_GT(button("find.next")->origin.x, window->viewport_size().width / 2);
+    EXPECT_FALSE(view.read(d.app()).focus().is_focused(*window));
 
     type("foo");
-    ASSERT_EQ(finder(view)->found.size(), 5u);
-    EXPECT_EQ(current(view), std::optional<std::size_t>(4));  // the newest, lowest on the screen
+    auto shown = highlighted();
+    ASSERT_EQ(shown.count, 5u);
+    EXPECT_EQ(shown.current, std::optional<std::size_t>(4));  // the newest, lowest on the screen
 
     struct Step {
         const char* name;
@@ -91,14 +119,14 @@ TEST_F(Find, TypingSearchesAndTheKeysAndButtonsStepWithWrapAround) {
         SCOPED_TRACE(s.name);
         s.act();
         settle();
-        EXPECT_EQ(current(view), std::optional<std::size_t>(s.expected));
+        shown = highlighted();
+        EXPECT_EQ(shown.count, 5u);
+        EXPECT_EQ(shown.current, std::optional<std::size_t>(s.expected));
     }
-    // The pattern text was not changed by the keys.
-    EXPECT_EQ(input.read(d.app()).text(), "foo");
 }
 
 TEST_F(Find, MatchesInViewAreHighlightedTheCurrentStronger) {
-    auto view = five();
+    five();
     open();
     type("foo");
     window->refresh();
@@ -130,49 +158,50 @@ TEST_F(Find, ABadRegularExpressionShowsItsMessage) {
     auto regex = button("find.regex");
     ASSERT_TRUE(regex);
     click(*regex);
-    ASSERT_TRUE(finder(view)->options.regex);
     type("(foo");
-    EXPECT_EQ(finder(view)->found.size(), 0u);
-    EXPECT_EQ(current(view), std::nullopt);
-    ASSERT_TRUE(finder(view)->error);
+    EXPECT_EQ(highlighted().count, 0u);
     bool logged = false;
     for (const auto& m : log.messages(ui::log::Level::Debug)) {
         EXPECT_EQ(m.find("(foo"), std::string::npos) << m;
         if (m.find("a pattern of 4 bytes is no pattern: ") != std::string::npos) logged = true;
     }
     EXPECT_TRUE(logged);
-    // Clearing the pattern empties the matches and drops the message.
-    finder(view)->input.update(d.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.set_text("", cx); });
+    // The option holds: a good expression finds what a plain text would not.
+    reopen(view);  // selects the pattern, so typing replaces it
+    type("fo+ [35]");
+    EXPECT_EQ(highlighted().count, 2u);
+    // Clearing the pattern empties the matches.
+    reopen(view);
+    pw->simulate_input(key("backspace"));
     settle();
-    EXPECT_EQ(finder(view)->found.size(), 0u);
-    EXPECT_FALSE(finder(view)->error);
+    EXPECT_EQ(highlighted().count, 0u);
 }
 
 TEST_F(Find, ReopeningKeepsThePatternAndClosingForgetsIt) {
     auto view = five();
     open();
     type("foo");
-    // The terminal takes the keyboard back, then Cmd-F again.
-    view.read(d.app()).focus().focus(*window);
-    settle();
-    open();
-    const auto& input = finder(view)->input;
-    EXPECT_EQ(finder(view)->found.size(), 5u);
-    EXPECT_EQ(input.read(d.app()).selection().start, 0u);
-    EXPECT_EQ(input.read(d.app()).selection().end, 3u);
-    EXPECT_TRUE(input.read(d.app()).focus_handle().is_focused(*window));
+    // The terminal takes the keyboard back, then Cmd-F again: the matches stay
+    // and the pattern is selected, so typing replaces it.
+    reopen(view);
+    EXPECT_EQ(highlighted().count, 5u);
+    EXPECT_FALSE(view.read(d.app()).focus().is_focused(*window));
+    type("bar");
+    EXPECT_EQ(highlighted().count, 1u);
 
     auto close = button("dialog.close");
     ASSERT_TRUE(close);
     click(*close);
-    EXPECT_EQ(finder(view), nullptr);
+    EXPECT_FALSE(open_box());
     EXPECT_TRUE(view.read(d.app()).focus().is_focused(*window));
-    EXPECT_FALSE(button("find.next"));
+    EXPECT_EQ(highlighted().count, 0u);
 
+    // Opened again, the box is empty.
     open();
-    ASSERT_NE(finder(view), nullptr);
-    EXPECT_EQ(finder(view)->input.read(d.app()).text(), "");
-    EXPECT_EQ(finder(view)->found.size(), 0u);
+    ASSERT_TRUE(open_box());
+    EXPECT_EQ(highlighted().count, 0u);
+    type("foo");
+    EXPECT_EQ(highlighted().count, 5u);
 }
 
 TEST_F(Find, OutputKeepsTheCurrentMatchOnItsLine) {
@@ -182,16 +211,15 @@ TEST_F(Find, OutputKeepsTheCurrentMatchOnItsLine) {
     type("foo");
     pw->simulate_input(key("enter"));
     settle();
-    ASSERT_EQ(current(view), std::optional<std::size_t>(0));
-    // New output adds a match; the grid asks for a refresh, which follows the
-    // current match instead of jumping to the newest.
+    ASSERT_EQ(highlighted().current, std::optional<std::size_t>(0));
+    // New output adds a match; the matches follow the grid, the current one
+    // staying where it was instead of jumping to the newest.
     view.read(d.app()).focus().focus(*window);
     settle();
     pw->simulate_text_input("foo 3");
     ASSERT_TRUE(shows(view, "foo 3"));
-    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.search(false, cx); });
-    EXPECT_EQ(finder(view)->found.size(), 3u);
-    EXPECT_EQ(current(view), std::optional<std::size_t>(0));
+    ASSERT_TRUE(d.run_until([&] { return highlighted().count == 3; }));
+    EXPECT_EQ(highlighted().current, std::optional<std::size_t>(0));
 }
 
 }  // namespace

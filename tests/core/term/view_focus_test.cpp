@@ -1,8 +1,14 @@
 // Focus reports and the caret blink of a session's view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/app/desktop.h"
+#include "core/term/view_fixture.h"
+#include "src/settings/store.h"
 #include "src/term/view.h"
+#include "src/themes/active.h"
+#include "src/themes/chrome.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -23,6 +29,26 @@ protected:
         });
         d.run_until([&] { return !window->needs_draw(); });
         return view;
+    }
+    // How this frame draws the cursor: a filled block, a hollow outline, or not at all.
+    enum class Caret { Block, Hollow, None };
+    Caret caret() {
+        window->refresh();
+        window->draw();
+        const auto& settings = settings::store::SettingsStore::get(d.app()).settings();
+        const ui::Rgba cursor =
+            themes::active(settings, themes::chrome::window_appearance(d.app()), d.app()).cursor.to_rgba();
+        auto same = [](ui::Rgba a, ui::Rgba b) {
+            return std::abs(a.r - b.r) < 1e-3 && std::abs(a.g - b.g) < 1e-3 && std::abs(a.b - b.b) < 1e-3 &&
+                   std::abs(a.a - b.a) < 1e-3;
+        };
+        for (const auto& entry : window->scene().entries()) {
+            const auto* quad = std::get_if<ui::Quad>(&entry.primitive);
+            if (!quad) continue;
+            if (same(quad->background, cursor)) return Caret::Block;
+            if (quad->border_widths.left > 0 && same(quad->border_color, cursor)) return Caret::Hollow;
+        }
+        return Caret::None;
     }
     std::size_t count(const std::string& haystack, const std::string& needle) {
         std::size_t n = 0;
@@ -56,26 +82,26 @@ TEST_F(Focus, FocusMovingIntoTheFindBoxIsReportedAsLeaving) {
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
     pw->simulate_active(true);
     ASSERT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[I") == 1; })) << d.screen(view);
-    view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.open_find(*window, cx); });
+    pw->simulate_input(key("f", "f", cmd()));
     EXPECT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[O") == 1; })) << d.screen(view);
 }
 
 TEST_F(Focus, TheCaretBlinksOnlyWhileFocusedInAnActiveWindowAndShowsOnOutput) {
     pw->simulate_active(true);
     auto view = shown("exec cat");
-    window->draw();
-    EXPECT_TRUE(view.read(d.app()).blinking());
-    EXPECT_TRUE(view.read(d.app()).caret_on());
+    d.run_until([&] { return !window->needs_draw(); });
+    EXPECT_EQ(caret(), Caret::Block);
     d.test_app().advance_clock(std::chrono::milliseconds(600));
-    EXPECT_FALSE(view.read(d.app()).caret_on());
+    EXPECT_EQ(caret(), Caret::None);
     pw->simulate_text_input("x");  // the echo is new output
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).caret_on(); }));
+    ASSERT_TRUE(d.run_until([&] { return d.screen(view).find('x') != std::string::npos; }));
+    EXPECT_EQ(caret(), Caret::Block);
 
     pw->simulate_active(false);
     d.run_until([&] { return !window->needs_draw(); });
-    EXPECT_FALSE(view.read(d.app()).blinking());
+    EXPECT_EQ(caret(), Caret::Hollow);
     d.test_app().advance_clock(std::chrono::milliseconds(600));
-    EXPECT_TRUE(view.read(d.app()).caret_on());
+    EXPECT_EQ(caret(), Caret::Hollow);
 }
 
 }  // namespace

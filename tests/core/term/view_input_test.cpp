@@ -41,9 +41,7 @@ TEST_F(Input, CompositionWritesNothingUntilItIsCommitted) {
     auto view = session("exec cat");
     pw->simulate_composition("ka");
     d.run_until([] { return true; });
-    EXPECT_EQ(view.read(d.app()).marked(), std::optional<std::string>("ka"));
     pw->simulate_text_input("");
-    EXPECT_EQ(view.read(d.app()).marked(), std::nullopt);
     pw->simulate_composition("か");
     pw->simulate_text_input("か|");
     EXPECT_TRUE(shows(view, "か|"));
@@ -53,11 +51,13 @@ TEST_F(Input, CompositionWritesNothingUntilItIsCommitted) {
 TEST_F(Input, PasteIsBracketedWhenTheProgramAskedForIt) {
     auto view = session("printf '\\033[?2004h'; exec cat");
     d.run_until([&] {
-        auto term = view.read(d.app()).pty().term()->lock();
+        auto term = d.term(view)->lock();
         return term->mode().has(vt::Mode::BracketedPaste);
     });
-    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.paste_text("hi", cx); });
-    EXPECT_TRUE(shows(view, "^[[200~hi^[[201~")) << d.screen(view);
+    d.platform().write_to_clipboard("hi\nthere");
+    pw->simulate_input(key("v", "v", cmd()));
+    EXPECT_TRUE(shows(view, "^[[200~hi")) << d.screen(view);
+    EXPECT_TRUE(shows(view, "there^[[201~")) << d.screen(view);
 }
 
 TEST_F(Input, LogsCountTypedBytesButNeverHoldThem) {
@@ -123,29 +123,13 @@ TEST_F(Input, KeysReachTheProgramThroughTheBindings) {
     }
 }
 
-TEST_F(Input, TheInputMethodsPasteIsBracketedLikeAnyPaste) {
-    auto view = session("printf '\\033[?2004h'; exec cat");
-    ASSERT_TRUE(d.run_until([&] {
-        auto term = view.read(d.app()).pty().term()->lock();
-        return term->mode().has(vt::Mode::BracketedPaste);
-    }));
-    pw->simulate_composition("ka");
-    d.run_until([] { return true; });
-    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& cx) {
-        v.ime_paste(std::string("rm -rf x\nok"), cx);
-    });
-    EXPECT_TRUE(shows(view, "^[[200~rm -rf x")) << d.screen(view);
-    EXPECT_TRUE(shows(view, "ok^[[201~")) << d.screen(view);
-    EXPECT_EQ(view.read(d.app()).marked(), std::nullopt);
-}
-
 // A program in the kitty protocol's all-keys mode gets every letter as an escape
 // sequence, so every typed letter passes through the key log: it names the key
 // as a character and counts bytes, never the letter.
 TEST_F(Input, KeyLogsNameNoTypedCharacter) {
     auto view = session("printf '\\033[>8u'; exec cat");
     ASSERT_TRUE(d.run_until([&] {
-        auto term = view.read(d.app()).pty().term()->lock();
+        auto term = d.term(view)->lock();
         return term->kitty_flags() == 8;
     }));
     term::testing::LogCapture log("nuvoterminal=trace");
@@ -171,7 +155,7 @@ TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
     EXPECT_TRUE(
         log.has(ui::log::Level::Debug, fmt::format("terminal {}: nothing to select", empty.read(d.app()).pid())));
     {
-        auto term = empty.read(d.app()).pty().term()->lock();
+        auto term = d.term(empty)->lock();
         EXPECT_FALSE(term->selection());
     }
 
@@ -193,35 +177,8 @@ TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
     d.platform().write_to_clipboard("pasted");
     pw->simulate_input(key("v", "v", cmd()));
     EXPECT_TRUE(shows(view, "pasted"));
-    auto term = view.read(d.app()).pty().term()->lock();
+    auto term = d.term(view)->lock();
     EXPECT_FALSE(term->selection());
-}
-
-// Typing answers the session: the view returns to the live screen, the
-// selection goes, and finished or failed status records are dropped, except
-// herdr's, which herdr reports itself.
-TEST_F(Input, TypingReturnsToTheLiveScreenAndDropsFinishedRecords) {
-    auto view = session("i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; exec cat");
-    ASSERT_TRUE(shows(view, "line 59"));
-    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) {
-        auto term = v.pty().term()->lock();
-        term->scroll_display(vt::Scroll::delta(10));
-        term->start_selection(vt::SelectionType::Simple, vt::Point{vt::Line{0}, vt::Column{0}}, vt::Side::Left);
-        term->update_selection(vt::Point{vt::Line{0}, vt::Column{3}}, vt::Side::Right);
-        using term::status::State;
-        v.records().put("job", term::status::Record{.state = State::Done});
-        v.records().put("failed", term::status::Record{.state = State::Error});
-        v.records().put("busy", term::status::Record{.state = State::Working});
-        v.records().put("herdr:1", term::status::Record{.state = State::Done});
-    });
-    pw->simulate_input(key("x", "x"));
-    ASSERT_TRUE(shows(view, "x"));
-    auto term = view.read(d.app()).pty().term()->lock();
-    EXPECT_EQ(term->display_offset(), 0u);
-    EXPECT_FALSE(term->selection());
-    std::vector<std::string> ids;
-    for (const auto& e : view.read(d.app()).records().entries()) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"busy", "herdr:1"}));
 }
 
 }  // namespace

@@ -72,8 +72,9 @@ protected:
     struct Cell {
         uint32_t x, y, w, h;
     };
-    Cell caret(const ui::Entity<term::TerminalView>& view) {
-        ui::Bounds b = view.read(d.app()).caret_bounds();
+    Cell caret() {
+        // Where the input method is told the caret is.
+        ui::Bounds b = pw->input_handler()->caret_bounds().value_or(ui::Bounds{});
         float s = window->scale_factor();
         return {uint32_t(std::lround(b.origin.x * s)), uint32_t(std::lround(b.origin.y * s)),
                 uint32_t(std::lround(b.size.width * s)), uint32_t(std::lround(b.size.height * s))};
@@ -150,14 +151,14 @@ TEST_F(Pixels, TheCursorInEachShape) {
         SCOPED_TRACE(c.name);
         auto view = session("printf '" + c.printed + "'; exec cat");
         ASSERT_TRUE(d.run_until([&] {
-            auto term = view.read(d.app()).pty().term()->lock();
+            auto term = d.term(view)->lock();
             return term->cursor_style().shape == c.shape && term->cursor().column.value == c.column &&
                    term->cell(vt::Point{vt::Line{0}, vt::Column{0}}).ch != U' ';
         }));
         pw->simulate_active(c.active);
         auto image = shot();
         if (!image) GTEST_SKIP() << "no offscreen rendering here";
-        Cell cell = caret(view);
+        Cell cell = caret();
         const auto colour = scheme().cursor;
         auto at = [&](std::pair<float, float> f) {
             uint32_t x = cell.x + std::min(3 * cell.w - 1, uint32_t(f.first * float(cell.w)));
@@ -174,7 +175,7 @@ TEST_F(Pixels, ABlockCursorDrawsItsCharacterInTheCursorTextColour) {
     ASSERT_TRUE(shows(view, "M"));
     auto image = shot();
     if (!image) GTEST_SKIP() << "no offscreen rendering here";
-    Cell cell = caret(view);
+    Cell cell = caret();
     auto s = scheme();
     int text = 0, fill = 0;
     for (uint32_t y = cell.y; y < cell.y + cell.h; ++y) {
@@ -207,12 +208,12 @@ TEST_F(Pixels, UnderlineKinds) {
         SCOPED_TRACE(c.name);
         auto view = session(std::string("printf '\\033[") + c.sgr + "m\\033[58;2;255;0;0m    \\033[0m'; exec cat");
         ASSERT_TRUE(d.run_until([&] {
-            auto term = view.read(d.app()).pty().term()->lock();
+            auto term = d.term(view)->lock();
             return term->cursor().column.value == 4;
         }));
         auto image = shot();
         if (!image) GTEST_SKIP() << "no offscreen rendering here";
-        Cell cell = caret(view);
+        Cell cell = caret();
         const uint32_t x0 = cell.x - 4 * cell.w;
         // Down the middle of the second cell.
         int runs = 0;
@@ -289,10 +290,18 @@ TEST_F(Pixels, TheCaretBlinksOnlyWhenTheWindowIsActiveAndTheStyleBlinks) {
         ASSERT_TRUE(shows(view, "ready"));
         pw->simulate_active(c.active);
         settle();
+        // A blinking caret is gone after one blink; a steady one stays drawn.
+        d.test_app().advance_clock(std::chrono::milliseconds(600));
+        settle();
         window->refresh();
         window->draw();
-        EXPECT_EQ(view.read(d.app()).blinking(), c.blinking);
-        EXPECT_TRUE(view.read(d.app()).caret_on());
+        const ui::Rgba colour = scheme().cursor.to_rgba();
+        int drawn = 0;
+        for (const auto& entry : window->scene().entries()) {
+            const auto* quad = std::get_if<ui::Quad>(&entry.primitive);
+            if (quad && (same(quad->background, colour) || same(quad->border_color, colour))) ++drawn;
+        }
+        EXPECT_EQ(drawn, c.blinking ? 0 : 1);
     }
 }
 
@@ -302,7 +311,7 @@ TEST_F(Pixels, TheCaretBlinksOnlyWhenTheWindowIsActiveAndTheStyleBlinks) {
 TEST_F(Pixels, AFlagLooksTheSameAfterAResizeAndBack) {
     auto view = session("printf 'a\\360\\237\\207\\253\\360\\237\\207\\267xy'; exec cat");
     ASSERT_TRUE(shows(view, "xy"));
-    const Cell at = caret(view);  // after "y": column 5 of the first row
+    const Cell at = caret();  // after "y": column 5 of the first row
     ASSERT_GT(at.w, 0u);
     const auto before = shot();
     if (!before) GTEST_SKIP() << "no offscreen rendering here";
@@ -312,7 +321,7 @@ TEST_F(Pixels, AFlagLooksTheSameAfterAResizeAndBack) {
     pw->simulate_resize(size);
     settle();
     {
-        auto term = view.read(d.app()).pty().term()->lock();
+        auto term = d.term(view)->lock();
         EXPECT_EQ(term->zerowidth(vt::Point{vt::Line{0}, vt::Column{2}}), U"");
     }
     const auto after = shot();

@@ -53,7 +53,6 @@ TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
         const auto& s = ws.read(d.app()).sessions().back();
         return s.title == "t1" && s.folder == "/tmp";
     }));
-    EXPECT_EQ(view.read(d.app()).folder_reports(), 1u);
     auto infos = log.messages(ui::log::Level::Info);
     EXPECT_NE(std::find_if(infos.begin(), infos.end(),
                            [](const std::string& m) { return m.ends_with(": OSC 52 writes the Clipboard"); }),
@@ -67,11 +66,12 @@ TEST_F(Pump, TheProgramsExitComesAfterItsLastOutput) {
     auto view = d.start_session("/bin/sh", {"-c",
                                             "i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; "
                                             "printf last-words; exit 3"});
+    auto emulator = d.term(view);
     auto watch = d.app().subscribe<term::TerminalEvent>(
-        view, [&](ui::Entity<term::TerminalView> v, const term::TerminalEvent& e, ui::App& app) {
+        view, [&](ui::Entity<term::TerminalView>, const term::TerminalEvent& e, ui::App&) {
             if (auto* exited = std::get_if<term::view::events::Exited>(&e)) {
                 status = exited->status;
-                auto term = v.read(app).pty().term()->lock();
+                auto term = emulator->lock();
                 screen_at_exit = term->text_between(vt::Point{vt::Line{0}, vt::Column{0}},
                                                     vt::Point{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1},
                                                               vt::Column{term->columns() - 1}},

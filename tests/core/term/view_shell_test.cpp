@@ -13,13 +13,6 @@
 namespace nuvoterminal::testing {
 namespace {
 
-std::string screen(ui::App& app, const ui::Entity<term::TerminalView>& view) {
-    auto term = view.read(app).pty().term()->lock();
-    vt::Point start{vt::Line{0}, vt::Column{0}};
-    vt::Point end{vt::Line{static_cast<int32_t>(term->screen_lines()) - 1}, vt::Column{term->columns() - 1}};
-    return term->text_between(start, end, false);
-}
-
 class RealShell : public ::testing::Test {
 protected:
     RealShell() : d(std::string(R"({"shell": "/bin/bash"})")) {}
@@ -30,7 +23,15 @@ protected:
         pw = d.headless(*window);
         ASSERT_NE(pw, nullptr);
         pw->simulate_active(true);
-        view = d.workspace(*window).read(d.app()).sessions().front().view;
+        view = d.only_shell();
+    }
+
+    std::string screen() { return d.screen(view); }
+    std::size_t columns() { return d.term(view)->lock()->columns(); }
+    std::size_t rows() { return d.term(view)->lock()->screen_lines(); }
+    // The grid is fitted to the window at the first frame.
+    bool fitted() {
+        return d.run_until([&] { return columns() != 80; });
     }
 
     Desktop d;
@@ -40,34 +41,27 @@ protected:
 };
 
 TEST_F(RealShell, TypedKeysReachTheShellAndItsOutputTheGrid) {
-    // The grid is fitted to the window at the first frame.
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != 80; }));
-    ASSERT_TRUE(d.run_until([&] {
-        return screen(d.app(), view).find('$') != std::string::npos ||
-               screen(d.app(), view).find('#') != std::string::npos;
-    }));
+    ASSERT_TRUE(fitted());
+    ASSERT_TRUE(d.run_until(
+        [&] { return screen().find('$') != std::string::npos || screen().find('#') != std::string::npos; }));
     type_keys(*pw, "echo hel''lo\n");
     // The echoed command line holds the quotes; only the output has the word whole.
-    EXPECT_TRUE(d.run_until([&] {
-        std::string s = screen(d.app(), view);
-        return s.find("\nhello") != std::string::npos;
-    })) << screen(d.app(), view);
+    EXPECT_TRUE(d.run_until([&] { return screen().find("\nhello") != std::string::npos; })) << screen();
 }
 
 TEST_F(RealShell, ResizingTheWindowResizesTheShellsTerminal) {
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != 80; }));
-    std::size_t before = view.read(d.app()).columns();
+    ASSERT_TRUE(fitted());
+    std::size_t before = columns();
     pw->simulate_resize({600, 400});
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != before; }));
+    ASSERT_TRUE(d.run_until([&] { return columns() != before; }));
     type_keys(*pw, "stty size\n");
-    std::string want = fmt::format("{} {}", view.read(d.app()).rows(), view.read(d.app()).columns());
-    EXPECT_TRUE(d.run_until([&] { return screen(d.app(), view).find("\n" + want) != std::string::npos; }))
-        << screen(d.app(), view);
+    std::string want = fmt::format("{} {}", rows(), columns());
+    EXPECT_TRUE(d.run_until([&] { return screen().find("\n" + want) != std::string::npos; })) << screen();
 }
 
 TEST_F(RealShell, TheShellsExitClosesTheWindowAndQuits) {
     term::testing::LogCapture log("nuvoterminal=info");
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).columns() != 80; }));
+    ASSERT_TRUE(fitted());
     type_keys(*pw, "exit 3\n");
     ASSERT_TRUE(d.run_until([&] { return d.test_app().platform().quit_requested(); }));
     EXPECT_EQ(d.main_window(), nullptr);
@@ -82,16 +76,22 @@ TEST_F(RealShell, ACommandsEndIsSeenAndToldWhenTheWindowIsInactive) {
         .show = [&](const std::string&, const std::string&, const std::string& body) { bodies.push_back(body); },
         .dismiss = {},
     });
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).prompt_phase() == 2; }));
+    // The prompt is up once the shell waits with its cursor past column 0.
+    ASSERT_TRUE(fitted());
+    ASSERT_TRUE(d.run_until([&] {
+        auto term = d.term(view)->lock();
+        return term->cursor().column.value > 0;
+    })) << screen();
     pw->simulate_active(false);
-    ASSERT_TRUE(d.run_until([&] { return !view.read(d.app()).window_active(); }));
+    d.run_until([&] { return !window->needs_draw(); });
     type_keys(*pw, "(exit 7)\n");
-    ASSERT_TRUE(d.run_until([&] { return view.read(d.app()).last_exit() == std::optional<int32_t>(7); }))
-        << screen(d.app(), view);
+    ASSERT_TRUE(d.run_until([&] { return !bodies.empty(); })) << screen();
     EXPECT_EQ(bodies, std::vector<std::string>{"Command exited with 7"});
-    EXPECT_FALSE(view.read(d.app()).command_started());
-    // The next prompt is up again.
-    EXPECT_TRUE(d.run_until([&] { return view.read(d.app()).prompt_phase() == 2; }));
+    // The next command ends the same way and is told too, 3 s on.
+    d.test_app().advance_clock(std::chrono::seconds(3));
+    type_keys(*pw, "true\n");
+    ASSERT_TRUE(d.run_until([&] { return bodies.size() == 2; })) << screen();
+    EXPECT_EQ(bodies.back(), "Command finished");
 }
 
 }  // namespace
