@@ -204,8 +204,12 @@ public:
             case Kind::Option: return word(v, settings.option_as_alt);
             case Kind::Start: return word(v, settings.start_in);
             case Kind::Panel: return word(v, settings.panel);
-            default: return wrong_type(what);
+            case Kind::Strings:
+            case Kind::Bool:
+            case Kind::Float:
+            case Kind::Unsigned: return wrong_type(what);
         }
+        return wrong_type(what);
     }
     bool binary(binary_t&) override { return wrong_type(Unexpected{"byte array"}); }
 
@@ -329,8 +333,11 @@ private:
             case State::AwaitValue: return std::string(kKeys[slot_]);
             case State::InArray: return slot_ < kKeys.size() ? fmt::format("[{}]", slot_) : ".";
             case State::InFallbacks: return fmt::format("{}[{}]", outer_path(), index_);
-            default: return ".";
+            case State::Top:
+            case State::InObject:
+            case State::Done: return ".";
         }
+        return ".";
     }
     std::string outer_path() const {
         return outer_ == State::InArray ? fmt::format("[{}]", slot_) : std::string(kKeys[slot_]);

@@ -21,17 +21,6 @@ bool drawn(char32_t c) { return (c >= 0x2500 && c <= 0x259F) || (c >= 0xE0B0 && 
 
 bool in(const Highlight& h, vt::Point p) { return h.start <= p && p <= h.end; }
 
-uint8_t shape_number(vt::CursorShape s) {
-    switch (s) {
-        case vt::CursorShape::Block: return 0;
-        case vt::CursorShape::Underline: return 1;
-        case vt::CursorShape::Beam: return 2;
-        case vt::CursorShape::HollowBlock: return 3;
-        case vt::CursorShape::Hidden: return 4;
-    }
-    return 0;
-}
-
 // Runs of cells usually share colours, so the last conversion of each is kept.
 struct Resolver {
     const ink::Ink& ink;
@@ -59,17 +48,17 @@ Style style_with(const vt::Cell& cell, std::optional<vt::Color> underline_color,
     const bool hidden = cell.has(Hidden);
     if (hidden) {
         fg = bg;
-        s.underline = 0;
+        s.underline = frame::Underline::None;
     } else if (cell.has(DoubleUnderline)) {
-        s.underline = 2;
+        s.underline = frame::Underline::Double;
     } else if (cell.has(Undercurl)) {
-        s.underline = 3;
+        s.underline = frame::Underline::Curly;
     } else if (cell.has(DottedUnderline)) {
-        s.underline = 4;
+        s.underline = frame::Underline::Dotted;
     } else if (cell.has(DashedUnderline)) {
-        s.underline = 5;
-    } else if (cell.has(Underline)) {
-        s.underline = 1;
+        s.underline = frame::Underline::Dashed;
+    } else if (cell.has(vt::flags::Underline)) {
+        s.underline = frame::Underline::Single;
     }
     s.foreground = fg;
     s.background = bg;
@@ -119,7 +108,7 @@ Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight
     if (cursor.point.column.value > 0 && term.cell(cursor.point).has(WideCharSpacer)) {
         cursor.point.column = cursor.point.column - 1;
     }
-    out.cursor_shape = shape_number(cursor.shape);
+    out.cursor_shape = cursor.shape;
     const int32_t caret_row = cursor.point.line.value + offset;
     if (caret_row >= 0 && caret_row < static_cast<int32_t>(lines)) {
         out.caret = Caret{static_cast<uint32_t>(caret_row), cursor.point.column.value};

@@ -25,6 +25,9 @@ struct Settings;
 
 namespace nuvoterminal::term::frame {
 
+// How a cell is underlined (SGR 4 and its sub-parameters, SGR 21).
+enum class Underline : uint8_t { None, Single, Double, Curly, Dotted, Dashed };
+
 struct Style {
     bool has_background = false;  // differs from the ink's background: paint a rectangle
     ui::Hsla background;
@@ -33,7 +36,7 @@ struct Style {
     bool bold = false;
     bool italic = false;
     bool strikeout = false;
-    uint8_t underline = 0;  // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed
+    Underline underline = Underline::None;
 
     // Colours compare bit for bit; the background only counts when it is painted.
     friend bool operator==(const Style& a, const Style& b);
@@ -70,7 +73,7 @@ struct Frame {
     uint32_t cursor_row = 0;
     uint32_t cursor_column = 0;
     bool cursor_wide = false;
-    uint8_t cursor_shape = 0;  // 0 block, 1 underline, 2 bar, 3 hollow block, 4 hidden
+    vt::CursorShape cursor_shape = vt::CursorShape::Block;
 };
 
 // A find match in view: inclusive from start to end, in the order of the matches.

@@ -11,6 +11,29 @@ namespace {
 
 unsigned byte(float v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
+const char* word(Underline u) {
+    switch (u) {
+        case Underline::None: return "none";
+        case Underline::Single: return "single";
+        case Underline::Double: return "double";
+        case Underline::Curly: return "curly";
+        case Underline::Dotted: return "dotted";
+        case Underline::Dashed: return "dashed";
+    }
+    return "none";
+}
+
+const char* word(vt::CursorShape shape) {
+    switch (shape) {
+        case vt::CursorShape::Block: return "block";
+        case vt::CursorShape::Underline: return "underline";
+        case vt::CursorShape::Beam: return "bar";
+        case vt::CursorShape::HollowBlock: return "hollow";
+        case vt::CursorShape::Hidden: return "hidden";
+    }
+    return "block";
+}
+
 }  // namespace
 
 std::string hex(const ui::Hsla& color) {
@@ -26,7 +49,8 @@ std::string describe(const Style& s) {
     if (s.bold) out += " bold";
     if (s.italic) out += " italic";
     if (s.strikeout) out += " strike";
-    if (s.underline) out += fmt::format(" underline={} ul={}", s.underline, hex(s.underline_color));
+    if (s.underline != Underline::None)
+        out += fmt::format(" underline={} ul={}", word(s.underline), hex(s.underline_color));
     return out;
 }
 
@@ -44,8 +68,7 @@ std::string dump(const Frame& f) {
             out += fmt::format("   alone col {} \"{}\" {}\n", a.column, a.text, describe(a.style));
     }
     if (f.caret) out += fmt::format("caret {},{}\n", f.caret->row, f.caret->column);
-    static constexpr const char* kShapes[] = {"block", "underline", "bar", "hollow", "hidden"};
-    out += fmt::format("cursor shape {}", kShapes[f.cursor_shape < 5 ? f.cursor_shape : 0]);
+    out += fmt::format("cursor shape {}", word(f.cursor_shape));
     if (f.cursor_text) {
         out += fmt::format(" at {},{} \"{}\"{} {}", f.cursor_row, f.cursor_column, *f.cursor_text,
                            f.cursor_wide ? " wide" : "", describe(f.cursor_style));

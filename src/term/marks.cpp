@@ -23,14 +23,16 @@ Mark prompt(std::string_view text) {
         constexpr std::string_view key = "click_events=";
         if (param.starts_with(key)) {
             const std::string_view value = param.substr(key.size());
-            if (value == "0" || value == "1" || value == "2") return Mark::prompt(static_cast<uint8_t>(value[0] - '0'));
+            if (value == "0") return Mark::prompt(Clicks::Arrows);
+            if (value == "1") return Mark::prompt(Clicks::Screen);
+            if (value == "2") return Mark::prompt(Clicks::FromPrompt);
             ui::log::warn(kTarget, "pty: OSC 133;A with click_events={}, no such mode, so arrows", shown(value));
-            return Mark::prompt(0);
+            return Mark::prompt(Clicks::Arrows);
         }
         more = semi != std::string_view::npos;
         if (more) rest = rest.substr(semi + 1);
     }
-    return Mark::prompt(0);
+    return Mark::prompt(Clicks::Arrows);
 }
 
 // A decimal i32 with an optional sign, nothing else.
@@ -80,7 +82,7 @@ std::optional<Mark> read(std::string_view text) {
 
 std::string describe(const Mark& m) {
     switch (m.kind) {
-        case Mark::Kind::Prompt: return fmt::format("prompt mark (click_events {})", m.click_events);
+        case Mark::Kind::Prompt: return fmt::format("prompt mark (click_events {})", static_cast<int>(m.clicks));
         case Mark::Kind::Input: return "input mark";
         case Mark::Kind::Output: return "output mark";
         case Mark::Kind::Done:

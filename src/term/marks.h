@@ -10,19 +10,27 @@
 
 namespace nuvoterminal::term::marks {
 
+// How the shell takes a click that moves its cursor: the click_events value
+// of its prompt mark.
+enum class Clicks : uint8_t {
+    Arrows = 0,      // Left and Right arrow keys, one per character
+    Screen = 1,      // an SGR mouse click, rows counted from the live screen's top
+    FromPrompt = 2,  // an SGR mouse click, rows counted from the prompt's first line
+};
+
 struct Mark {
     enum class Kind : uint8_t { Prompt, Input, Output, Done };
 
     Kind kind = Kind::Prompt;
-    // Prompt: how the shell takes clicks that move its cursor (0, 1 or 2).
-    uint8_t click_events = 0;
+    // Prompt: how the shell takes clicks that move its cursor.
+    Clicks clicks = Clicks::Arrows;
     // Done: the command's exit status when the shell gave one.
     std::optional<int32_t> status;
 
-    static Mark prompt(uint8_t click_events) { return {Kind::Prompt, click_events, std::nullopt}; }
-    static Mark input() { return {Kind::Input, 0, std::nullopt}; }
-    static Mark output() { return {Kind::Output, 0, std::nullopt}; }
-    static Mark done(std::optional<int32_t> status) { return {Kind::Done, 0, status}; }
+    static Mark prompt(Clicks clicks) { return {Kind::Prompt, clicks, std::nullopt}; }
+    static Mark input() { return {Kind::Input, Clicks::Arrows, std::nullopt}; }
+    static Mark output() { return {Kind::Output, Clicks::Arrows, std::nullopt}; }
+    static Mark done(std::optional<int32_t> status) { return {Kind::Done, Clicks::Arrows, status}; }
 
     friend bool operator==(const Mark&, const Mark&) = default;
 };

@@ -69,14 +69,16 @@ void paint_cursor(const Cursor& cursor, const Look& look, ui::Window& window, ui
     float t = look.thickness;
     ui::Rgba colour = look.cursor.to_rgba();
     switch (cursor.shape) {
-        case 0:
+        case vt::CursorShape::Block:
             rect(window, p.x, p.y, width, look.line_height, colour);
             paint_alone(*cursor.text, look.cursor_text, cursor.style, look, window, p.x, p.y);
             break;
-        case 1: rect(window, p.x, p.y + look.line_height - 2 * t, width, 2 * t, colour); break;
-        case 2: rect(window, p.x, p.y, std::max(2 * t, 1.0f), look.line_height, colour); break;
-        case 3: window.scene().outline(ui::Bounds{p, {width, look.line_height}}, colour, 1); break;
-        default: break;
+        case vt::CursorShape::Underline: rect(window, p.x, p.y + look.line_height - 2 * t, width, 2 * t, colour); break;
+        case vt::CursorShape::Beam: rect(window, p.x, p.y, std::max(2 * t, 1.0f), look.line_height, colour); break;
+        case vt::CursorShape::HollowBlock:
+            window.scene().outline(ui::Bounds{p, {width, look.line_height}}, colour, 1);
+            break;
+        case vt::CursorShape::Hidden: break;
     }
 }
 
@@ -87,7 +89,7 @@ void paint_composition(const std::string& composition, frame::Caret caret, const
     frame::Style style;
     style.foreground = look.foreground;
     style.underline_color = look.foreground;
-    style.underline = 1;
+    style.underline = frame::Underline::Single;
     auto text_runs = runs(composition, style, look.foreground, look, window);
     float width = look.cell_width;
     if (const auto& ts = window.text_system()) {
@@ -200,26 +202,27 @@ void decorate(const frame::Style& style, const Look& look, ui::Window& window, f
     float t = look.thickness;
     float u = y + look.baseline + std::max(t, 0.45f * look.descent);
     ui::Rgba colour = style.underline_color.to_rgba();
+    using frame::Underline;
     switch (style.underline) {
-        case 1: rect(window, x, u, width, t, colour); break;
-        case 2:
+        case Underline::None: break;
+        case Underline::Single: rect(window, x, u, width, t, colour); break;
+        case Underline::Double:
             rect(window, x, u - t, width, t, colour);
             rect(window, x, u + t, width, t, colour);
             break;
-        case 3: window.scene().paint_underline({x, u - t}, width, t, colour, true); break;
-        case 4:
+        case Underline::Curly: window.scene().paint_underline({x, u - t}, width, t, colour, true); break;
+        case Underline::Dotted:
             if (t > 0) {
                 for (float dx = x; dx < x + width; dx += 2 * t) rect(window, dx, u, t, t, colour);
             }
             break;
-        case 5:
+        case Underline::Dashed:
             if (look.cell_width > 0) {
                 for (float dx = x; dx < x + width; dx += look.cell_width) {
                     rect(window, dx, u, std::min(look.cell_width / 2, x + width - dx), t, colour);
                 }
             }
             break;
-        default: break;
     }
     if (style.strikeout) {
         window.scene().paint_strikethrough({x, y + look.baseline - 0.3f * look.font_size}, width, t,

@@ -31,7 +31,7 @@ struct Cursor {
     uint32_t row = 0;
     uint32_t column = 0;
     bool wide = false;
-    uint8_t shape = 0;  // 0 block, 1 underline, 2 bar, 3 hollow block, anything else none
+    vt::CursorShape shape = vt::CursorShape::Block;  // Hidden draws nothing
 };
 
 ui::AnyElement grid(ui::Entity<view::TerminalView> view, frame::Frame frame, std::optional<Cursor> cursor,

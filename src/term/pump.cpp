@@ -117,7 +117,7 @@ void Pump::mark(const marks::Mark& m, Host& host) {
     switch (m.kind) {
         case Kind::Prompt:
             program_.prompt_phase = PromptPhase::Prompt;
-            program_.prompt_clicks = m.click_events;
+            program_.prompt_clicks = m.clicks;
             // A new prompt means the agents that were busy in the last command
             // are no longer; what they finished or failed stays to be seen.
             host.notices().records().remove_if([](const status::Record& r) {
@@ -127,7 +127,7 @@ void Pump::mark(const marks::Mark& m, Host& host) {
             host.notices().restate(scene(host), host.outlet());
             return;
         case Kind::Input:
-            if (program_.prompt_phase == PromptPhase::None) program_.prompt_clicks = 0;
+            if (program_.prompt_phase == PromptPhase::None) program_.prompt_clicks = marks::Clicks::Arrows;
             program_.prompt_phase = PromptPhase::Input;
             return;
         case Kind::Output:

@@ -39,9 +39,9 @@ struct Program {
     uint64_t folder_reports = 0;  // how many folder reports (OSC 7) arrived
     mouse::MouseMode mouse_mode;
     PromptPhase prompt_phase = PromptPhase::None;
-    uint8_t prompt_clicks = 0;         // the click_events of the last prompt mark
-    bool command_started = false;      // an output mark came since the last done mark
-    std::optional<int32_t> last_exit;  // the status of the last done mark
+    marks::Clicks prompt_clicks = marks::Clicks::Arrows;  // of the last prompt mark
+    bool command_started = false;                         // an output mark came since the last done mark
+    std::optional<int32_t> last_exit;                     // the status of the last done mark
 };
 
 // What applying the program's events needs of the rest of the view.

@@ -115,12 +115,13 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     const caret::Drawn drawn = caret_.draw(focus_.is_focused(window), window.is_active(), cursor_blinks);
     std::optional<paint::Cursor> cursor;
     if (snapshot.cursor_text && drawn != caret::Drawn::Off) {
-        cursor = paint::Cursor{.text = snapshot.cursor_text,
-                               .style = snapshot.cursor_style,
-                               .row = snapshot.cursor_row,
-                               .column = snapshot.cursor_column,
-                               .wide = snapshot.cursor_wide,
-                               .shape = drawn == caret::Drawn::Hollow ? uint8_t{3} : snapshot.cursor_shape};
+        cursor = paint::Cursor{
+            .text = snapshot.cursor_text,
+            .style = snapshot.cursor_style,
+            .row = snapshot.cursor_row,
+            .column = snapshot.cursor_column,
+            .wide = snapshot.cursor_wide,
+            .shape = drawn == caret::Drawn::Hollow ? vt::CursorShape::HollowBlock : snapshot.cursor_shape};
     }
 
     float font_size = fonts::size(settings.font_size, 0.0f);

@@ -117,10 +117,10 @@ TEST(Frame, InverseHiddenAndUnderlines) {
     EXPECT_EQ(f.rows[0].text.substr(0, 5), "I CDU");
     const auto& hidden = runs[1].style;
     EXPECT_TRUE(same(hidden.foreground, hidden.background));
-    EXPECT_EQ(hidden.underline, 0);
+    EXPECT_EQ(hidden.underline, frame::Underline::None);
     EXPECT_FALSE(hidden.strikeout);
-    EXPECT_EQ(runs[2].style.underline, 3);
-    EXPECT_EQ(runs[3].style.underline, 2);  // double wins over curly
+    EXPECT_EQ(runs[2].style.underline, frame::Underline::Curly);
+    EXPECT_EQ(runs[3].style.underline, frame::Underline::Double);  // double wins over curly
     EXPECT_TRUE(same(runs[4].style.underline_color, hex_rgb(0xff0000)));
 }
 
@@ -202,7 +202,7 @@ TEST(Frame, CursorOnWideSpacerHiddenAndScrolledAway) {
     auto hidden = h.snap();
     EXPECT_TRUE(hidden.caret);
     EXPECT_FALSE(hidden.cursor_text);
-    EXPECT_EQ(hidden.cursor_shape, 4);
+    EXPECT_EQ(hidden.cursor_shape, vt::CursorShape::Hidden);
 
     Screen sc(10, 3);
     sc.term.advance("1\r\n2\r\n3\r\n4\r\n5\r\n6");

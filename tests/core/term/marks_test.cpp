@@ -16,12 +16,13 @@ TEST(Marks, ReadsEveryLetterAndWarnsOnMalformedOnes) {
         std::string_view warning;  // empty: none
     };
     const Case cases[] = {
-        {"A", Mark::prompt(0), ""},
-        {"N", Mark::prompt(0), ""},
-        {"A;click_events=1", Mark::prompt(1), ""},
-        {"A;aid=3;click_events=2", Mark::prompt(2), ""},
-        {"A;click_events=7", Mark::prompt(0), "pty: OSC 133;A with click_events=7, no such mode, so arrows"},
-        {"A;click_events=", Mark::prompt(0), "pty: OSC 133;A with click_events=, no such mode, so arrows"},
+        {"A", Mark::prompt(Clicks::Arrows), ""},
+        {"N", Mark::prompt(Clicks::Arrows), ""},
+        {"A;click_events=1", Mark::prompt(Clicks::Screen), ""},
+        {"A;aid=3;click_events=2", Mark::prompt(Clicks::FromPrompt), ""},
+        {"A;click_events=7", Mark::prompt(Clicks::Arrows),
+         "pty: OSC 133;A with click_events=7, no such mode, so arrows"},
+        {"A;click_events=", Mark::prompt(Clicks::Arrows), "pty: OSC 133;A with click_events=, no such mode, so arrows"},
         {"B", Mark::input(), ""},
         {"I", Mark::input(), ""},
         {"C", Mark::output(), ""},

@@ -19,6 +19,7 @@ namespace nuvoterminal::term::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using marks::Clicks;
 using marks::Mark;
 using pump::PromptPhase;
 using status::Record;
@@ -73,24 +74,36 @@ TEST_F(EventPump, PromptMarksMoveThePromptPhase) {
         const char* name;
         std::vector<Mark> marks;
         PromptPhase phase;
-        uint8_t clicks;
+        Clicks clicks;
         bool started;
     };
     const Case cases[] = {
-        {"prompt", {Mark::prompt(1)}, PromptPhase::Prompt, 1, false},
-        {"prompt then input", {Mark::prompt(2), Mark::input()}, PromptPhase::Input, 2, false},
-        {"output ends the prompt", {Mark::prompt(1), Mark::input(), Mark::output()}, PromptPhase::None, 1, true},
-        {"done ends the command", {Mark::prompt(1), Mark::output(), Mark::done(0)}, PromptPhase::None, 1, false},
-        {"input without a prompt forgets the clicks",
-         {Mark::prompt(2), Mark::output(), Mark::input()},
+        {"prompt", {Mark::prompt(Clicks::Screen)}, PromptPhase::Prompt, Clicks::Screen, false},
+        {"prompt then input",
+         {Mark::prompt(Clicks::FromPrompt), Mark::input()},
          PromptPhase::Input,
-         0,
+         Clicks::FromPrompt,
+         false},
+        {"output ends the prompt",
+         {Mark::prompt(Clicks::Screen), Mark::input(), Mark::output()},
+         PromptPhase::None,
+         Clicks::Screen,
+         true},
+        {"done ends the command",
+         {Mark::prompt(Clicks::Screen), Mark::output(), Mark::done(0)},
+         PromptPhase::None,
+         Clicks::Screen,
+         false},
+        {"input without a prompt forgets the clicks",
+         {Mark::prompt(Clicks::FromPrompt), Mark::output(), Mark::input()},
+         PromptPhase::Input,
+         Clicks::Arrows,
          true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case starts from a finished command.
-        apply({mark(Mark::prompt(0)), mark(Mark::output()), mark(Mark::done(0))});
+        apply({mark(Mark::prompt(Clicks::Arrows)), mark(Mark::output()), mark(Mark::done(0))});
         std::vector<Ev> batch;
         for (const auto& m : c.marks) batch.push_back(mark(m));
         apply(std::move(batch));
@@ -153,7 +166,7 @@ TEST_F(EventPump, StatusRecordsAndPromptsSetTheRowsState) {
     EXPECT_EQ(host.out.states.back(), std::optional<State>(State::Blocked));
 
     // A prompt drops the working and blocked records and keeps the done one.
-    apply({mark(Mark::prompt(0))});
+    apply({mark(Mark::prompt(Clicks::Arrows))});
     EXPECT_EQ(host.out.states.back(), std::optional<State>(State::Done));
     ASSERT_EQ(host.presenter.records().size(), 1u);
     EXPECT_EQ(host.presenter.records().entries().front().id, "b");
