@@ -66,8 +66,10 @@ Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes, OptionAsA
     const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
     auto bytes = encode(event.keystroke, event.alt, action, event.key_unshifted, modes, option);
     held_.insert(event.keystroke.key);
-    const bool sent = bytes.has_value();
-    return Keyed{.bytes = std::move(bytes), .stop = sent};
+    // Command is the terminal's own modifier: its keys reach the program only
+    // as encoded keys, never as the text the platform sends along.
+    const bool stop = bytes.has_value() || event.keystroke.modifiers.platform;
+    return Keyed{.bytes = std::move(bytes), .stop = stop};
 }
 
 Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes, OptionAsAlt option) {

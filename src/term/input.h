@@ -48,7 +48,7 @@ public:
     explicit Encoder(uint32_t pid) : pid_(pid) {}
 
     // A key went down. Keys that encode to nothing go on, a character key to
-    // the text path.
+    // the text path; Command keys end here, since Command types nothing.
     Keyed down(const ui::KeyDownEvent& event, const Modes& modes, settings::OptionAsAlt option);
     // A key came up; only a key whose press this encoder saw is released.
     Keyed up(const ui::KeyUpEvent& event, const Modes& modes, settings::OptionAsAlt option);

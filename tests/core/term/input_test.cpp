@@ -100,6 +100,40 @@ TEST(Encoder, AltIsAltWithoutTextAndTheSettingDecidesWithText) {
     }
 }
 
+// Command (Super) is the terminal's own modifier: a Command key types nothing.
+// It reaches the program only as an encoded key, and a character key that
+// encodes to nothing ends there, so the text the platform sends with it is not
+// typed.
+TEST(Encoder, CommandKeysTypeNothing) {
+    struct Case {
+        const char* name;
+        ui::KeyDownEvent event;
+        uint8_t kitty;
+        std::optional<std::string> bytes;
+        bool stop;
+    };
+    const ui::Modifiers cmd{.platform = true};
+    const ui::Modifiers cmd_shift{.shift = true, .platform = true};
+    const Case cases[] = {
+        {"cmd-x", down("x", "x", cmd), 0, std::nullopt, true},
+        {"cmd-=", down("=", "=", cmd), 0, std::nullopt, true},
+        {"cmd-shift-x", down("x", "X", cmd_shift), 0, std::nullopt, true},
+        {"cmd-space", down("space", " ", cmd), 0, std::nullopt, true},
+        {"cmd-x, disambiguate", down("x", "x", cmd), 1, "\x1b[120;9u", true},
+        {"cmd-x, all keys and text", down("x", "x", cmd), 8 | 16, "\x1b[120;9u", true},
+        {"cmd-up", down("up", std::nullopt, cmd), 0, "\x1b[1;9A", true},
+        // Without Command the text path still types.
+        {"x", down("x", "x"), 0, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Encoder e(1);
+        Keyed keyed = e.down(c.event, kitty(c.kitty), OptionAsAlt::Off);
+        EXPECT_EQ(keyed.bytes, c.bytes);
+        EXPECT_EQ(keyed.stop, c.stop);
+    }
+}
+
 TEST(Encoder, ACompositionIsShownUntilCommittedOrEnded) {
     Encoder e(1);
     e.compose("ka");

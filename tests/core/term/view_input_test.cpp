@@ -123,6 +123,44 @@ TEST_F(Input, KeysReachTheProgramThroughTheBindings) {
     }
 }
 
+// Super (cmd) with a character key types nothing into the program, whether a
+// binding takes the key (cmd-c copies), a binding has no effect yet (cmd-= and
+// the other font size keys) or nothing is bound (cmd-x). Under the kitty flags
+// an unbound one reaches the program as its CSI u form.
+TEST_F(Input, CommandWithACharacterKeyTypesNothing) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* shown_plain;  // as `cat -vT` shows the bytes, between two markers
+        const char* shown_kitty;  // with the disambiguate flag; none: not checked
+    };
+    const Case cases[] = {
+        {"unbound", "x", "", "^[[120;9u"},
+        {"bound, handled", "c", "", ""},
+        {"bound without effect: bigger", "=", "", nullptr},
+        {"bound without effect: smaller", "-", "", nullptr},
+        {"bound without effect: reset", "0", "", nullptr},
+    };
+    for (bool kitty : {false, true}) {
+        SCOPED_TRACE(kitty ? "kitty flags" : "xterm encoding");
+        const std::string flags = kitty ? "printf '\\033[>1u'; " : "";
+        auto view = session("stty raw -echo; " + flags + "printf 'raw:'; exec cat -vT");
+        ASSERT_TRUE(shows(view, "raw:"));
+        ASSERT_TRUE(d.run_until([&] { return d.term(view)->lock()->kitty_flags() == (kitty ? 1 : 0); }));
+        char marker = 'a';
+        for (const auto& c : cases) {
+            const char* shown = kitty ? c.shown_kitty : c.shown_plain;
+            if (!shown) continue;
+            SCOPED_TRACE(c.name);
+            const std::string open(1, marker++);
+            pw->simulate_input(key(open, open));
+            pw->simulate_input(key(c.key, c.key, cmd()));
+            pw->simulate_input(key("/", "/"));
+            EXPECT_TRUE(shows(view, open + shown + "/")) << d.screen(view);
+        }
+    }
+}
+
 // A program in the kitty protocol's all-keys mode gets every letter as an escape
 // sequence, so every typed letter passes through the key log: it names the key
 // as a character and counts bytes, never the letter.
