@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "common/utf8.h"
-#include "components/editor/find_widget.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
 #include "src/app.h"

@@ -49,10 +49,12 @@ protected:
 
     // A session running `script`, added beside the window's first one.
     ui::Entity<term::TerminalView> hidden(const std::string& script) {
-        auto view = d.add_session("/bin/sh", {"-c", script});
+        // Subscribed before the loop runs, so that no event of the program goes unseen.
+        auto view = d.start_session("/bin/sh", {"-c", script});
         subscriptions.push_back(d.app().subscribe<term::TerminalEvent>(
             view,
             [this](ui::Entity<term::TerminalView>, const term::TerminalEvent& e, ui::App&) { emitted.push_back(e); }));
+        d.test_app().run_until_parked();
         return view;
     }
     std::vector<std::optional<State>> statuses() const {
