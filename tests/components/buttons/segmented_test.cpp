@@ -219,3 +219,39 @@ TEST(SegmentedControl, SpringOvershootsAndSettles) {
 
 }  // namespace
 }  // namespace nuvo_component::buttons::segmented
+
+namespace nuvo_component::buttons::segmented {
+namespace {
+
+TEST(SegmentedControl, TabbingToAHiddenSegmentBringsItIntoViewOnce) {
+    KitFixture f({400, 200});
+    LogCapture log;
+    primitives::focus::bind_keys(f.app());
+    ui::FocusHandle root;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        SegmentedControl c("modes", "a");
+        for (const char* id : {"a", "b", "c", "d", "e", "f"}) c.segment(id, std::string("Mode ") + id);
+        // Six segments need 6 × 56 px at least; the strip has 150.
+        return primitives::focus::FocusScope(root).child(ui::div().w(ui::px(150)).child(std::move(c)));
+    });
+    for (int i = 0; i < 6; ++i) f.key("tab");
+    f.window().refresh();
+    f.draw();
+    const auto r = radios(f.window());
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_LE(r[5]->bounds.origin.x + r[5]->bounds.size.width, 150);
+    EXPECT_GE(r[5]->bounds.origin.x, 0);
+    // Each segment that was out of sight when the focus came scrolled once.
+    const size_t scrolled = log.count("scroll: a focused stop came into view");
+    EXPECT_GE(scrolled, 1u);
+    // Scrolled back while it keeps the focus, it is not pulled back.
+    f.move({20, 15});
+    f.send(ui::ScrollWheelEvent{{20, 15}, {-400, 0}, true, {}});
+    f.window().refresh();
+    f.draw();
+    EXPECT_GT(radios(f.window())[5]->bounds.origin.x, 150);
+    EXPECT_EQ(log.count("scroll: a focused stop came into view"), scrolled);
+}
+
+}  // namespace
+}  // namespace nuvo_component::buttons::segmented

@@ -150,3 +150,60 @@ TEST(Tag, ItsRemoveButtonCallsOnlyOnRemove) {
 
 }  // namespace
 }  // namespace nuvo_component::data_display
+
+namespace nuvo_component::data_display {
+namespace {
+
+TEST(Avatar, APictureWinsOverTheIconAndTheInitials) {
+    KitFixture f;
+    auto red = std::make_shared<ui::Image>(1, 1, std::vector<uint8_t>{255, 0, 0, 255});
+    for (bool picture : {true, false}) {
+        SCOPED_TRACE(picture);
+        f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+            avatar::Avatar a("who", "Zorbo Quink");
+            a.icon(primitives::icon::IconName::User);
+            if (picture) a.image(ui::ImageSource::ready(red));
+            return ui::div().child(std::move(a));
+        });
+        size_t images = 0, icons = 0, glyphs = 0;
+        for (const auto& e : f.window().scene().entries()) {
+            images += std::holds_alternative<ui::ImageSprite>(e.primitive);
+            icons += std::holds_alternative<ui::SvgSprite>(e.primitive);
+            glyphs += std::holds_alternative<ui::GlyphSprite>(e.primitive);
+        }
+        EXPECT_EQ(images, picture ? 1u : 0u);
+        EXPECT_EQ(icons, picture ? 0u : 1u);
+        EXPECT_EQ(glyphs, 0u);  // no initials when there is a picture or an icon
+    }
+}
+
+TEST(Tag, ANarrowTagCutsItsLabelAndKeepsItsIconAndRemoveButton) {
+    KitFixture f;
+    float wide_remove = 0;
+    for (float width : {400.0f, 90.0f}) {
+        SCOPED_TRACE(width);
+        f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+            return ui::div()
+                .flex_row()
+                .w(ui::px(width))
+                .child(badge::Tag("t", "a rather long topic name")
+                           .icon(primitives::icon::IconName::Tag)
+                           .on_remove([](ui::Window&, ui::App&) {}));
+        });
+        const ui::Accessible* remove = nullptr;
+        for (const auto& a : f.window().accessibility())
+            if (a.role == "button") remove = &a;
+        ASSERT_TRUE(remove);
+        EXPECT_LE(remove->bounds.origin.x + remove->bounds.size.width + 4, width);
+        if (wide_remove == 0) wide_remove = remove->bounds.size.width;
+        EXPECT_FLOAT_EQ(remove->bounds.size.width, wide_remove);
+        for (const auto& e : f.window().scene().entries()) {
+            if (auto* s = std::get_if<ui::SvgSprite>(&e.primitive)) {
+                EXPECT_FLOAT_EQ(s->bounds.size.width, 12);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nuvo_component::data_display
