@@ -23,6 +23,7 @@
 
 #include "../tests/vt/support/child_pty.h"
 #include "common/utf8.h"
+#include "vt/cell_pool.h"
 #include "vt/event_loop.h"
 #include "vt/read_ahead.h"
 #include "vt/term.h"
@@ -252,8 +253,45 @@ void BM_VtPtyRaw(benchmark::State& state) {
 BENCHMARK(BM_VtPtyRaw)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // --- memory: 10,000 scrollback lines of 200 columns, then as much again ---
+//
+// Rows live in the cell pool's own mappings, not on the heap, so the heap alone
+// says little: the figure is the growth of the process's resident anonymous
+// memory, which holds both (and the pool's huge pages as whole pages). Heap and
+// pool are given apart beside it. Run it in a process of its own: rows that
+// earlier benchmarks freed stay in the pool and would be reused unseen.
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// Resident anonymous memory of this process in bytes (RssAnon), 0 when unknown.
+std::size_t resident_anonymous() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kb = 0;
+    while (status >> key) {
+        if (key == "RssAnon:") {
+            status >> kb;
+            return kb * 1024;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Bytes the pool holds for rows: what it mapped, less the rows it keeps free.
+std::size_t pool_held() {
+    const vt::cell_pool::Usage usage = vt::cell_pool::usage();
+    return usage.reserved - usage.free;
+}
+
+struct Held {
+    std::size_t heap = heap_in_use();
+    std::size_t pool = pool_held();
+    std::size_t resident = resident_anonymous();
+};
+
+double mib(std::size_t from, std::size_t to) {
+    return (static_cast<double>(to) - static_cast<double>(from)) / (1 << 20);
+}
 
 void BM_VtScrollbackMemory(benchmark::State& state) {
     const vt::TermSize size{200, 50};
@@ -265,21 +303,20 @@ void BM_VtScrollbackMemory(benchmark::State& state) {
     std::string batch;
     for (int i = 0; i < 1000; ++i) batch += line;
 
-    double full_mb = 0;
-    double growth_kb = 0;
+    Held before, full, after;
     for (auto _ : state) {
-        const std::size_t before = heap_in_use();
+        before = Held{};
         vt::Term term(size, options, nullptr);
         for (int i = 0; i < 11; ++i) term.advance(batch);  // the scrollback fills up
-        const std::size_t full = heap_in_use();
+        full = Held{};
         for (int i = 0; i < 20; ++i) term.advance(batch);  // 20,000 lines more
-        const std::size_t after = heap_in_use();
-        full_mb = static_cast<double>(full - before) / (1 << 20);
-        growth_kb = (static_cast<double>(after) - static_cast<double>(full)) / 1024;
+        after = Held{};
         benchmark::DoNotOptimize(term.history_size());
     }
-    state.counters["full_MiB"] = full_mb;
-    state.counters["growth_after_full_KiB"] = growth_kb;
+    state.counters["full_MiB"] = mib(before.resident, full.resident);
+    state.counters["heap_MiB"] = mib(before.heap, full.heap);
+    state.counters["pool_MiB"] = mib(before.pool, full.pool);
+    state.counters["growth_after_full_KiB"] = mib(full.resident, after.resident) * 1024;
 }
 BENCHMARK(BM_VtScrollbackMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

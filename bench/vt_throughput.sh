@@ -12,8 +12,9 @@
 #    (200 by 50) on a private server, `cat` of the file, timed until the pane
 #    signals it is done; best of three.
 # 3. Prints bytes per second side by side with the ratios and the memory of
-#    a full 10,000-line scrollback of 200 columns (target under 40 MiB, no
-#    growth once full). Two verdicts per stream, against the targets (10x
+#    a full 10,000-line scrollback of 200 columns: the resident memory it
+#    adds, rows in the cell pool and the heap together (target under 40 MiB,
+#    no growth once full). Two verdicts per stream, against the targets (10x
 #    tmux on plain ASCII, 5x on the others):
 #    - the engine's own rate (parse + grid, in process, scrollback full);
 #    - through the pseudo-terminal. The kernel's pty (with the slave's
@@ -46,8 +47,12 @@ fi
 
 echo "engine: running the benchmarks on ${megabytes} MB streams..." >&2
 NUVO_VT_STREAMS="$work" NUVO_VT_STREAM_MB="$megabytes" "$bench" \
-  --benchmark_filter='BM_Vt' --benchmark_format=json --benchmark_out="$work/engine.json" \
+  --benchmark_filter='BM_Vt(Parse|Pty)' --benchmark_format=json --benchmark_out="$work/engine.json" \
   --benchmark_out_format=json >/dev/null
+# The memory figure in a process of its own, so that no rows freed by the
+# benchmarks above are reused unseen.
+"$bench" --benchmark_filter='BM_VtScrollbackMemory' --benchmark_format=json \
+  --benchmark_out="$work/memory.json" --benchmark_out_format=json >/dev/null
 
 command -v tmux >/dev/null || { echo "tmux is not installed: no comparison" >&2; exit 1; }
 printf 'set -g status off\nset -g history-limit 10000\n' > "$work/tmux.conf"
@@ -71,9 +76,9 @@ for kind in plain sgr cjk; do
   echo "$kind $(stat -c %s "$file") $best" >> "$work/tmux.txt"
 done
 
-python3 - "$work/engine.json" "$work/tmux.txt" <<'EOF'
+python3 - "$work/engine.json" "$work/tmux.txt" "$work/memory.json" <<'EOF'
 import json, sys
-engine = json.load(open(sys.argv[1]))["benchmarks"]
+engine = json.load(open(sys.argv[1]))["benchmarks"] + json.load(open(sys.argv[3]))["benchmarks"]
 rate = {}
 memory = None
 for b in engine:
@@ -125,6 +130,7 @@ for v in verdicts:
 if memory:
     full, growth = memory["full_MiB"], memory["growth_after_full_KiB"]
     verdict = "met" if full < 40 and growth <= 64 else "MISSED"
-    print(f"scrollback 10,000 x 200: {full:.1f} MiB when full (target < 40), "
+    print(f"scrollback 10,000 x 200: {full:.1f} MiB resident when full (target < 40; rows in the cell pool"
+          f" {memory['pool_MiB']:.1f}, heap {memory['heap_MiB']:.1f}), "
           f"{growth:.0f} KiB growth over 20,000 more lines (target none)   {verdict}")
 EOF
