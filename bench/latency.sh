@@ -25,6 +25,12 @@
 # NUVO_APP_BIN names an already built program; otherwise a Release build is
 # made in build-bench/. NUVO_LATENCY_ONLY="nuvoterminal xterm" limits the
 # terminals; NUVO_LATENCY_KEEP=folder keeps the samples and logs.
+#
+# NUVO_LATENCY_TRACE=1 instead runs only ours, with its trace log on, and
+# prints where the time of a key goes, step by step (bench/latency/breakdown.py):
+# the X server and SDL, the key's bytes, the write to the pseudo-terminal, the
+# shell's echo read back, the wake-up of the UI thread, the frame painted, the
+# frame shown, and the X server until the probe sees the pixels.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 samples=${NUVO_LATENCY_SAMPLES:-200}
@@ -275,6 +281,29 @@ for t in xterm alacritty st urxvt kitty; do
   if wanted "$t" && installed "$t"; then peers+=("$t"); fi
 done
 
+keep() {
+  [ -n "${NUVO_LATENCY_KEEP:-}" ] || return 0
+  mkdir -p "$NUVO_LATENCY_KEEP"
+  cp "$work"/samples-*.txt "$work"/probe-*.txt "$work"/log-*.txt "$work"/results.txt "$work"/paging.txt \
+    "$NUVO_LATENCY_KEEP"/ 2>/dev/null || true
+}
+
+# The road of each key through ours, from its trace log beside the probe's samples.
+breakdown() {  # name [extra env...]
+  local name=$1
+  shift
+  typing nuvoterminal "$name" "$work/bash.sh" "$@" NUVO_LOG="nuvoterminal=info,nuvoterminal::term::view=trace,nuvoterminal::term::input=trace,\
+nuvoterminal::term::tap=trace,ui::window=trace,ui::backend::sdl=trace"
+  [ -s "$work/samples-$name.txt" ] || return 0
+  python3 bench/latency/breakdown.py "$work/samples-$name.txt" "$work/log-$name.txt" "$name"
+}
+if [ -n "${NUVO_LATENCY_TRACE:-}" ]; then
+  breakdown nuvoterminal-traced
+  breakdown nuvoterminal-gl-traced NUVO_RENDERER=gl
+  keep
+  exit 0
+fi
+
 if wanted nuvoterminal; then
   typing nuvoterminal nuvoterminal "$work/bash.sh"
   typing nuvoterminal nuvoterminal-gl "$work/bash.sh" NUVO_RENDERER=gl
@@ -294,7 +323,7 @@ results, paging, wanted = sys.argv[1], sys.argv[2], int(sys.argv[3])
 rows = {}
 for line in open(results):
     name, size, path = line.split()
-    values = [l.strip() for l in open(path) if l.strip()]
+    values = [l.split()[0] for l in open(path) if l.strip()]
     times = sorted(float(v) for v in values if v != "timeout")
     rows[name] = (size, times, sum(1 for v in values if v == "timeout"))
 def p(times, q):
@@ -327,8 +356,4 @@ if pages:
         note = f"   target 60: {'met' if float(rate) >= 58 else 'MISSED'}" if name == "nuvoterminal" else ""
         print(f"  {name:24} {float(rate):6.1f}{note}")
 EOF
-if [ -n "${NUVO_LATENCY_KEEP:-}" ]; then
-  mkdir -p "$NUVO_LATENCY_KEEP"
-  cp "$work"/samples-*.txt "$work"/probe-*.txt "$work"/log-*.txt "$work"/results.txt "$work"/paging.txt \
-    "$NUVO_LATENCY_KEEP"/ 2>/dev/null || true
-fi
+keep

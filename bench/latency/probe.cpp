@@ -8,8 +8,8 @@
 //   latency_probe WINDOW page SECONDS
 //
 // WINDOW is the window's id (decimal or 0x hex). `type` writes its samples to
-// standard output, one per line in milliseconds ("timeout" for a key whose
-// pixels never came); they are spaced by random pauses of 40 to 90 ms so that
+// standard output, one per line: milliseconds ("timeout" for a key whose
+// pixels never came) and the press's wall-clock time in microseconds; they are spaced by random pauses of 40 to 90 ms so that
 // they do not lock to a terminal's frame timer. `page` presses space every
 // 5 ms (in a pager) and writes how many different pictures a band across the
 // window showed per second. What the probe found goes to standard error.
@@ -219,14 +219,18 @@ int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int sample
     for (int i = 0; i < samples; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
         KeySym key = kLetters[letter(rng)];
+        const auto wall = std::chrono::system_clock::now();
         auto t0 = Clock::now();
         keys.press(key);
         std::optional<double> took = wait_for(grabber, area, prompt, true, 2000, t0);
         keys.release(key);
+        // The press's wall-clock time lets a log of the terminal's be laid beside it.
+        const long long wall_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(wall.time_since_epoch()).count();
         if (took)
-            std::printf("%.3f\n", *took);
+            std::printf("%.3f %lld\n", *took, wall_us);
         else
-            std::printf("timeout\n");
+            std::printf("timeout %lld\n", wall_us);
         std::fflush(stdout);
         keys.tap(XK_BackSpace);
         if (!wait_for(grabber, area, prompt, false, 3000, Clock::now())) {

@@ -40,6 +40,7 @@ std::string notice_text(const notify::Notice& notice) {
 }  // namespace
 
 bool Pump::apply(std::vector<pty::PtyEvent> batch, Host& host) {
+    ui::log::trace(kTarget, "terminal {}: {} events from the program", pid_, batch.size());
     bool new_content = false;
     for (auto& event : batch) {
         std::visit(Overloaded{

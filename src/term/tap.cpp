@@ -224,7 +224,7 @@ void Tap::folder(std::string_view text) {
 }
 
 Tapped::Tapped(std::unique_ptr<vt::PtySource> pty, pty::Sink sink, uint32_t pid)
-    : pty_(std::move(pty)), tap_(std::move(sink), pid) {}
+    : pty_(std::move(pty)), tap_(std::move(sink), pid), pid_(pid) {}
 
 vt::IoResult Tapped::read(std::span<std::uint8_t> buffer) {
     const std::size_t reserved = tap_.pending() + kSlack;
@@ -234,10 +234,17 @@ vt::IoResult Tapped::read(std::span<std::uint8_t> buffer) {
     if (scratch_.size() < want) scratch_.resize(want);
     const vt::IoResult got = pty_->read(std::span<std::uint8_t>(scratch_.data(), want));
     if (!got) return got;
+    ui::log::trace(kTarget, "pty {}: {} bytes read", pid_, got.bytes);
     const std::string_view bytes(reinterpret_cast<const char*>(scratch_.data()), got.bytes);
     const std::string_view out = tap_.feed(bytes);
     std::memcpy(buffer.data(), out.data(), out.size());
     return vt::IoResult{out.size(), {}};
+}
+
+vt::IoResult Tapped::write(std::span<const std::uint8_t> bytes) {
+    const vt::IoResult put = pty_->write(bytes);
+    if (put) ui::log::trace(kTarget, "pty {}: {} bytes written", pid_, put.bytes);
+    return put;
 }
 
 }  // namespace nuvoterminal::term::tap

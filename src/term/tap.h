@@ -81,7 +81,7 @@ public:
     Tapped(std::unique_ptr<vt::PtySource> pty, pty::Sink sink, uint32_t pid);
 
     vt::IoResult read(std::span<std::uint8_t> buffer) override;
-    vt::IoResult write(std::span<const std::uint8_t> bytes) override { return pty_->write(bytes); }
+    vt::IoResult write(std::span<const std::uint8_t> bytes) override;
     vt::PtyDescriptors descriptors() const override { return pty_->descriptors(); }
     std::optional<vt::events::ChildExit> next_child_event() override { return pty_->next_child_event(); }
     void on_resize(vt::WindowSize size) override { pty_->on_resize(size); }
@@ -91,6 +91,7 @@ public:
 private:
     std::unique_ptr<vt::PtySource> pty_;
     Tap tap_;
+    uint32_t pid_;
     std::vector<std::uint8_t> scratch_;
 };
 

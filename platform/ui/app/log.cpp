@@ -151,8 +151,12 @@ void write(Level level, std::string_view target, std::string_view message) {
     std::time_t secs = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     gmtime_r(&secs, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // Microseconds: the steps of one keystroke, on several threads, are a few
+    // hundred of them apart.
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+    char stamp[40];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(stamp + n, sizeof stamp - n, ".%06lldZ", static_cast<long long>(micros));
     std::string line;
     if (s.colour) {
         line = fmt::format("[{} {}{:<5}\x1b[0m {}] {}\n", stamp, colour_of(level), level_name(level), target, message);

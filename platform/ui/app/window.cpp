@@ -41,11 +41,14 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
     p.on_request_frame([this] {
         if (!dirty_) return;
         draw();
+        log::trace(kLog, "window: frame {} painted, {} primitives", frame_count_, scene_.size());
         if (auto r = platform_window_->draw(scene_); !r) {
             log::error(kLog, "window: drawing failed: {}", r.error().alternate());
         } else if (frame_count_ == 1) {
             // Start-up time is measured to this line (bench/app_throughput.sh).
             log::debug(kLog, "window: first frame drawn at {} by {}", viewport_.width, viewport_.height);
+        } else {
+            log::trace(kLog, "window: frame {} shown", frame_count_);
         }
         platform_window_->set_cursor(cursor_);
         if (dirty_) platform_window_->request_frame();  // animations ask for the next one

@@ -373,6 +373,7 @@ void SdlWindow::handle_key(const SDL_Event& e, bool down) {
         if (typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
         return;
     }
+    log::trace(kTarget, "keyboard: {} {}", *name, down ? "down" : "up");
     Keystroke ks{.modifiers = modifiers_from(mod), .key = *name, .key_char = typed};
     if (!down) {
         deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code)});
