@@ -23,9 +23,9 @@ namespace ui::sdl {
 
 namespace {
 constexpr std::string_view kTarget = "ui::backend::sdl";
-// Frames of animating windows are paced to about 60 per second; the loop
+// Frames that follow each other are paced to about 60 per second; the loop
 // sleeps between them.
-constexpr uint64_t kFrameMs = 16;
+constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 }  // namespace
 
 DrawingChoice choose_drawing(std::optional<std::string_view> requested, bool has_gpu) {
@@ -52,7 +52,9 @@ bool machine_has_gpu(const char* dri_folder) {
 }
 
 SdlPlatform::SdlPlatform()
-    : dispatcher_(std::make_shared<LoopDispatcher>()), text_system_(std::make_shared<TextSystem>()) {}
+    : dispatcher_(std::make_shared<LoopDispatcher>()),
+      text_system_(std::make_shared<TextSystem>()),
+      pacer_(kFramePeriod) {}
 
 Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> forced) {
     std::optional<std::string> unknown_renderer;
@@ -183,8 +185,9 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
         bool frames_due =
             std::any_of(windows_.begin(), windows_.end(), [](auto& w) { return w.second->wants_frame(); });
         if (frames_due) {
-            uint64_t since = SDL_GetTicks64() - last_frame_ms_;
-            int wait = since >= kFrameMs ? 0 : int(kFrameMs - since);
+            const int wait = int(std::chrono::ceil<std::chrono::milliseconds>(
+                                     pacer_.wait(FramePacer::Clock::now()))
+                                     .count());
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         SDL_Event event;
@@ -197,10 +200,11 @@ void SdlPlatform::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     dispatcher_->run_ready();
-    if (SDL_GetTicks64() - last_frame_ms_ >= kFrameMs) draw_due_windows();
+    if (pacer_.wait(FramePacer::Clock::now()) == FramePacer::Clock::duration::zero()) draw_due_windows();
 }
 
 void SdlPlatform::draw_due_windows() {
+    const auto start = FramePacer::Clock::now();
     bool drew = false;
     // Drawing may open or close windows; walk a copy of the ids.
     std::vector<uint32_t> ids;
@@ -213,7 +217,7 @@ void SdlPlatform::draw_due_windows() {
         }
     }
     if (drew) {
-        last_frame_ms_ = SDL_GetTicks64();
+        pacer_.started(start);
         text_system_->finish_frame();
     }
 }

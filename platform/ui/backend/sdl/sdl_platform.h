@@ -20,6 +20,7 @@
 #include "ui/app/loop_dispatcher.h"
 #include "ui/app/platform.h"
 #include "ui/backend/platform_window.h"
+#include "ui/backend/sdl/frame_pacer.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -140,7 +141,7 @@ private:
     std::function<void()> on_appearance_;
     // Files arriving between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
     std::vector<std::string> dropping_;
-    uint64_t last_frame_ms_ = 0;
+    FramePacer pacer_;
     std::shared_ptr<desktop::GioThread> gio_;
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;

@@ -1,0 +1,31 @@
+#pragma once
+// When the next frame may start. Frames that follow each other (an animation,
+// a flood of output, a pager turning pages) are spaced one period apart,
+// counted from the start of one frame to the start of the next: the time a
+// frame takes to draw lies inside the period instead of being added to it.
+// A frame after a quiet spell starts at once.
+#include <chrono>
+#include <optional>
+
+namespace ui::sdl {
+
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit FramePacer(Clock::duration period) : period_(period) {}
+
+    // How long a frame asked for at `now` waits; zero when it may start now.
+    Clock::duration wait(Clock::time_point now) const {
+        if (!last_start_ || now - *last_start_ >= period_) return Clock::duration::zero();
+        return *last_start_ + period_ - now;
+    }
+    // A frame started at `now`.
+    void started(Clock::time_point now) { last_start_ = now; }
+
+private:
+    Clock::duration period_;
+    std::optional<Clock::time_point> last_start_;
+};
+
+}  // namespace ui::sdl
