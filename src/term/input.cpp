@@ -135,9 +135,10 @@ public:
 
     void replace_text_in_range(std::optional<ui::ByteRange>, std::string_view text) override {
         with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            const bool composed = v.keyboard_.composing().has_value();
             const std::string bytes = v.keyboard_.commit(text);
             if (!bytes.empty()) v.input(bytes, cx);
-            cx.notify();
+            if (composed) cx.notify();  // the composition's text leaves the screen
         });
     }
     void replace_and_mark_text_in_range(std::optional<ui::ByteRange>, std::string_view text,

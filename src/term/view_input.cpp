@@ -31,9 +31,12 @@ void TerminalView::key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::C
 
 void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) {
     bool had_selection = false;
+    bool scrolled = false;
     {
         auto term = pty_.term()->lock();
+        const uint32_t offset = term->display_offset();
         term->scroll_display(vt::Scroll{});
+        scrolled = term->display_offset() != offset;
         had_selection = term->selection().has_value();
         term->clear_selection();
     }
@@ -41,7 +44,10 @@ void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) 
     if (!bytes.empty()) (void)pty_.sender().input(bytes);  // a closed session drops it
     Host host(*this, cx);
     notices_.answered(scene(cx), host);
-    cx.notify();
+    // The bytes alone change nothing on screen: what the program answers comes
+    // back through the pump, which asks for its frame. A frame asked for now
+    // would be drawn before the echo and make the echo wait out the frame gap.
+    if (had_selection || scrolled) cx.notify();
 }
 
 void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& cx) {

@@ -48,6 +48,28 @@ TEST_F(Input, CompositionWritesNothingUntilItIsCommitted) {
     EXPECT_EQ(d.screen(view).find("ka"), std::string::npos);
 }
 
+// A key's bytes change nothing on screen by themselves; a frame drawn for them
+// would come before the echo and hold the echo back by a frame's gap.
+TEST_F(Input, AKeyAsksForAFrameOnlyWhenItChangesTheScreen) {
+    auto view = session("stty -echo; i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; "
+                        "printf ready; exec cat >/dev/null");
+    ASSERT_TRUE(shows(view, "ready"));
+    settle();
+    pw->simulate_input(key("a", "a"));
+    pw->simulate_text_input("b");
+    d.test_app().run_until_parked();
+    EXPECT_FALSE(window->needs_draw());
+    // Scrolled back, a key brings the live screen back, and that is drawn.
+    {
+        auto term = d.term(view)->lock();
+        term->scroll_display(vt::Scroll::delta(10));
+    }
+    pw->simulate_input(key("c", "c"));
+    d.test_app().run_until_parked();
+    EXPECT_TRUE(window->needs_draw());
+    EXPECT_EQ(d.term(view)->lock()->display_offset(), 0u);
+}
+
 TEST_F(Input, PasteIsBracketedWhenTheProgramAskedForIt) {
     auto view = session("printf '\\033[?2004h'; exec cat");
     d.run_until([&] {
