@@ -3,6 +3,9 @@
 // BM_TerminalScene: CPU time to shape every row (cells forced to the font's
 // advance, layouts cached across frames) and build the scene: backgrounds per
 // run, then glyphs. Goal: well under 2 ms per frame, leaving room for layout.
+// BM_TerminalShape: CPU time to shape every row afresh, as after a scroll that
+// brings 70 new rows: the face of each cluster is chosen, then HarfBuzz shapes
+// each run of one face. Goal: under 2 ms per frame.
 // BM_TerminalRedraw: full redraws of that scene at 1600 × 1000 through the
 // OpenGL renderer on the offscreen (EGL surfaceless) context, which is Mesa's
 // software renderer where there is no GPU. Goal: 60 frames per second.
@@ -77,6 +80,21 @@ void BM_TerminalScene(benchmark::State& state) {
     state.counters["primitives"] = double(scene.size());
 }
 BENCHMARK(BM_TerminalScene)->Unit(benchmark::kMicrosecond);
+
+void BM_TerminalShape(benchmark::State& state) {
+    auto text = make_text_system();
+    Grid g = make_grid();
+    for (auto _ : state) {
+        for (int r = 0; r < kRows; ++r) {
+            auto layout = text->layout_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], 7.0f);
+            benchmark::DoNotOptimize(layout.get());
+        }
+        // Two frame ends evict every layout, so the next pass shapes anew.
+        text->finish_frame();
+        text->finish_frame();
+    }
+}
+BENCHMARK(BM_TerminalShape)->Unit(benchmark::kMicrosecond);
 
 void BM_TerminalRedraw(benchmark::State& state) {
     auto ctx = ui::headless::EglContext::create();

@@ -13,6 +13,7 @@
 #include <hb.h>
 
 #include "ui/app/log.h"
+#include "ui/text/cluster.h"
 
 namespace ui {
 
@@ -279,36 +280,56 @@ FontId FontRegistry::system_default(const std::string& family, FontWeight weight
     return id;
 }
 
-std::optional<FontId> FontRegistry::system_fallback(char32_t cp, bool prefer_color, bool prefer_fixed) {
-    uint64_t key = (uint64_t(cp) << 2) | (prefer_color ? 1 : 0) | (prefer_fixed ? 2 : 0);
+bool FontRegistry::covers(FontId id, std::u32string_view chars) {
+    for (char32_t c : chars)
+        if (needs_glyph(c) && glyph_index(id, c) == 0) return false;
+    return true;
+}
+
+std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, bool color, bool prefer_fixed) {
+    std::u32string key(1, char32_t((color ? 1 : 0) | (prefer_fixed ? 2 : 0)));
+    key.append(chars);
     if (auto it = fallback_cache_.find(key); it != fallback_cache_.end()) return it->second;
     std::optional<FontId> found;
     // Registered faces first: the program's own fonts cover its private-use symbols.
     for (int pass = prefer_fixed ? 0 : 1; pass < 2 && !found; ++pass)
         for (uint32_t id = 0; id < faces_.size() && !found; ++id)
-            if (faces_[id].registered && glyph_index(FontId{id}, cp) != 0 && (pass == 1 || faces_[id].fixed_pitch))
+            // covers() loads the face, which tells whether it is monospaced and in colour.
+            if (faces_[id].registered && covers(FontId{id}, chars) && faces_[id].ft &&
+                (pass == 1 || faces_[id].fixed_pitch) && (!color || faces_[id].color))
                 found = FontId{id};
     ensure_system();
-    if (!found || prefer_color) {
+    if (!found) {
         FcPattern* p = FcPatternCreate();
         FcCharSet* cs = FcCharSetCreate();
-        FcCharSetAddChar(cs, cp);
+        for (char32_t c : chars)
+            if (needs_glyph(c)) FcCharSetAddChar(cs, c);
         FcPatternAddCharSet(p, FC_CHARSET, cs);
-        if (prefer_color) FcPatternAddBool(p, FC_COLOR, FcTrue);
+        if (color) FcPatternAddBool(p, FC_COLOR, FcTrue);
+        // The family outranks the spacing in fontconfig's matching, so a
+        // monospaced fallback is asked for by the generic family.
+        if (prefer_fixed) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
         FcConfigSubstitute(nullptr, p, FcMatchPattern);
         FcDefaultSubstitute(p);
         FcResult result;
-        if (FcPattern* m = FcFontMatch(nullptr, p, &result)) {
-            FcChar8* file = nullptr;
-            int index = 0;
-            if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+        // Sorted by how well each face matches; the first that has every
+        // character is taken, so one that lacks a mark does not win on its family.
+        if (FcFontSet* sorted = FcFontSort(nullptr, p, FcFalse, nullptr, &result)) {
+            for (int i = 0; i < sorted->nfont && !found; ++i) {
+                FcPattern* m = sorted->fonts[i];
+                FcCharSet* has = nullptr;
+                if (FcPatternGetCharSet(m, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(cs, has))
+                    continue;
+                FcBool is_color = FcFalse;
+                if (color && (FcPatternGetBool(m, FC_COLOR, 0, &is_color) != FcResultMatch || !is_color)) continue;
+                FcChar8* file = nullptr;
+                int index = 0;
+                if (FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch) continue;
                 FcPatternGetInteger(m, FC_INDEX, 0, &index);
                 auto id = find_file(reinterpret_cast<const char*>(file), index);
-                if (id && glyph_index(*id, cp) != 0) {
-                    if (!found || (prefer_color && load(*id) && load(*id)->color)) found = id;
-                }
+                if (id && covers(*id, chars) && (!color || (load(*id) && load(*id)->color))) found = id;
             }
-            FcPatternDestroy(m);
+            FcFontSetDestroy(sorted);
         }
         FcCharSetDestroy(cs);
         FcPatternDestroy(p);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -61,10 +62,12 @@ public:
     std::optional<FontId> match(const std::string& family, FontWeight weight, FontStyle style);
     // A face for a family name the registry does not know, as fontconfig substitutes it.
     FontId system_default(const std::string& family, FontWeight weight, FontStyle style);
-    // A face that has `cp`: registered faces first (monospaced ones first when
+    // A face that has a glyph for every character of `chars` that needs one
+    // (needs_glyph): registered faces first (monospaced ones first when
     // `prefer_fixed`, so a terminal's symbols keep its cell), then fontconfig's
-    // choice, preferring colour faces when asked; cached.
-    std::optional<FontId> system_fallback(char32_t cp, bool prefer_color, bool prefer_fixed = false);
+    // order, monospaced families first when `prefer_fixed`. With `color` only a
+    // colour face will do. Cached, the misses too.
+    std::optional<FontId> system_fallback(std::u32string_view chars, bool color, bool prefer_fixed = false);
 
     // The loaded face, or nullptr when it cannot be loaded.
     FaceEntry* load(FontId id);
@@ -74,6 +77,7 @@ public:
 private:
     void ensure_system();
     std::optional<FontId> find_file(const std::string& file, long index);
+    bool covers(FontId id, std::u32string_view chars);
     std::optional<FontId> pick(const std::vector<uint32_t>& candidates, FontWeight weight, FontStyle style) const;
 
     FT_Library ft_ = nullptr;
@@ -81,7 +85,8 @@ private:
     std::unordered_map<std::string, std::vector<uint32_t>> registered_families_;  // lower-cased
     std::unordered_map<std::string, std::vector<uint32_t>> system_families_;      // lower-cased
     std::unordered_map<std::string, uint32_t> by_file_;                           // "file\nindex"
-    std::unordered_map<uint64_t, std::optional<FontId>> fallback_cache_;
+    // Keyed by the characters after one character of flags.
+    std::unordered_map<std::u32string, std::optional<FontId>> fallback_cache_;
     std::unordered_map<std::string, FontId> default_cache_;
     bool system_listed_ = false;
 };

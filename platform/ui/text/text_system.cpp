@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include <hb.h>
-#include <unicode/uchar.h>
 
 #include "common/utf8.h"
+#include "ui/text/cluster.h"
 #include "ui/text/font_registry.h"
 #include "ui/text/glyph_rasterizer.h"
 #include "ui/text/line_wrapper.h"
@@ -59,15 +59,6 @@ struct LayoutKeyHash {
     }
 };
 
-// Characters that belong to the cluster before them and must share its face.
-bool extends_cluster(char32_t cp) {
-    if (cp == 0x200d || (cp >= 0xfe00 && cp <= 0xfe0f) || (cp >= 0xe0100 && cp <= 0xe01ef)) return true;
-    if (cp >= 0x1f3fb && cp <= 0x1f3ff) return true;  // skin tones
-    if (cp >= 0xe0020 && cp <= 0xe007f) return true;  // tag characters
-    int8_t cat = u_charType(UChar32(cp));
-    return cat == U_NON_SPACING_MARK || cat == U_ENCLOSING_MARK;
-}
-
 }  // namespace
 
 struct TextSystem::Impl {
@@ -84,6 +75,7 @@ struct TextSystem::Impl {
     WrapCache wrapped_current, wrapped_previous;
 
     hb_buffer_t* buffer = hb_buffer_create();
+    std::u32string cluster_chars;  // the cluster being placed, kept to reuse its memory
 
     ~Impl() { hb_buffer_destroy(buffer); }
 
@@ -114,22 +106,34 @@ struct TextSystem::Impl {
         return out;
     }
 
-    FontId choose(char32_t cp, bool wants_emoji, const std::vector<FontId>& faces) {
-        if (cp < 0x20 || cp == 0x7f) return faces[0];
-        if (wants_emoji) {
+    // Whether the face has a glyph for every character of the cluster that needs one.
+    bool covers(FontId id, std::u32string_view cluster) {
+        for (char32_t c : cluster)
+            if (needs_glyph(c) && registry.glyph_index(id, c) == 0) return false;
+        return true;
+    }
+
+    // The face a cluster is drawn from: the first of the font's faces that has
+    // all of it (a colour one first when it asks for emoji), else a system face
+    // that has all of it. When no face has all of it, the face of its base
+    // character; the marks that face lacks are then left out (shape_segment).
+    FontId choose(std::u32string_view cluster, const std::vector<FontId>& faces) {
+        const char32_t base = cluster.front();
+        if (base < 0x20 || base == 0x7f) return faces[0];
+        if (cluster.size() == 1 && registry.glyph_index(faces[0], base) != 0 && !wants_emoji(cluster))
+            return faces[0];
+        if (wants_emoji(cluster)) {
             for (FontId id : faces) {
                 FaceEntry* e = registry.load(id);
-                if (e && e->color && registry.glyph_index(id, cp) != 0) return id;
+                if (e && e->color && covers(id, cluster)) return id;
             }
-            if (auto id = registry.system_fallback(cp, true)) {
-                FaceEntry* e = registry.load(*id);
-                if (e && e->color) return *id;
-            }
+            if (auto id = registry.system_fallback(cluster, true)) return *id;
         }
         for (FontId id : faces)
-            if (registry.glyph_index(id, cp) != 0) return id;
+            if (covers(id, cluster)) return id;
         FaceEntry* primary = registry.load(faces[0]);
-        if (auto id = registry.system_fallback(cp, false, primary && primary->fixed_pitch)) return *id;
+        if (auto id = registry.system_fallback(cluster, false, primary && primary->fixed_pitch)) return *id;
+        if (cluster.size() > 1) return choose(cluster.substr(0, 1), faces);
         return faces[0];
     }
 
@@ -154,8 +158,17 @@ struct TextSystem::Impl {
         float k = font_size / face->metrics.units_per_em;
         if (out.runs.empty() || out.runs.back().font_id != face_id) out.runs.push_back({face_id, {}});
         auto& glyphs = out.runs.back().glyphs;
+        std::optional<size_t> boxed;  // the cluster whose missing base shows as the face's box
         for (unsigned i = 0; i < n; ++i) {
             size_t cluster = info[i].cluster;
+            if (info[i].codepoint == 0) {
+                // A missing base character shows as a box, once; a missing mark
+                // is left out, advance and all, so nothing lands on its neighbours.
+                size_t at = cluster;
+                const char32_t base = common::utf8::decode(text, at);
+                if (registry.glyph_index(face_id, base) != 0 || boxed == cluster) continue;
+                boxed = cluster;
+            }
             float x = char_index ? float((*char_index)[cluster]) * force_width : pen;
             glyphs.push_back(ShapedGlyph{GlyphId{info[i].codepoint},
                                          {x + float(pos[i].x_offset) * k, -float(pos[i].y_offset) * k},
@@ -199,21 +212,13 @@ struct TextSystem::Impl {
             size_t seg_start = run_start;
             std::optional<FontId> seg_face;
             for (size_t i = run_start; i < end;) {
-                size_t cp_start = i;
-                char32_t cp = common::utf8::decode(text, i);
-                FontId face;
-                if (seg_face && extends_cluster(cp)) {
-                    face = *seg_face;
-                } else {
-                    size_t peek = i;
-                    bool vs16 = peek < end && common::utf8::decode(text, peek) == 0xfe0f;
-                    bool emoji = vs16 || u_hasBinaryProperty(UChar32(cp), UCHAR_EMOJI_PRESENTATION);
-                    face = choose(cp, emoji, faces);
-                }
+                const size_t cluster_start = i;
+                i = next_cluster(text, i, end, cluster_chars);
+                const FontId face = choose(cluster_chars, faces);
                 if (seg_face && face != *seg_face) {
-                    shape_segment(text, seg_start, cp_start, *seg_face, features, font_size,
+                    shape_segment(text, seg_start, cluster_start, *seg_face, features, font_size,
                                   force_width ? &char_index : nullptr, force_width.value_or(0), pen, *out);
-                    seg_start = cp_start;
+                    seg_start = cluster_start;
                 }
                 seg_face = face;
             }

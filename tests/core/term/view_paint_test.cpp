@@ -338,6 +338,50 @@ TEST_F(Pixels, AFlagLooksTheSameAfterAResizeAndBack) {
     EXPECT_EQ(differ, 0u);
 }
 
+// Combining marks the terminal font lacks, and a skin tone the program put in
+// cells of its own, are drawn from faces that have them: no box anywhere, and
+// the cells after them look exactly as they do on a row without them.
+TEST_F(Pixels, MarksAndTonesTheFontLacksDrawNoBoxAndLeaveTheNextCellAlone) {
+    auto view = session(
+        "printf '\\033[?25l"
+        "xy xy xy a    b\\r\\n"
+        "x\\314\\265y x\\314\\241y x\\314\\242y a\\360\\237\\221\\215\\360\\237\\217\\275b"
+        "\\033[H'; exec cat");
+    ASSERT_TRUE(d.run_until([&] {
+        auto term = d.term(view)->lock();
+        return term->cell(vt::Point{vt::Line{1}, vt::Column{14}}).ch == U'b' && term->cursor().line.value == 0;
+    }));
+    const auto image = shot();
+    if (!image) GTEST_SKIP() << "no offscreen rendering here";
+    for (const auto& entry : window->scene().entries()) {
+        const auto* glyph = std::get_if<ui::GlyphSprite>(&entry.primitive);
+        if (glyph) {
+            EXPECT_NE(glyph->glyph_id.value, 0u) << "a box is drawn";
+        }
+    }
+    const Cell home = caret();
+    ASSERT_GT(home.w, 0u);
+    auto differ = [&](uint32_t column, uint32_t columns) {
+        std::size_t n = 0;
+        for (uint32_t y = 0; y < home.h; ++y)
+            for (uint32_t x = home.x + column * home.w; x < home.x + (column + columns) * home.w; ++x) {
+                const auto p = image->at(x, home.y + y), q = image->at(x, home.y + home.h + y);
+                if (p.r != q.r || p.g != q.g || p.b != q.b) ++n;
+            }
+        return n;
+    };
+    for (uint32_t column : {1u, 4u, 7u, 9u, 14u}) EXPECT_EQ(differ(column, 1), 0u) << "column " << column;
+    for (uint32_t column : {0u, 3u, 6u}) EXPECT_GT(differ(column, 1), 0u) << "the mark on column " << column;
+    // The tone is drawn in colour in its two cells.
+    std::size_t coloured = 0;
+    for (uint32_t y = home.y + home.h; y < home.y + 2 * home.h; ++y)
+        for (uint32_t x = home.x + 12 * home.w; x < home.x + 14 * home.w; ++x) {
+            const auto p = image->at(x, y);
+            if (std::abs(int(p.r) - int(p.b)) > 60) ++coloured;
+        }
+    EXPECT_GT(coloured, std::size_t(home.w * home.h / 2));
+}
+
 // Private-use symbols the terminal font lacks come from the symbols font, in a
 // run of their own at its own weight; everything else stays in the main font.
 TEST_F(Pixels, PrivateUseSymbolsTheFontLacksTakeTheSymbolsFont) {

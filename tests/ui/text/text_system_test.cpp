@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "ui/gpu/scene.h"
@@ -133,6 +134,95 @@ TEST_F(TextSystemTest, MissingCharactersComeFromFallbackFaces) {
     EXPECT_TRUE(raster->color);
     EXPECT_NEAR(raster->height, 19, 4);  // the 109 px strike scaled down to 16 px
     EXPECT_EQ(raster->pixels.size(), size_t(raster->width) * raster->height * 4);
+}
+
+struct Placed {
+    size_t index;
+    FontId font;
+    GlyphId id;
+    float x;
+};
+
+std::vector<Placed> placed(const ShapedLine& line) {
+    std::vector<Placed> out;
+    for (const auto& r : line.layout().runs)
+        for (const auto& g : r.glyphs) out.push_back({g.index, r.font_id, g.id, g.position.x});
+    return out;
+}
+
+// A face that lacks the combining marks below (JetBrains Mono) with no
+// fallbacks of its own: the faces come from the registered DejaVu and the system.
+TEST_F(TextSystemTest, EachClusterIsShapedInOneFaceThatHasAllOfIt) {
+    auto jetbrains = test::read_font(std::string(NUVO_SOURCE_DIR) + "/assets/fonts/JetBrainsMono-Regular.ttf");
+    auto emoji = test::read_font(test::kNotoEmoji);
+    if (!jetbrains || !emoji) GTEST_SKIP() << "JetBrains Mono or Noto Color Emoji is missing";
+    std::vector<AssetBytes> blobs{*jetbrains};
+    ASSERT_TRUE(text.add_fonts(blobs));
+    const Font terminal{.family = "JetBrains Mono"};
+    const FontId primary = text.resolve_font(terminal);
+    ASSERT_FALSE(text.glyph_for_char(primary, U'\u0335')) << "JetBrains Mono has the mark after all";
+
+    auto has_all = [&](FontId id, std::u32string_view chars) {
+        return std::ranges::all_of(chars, [&](char32_t c) { return text.glyph_for_char(id, c).has_value(); });
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t cluster;          // byte where the cluster under test starts
+        std::u32string chars;    // what its face must have
+        bool colour;             // drawn from a colour face
+        size_t cluster_glyphs;   // glyphs it is drawn with
+    };
+    const Case cases[] = {
+        {"a short stroke overlay", "x\u0335y", 0, U"x\u0335", false, 2},
+        {"two hooks below", "ax\u0321\u0322", 1, U"x\u0321\u0322", false, 3},
+        {"a toned thumb is one emoji", "a\U0001F44D\U0001F3FDb", 1, U"\U0001F44D\U0001F3FD", true, 1},
+        {"a tone after padding is an emoji of its own", "\U0001F44D \U0001F3FD", 5, U"\U0001F3FD", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextRun r = run(c.text.size(), terminal);
+        auto glyphs = placed(text.shape_line(c.text, 16, std::span(&r, 1)));
+        std::vector<Placed> in_cluster;
+        for (const auto& g : glyphs) {
+            EXPECT_NE(g.id.value, 0u) << "a box at byte " << g.index;
+            if (g.index == c.cluster) in_cluster.push_back(g);
+            // Letters outside the cluster stay in the terminal's own face.
+            if (g.index != c.cluster && std::isalpha(static_cast<unsigned char>(c.text[g.index]))) {
+                EXPECT_EQ(g.font, primary);
+            }
+        }
+        ASSERT_EQ(in_cluster.size(), c.cluster_glyphs);
+        for (const auto& g : in_cluster) {
+            EXPECT_EQ(g.font, in_cluster[0].font);
+            EXPECT_TRUE(has_all(g.font, c.chars));
+            EXPECT_EQ(text.is_emoji(g.font), c.colour);
+        }
+    }
+}
+
+// When no face has a mark, its base is drawn without it: no box, and what
+// follows stands where it would without the mark.
+TEST_F(TextSystemTest, AMarkNoFaceHasIsLeftOut) {
+    const std::string marked = "x\U0001E8D0y";  // a Mende Kikakui combining mark
+    TextRun m = run(marked.size(), mono_font());
+    TextRun p = run(2, mono_font());
+    auto with = placed(text.shape_line(marked, 16, std::span(&m, 1)));
+    auto plain = placed(text.shape_line("xy", 16, std::span(&p, 1)));
+    ASSERT_EQ(with.size(), 2u);
+    ASSERT_EQ(plain.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(with[i].id, plain[i].id);
+        EXPECT_FLOAT_EQ(with[i].x, plain[i].x);
+    }
+    EXPECT_FLOAT_EQ(text.shape_line(marked, 16, std::span(&m, 1)).width(),
+                    text.shape_line("xy", 16, std::span(&p, 1)).width());
+
+    // A character no face has at all still shows as a box, once.
+    const std::string missing = "a\U0010FFFD\u0335b";
+    TextRun r = run(missing.size(), mono_font());
+    auto boxed = placed(text.shape_line(missing, 16, std::span(&r, 1)));
+    EXPECT_EQ(std::ranges::count_if(boxed, [](const Placed& g) { return g.id.value == 0; }), 1);
 }
 
 TEST_F(TextSystemTest, RasterisesGreyscaleMasks) {
