@@ -138,6 +138,9 @@ std::string shown(float value);
 
 // Text in double quotes with quotes, backslashes and control characters escaped.
 std::string quote(std::string_view text);
+// Text with its control characters escaped as `quote` does, and nothing added:
+// for log lines that carry what another program said.
+std::string escape_controls(std::string_view text);
 
 // Whether `path` names an existing regular file (links followed) that this
 // process may execute. A path holding a NUL byte is not a program.

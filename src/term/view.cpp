@@ -6,6 +6,7 @@
 #include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/frame.h"
+#include "src/term/herdr/follow.h"
 #include "src/term/view_host.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
@@ -67,6 +68,7 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
             if (v.caret_.tick()) c.notify();
         });
     });
+    view.herdr_task_ = herdr::follow(cx);
 
     view.settings_observer_ =
         cx.template observe_global<settings::store::SettingsStore>([](TerminalView& v, ui::Context<TerminalView>& c) {

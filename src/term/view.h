@@ -117,6 +117,7 @@ private:
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;
+    std::optional<ui::Task<void>> herdr_task_;
     std::vector<ui::Subscription> subscriptions_;
     ui::Subscription settings_observer_;
 };

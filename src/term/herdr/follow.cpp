@@ -1,0 +1,200 @@
+#include "src/term/herdr/follow.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "src/settings/settings.h"
+#include "src/term/herdr/unix.h"
+#include "src/term/status.h"
+#include "src/term/unix.h"
+#include "src/term/view.h"
+#include "ui/app/app.h"
+#include "ui/app/log.h"
+
+namespace nuvoterminal::term::herdr {
+
+namespace {
+
+using view::TerminalView;
+using Reading = std::optional<unix::Foreground>;  // none: the foreground does not read
+using AgentList = std::vector<std::pair<std::string, status::State>>;
+
+// What one poll takes from the view on the UI thread.
+struct Taken {
+    uint32_t pid = 0;
+    uint64_t folder_reports = 0;
+    pid_t group = -1;
+    int error = 0;  // of tcgetpgrp, when `group` is -1
+};
+
+// The task's own state, kept across polls.
+struct Follower {
+    Reading last_reading;
+    std::optional<std::filesystem::path> server;
+    bool resolve = false;
+    std::optional<std::filesystem::path> pane_folder;
+    AgentList agent_list;
+    std::string last_failure;
+};
+
+// Paths compare component by component, so "/a/b/" and "/a/b" are one folder.
+bool same_path(const std::optional<std::filesystem::path>& a, const std::optional<std::filesystem::path>& b) {
+    if (!a || !b) return !a && !b;
+    return a->compare(*b) == 0;
+}
+
+bool same_reading(const Reading& a, const Reading& b) {
+    if (!a || !b) return !a && !b;
+    return a->pid == b->pid && same_path(a->exe, b->exe);
+}
+
+std::string shown(const std::filesystem::path& path) { return settings::escape_controls(path.native()); }
+
+std::string shown(const AgentList& agents) {
+    std::vector<std::string> parts;
+    parts.reserve(agents.size());
+    for (const auto& [id, state] : agents) parts.push_back(fmt::format("{} {}", settings::quote(id), status::word(state)));
+    return fmt::format("[{}]", fmt::join(parts, ", "));
+}
+
+// Replaces the view's herdr records; restates and redraws when that changed anything.
+void apply_records(TerminalView& v, ui::Context<TerminalView>& cx,
+                   const std::vector<std::pair<std::string, status::Record>>& records) {
+    if (!v.records().herdr(records)) return;
+    v.restate(cx);
+    cx.notify();
+}
+
+// Steps 4 to 6 of a poll: the foreground read and compared, discovery when it changed.
+ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<TerminalView>& self, ui::AsyncApp& cx) {
+    Reading reading;
+    if (taken.group < 0) {
+        if (f.last_reading) {
+            ui::log::debug(kTarget, "terminal {}: its foreground does not read: {}", taken.pid,
+                           term::unix::os_error(taken.error));
+        }
+    } else {
+        reading = co_await cx.background().spawn([group = taken.group] { return unix::running(group); });
+    }
+
+    if (!same_reading(reading, f.last_reading)) {
+        f.last_reading = reading;
+        f.pane_folder.reset();
+        f.resolve = true;
+        f.last_failure.clear();
+        if (f.server) {
+            f.server.reset();
+            ui::log::info(kTarget, "terminal {}: herdr left the foreground, its agents' records with it", taken.pid);
+            f.agent_list.clear();
+            auto alive = self.update(cx, [](TerminalView& v, ui::Context<TerminalView>& c) {
+                v.set_herdr_running(false);
+                apply_records(v, c, {});
+            });
+            if (!alive) co_return false;
+        }
+    }
+
+    if (!f.resolve) co_return true;
+    if (!reading) {
+        f.resolve = false;
+    } else {
+        auto found = co_await cx.background().spawn([r = *reading] { return unix::client(r); });
+        if (!found) {
+            failure(f.last_failure, taken.pid, Fault{found.error()});
+            f.server.reset();
+        } else {
+            f.resolve = false;
+            f.server = *found;
+            if (f.server) {
+                ui::log::info(kTarget, "terminal {}: herdr runs here, its server at {}", taken.pid, shown(*f.server));
+            }
+        }
+    }
+    auto alive = self.update(cx, [following = f.server.has_value()](TerminalView& v, ui::Context<TerminalView>&) {
+        v.set_herdr_running(following);
+    });
+    co_return alive.has_value();
+}
+
+// Step 7: the snapshot asked for and applied, unless an OSC 7 folder came meanwhile.
+ui::Task<bool> ask_server(Follower& f, const Taken& taken, ui::WeakEntity<TerminalView>& self, ui::AsyncApp& cx) {
+    auto asked = co_await cx.background().spawn([socket = *f.server] { return ask(socket); });
+    if (!asked) {
+        failure(f.last_failure, taken.pid, asked.error());
+        co_return true;
+    }
+    f.last_failure.clear();
+    Outcome& outcome = *asked;
+    std::optional<std::filesystem::path> folder;
+    if (outcome.folder && !same_path(outcome.folder, f.pane_folder)) folder = outcome.folder;
+
+    bool applied = false;
+    auto alive = self.update(cx, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+        if (v.folder_reports() != taken.folder_reports) return;
+        applied = true;
+        apply_records(v, c, outcome.records);
+        if (folder) c.emit(view::TerminalEvent{view::events::Folder{*folder}});
+    });
+    if (!alive) co_return false;
+    if (!applied) co_return true;
+
+    AgentList agents;
+    agents.reserve(outcome.records.size());
+    for (const auto& [id, record] : outcome.records) agents.emplace_back(id, record.state);
+    if (agents != f.agent_list) {
+        ui::log::info(kTarget, "terminal {}: herdr's agents are {}", taken.pid, shown(agents));
+        f.agent_list = std::move(agents);
+    }
+    if (folder) {
+        ui::log::info(kTarget, "terminal {}: herdr's focused pane is in {}", taken.pid, shown(*folder));
+        f.pane_folder = std::move(folder);
+    }
+    co_return true;
+}
+
+ui::Task<void> poll_loop(ui::WeakEntity<TerminalView> self, ui::AsyncApp cx) {
+    Follower f;
+    for (;;) {
+        co_await cx.timer(kPollInterval);
+        auto taken = self.update(cx, [](TerminalView& v, ui::Context<TerminalView>&) {
+            Taken t{.pid = v.pid(), .folder_reports = v.folder_reports()};
+            t.group = ::tcgetpgrp(v.pty().master());
+            if (t.group < 0) t.error = errno;
+            return t;
+        });
+        if (!taken) co_return;
+        if (!co_await read_foreground(f, *taken, self, cx)) co_return;
+        if (f.server && !co_await ask_server(f, *taken, self, cx)) co_return;
+    }
+}
+
+}  // namespace
+
+void failure(std::string& last, uint32_t pid, const Fault& fault) {
+    std::string text = fault.error.alternate();
+    if (text == last) return;
+    const std::string line = fmt::format("terminal {}: {}; the panel keeps its folder", pid, settings::escape_controls(text));
+    if (fault.absent) {
+        ui::log::info(kTarget, "{}", line);
+    } else {
+        ui::log::error(kTarget, "{}", line);
+    }
+    last = std::move(text);
+}
+
+ui::Task<void> follow(ui::Context<TerminalView>& cx) {
+    return cx.spawn([](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) {
+        return poll_loop(std::move(self), std::move(acx));
+    });
+}
+
+}  // namespace nuvoterminal::term::herdr
