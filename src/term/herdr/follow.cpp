@@ -66,6 +66,20 @@ std::string shown(const AgentList& agents) {
     return fmt::format("[{}]", fmt::join(parts, ", "));
 }
 
+// The blocking steps as background jobs. They are made outside the coroutines
+// that await them: g++ 12 destroys a lambda's init-captures twice when the
+// lambda is built inside a co_await expression.
+ui::Task<unix::Foreground> running_later(const ui::AsyncApp& cx, pid_t group) {
+    return cx.background().spawn([group] { return unix::running(group); });
+}
+ui::Task<ui::Result<std::optional<std::filesystem::path>>> client_later(const ui::AsyncApp& cx,
+                                                                        unix::Foreground reading) {
+    return cx.background().spawn([reading = std::move(reading)] { return unix::client(reading); });
+}
+ui::Task<std::expected<Outcome, Fault>> ask_later(const ui::AsyncApp& cx, std::filesystem::path socket) {
+    return cx.background().spawn([socket = std::move(socket)] { return ask(socket); });
+}
+
 // Replaces the view's herdr records; restates and redraws when that changed anything.
 void apply_records(TerminalView& v, ui::Context<TerminalView>& cx,
                    const std::vector<std::pair<std::string, status::Record>>& records) {
@@ -83,7 +97,8 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<T
                            term::unix::os_error(taken.error));
         }
     } else {
-        reading = co_await cx.background().spawn([group = taken.group] { return unix::running(group); });
+        auto job = running_later(cx, taken.group);
+        reading = co_await std::move(job);
     }
 
     if (!same_reading(reading, f.last_reading)) {
@@ -107,7 +122,8 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<T
     if (!reading) {
         f.resolve = false;
     } else {
-        auto found = co_await cx.background().spawn([r = *reading] { return unix::client(r); });
+        auto job = client_later(cx, *reading);
+        auto found = co_await std::move(job);
         if (!found) {
             failure(f.last_failure, taken.pid, Fault{found.error()});
             f.server.reset();
@@ -127,7 +143,8 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<T
 
 // Step 7: the snapshot asked for and applied, unless an OSC 7 folder came meanwhile.
 ui::Task<bool> ask_server(Follower& f, const Taken& taken, ui::WeakEntity<TerminalView>& self, ui::AsyncApp& cx) {
-    auto asked = co_await cx.background().spawn([socket = *f.server] { return ask(socket); });
+    auto job = ask_later(cx, *f.server);
+    auto asked = co_await std::move(job);
     if (!asked) {
         failure(f.last_failure, taken.pid, asked.error());
         co_return true;

@@ -1,0 +1,220 @@
+// A session that runs a herdr client follows its server: the agents become the
+// session's records (shown by its row and its notices), the focused pane's
+// folder becomes the session's, and all of it goes when herdr leaves the
+// foreground. The client is the stand-in program, the server a test thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/app/desktop.h"
+#include "core/term/herdr_fakes.h"
+#include "core/term/log_capture.h"
+#include "src/term/herdr/follow.h"
+#include "src/term/notices.h"
+#include "src/term/view.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using term::status::State;
+
+std::string snapshot(std::string_view state, std::string_view cwd = "/tmp") {
+    return fmt::format(
+        R"({{"result":{{"snapshot":{{"focused_pane_id":"p","panes":[{{"pane_id":"p","cwd":"{}"}}],)"
+        R"("agents":[{{"pane_id":"p","agent_status":"{}","agent":"claude","name":"fix"}},)"
+        R"({{"pane_id":"q","agent_status":"unknown"}}]}}}}}})"
+        "\n",
+        cwd, state);
+}
+
+class HerdrFollow : public ::testing::Test {
+protected:
+    HerdrFollow() : d(std::string(R"({"shell": "/bin/sh"})")) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        window = d.main_window();
+        d.app().set_global(term::notices::Desk{
+            .show = [this](const std::string& id, const std::string&,
+                           const std::string& body) { posted.push_back(id + " " + body); },
+            .dismiss = {},
+        });
+        socket = tmp.path() / "h.sock";
+        server = std::make_unique<Server>(socket, [this](int fd, const std::string&) { answer(fd); });
+        program = copy_client(tmp.path() / "bin" / "herdr");
+    }
+    void TearDown() override { server.reset(); }
+
+    // The reply the server gives now; `during` runs first, while the request is in flight.
+    void answer(int fd) {
+        std::function<void()> before;
+        std::string line;
+        {
+            std::lock_guard lock(mutex);
+            line = reply;
+            before = std::exchange(during, nullptr);
+        }
+        if (before) before();
+        write_all(fd, line);
+    }
+    void set_reply(std::string line) {
+        std::lock_guard lock(mutex);
+        reply = std::move(line);
+    }
+
+    // A session whose shell runs herdr in a job of its own (its own process
+    // group, in the terminal's foreground), then a shell prompt when herdr ends.
+    ui::Entity<term::TerminalView> start() {
+        const std::string script = fmt::format(
+            "set -m; stty -echo; HERDR_SOCKET_PATH={} {} client; stty echo; echo back; exec sleep 1000",
+            socket.string(), program.string());
+        auto view = d.add_session("/bin/bash", {"--norc", "-c", script});
+        EXPECT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
+        hide(view);
+        return view;
+    }
+    void hide(const ui::Entity<term::TerminalView>& view) {
+        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
+    }
+    void poll() { d.test_app().advance_clock(term::herdr::kPollInterval); }
+    std::vector<std::pair<std::string, State>> herdr_records(const ui::Entity<term::TerminalView>& view) {
+        std::vector<std::pair<std::string, State>> out;
+        for (const auto& e : view.read(d.app()).records().entries()) out.emplace_back(e.id, e.record.state);
+        return out;
+    }
+    const workspace::Session& session() { return d.workspace(*window).read(d.app()).sessions().back(); }
+
+    TempDir tmp;
+    Desktop d;
+    std::shared_ptr<ui::Window> window;
+    fs::path socket;
+    fs::path program;
+    std::unique_ptr<Server> server;
+    std::mutex mutex;
+    std::string reply = snapshot("working");
+    std::function<void()> during;
+    std::vector<std::string> posted;
+};
+
+TEST_F(HerdrFollow, AgentsShowInTheRowAndGoWithHerdr) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    auto view = start();
+    const uint32_t pid = view.read(d.app()).pid();
+
+    poll();
+    EXPECT_TRUE(log.has(ui::log::Level::Info,
+                        fmt::format("terminal {}: herdr runs here, its server at {}", pid, socket.string())));
+    EXPECT_TRUE(view.read(d.app()).herdr_running());
+    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Working}}));
+    EXPECT_EQ(session().folder, fs::path("/tmp"));
+    EXPECT_TRUE(session().reports_folder);
+    auto look = view.read(d.app()).look();
+    ASSERT_TRUE(look);
+    EXPECT_TRUE(std::holds_alternative<sessions::looks::Working>(*look));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's agents are [\"herdr:p\" working]", pid)));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's focused pane is in /tmp", pid)));
+
+    // The agent stops for the user: the row waits and a notice says why.
+    set_reply(snapshot("blocked"));
+    poll();
+    EXPECT_TRUE(std::holds_alternative<sessions::looks::Waiting>(*view.read(d.app()).look()));
+    EXPECT_EQ(posted, std::vector<std::string>{fmt::format("{} Waiting: claude · fix", pid)});
+
+    // Herdr quits to the shell: its records go, and the row shows nothing.
+    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.input("\x04", cx); });
+    ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("back") != std::string::npos; }));
+    poll();
+    EXPECT_TRUE(log.has(ui::log::Level::Info,
+                        fmt::format("terminal {}: herdr left the foreground, its agents' records with it", pid)));
+    EXPECT_TRUE(herdr_records(view).empty());
+    EXPECT_FALSE(view.read(d.app()).herdr_running());
+    EXPECT_EQ(view.read(d.app()).look(), std::nullopt);
+    const std::size_t asked = server->requests().size();
+    poll();
+    EXPECT_EQ(server->requests().size(), asked);
+}
+
+TEST_F(HerdrFollow, TheSameFolderIsToldOnceAndAFailedReplyKeepsTheRecords) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    auto view = start();
+    const uint32_t pid = view.read(d.app()).pid();
+    std::vector<fs::path> folders;
+    auto watch = d.app().subscribe<term::TerminalEvent>(view, [&](const ui::Entity<term::TerminalView>&, const term::TerminalEvent& e,
+                                              ui::App&) {
+        if (auto* f = std::get_if<term::view::events::Folder>(&e)) folders.push_back(f->path);
+    });
+    poll();
+    poll();
+    EXPECT_EQ(folders, std::vector<fs::path>{"/tmp"});
+
+    set_reply(R"({"error":{"code":"busy","message":"try later"}})" "\n");
+    poll();
+    poll();
+    const std::string failed =
+        fmt::format("terminal {}: herdr: {}: busy: try later; the panel keeps its folder", pid, socket.string());
+    EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Error), failed), 1);
+    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Working}}));
+
+    // A good reply clears the failure, so the next one is told again.
+    set_reply(snapshot("working", "/var"));
+    poll();
+    EXPECT_EQ(folders, (std::vector<fs::path>{"/tmp", "/var"}));
+    set_reply(R"({"error":{"code":"busy","message":"try later"}})" "\n");
+    poll();
+    EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Error), failed), 2);
+}
+
+TEST_F(HerdrFollow, AFolderFromTheShellWinsOverAReplyInFlight) {
+    auto view = start();
+    poll();
+    ASSERT_EQ(session().folder, fs::path("/tmp"));
+    auto term = view.read(d.app()).pty().term();
+    const int master = view.read(d.app()).pty().master();
+    set_reply(snapshot("done", "/var"));
+    // While the request is in flight, the program reports a folder of its own;
+    // the reply waits until the view has it in its queue.
+    {
+        std::lock_guard lock(mutex);
+        during = [term, master] {
+            const std::string_view osc = "\x1b]7;file:///usr\x07seen-osc7\n";
+            (void)!::write(master, osc.data(), osc.size());
+            for (int i = 0; i < 2000; ++i) {
+                vt::Point start{vt::Line{0}, vt::Column{0}};
+                auto t = term->lock();
+                vt::Point end{vt::Line{static_cast<int32_t>(t->screen_lines()) - 1}, vt::Column{t->columns() - 1}};
+                if (t->text_between(start, end, false).find("seen-osc7") != std::string::npos) return;
+                std::this_thread::sleep_for(5ms);
+            }
+        };
+    }
+    poll();
+    EXPECT_EQ(session().folder, fs::path("/usr"));
+    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Working}}));
+    poll();
+    EXPECT_EQ(session().folder, fs::path("/var"));
+    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Done}}));
+}
+
+TEST_F(HerdrFollow, AMissingServerIsToldOnceQuietly) {
+    server.reset();
+    fs::remove(socket);
+    term::testing::LogCapture log("nuvoterminal=info");
+    auto view = start();
+    const uint32_t pid = view.read(d.app()).pid();
+    poll();
+    poll();
+    const std::string line =
+        fmt::format("terminal {}: herdr: asking {}: No such file or directory (os error 2); the panel keeps its folder",
+                    pid, socket.string());
+    EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Info), line), 1);
+    EXPECT_TRUE(view.read(d.app()).herdr_running());
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
