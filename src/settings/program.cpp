@@ -30,17 +30,12 @@ ui::Result<std::string> checked(std::string_view shell, std::string found) {
 
 }  // namespace
 
-ui::Result<std::string> program_path(std::string_view shell) {
-    auto none = [shell] { return ui::fail("shell is {}, which names no program", quote(shell)); };
-    if (!shell.empty() && shell.front() == '/') {
-        if (!program(shell)) return none();
-        return checked(shell, std::string(shell));
-    }
+std::optional<std::string> in_path(std::string_view name) {
     // Only a bare name is searched; "bin/zsh" or "./zsh" would depend on the
     // folder the program happens to run in.
-    if (shell.empty() || shell.find('/') != std::string_view::npos) return none();
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
     const char* path_var = std::getenv("PATH");
-    if (path_var == nullptr) return none();
+    if (path_var == nullptr) return std::nullopt;
     std::string_view rest(path_var);
     while (true) {
         const std::size_t colon = rest.find(':');
@@ -48,13 +43,24 @@ ui::Result<std::string> program_path(std::string_view shell) {
         if (!entry.empty() && entry.front() == '/') {
             std::string candidate(entry);
             if (candidate.back() != '/') candidate += '/';
-            candidate += shell;
-            if (program(candidate)) return checked(shell, std::move(candidate));
+            candidate += name;
+            if (program(candidate)) return candidate;
         }
         if (colon == std::string_view::npos) break;
         rest.remove_prefix(colon + 1);
     }
-    return none();
+    return std::nullopt;
+}
+
+ui::Result<std::string> program_path(std::string_view shell) {
+    auto none = [shell] { return ui::fail("shell is {}, which names no program", quote(shell)); };
+    if (!shell.empty() && shell.front() == '/') {
+        if (!program(shell)) return none();
+        return checked(shell, std::string(shell));
+    }
+    auto found = in_path(shell);
+    if (!found) return none();
+    return checked(shell, std::move(*found));
 }
 
 }  // namespace nuvoterminal::settings

@@ -146,6 +146,11 @@ std::string escape_controls(std::string_view text);
 // process may execute. A path holding a NUL byte is not a program.
 bool program(std::string_view path);
 
+// The first executable regular file named `name` (a bare name) in the absolute
+// folders of PATH, in order; relative entries are passed over, so the folder
+// we happen to run in never picks the program.
+std::optional<std::string> in_path(std::string_view name);
+
 // The program a non-empty `shell` setting names: an absolute path as it is, or a
 // bare name searched in the absolute folders of PATH.
 ui::Result<std::string> program_path(std::string_view shell);

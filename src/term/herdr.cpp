@@ -5,8 +5,8 @@
 #include <array>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
+#include "src/json/reader.h"
 #include "src/settings/settings.h"
 
 namespace nuvoterminal::term::herdr {
@@ -99,160 +99,8 @@ ui::Result<std::optional<std::filesystem::path>> follows(const std::vector<std::
 
 namespace {
 
-using Json = nlohmann::json;
-
-// Deeper than any reply herdr sends; keeps hostile nesting from costing more.
-constexpr std::size_t kMaxDepth = 64;
-
-// Builds the document from nlohmann's SAX events, refusing a key given twice in
-// one object (the DOM parser would keep the last silently) and deep nesting.
-class Builder final : public nlohmann::json_sax<Json> {
-public:
-    Json root;
-    std::string error;
-
-    bool null() override { return put(Json(nullptr)); }
-    bool boolean(bool v) override { return put(Json(v)); }
-    bool number_integer(number_integer_t v) override { return put(Json(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
-    bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
-    bool string(string_t& v) override { return put(Json(std::move(v))); }
-    bool binary(binary_t&) override { return put(Json(nullptr)); }
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& k) override {
-        if (stack_.back().node->contains(k)) {
-            error = fmt::format("duplicate field `{}` in {}", k, where(stack_.size()));
-            return false;
-        }
-        key_ = std::move(k);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        std::string_view what = e.what();
-        // nlohmann puts "[json.exception.parse_error.101] " before its message.
-        if (auto bracket = what.find("] "); what.starts_with("[json.exception.") && bracket != std::string_view::npos) {
-            what.remove_prefix(bracket + 2);
-        }
-        error = std::string(what);
-        return false;
-    }
-
-private:
-    struct Level {
-        Json* node;
-        std::string segment;
-    };
-
-    std::string where(std::size_t depth) const {
-        std::string path;
-        for (std::size_t i = 1; i < depth; ++i) path += stack_[i].segment;
-        return path.empty() ? std::string("the reply") : fmt::format("`{}`", path.substr(path.starts_with('.')));
-    }
-
-    Json* add(Json value, std::string& segment) {
-        if (stack_.empty()) {
-            root = std::move(value);
-            return &root;
-        }
-        Json& top = *stack_.back().node;
-        if (top.is_array()) {
-            segment = fmt::format("[{}]", top.size());
-            top.push_back(std::move(value));
-            return &top.back();
-        }
-        segment = "." + key_;
-        Json& slot = top[key_];
-        slot = std::move(value);
-        return &slot;
-    }
-    bool put(Json value) {
-        std::string segment;
-        add(std::move(value), segment);
-        return true;
-    }
-    bool open(Json value) {
-        if (stack_.size() >= kMaxDepth) {
-            error = fmt::format("its nesting passes {} levels", kMaxDepth);
-            return false;
-        }
-        std::string segment;
-        Json* node = add(std::move(value), segment);
-        stack_.push_back(Level{node, std::move(segment)});
-        return true;
-    }
-    bool close() {
-        stack_.pop_back();
-        return true;
-    }
-
-    std::vector<Level> stack_;
-    std::string key_;
-};
-
-std::string_view kind(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "a number";
-    }
-}
-
-// Reads the members of one object, knowing its path for messages.
-class Fields {
-public:
-    Fields(const Json& object, std::string path) : object_(object), path_(std::move(path)) {}
-
-    static ui::Result<Fields> of(const Json& value, std::string path, std::string_view type) {
-        if (!value.is_object()) {
-            return ui::fail("invalid type at {}: {}, expected {}", shown(path), kind(value), type);
-        }
-        return Fields(value, std::move(path));
-    }
-
-    const Json* find(std::string_view key) const {
-        auto it = object_.find(key);
-        return it == object_.end() ? nullptr : &*it;
-    }
-    ui::Result<const Json*> required(std::string_view key) const {
-        if (const Json* v = find(key)) return v;
-        return ui::fail("missing field `{}` in {}", key, shown(path_));
-    }
-    std::string at(std::string_view key) const { return path_.empty() ? std::string(key) : path_ + "." + std::string(key); }
-
-    ui::Result<std::optional<std::string>> text(std::string_view key, bool required) const {
-        const Json* v = find(key);
-        if (!v) {
-            if (required) return ui::fail("missing field `{}` in {}", key, shown(path_));
-            return std::nullopt;
-        }
-        if (v->is_null() && !required) return std::nullopt;
-        if (!v->is_string()) {
-            return ui::fail("invalid type at {}: {}, expected {}", shown(at(key)), kind(*v),
-                            required ? "a string" : "a string or null");
-        }
-        return v->get<std::string>();
-    }
-
-    ui::Result<std::string> required_text(std::string_view key) const {
-        auto v = text(key, true);
-        if (!v) return std::unexpected(v.error());
-        return std::move(**v);
-    }
-
-    static std::string shown(const std::string& path) {
-        return path.empty() ? std::string("the reply") : fmt::format("`{}`", path);
-    }
-
-private:
-    const Json& object_;
-    std::string path_;
-};
+using json::Fields;
+using json::Json;
 
 #define HERDR_TRY(var, expr)                                 \
     auto var##_result = (expr);                              \
@@ -270,13 +118,13 @@ AgentStatus agent_status(std::string_view word) {
 ui::Result<Agent> agent(const Json& value, std::string path) {
     HERDR_TRY(f, Fields::of(value, std::move(path), "struct Agent"));
     Agent out;
-    HERDR_TRY(pane_id, f.required_text("pane_id"));
-    HERDR_TRY(status, f.required_text("agent_status"));
-    HERDR_TRY(app, f.text("agent", false));
-    HERDR_TRY(display_agent, f.text("display_agent", false));
-    HERDR_TRY(name, f.text("name", false));
-    HERDR_TRY(title, f.text("title", false));
-    HERDR_TRY(stripped, f.text("terminal_title_stripped", false));
+    HERDR_TRY(pane_id, f.text("pane_id"));
+    HERDR_TRY(status, f.text("agent_status"));
+    HERDR_TRY(app, f.optional_text("agent"));
+    HERDR_TRY(display_agent, f.optional_text("display_agent"));
+    HERDR_TRY(name, f.optional_text("name"));
+    HERDR_TRY(title, f.optional_text("title"));
+    HERDR_TRY(stripped, f.optional_text("terminal_title_stripped"));
     return Agent{
         .pane_id = std::move(pane_id),
         .agent_status = agent_status(status),
@@ -290,14 +138,16 @@ ui::Result<Agent> agent(const Json& value, std::string path) {
 
 ui::Result<Pane> pane(const Json& value, std::string path) {
     HERDR_TRY(f, Fields::of(value, std::move(path), "struct Pane"));
-    HERDR_TRY(pane_id, f.required_text("pane_id"));
-    HERDR_TRY(cwd, f.text("cwd", false));
+    HERDR_TRY(pane_id, f.text("pane_id"));
+    HERDR_TRY(cwd, f.optional_text("cwd"));
     return Pane{.pane_id = std::move(pane_id), .cwd = std::move(cwd)};
 }
 
 template <class T, class Read>
 ui::Result<std::vector<T>> list(const Json& value, const std::string& path, Read read_one) {
-    if (!value.is_array()) return ui::fail("invalid type at {}: {}, expected a sequence", Fields::shown(path), kind(value));
+    if (!value.is_array()) {
+        return ui::fail("invalid type at {}: {}, expected a sequence", Fields::shown(path), json::kind(value));
+    }
     std::vector<T> out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -310,7 +160,7 @@ ui::Result<std::vector<T>> list(const Json& value, const std::string& path, Read
 ui::Result<Session> session(const Json& value, std::string path) {
     HERDR_TRY(f, Fields::of(value, std::move(path), "struct Session"));
     Session out;
-    HERDR_TRY(focused, f.text("focused_pane_id", false));
+    HERDR_TRY(focused, f.optional_text("focused_pane_id"));
     out.focused_pane_id = std::move(focused);
     HERDR_TRY(panes, f.required("panes"));
     HERDR_TRY(pane_list, list<Pane>(*panes, f.at("panes"), pane));
@@ -333,8 +183,8 @@ ui::Result<Reply> reply(const Json& value) {
     }
     if (const Json* error = f.find("error"); error && !error->is_null()) {
         HERDR_TRY(e, Fields::of(*error, "error", "struct Failure"));
-        HERDR_TRY(code, e.required_text("code"));
-        HERDR_TRY(message, e.required_text("message"));
+        HERDR_TRY(code, e.text("code"));
+        HERDR_TRY(message, e.text("message"));
         out.error = Failure{std::move(code), std::move(message)};
     }
     return out;
@@ -370,10 +220,9 @@ std::optional<status::State> state_of(AgentStatus s) {
 }  // namespace
 
 ui::Result<Reply> parse(std::string_view line) {
-    Builder builder;
-    const bool ok = Json::sax_parse(line.begin(), line.end(), &builder, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return ui::fail("{}", builder.error.empty() ? std::string("it is not JSON") : builder.error);
-    return reply(builder.root);
+    auto document = json::parse(line);
+    if (!document) return std::unexpected(document.error());
+    return reply(*document);
 }
 
 ui::Result<Outcome> read(std::string_view line) {

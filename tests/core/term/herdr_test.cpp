@@ -185,7 +185,7 @@ TEST(HerdrReply, WhatDoesNotReadSaysWhy) {
         {"optional of wrong type", reply(R"([{"pane_id":"1","agent_status":"idle","name":false}])"),
          "its reply does not parse: invalid type at `result.snapshot.agents[0].name`: a boolean, expected a string or "
          "null"},
-        {"not an object", "[1]", "its reply does not parse: invalid type at the reply: an array, expected struct Reply"},
+        {"not an object", "[1]", "its reply does not parse: invalid type at the document: an array, expected struct Reply"},
         {"error without message", R"({"error":{"code":"c"}})",
          "its reply does not parse: missing field `message` in `error`"},
         {"deep nesting", std::string(R"({"x":)") + std::string(100, '[') + std::string(100, ']') + "}",
