@@ -1,72 +1,107 @@
 #include "src/updates/updates.h"
 
-#include <charconv>
-#include <vector>
+#include <chrono>
+#include <memory>
 
 #include "src/app.h"
 #include "src/settings/settings.h"
+#include "src/settings/store.h"
+#include "src/updates/curl.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::updates {
 
+const std::string_view kFeed = NUVO_RELEASE_FEED;
+
 namespace {
 
-// A string as a debug form shows it: in double quotes, with quotes,
-// backslashes and control characters escaped.
-std::string debug_quoted(std::string_view text) { return settings::quote(text); }
+constexpr auto kInterval = std::chrono::seconds(86400);
 
-std::string_view without_leading_v(std::string_view text) {
-    while (text.starts_with('v')) text.remove_prefix(1);
-    return text;
+// The daily loop, kept for the life of the application.
+struct Daily {
+    std::shared_ptr<ui::Task<void>> task;
+};
+
+void set(ui::App& cx, Updates updates) { cx.set_global(std::move(updates)); }
+
+void fail(ui::App& cx, const ui::Error& error) {
+    const std::string text = error.alternate();
+    ui::log::error(kTarget, "{}", settings::escape_controls(text));
+    set(cx, Updates{Failed{text}});
 }
 
-// One piece of a version: digits with one optional leading "+".
-ui::Result<uint64_t> number(std::string_view piece) {
-    if (piece.starts_with('+')) piece.remove_prefix(1);
-    if (piece.empty()) return ui::fail("cannot parse integer from empty string");
-    uint64_t value = 0;
-    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (end != piece.data() + piece.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        return ui::fail("invalid digit found in string");
+// The check's outcome, on the UI thread.
+void finish(ui::Result<Release> fetched, bool notify, ui::App& cx) {
+    if (!fetched) return fail(cx, fetched.error());
+    const Release& found = *fetched;
+    auto theirs = version(found.tag_name);
+    if (!theirs) return fail(cx, theirs.error());
+    // The page goes to the system's opener; only a web page over HTTPS may.
+    if (!found.html_url.starts_with("https://")) {
+        return fail(cx, ui::Error(fmt::format("updates: the release's page {} is no https address",
+                                              settings::quote(found.html_url))));
     }
-    if (ec == std::errc::result_out_of_range) return ui::fail("number too large to fit in target type");
-    return value;
+    const std::string shown(bare(found.tag_name));
+    if (*theirs > *version(kVersion)) {
+        ui::log::info(kTarget, "updates: {} is out, newer than {}, at {}", settings::escape_controls(shown), kVersion,
+                      settings::escape_controls(found.html_url));
+        if (notify) {
+            app::services(cx).notify(ui::desktop::Notification{
+                .id = std::string(kNoticeId),
+                .title = "NUVOTerminal",
+                .body = fmt::format("NUVOTerminal {} is out. Press to open its page.", shown),
+            });
+        }
+        return set(cx, Updates{Newer{shown, found.html_url}});
+    }
+    ui::log::info(kTarget, "updates: {} is the latest", kVersion);
+    set(cx, Updates{Latest{}});
+}
+
+// Made outside the coroutine that awaits it: g++ 12 destroys a lambda's
+// captures twice when the lambda is built inside a co_await expression.
+ui::Task<ui::Result<Release>> fetch_later(const ui::AsyncApp& cx) {
+    return cx.background().spawn([]() -> ui::Result<Release> {
+        auto text = fetch(kFeed);
+        if (!text) return std::unexpected(text.error());
+        auto read = release(*text);
+        if (!read) return std::unexpected(read.error().context("updates: the latest release does not read"));
+        return std::move(*read);
+    });
+}
+
+ui::Task<void> run_check(bool notify, ui::AsyncApp cx) {
+    auto job = fetch_later(cx);
+    auto fetched = co_await std::move(job);
+    (void)cx.update([&](ui::App& app) { finish(std::move(fetched), notify, app); });
+}
+
+ui::Task<void> daily(ui::AsyncApp cx) {
+    for (;;) {
+        auto alive = cx.update([](ui::App& app) {
+            if (settings::store::SettingsStore::get(app).settings().check_updates) check(true, app);
+        });
+        if (!alive) co_return;
+        co_await cx.timer(kInterval);
+    }
 }
 
 }  // namespace
 
-std::string debug(const Updates& updates) {
-    struct Visit {
-        std::string operator()(const Unchecked&) const { return "Unchecked"; }
-        std::string operator()(const Checking&) const { return "Checking"; }
-        std::string operator()(const Latest&) const { return "Latest"; }
-        std::string operator()(const Newer& n) const {
-            return fmt::format("Newer {{ version: {}, page: {} }}", debug_quoted(n.version), debug_quoted(n.page));
-        }
-        std::string operator()(const Failed& f) const { return fmt::format("Failed({})", debug_quoted(f.message)); }
-    };
-    return std::visit(Visit{}, updates.state);
+void start(ui::App& cx) {
+    set(cx, Updates{Unchecked{}});
+    auto task = cx.spawn([](ui::AsyncApp acx) { return daily(std::move(acx)); });
+    cx.set_global(Daily{std::make_shared<ui::Task<void>>(std::move(task))});
 }
 
-ui::Result<Version> version(std::string_view text) {
-    std::string_view rest = without_leading_v(text);
-    std::vector<uint64_t> numbers;
-    size_t from = 0;
-    for (;;) {
-        size_t dot = rest.find('.', from);
-        std::string_view piece = rest.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
-        auto n = number(piece);
-        if (!n) return ui::fail(n.error().context(fmt::format("updates: {} is no version", debug_quoted(text))));
-        numbers.push_back(*n);
-        if (dot == std::string_view::npos) break;
-        from = dot + 1;
-    }
-    if (numbers.size() != 3) return ui::fail("updates: {} is no version of three numbers", debug_quoted(text));
-    return Version{numbers[0], numbers[1], numbers[2]};
+void check(bool notify, ui::App& cx) {
+    const auto* now = cx.try_global<Updates>();
+    if (now && std::holds_alternative<Checking>(now->state)) return;
+    ui::log::info(kTarget, "updates: checking for a release newer than {}", kVersion);
+    set(cx, Updates{Checking{}});
+    cx.spawn([notify](ui::AsyncApp acx) { return run_check(notify, std::move(acx)); }).detach();
 }
-
-void start(ui::App& cx) { cx.set_global(Updates{Unchecked{}}); }
 
 bool pressed(std::string_view id, ui::App& cx) {
     if (id != kNoticeId) return false;

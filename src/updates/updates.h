@@ -40,16 +40,41 @@ struct Updates {
 // in braces and `Failed` with its message in parentheses, strings quoted.
 std::string debug(const Updates& updates);
 
+// A release's tag without its leading "v"s: the version as the notice shows it.
+std::string_view bare(std::string_view tag);
+
 // A version: three numbers compared in order.
 using Version = std::array<uint64_t, 3>;
 // Every leading "v" removed, then three dot-separated unsigned decimal numbers.
 ui::Result<Version> version(std::string_view text);
 
-// Sets the state to `Unchecked`. Called once at start-up, after the settings load.
+// The release feed's address, fixed when the program is built.
+extern const std::string_view kFeed;
+
+// The latest release as the feed describes it.
+struct Release {
+    std::string tag_name;
+    std::string html_url;
+    friend bool operator==(const Release&, const Release&) = default;
+};
+
+// One JSON object holding at least `tag_name` and `html_url`, both strings,
+// each once; other members are passed over; nothing may follow it.
+ui::Result<Release> release(std::string_view json);
+
+// Sets the state to `Unchecked` and starts the daily loop, which checks once
+// right away and then every 86400 s while the setting `check_updates` is on.
+// Called once at start-up, after the settings load.
 void start(ui::App& cx);
 
+// Starts one check unless one is under way. The daily loop checks with
+// `notify`, so a newer release is announced by a notification; the settings
+// window's checks only show the outcome.
+void check(bool notify, ui::App& cx);
+
 // Whether `id` names the update notice; when it does and a newer release is
-// known, its page opens with the system's handler.
+// known, its page opens with the system's handler (as one argument, never
+// through a shell).
 bool pressed(std::string_view id, ui::App& cx);
 
 }  // namespace nuvoterminal::updates

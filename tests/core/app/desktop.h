@@ -83,6 +83,7 @@ public:
           home_env_("HOME", home_.string()),
           data_env_("XDG_DATA_HOME", (home_ / "data").string()),
           config_env_("XDG_CONFIG_HOME", (home_ / "config").string()),
+          path_env_("PATH", offline_path()),
           t_(std::make_shared<nuvo_component::Assets>()) {
         platform_.set_asset_source(std::make_shared<nuvo_component::Assets>());
         if (settings) {
@@ -207,6 +208,11 @@ public:
     main::RunOptions options;
 
 private:
+    // PATH with the offline curl first, so the release check at start-up stays off the network.
+    static std::string offline_path() {
+        const char* path = ::getenv("PATH");
+        return std::string(NUVO_OFFLINE_CURL_DIR) + (path ? std::string(":") + path : std::string());
+    }
     static fs::path make_home() {
         std::string pattern = (fs::temp_directory_path() / "nuvo-firstlight-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
@@ -218,6 +224,7 @@ private:
     ScopedEnv home_env_;
     ScopedEnv data_env_;
     ScopedEnv config_env_;
+    ScopedEnv path_env_;
     ui::headless::TestApp t_;
     ui::headless::HeadlessWindowPlatform platform_;
     std::vector<std::pair<uint32_t, term::pty::SharedTerm>> terms_;

@@ -1,0 +1,79 @@
+// Versions and the release feed's record, read from text; the state's debug form.
+#include <charconv>
+#include <vector>
+
+#include "src/json/reader.h"
+#include "src/settings/settings.h"
+#include "src/updates/updates.h"
+
+namespace nuvoterminal::updates {
+
+namespace {
+
+// A string as a debug form shows it: in double quotes, with quotes,
+// backslashes and control characters escaped.
+std::string debug_quoted(std::string_view text) { return settings::quote(text); }
+
+// One piece of a version: digits with one optional leading "+".
+ui::Result<uint64_t> number(std::string_view piece) {
+    if (piece.starts_with('+')) piece.remove_prefix(1);
+    if (piece.empty()) return ui::fail("cannot parse integer from empty string");
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (end != piece.data() + piece.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        return ui::fail("invalid digit found in string");
+    }
+    if (ec == std::errc::result_out_of_range) return ui::fail("number too large to fit in target type");
+    return value;
+}
+
+}  // namespace
+
+std::string debug(const Updates& updates) {
+    struct Visit {
+        std::string operator()(const Unchecked&) const { return "Unchecked"; }
+        std::string operator()(const Checking&) const { return "Checking"; }
+        std::string operator()(const Latest&) const { return "Latest"; }
+        std::string operator()(const Newer& n) const {
+            return fmt::format("Newer {{ version: {}, page: {} }}", debug_quoted(n.version), debug_quoted(n.page));
+        }
+        std::string operator()(const Failed& f) const { return fmt::format("Failed({})", debug_quoted(f.message)); }
+    };
+    return std::visit(Visit{}, updates.state);
+}
+
+ui::Result<Version> version(std::string_view text) {
+    std::string_view rest = bare(text);
+    std::vector<uint64_t> numbers;
+    size_t from = 0;
+    for (;;) {
+        size_t dot = rest.find('.', from);
+        std::string_view piece = rest.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
+        auto n = number(piece);
+        if (!n) return ui::fail(n.error().context(fmt::format("updates: {} is no version", debug_quoted(text))));
+        numbers.push_back(*n);
+        if (dot == std::string_view::npos) break;
+        from = dot + 1;
+    }
+    if (numbers.size() != 3) return ui::fail("updates: {} is no version of three numbers", debug_quoted(text));
+    return Version{numbers[0], numbers[1], numbers[2]};
+}
+
+std::string_view bare(std::string_view tag) {
+    while (tag.starts_with('v')) tag.remove_prefix(1);
+    return tag;
+}
+
+ui::Result<Release> release(std::string_view json) {
+    auto document = json::parse(json);
+    if (!document) return std::unexpected(document.error());
+    auto fields = json::Fields::of(*document, "", "struct Release");
+    if (!fields) return std::unexpected(fields.error());
+    auto tag = fields->text("tag_name");
+    if (!tag) return std::unexpected(tag.error());
+    auto page = fields->text("html_url");
+    if (!page) return std::unexpected(page.error());
+    return Release{std::move(*tag), std::move(*page)};
+}
+
+}  // namespace nuvoterminal::updates

@@ -1,0 +1,263 @@
+// The release check end to end against a fake curl first on PATH: what curl
+// is asked, how the feed's answer becomes the Updates state, the notice of a
+// newer release and what pressing it opens. Nothing reaches the network.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "components/lib/init.h"
+#include "core/app/desktop.h"
+#include "core/term/log_capture.h"
+#include "src/updates/curl.h"
+#include "src/updates/updates.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace updates = nuvoterminal::updates;
+
+TEST(Release, ReadsTheTwoMembersAndNothingElse) {
+    auto good = updates::release(R"({"url":"x","tag_name":"v1.0.0","assets":[{"a":1}],"html_url":"https://p"} )");
+    ASSERT_TRUE(good) << good.error().alternate();
+    EXPECT_EQ(*good, (updates::Release{"v1.0.0", "https://p"}));
+
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"html_url":"https://p"})", "missing field `tag_name`"},
+        {R"({"tag_name":"v1"})", "missing field `html_url`"},
+        {R"({"tag_name":"a","html_url":"b","tag_name":"c"})", "duplicate field `tag_name`"},
+        {R"({"tag_name":1,"html_url":"b"})", "invalid type at `tag_name`: a number, expected a string"},
+        {R"({"tag_name":null,"html_url":"b"})", "invalid type at `tag_name`: null, expected a string"},
+        {R"([{"tag_name":"a","html_url":"b"}])", "invalid type at the document: an array, expected struct Release"},
+        {R"({"tag_name":"a","html_url":"b"} {})", "syntax error"},
+        {"", "syntax error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto r = updates::release(c.json);
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.error().alternate().find(c.error), std::string::npos) << r.error().alternate();
+    }
+}
+
+// A fake curl in a folder of its own: it notes its arguments, its standard
+// input and each run, then prints what the test put in its files.
+class FakeCurl {
+public:
+    FakeCurl() : dir_(make_dir()) {
+        std::ofstream(dir_ / "curl") << "#!/bin/sh\n"
+                                        "here=$(dirname \"$0\")\n"
+                                        "printf '%s\\n' \"$@\" > \"$here/args\"\n"
+                                        "readlink /proc/self/fd/0 > \"$here/stdin\"\n"
+                                        "echo run >> \"$here/runs\"\n"
+                                        "cat \"$here/out\" 2>/dev/null\n"
+                                        "cat \"$here/err\" >&2 2>/dev/null\n"
+                                        "exit $(cat \"$here/status\" 2>/dev/null || echo 0)\n";
+        fs::permissions(dir_ / "curl", fs::perms::owner_all);
+    }
+    ~FakeCurl() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    FakeCurl(const FakeCurl&) = delete;
+    FakeCurl& operator=(const FakeCurl&) = delete;
+
+    void answer(const std::string& out, int status = 0, const std::string& err = "") {
+        std::ofstream(dir_ / "out") << out;
+        std::ofstream(dir_ / "err") << err;
+        std::ofstream(dir_ / "status") << status;
+    }
+    void release(const std::string& tag, const std::string& page = "https://example.org/r") {
+        answer(R"({"tag_name":")" + tag + R"(","html_url":")" + page + R"("})");
+    }
+    std::string read(const char* file) const {
+        std::ifstream in(dir_ / file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int runs() const {
+        const std::string text = read("runs");
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    static fs::path make_dir() {
+        std::string pattern = (fs::temp_directory_path() / "nuvo-curl-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        return pattern;
+    }
+    fs::path dir_;
+};
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    explicit UpdateCheck(std::string settings = R"({"shell": "/bin/sh"})") : d(std::move(settings)) {
+        d.options.start.services.notify = [this](ui::desktop::Notification n) {
+            notices.push_back(n.id + " | " + n.title + " | " + n.body);
+        };
+        d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
+    }
+    // Starts the program (without a window, so only the daily loop's timer
+    // runs when the clock moves) with the fake curl first on PATH; the daily
+    // loop's first check runs at once.
+    void launch() {
+        path.emplace("PATH", curl.dir().string() + ":/usr/bin:/bin");
+        ASSERT_TRUE(nuvo_component::init(d.app(), *d.platform().text_system()));
+        ASSERT_TRUE(app::start(d.app(), d.platform(), d.options.start));
+        d.test_app().run_until_parked();
+    }
+    std::string state() { return updates::debug(d.app().global<updates::Updates>()); }
+    void check(bool notify) {
+        updates::check(notify, d.app());
+        d.test_app().run_until_parked();
+    }
+
+    FakeCurl curl;
+    Desktop d;
+    std::optional<ScopedEnv> path;
+    std::vector<std::string> notices;
+    std::vector<std::string> opened;
+};
+
+TEST_F(UpdateCheck, ANewerReleaseIsAnnouncedAndPressingItOpensItsPage) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    curl.release("v0.2.0", "https://example.org/r/0.2.0");
+    launch();
+    EXPECT_EQ(state(), R"(Newer { version: "0.2.0", page: "https://example.org/r/0.2.0" })");
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "nuvoterminal-update | NUVOTerminal | NUVOTerminal 0.2.0 is out. Press to open its page."});
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "updates: checking for a release newer than 0.1.7"));
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "updates: 0.2.0 is out, newer than 0.1.7, at https://example.org/r/0.2.0"));
+
+    // Asked with the safe arguments, from the null device.
+    std::string args;
+    for (const auto& a : updates::curl_arguments(updates::kFeed)) args += a + "\n";
+    EXPECT_EQ(curl.read("args"), args);
+    EXPECT_EQ(curl.read("stdin"), "/dev/null\n");
+    EXPECT_TRUE(std::string(updates::kFeed).starts_with("https://"));
+    EXPECT_TRUE(std::string(updates::kFeed).ends_with("/NUVOTerminal/releases/latest"));
+
+    app::notification_pressed(d.app(), "nuvoterminal-update");
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/r/0.2.0"});
+    EXPECT_TRUE(log.has(ui::log::Level::Info, "updates: the notification opens https://example.org/r/0.2.0"));
+
+    // A check from the settings window finds it too, and says nothing to the desktop.
+    check(false);
+    EXPECT_EQ(notices.size(), 1u);
+    // The next daily pass announces it again.
+    d.test_app().advance_clock(std::chrono::seconds(86400));
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_EQ(curl.runs(), 3);
+}
+
+TEST_F(UpdateCheck, OutcomesOfTheFeed) {
+    launch();
+    struct Case {
+        const char* name;
+        std::string out;
+        int status;
+        std::string err;
+        std::string state;
+    };
+    const Case cases[] = {
+        {"same version", R"({"tag_name":"0.1.7","html_url":"https://e/"})", 0, "", "Latest"},
+        {"older", R"({"tag_name":"v0.1.6","html_url":"https://e/"})", 0, "", "Latest"},
+        {"numbers compare as numbers", R"({"tag_name":"0.10.0","html_url":"https://e/"})", 0, "",
+         R"(Newer { version: "0.10.0", page: "https://e/" })"},
+        {"upper-case V", R"({"tag_name":"V1.0.0","html_url":"https://e/"})", 0, "",
+         R"(Failed("updates: \"V1.0.0\" is no version: invalid digit found in string"))"},
+        {"two numbers", R"({"tag_name":"1.2","html_url":"https://e/"})", 0, "",
+         R"(Failed("updates: \"1.2\" is no version of three numbers"))"},
+        {"a page that is no https address", R"({"tag_name":"v9.0.0","html_url":"file:///etc/passwd"})", 0, "",
+         R"(Failed("updates: the release's page \"file:///etc/passwd\" is no https address"))"},
+        {"plain http", R"({"tag_name":"v9.0.0","html_url":"http://e/"})", 0, "",
+         R"(Failed("updates: the release's page \"http://e/\" is no https address"))"},
+        {"curl fails", "", 22, "\n  curl: (22) The requested URL returned error: 404 \n",
+         R"(Failed("updates: curl failed: curl: (22) The requested URL returned error: 404"))"},
+        {"not the release", R"({"message":"Not Found"})", 0, "",
+         R"(Failed("updates: the latest release does not read: missing field `tag_name`"))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        curl.answer(c.out, c.status, c.err);
+        term::testing::LogCapture log("nuvoterminal=info");
+        check(false);
+        EXPECT_EQ(state(), c.state);
+        if (c.state.starts_with("Failed")) {
+            EXPECT_EQ(log.messages(ui::log::Level::Error).size(), 1u);
+        }
+    }
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(UpdateCheck, PressingTheNoticeAfterAFailureOpensNothing) {
+    curl.release("v0.2.0");
+    launch();
+    curl.answer("", 6, "curl: (6) Could not resolve host");
+    check(false);
+    term::testing::LogCapture log("nuvoterminal=info");
+    app::notification_pressed(d.app(), "nuvoterminal-update");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(log.has(ui::log::Level::Info,
+                        R"(updates: the notification was pressed, the last check finding Failed("updates: curl failed: )"
+                        R"(curl: (6) Could not resolve host"))"));
+}
+
+TEST_F(UpdateCheck, OneCheckAtATime) {
+    curl.release("v0.1.7");
+    launch();
+    ASSERT_EQ(curl.runs(), 1);
+    updates::check(false, d.app());
+    EXPECT_EQ(state(), "Checking");
+    updates::check(false, d.app());
+    d.test_app().run_until_parked();
+    EXPECT_EQ(curl.runs(), 2);
+    EXPECT_EQ(state(), "Latest");
+}
+
+TEST_F(UpdateCheck, CurlMissingOrTooTalkative) {
+    curl.release("v0.1.7");
+    launch();
+    fs::remove(curl.dir() / "curl");
+    path.emplace("PATH", curl.dir().string());
+    check(false);
+    EXPECT_EQ(state(), R"x(Failed("updates: curl did not start: No such file or directory (os error 2)"))x");
+
+    // A curl found only through a relative PATH entry is not run.
+    path.emplace("PATH", ".");
+    check(false);
+    EXPECT_EQ(state(), R"x(Failed("updates: curl did not start: No such file or directory (os error 2)"))x");
+
+    FakeCurl big;
+    std::ofstream(big.dir() / "out") << R"({"tag_name":")" << std::string(2 << 20, 'x') << R"("})";
+    path.emplace("PATH", big.dir().string() + ":/usr/bin:/bin");
+    check(false);
+    EXPECT_EQ(state(), R"(Failed("updates: the latest release does not read: it passes 1048576 bytes"))");
+}
+
+class UpdateCheckOff : public UpdateCheck {
+protected:
+    UpdateCheckOff() : UpdateCheck(R"({"shell": "/bin/sh", "check_updates": false})") {}
+};
+
+TEST_F(UpdateCheckOff, TheDailyLoopSkipsWhileTheSettingIsOff) {
+    curl.release("v0.2.0");
+    launch();
+    EXPECT_EQ(state(), "Unchecked");
+    d.test_app().advance_clock(std::chrono::seconds(86400));
+    EXPECT_EQ(curl.runs(), 0);
+    ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [](settings::Settings& s) { s.check_updates = true; }));
+    d.test_app().advance_clock(std::chrono::seconds(86400));
+    EXPECT_EQ(curl.runs(), 1);
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
