@@ -5,33 +5,11 @@
 #include <memory>
 
 #include "components/assets/assets.h"
+#include "src/main/desktop.h"
 #include "src/main/run.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
-#include "ui/desktop/notifications.h"
-#include "ui/desktop/open.h"
-
-namespace {
-
-// System notifications over D-Bus and opening with the desktop's handler,
-// both on the platform's GLib thread.
-nuvoterminal::app::Services desktop_services(ui::sdl::SdlPlatform& platform) {
-    auto gio = platform.gio_thread();
-    auto ui_thread = platform.dispatcher();
-    auto notifications = std::make_shared<ui::desktop::Notifications>(gio, ui_thread);
-    return {
-        .notify = [notifications](ui::desktop::Notification n) { notifications->show(std::move(n)); },
-        .withdraw = [notifications](const std::string& id) { notifications->close(id); },
-        .open = [gio, ui_thread](const std::string& uri) { ui::desktop::open_uri(*gio, ui_thread, uri); },
-        .on_pressed =
-            [notifications](std::function<void(const std::string&)> pressed) {
-                notifications->on_pressed(std::move(pressed));
-            },
-    };
-}
-
-}  // namespace
 
 int main() {
     ui::log::init();
@@ -46,7 +24,7 @@ int main() {
     (*platform)->set_asset_source(assets);
     auto app = ui::App::create(*platform, assets);
     nuvoterminal::main::RunOptions options;
-    options.start.services = desktop_services(**platform);
+    options.start.services = nuvoterminal::main::desktop_services((*platform)->gio_thread(), (*platform)->dispatcher());
     int status = 0;
     app->run([&](ui::App& cx) {
         if (!nuvoterminal::main::launch(cx, **platform, options)) {

@@ -48,8 +48,10 @@ struct Notifications::State {
         if (subscribed) return;
         subscribed = true;
         auto* weak = new std::weak_ptr<State>(self);
+        // Only the server that owns the name may press our notifications; any
+        // other peer on the bus can send a signal that looks the same.
         action_signal = g_dbus_connection_signal_subscribe(
-            bus, nullptr, kName, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus, kName, kName, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
                 auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
                 if (!st || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
@@ -69,7 +71,7 @@ struct Notifications::State {
             weak, [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
         auto* weak2 = new std::weak_ptr<State>(self);
         closed_signal = g_dbus_connection_signal_subscribe(
-            bus, nullptr, kName, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus, kName, kName, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
                 auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
                 if (!st || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;

@@ -122,7 +122,8 @@ TEST_F(Installed, SessionNoticesGoThroughTheDesktopsService) {
 TEST_F(Installed, TheDesktopKnowsTheApplication) {
     EXPECT_EQ(d.platform().app_identity(),
               (ui::AppIdentity{.id = "com.brindlewick.nuvoterminal", .name = "NUVOTerminal"}));
-    EXPECT_TRUE(std::holds_alternative<updates::Unchecked>(d.app().global<updates::Updates>().state));
+    // The daily loop's first check ran at once, against the offline curl every test finds first on PATH.
+    EXPECT_TRUE(std::holds_alternative<updates::Latest>(d.app().global<updates::Updates>().state));
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+#pragma once
+// A private session bus (a dbus-daemon of the test's own, its address put in
+// DBUS_SESSION_BUS_ADDRESS) with a small notification server on it that owns
+// org.freedesktop.Notifications, records every call as text and can press a
+// notification (ActionInvoked) as a desktop would.
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/unique_fd.h"
+#include "ui/desktop/gio_thread.h"
+
+extern char** environ;
+
+namespace ui::desktop::testing {
+
+// A dbus-daemon of our own, ended by its process id when the test ends.
+class PrivateBus {
+public:
+    PrivateBus() {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        common::UniqueFd from_bus(out[0]);
+        common::UniqueFd to_bus(out[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::vector<std::string> args{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        to_bus.reset();
+        std::string line;
+        char c;
+        pollfd p{from_bus.get(), POLLIN, 0};
+        while (pid_ && poll(&p, 1, 5000) == 1 && read(from_bus.get(), &c, 1) == 1 && c != '\n') line += c;
+        address_ = line;
+        if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    }
+    ~PrivateBus() {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string address_;
+};
+
+inline constexpr const char* kNotificationsIntrospection = R"(
+<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+  <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+</interface></node>)";
+
+// The notification server on the bus of the current DBUS_SESSION_BUS_ADDRESS,
+// on a GLib thread of its own. It numbers notifications from 10, keeps the id
+// when asked to replace, and records "notify TITLE|BODY replaces R -> ID" and
+// "close ID".
+class NotificationServer {
+public:
+    NotificationServer() : gio_(std::make_shared<GioThread>()) {
+        std::mutex m;
+        std::condition_variable cv;
+        bool ready = false;
+        gio_->invoke([&] {
+            bus_ = gio_->session_bus();
+            if (bus_) {
+                GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kNotificationsIntrospection, nullptr);
+                static const GDBusInterfaceVTable vtable{&NotificationServer::method, nullptr, nullptr, {}};
+                g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", info->interfaces[0], &vtable,
+                                                  this, nullptr, nullptr);
+                g_dbus_node_info_unref(info);
+                GVariant* r = g_dbus_connection_call_sync(
+                    bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                    g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
+                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+                if (r) {
+                    guint32 result = 0;
+                    g_variant_get(r, "(u)", &result);
+                    owned_ = result == 1;
+                    g_variant_unref(r);
+                }
+            }
+            std::lock_guard lock(m);
+            ready = true;
+            cv.notify_one();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return ready; });
+    }
+    NotificationServer(const NotificationServer&) = delete;
+    NotificationServer& operator=(const NotificationServer&) = delete;
+
+    // Whether it owns the name (the bus was there and nobody else had it).
+    bool owned() const { return owned_; }
+    std::string bus_error() const { return gio_->bus_error(); }
+
+    std::vector<std::string> calls() {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    // The server's id of the last notification shown with `title`, or 0.
+    uint32_t id_of(const std::string& title) {
+        std::lock_guard lock(mutex_);
+        for (auto it = shown_.rbegin(); it != shown_.rend(); ++it) {
+            if (it->first == title) return it->second;
+        }
+        return 0;
+    }
+    // The desktop's press on notification `id`, sent by the server.
+    void press(uint32_t id, const char* action = "default") { emit_action(*gio_, bus_, id, action); }
+    // The same signal sent by another peer on the bus, which owns no
+    // notification and must not be believed.
+    void press_from_elsewhere(uint32_t id) {
+        GioThread stranger;
+        std::mutex m;
+        std::condition_variable cv;
+        bool sent = false;
+        stranger.invoke([&] {
+            if (GDBusConnection* bus = stranger.session_bus()) {
+                g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
+                                              "org.freedesktop.Notifications", "ActionInvoked",
+                                              g_variant_new("(us)", id, "default"), nullptr);
+                g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+            }
+            std::lock_guard lock(m);
+            sent = true;
+            cv.notify_one();
+        });
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return sent; });
+    }
+
+private:
+    static void emit_action(GioThread& gio, GDBusConnection* bus, uint32_t id, std::string action) {
+        gio.invoke([bus, id, action = std::move(action)] {
+            g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
+                                          "org.freedesktop.Notifications", "ActionInvoked",
+                                          g_variant_new("(us)", id, action.c_str()), nullptr);
+        });
+    }
+
+    static void method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GVariant* params,
+                       GDBusMethodInvocation* invocation, gpointer p) {
+        auto* s = static_cast<NotificationServer*>(p);
+        std::lock_guard lock(s->mutex_);
+        if (std::string_view(name) == "Notify") {
+            const gchar *app, *icon, *title, *body;
+            guint32 replaces;
+            g_variant_get_child(params, 0, "&s", &app);
+            g_variant_get_child(params, 1, "u", &replaces);
+            g_variant_get_child(params, 2, "&s", &icon);
+            g_variant_get_child(params, 3, "&s", &title);
+            g_variant_get_child(params, 4, "&s", &body);
+            uint32_t id = replaces ? replaces : s->next_id_++;
+            s->calls_.push_back(fmt::format("notify {}|{} replaces {} -> {}", title, body, replaces, id));
+            s->shown_.emplace_back(title, id);
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+        } else {
+            guint32 id;
+            g_variant_get(params, "(u)", &id);
+            s->calls_.push_back(fmt::format("close {}", id));
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        }
+    }
+
+    std::shared_ptr<GioThread> gio_;
+    GDBusConnection* bus_ = nullptr;
+    bool owned_ = false;
+    std::mutex mutex_;
+    std::vector<std::string> calls_;
+    std::vector<std::pair<std::string, uint32_t>> shown_;
+    uint32_t next_id_ = 10;
+};
+
+}  // namespace ui::desktop::testing
