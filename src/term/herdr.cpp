@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
 #include "src/json/reader.h"
 #include "src/settings/settings.h"
 
@@ -195,9 +196,7 @@ ui::Result<Reply> reply(const Json& value) {
 // At most `limit` bytes of valid UTF-8, cut before a character that would pass it.
 std::string capped(std::string text, std::size_t limit) {
     if (text.size() <= limit) return text;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
+    text.resize(common::utf8::floor_boundary(text, limit));
     return text;
 }
 

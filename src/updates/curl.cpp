@@ -12,7 +12,8 @@
 
 #include "src/settings/settings.h"
 #include "src/term/unix.h"
-#include "src/term/utf8.h"
+#include "common/unique_fd.h"
+#include "common/utf8.h"
 
 extern char** environ;
 
@@ -23,29 +24,16 @@ namespace {
 // Enough of curl's complaint to say what went wrong.
 constexpr std::size_t kMaxMessage = 64 * 1024;
 
-class Pipe {
-public:
+struct Pipe {
     Pipe() {
-        if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        read_end.reset(fds[0]);
+        write_end.reset(fds[1]);
     }
-    ~Pipe() {
-        close_read();
-        close_write();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
-    bool ok() const { return fds_[0] >= 0; }
-    int read_end() const { return fds_[0]; }
-    int write_end() const { return fds_[1]; }
-    void close_read() { close(0); }
-    void close_write() { close(1); }
-
-private:
-    void close(int i) {
-        if (fds_[i] >= 0) ::close(fds_[i]);
-        fds_[i] = -1;
-    }
-    int fds_[2];
+    bool ok() const { return static_cast<bool>(read_end); }
+    common::UniqueFd read_end;
+    common::UniqueFd write_end;
 };
 
 struct Ran {
@@ -57,7 +45,7 @@ struct Ran {
 
 // Drains both outputs until curl closes them; past kMaxFeed of output curl is killed.
 void drain(pid_t pid, Pipe& out, Pipe& err, Ran& ran) {
-    pollfd fds[2] = {{out.read_end(), POLLIN, 0}, {err.read_end(), POLLIN, 0}};
+    pollfd fds[2] = {{out.read_end.get(), POLLIN, 0}, {err.read_end.get(), POLLIN, 0}};
     char chunk[8192];
     int open = 2;
     while (open > 0) {
@@ -93,8 +81,8 @@ ui::Result<Ran> run(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write_end(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write_end(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
     // The program ignores SIGPIPE and may block signals on its threads; curl gets the defaults.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -115,8 +103,8 @@ ui::Result<Ran> run(const std::string& program, const std::vector<std::string>& 
     posix_spawnattr_destroy(&attr);
     if (started != 0) return ui::fail("{}", term::unix::os_error(started));
 
-    out.close_write();
-    err.close_write();
+    out.write_end.reset();
+    err.write_end.reset();
     Ran ran;
     drain(pid, out, err, ran);
     while (::waitpid(pid, &ran.status, 0) < 0 && errno == EINTR) {
@@ -141,8 +129,8 @@ ui::Result<std::string> fetch(std::string_view address) {
                             .context("updates: the latest release does not read"));
     }
     if (!WIFEXITED(ran->status) || WEXITSTATUS(ran->status) != 0) {
-        const std::string said = term::utf8::lossy(ran->err);
-        return ui::fail("updates: curl failed: {}", term::utf8::trim(said));
+        const std::string said = common::utf8::lossy(ran->err);
+        return ui::fail("updates: curl failed: {}", common::utf8::trim(said));
     }
     return std::move(ran->out);
 }

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "common/unique_fd.h"
 #include "src/term/unix.h"
 
 namespace nuvoterminal::term::herdr {
@@ -21,20 +22,6 @@ namespace nuvoterminal::term::herdr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // An error of the talk with the server; missing sockets and refused
 // connections mean no server runs there.
@@ -141,7 +128,7 @@ std::expected<std::string, Fault> read_line(int fd, const Limits& limits, Clock:
 std::expected<std::string, Fault> exchange(const std::filesystem::path& path, const Limits& limits) {
     const auto deadline = Clock::now() + limits.budget;
     if (auto ok = ours(path); !ok) return std::unexpected(ok.error());
-    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    common::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return os_trouble(errno);
     if (auto ok = set_timeouts(fd.get(), limits.timeout); !ok) return std::unexpected(ok.error());
     if (auto ok = connect_to(fd.get(), path, limits.timeout); !ok) return std::unexpected(ok.error());

@@ -12,7 +12,8 @@
 
 #include "src/settings/settings.h"
 #include "src/term/unix.h"
-#include "src/term/utf8.h"
+#include "common/unique_fd.h"
+#include "common/utf8.h"
 #include "ui/app/log.h"
 
 namespace nuvoterminal::term::herdr::unix {
@@ -42,26 +43,20 @@ ui::Result<std::string> read_link(const std::string& path) {
 }
 
 ui::Result<std::string> read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ui::fail("{}", term::unix::os_error(errno));
+    const common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return ui::fail("{}", term::unix::os_error(errno));
     std::string out;
     char chunk[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return ui::fail("{}", term::unix::os_error(error));
-        }
+        if (n < 0) return ui::fail("{}", term::unix::os_error(errno));
         if (n == 0) break;
         if (out.size() + static_cast<std::size_t>(n) > kMaxBlock) {
-            ::close(fd);
             return ui::fail("{} holds over {} bytes", path, kMaxBlock);
         }
         out.append(chunk, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return out;
 }
 
@@ -79,7 +74,7 @@ std::vector<std::string_view> pieces(std::string_view block) {
 }
 
 bool named_herdr(const std::filesystem::path& exe) {
-    return term::utf8::equal_ascii_nocase(exe.filename().native(), "herdr");
+    return common::utf8::equal_ascii_nocase(exe.filename().native(), "herdr");
 }
 
 }  // namespace
@@ -97,12 +92,12 @@ Foreground running(pid_t pid) {
 std::optional<std::pair<std::string, std::string>> variable(std::string_view entry) {
     const std::size_t eq = entry.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    return std::pair{term::utf8::lossy(entry.substr(0, eq)), std::string(entry.substr(eq + 1))};
+    return std::pair{common::utf8::lossy(entry.substr(0, eq)), std::string(entry.substr(eq + 1))};
 }
 
 Block split(std::string_view cmdline, std::string_view env) {
     Block out;
-    for (std::string_view arg : pieces(cmdline)) out.args.push_back(term::utf8::lossy(arg));
+    for (std::string_view arg : pieces(cmdline)) out.args.push_back(common::utf8::lossy(arg));
     for (std::string_view entry : pieces(env)) {
         if (auto v = variable(entry)) out.env.insert_or_assign(std::move(v->first), std::move(v->second));
     }
