@@ -19,7 +19,8 @@ std::vector<std::string> curl_arguments(std::string_view address);
 inline constexpr std::size_t kMaxFeed = std::size_t{1} << 20;
 
 // What curl printed for the feed at `address`; errors "updates: curl did not
-// start" (over the system's error) and "updates: curl failed: {its message}".
+// start" (over the system's error), "updates: curl did not end" (over why it
+// was stopped: more than kMaxFeed bytes) and "updates: curl failed: {its message}".
 ui::Result<std::string> fetch(std::string_view address);
 
 }  // namespace nuvoterminal::updates

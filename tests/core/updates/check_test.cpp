@@ -239,7 +239,7 @@ TEST_F(UpdateCheck, CurlMissingOrTooTalkative) {
     std::ofstream(big.dir() / "out") << R"({"tag_name":")" << std::string(2 << 20, 'x') << R"("})";
     path.emplace("PATH", big.dir().string() + ":/usr/bin:/bin");
     check(false);
-    EXPECT_EQ(state(), R"(Failed("updates: the latest release does not read: it passes 1048576 bytes"))");
+    EXPECT_EQ(state(), R"(Failed("updates: curl did not end: printed more than 1048576 bytes"))");
 }
 
 class UpdateCheckOff : public UpdateCheck {
