@@ -6,7 +6,6 @@
 #include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/frame.h"
-#include "src/term/herdr/follow.h"
 #include "src/term/view_host.h"
 #include "ui/app/log.h"
 #include "ui/app/window.h"
@@ -68,7 +67,15 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
             if (v.caret_.tick()) c.notify();
         });
     });
-    view.herdr_task_ = herdr::follow(cx);
+    view.herdr_task_ = cx.spawn([](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
+        auto reach = [s, acx](const std::function<void(herdr::Host&)>& step) mutable {
+            return bool(s.update(acx, [&step](TerminalView& v, ui::Context<TerminalView>& c) {
+                Host host(v, c);
+                step(host);
+            }));
+        };
+        return herdr::follow(std::move(reach), std::move(acx));
+    });
 
     view.settings_observer_ =
         cx.template observe_global<settings::store::SettingsStore>([](TerminalView& v, ui::Context<TerminalView>& c) {

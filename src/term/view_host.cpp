@@ -77,4 +77,12 @@ void TerminalView::Host::restated(std::optional<status::State> state) {
     cx_.emit(TerminalEvent{events::Status{state}});
 }
 
+void TerminalView::Host::agents(const std::vector<std::pair<std::string, status::Record>>& records) {
+    if (!view_.notices_.records().herdr(records)) return;
+    view_.notices_.restate(view_.scene(cx_), *this);
+    cx_.notify();
+}
+
+void TerminalView::Host::folder(const std::filesystem::path& path) { cx_.emit(TerminalEvent{events::Folder{path}}); }
+
 }  // namespace nuvoterminal::term::view

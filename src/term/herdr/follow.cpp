@@ -16,7 +16,6 @@
 #include "src/term/herdr/unix.h"
 #include "src/term/status.h"
 #include "src/term/unix.h"
-#include "src/term/view.h"
 #include "ui/app/app.h"
 #include "ui/app/log.h"
 
@@ -24,7 +23,6 @@ namespace nuvoterminal::term::herdr {
 
 namespace {
 
-using view::TerminalView;
 using Reading = std::optional<unix::Foreground>;  // none: the foreground does not read
 using AgentList = std::vector<std::pair<std::string, status::State>>;
 
@@ -80,16 +78,8 @@ ui::Task<std::expected<Outcome, Fault>> ask_later(const ui::AsyncApp& cx, std::f
     return cx.background().spawn([socket = std::move(socket)] { return ask(socket); });
 }
 
-// Replaces the view's herdr records; restates and redraws when that changed anything.
-void apply_records(TerminalView& v, ui::Context<TerminalView>& cx,
-                   const std::vector<std::pair<std::string, status::Record>>& records) {
-    if (!v.records().herdr(records)) return;
-    v.restate(cx);
-    cx.notify();
-}
-
 // Steps 4 to 6 of a poll: the foreground read and compared, discovery when it changed.
-ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<TerminalView>& self, ui::AsyncApp& cx) {
+ui::Task<bool> read_foreground(Follower& f, const Taken& taken, const Reach& reach, ui::AsyncApp& cx) {
     Reading reading;
     if (taken.group < 0) {
         if (f.last_reading) {
@@ -110,11 +100,7 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<T
             f.server.reset();
             ui::log::info(kTarget, "terminal {}: herdr left the foreground, its agents' records with it", taken.pid);
             f.agent_list.clear();
-            auto alive = self.update(cx, [](TerminalView& v, ui::Context<TerminalView>& c) {
-                v.set_herdr_running(false);
-                apply_records(v, c, {});
-            });
-            if (!alive) co_return false;
+            if (!reach([](Host& h) { h.agents({}); })) co_return false;
         }
     }
 
@@ -135,14 +121,11 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, ui::WeakEntity<T
             }
         }
     }
-    auto alive = self.update(cx, [following = f.server.has_value()](TerminalView& v, ui::Context<TerminalView>&) {
-        v.set_herdr_running(following);
-    });
-    co_return alive.has_value();
+    co_return true;
 }
 
 // Step 7: the snapshot asked for and applied, unless an OSC 7 folder came meanwhile.
-ui::Task<bool> ask_server(Follower& f, const Taken& taken, ui::WeakEntity<TerminalView>& self, ui::AsyncApp& cx) {
+ui::Task<bool> ask_server(Follower& f, const Taken& taken, const Reach& reach, ui::AsyncApp& cx) {
     auto job = ask_later(cx, *f.server);
     auto asked = co_await std::move(job);
     if (!asked) {
@@ -155,11 +138,11 @@ ui::Task<bool> ask_server(Follower& f, const Taken& taken, ui::WeakEntity<Termin
     if (outcome.folder && !same_path(outcome.folder, f.pane_folder)) folder = outcome.folder;
 
     bool applied = false;
-    auto alive = self.update(cx, [&](TerminalView& v, ui::Context<TerminalView>& c) {
-        if (v.folder_reports() != taken.folder_reports) return;
+    const bool alive = reach([&](Host& h) {
+        if (h.folder_reports() != taken.folder_reports) return;
         applied = true;
-        apply_records(v, c, outcome.records);
-        if (folder) c.emit(view::TerminalEvent{view::events::Folder{*folder}});
+        h.agents(outcome.records);
+        if (folder) h.folder(*folder);
     });
     if (!alive) co_return false;
     if (!applied) co_return true;
@@ -178,19 +161,19 @@ ui::Task<bool> ask_server(Follower& f, const Taken& taken, ui::WeakEntity<Termin
     co_return true;
 }
 
-ui::Task<void> poll_loop(ui::WeakEntity<TerminalView> self, ui::AsyncApp cx) {
+ui::Task<void> poll_loop(Reach reach, ui::AsyncApp cx) {
     Follower f;
     for (;;) {
         co_await cx.timer(kPollInterval);
-        auto taken = self.update(cx, [](TerminalView& v, ui::Context<TerminalView>&) {
-            Taken t{.pid = v.pid(), .folder_reports = v.folder_reports()};
-            t.group = ::tcgetpgrp(v.pty().master());
-            if (t.group < 0) t.error = errno;
-            return t;
+        Taken taken;
+        const bool alive = reach([&taken](Host& h) {
+            taken = Taken{.pid = h.pid(), .folder_reports = h.folder_reports()};
+            taken.group = ::tcgetpgrp(h.terminal());
+            if (taken.group < 0) taken.error = errno;
         });
-        if (!taken) co_return;
-        if (!co_await read_foreground(f, *taken, self, cx)) co_return;
-        if (f.server && !co_await ask_server(f, *taken, self, cx)) co_return;
+        if (!alive) co_return;
+        if (!co_await read_foreground(f, taken, reach, cx)) co_return;
+        if (f.server && !co_await ask_server(f, taken, reach, cx)) co_return;
     }
 }
 
@@ -208,10 +191,6 @@ void failure(std::string& last, uint32_t pid, const Fault& fault) {
     last = std::move(text);
 }
 
-ui::Task<void> follow(ui::Context<TerminalView>& cx) {
-    return cx.spawn([](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) {
-        return poll_loop(std::move(self), std::move(acx));
-    });
-}
+ui::Task<void> follow(Reach reach, ui::AsyncApp cx) { return poll_loop(std::move(reach), std::move(cx)); }
 
 }  // namespace nuvoterminal::term::herdr

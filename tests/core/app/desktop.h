@@ -2,7 +2,9 @@
 // A whole application on the headless platform: the kit's files, a window
 // platform with a real text system, and a temporary home with its own config
 // and data folders, so start-up runs end to end without touching the user's.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,6 +57,42 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// A named pipe a session's program reads (say `cat PATH`), so that a test
+// speaks through the program's output without typing into the session.
+class Feed {
+public:
+    explicit Feed(fs::path path) : path_(std::move(path)) {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
+        // Open for reading too, so that neither this open nor the program's waits for the other.
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd_, 0) << path_;
+    }
+    ~Feed() {
+        end();
+        ::unlink(path_.c_str());
+    }
+    Feed(const Feed&) = delete;
+    Feed& operator=(const Feed&) = delete;
+
+    const fs::path& path() const { return path_; }
+    void write(std::string_view bytes) {
+        while (fd_ >= 0 && !bytes.empty()) {
+            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n <= 0) return;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    // Ends the program's input: its next read finds the end.
+    void end() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    fs::path path_;
+    int fd_ = -1;
 };
 
 // Key events as a keyboard sends them: letters, digits, space and enter.

@@ -69,29 +69,31 @@ protected:
     }
 
     // A session whose shell runs herdr in a job of its own (its own process
-    // group, in the terminal's foreground), then a shell prompt when herdr ends.
+    // group, in the terminal's foreground), then "back" when herdr ends. Herdr
+    // reads the feed, so the test ends it by ending the feed.
     ui::Entity<term::TerminalView> start() {
-        const std::string script = fmt::format(
-            "set -m; stty -echo; HERDR_SOCKET_PATH={} {} client; stty echo; echo back; exec sleep 1000",
-            socket.string(), program.string());
-        auto view = d.add_session("/bin/bash", {"--norc", "-c", script});
+        const std::string script = fmt::format("set -m; HERDR_SOCKET_PATH={} {} client < {}; echo back; exec sleep 1000",
+                                               socket.string(), program.string(), feed.path().string());
+        auto view = d.start_session("/bin/bash", {"--norc", "-c", script});
+        watch = d.app().subscribe<term::TerminalEvent>(
+            view, [this](const ui::Entity<term::TerminalView>&, const term::TerminalEvent& e, ui::App&) {
+                if (auto* s = std::get_if<term::view::events::Status>(&e)) statuses.push_back(s->state);
+                if (auto* f = std::get_if<term::view::events::Folder>(&e)) folders.push_back(f->path);
+            });
         EXPECT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
-        hide(view);
+        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
         return view;
     }
-    void hide(const ui::Entity<term::TerminalView>& view) {
-        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
-    }
     void poll() { d.test_app().advance_clock(term::herdr::kPollInterval); }
-    std::vector<std::pair<std::string, State>> herdr_records(const ui::Entity<term::TerminalView>& view) {
-        std::vector<std::pair<std::string, State>> out;
-        for (const auto& e : view.read(d.app()).records().entries()) out.emplace_back(e.id, e.record.state);
-        return out;
-    }
     const workspace::Session& session() { return d.workspace(*window).read(d.app()).sessions().back(); }
 
     TempDir tmp;
+    Feed feed{tmp.path() / "feed"};
     Desktop d;
+    // What the view told its workspace: the state its row shows, and folders.
+    std::vector<std::optional<State>> statuses;
+    std::vector<fs::path> folders;
+    ui::Subscription watch;
     std::shared_ptr<ui::Window> window;
     fs::path socket;
     fs::path program;
@@ -110,31 +112,26 @@ TEST_F(HerdrFollow, AgentsShowInTheRowAndGoWithHerdr) {
     poll();
     EXPECT_TRUE(log.has(ui::log::Level::Info,
                         fmt::format("terminal {}: herdr runs here, its server at {}", pid, socket.string())));
-    EXPECT_TRUE(view.read(d.app()).herdr_running());
-    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Working}}));
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working}));
     EXPECT_EQ(session().folder, fs::path("/tmp"));
     EXPECT_TRUE(session().reports_folder);
-    auto look = view.read(d.app()).look();
-    ASSERT_TRUE(look);
-    EXPECT_TRUE(std::holds_alternative<sessions::looks::Working>(*look));
     EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's agents are [\"herdr:p\" working]", pid)));
     EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's focused pane is in /tmp", pid)));
 
     // The agent stops for the user: the row waits and a notice says why.
     set_reply(snapshot("blocked"));
     poll();
-    EXPECT_TRUE(std::holds_alternative<sessions::looks::Waiting>(*view.read(d.app()).look()));
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working, State::Blocked}));
+    EXPECT_TRUE(session().waits);
     EXPECT_EQ(posted, std::vector<std::string>{fmt::format("{} Waiting: claude · fix", pid)});
 
     // Herdr quits to the shell: its records go, and the row shows nothing.
-    view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.input("\x04", cx); });
+    feed.end();
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("back") != std::string::npos; }));
     poll();
     EXPECT_TRUE(log.has(ui::log::Level::Info,
                         fmt::format("terminal {}: herdr left the foreground, its agents' records with it", pid)));
-    EXPECT_TRUE(herdr_records(view).empty());
-    EXPECT_FALSE(view.read(d.app()).herdr_running());
-    EXPECT_EQ(view.read(d.app()).look(), std::nullopt);
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working, State::Blocked, std::nullopt}));
     const std::size_t asked = server->requests().size();
     poll();
     EXPECT_EQ(server->requests().size(), asked);
@@ -144,11 +141,6 @@ TEST_F(HerdrFollow, TheSameFolderIsToldOnceAndAFailedReplyKeepsTheRecords) {
     term::testing::LogCapture log("nuvoterminal=info");
     auto view = start();
     const uint32_t pid = view.read(d.app()).pid();
-    std::vector<fs::path> folders;
-    auto watch = d.app().subscribe<term::TerminalEvent>(view, [&](const ui::Entity<term::TerminalView>&, const term::TerminalEvent& e,
-                                              ui::App&) {
-        if (auto* f = std::get_if<term::view::events::Folder>(&e)) folders.push_back(f->path);
-    });
     poll();
     poll();
     EXPECT_EQ(folders, std::vector<fs::path>{"/tmp"});
@@ -159,7 +151,7 @@ TEST_F(HerdrFollow, TheSameFolderIsToldOnceAndAFailedReplyKeepsTheRecords) {
     const std::string failed =
         fmt::format("terminal {}: herdr: {}: busy: try later; the panel keeps its folder", pid, socket.string());
     EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Error), failed), 1);
-    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Working}}));
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working}));  // the records stay
 
     // A good reply clears the failure, so the next one is told again.
     set_reply(snapshot("working", "/var"));
@@ -174,16 +166,14 @@ TEST_F(HerdrFollow, AFolderFromTheShellWinsOverAReplyInFlight) {
     auto view = start();
     poll();
     ASSERT_EQ(session().folder, fs::path("/tmp"));
-    auto term = view.read(d.app()).pty().term();
-    const int master = view.read(d.app()).pty().master();
+    auto term = d.term(view);
     set_reply(snapshot("done", "/var"));
     // While the request is in flight, the program reports a folder of its own;
     // the reply waits until the view has it in its queue.
     {
         std::lock_guard lock(mutex);
-        during = [term, master] {
-            const std::string_view osc = "\x1b]7;file:///usr\x07seen-osc7\n";
-            (void)!::write(master, osc.data(), osc.size());
+        during = [this, term] {
+            feed.write("\x1b]7;file:///usr\x07seen-osc7\n");
             for (int i = 0; i < 2000; ++i) {
                 vt::Point start{vt::Line{0}, vt::Column{0}};
                 auto t = term->lock();
@@ -195,10 +185,10 @@ TEST_F(HerdrFollow, AFolderFromTheShellWinsOverAReplyInFlight) {
     }
     poll();
     EXPECT_EQ(session().folder, fs::path("/usr"));
-    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Working}}));
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working}));  // the reply was not applied
     poll();
     EXPECT_EQ(session().folder, fs::path("/var"));
-    EXPECT_EQ(herdr_records(view), (std::vector<std::pair<std::string, State>>{{"herdr:p", State::Done}}));
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working, State::Done}));
 }
 
 TEST_F(HerdrFollow, AMissingServerIsToldOnceQuietly) {
@@ -213,7 +203,7 @@ TEST_F(HerdrFollow, AMissingServerIsToldOnceQuietly) {
         fmt::format("terminal {}: herdr: asking {}: No such file or directory (os error 2); the panel keeps its folder",
                     pid, socket.string());
     EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Info), line), 1);
-    EXPECT_TRUE(view.read(d.app()).herdr_running());
+    EXPECT_EQ(statuses, std::vector<std::optional<State>>{});
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ protected:
         d.options.start.services = main::desktop_services(gio, d.test_app().platform().dispatcher());
         ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
         window = d.main_window();
-        // A program that writes back what it is sent, so the test speaks through its output.
-        view = d.add_session("/bin/sh", {"-c", "stty raw -echo; echo ready; exec cat"});
+        // A program that writes back what the test feeds it, so the test speaks through its output.
+        feed = std::make_unique<Feed>(d.home() / "feed");
+        view = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed->path().string()});
         ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
         pid = view.read(d.app()).pid();
         hide();
@@ -40,9 +41,7 @@ protected:
     void hide() {
         view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
     }
-    void say(std::string_view bytes) {
-        view.update(d.app(), [&](term::TerminalView& v, ui::Context<term::TerminalView>& cx) { v.input(bytes, cx); });
-    }
+    void say(std::string_view bytes) { feed->write(bytes); }
     bool server_saw(const std::string& call) {
         return d.run_until([&] {
             auto calls = server->calls();
@@ -55,6 +54,7 @@ protected:
     std::unique_ptr<ui::desktop::testing::NotificationServer> server;
     std::shared_ptr<ui::desktop::GioThread> gio;
     Desktop d;
+    std::unique_ptr<Feed> feed;
     std::shared_ptr<ui::Window> window;
     ui::Entity<term::TerminalView> view;
     uint32_t pid = 0;
