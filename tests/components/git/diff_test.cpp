@@ -7,33 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "components/git/render.h"
+
 namespace nuvo_component::git::diff {
 namespace {
-
-std::string number(const std::optional<uint64_t>& n) { return n ? std::to_string(*n) : "_"; }
-
-// One line per diff line: a kind sign, both numbers, the text with its marks in brackets.
-std::string render(const std::vector<Stretch>& stretches) {
-    std::string out;
-    for (const auto& s : stretches) {
-        if (const auto* h = std::get_if<Hunk>(&s)) {
-            out += h->header + "\n";
-        } else {
-            out += "unchanged\n";
-        }
-        for (const auto& l : lines_of(s)) {
-            out += l.kind == LineKind::Added ? "+" : l.kind == LineKind::Removed ? "-" : " ";
-            out += number(l.old_line) + "," + number(l.new_line) + " ";
-            std::size_t at = 0;
-            for (const auto& m : l.marks) {
-                out += l.text.substr(at, m.start - at) + "[" + l.text.substr(m.start, m.end - m.start) + "]";
-                at = m.end;
-            }
-            out += l.text.substr(at) + "\n";
-        }
-    }
-    return out;
-}
 
 std::string numbered(int from, int to, int changed = 0, const char* as = "") {
     std::string s;

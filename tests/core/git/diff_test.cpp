@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/git/render.h"
 #include "core/git/git_fixture.h"
 
 namespace nuvoterminal::git::diff {
@@ -13,26 +14,7 @@ using nuvo_component::git::diff::LineKind;
 using nuvo_component::git::diff::lines_of;
 using testing::GitFixture;
 
-std::string number(const std::optional<uint64_t>& n) { return n ? std::to_string(*n) : "_"; }
-
-// The header line, then one line per diff line: kind, numbers, text with marks in brackets.
-std::string render(const std::vector<Stretch>& stretches) {
-    std::string out;
-    for (const auto& s : stretches) {
-        out += std::get<Hunk>(s).header + "\n";
-        for (const DiffLine& l : lines_of(s)) {
-            out += l.kind == LineKind::Added ? "+" : l.kind == LineKind::Removed ? "-" : " ";
-            out += number(l.old_line) + "," + number(l.new_line) + " ";
-            std::size_t at = 0;
-            for (const auto& m : l.marks) {
-                out += l.text.substr(at, m.start - at) + "[" + l.text.substr(m.start, m.end - m.start) + "]";
-                at = m.end;
-            }
-            out += l.text.substr(at) + "\n";
-        }
-    }
-    return out;
-}
+using nuvo_component::git::diff::render;
 
 TEST(DiffStarts, ReadsTheStartOfARange) {
     const std::pair<const char*, std::optional<uint64_t>> cases[] = {
