@@ -19,6 +19,7 @@
 
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
@@ -73,10 +74,10 @@ void build_scene(ui::TextSystem& text, ui::Scene& scene) {
                         ui::Rgba::hex(0x9ece6aff));
         std::string title = "session " + std::to_string(i + 1) + "  ~/projects/nuvo";
         std::vector<ui::TextRun> t{{.len = title.size(), .font = bold, .color = palette[0]}};
-        (void)text.shape_line(title, 13, t).paint({card.left() + 40, card.top() + 12}, 20, scene);
+        (void)ui::paint_text(scene, text.shape_line(title, 13, t), {card.left() + 40, card.top() + 12}, 20);
         std::string sub = "cargo build --release  12:0" + std::to_string(i);
         std::vector<ui::TextRun> u{{.len = sub.size(), .font = mono, .color = ui::Rgba::hex(0x9aa0b8ff)}};
-        (void)text.shape_line(sub, 12, u).paint({card.left() + 12, card.top() + 50}, 18, scene);
+        (void)ui::paint_text(scene, text.shape_line(sub, 12, u), {card.left() + 12, card.top() + 50}, 18);
     }
     // The terminal: rows of runs, a background on every fifth run.
     float x0 = kSidebar + 8;
@@ -94,7 +95,7 @@ void build_scene(ui::TextSystem& text, ui::Scene& scene) {
             c += len;
             ++k;
         }
-        (void)text.shape_line(row, kFontSize, runs, cell).paint({x0, y}, line, scene);
+        (void)ui::paint_text(scene, text.shape_line(row, kFontSize, runs, cell), {x0, y}, line);
     }
     scene.fill({{x0 + cell * 20, 4 + line * 47}, {cell, line}}, ui::Rgba::hex(0xe0af68ff));  // cursor
     scene.paint_underline({x0, 4 + line * 3 + line - 3}, cell * 12, 1, ui::Rgba::hex(0xf7768eff), true);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "src/term/tap.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace {
 

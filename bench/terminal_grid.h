@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 #include "ui/text/font.h"
 #include "ui/text/line_layout.h"
 

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
 #include "ui/element/text.h"
+#include "ui/element/window.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
@@ -86,7 +87,7 @@ ui::AnyElement frame(const Grid& g, float cell, float line, bool with_grid) {
                                               ui::Rgba::hex(0x33467cff));
                                ui::ShapedLine shaped =
                                    w.text_system()->shape_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], cell);
-                               (void)shaped.paint({b.origin.x, y}, line, scene);
+                               (void)ui::paint_text(scene, shaped, {b.origin.x, y}, line);
                            }
                        })
                 .flex_1()

@@ -26,6 +26,7 @@
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
@@ -60,7 +61,7 @@ void build_scene(ui::TextSystem& text, const Grid& g, float cell, float line, ui
         for (auto [start, cols] : g.backgrounds[size_t(r)])
             scene.fill({{cell * float(start), y}, {cell * float(cols), line}}, ui::Rgba::hex(0x33467cff));
         ui::ShapedLine shaped = text.shape_line(g.rows[size_t(r)], kFontSize, g.runs[size_t(r)], cell);
-        (void)shaped.paint({0, y}, line, scene);
+        (void)ui::paint_text(scene, shaped, {0, y}, line);
     }
 }
 

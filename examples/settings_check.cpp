@@ -11,7 +11,7 @@
 
 #include "src/settings/file.h"
 #include "src/settings/store.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 int main(int argc, char** argv) {
     bool write_back = false;

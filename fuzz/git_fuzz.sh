@@ -16,7 +16,7 @@ out=build-fuzz
 mkdir -p "$out/git-crashes"
 common=(src/git/git.cpp src/git/status.cpp src/git/actions.cpp src/git/diff.cpp
         src/settings/text.cpp src/settings/decimal.cpp platform/common/utf8.cpp platform/common/unique_fd.cpp
-        platform/ui/app/log.cpp platform/ui/desktop/process.cpp
+        platform/ui/base/log.cpp platform/ui/desktop/process.cpp
         components/git/diff.cpp components/git/lines.cpp components/git/myers.cpp components/git/patience.cpp
         components/git/words.cpp)
 flags=(-std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g -fsanitize=fuzzer,address,undefined

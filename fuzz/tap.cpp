@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/term/tap.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace {
 

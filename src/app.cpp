@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/blur.h"
+#include "src/embedded/app_assets.h"
 #include "src/menus/menus.h"
 #include "src/pet/pet.h"
 #include "src/settings/store.h"
@@ -20,10 +21,10 @@
 #include "src/updates/updates.h"
 #include "src/workspace.h"
 #include "src/workspace/keys.h"
-#include "tools/assets/app_assets.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/backend/platform_window.h"
+#include "ui/app/windows.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvoterminal::app {
@@ -54,7 +55,7 @@ ui::Result<void> register_fonts(ui::TextSystem& text) {
 ui::Task<void> settle(ui::WindowId id, ui::AsyncApp cx) {
     co_await cx.timer(kSettle);
     auto done = cx.update([id](ui::App& app) {
-        auto window = std::dynamic_pointer_cast<ui::Window>(app.window(id));
+        auto window = app.window(id);
         if (!window || !window->platform_window()) {
             ui::log::debug(kTarget, "app: the window closed before its size settled");
             return;
@@ -175,9 +176,9 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
 void notification_pressed(ui::App& cx, std::string_view id) {
     if (updates::pressed(id, cx)) return;
     for (ui::WindowId wid : cx.windows_with_root<workspace::Workspace>()) {
-        auto window = std::dynamic_pointer_cast<ui::Window>(cx.window(wid));
+        auto window = cx.window(wid);
         if (!window) continue;
-        auto root = window->root_view();
+        auto root = cx.window_root(wid);
         if (!root) continue;
         auto ws = ui::Entity<workspace::Workspace>::from_any(*root);
         if (!ws) continue;
@@ -233,7 +234,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
         root = cx.new_entity<workspace::Workspace>([&](ui::Context<workspace::Workspace>& wcx) {
             return workspace::Workspace::make(std::move(*spawned), std::move(launch), window, wcx);
         });
-        window.set_root_view(*root);
+        ui::set_root_view(window, *root);
     });
     if (!opened) return opened;
     std::shared_ptr<ui::Window> window = *opened;

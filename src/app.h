@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "src/term/launch.h"
-#include "ui/app/error.h"
-#include "ui/app/task.h"
-#include "ui/app/window.h"
+#include "ui/base/error.h"
+#include "ui/base/task.h"
 #include "ui/desktop/notifications.h"
+#include "ui/element/window.h"
 
 namespace ui {
 class App;

@@ -1,8 +1,8 @@
 #include "src/blur.h"
 
 #include "src/settings/settings.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::blur {
 

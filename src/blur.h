@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/backend/platform_window.h"
+#include "ui/base/platform_window.h"
 
 namespace ui {
 class Window;

@@ -8,8 +8,8 @@
 #include "src/main/desktop.h"
 #include "src/main/run.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
+#include "ui/base/log.h"
 
 int main() {
     ui::log::init();

@@ -3,9 +3,9 @@
 #include "src/settings/store.h"
 #include "src/term/frame.h"
 #include "src/term/shell.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
 #include "ui/desktop/folders.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::workspace {
 

@@ -20,8 +20,8 @@
 #include "src/term/pty.h"
 #include "src/term/view.h"
 #include "ui/app/app.h"
-#include "ui/app/subscription.h"
-#include "ui/app/task.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "components/assets/bundle.h"
-#include "ui/app/asset_source.h"
-#include "ui/app/error.h"
+#include "ui/base/asset_source.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class TextSystem;

@@ -1,7 +1,7 @@
 // Apart from assets.cpp so that a program that never registers the kit's fonts
 // does not pull in the text system.
 #include "components/assets/assets.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::assets {

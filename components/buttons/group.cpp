@@ -5,8 +5,8 @@
 #include "components/primitives/focus.h"
 #include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::buttons::group {
 

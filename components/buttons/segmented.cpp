@@ -11,7 +11,7 @@
 #include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"

@@ -8,6 +8,7 @@
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::data_display::badge {
 

@@ -11,9 +11,9 @@
 #include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::editor::find {
 namespace {

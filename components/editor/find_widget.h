@@ -19,9 +19,9 @@
 
 #include "components/editor/find_options.h"
 #include "components/forms/text/text_input.h"
+#include "ui/base/color.h"
 #include "ui/element/element.h"
 #include "ui/element/element_id.h"
-#include "ui/gpu/color.h"
 
 namespace ui {
 class App;

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 #include "ui/element/canvas.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::layout::grid {
 

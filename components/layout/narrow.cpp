@@ -1,7 +1,7 @@
 #include "components/layout/narrow.h"
 
 #include "components/theme/theme.h"
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::layout::narrow {

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/app/windows.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::layout::seeded {
 
@@ -16,7 +17,7 @@ struct Seeded {
 template <class T>
 ui::Entity<Seeded<T>> use_seeded(const ui::ElementId& key, const std::vector<T>& seed, ui::Window& window,
                                  ui::App& app) {
-    auto e = window.use_keyed_state<Seeded<T>>(key, app, [&](ui::Context<Seeded<T>>&) {
+    auto e = ui::use_keyed_state<Seeded<T>>(window, key, app, [&](ui::Context<Seeded<T>>&) {
         return Seeded<T>{seed, seed};
     });
     if (!(e.read(app).seed == seed)) {

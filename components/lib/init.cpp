@@ -8,7 +8,7 @@
 #include "components/terminal/input.h"
 #include "components/theme/theme.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvo_component {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class App;

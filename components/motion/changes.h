@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::motion {
 

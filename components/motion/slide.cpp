@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/app/log.h"
+#include "ui/app/windows.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::motion::slide {
 
@@ -18,7 +19,7 @@ std::string debug_list(const std::vector<std::string>& items) {
 
 Result slide(const ui::ElementId& id, const std::vector<std::string>& items, const std::string& marked,
              ui::Window& window, ui::App& app) {
-    auto e = window.use_keyed_state<Slide>(id, app, [](ui::Context<Slide>&) { return Slide{}; });
+    auto e = ui::use_keyed_state<Slide>(window, id, app, [](ui::Context<Slide>&) { return Slide{}; });
     auto it = std::find(items.begin(), items.end(), marked);
     return e.update(app, [&](Slide& s, ui::Context<Slide>&) -> Result {
         if (s.slots.size() != items.size()) s.slots.assign(items.size(), Slot{});

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/app/entity.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::motion::slide {
 

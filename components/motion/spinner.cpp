@@ -5,11 +5,11 @@
 #include <numbers>
 
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 #include "ui/gpu/path.h"
 
 namespace nuvo_component::motion::spinner {

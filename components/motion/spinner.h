@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/base/color.h"
 #include "ui/element/element.h"
-#include "ui/gpu/color.h"
 
 namespace nuvo_component::motion::spinner {
 

@@ -6,7 +6,7 @@
 #include "components/i18n/i18n.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::overlays::dialogs {
 

@@ -5,6 +5,7 @@
 #include "ui/element/anchored.h"
 #include "ui/element/animation.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::primitives::backdrop {
 

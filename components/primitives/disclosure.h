@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "components/primitives/composite.h"
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 
 namespace nuvo_component::primitives::disclosure {
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
+#include "ui/app/windows.h"
+#include "ui/base/log.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvo_component::primitives::focus {
@@ -49,7 +50,7 @@ void step(const ui::FocusHandle& scope, bool trap, bool forward, ui::Window& win
 
 ui::LayoutId FocusScope::request_layout(ui::Window& window, ui::App& app) {
     if (root_) {
-        window.use_keyed_state<Root>("focus-root", app, [&](ui::Context<Root>& cx) {
+        ui::use_keyed_state<Root>(window, "focus-root", app, [&](ui::Context<Root>& cx) {
             Root r{handle_, {}};
             ui::WeakEntity<Root> weak = cx.weak_entity();
             r.subscription = window.on_focus_lost([weak](ui::Window& w, ui::App& a) {
@@ -89,7 +90,7 @@ ui::FocusHandle tab_stop(const ui::ElementId& id, bool enabled, ui::Window& wind
 }
 
 ui::Entity<Takeover> take_focus(const ui::ElementId& id, ui::Window& window, ui::App& app) {
-    ui::Entity<Takeover> t = window.use_keyed_state<Takeover>(id, app, [&](ui::Context<Takeover>& cx) {
+    ui::Entity<Takeover> t = ui::use_keyed_state<Takeover>(window, id, app, [&](ui::Context<Takeover>& cx) {
         Takeover made;
         ui::WeakEntity<Takeover> weak = cx.weak_entity();
         made.subscription = window.on_focus_lost([weak](ui::Window& w, ui::App& a) {

@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/app/entity.h"
 #include "ui/element/div.h"
 #include "ui/element/focus.h"
+#include "ui/element/window.h"
 #include "ui/keys/action.h"
 
 namespace nuvo_component::primitives::focus {

@@ -2,8 +2,8 @@
 
 #include "components/theme/theme.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::primitives::icon {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
+#include "ui/base/color.h"
 #include "ui/element/element.h"
 #include "ui/element/svg.h"
-#include "ui/gpu/color.h"
 
 namespace nuvo_component::primitives::icon {
 

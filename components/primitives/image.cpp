@@ -5,8 +5,8 @@
 
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
-#include "ui/app/window.h"
 #include "ui/element/animation.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::primitives::image {
 

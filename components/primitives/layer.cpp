@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/app/fatal.h"
-#include "ui/app/window.h"
+#include "ui/base/fatal.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::primitives::layer {
 

@@ -1,9 +1,9 @@
 #include "components/primitives/tooltip.h"
 
 #include "components/theme/theme.h"
+#include "ui/app/view.h"
 #include "ui/element/animation.h"
 #include "ui/element/text.h"
-#include "ui/element/view.h"
 
 namespace nuvo_component::primitives::tooltip {
 

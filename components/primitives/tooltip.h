@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "components/theme/theme.h"
-#include "ui/app/window.h"
+#include "ui/app/context.h"
 #include "ui/element/animation.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::primitives::tooltip {
 

@@ -2,8 +2,9 @@
 
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/backend/platform_window.h"
+#include "ui/app/windows.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
 
 namespace nuvo_component::shell::chrome {
 
@@ -94,8 +95,8 @@ void run(Control control, const CloseFn& on_close, ui::Window& window, ui::App& 
 }
 
 void route_close(const ui::ElementId& shell_id, CloseFn on_close, ui::Window& window, ui::App& app) {
-    ui::Entity<CloseRoute> route = window.use_keyed_state<CloseRoute>(
-        ui::ElementId(shell_id, "close-route"), app, [](ui::Context<CloseRoute>&) { return CloseRoute{}; });
+    ui::Entity<CloseRoute> route = ui::use_keyed_state<CloseRoute>(
+        window, ui::ElementId(shell_id, "close-route"), app, [](ui::Context<CloseRoute>&) { return CloseRoute{}; });
     bool needs_hook = on_close && !route.read(app).hooked;
     route.update(app, [&](CloseRoute& r, ui::Context<CloseRoute>&) {
         r.on_close = on_close;

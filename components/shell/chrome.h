@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "components/theme/platform.h"
-#include "ui/app/window.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::shell::chrome {
 

@@ -4,9 +4,10 @@
 
 #include "components/layout/split.h"
 #include "components/theme/theme.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
-#include "ui/backend/platform_window.h"
+#include "ui/app/windows.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
 
 namespace nuvo_component::shell::columns {
 
@@ -145,8 +146,8 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
                 ui::fatal(fmt::format("column shell {}: column {} resizes, but no border lies toward a filling column",
                                       id_.debug_string(), i));
             }
-            ui::Entity<PressState> press = window.use_keyed_state<PressState>(
-                ui::ElementId(col.id_, "press"), app, [](ui::Context<PressState>&) { return PressState{}; });
+            ui::Entity<PressState> press = ui::use_keyed_state<PressState>(
+                window, ui::ElementId(col.id_, "press"), app, [](ui::Context<PressState>&) { return PressState{}; });
             ui::Div handle = layout::split::handle(ui::ElementId(col.id_, "border"), true, pal.border, app);
             handle.absolute().top(ui::px(0));
             if (side == BorderSide::After) {

@@ -14,6 +14,7 @@
 
 #include "components/shell/border.h"
 #include "components/shell/chrome.h"
+#include "ui/app/entity.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component::shell::columns {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
 #include "ui/element/canvas.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::shell::frame {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/backend/platform_window.h"
+#include "ui/base/platform_window.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component::shell::frame {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 
 namespace nuvo_component::theme {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "ui/app/app.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::theme {
 
@@ -78,7 +78,7 @@ const Theme& ActiveTheme::theme(const ui::App& cx) {
 
 void refresh_windows(ui::App& cx) {
     for (const ui::WindowId id : cx.window_ids()) {
-        if (auto window = std::dynamic_pointer_cast<ui::Window>(cx.window(id))) window->refresh();
+        if (auto window = cx.window(id)) window->refresh();
     }
 }
 

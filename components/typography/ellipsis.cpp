@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "components/typography/fit.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
 #include "ui/element/canvas.h"
+#include "ui/element/window.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::typography::fit {
@@ -42,29 +43,30 @@ ui::Div cut_line(std::string text, CutFn cut) {
             .overflow_hidden()
             .whitespace_nowrap()
             .child(ui::div().text_color(ui::Hsla{0, 0, 0, 0}).child(std::move(text)))
-            .child(ui::canvas(
-                       [shown, cut = std::move(cut)](ui::Bounds b, ui::Window& w, ui::App&) -> std::any {
-                           return Cut{shape(cut(shown, w, b.size.width), w)};
-                       },
-                       [](ui::Bounds b, std::any& state, ui::Window& w, ui::App&) {
-                           auto* c = std::any_cast<Cut>(&state);
-                           if (!c || !c->line) return;
-                           const ui::TextStyle& style = w.text_style();
-                           float line_height = std::round(style.line_height_px(w.rem_size()));
-                           float slack = std::max(0.0f, b.size.width - c->line->width());
-                           float dx = style.align == ui::TextAlign::Center  ? slack / 2
-                                      : style.align == ui::TextAlign::Right ? slack
-                                                                            : 0;
-                           auto painted = c->line->paint({b.origin.x + dx, b.origin.y}, line_height, w.scene());
-                           if (!painted) {
-                               ui::log::error("nuvo_component::typography::fit",
-                                              "ellipsis: a cut line failed to paint: {}", painted.error().alternate());
-                           }
-                       })
-                       .absolute()
-                       .top(ui::px(0))
-                       .left(ui::px(0))
-                       .size_full()));
+            .child(
+                ui::canvas(
+                    [shown, cut = std::move(cut)](ui::Bounds b, ui::Window& w, ui::App&) -> std::any {
+                        return Cut{shape(cut(shown, w, b.size.width), w)};
+                    },
+                    [](ui::Bounds b, std::any& state, ui::Window& w, ui::App&) {
+                        auto* c = std::any_cast<Cut>(&state);
+                        if (!c || !c->line) return;
+                        const ui::TextStyle& style = w.text_style();
+                        float line_height = std::round(style.line_height_px(w.rem_size()));
+                        float slack = std::max(0.0f, b.size.width - c->line->width());
+                        float dx = style.align == ui::TextAlign::Center  ? slack / 2
+                                   : style.align == ui::TextAlign::Right ? slack
+                                                                         : 0;
+                        auto painted = ui::paint_text(w.scene(), *c->line, {b.origin.x + dx, b.origin.y}, line_height);
+                        if (!painted) {
+                            ui::log::error("nuvo_component::typography::fit",
+                                           "ellipsis: a cut line failed to paint: {}", painted.error().alternate());
+                        }
+                    })
+                    .absolute()
+                    .top(ui::px(0))
+                    .left(ui::px(0))
+                    .size_full()));
 }
 
 ui::LayoutId Ellipsis::request_layout(ui::Window& window, ui::App& app) {

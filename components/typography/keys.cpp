@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "components/typography/words.h"
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace nuvo_component::typography::keys {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/theme/platform.h"
-#include "ui/keys/keystroke.h"
+#include "ui/base/keystroke.h"
 
 namespace nuvo_component::typography::keys {
 

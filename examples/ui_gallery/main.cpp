@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/element/anchored.h"
 #include "ui/element/animation.h"
@@ -26,6 +26,7 @@
 #include "ui/element/div.h"
 #include "ui/element/text.h"
 #include "ui/element/uniform_list.h"
+#include "ui/element/window.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "src/files/files.h"
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/element/div.h"
 
 namespace nuvoterminal::files {

@@ -1,7 +1,7 @@
 #include "src/git/actions.h"
 
 #include "src/git/git.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::git {
 namespace {

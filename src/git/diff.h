@@ -11,7 +11,7 @@
 #include "components/git/changes.h"
 #include "components/git/diff.h"
 #include "src/git/change.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::git::diff {

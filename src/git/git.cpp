@@ -5,7 +5,7 @@
 
 #include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::git {
 namespace {

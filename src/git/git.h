@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "src/git/change.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::git {

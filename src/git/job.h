@@ -17,8 +17,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/app/executor.h"
-#include "ui/app/task.h"
+#include "ui/base/executor.h"
+#include "ui/base/task.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::git {

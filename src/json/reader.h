@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::json {
 

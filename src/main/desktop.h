@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "src/app.h"
-#include "ui/app/dispatcher.h"
+#include "ui/base/dispatcher.h"
 #include "ui/desktop/gio_thread.h"
 
 namespace nuvoterminal::main {

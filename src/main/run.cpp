@@ -4,11 +4,11 @@
 #include "src/settings/store.h"
 #include "src/term/shell.h"
 #include "ui/app/app.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
 #include "ui/desktop/folders.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvoterminal::main {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "src/app.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class App;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvoterminal {

@@ -2,7 +2,7 @@
 
 #include "src/settings/store.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::pet {
 

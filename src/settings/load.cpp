@@ -10,7 +10,7 @@
 #include "common/utf8.h"
 #include "src/settings/file.h"
 #include "src/settings/store.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::settings::store {
 

@@ -14,7 +14,7 @@
 #include "common/unique_fd.h"
 #include "src/settings/file.h"
 #include "src/settings/store.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::settings::store {
 

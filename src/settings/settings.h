@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::settings {
 

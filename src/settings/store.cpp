@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "ui/app/app.h"
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace nuvoterminal::settings::store {
 

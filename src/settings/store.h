@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "src/settings/settings.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class App;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvoterminal {

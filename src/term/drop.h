@@ -2,7 +2,7 @@
 // Dropped files are typed into the session as their paths, each quoted so the
 // session's shell reads it as one word, each followed by a space.
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 #include <cstdint>
 #include <string>

@@ -22,7 +22,7 @@
 #include "ui/element/element.h"
 #include "ui/element/element_id.h"
 #include "ui/element/focus.h"
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 #include "vt/point.h"
 
 namespace vt {

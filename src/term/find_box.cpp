@@ -7,8 +7,8 @@
 #include "src/term/find.h"
 #include "src/term/input.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/element/div.h"
 #include "vt/term.h"
 

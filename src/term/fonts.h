@@ -4,7 +4,7 @@
 
 #include "src/term/ink.h"
 #include "src/term/look.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 #include "ui/text/font.h"
 
 namespace ui {

@@ -5,7 +5,7 @@
 // applied), so the painter needs nothing else and the lock is released first.
 
 #include "src/term/ink.h"
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 #include "vt/cell.h"
 #include "vt/options.h"
 #include "vt/point.h"

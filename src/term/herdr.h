@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "src/term/status.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::term::herdr {
 

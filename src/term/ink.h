@@ -4,7 +4,7 @@
 // every frame and every colour query; it keeps no reference to either source.
 
 #include "src/themes/themes.h"
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 #include "vt/color.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "src/term/view.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvoterminal {

@@ -13,7 +13,7 @@
 #include "src/settings/settings.h"
 #include "src/term/keys.h"
 #include "ui/app/entity.h"
-#include "ui/backend/input.h"
+#include "ui/base/input.h"
 #include "ui/keys/action.h"
 
 namespace ui {

@@ -2,7 +2,7 @@
 // The look a grid is painted with: fonts, cell size, baseline and line thickness
 // for the frame's size and scale, and four colours of the frame's ink.
 
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 #include "ui/text/font.h"
 
 namespace nuvoterminal::term::paint {

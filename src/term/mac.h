@@ -2,7 +2,7 @@
 // Two start-up hooks that keyboards on macOS need (held keys repeat; key-ups
 // with Command reach the focused view). Linux keyboards already behave so: both
 // succeed and do nothing.
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::term::mac {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "common/utf8.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::marks {
 namespace {

@@ -1,7 +1,7 @@
 #include "src/term/mouse.h"
 
 #include "common/utf8.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 #include <fmt/format.h>
 

@@ -10,7 +10,7 @@
 #include "src/sessions/text.h"
 #include "src/settings/settings.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/desktop/notifications.h"
 
 namespace nuvoterminal::term::notices {

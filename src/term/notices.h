@@ -17,7 +17,7 @@
 
 #include "src/term/notify.h"
 #include "src/term/status.h"
-#include "ui/app/clock.h"
+#include "ui/base/clock.h"
 
 namespace ui {
 class App;

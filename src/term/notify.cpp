@@ -7,7 +7,7 @@
 
 #include "common/base64.h"
 #include "common/utf8.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::notify {
 namespace {

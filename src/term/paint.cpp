@@ -8,9 +8,9 @@
 #include "src/term/boxes.h"
 #include "src/term/input.h"
 #include "src/term/view.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
 #include "ui/element/canvas.h"
+#include "ui/element/window.h"
 #include "ui/gpu/path.h"
 #include "ui/text/text_system.h"
 

@@ -2,7 +2,7 @@
 // The pointer over a session's grid: the view's part for mouse input. It knows
 // where grid painting last put the grid and the cell size it used, which is
 // what turns a pointer position into a grid cell.
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace nuvoterminal::term::pointer {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "src/term/prompts.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::prompts {

@@ -15,7 +15,7 @@
 
 #include "src/term/tap.h"
 #include "src/term/unix.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "vt/read_ahead.h"
 
 namespace nuvoterminal::term::pty {

@@ -8,7 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "src/sessions/text.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::pump {
 

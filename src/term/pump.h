@@ -17,8 +17,8 @@
 #include "src/term/notices.h"
 #include "src/term/pty_event.h"
 #include "src/term/view_events.h"
-#include "ui/app/channel.h"
-#include "ui/app/task.h"
+#include "ui/base/channel.h"
+#include "ui/base/task.h"
 #include "vt/color.h"
 #include "vt/event.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::status {
 namespace {

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "common/utf8.h"
+#include "src/embedded/app_assets.h"
 #include "src/settings/settings.h"
-#include "tools/assets/app_assets.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::shell {
 namespace {

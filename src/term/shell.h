@@ -13,7 +13,7 @@
 
 #include "src/term/launch.h"
 #include "src/term/unix.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class App;

@@ -8,7 +8,7 @@
 #include "common/utf8.h"
 #include "src/term/marks.h"
 #include "src/term/status.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::tap {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "common/utf8.h"
 #include "src/term/sigchld.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 
 #include "common/unique_fd.h"
 #include "src/term/launch.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 #include "vt/pty_source.h"
 
 namespace nuvoterminal::term::unix {

@@ -7,9 +7,9 @@
 #include "src/settings/store.h"
 #include "src/term/frame.h"
 #include "src/term/view_host.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
+#include "ui/base/platform_window.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {

@@ -6,7 +6,7 @@
 #include "src/term/ink.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::view {
 

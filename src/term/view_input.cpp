@@ -3,8 +3,8 @@
 #include "src/settings/store.h"
 #include "src/term/view.h"
 #include "src/term/view_host.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {

@@ -18,11 +18,11 @@
 #include "src/term/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
 #include "ui/element/div.h"
 #include "ui/element/text.h"
+#include "ui/element/window.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::view {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace nuvoterminal::themes {
 

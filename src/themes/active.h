@@ -3,7 +3,7 @@
 
 #include "src/settings/settings.h"
 #include "src/themes/themes.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/platform_window.h"
 
 namespace ui {
 class App;

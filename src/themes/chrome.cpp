@@ -10,7 +10,7 @@
 #include "src/settings/store.h"
 #include "src/themes/active.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::themes::chrome {
 

@@ -7,8 +7,8 @@
 #include "components/theme/mode.h"
 #include "components/theme/palette.h"
 #include "src/themes/themes.h"
-#include "ui/app/subscription.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/platform_window.h"
+#include "ui/base/subscription.h"
 
 namespace ui {
 class App;

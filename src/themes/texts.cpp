@@ -1,6 +1,6 @@
 #include "src/themes/texts.h"
 
-#include "tools/assets/app_assets.h"
+#include "src/embedded/app_assets.h"
 
 namespace nuvoterminal::themes::texts {
 

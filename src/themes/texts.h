@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::themes::texts {
 

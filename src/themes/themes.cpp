@@ -10,7 +10,7 @@
 #include "components/theme/color.h"
 #include "components/theme/palette.h"
 #include "src/themes/texts.h"
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace nuvoterminal::themes {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/error.h"
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::themes {
 

@@ -8,7 +8,7 @@
 #include "src/settings/store.h"
 #include "src/updates/curl.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::updates {
 

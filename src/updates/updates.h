@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class App;

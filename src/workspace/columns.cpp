@@ -4,8 +4,8 @@
 
 #include "src/settings/store.h"
 #include "src/workspace.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::workspace {
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "src/workspace.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::workspace {
 

@@ -8,8 +8,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "ui/app/window.h"
 #include "ui/element/element.h"
+#include "ui/element/window.h"
 #include "ui/keys/dispatch.h"
 #include "ui/keys/key_context.h"
 

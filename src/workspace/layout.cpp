@@ -16,8 +16,8 @@
 #include "src/workspace/columns.h"
 #include "src/workspace/handlers.h"
 #include "src/workspace/keys.h"
+#include "ui/app/view.h"
 #include "ui/element/div.h"
-#include "ui/element/view.h"
 
 namespace nuvoterminal::workspace {
 

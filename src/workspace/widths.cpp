@@ -5,7 +5,7 @@
 #include "src/settings/store.h"
 #include "src/workspace.h"
 #include "ui/app/async_app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::workspace {
 

@@ -8,10 +8,11 @@
 #include "components/forms/text/input_handler.h"
 #include "components/forms/text/motion.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::forms::text::element {
@@ -259,16 +260,14 @@ void TextElement::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
         float top = 0;
         for (const LaidLine& l : *prepaint_.lines) {
             ui::Point origin{bounds.origin.x - scroll.x, bounds.origin.y - scroll.y + top};
-            if (auto r = l.line.paint_background(origin, line_height, scene); !r) {
-                ui::log::error(kTarget, "text input: wash paint failed: {}", r.error().message());
-            }
+            ui::paint_text_background(scene, l.line, origin, line_height);
             top += l.line.size(line_height).height;
         }
         for (const ui::Bounds& r : prepaint_.selections) scene.fill(r, prepaint_.selection_colour);
         top = 0;
         for (const LaidLine& l : *prepaint_.lines) {
             ui::Point origin{bounds.origin.x - scroll.x, bounds.origin.y - scroll.y + top};
-            if (auto r = l.line.paint(origin, line_height, scene); !r) {
+            if (auto r = ui::paint_text(scene, l.line, origin, line_height); !r) {
                 ui::log::error(kTarget, "text input: paint failed: {}", r.error().message());
             }
             top += l.line.size(line_height).height;

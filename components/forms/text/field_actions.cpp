@@ -4,7 +4,7 @@
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/motion.h"
 #include "components/forms/text/text_input.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::forms::text {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/forms/text/layout.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace nuvo_component::forms::text {
 class TextInput;

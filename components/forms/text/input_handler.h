@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "components/forms/text/text_input.h"
-#include "ui/backend/input.h"
+#include "ui/base/input.h"
 
 namespace nuvo_component::forms::text {
 

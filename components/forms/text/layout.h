@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 #include "ui/text/line_layout.h"
 
 namespace nuvo_component::forms::text {

@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "components/theme/theme.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::text {
 namespace {
@@ -94,8 +94,7 @@ void TextInput::reset_platform_composition(ui::App& app) {
     if (reset_composition_) reset_composition_();
     // Id 0 is a window the App never registered (drawn offscreen); it has no input method.
     if (window_.value == 0) return;
-    const std::shared_ptr<ui::WindowSlot> slot = app.window(window_);
-    auto* window = dynamic_cast<ui::Window*>(slot.get());
+    const std::shared_ptr<ui::Window> window = app.window(window_);
     if (window == nullptr) return;
     if (ui::PlatformWindow* platform = window->platform_window()) platform->clear_composition();
 }

@@ -1,4 +1,5 @@
 #include "ui/app/app.h"
+#include "ui/element/window.h"
 
 namespace ui {
 
@@ -87,7 +88,7 @@ void App::apply(Effect& effect) {
             } else if constexpr (std::is_same_v<E, DeferEffect>) {
                 (*e.job)(*this);
             } else if constexpr (std::is_same_v<E, WindowClosedEffect>) {
-                std::shared_ptr<WindowSlot> closing;
+                std::optional<WindowEntry> closing;
                 if (auto it = windows_.find(e.id); it != windows_.end()) {
                     closing = std::move(it->second);
                     windows_.erase(it);
@@ -134,10 +135,21 @@ bool App::dispatch_app_action(const Action& action) {
 
 bool App::has_app_action_handler(std::type_index action) const { return action_handlers_.has_key(action); }
 
-WindowId App::add_window(std::shared_ptr<WindowSlot> window) {
+WindowId App::add_window(std::shared_ptr<Window> window) {
     WindowId id{++last_window_id_};
-    windows_.emplace(id, std::move(window));
+    windows_.emplace(id, WindowEntry{std::move(window), std::nullopt});
     return id;
+}
+
+void App::run_update(const std::function<void(App&)>& f) {
+    UpdateScope scope(*this);
+    f(*this);
+}
+
+void App::run_after_update(std::function<void(App&)> f) { defer(std::move(f)); }
+
+void App::set_window_root(WindowId id, AnyEntity root) {
+    if (auto it = windows_.find(id); it != windows_.end()) it->second.root = std::move(root);
 }
 
 void App::remove_window(WindowId id) {
@@ -160,9 +172,14 @@ std::vector<WindowId> App::window_ids() const {
     return out;
 }
 
-std::shared_ptr<WindowSlot> App::window(WindowId id) const {
+std::shared_ptr<Window> App::window(WindowId id) const {
     auto it = windows_.find(id);
-    return it == windows_.end() ? nullptr : it->second;
+    return it == windows_.end() ? nullptr : it->second.window;
+}
+
+std::optional<AnyEntity> App::window_root(WindowId id) const {
+    auto it = windows_.find(id);
+    return it == windows_.end() ? std::nullopt : it->second.root;
 }
 
 Subscription App::on_window_closed(std::function<void(App&)> f) {

@@ -4,7 +4,8 @@
 // work, closed windows) and delivers them after the outermost update returns,
 // never re-entrantly; it hands out the executors, the clock and a cross-thread
 // waker; it keeps the keymap, the app-level action handlers and the registry of
-// open windows. It runs on any Platform (SDL windows, or headless for tests).
+// open windows, and is the host of those windows (element/window_host.h). It
+// runs on any Platform (SDL windows, or headless for tests).
 //
 //     auto app = ui::App::create(platform, assets);
 //     app->run([](ui::App& cx) { ... start-up, on the UI thread ... });
@@ -27,21 +28,24 @@
 #include <variant>
 #include <vector>
 
-#include "ui/app/asset_source.h"
 #include "ui/app/async_app.h"
 #include "ui/app/context.h"
 #include "ui/app/entity.h"
-#include "ui/app/error.h"
-#include "ui/app/executor.h"
-#include "ui/app/fatal.h"
-#include "ui/app/platform.h"
-#include "ui/app/subscription.h"
-#include "ui/app/task.h"
-#include "ui/app/window_registry.h"
+#include "ui/base/asset_source.h"
+#include "ui/base/error.h"
+#include "ui/base/executor.h"
+#include "ui/base/fatal.h"
+#include "ui/base/platform.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
+#include "ui/element/window_host.h"
+#include "ui/element/window_id.h"
 #include "ui/keys/action.h"
 #include "ui/keys/keymap.h"
 
 namespace ui {
+
+class Window;
 
 // Posts work to the UI thread from any thread; the work runs inside an update of
 // the App, or is dropped when the App is gone.
@@ -55,7 +59,7 @@ private:
     std::weak_ptr<App> app_;
 };
 
-class App : public std::enable_shared_from_this<App> {
+class App final : public std::enable_shared_from_this<App>, public WindowHost {
     struct Private {};
 
 public:
@@ -120,7 +124,7 @@ public:
     [[nodiscard]] Subscription observe_global(F f);
 
     // ---- Executors and time ------------------------------------------------
-    const ForegroundExecutor& foreground_executor() const { return foreground_; }
+    const ForegroundExecutor& foreground_executor() const override { return foreground_; }
     const BackgroundExecutor& background_executor() const { return background_; }
     const Clock& clock() const { return foreground_.clock(); }
     Task<void> timer(Clock::duration delay) const { return foreground_.timer(delay); }
@@ -132,7 +136,7 @@ public:
 
     // ---- Actions and keys --------------------------------------------------
     Keymap& keymap() { return keymap_; }
-    const Keymap& keymap() const { return keymap_; }
+    const Keymap& keymap() const override { return keymap_; }
     // Adds bindings in order; later bindings take precedence over earlier ones.
     void bind_keys(std::vector<KeyBinding> bindings) { keymap_.add_bindings(std::move(bindings)); }
     const ActionRegistry& action_registry() const { return ActionRegistry::global(); }
@@ -142,24 +146,34 @@ public:
     template <class A, class F>
     [[nodiscard]] Subscription on_action(F f);
     // Runs the app-level handlers of `action`; false when there is none.
-    bool dispatch_app_action(const Action& action);
+    bool dispatch_app_action(const Action& action) override;
     bool has_app_action_handler(std::type_index action) const;
 
     // ---- Windows -----------------------------------------------------------
-    // The window layer registers each window it opens.
-    WindowId add_window(std::shared_ptr<WindowSlot> window);
+    // Keeps a window open (open_window in app/windows.h registers each window).
+    WindowId add_window(std::shared_ptr<Window> window);
+    // Records the entity a window renders as its root view (set_root_view);
+    // unknown ids are ignored.
+    void set_window_root(WindowId id, AnyEntity root);
     // Closes the window after the current update; then the window-closed
     // observers run. Unknown ids are ignored.
-    void remove_window(WindowId id);
+    void remove_window(WindowId id) override;
     // Asks the window's should-close hook, then removes it when allowed.
     bool request_close_window(WindowId id);
     std::vector<WindowId> window_ids() const;
-    std::shared_ptr<WindowSlot> window(WindowId id) const;
+    std::shared_ptr<Window> window(WindowId id) const;
+    // The entity the window renders as its root view, when it has one.
+    std::optional<AnyEntity> window_root(WindowId id) const;
     // Windows whose root view is of type V.
     template <class V>
     std::vector<WindowId> windows_with_root() const;
     // `f(App&)` after any window has closed.
     [[nodiscard]] Subscription on_window_closed(std::function<void(App&)> f);
+
+    // ---- As the host of its windows ----------------------------------------
+    App& app() override { return *this; }
+    void run_update(const std::function<void(App&)>& f) override;
+    void run_after_update(std::function<void(App&)> f) override;
 
 private:
     template <class T>
@@ -250,7 +264,11 @@ private:
     SubscriberSet<std::type_index, ActionFn> action_handlers_;
 
     uint64_t last_window_id_ = 0;
-    std::map<WindowId, std::shared_ptr<WindowSlot>> windows_;
+    struct WindowEntry {
+        std::shared_ptr<Window> window;
+        std::optional<AnyEntity> root;
+    };
+    std::map<WindowId, WindowEntry> windows_;
     SubscriberSet<int, std::function<void(App&)>> window_closed_observers_;
 };
 
@@ -415,8 +433,8 @@ Subscription App::on_action(F f) {
 template <class V>
 std::vector<WindowId> App::windows_with_root() const {
     std::vector<WindowId> out;
-    for (const auto& [id, w] : windows_) {
-        if (auto root = w->root_view(); root && root->template is<V>()) out.push_back(id);
+    for (const auto& [id, entry] : windows_) {
+        if (entry.root && entry.root->template is<V>()) out.push_back(id);
     }
     return out;
 }

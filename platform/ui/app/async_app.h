@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/app/error.h"
-#include "ui/app/executor.h"
+#include "ui/base/error.h"
+#include "ui/base/executor.h"
 
 namespace ui {
 

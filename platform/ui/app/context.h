@@ -8,10 +8,10 @@
 
 #include <memory>
 
-#include "ui/app/clock.h"
 #include "ui/app/entity.h"
-#include "ui/app/subscription.h"
-#include "ui/app/task.h"
+#include "ui/base/clock.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
 
 namespace ui {
 

@@ -26,7 +26,7 @@
 
 #include <fmt/format.h>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "ui/app/dispatcher.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/dispatcher.h"
+#include "ui/base/platform_window.h"
 #include "ui/desktop/gio_thread.h"
 
 namespace ui::desktop {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/dispatcher.h"
-#include "ui/app/error.h"
+#include "ui/base/dispatcher.h"
+#include "ui/base/error.h"
 #include "ui/desktop/gio_thread.h"
 
 namespace ui::desktop {

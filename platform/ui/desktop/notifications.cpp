@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace ui::desktop {
 

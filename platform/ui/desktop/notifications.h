@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/app/dispatcher.h"
+#include "ui/base/dispatcher.h"
 #include "ui/desktop/gio_thread.h"
 
 namespace ui::desktop {

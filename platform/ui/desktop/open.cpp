@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace ui::desktop {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/app/dispatcher.h"
-#include "ui/app/error.h"
+#include "ui/base/dispatcher.h"
+#include "ui/base/error.h"
 #include "ui/desktop/gio_thread.h"
 
 namespace ui::desktop {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/unique_fd.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui::desktop {
 

@@ -1,4 +1,5 @@
 #include "ui/element/animation.h"
+#include "ui/element/window.h"
 
 #include <algorithm>
 
@@ -10,8 +11,8 @@ struct AnimationState {
 };
 }  // namespace
 
-float animation_progress(Window& window, App& app, const ElementId& id, const Animation& animation) {
-    const Clock::time_point now = app.clock().now();
+float animation_progress(Window& window, App&, const ElementId& id, const Animation& animation) {
+    const Clock::time_point now = window.clock().now();
     AnimationState& st = window.element_state<AnimationState>(id, [&] { return AnimationState{now}; });
     const auto total = std::chrono::duration_cast<std::chrono::nanoseconds>(animation.duration).count();
     if (total <= 0) return animation.easing ? animation.easing(1) : 1;

@@ -1,6 +1,6 @@
 #pragma once
 // Animations keyed by element id: an element built with `with_animation` gets
-// a progress from 0 to 1 over the duration (eased), measured on the App's clock
+// a progress from 0 to 1 over the duration (eased), measured on the window's clock
 // from the first frame the id rendered with this animation; repeating ones start
 // over each period. While one runs the window asks for the next frame.
 
@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 
-#include "ui/app/window.h"
 #include "ui/element/element.h"
 
 namespace ui {

@@ -1,7 +1,7 @@
 #include "ui/element/deferred.h"
 
-#include "ui/app/window.h"
 #include "ui/element/anchored.h"
+#include "ui/element/window.h"
 
 namespace ui {
 

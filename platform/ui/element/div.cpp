@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/element/text.h"
+#include "ui/element/window.h"
 
 namespace ui {
 

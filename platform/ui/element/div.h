@@ -18,8 +18,10 @@
 #include <typeindex>
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/element/accessible.h"
 #include "ui/element/element.h"
+#include "ui/element/focus.h"
+#include "ui/element/hitbox.h"
 #include "ui/element/input.h"
 #include "ui/element/scroll.h"
 #include "ui/element/style.h"

@@ -1,6 +1,6 @@
 #include "ui/element/element.h"
 
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 
 namespace ui {
 

@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "ui/base/geometry.h"
 #include "ui/element/element_id.h"
 #include "ui/element/layout/tree.h"
-#include "ui/gpu/geometry.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
 #pragma once
-// What elements receive beyond the platform's input (backend/input.h): clicks,
+// What elements receive beyond the platform's input (base/input.h): clicks,
 // wheel deltas in pixels, and the dispatch phases of keys/dispatch.h.
 
-#include "ui/backend/input.h"
+#include "ui/base/input.h"
 #include "ui/keys/dispatch.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace ui {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/backend/platform_window.h"
+#include "ui/base/color.h"
+#include "ui/base/cursor_style.h"
 #include "ui/element/layout/style.h"
-#include "ui/gpu/color.h"
 #include "ui/text/font.h"
 #include "ui/text/line_layout.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 
 namespace ui {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/text_system.h"
 
 namespace ui {
@@ -93,10 +94,8 @@ void Text::paint(Bounds bounds, Window& window, App&) {
             float free = bounds.size.width - l.width();
             x += style_.align == TextAlign::Center ? free / 2 : free;
         }
-        if (auto r = l.paint_background({x, y}, shaped_->line_height, window.scene()); !r) {
-            log::error("ui::text", "text: background paint failed: {}", r.error().alternate());
-        }
-        if (auto r = l.paint({x, y}, shaped_->line_height, window.scene()); !r) {
+        paint_text_background(window.scene(), l, {x, y}, shaped_->line_height);
+        if (auto r = paint_text(window.scene(), l, {x, y}, shaped_->line_height); !r) {
             log::error("ui::text", "text: paint failed: {}", r.error().alternate());
         }
         y += l.size(shaped_->line_height).height;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/element/input.h"
+#include "ui/element/window.h"
 
 namespace ui {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/app/window.h"
 #include "ui/element/element.h"
+#include "ui/element/hitbox.h"
 #include "ui/element/scroll.h"
 #include "ui/element/style.h"
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/gpu/cache_keys.h"
 #include "ui/gpu/scene.h"
 #include "ui/text/text_system.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/app/error.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/error.h"
+#include "ui/base/geometry.h"
 
 namespace ui {
 

@@ -11,7 +11,7 @@
 
 #include <epoxy/gl.h>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/gpu/atlas.h"
 #include "ui/gpu/cache_keys.h"
 #include "ui/gpu/device_pixels.h"

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/app/asset_source.h"
-#include "ui/app/error.h"
-#include "ui/gpu/color.h"
+#include "ui/base/asset_source.h"
+#include "ui/base/color.h"
+#include "ui/base/error.h"
 
 namespace ui {
 class Scene;

@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
-#include "ui/app/error.h"
-#include "ui/gpu/color.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/color.h"
+#include "ui/base/error.h"
+#include "ui/base/geometry.h"
 #include "ui/gpu/path.h"
 #include "ui/text/font.h"
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 
 namespace ui::gpu::raster {
 

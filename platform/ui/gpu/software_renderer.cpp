@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/gpu/cache_keys.h"
 #include "ui/gpu/device_pixels.h"
 #include "ui/gpu/glyph_cache.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 

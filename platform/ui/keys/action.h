@@ -34,7 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace ui {
 

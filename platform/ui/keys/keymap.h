@@ -21,10 +21,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
+#include "ui/base/keystroke.h"
 #include "ui/keys/action.h"
 #include "ui/keys/key_context.h"
-#include "ui/keys/keystroke.h"
 
 namespace ui {
 

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "ui/base/keystroke.h"
 #include "ui/keys/key_context.h"
 #include "ui/keys/keymap.h"
-#include "ui/keys/keystroke.h"
 
 namespace ui {
 

@@ -12,7 +12,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/text/cluster.h"
 
 namespace ui {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/app/asset_source.h"
-#include "ui/app/error.h"
+#include "ui/base/asset_source.h"
+#include "ui/base/error.h"
 #include "ui/text/font.h"
 
 typedef struct FT_LibraryRec_* FT_Library;

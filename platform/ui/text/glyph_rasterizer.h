@@ -3,7 +3,7 @@
 // outlines, premultiplied RGBA for colour glyphs (CBDT bitmaps, scaled from the
 // nearest strike). Internal to the text system.
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 #include "ui/text/font_registry.h"
 #include "ui/text/text_system.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
 #include "ui/text/font.h"
 #include "ui/text/line_layout.h"
 

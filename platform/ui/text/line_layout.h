@@ -5,7 +5,7 @@
 // wraps at a width. Both are immutable and shared: the text system caches them.
 //
 // `ShapedLine` and `WrappedLine` pair a layout with the text and the colours and
-// decorations of its runs, so they can paint themselves into a scene.
+// decorations of its runs; gpu/text_paint.h paints them into a scene.
 
 #include <cstddef>
 #include <memory>
@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/error.h"
-#include "ui/gpu/color.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/color.h"
+#include "ui/base/error.h"
+#include "ui/base/geometry.h"
 #include "ui/text/font.h"
 
 namespace ui {
-
-class Scene;
 
 struct UnderlineStyle {
     float thickness = 1;
@@ -81,6 +79,15 @@ struct WrapBoundary {
     friend bool operator==(const WrapBoundary&, const WrapBoundary&) = default;
 };
 
+// One row of a wrapped line: its bytes [start, end) and where it starts and ends
+// on the unwrapped line.
+struct WrappedRow {
+    size_t start = 0;
+    size_t end = 0;
+    float x0 = 0;
+    float x1 = 0;
+};
+
 struct WrappedLineLayout {
     std::shared_ptr<const LineLayout> unwrapped;
     std::vector<WrapBoundary> wrap_boundaries;
@@ -96,6 +103,7 @@ struct WrappedLineLayout {
     std::expected<size_t, size_t> closest_index_for_position(Point p, float line_height) const;
     // Byte index where each row after the first begins.
     std::vector<size_t> row_starts() const;
+    std::vector<WrappedRow> rows() const;
 };
 
 // Colours and decorations of a span of the text, kept beside the layout.
@@ -124,12 +132,6 @@ public:
     size_t index_for_x(float x) const { return layout_->index_for_x(x); }
     size_t closest_index_for_x(float x) const { return layout_->closest_index_for_x(x); }
 
-    // Paints glyphs (with underlines and strikethroughs) with the line's top-left
-    // at `origin`, vertically centred in `line_height`. Fails when a glyph's
-    // font is unknown; the glyphs before it stay painted.
-    Result<void> paint(Point origin, float line_height, Scene& scene) const;
-    Result<void> paint_background(Point origin, float line_height, Scene& scene) const;
-
 private:
     std::shared_ptr<const LineLayout> layout_;
     std::string text_;
@@ -156,11 +158,6 @@ public:
     std::expected<size_t, size_t> closest_index_for_position(Point p, float line_height) const {
         return layout_->closest_index_for_position(p, line_height);
     }
-
-    // Each row is laid out from `origin.x`, the first row's top at `origin.y`,
-    // the next rows `line_height` apart.
-    Result<void> paint(Point origin, float line_height, Scene& scene) const;
-    Result<void> paint_background(Point origin, float line_height, Scene& scene) const;
 
 private:
     std::shared_ptr<const WrappedLineLayout> layout_;

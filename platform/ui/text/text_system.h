@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/asset_source.h"
-#include "ui/app/error.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/asset_source.h"
+#include "ui/base/error.h"
+#include "ui/base/geometry.h"
 #include "ui/text/font.h"
 #include "ui/text/line_layout.h"
 

@@ -17,7 +17,7 @@
 #include "src/term/status.h"
 #include "src/term/unix.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::herdr {
 
@@ -60,7 +60,8 @@ std::string shown(const std::filesystem::path& path) { return settings::escape_c
 std::string shown(const AgentList& agents) {
     std::vector<std::string> parts;
     parts.reserve(agents.size());
-    for (const auto& [id, state] : agents) parts.push_back(fmt::format("{} {}", settings::quote(id), status::word(state)));
+    for (const auto& [id, state] : agents)
+        parts.push_back(fmt::format("{} {}", settings::quote(id), status::word(state)));
     return fmt::format("[{}]", fmt::join(parts, ", "));
 }
 
@@ -182,7 +183,8 @@ ui::Task<void> poll_loop(Reach reach, ui::AsyncApp cx) {
 void failure(std::string& last, uint32_t pid, const Fault& fault) {
     std::string text = fault.error.alternate();
     if (text == last) return;
-    const std::string line = fmt::format("terminal {}: {}; the panel keeps its folder", pid, settings::escape_controls(text));
+    const std::string line =
+        fmt::format("terminal {}: {}; the panel keeps its folder", pid, settings::escape_controls(text));
     if (fault.absent) {
         ui::log::info(kTarget, "{}", line);
     } else {

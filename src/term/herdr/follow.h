@@ -15,7 +15,7 @@
 #include "src/term/herdr/request.h"
 #include "src/term/status.h"
 #include "ui/app/app.h"
-#include "ui/app/task.h"
+#include "ui/base/task.h"
 
 namespace nuvoterminal::term::herdr {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "src/term/herdr.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::term::herdr {
 

@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
-#include "src/settings/settings.h"
-#include "src/term/unix.h"
 #include "common/unique_fd.h"
 #include "common/utf8.h"
-#include "ui/app/log.h"
+#include "src/settings/settings.h"
+#include "src/term/unix.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::herdr::unix {
 
@@ -128,7 +128,9 @@ ui::Result<std::optional<std::filesystem::path>> client(const Foreground& foregr
     auto found = follows(block.args, block.env);
     if (!found || !*found || (*found)->is_absolute()) return found;
     auto folder = cwd(foreground.pid);
-    if (!folder) return ui::fail(folder.error().context(fmt::format("herdr: process {}'s folder does not read", foreground.pid)));
+    if (!folder)
+        return ui::fail(
+            folder.error().context(fmt::format("herdr: process {}'s folder does not read", foreground.pid)));
     return std::optional<std::filesystem::path>(*folder / **found);
 }
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "src/term/herdr.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::term::herdr::unix {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "components/assets/assets.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::assets {

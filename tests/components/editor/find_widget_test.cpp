@@ -8,10 +8,10 @@
 #include "components/buttons/button.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
+#include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::editor::find {
 namespace {

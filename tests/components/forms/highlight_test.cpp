@@ -7,7 +7,7 @@
 
 #include "components/editor/layout.h"
 #include "components/theme/theme.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 
 namespace nuvo_component::forms::code {
 namespace {

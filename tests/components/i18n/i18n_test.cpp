@@ -79,7 +79,7 @@ TEST(I18n, TablesAreCompleteWithMatchingPlaceholders) {
 }  // namespace
 }  // namespace nuvo_component::i18n
 
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 
 namespace nuvo_component::i18n {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "components/assets/assets.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/app/test_app.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::testing {

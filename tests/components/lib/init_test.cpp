@@ -7,7 +7,7 @@
 #include "components/lib/init.h"
 #include "components/primitives/focus.h"
 #include "components/terminal/input.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component {

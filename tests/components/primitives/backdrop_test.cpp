@@ -7,7 +7,7 @@
 #include "components/primitives/disclosure.h"
 #include "components/primitives/ghost.h"
 #include "ui/element/div.h"
-#include "ui/element/view.h"
+#include "ui/app/view.h"
 
 namespace nuvo_component::primitives {
 namespace {

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
+#include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::theme {
 namespace {

@@ -29,9 +29,9 @@
 #include "src/term/pty.h"
 #include "src/term/shell.h"
 #include "src/workspace.h"
-#include "ui/app/window.h"
+#include "ui/app/test_app.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/element/window.h"
 #include "vt/point.h"
 
 namespace nuvoterminal::testing {
@@ -150,13 +150,13 @@ public:
     std::shared_ptr<ui::Window> main_window() {
         auto ids = t_.app().windows_with_root<workspace::Workspace>();
         if (ids.empty()) return nullptr;
-        return std::dynamic_pointer_cast<ui::Window>(t_.app().window(ids.front()));
+        return t_.app().window(ids.front());
     }
     ui::headless::HeadlessWindow* headless(ui::Window& window) {
         return dynamic_cast<ui::headless::HeadlessWindow*>(window.platform_window());
     }
     ui::Entity<workspace::Workspace> workspace(ui::Window& window) {
-        return *ui::Entity<workspace::Workspace>::from_any(*window.root_view());
+        return *ui::Entity<workspace::Workspace>::from_any(*t_.app().window_root(window.id()));
     }
 
     // Runs the UI thread's work and draws due frames, until `done` or 20 s pass.

@@ -7,7 +7,7 @@
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
 #include "ui/app/app.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvoterminal::testing {

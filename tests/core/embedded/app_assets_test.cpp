@@ -1,4 +1,4 @@
-#include "tools/assets/app_assets.h"
+#include "src/embedded/app_assets.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "src/git/actions.h"
 #include "src/git/job.h"
 #include "src/git/status.h"
-#include "ui/app/loop_dispatcher.h"
+#include "ui/base/loop_dispatcher.h"
 
 namespace nuvoterminal::git {
 namespace {

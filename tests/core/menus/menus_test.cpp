@@ -6,10 +6,11 @@
 #include "src/menus/menus.h"
 #include "src/settings/window.h"
 #include "ui/app/app.h"
-#include "ui/app/window.h"
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::testing {
 namespace {

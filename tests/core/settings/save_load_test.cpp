@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::settings::store {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "src/settings/file.h"
 #include "ui/app/app.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 
 namespace nuvoterminal::settings::store {
 namespace {

@@ -1,8 +1,8 @@
 #include "src/term/fonts.h"
 
 #include "components/assets/assets.h"
+#include "src/embedded/app_assets.h"
 #include "src/settings/settings.h"
-#include "tools/assets/app_assets.h"
 #include "ui/text/text_system.h"
 
 #include <gtest/gtest.h>

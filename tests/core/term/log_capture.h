@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::term::testing {
 

@@ -12,8 +12,8 @@
 #include "core/term/fake_outlet.h"
 #include "core/term/log_capture.h"
 #include "src/term/pump.h"
-#include "ui/app/channel.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/base/channel.h"
+#include "ui/app/test_app.h"
 
 namespace nuvoterminal::term::testing {
 namespace {

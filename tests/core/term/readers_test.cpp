@@ -11,7 +11,7 @@
 
 #include "src/term/marks.h"
 #include "src/term/tap.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::tap {

@@ -255,7 +255,7 @@ TEST(IntegrationFolder, FollowsXdgDataHome) {
 }  // namespace nuvoterminal::term::shell
 
 #include "ui/app/app.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 
 namespace nuvoterminal::term::shell {
 namespace {

@@ -15,8 +15,8 @@
 #include "components/theme/theme.h"
 #include "src/settings/store.h"
 #include "ui/app/app.h"
-#include "ui/app/log.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::themes::chrome {
 namespace {

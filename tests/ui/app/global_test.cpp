@@ -1,5 +1,5 @@
 #include "ui/app/app.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 
 #include <gtest/gtest.h>
 

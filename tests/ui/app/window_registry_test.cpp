@@ -1,5 +1,7 @@
 #include "ui/app/app.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
+#include "ui/element/div.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +13,24 @@ namespace {
 using ui::Context;
 using ui::headless::TestApp;
 
-struct Workspace {};
-struct SettingsView {};
-
-class FakeWindow : public ui::WindowSlot {
-public:
-    explicit FakeWindow(ui::AnyEntity root, bool closable = true) : root_(std::move(root)), closable_(closable) {}
-    std::optional<ui::AnyEntity> root_view() const override { return root_; }
-    bool should_close(ui::App&) override { return closable_; }
-
-private:
-    ui::AnyEntity root_;
-    bool closable_;
+struct Workspace {
+    ui::Div render(ui::Window&, Context<Workspace>&) { return ui::div(); }
 };
+struct SettingsView {
+    ui::Div render(ui::Window&, Context<SettingsView>&) { return ui::div(); }
+};
+
+template <class V>
+ui::WindowId open_with_root(ui::App& app, const ui::Entity<V>& root) {
+    return ui::open_window(app, {}, [&](ui::Window& w) { ui::set_root_view(w, root); })->id();
+}
+
+ui::WindowId open_closable(ui::App& app, bool closable) {
+    return ui::open_window(
+               app, {},
+               [&](ui::Window& w) { w.on_should_close([closable](ui::Window&, ui::App&) { return closable; }); })
+        ->id();
+}
 
 TEST(Windows, ClosingTheLastWorkspaceWindowIsObservedAfterItIsGone) {
     TestApp t;
@@ -31,8 +38,8 @@ TEST(Windows, ClosingTheLastWorkspaceWindowIsObservedAfterItIsGone) {
     auto workspace = app.new_entity<Workspace>([](Context<Workspace>&) { return Workspace{}; });
     auto settings = app.new_entity<SettingsView>([](Context<SettingsView>&) { return SettingsView{}; });
     auto weak_workspace = workspace.downgrade();
-    const auto main = app.add_window(std::make_shared<FakeWindow>(workspace.any()));
-    const auto prefs = app.add_window(std::make_shared<FakeWindow>(settings.any()));
+    const auto main = open_with_root(app, workspace);
+    const auto prefs = open_with_root(app, settings);
     workspace = {};  // the window holds its root view
     EXPECT_EQ(app.window_ids().size(), 2u);
     EXPECT_EQ(app.windows_with_root<Workspace>(), (std::vector<ui::WindowId>{main}));
@@ -59,8 +66,8 @@ TEST(Windows, ClosingTheLastWorkspaceWindowIsObservedAfterItIsGone) {
 TEST(Windows, ShouldCloseHookCanKeepAWindowOpen) {
     TestApp t;
     auto& app = t.app();
-    auto keep = app.add_window(std::make_shared<FakeWindow>(ui::AnyEntity{}, /*closable=*/false));
-    auto go = app.add_window(std::make_shared<FakeWindow>(ui::AnyEntity{}, /*closable=*/true));
+    auto keep = open_closable(app, false);
+    auto go = open_closable(app, true);
     EXPECT_FALSE(app.request_close_window(keep));
     EXPECT_TRUE(app.request_close_window(go));
     EXPECT_EQ(app.window_ids(), (std::vector<ui::WindowId>{keep}));

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "common/unique_fd.h"
-#include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
+#include "ui/base/log.h"
 #include "ui/gpu/scene.h"
 
 namespace ui::sdl {

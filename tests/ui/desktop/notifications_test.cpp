@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "ui/app/loop_dispatcher.h"
+#include "ui/base/loop_dispatcher.h"
 #include "ui/desktop/notification_server.h"
 
 namespace ui::desktop {

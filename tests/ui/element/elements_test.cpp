@@ -6,13 +6,13 @@
 #include <chrono>
 
 #include "../text/font_files.h"
+#include "ui/app/view.h"
 #include "ui/element/anchored.h"
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/deferred.h"
 #include "ui/element/svg.h"
 #include "ui/element/text.h"
-#include "ui/element/view.h"
 #include "ui/text/text_system.h"
 #include "window_fixture.h"
 

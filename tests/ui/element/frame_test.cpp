@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
 #include "ui/element/canvas.h"
 #include "ui/element/deferred.h"
 #include "window_fixture.h"

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
 #include "ui/element/div.h"
 
 namespace ui {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "ui/app/window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace ui::testing {
 

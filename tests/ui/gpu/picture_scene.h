@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/gpu/render_fixture.h"
+#include "ui/gpu/text_paint.h"
 
 namespace ui::test {
 
@@ -36,7 +37,7 @@ inline float paint_terminal_and_card(Scene& scene, TextSystem& text, MapAssets& 
         std::string s = rows[r];
         std::vector<TextRun> runs{{.len = s.size(), .font = mono, .color = r == 1 ? Rgba::hex(0x7aa2f7ff) : fg}};
         ShapedLine line = text.shape_line(s, 13, runs, cell);
-        EXPECT_TRUE(line.paint({10, 10 + 18.0f * float(r)}, 18, scene));
+        EXPECT_TRUE(ui::paint_text(scene, line, {10, 10 + 18.0f * float(r)}, 18));
     }
     scene.fill({{10 + cell * 19, 64}, {cell, 18}}, Rgba::hex(0xe0af68ff));  // block cursor
     scene.paint_underline({10, 27}, cell * 2, 1, Rgba::hex(0xf7768eff), true);
@@ -53,7 +54,7 @@ inline float paint_terminal_and_card(Scene& scene, TextSystem& text, MapAssets& 
     scene.paint_svg({{232, 112}, {20, 20}}, "icons/check.svg", Rgba::hex(0x9ece6aff));
     std::vector<TextRun> label{
         {.len = 5, .font = Font{.family = "DejaVu Sans Mono", .weight = FontWeight::bold()}, .color = fg}};
-    EXPECT_TRUE(text.shape_line("Saved", 14, label).paint({258, 112}, 20, scene));
+    EXPECT_TRUE(ui::paint_text(scene, text.shape_line("Saved", 14, label), {258, 112}, 20));
     auto wave = PathBuilder().move_to({232, 180}).cubic_to({262, 140}, {292, 210}, {388, 150}).stroke(3);
     EXPECT_TRUE(wave);
     if (wave) scene.paint_path(std::make_shared<Path>(*wave), Rgba::hex(0xbb9af7ff));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/asset_source.h"
 #include "ui/backend/headless/egl_context.h"
+#include "ui/base/asset_source.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"

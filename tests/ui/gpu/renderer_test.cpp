@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/gpu/render_fixture.h"
+#include "ui/gpu/text_paint.h"
 
 namespace ui {
 namespace {
@@ -186,7 +187,7 @@ TEST_P(QuadTest, ColourEmojiKeepTheirColours) {
     ASSERT_FALSE(line.layout().runs.empty());
     if (!text->is_emoji(line.layout().runs[0].font_id)) GTEST_SKIP() << "no colour emoji font";
     Scene scene({48, 48}, 1);
-    ASSERT_TRUE(line.paint({4, 4}, 40, scene));
+    ASSERT_TRUE(ui::paint_text(scene, line, {4, 4}, 40));
     auto img = render(scene);
     bool yellowish = false;
     for (uint32_t y = 0; y < 48; ++y)

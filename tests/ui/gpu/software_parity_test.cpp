@@ -13,6 +13,7 @@
 
 #include "ui/gpu/picture_scene.h"
 #include "ui/gpu/render_fixture.h"
+#include "ui/gpu/text_paint.h"
 
 namespace ui {
 namespace {
@@ -144,9 +145,9 @@ const std::vector<Case>& cases() {
              ShapedLine line = text.shape_line(e, 16, std::span(&r, 1));
              if (line.layout().runs.empty() || !text.is_emoji(line.layout().runs[0].font_id)) return false;
              s.fill({{0, 0}, {60, 40}}, Rgba::hex(0x334455ff));
-             (void)line.paint({2.4f, 4}, 20, s);
+             (void)ui::paint_text(s, line, {2.4f, 4}, 20);
              s.push_opacity(0.5f);
-             (void)line.paint({20, 20}, 20, s);
+             (void)ui::paint_text(s, line, {20, 20}, 20);
              s.pop_opacity();
              return true;
          }},

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/gpu/render_fixture.h"
 #include "ui/gpu/software_raster.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/asset_source.h"
+#include "ui/base/asset_source.h"
 
 namespace ui::test {
 

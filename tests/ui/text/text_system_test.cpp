@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/gpu/scene.h"
+#include "ui/gpu/text_paint.h"
 #include "ui/text/font_files.h"
 
 namespace ui {
@@ -110,7 +111,7 @@ TEST_F(TextSystemTest, RunsPickFontsAndColours) {
     EXPECT_NE(line.layout().runs[0].font_id, line.layout().runs[1].font_id);
 
     Scene scene({200, 50}, 1);
-    ASSERT_TRUE(line.paint({0, 0}, 20, scene));
+    ASSERT_TRUE(ui::paint_text(scene, line, {0, 0}, 20));
     ASSERT_EQ(scene.size(), 5u);  // the space has a glyph too
     auto entries = scene.entries();
     const auto& last = std::get<GlyphSprite>(entries.back().primitive);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui::headless {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "ui/app/clock.h"
+#include "ui/base/clock.h"
 
 namespace ui::headless {
 

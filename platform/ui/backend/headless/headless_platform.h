@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "ui/app/platform.h"
 #include "ui/backend/headless/test_dispatcher.h"
+#include "ui/base/platform.h"
 
 namespace ui::headless {
 

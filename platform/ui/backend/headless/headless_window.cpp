@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/text/text_system.h"

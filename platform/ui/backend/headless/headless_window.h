@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/backend/headless/egl_context.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/platform_window.h"
 
 namespace ui::gpu {
 class Renderer;

@@ -1,6 +1,6 @@
 #include "ui/backend/headless/test_dispatcher.h"
 
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace ui::headless {
 

@@ -14,8 +14,8 @@
 #include <optional>
 #include <thread>
 
-#include "ui/app/dispatcher.h"
 #include "ui/backend/headless/fake_clock.h"
+#include "ui/base/dispatcher.h"
 
 namespace ui::headless {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/backend/input.h"
+#include "ui/base/input.h"
 
 namespace ui::sdl {
 

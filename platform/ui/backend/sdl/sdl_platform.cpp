@@ -8,10 +8,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/backend/sdl/x11_scale.h"
+#include "ui/base/log.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/loop_dispatcher.h"
-#include "ui/app/platform.h"
-#include "ui/backend/platform_window.h"
 #include "ui/backend/sdl/frame_pacer.h"
+#include "ui/base/loop_dispatcher.h"
+#include "ui/base/platform.h"
+#include "ui/base/platform_window.h"
 
 union SDL_Event;
 struct SDL_Window;

@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "common/utf8.h"
-#include "ui/app/log.h"
 #include "ui/backend/sdl/sdl_keys.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/x11_desktop.h"
+#include "ui/base/log.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"

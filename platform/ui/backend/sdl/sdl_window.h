@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/backend/platform_window.h"
-#include "ui/gpu/color.h"
+#include "ui/base/color.h"
+#include "ui/base/platform_window.h"
 
 struct SDL_Window;
 struct SDL_Surface;

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "common/unique_fd.h"
-#include "ui/backend/platform_window.h"
+#include "ui/base/platform_window.h"
 
 struct SDL_Window;
 

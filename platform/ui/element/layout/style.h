@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace ui {
 

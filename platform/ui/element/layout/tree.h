@@ -19,8 +19,8 @@
 #include <span>
 #include <vector>
 
+#include "ui/base/geometry.h"
 #include "ui/element/layout/style.h"
-#include "ui/gpu/geometry.h"
 
 namespace ui {
 

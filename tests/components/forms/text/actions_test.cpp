@@ -9,7 +9,7 @@
 
 #include "components/documents/documents.h"
 #include "components/editor/keys.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 
 namespace nuvo_component {
 namespace {

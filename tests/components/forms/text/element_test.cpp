@@ -10,9 +10,9 @@
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/input_handler.h"
 #include "components/theme/theme.h"
-#include "ui/app/window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::forms::text {

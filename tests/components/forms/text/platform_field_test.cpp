@@ -13,10 +13,11 @@
 #include "components/forms/text/element.h"
 #include "components/forms/text/text_input.h"
 #include "components/theme/theme.h"
-#include "ui/app/window.h"
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
-#include "ui/backend/headless/test_app.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::text {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::forms::text {
 namespace {

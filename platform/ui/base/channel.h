@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/app/task.h"
+#include "ui/base/task.h"
 
 namespace ui {
 

@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/app/dispatcher.h"
-#include "ui/app/task.h"
+#include "ui/base/dispatcher.h"
+#include "ui/base/task.h"
 
 namespace ui {
 

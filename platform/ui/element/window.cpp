@@ -1,14 +1,29 @@
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 
 #include <algorithm>
 
-#include "ui/app/log.h"
+#include "ui/base/executor.h"
+#include "ui/base/log.h"
+#include "ui/keys/keymap.h"
 
 namespace ui {
 
 namespace {
 constexpr std::string_view kLog = "ui::window";
+
+// Runs `f(App&)` inside an update of the host's application and returns what it returns.
+template <class F>
+decltype(auto) in_update(WindowHost& host, F&& f) {
+    using R = std::invoke_result_t<F&, App&>;
+    if constexpr (std::is_void_v<R>) {
+        host.run_update(f);
+    } else {
+        R result{};
+        host.run_update([&](App& a) { result = f(a); });
+        return result;
+    }
 }
+}  // namespace
 
 void Window::Frame::clear() {
     hitboxes.clear();
@@ -56,16 +71,16 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
     p.on_input([this](const PlatformInput& input) { return dispatch_input(input); });
     p.on_resize([this](Size size, float scale) { resize(size, scale); });
     p.on_active_status_change([this](bool active) { set_active(active); });
-    p.on_should_close([this] { return app_->update([&](App& a) { return should_close(a); }); });
+    p.on_should_close([this] { return in_update(*host_, [&](App& a) { return should_close(a); }); });
     p.on_close([this] {
-        if (id_.value != 0) app_->remove_window(id_);
+        if (id_.value != 0) host_->remove_window(id_);
     });
     refresh();
     platform_window_->request_frame();
 }
 
-Window::Window(App& app, WindowConfig options)
-    : app_(&app),
+Window::Window(WindowHost& host, WindowConfig options)
+    : host_(&host),
       text_system_(std::move(options.text_system)),
       viewport_(options.size),
       scale_factor_(options.scale_factor),
@@ -73,6 +88,8 @@ Window::Window(App& app, WindowConfig options)
       scene_(options.size, options.scale_factor) {}
 
 Window::~Window() { *alive_ = false; }
+
+const Clock& Window::clock() const { return host_->foreground_executor().clock(); }
 
 void Window::resize(Size size, float scale_factor) {
     viewport_ = size;
@@ -114,22 +131,21 @@ void Window::defer_laid_out(AnyElement element, uint32_t priority) {
 }
 
 void Window::draw() {
-    App& app = *app_;
     drawing_ = true;
     dirty_ = false;
     ++frame_count_;
     const size_t after_frame_before = after_frame_.size();
-    draw_pass(app);
+    draw_pass();
     if (relayout_) {
         // A hover that changes sizes was found only in paint: lay out again with
         // what paint saw. Once: a style that moves its element out from under
         // the pointer would otherwise never settle.
         after_frame_.resize(after_frame_before);
-        draw_pass(app);
+        draw_pass();
     }
     std::swap(rendered_, next_);
     drawing_ = false;
-    finish_frame(app);
+    finish_frame();
 }
 
 void Window::set_hover_in_slot(size_t slot, bool hovered) {
@@ -137,7 +153,7 @@ void Window::set_hover_in_slot(size_t slot, bool hovered) {
     painting_hover_[slot] = hovered;
 }
 
-void Window::draw_pass(App& app) {
+void Window::draw_pass() {
     relayout_ = false;
     hover_slot_count_ = 0;
     painting_hover_.clear();
@@ -155,9 +171,9 @@ void Window::draw_pass(App& app) {
     begin_dispatch_node();  // the root node: actions reach it when nothing is focused
 
     AnyElement root;
-    if (root_render_) root = app.update([&](App& a) { return root_render_(*this, a); });
+    if (root_render_) root = in_update(*host_, [&](App& a) { return root_render_(*this, a); });
     if (root) {
-        app.update([&](App& a) {
+        in_update(*host_, [&](App& a) {
             root.layout_as_root({AvailableSpace::definite(viewport_.width), AvailableSpace::definite(viewport_.height)},
                                 {0, 0}, *this, a);
             paint_deferred_prepaint(a);
@@ -170,7 +186,7 @@ void Window::draw_pass(App& app) {
         });
     }
     if (drag_ && drag_->view) {
-        app.update([&](App& a) {
+        in_update(*host_, [&](App& a) {
             AnyElement ghost = drag_->view(*this, a);
             if (!ghost) return;
             scene_.push_layer();
@@ -183,7 +199,7 @@ void Window::draw_pass(App& app) {
     if (tooltip_shown_ && tooltip_owner_) {
         for (auto& t : next_.tooltips) {
             if (!(t.owner == *tooltip_owner_)) continue;
-            app.update([&](App& a) {
+            in_update(*host_, [&](App& a) {
                 AnyElement tip = t.build(*this, a);
                 if (!tip) return;
                 scene_.push_layer();
@@ -245,7 +261,7 @@ void Window::paint_deferred(App& app) {
     }
 }
 
-void Window::finish_frame(App& app) {
+void Window::finish_frame() {
     // Element state lives while its element renders.
     std::erase_if(states_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
     std::erase_if(view_observers_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
@@ -261,7 +277,7 @@ void Window::finish_frame(App& app) {
 
     auto callbacks = std::move(after_frame_);
     after_frame_.clear();
-    for (auto& f : callbacks) app.update([&](App& a) { f(*this, a); });
+    for (auto& f : callbacks) in_update(*host_, [&](App& a) { f(*this, a); });
 
     // The focused element left the tree.
     if (focused_) {
@@ -272,10 +288,10 @@ void Window::finish_frame(App& app) {
             focused_.reset();
             focused_handle_.reset();
             auto listeners = focus_lost_listeners_;
-            for (auto& [id, f] : listeners) app.update([&](App& a) { f(*this, a); });
+            for (auto& [id, f] : listeners) in_update(*host_, [&](App& a) { f(*this, a); });
         }
     }
-    deliver_focus_changes(app);
+    deliver_focus_changes();
 
     if (platform_window_) {
         std::shared_ptr<PlatformInputHandler> handler;
@@ -286,7 +302,7 @@ void Window::finish_frame(App& app) {
     }
 }
 
-void Window::deliver_focus_changes(App& app) {
+void Window::deliver_focus_changes() {
     if (last_frame_focused_ == focused_) return;
     std::optional<FocusId> was = last_frame_focused_;
     last_frame_focused_ = focused_;
@@ -296,35 +312,16 @@ void Window::deliver_focus_changes(App& app) {
         for (auto& [id, l] : listeners) {
             if (l.in != in) continue;
             bool fire = l.in ? (focused_ && l.focus == *focused_) : (was && l.focus == *was);
-            if (fire) app.update([&](App& a) { l.f(*this, a); });
+            if (fire) in_update(*host_, [&](App& a) { l.f(*this, a); });
         }
     }
 }
 
-void Window::observe_view(const AnyEntity& view, std::function<Subscription(App&)> subscribe) {
-    auto it = view_observers_.find(view.id());
-    if (it == view_observers_.end()) it = view_observers_.emplace(view.id(), ViewObserver{subscribe(*app_), 0}).first;
+void Window::observe_view(uint64_t entity, const std::function<Subscription(App&)>& subscribe) {
+    auto it = view_observers_.find(entity);
+    if (it == view_observers_.end())
+        it = view_observers_.emplace(entity, ViewObserver{subscribe(host_->app()), 0}).first;
     it->second.last_frame = frame_count_;
-}
-
-Result<std::shared_ptr<Window>> open_window(App& app, WindowPlatform& platform, const WindowOptions& options,
-                                            const std::function<void(Window&)>& build) {
-    auto pw = platform.open_window(options);
-    if (!pw) return fail(pw.error().context("window: cannot open \"" + options.title + "\""));
-    auto w = std::make_shared<Window>(app, WindowConfig{.size = (*pw)->content_size(),
-                                                        .scale_factor = (*pw)->scale_factor(),
-                                                        .text_system = platform.text_system()});
-    w->set_id(app.add_window(w));
-    if (build) build(*w);
-    w->attach(std::move(*pw));
-    return w;
-}
-
-std::shared_ptr<Window> open_window(App& app, WindowConfig options, const std::function<void(Window&)>& build) {
-    auto w = std::make_shared<Window>(app, std::move(options));
-    w->set_id(app.add_window(w));
-    if (build) build(*w);
-    return w;
 }
 
 // ---- hit testing -----------------------------------------------------------
@@ -443,8 +440,8 @@ bool Window::dispatch_action(const Action& action) {
         const DispatchNode& n = rendered_.dispatch[i];
         path.push_back({n.context, n.action_listeners});
     }
-    bool handled = app_->update([&](App& a) {
-        return ui::dispatch_action(path, action, [&](const Action& act) { return a.dispatch_app_action(act); });
+    bool handled = in_update(*host_, [&](App&) {
+        return ui::dispatch_action(path, action, [&](const Action& act) { return host_->dispatch_app_action(act); });
     });
     return handled;
 }
@@ -461,8 +458,8 @@ void Window::focus(const FocusHandle& handle) {
     // Delivered once the current update is over, never inside it.
     if (!drawing_) {
         std::weak_ptr<bool> alive = alive_;
-        app_->defer([this, alive](App& a) {
-            if (alive.lock() && *alive.lock()) deliver_focus_changes(a);
+        host_->run_after_update([this, alive](App&) {
+            if (alive.lock() && *alive.lock()) deliver_focus_changes();
         });
     }
 }
@@ -473,8 +470,8 @@ void Window::blur() {
     focused_handle_.reset();
     refresh();
     std::weak_ptr<bool> alive = alive_;
-    app_->defer([this, alive](App& a) {
-        if (alive.lock() && *alive.lock()) deliver_focus_changes(a);
+    host_->run_after_update([this, alive](App&) {
+        if (alive.lock() && *alive.lock()) deliver_focus_changes();
     });
 }
 
@@ -556,7 +553,7 @@ void Window::set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<A
     next_.tooltips.push_back({hitbox, owner, std::move(build)});
 }
 
-void Window::update_tooltip(App& app) {
+void Window::update_tooltip() {
     std::optional<GlobalElementId> owner;
     for (auto it = rendered_.tooltips.rbegin(); it != rendered_.tooltips.rend(); ++it) {
         if (is_hovered(it->hitbox)) {
@@ -572,8 +569,9 @@ void Window::update_tooltip(App& app) {
     if (!owner) return;
     std::weak_ptr<bool> alive = alive_;
     GlobalElementId target = *owner;
-    Task<void> timer = app.timer(tooltip_delay);
-    tooltip_timer_ = app.spawn([this, alive, target, timer = std::move(timer)](AsyncApp) mutable -> Task<void> {
+    const ForegroundExecutor& executor = host_->foreground_executor();
+    Task<void> timer = executor.timer(tooltip_delay);
+    tooltip_timer_ = executor.spawn([this, alive, target, timer = std::move(timer)]() mutable -> Task<void> {
         co_await std::move(timer);
         if (auto a = alive.lock(); a && *a && tooltip_owner_ == target) {
             tooltip_shown_ = true;
@@ -599,7 +597,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
             } else if constexpr (std::is_same_v<E, MouseExitEvent>) {
                 mouse_position_ = {-1e9f, -1e9f};
                 update_hover(true);
-                update_tooltip(*app_);
+                update_tooltip();
                 handled = dispatch_mouse(input);
             } else if constexpr (std::is_same_v<E, FileDropEvent>) {
                 mouse_position_ = e.position;
@@ -615,7 +613,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
                     tooltip_shown_ = false;
                     tooltip_timer_.reset();
                 } else {
-                    update_tooltip(*app_);
+                    update_tooltip();
                 }
                 if constexpr (std::is_same_v<E, MouseMoveEvent>) {
                     if (drag_) {
@@ -650,7 +648,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
 
 bool Window::dispatch_mouse(const PlatformInput& input) {
     auto listeners = rendered_.mouse_listeners;  // listeners may re-render
-    return app_->update([&](App& a) {
+    return in_update(*host_, [&](App& a) {
         for (auto& l : listeners) {
             l(input, DispatchPhase::Capture, *this, a);
             if (!propagate_) return true;
@@ -666,7 +664,7 @@ bool Window::dispatch_mouse(const PlatformInput& input) {
 bool Window::run_key_listeners(const std::vector<int32_t>& path, const PlatformInput& input) {
     const Frame& f = rendered_;
     propagate_ = true;
-    return app_->update([&](App& a) {
+    return in_update(*host_, [&](App& a) {
         for (int32_t i : path) {
             for (auto& l : std::vector(f.dispatch[i].key_listeners)) {
                 l(input, DispatchPhase::Capture, *this, a);
@@ -696,13 +694,14 @@ bool Window::dispatch_key(const PlatformInput& input) {
     std::vector<ui::DispatchNode> nodes;
     for (int32_t i : path) nodes.push_back({f.dispatch[i].context, f.dispatch[i].action_listeners});
     std::vector<KeyContext> stack = ui::context_stack(nodes);
-    KeyMatchOutcome outcome = matcher_.push(down.keystroke, app_->keymap(), stack);
+    KeyMatchOutcome outcome = matcher_.push(down.keystroke, host_->keymap(), stack);
     pending_keys_.push_back(down);
     if (outcome.pending) {
         // The sequence waits for its next key, but not for ever.
         std::weak_ptr<bool> alive = alive_;
-        Task<void> timer = app_->timer(KeystrokeMatcher::kSequenceTimeout);
-        pending_keys_timer_ = app_->spawn([this, alive, timer = std::move(timer)](AsyncApp) mutable -> Task<void> {
+        const ForegroundExecutor& executor = host_->foreground_executor();
+        Task<void> timer = executor.timer(KeystrokeMatcher::kSequenceTimeout);
+        pending_keys_timer_ = executor.spawn([this, alive, timer = std::move(timer)]() mutable -> Task<void> {
             co_await std::move(timer);
             if (auto a = alive.lock(); a && *a) flush_pending_keys();
         });
@@ -748,9 +747,9 @@ bool Window::run_key_steps(const KeyMatchOutcome& outcome, const std::vector<Key
         const size_t first = index;
         index += step.keystrokes.size();
         if (!step.bindings.empty()) {
-            bool handled = app_->update([&](App& a) {
+            bool handled = in_update(*host_, [&](App&) {
                 return ui::dispatch_bindings(nodes, step.bindings,
-                                             [&](const Action& act) { return a.dispatch_app_action(act); });
+                                             [&](const Action& act) { return host_->dispatch_app_action(act); });
             });
             if (handled) {
                 if (last_is_current && index == total) current_handled = true;
@@ -768,7 +767,7 @@ bool Window::run_key_steps(const KeyMatchOutcome& outcome, const std::vector<Key
             if (!handled && (ks.key == "enter" || ks.key == "space") && !ks.modifiers.any() && !path.empty()) {
                 const auto& act = f.dispatch[path.back()].activate;
                 if (act && f.dispatch[path.back()].focus) {
-                    app_->update([&](App& a) { act(*this, a); });
+                    in_update(*host_, [&](App& a) { act(*this, a); });
                     handled = true;
                 }
             }

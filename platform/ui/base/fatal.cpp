@@ -1,9 +1,9 @@
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace ui {
 

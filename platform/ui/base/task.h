@@ -29,7 +29,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/app/dispatcher.h"
+#include "ui/base/dispatcher.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "ui/keys/keystroke.h"
+#include "ui/base/keystroke.h"
 
 #include <array>
 #include <cstdint>
 
 #include "common/utf8.h"
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace ui {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/app/dispatcher.h"
+#include "ui/base/dispatcher.h"
 
 namespace ui {
 

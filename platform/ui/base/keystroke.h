@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "ui/app/clock.h"
+#include "ui/base/clock.h"
 
 namespace ui {
 

@@ -20,8 +20,8 @@
 
 #include "common/unique_fd.h"
 
-#include "ui/app/dispatcher.h"
-#include "ui/app/thread_pool.h"
+#include "ui/base/dispatcher.h"
+#include "ui/base/thread_pool.h"
 
 namespace ui {
 

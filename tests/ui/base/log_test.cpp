@@ -1,5 +1,5 @@
-#include "ui/app/log.h"
-#include "ui/app/error.h"
+#include "ui/base/log.h"
+#include "ui/base/error.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/app/asset_source.h"
-#include "ui/app/error.h"
-#include "ui/backend/input.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/asset_source.h"
+#include "ui/base/cursor_style.h"
+#include "ui/base/error.h"
+#include "ui/base/geometry.h"
+#include "ui/base/input.h"
 
 namespace ui {
 
@@ -46,23 +47,6 @@ struct WindowOptions {
     bool show = true;
     bool resizable = true;
     WindowBackground background = WindowBackground::Opaque;
-};
-
-enum class CursorStyle : uint8_t {
-    Arrow,
-    IBeam,
-    PointingHand,
-    Crosshair,
-    ClosedHand,
-    OpenHand,
-    NotAllowed,
-    ResizeLeftRight,
-    ResizeUpDown,
-    ResizeUpLeftDownRight,
-    ResizeUpRightDownLeft,
-    ResizeColumn,
-    ResizeRow,
-    Hidden,
 };
 
 enum class ResizeEdge : uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };

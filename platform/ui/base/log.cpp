@@ -1,4 +1,4 @@
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 #include <unistd.h>
 

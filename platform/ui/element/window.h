@@ -20,12 +20,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/app/app.h"
-#include "ui/app/window_registry.h"
+#include "ui/base/clock.h"
+#include "ui/base/platform_window.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
+#include "ui/element/accessible.h"
+#include "ui/element/hitbox.h"
 #include "ui/element/input.h"
 #include "ui/element/style.h"
+#include "ui/element/window_host.h"
+#include "ui/element/window_id.h"
 #include "ui/gpu/scene.h"
 #include "ui/keys/action.h"
 #include "ui/keys/dispatch.h"
@@ -46,40 +52,6 @@ struct WindowConfig {
     std::shared_ptr<TextSystem> text_system;
 };
 
-// The checked state of a control that has one: two-state toggles and check
-// boxes, and the mixed state of a check box over a partly checked group.
-enum class Toggled : uint8_t { False = 0, True = 1, Mixed = 2 };
-
-// Accessibility facts of an element, recorded each frame with its bounds.
-struct Accessible {
-    Bounds bounds;
-    std::string role;
-    std::string label;
-    std::string description;
-    // Whether an option of a group (a radio button, a segment) is the chosen
-    // one; none where the element is no option.
-    std::optional<bool> selected;
-    std::optional<Toggled> toggled;
-};
-
-struct HitboxId {
-    uint32_t value = UINT32_MAX;
-    bool valid() const { return value != UINT32_MAX; }
-    friend bool operator==(HitboxId, HitboxId) = default;
-};
-
-enum class HitboxBehavior : uint8_t {
-    Normal,
-    // Nothing painted earlier (below) is hovered where this hitbox is.
-    BlockMouse,
-};
-
-struct Hitbox {
-    HitboxId id;
-    Bounds bounds;  // clipped by the content mask in force
-    HitboxBehavior behavior = HitboxBehavior::Normal;
-};
-
 // A drag in progress: a typed payload, the view drawn at the pointer, and the
 // offset of the pointer inside that view.
 struct ActiveDrag {
@@ -90,27 +62,25 @@ struct ActiveDrag {
     Point position;
 };
 
-class Window : public WindowSlot {
+class Window {
 public:
     using RenderFn = std::function<AnyElement(Window&, App&)>;
 
-    Window(App& app, WindowConfig config);
-    ~Window() override;
+    Window(WindowHost& host, WindowConfig config);
+    ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // ---- Root view and frames -------------------------------------------------
-    // The root view: an entity whose `render(Window&, Context<V>&)` returns the tree.
-    template <class V>
-    void set_root_view(const Entity<V>& view);
-    // A root without an entity (tests, galleries).
+    // ---- Root and frames ------------------------------------------------------
+    // What renders the tree each frame (app/windows.h sets an entity as the root view).
     void set_root(RenderFn render) { root_render_ = std::move(render), refresh(); }
-    std::optional<AnyEntity> root_view() const override { return root_entity_; }
     // Asked before the window closes at the user's request; false keeps it open.
     void on_should_close(std::function<bool(Window&, App&)> f) { should_close_ = std::move(f); }
-    bool should_close(App& app) override { return should_close_ ? should_close_(*this, app) : true; }
+    bool should_close(App& app) { return should_close_ ? should_close_(*this, app) : true; }
 
-    App& app() const { return *app_; }
+    App& app() const { return host_->app(); }
+    // The UI thread's clock (animations measure time by it).
+    const Clock& clock() const;
 
     // Drives `platform_window`: its input goes to dispatch_input, its frame
     // requests to draw, and each frame's scene and cursor go back to it.
@@ -184,9 +154,6 @@ public:
     T& element_state(const ElementId& id, F&& init) {
         return element_state<T>(global_id(id), std::forward<F>(init));
     }
-    // An entity kept as element state under `id` (scoped by the ids around the call).
-    template <class T, class F>
-    Entity<T> use_keyed_state(const ElementId& id, App& app, F&& init);
 
     // ---- Styles and painting -------------------------------------------------
     const TextStyle& text_style() const { return text_styles_.back(); }
@@ -334,10 +301,10 @@ private:
         std::function<void(Window&, App&)> f;
     };
 
-    void draw_pass(App& app);
+    void draw_pass();
     void paint_deferred_prepaint(App& app);
     void paint_deferred(App& app);
-    void finish_frame(App& app);
+    void finish_frame();
     std::vector<HitboxId> hit_test(const Frame& frame, Point p) const;
     void update_hover(bool from_move);
     bool dispatch_mouse(const PlatformInput& input);
@@ -354,12 +321,11 @@ private:
     void flush_pending_keys();
     std::shared_ptr<PlatformInputHandler> focused_input_handler() const;
     std::vector<int32_t> focus_path(const Frame& frame) const;
-    void deliver_focus_changes(App& app);
-    void update_tooltip(App& app);
+    void deliver_focus_changes();
+    void update_tooltip();
 
-    App* app_;
+    WindowHost* host_;
     WindowId id_;
-    std::optional<AnyEntity> root_entity_;
     RenderFn root_render_;
     std::shared_ptr<TextSystem> text_system_;
     Size viewport_;
@@ -393,7 +359,7 @@ private:
         Subscription subscription;
         uint64_t last_frame = 0;
     };
-    std::map<EntityId, ViewObserver> view_observers_;
+    std::map<uint64_t, ViewObserver> view_observers_;  // by entity id
 
     // input state
     Point mouse_position_{-1e9f, -1e9f};  // off the window until the pointer is seen
@@ -422,18 +388,12 @@ private:
     std::optional<Task<void>> pending_keys_timer_;
     std::unique_ptr<PlatformWindow> platform_window_;
     std::function<bool(Window&, App&)> should_close_;
-    Subscription root_observer_;
 
 public:
-    // Internal to element code: remembers a rendered view for re-render on notify.
-    void observe_view(const AnyEntity& view, std::function<Subscription(App&)> subscribe);
+    // Internal to view elements: remembers a view (by its entity id) rendered in
+    // this frame, subscribing once through `subscribe` for a re-render on notify.
+    void observe_view(uint64_t entity, const std::function<Subscription(App&)>& subscribe);
 };
-
-// Opens a window registered with the App; `build(Window&)` sets its root.
-std::shared_ptr<Window> open_window(App& app, WindowConfig config, const std::function<void(Window&)>& build);
-// Opens a platform window and an element window over it, registered with the App.
-Result<std::shared_ptr<Window>> open_window(App& app, WindowPlatform& platform, const WindowOptions& options,
-                                            const std::function<void(Window&)>& build);
 
 // ---- templates ------------------------------------------------------------
 
@@ -455,11 +415,6 @@ T& Window::element_state(GlobalElementId id, F&& init) {
     if (!slot.value.has_value()) slot.value = std::make_any<T>(std::forward<F>(init)());
     slot.last_frame = frame_count_;
     return *std::any_cast<T>(&slot.value);
-}
-
-template <class T, class F>
-Entity<T> Window::use_keyed_state(const ElementId& id, App& app, F&& init) {
-    return element_state<Entity<T>>(global_id(id), [&] { return app.new_entity<T>(std::forward<F>(init)); });
 }
 
 template <class F>
@@ -509,16 +464,6 @@ decltype(auto) Window::with_opacity(float o, F&& f) {
         ~Pop() { s.pop_opacity(); }
     } pop{scene_};
     return std::forward<F>(f)();
-}
-
-template <class V>
-void Window::set_root_view(const Entity<V>& view) {
-    root_entity_ = view.any();
-    root_observer_ = app_->observe(view, [this](Entity<V>, App&) { refresh(); });
-    root_render_ = [view](Window& w, App& app) -> AnyElement {
-        return view.update(app, [&](V& v, Context<V>& cx) -> AnyElement { return AnyElement(v.render(w, cx)); });
-    };
-    refresh();
 }
 
 }  // namespace ui

@@ -2,8 +2,9 @@
 // Views as children: an entity with `render(Window&, Context<V>&)` rendered in
 // place. The window re-renders when a view it showed in the last frame notifies.
 
-#include "ui/app/window.h"
+#include "ui/app/app.h"
 #include "ui/element/element.h"
+#include "ui/element/window.h"
 
 namespace ui {
 
@@ -17,7 +18,8 @@ public:
     LayoutId request_layout(Window& window, App& app) override {
         Entity<V> e = entity_;
         Window* w = &window;
-        window.observe_view(e.any(), [e, w](App& a) { return a.observe(e, [w](Entity<V>, App&) { w->refresh(); }); });
+        window.observe_view(e.id().value,
+                            [e, w](App& a) { return a.observe(e, [w](Entity<V>, App&) { w->refresh(); }); });
         inner_ = e.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
         return inner_.request_layout(window, app);
     }

@@ -1,6 +1,6 @@
 #include "ui/app/app.h"
-#include "ui/app/channel.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/app/test_app.h"
+#include "ui/base/channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/app/thread_pool.h"
+#include "ui/base/thread_pool.h"
 
 #include <pthread.h>
 #include <algorithm>

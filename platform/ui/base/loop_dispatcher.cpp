@@ -1,4 +1,4 @@
-#include "ui/app/loop_dispatcher.h"
+#include "ui/base/loop_dispatcher.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <climits>
 
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace ui {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/app/dispatcher.h"
+#include "ui/base/dispatcher.h"
 
 namespace ui {
 

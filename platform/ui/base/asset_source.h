@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/app/loop_dispatcher.h"
+#include "ui/base/loop_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/app/executor.h"
+#include "ui/base/executor.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "ui/gpu/geometry.h"
-#include "ui/keys/keystroke.h"
+#include "ui/base/geometry.h"
+#include "ui/base/keystroke.h"
 
 namespace ui {
 

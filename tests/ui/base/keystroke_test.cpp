@@ -1,4 +1,4 @@
-#include "ui/keys/keystroke.h"
+#include "ui/base/keystroke.h"
 
 #include <gtest/gtest.h>
 
