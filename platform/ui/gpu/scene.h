@@ -40,6 +40,7 @@ struct Quad {
     Edges border_widths;
     Corners corner_radii;
     ContentMask mask;
+    friend bool operator==(const Quad&, const Quad&) = default;
 };
 
 // A CSS-like box shadow, as elements describe it.
@@ -57,6 +58,7 @@ struct Shadow {
     float blur_radius = 0;
     Rgba color;
     ContentMask mask;
+    friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
 // A horizontal line starting at `origin` (its top edge); wavy lines oscillate
@@ -68,6 +70,7 @@ struct Underline {
     Rgba color;
     bool wavy = false;
     ContentMask mask;
+    friend bool operator==(const Underline&, const Underline&) = default;
 };
 
 // One glyph, positioned by its pen origin on the baseline. `color_glyph` marks
@@ -82,6 +85,7 @@ struct GlyphSprite {
     ContentMask mask;
     // Colour glyphs ignore `color`; they fade by this instead.
     float opacity = 1;
+    friend bool operator==(const GlyphSprite&, const GlyphSprite&) = default;
 };
 
 // An SVG asset drawn as an alpha mask tinted with `color`, fitted into `bounds`
@@ -93,6 +97,7 @@ struct SvgSprite {
     float rotation = 0;  // radians, clockwise on screen
     float scale = 1;
     ContentMask mask;
+    friend bool operator==(const SvgSprite&, const SvgSprite&) = default;
 };
 
 // Pixels held in memory: RGBA8 rows top first, straight alpha. Each image has
@@ -119,12 +124,14 @@ struct ImageSprite {
     float opacity = 1;
     bool grayscale = false;
     ContentMask mask;
+    friend bool operator==(const ImageSprite&, const ImageSprite&) = default;
 };
 
 struct PathSprite {
     std::shared_ptr<const Path> path;
     Rgba color;
     ContentMask mask;
+    friend bool operator==(const PathSprite&, const PathSprite&) = default;
 };
 
 using Primitive = std::variant<Quad, Shadow, Underline, GlyphSprite, SvgSprite, ImageSprite, PathSprite>;

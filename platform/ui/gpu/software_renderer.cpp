@@ -1,6 +1,7 @@
 #include "ui/gpu/software_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -24,6 +25,13 @@ namespace ui::gpu {
 namespace {
 
 using namespace raster;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::string_view kTarget = "ui::gpu";
 // Paths up to this size (device pixels, either side) are kept rasterised whole;
@@ -114,10 +122,12 @@ struct SoftwareRenderer::Impl {
     // target. Runs of primitives share a mask; the last one is kept.
     Bounds last_mask{{NAN, NAN}, {NAN, NAN}};
     IRect last_clip;
+    // What this pass may touch: the whole target, or the band being drawn again.
+    IRect region;
     IRect clip(const ContentMask& mask) {
         if (mask.bounds == last_mask) return last_clip;
         last_mask = mask.bounds;
-        last_clip = intersect(rect(snap(mask.bounds)), IRect{0, 0, int64_t(width), int64_t(height)});
+        last_clip = intersect(rect(snap(mask.bounds)), region);
         return last_clip;
     }
     // Glyphs of a run share a colour; the last one premultiplied is kept.
@@ -557,6 +567,107 @@ struct SoftwareRenderer::Impl {
         blit_mask(whole(x0), whole(y0), w, h, it->second.pixels.data(), color, clip(ps.mask));
     }
 
+    // --- what each primitive touches, for drawing only what changed ---
+    // Every pixel a primitive's draw writes lies in its extent; computed with
+    // the whole target as the region.
+    IRect extent(const Quad& q) {
+        Edges4 e = snap(q.bounds);
+        if (!(e.w > 0 && e.h > 0)) return {};
+        return intersect(rect(e), clip(q.mask));
+    }
+    IRect extent(const Shadow& sh) {
+        float margin = sh.blur_radius * s * 1.5f + 1;
+        float bx = sh.bounds.left() * s, by = sh.bounds.top() * s;
+        float bw = sh.bounds.size.width * s, bh = sh.bounds.size.height * s;
+        return intersect(centres(bx - margin, by - margin, bx + bw + margin, by + bh + margin), clip(sh.mask));
+    }
+    IRect extent(const Underline& u) {
+        float t = std::max(1.0f, std::round(u.thickness * s));
+        float x0 = std::round(u.origin.x * s), x1 = std::round((u.origin.x + u.width) * s);
+        float y = std::round(u.origin.y * s);
+        if (!(x1 > x0)) return {};
+        if (!u.wavy) return intersect(IRect{whole(x0), whole(y), whole(x1), whole(y + t)}, clip(u.mask));
+        return intersect(centres(x0, y - t * 1.5f, x1, y + t * 2.5f), clip(u.mask));
+    }
+    IRect extent(const GlyphSprite& g) {
+        float x = g.origin.x * s;
+        float baseline = std::round(g.origin.y * s);
+        if (!std::isfinite(x) || !std::isfinite(baseline)) return {};
+        float xi = std::floor(x);
+        uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
+        const GlyphEntry& e = glyph(g, subpixel);
+        if (!e.drawn) return {};
+        int64_t px = whole(xi) + e.left, py = whole(baseline) + e.top;
+        return intersect(IRect{px, py, px + int64_t(e.width), py + int64_t(e.height)}, clip(g.mask));
+    }
+    IRect extent(const SvgSprite& sv) {
+        Edges4 e = snap(sv.bounds);
+        if (!(e.w > 0 && e.h > 0) || !(sv.scale > 0)) return {};
+        // Drawn straight at its corner, or turned and scaled about its centre.
+        const int64_t x = whole(e.x), y = whole(e.y);
+        const IRect straight{x, y, x + whole(std::min(e.w, 1e6f)), y + whole(std::min(e.h, 1e6f))};
+        float radius = std::hypot(e.w, e.h) * 0.5f * sv.scale + 1;
+        float cx = e.x + e.w / 2, cy = e.y + e.h / 2;
+        const IRect turned = centres(cx - radius, cy - radius, cx + radius, cy + radius);
+        const IRect both{std::min(straight.x0, turned.x0), std::min(straight.y0, turned.y0),
+                         std::max(straight.x1, turned.x1), std::max(straight.y1, turned.y1)};
+        return intersect(both, clip(sv.mask));
+    }
+    IRect extent(const ImageSprite& im) {
+        Edges4 e = snap(im.bounds);
+        if (!(e.w > 0 && e.h > 0) || !im.image) return {};
+        return intersect(rect(e), clip(im.mask));
+    }
+    IRect extent(const PathSprite& ps) {
+        if (!ps.path) return {};
+        Bounds b = ps.path->bounds();
+        float x0 = std::floor(b.left() * s), y0 = std::floor(b.top() * s);
+        float x1 = std::ceil(b.right() * s), y1 = std::ceil(b.bottom() * s);
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {};
+        return intersect(IRect{whole(x0), whole(y0), whole(x1), whole(y1)}, clip(ps.mask));
+    }
+
+    // Prepares a frame into `target`; false when there is nothing to draw into.
+    bool begin(const PixelBuffer& target, float scale) {
+        frame += 1;
+        s = scale;
+        base = target.pixels;
+        stride = target.stride;
+        width = target.width;
+        height = target.height;
+        region = IRect{0, 0, int64_t(width), int64_t(height)};
+        last_mask = Bounds{{NAN, NAN}, {NAN, NAN}};
+        return target.pixels && target.width != 0 && target.height != 0;
+    }
+
+    // A window's background is usually an opaque rectangle over everything:
+    // clearing to its colour saves painting every pixel once more. The index
+    // of the first entry left to draw.
+    size_t take_background(std::span<const Scene::Entry> entries, Rgba& clear) {
+        if (entries.empty()) return 0;
+        const auto* q = std::get_if<Quad>(&entries[0].primitive);
+        if (!q) return 0;
+        float vw = float(width), vh = float(height);
+        auto e = snap(q->bounds);
+        auto mask = snap(q->mask.bounds);
+        if (q->background.a >= 1 && q->corner_radii.is_zero() &&
+            (q->border_widths.is_zero() || q->border_color.is_transparent()) && e.x <= 0 && e.y <= 0 &&
+            e.x + e.w >= vw && e.y + e.h >= vh && mask.x <= 0 && mask.y <= 0 && mask.x + mask.w >= vw &&
+            mask.y + mask.h >= vh) {
+            clear = q->background;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Clears `area` and draws the entries from `first` on, touching nothing outside it.
+    void paint(std::span<const Scene::Entry> entries, size_t first, uint32_t clear, const IRect& area) {
+        region = area;
+        last_mask = Bounds{{NAN, NAN}, {NAN, NAN}};
+        for (int64_t y = area.y0; y < area.y1; ++y) raster::fill_span(row(y) + area.x0, area.x1 - area.x0, clear);
+        for (size_t i = first; i < entries.size(); ++i) std::visit([&](const auto& p) { draw(p); }, entries[i].primitive);
+    }
+
     void evict_images() {
         for (auto it = images.begin(); it != images.end();) {
             if (it->second.last_frame + 2 < frame)
@@ -584,9 +695,7 @@ Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgb
     Impl& m = *impl_;
     stats_ = {};
     m.stats = &stats_;
-    m.frame += 1;
-    m.s = scene.scale_factor();
-    if (!target.pixels || target.width == 0 || target.height == 0) {
+    if (!m.begin(target, scene.scale_factor())) {
         m.evict_images();
         return {};
     }
@@ -594,36 +703,173 @@ Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgb
         reinterpret_cast<uintptr_t>(target.pixels) % 4 != 0)
         return fail("gpu: cannot draw into {}x{} pixels with rows of {} bytes", target.width, target.height,
                     target.stride);
-    m.last_mask = Bounds{{NAN, NAN}, {NAN, NAN}};
-    m.base = target.pixels;
-    m.stride = target.stride;
-    m.width = target.width;
-    m.height = target.height;
-    float vw = float(target.width), vh = float(target.height);
     auto entries = scene.entries();
-    size_t first = 0;
-    // A window's background is usually an opaque rectangle over everything:
-    // clearing to its colour saves painting every pixel once more.
-    if (!entries.empty()) {
-        if (const auto* q = std::get_if<Quad>(&entries[0].primitive)) {
-            auto e = m.snap(q->bounds);
-            auto mask = m.snap(q->mask.bounds);
-            if (q->background.a >= 1 && q->corner_radii.is_zero() &&
-                (q->border_widths.is_zero() || q->border_color.is_transparent()) && e.x <= 0 && e.y <= 0 &&
-                e.x + e.w >= vw && e.y + e.h >= vh && mask.x <= 0 && mask.y <= 0 && mask.x + mask.w >= vw &&
-                mask.y + mask.h >= vh) {
-                clear = q->background;
-                first = 1;
-                stats_.instances += 1;
-            }
-        }
-    }
-    uint32_t c = raster::premultiplied(clear);
-    for (uint32_t y = 0; y < target.height; ++y) raster::fill_span(m.row(y), target.width, c);
-    for (size_t i = first; i < entries.size(); ++i) std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
+    const size_t first = m.take_background(entries, clear);
+    stats_.instances += uint32_t(first);
+    m.paint(entries, first, raster::premultiplied(clear), m.region);
     stats_.draw_calls = stats_.instances;
     m.evict_images();
     return {};
+}
+
+namespace {
+
+// A quick digest of a primitive, for finding its equal in the last frame;
+// equality is checked on every match.
+struct Digest {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void add(uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    }
+    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
+    void add(const Point& p) { add(p.x), add(p.y); }
+    void add(const Bounds& b) { add(b.origin), add(b.size.width), add(b.size.height); }
+    void add(const Rgba& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+};
+
+uint64_t digest(const Primitive& primitive) {
+    Digest d;
+    d.add(uint64_t(primitive.index()));
+    std::visit(Overloaded{
+                   [&](const Quad& q) { d.add(q.bounds), d.add(q.background); },
+                   [&](const Shadow& sh) { d.add(sh.bounds), d.add(sh.color); },
+                   [&](const Underline& u) { d.add(u.origin), d.add(u.width), d.add(u.color); },
+                   [&](const GlyphSprite& g) {
+                       d.add(g.origin), d.add(uint64_t(g.glyph_id.value)), d.add(uint64_t(g.font_id.value));
+                       d.add(g.color);
+                   },
+                   [&](const SvgSprite& sv) { d.add(sv.bounds), d.add(uint64_t(std::hash<std::string>{}(sv.path))); },
+                   [&](const ImageSprite& im) { d.add(im.bounds), d.add(uint64_t(im.image ? im.image->id() : 0)); },
+                   [&](const PathSprite& ps) { d.add(uint64_t(reinterpret_cast<uintptr_t>(ps.path.get()))); },
+               },
+               primitive);
+    return d.h;
+}
+
+// Past this many bands of changes, or this share of the target, one pass over
+// everything costs less than a pass per band.
+constexpr size_t kMaxBands = 8;
+constexpr double kWholeShare = 0.6;
+
+}  // namespace
+
+struct FrameMemory::Held {
+    std::vector<Primitive> primitives;
+    std::vector<IRect> extents;
+    const uint8_t* pixels = nullptr;
+    uint32_t width = 0, height = 0;
+    size_t stride = 0;
+    float scale = 0;
+    Rgba clear;
+};
+
+FrameMemory::FrameMemory() = default;
+FrameMemory::~FrameMemory() = default;
+FrameMemory::FrameMemory(FrameMemory&&) noexcept = default;
+FrameMemory& FrameMemory::operator=(FrameMemory&&) noexcept = default;
+void FrameMemory::forget() { held_.reset(); }
+
+Result<std::vector<PixelRect>> SoftwareRenderer::draw_changes(Scene& scene, const PixelBuffer& target, Rgba clear,
+                                                              FrameMemory& memory) {
+    Impl& m = *impl_;
+    stats_ = {};
+    m.stats = &stats_;
+    if (!m.begin(target, scene.scale_factor())) {
+        memory.forget();
+        m.evict_images();
+        return std::vector<PixelRect>{};
+    }
+    if (target.stride < size_t(target.width) * 4 || target.stride % 4 != 0 ||
+        reinterpret_cast<uintptr_t>(target.pixels) % 4 != 0) {
+        memory.forget();
+        return fail("gpu: cannot draw into {}x{} pixels with rows of {} bytes", target.width, target.height,
+                    target.stride);
+    }
+    auto entries = scene.entries();
+    const size_t first = m.take_background(entries, clear);
+    stats_.instances += uint32_t(first);
+    const IRect whole_target = m.region;
+
+    // What each primitive touches, with the whole target as the region.
+    std::vector<IRect> extents(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        extents[i] = std::visit([&](const auto& p) { return m.extent(p); }, entries[i].primitive);
+
+    FrameMemory::Held* last = memory.held_.get();
+    const bool comparable = last && last->pixels == target.pixels && last->width == target.width &&
+                            last->height == target.height && last->stride == target.stride &&
+                            last->scale == scene.scale_factor() && last->clear == clear;
+    std::vector<IRect> changed;
+    if (!comparable) {
+        changed.push_back(whole_target);
+    } else {
+        // Primitives of this frame are matched to equal ones of the last, in
+        // the same order. A pixel that no unmatched primitive of either frame
+        // touches is covered by the same primitives in the same order, so it
+        // keeps its colour; only the unmatched ones' extents are drawn again.
+        std::vector<std::pair<uint64_t, uint32_t>> before(last->primitives.size());
+        for (size_t i = 0; i < last->primitives.size(); ++i) before[i] = {digest(last->primitives[i]), uint32_t(i)};
+        std::sort(before.begin(), before.end());
+        std::vector<bool> kept(last->primitives.size(), false);
+        int64_t after = -1;  // the last matched index in the last frame
+        for (size_t j = 0; j < entries.size(); ++j) {
+            const uint64_t h = digest(entries[j].primitive);
+            auto it = after < 0 ? std::lower_bound(before.begin(), before.end(), std::pair{h, uint32_t(0)})
+                                : std::upper_bound(before.begin(), before.end(), std::pair{h, uint32_t(after)});
+            bool matched = false;
+            for (; it != before.end() && it->first == h; ++it) {
+                if (last->primitives[it->second] == entries[j].primitive) {
+                    kept[it->second] = true;
+                    after = it->second;
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched && !extents[j].empty()) changed.push_back(extents[j]);
+        }
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!kept[i] && !last->extents[i].empty()) changed.push_back(last->extents[i]);
+    }
+
+    // The changes as bands of rows, each as wide as what changed in it.
+    std::sort(changed.begin(), changed.end(), [](const IRect& a, const IRect& b) { return a.y0 < b.y0; });
+    std::vector<IRect> bands;
+    for (const IRect& r : changed) {
+        if (!bands.empty() && r.y0 <= bands.back().y1) {
+            IRect& b = bands.back();
+            b = {std::min(b.x0, r.x0), b.y0, std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
+        } else {
+            bands.push_back(r);
+        }
+    }
+    double area = 0;
+    for (const IRect& b : bands) area += double(b.x1 - b.x0) * double(b.y1 - b.y0);
+    if (bands.size() > kMaxBands ||
+        area > kWholeShare * double(whole_target.x1) * double(whole_target.y1)) {
+        bands = {whole_target};
+    }
+    const uint32_t clear32 = raster::premultiplied(clear);
+    std::vector<PixelRect> drawn;
+    for (const IRect& b : bands) {
+        m.paint(entries, first, clear32, b);
+        drawn.push_back(PixelRect{uint32_t(b.x0), uint32_t(b.y0), uint32_t(b.x1 - b.x0), uint32_t(b.y1 - b.y0)});
+    }
+    stats_.draw_calls = stats_.instances;
+    m.evict_images();
+
+    if (!memory.held_) memory.held_ = std::make_unique<FrameMemory::Held>();
+    FrameMemory::Held& now = *memory.held_;
+    now.primitives.clear();
+    now.primitives.reserve(entries.size());
+    for (const Scene::Entry& e : entries) now.primitives.push_back(e.primitive);
+    now.extents = std::move(extents);
+    now.pixels = target.pixels;
+    now.width = target.width;
+    now.height = target.height;
+    now.stride = target.stride;
+    now.scale = scene.scale_factor();
+    now.clear = clear;
+    return drawn;
 }
 
 }  // namespace ui::gpu

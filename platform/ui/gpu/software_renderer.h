@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/base/asset_source.h"
 #include "ui/base/color.h"
@@ -37,6 +38,30 @@ struct PixelBuffer {
     size_t stride = 0;  // bytes from one row to the next: at least width × 4, a multiple of 4
 };
 
+// A rectangle of device pixels.
+struct PixelRect {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// What one target holds after a frame drawn into it with `draw_changes`: the
+// frame's primitives and the pixels each touched. One per target (a window's
+// surface); a new one makes the next frame draw everything.
+class FrameMemory {
+public:
+    FrameMemory();
+    ~FrameMemory();
+    FrameMemory(FrameMemory&&) noexcept;
+    FrameMemory& operator=(FrameMemory&&) noexcept;
+    // The next frame draws everything (the target's pixels were lost or changed).
+    void forget();
+
+private:
+    friend class SoftwareRenderer;
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
+
 class SoftwareRenderer {
 public:
     SoftwareRenderer(std::shared_ptr<TextSystem> text_system, std::shared_ptr<const AssetSource> assets);
@@ -50,6 +75,15 @@ public:
     // clipped to the target. An empty target draws nothing; rows shorter than
     // the width or pixels not aligned to 4 bytes fail.
     Result<void> draw(Scene& scene, const PixelBuffer& target, Rgba clear = Rgba::transparent());
+
+    // As `draw`, into a target that still holds the frame last drawn with
+    // `memory`: only where the two scenes differ is drawn again, and those
+    // regions (device pixels, a few bands of rows) are returned; none when
+    // nothing changed. The pixels come out as `draw` would leave them. A target
+    // of another size, place or scale, another clear colour, or a memory that
+    // holds nothing draws everything and returns the whole target.
+    Result<std::vector<PixelRect>> draw_changes(Scene& scene, const PixelBuffer& target, Rgba clear,
+                                                FrameMemory& memory);
 
     const FrameStats& last_frame() const { return stats_; }
 

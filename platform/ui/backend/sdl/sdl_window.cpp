@@ -292,31 +292,59 @@ Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
         // in one call rather than take a page fault per 4 KiB as the frame fills it.
         prefaulted_ = surface->pixels;
         populate(surface->pixels, size_t(std::max(surface->pitch, 0)) * size_t(std::max(surface->h, 0)));
+        cpu_frame_.forget();
     }
-    SDL_Surface* target = surface;
-    if (!bgra) {
-        // Displays of other depths: draw in 32 bits and let SDL convert.
-        if (staging_ && (staging_->w != surface->w || staging_->h != surface->h)) {
-            SDL_FreeSurface(staging_);
-            staging_ = nullptr;
-        }
-        if (!staging_) {
-            staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
-            if (!staging_) return fail("window: no surface to draw into: {}", SDL_GetError());
-            SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
-        }
-        target = staging_;
+    if (bgra) return draw_changes_with_cpu(scene, surface, clear);
+    cpu_frame_.forget();
+    // Displays of other depths: draw in 32 bits and let SDL convert.
+    if (staging_ && (staging_->w != surface->w || staging_->h != surface->h)) {
+        SDL_FreeSurface(staging_);
+        staging_ = nullptr;
     }
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+    if (!staging_) {
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!staging_) return fail("window: no surface to draw into: {}", SDL_GetError());
+        SDL_SetSurfaceBlendMode(staging_, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_MUSTLOCK(staging_) && SDL_LockSurface(staging_) != 0)
         return fail("window: the surface cannot be locked: {}", SDL_GetError());
-    gpu::PixelBuffer pixels{static_cast<uint8_t*>(target->pixels), uint32_t(std::max(target->w, 0)),
-                            uint32_t(std::max(target->h, 0)), size_t(std::max(target->pitch, 0))};
+    gpu::PixelBuffer pixels{static_cast<uint8_t*>(staging_->pixels), uint32_t(std::max(staging_->w, 0)),
+                            uint32_t(std::max(staging_->h, 0)), size_t(std::max(staging_->pitch, 0))};
     auto r = platform_.software_renderer().draw(scene, pixels, clear);
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (SDL_MUSTLOCK(staging_)) SDL_UnlockSurface(staging_);
     if (!r) return r;
-    if (target != surface && SDL_BlitSurface(target, nullptr, surface, nullptr) != 0)
+    if (SDL_BlitSurface(staging_, nullptr, surface, nullptr) != 0)
         return fail("window: the frame cannot be converted for the display: {}", SDL_GetError());
     if (SDL_UpdateWindowSurface(window_) != 0) return fail("window: the frame cannot be shown: {}", SDL_GetError());
+    update_text_input_rect();
+    return {};
+}
+
+Result<void> SdlWindow::draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return fail("window: the surface cannot be locked: {}", SDL_GetError());
+    gpu::PixelBuffer pixels{static_cast<uint8_t*>(surface->pixels), uint32_t(std::max(surface->w, 0)),
+                            uint32_t(std::max(surface->h, 0)), size_t(std::max(surface->pitch, 0))};
+    auto drawn = platform_.software_renderer().draw_changes(scene, pixels, clear, cpu_frame_);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!drawn) return std::unexpected(drawn.error());
+    // Only the changed rows go to the X server: after a key, a row or two.
+    if (show_all_) {
+        if (SDL_UpdateWindowSurface(window_) != 0)
+            return fail("window: the frame cannot be shown: {}", SDL_GetError());
+        show_all_ = false;
+    } else if (!drawn->empty()) {
+        std::vector<SDL_Rect> rects;
+        for (const gpu::PixelRect& r : *drawn)
+            rects.push_back(SDL_Rect{int(r.x), int(r.y), int(r.width), int(r.height)});
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) != 0)
+            return fail("window: the frame cannot be shown: {}", SDL_GetError());
+    }
+    log::trace(kTarget, "window: {} bands of changes shown, {} rows", drawn->size(), [&] {
+        uint32_t rows = 0;
+        for (const gpu::PixelRect& r : *drawn) rows += r.height;
+        return rows;
+    }());
     update_text_input_rect();
     return {};
 }
@@ -415,7 +443,10 @@ void SdlWindow::update_text_input_rect() {
 
 void SdlWindow::handle_window_event(const SDL_Event& e) {
     switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED: frame_requested_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            show_all_ = true;
+            frame_requested_ = true;
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:

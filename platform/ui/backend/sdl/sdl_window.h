@@ -13,6 +13,7 @@
 
 #include "ui/base/color.h"
 #include "ui/base/platform_window.h"
+#include "ui/gpu/software_renderer.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -115,6 +116,8 @@ private:
     void follow_pointer_drag();
     void close_now();
     Result<void> draw_with_cpu(Scene& scene, Rgba clear);
+    // Into a 32-bit BGRA window surface, drawing and showing only what changed.
+    Result<void> draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear);
 
     SdlPlatform& platform_;
     SDL_Window* window_;
@@ -126,6 +129,10 @@ private:
     SDL_Surface* staging_ = nullptr;
     // The window surface's pixels last backed with memory ahead of drawing.
     void* prefaulted_ = nullptr;
+    // What the window surface holds, so a frame draws and shows only what changed.
+    gpu::FrameMemory cpu_frame_;
+    // The X server lost the window's pixels (it was exposed): the next frame shows all of it.
+    bool show_all_ = true;
     bool closed_ = false;
     bool frame_requested_ = true;
     std::shared_ptr<PlatformInputHandler> input_handler_;
