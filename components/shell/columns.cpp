@@ -69,6 +69,10 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
     constexpr std::array<float, 3> kControlHeight = {1.75f, 2.0f, 2.25f};
     ui::Length middle_min = th.size_step < 3 ? ui::rems(kControlHeight[th.size_step]) : ui::px(0);
 
+    // Where nothing shows through the window (no compositor runs), a
+    // translucent background goes over its own opaque colour, not over black.
+    if (ui::PlatformWindow* pw = window.platform_window()) pw->set_base_color(pal.background.to_rgba());
+
     ui::Div root = ui::div();
     root.flex_row()
         .w_full()

@@ -19,6 +19,7 @@
 #include "ui/base/error.h"
 #include "ui/base/geometry.h"
 #include "ui/base/input.h"
+#include "ui/base/color.h"
 
 namespace ui {
 
@@ -119,6 +120,11 @@ public:
     virtual void move_to(Point screen_position) = 0;
     // A background other than Blurred also withdraws the blur request below.
     virtual void set_background(WindowBackground background) = 0;
+    // The colour under the scene wherever nothing shows through the window:
+    // all of an opaque window, and a see-through one while no compositor runs
+    // (the screen would otherwise show its translucent colours over black).
+    // Its alpha is ignored. Black until set.
+    virtual void set_base_color(Rgba color) = 0;
     // Asks the compositor to blur what lies behind the window (on: all of it;
     // off: nothing). False when the desktop offers no such request: a
     // see-through background then stays unblurred.

@@ -54,12 +54,18 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
     scale_factor_ = p.scale_factor();
     active_ = p.is_active();
     p.on_request_frame([this] {
-        if (!dirty_) return;
-        draw();
-        log::trace(kLog, "window: frame {} painted, {} primitives", frame_count_, scene_.size());
+        // Asked while nothing changed (the window was exposed, a compositor came
+        // or went, the base colour changed), the window shows its last scene again.
+        const bool fresh = dirty_;
+        if (fresh) {
+            draw();
+            log::trace(kLog, "window: frame {} painted, {} primitives", frame_count_, scene_.size());
+        } else if (frame_count_ == 0) {
+            return;
+        }
         if (auto r = platform_window_->draw(scene_); !r) {
             log::error(kLog, "window: drawing failed: {}", r.error().alternate());
-        } else if (frame_count_ == 1) {
+        } else if (fresh && frame_count_ == 1) {
             // Start-up time is measured to this line (bench/app_throughput.sh).
             log::debug(kLog, "window: first frame drawn at {} by {}", viewport_.width, viewport_.height);
         } else {

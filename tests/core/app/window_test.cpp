@@ -132,5 +132,45 @@ TEST(WindowBlur, ABlurredBackgroundAsksTheCompositorWhereItCan) {
     }
 }
 
+// Without a compositor the window shows its theme's background as the theme
+// gives it, not the translucent colour darkened over black; with one it stays
+// translucent. The picture follows the compositor with nothing else changing.
+TEST(WindowBackground, WithoutACompositorTheThemesBackgroundIsDrawnOpaque) {
+    Desktop d(std::string(R"({"shell": "/bin/sh", "theme": "one-light", "background_opacity": 0.88})"));
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    auto window = d.main_window();
+    ASSERT_NE(window, nullptr);
+    auto* pw = d.headless(*window);
+    ASSERT_TRUE(d.run_until([&] { return !window->needs_draw(); }));
+    window->refresh();
+    pw->simulate_frame();
+    if (!pw->last_frame()) GTEST_SKIP() << "no offscreen rendering here";
+    // Low in the middle, under the empty lines of the terminal.
+    auto pixel = [&] {
+        const auto& image = *pw->last_frame();
+        return image.at(image.width / 2, image.height - 10);
+    };
+    struct Step {
+        const char* name;
+        bool compositor;
+        int alpha;
+        int grey;  // as the pixel holds it: premultiplied
+    };
+    const Step steps[] = {
+        {"a compositor runs: translucent", true, 224, 0xda},
+        {"no compositor: one-light's own #f9f9f9", false, 255, 0xf9},
+        {"the compositor is back", true, 224, 0xda},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        d.platform().simulate_compositor(step.compositor);
+        EXPECT_FALSE(window->needs_draw());
+        pw->simulate_frame();
+        const auto p = pixel();
+        EXPECT_NEAR(p.a, step.alpha, 2);
+        for (int channel : {int(p.r), int(p.g), int(p.b)}) EXPECT_NEAR(channel, step.grey, 2);
+    }
+}
+
 }  // namespace
 }  // namespace nuvoterminal::testing

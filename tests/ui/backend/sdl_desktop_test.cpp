@@ -194,6 +194,71 @@ TEST_P(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {
     x11.release_compositor_selection();
 }
 
+// Where nothing shows through a window (no compositor runs, or the window is
+// opaque) its base colour is under the scene: a translucent background shows as
+// its own colour instead of darkened over black, and the picture follows the
+// compositor as it comes and goes.
+TEST_P(SdlDesktop, WhereNothingShowsThroughTheSceneGoesOverTheBaseColour) {
+    X11Desktop& x11 = *platform_->x11_desktop();
+    if (!x11.argb_visual()) GTEST_SKIP() << "the X server offers no depth 32 GL visual";
+    if (x11.compositor_running()) GTEST_SKIP() << "a compositor runs on this display";
+    SdlWindow& clear = open(WindowBackground::Transparent);
+    SdlWindow& opaque = open(WindowBackground::Opaque);
+    // Each window draws when the platform asks it to, as the UI's windows do.
+    int frames = 0;
+    for (SdlWindow* w : {&clear, &opaque}) {
+        w->set_base_color(Rgba::hex(0xf9f9f920));  // its alpha counts for nothing
+        w->on_request_frame([w, &frames] {
+            Scene scene(w->content_size(), w->scale_factor());
+            scene.fill({{0, 0}, {80, 100}}, Rgba::hex(0xf9f9f9e0));  // a light theme's background at 0.88
+            EXPECT_TRUE(w->draw(scene));
+            ++frames;
+        });
+    }
+    auto until = [&](auto&& done) {
+        for (int i = 0; i < 400 && !done(); ++i) {
+            platform_->pump();
+            SDL_Delay(5);
+        }
+        return done();
+    };
+    auto near = [](uint32_t got, uint32_t want, uint32_t mask) {
+        for (int shift : {0, 8, 16, 24}) {
+            if (!((mask >> shift) & 0xff)) continue;
+            if (std::abs(int((got >> shift) & 0xff) - int((want >> shift) & 0xff)) > 2) return false;
+        }
+        return true;
+    };
+    struct Step {
+        const char* name;
+        bool compositor;
+        uint32_t covered, uncovered;  // ARGB of the see-through window
+    };
+    const Step steps[] = {
+        {"no compositor: the background's own colour", false, 0xfff9f9f9, 0xfff9f9f9},
+        {"a compositor came: translucent, premultiplied", true, 0xe0dadada, 0x00000000},
+        {"it went: its own colour again", false, 0xfff9f9f9, 0xfff9f9f9},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = frames;
+        if (step.compositor) {
+            x11.claim_compositor_selection();
+        } else {
+            x11.release_compositor_selection();
+        }
+        ASSERT_TRUE(until([&] { return platform_->compositor_running() == step.compositor; }))
+            << "the compositor selection is not followed";
+        ASSERT_TRUE(until([&] { return frames > before; })) << "no new picture is drawn";
+        auto pixel = [&](SdlWindow& w, int x) { return x11.window_pixel(w.x11_window(), x, 50).value_or(0xdeadbeef); };
+        EXPECT_PRED3(near, pixel(clear, 10), step.covered, 0xffffffffu);
+        EXPECT_PRED3(near, pixel(clear, 150), step.uncovered, 0xffffffffu);
+        // The opaque window shows the colour whatever runs (its depth has no alpha to read).
+        EXPECT_PRED3(near, pixel(opaque, 10), 0xf9f9f9u, 0x00ffffffu);
+        EXPECT_PRED3(near, pixel(opaque, 150), 0xf9f9f9u, 0x00ffffffu);
+    }
+}
+
 TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
     X11Desktop& x11 = *platform_->x11_desktop();
     x11.override_argb_visual(VisualId{0x7ffffff0});  // no such visual

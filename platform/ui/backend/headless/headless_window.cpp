@@ -25,6 +25,13 @@ WindowAppearance HeadlessWindow::appearance() const { return platform_.appearanc
 
 std::optional<Display> HeadlessWindow::display() const { return platform_.display_; }
 
+void HeadlessWindow::set_base_color(Rgba color) {
+    color.a = 1;
+    if (color == base_color_) return;
+    base_color_ = color;
+    frame_requested_ = true;
+}
+
 bool HeadlessWindow::can_blur_behind() const { return platform_.blur_offered_; }
 
 bool HeadlessWindow::set_blur_behind(bool on) {
@@ -73,7 +80,7 @@ Result<void> HeadlessWindow::draw(Scene& scene) {
     uint32_t h = uint32_t(std::lround(bounds_.size.height * scale_));
     platform_.context_->make_current();
     platform_.context_->bind_target(w, h);
-    auto r = renderer->draw(scene, w, h);
+    auto r = renderer->draw(scene, w, h, platform_.compositor_ ? Rgba::transparent() : base_color_);
     if (!r) return r;
     last_frame_ = platform_.context_->read_pixels();
     platform_.text_system_->finish_frame();
@@ -172,6 +179,12 @@ void HeadlessWindowPlatform::simulate_appearance(WindowAppearance appearance) {
     if (on_appearance_) on_appearance_();
     for (HeadlessWindow* w : windows_)
         if (w->on_appearance_) w->on_appearance_();
+}
+
+void HeadlessWindowPlatform::simulate_compositor(bool running) {
+    if (running == compositor_) return;
+    compositor_ = running;
+    for (HeadlessWindow* w : windows_) w->request_frame();
 }
 
 gpu::Renderer* HeadlessWindowPlatform::renderer() {

@@ -55,6 +55,7 @@ public:
         if (b != WindowBackground::Blurred) blur_behind_ = false;
         options_.background = b;
     }
+    void set_base_color(Rgba color) override;
     bool set_blur_behind(bool on) override;
     bool can_blur_behind() const override;
     void start_window_move() override { ++window_moves_; }
@@ -148,6 +149,7 @@ private:
     std::shared_ptr<PlatformInputHandler> input_handler_;
     int compositions_cleared_ = 0;
     bool blur_behind_ = false;
+    Rgba base_color_ = Rgba::black();
 
     std::function<void()> on_request_frame_;
     std::function<bool(const PlatformInput&)> on_input_;
@@ -186,6 +188,11 @@ public:
     const std::optional<AppIdentity>& app_identity() const { return identity_; }
     // Whether windows may ask the compositor for a blur (a desktop that offers one).
     void set_blur_behind_offered(bool offered) { blur_offered_ = offered; }
+    // Whether a compositor runs (it does at first). With one, a frame holds
+    // only what the scene paints, over nothing; without one, each window's base
+    // colour is under the scene, as a screen without a compositor shows it.
+    // Every window is asked for a frame when it changes.
+    void simulate_compositor(bool running);
     void set_display(Display display) { display_ = display; }
     void set_mouse_location(Point p) { mouse_location_ = p; }
     // Changes the desktop's appearance and tells the platform's and every window's observers.
@@ -216,6 +223,7 @@ private:
     std::optional<std::string> render_error_;
     std::optional<AppIdentity> identity_;
     bool blur_offered_ = false;
+    bool compositor_ = true;
 };
 
 }  // namespace ui::headless

@@ -169,6 +169,13 @@ void SdlWindow::set_background(WindowBackground background) {
     frame_requested_ = true;
 }
 
+void SdlWindow::set_base_color(Rgba color) {
+    color.a = 1;
+    if (color == base_color_) return;
+    base_color_ = color;
+    frame_requested_ = true;
+}
+
 bool SdlWindow::can_blur_behind() const {
     X11Desktop* x11 = platform_.x11_desktop();
     // Only a window with an alpha channel shows what lies behind it.
@@ -264,10 +271,11 @@ Result<void> SdlWindow::draw(Scene& scene) {
     if (closed_) return fail("window: drawing into a closed window");
     // Without an alpha visual the alpha is ignored. With one, what the scene
     // leaves uncovered stays see-through (premultiplied, as the compositor takes
-    // it) while a compositor runs; without one the X server would show the
-    // alpha-less colours anyway, and an opaque clear keeps every pixel's alpha at
-    // one, as an opaque window's.
-    const Rgba clear = see_through() ? Rgba::transparent() : Rgba{0, 0, 0, 1};
+    // it) while a compositor runs. Otherwise the screen shows each pixel's
+    // colour as it is, so the scene goes over the opaque base colour: a
+    // translucent background then shows as its own colour, not darkened over
+    // black, and every pixel's alpha stays one, as an opaque window's.
+    const Rgba clear = see_through() ? Rgba::transparent() : base_color_;
     if (software_) return draw_with_cpu(scene, clear);
     auto gl = platform_.ensure_renderer(alpha_visual_);
     if (!gl) return std::unexpected(gl.error());

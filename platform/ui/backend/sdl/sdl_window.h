@@ -56,6 +56,7 @@ public:
     void resize(Size size) override;
     void move_to(Point screen_position) override;
     void set_background(WindowBackground background) override;
+    void set_base_color(Rgba color) override;
     bool set_blur_behind(bool on) override;
     bool can_blur_behind() const override;
     void start_window_move() override;
@@ -124,6 +125,7 @@ private:
     WindowOptions options_;
     float pixel_scale_;
     std::optional<unsigned long> alpha_visual_;
+    Rgba base_color_ = Rgba::black();
     bool software_ = false;
     // Where the CPU draws when the window surface is not 32-bit BGRA.
     SDL_Surface* staging_ = nullptr;
