@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "ui/base/asset_source.h"
+#include "ui/base/color.h"
 #include "ui/base/cursor_style.h"
 #include "ui/base/error.h"
 #include "ui/base/geometry.h"
 #include "ui/base/input.h"
-#include "ui/base/color.h"
 
 namespace ui {
 
