@@ -360,13 +360,13 @@ struct Renderer::Impl {
     }
 
     void push_sprite(float x, float y, float w, float h, const AtlasTile& t, const Rgba& color, Corners radii,
-                     const ContentMask& mask, float rotation = 0, float scale = 1) {
+                     const ContentMask& mask, const Transform& linear = {}) {
         push4(*cur, x, y, w, h);
         push4(*cur, float(t.x), float(t.y), float(t.x + t.width), float(t.y + t.height));
         push_color(*cur, color);
         push4(*cur, radii.top_left * s, radii.top_right * s, radii.bottom_right * s, radii.bottom_left * s);
         push_mask(mask);
-        push4(*cur, std::cos(rotation), std::sin(rotation), scale, 0);
+        push4(*cur, linear.a, linear.b, linear.c, linear.d);
     }
 
     void draw(const GlyphSprite& g) {
@@ -396,7 +396,8 @@ struct Renderer::Impl {
         auto it = svgs.find(key);
         if (it == svgs.end()) {
             std::optional<AtlasTile> tile;
-            auto mask = load_svg(sv.path, key.width, key.height);
+            auto mask = sv.document ? rasterize_svg(std::as_bytes(std::span(*sv.document)), key.width, key.height)
+                                    : load_svg(sv.path, key.width, key.height);
             if (!mask) {
                 if (reported.insert(sv.path).second)
                     log::error(kTarget, "gpu: icon {} failed to draw: {}", sv.path, mask.error().alternate());
@@ -407,12 +408,19 @@ struct Renderer::Impl {
             it = svgs.emplace(std::move(key), tile).first;
         }
         if (!it->second) return;
-        // Turned and scaled about its centre, it stays within a circle around it.
-        float radius = std::hypot(e.w, e.h) * 0.5f * std::max(sv.scale, 0.0f) + 1;
-        float cx = e.x + e.w / 2, cy = e.y + e.h / 2;
-        begin(Kind::Monochrome, {cx - radius, cy - radius, cx + radius, cy + radius}, sv.mask,
+        // The quad is drawn about its centre through the linear part; the
+        // transform's move and the centre's own displacement place that centre.
+        Point centre{e.x + e.w / 2, e.y + e.h / 2};
+        Transform device = sv.transform;
+        device.tx *= s, device.ty *= s;
+        device = device.rotate(sv.rotation, centre).scale(std::max(sv.scale, 0.0f), std::max(sv.scale, 0.0f), centre);
+        if (!device.is_finite()) return;
+        Bounds reach = device.map_bounds({{e.x, e.y}, {e.w, e.h}});
+        Point moved = device.apply(centre);
+        begin(Kind::Monochrome, {reach.left() - 1, reach.top() - 1, reach.right() + 1, reach.bottom() + 1}, sv.mask,
               alpha_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
-        push_sprite(e.x, e.y, e.w, e.h, *it->second, sv.color, {}, sv.mask, sv.rotation, sv.scale);
+        push_sprite(moved.x - e.w / 2, moved.y - e.h / 2, e.w, e.h, *it->second, sv.color, {}, sv.mask,
+                    Transform{device.a, device.b, device.c, device.d, 0, 0});
     }
 
     Result<AlphaMask> load_svg(const std::string& path, uint32_t w, uint32_t h) {

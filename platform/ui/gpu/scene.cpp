@@ -129,6 +129,19 @@ void Scene::paint_svg(Bounds bounds, std::string path, Rgba color, float rotatio
     push(SvgSprite{bounds, std::move(path), color, rotation, scale, content_mask()});
 }
 
+void Scene::paint_svg_document(Bounds bounds, std::string id, std::shared_ptr<const std::string> document, Rgba color,
+                               const Transform& transform) {
+    color = color.multiply_alpha(opacity());
+    if (!document || color.is_transparent() || bounds.empty() || !transform.is_finite()) return;
+    // A transform that flattens the picture leaves nothing to draw.
+    if (!(std::fabs(transform.determinant()) > 1e-12f)) return;
+    if (!visible(transform.map_bounds(bounds))) return;
+    SvgSprite sprite{bounds, std::move(id), color, 0, 1, content_mask()};
+    sprite.document = std::move(document);
+    sprite.transform = transform;
+    push(std::move(sprite));
+}
+
 void Scene::paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii, float opacity,
                         bool grayscale) {
     opacity *= this->opacity();

@@ -21,6 +21,7 @@
 #include "ui/base/error.h"
 #include "ui/base/geometry.h"
 #include "ui/gpu/path.h"
+#include "ui/gpu/transform.h"
 #include "ui/text/font.h"
 
 namespace ui {
@@ -92,11 +93,17 @@ struct GlyphSprite {
 // and transformed about the bounds' centre.
 struct SvgSprite {
     Bounds bounds;
-    std::string path;  // asset path, e.g. "icons/search.svg"
+    std::string path;  // asset path, e.g. "icons/search.svg"; or the id of `document`
     Rgba color;
     float rotation = 0;  // radians, clockwise on screen
     float scale = 1;
     ContentMask mask;
+    // The SVG text itself, for drawings made by the program rather than served
+    // as assets; `path` then names it for the renderers' caches.
+    std::shared_ptr<const std::string> document;
+    // Moves the fitted, turned and scaled picture anywhere in the plane
+    // (logical pixels); the picture is rasterised at the bounds' size.
+    Transform transform;
     friend bool operator==(const SvgSprite&, const SvgSprite&) = default;
 };
 
@@ -177,6 +184,10 @@ public:
     void paint_strikethrough(Point origin, float width, float thickness, Rgba color);
     void paint_glyph(Point origin, FontId font, GlyphId glyph, float font_size, Rgba color, bool color_glyph);
     void paint_svg(Bounds bounds, std::string path, Rgba color, float rotation = 0, float scale = 1);
+    // An SVG document fitted into `bounds` and then moved by `transform`; `id`
+    // names the document in the renderers' caches, so one id is one document.
+    void paint_svg_document(Bounds bounds, std::string id, std::shared_ptr<const std::string> document, Rgba color,
+                            const Transform& transform);
     void paint_image(Bounds bounds, std::shared_ptr<const Image> image, Corners corner_radii = {}, float opacity = 1,
                      bool grayscale = false);
     void paint_path(std::shared_ptr<const Path> path, Rgba color);

@@ -218,7 +218,7 @@ layout(location = 1) in vec4 a_uv;         // u0, v0, u1, v1 in texels
 layout(location = 2) in vec4 a_color;      // tint (monochrome), or opacity, grayscale (polychrome)
 layout(location = 3) in vec4 a_radii;
 layout(location = 4) in vec4 a_mask;
-layout(location = 5) in vec4 a_transform;  // cos, sin of the rotation, scale
+layout(location = 5) in vec4 a_transform;  // the linear map about the centre: a, b, c, d
 uniform vec2 u_atlas_size;
 flat out vec4 v_bounds;
 out vec2 v_uv;
@@ -228,9 +228,9 @@ flat out vec4 v_mask;
 void main() {
     vec2 corner = unit_corner();
     vec2 half_size = a_bounds.zw * 0.5;
-    vec2 local = (corner - 0.5) * a_bounds.zw * a_transform.z;
-    vec2 turned = vec2(local.x * a_transform.x - local.y * a_transform.y,
-                       local.x * a_transform.y + local.y * a_transform.x);
+    vec2 local = (corner - 0.5) * a_bounds.zw;
+    vec2 turned = vec2(a_transform.x * local.x + a_transform.z * local.y,
+                       a_transform.y * local.x + a_transform.w * local.y);
     gl_Position = to_clip(a_bounds.xy + half_size + turned);
     v_uv = mix(a_uv.xy, a_uv.zw, corner) / u_atlas_size;
     v_bounds = a_bounds;

@@ -411,7 +411,8 @@ struct SoftwareRenderer::Impl {
         auto it = svgs.find(key);
         if (it == svgs.end()) {
             std::optional<AlphaMask> kept;
-            auto mask = load_svg(sv.path, key.width, key.height);
+            auto mask = sv.document ? rasterize_svg(std::as_bytes(std::span(*sv.document)), key.width, key.height)
+                                    : load_svg(sv.path, key.width, key.height);
             if (!mask) {
                 if (reported.insert(sv.path).second)
                     log::error(kTarget, "gpu: icon {} failed to draw: {}", sv.path, mask.error().alternate());
@@ -423,29 +424,38 @@ struct SoftwareRenderer::Impl {
         if (!it->second) return;
         const AlphaMask& m = *it->second;
         uint32_t color = premultiplied(sv.color);
-        if (sv.rotation == 0 && sv.scale == 1) {
+        if (sv.rotation == 0 && sv.scale == 1 && sv.transform.is_identity()) {
             blit_mask(whole(e.x), whole(e.y), m.width, m.height, m.pixels.data(), color, clip(sv.mask));
             return;
         }
-        // Turned and scaled about its centre: each pixel maps back into the
-        // mask, sampled linearly; past the mask's edge there is nothing.
-        float radius = std::hypot(e.w, e.h) * 0.5f * sv.scale + 1;
+        // Turned, scaled and moved: the mask's rectangle goes through the
+        // transform in device pixels, and each pixel it covers maps back into
+        // the mask, sampled linearly; past the mask's edge there is nothing.
         float cx = e.x + e.w / 2, cy = e.y + e.h / 2;
-        IRect c = intersect(centres(cx - radius, cy - radius, cx + radius, cy + radius), clip(sv.mask));
+        Transform device = sv.transform;
+        device.tx *= s, device.ty *= s;
+        device = device.rotate(sv.rotation, {cx, cy}).scale(sv.scale, sv.scale, {cx, cy});
+        float det = device.determinant();
+        if (!(std::fabs(det) > 1e-12f) || !device.is_finite()) return;
+        Bounds reach = device.map_bounds({{e.x, e.y}, {e.w, e.h}});
+        IRect c =
+            intersect(centres(reach.left() - 1, reach.top() - 1, reach.right() + 1, reach.bottom() + 1), clip(sv.mask));
         if (c.empty() || color == 0) return;
         stats->instances += 1;
-        float cs = std::cos(sv.rotation), sn = std::sin(sv.rotation), inv = 1 / sv.scale;
+        // The inverse, from a device pixel to the mask's texels.
+        float ia = device.d / det, ib = -device.b / det, ic = -device.c / det, id = device.a / det;
         float w = float(m.width), h = float(m.height);
+        float sx_texel = w / e.w, sy_texel = h / e.h;
         auto texel = [&](int64_t tx, int64_t ty) -> float {
             if (tx < 0 || ty < 0 || tx >= int64_t(m.width) || ty >= int64_t(m.height)) return 0;
             return m.pixels[size_t(ty) * m.width + size_t(tx)];
         };
         for (int64_t y = c.y0; y < c.y1; ++y) {
             uint32_t* d = row(y);
-            float dy = float(y) + 0.5f - cy;
+            float dy = float(y) + 0.5f - device.ty;
             for (int64_t x = c.x0; x < c.x1; ++x) {
-                float dx = float(x) + 0.5f - cx;
-                float lx = (dx * cs + dy * sn) * inv + w * 0.5f, ly = (-dx * sn + dy * cs) * inv + h * 0.5f;
+                float dx = float(x) + 0.5f - device.tx;
+                float lx = ((ia * dx + ic * dy) - e.x) * sx_texel, ly = ((ib * dx + id * dy) - e.y) * sy_texel;
                 if (!(lx >= 0 && lx < w && ly >= 0 && ly < h)) continue;
                 float sx = lx - 0.5f, sy = ly - 0.5f;
                 float fx0 = std::floor(sx), fy0 = std::floor(sy);

@@ -214,6 +214,30 @@ TEST_P(QuadTest, SvgMasksAreTintedRotatedAndScaled) {
     EXPECT_EQ(img.at(48, 4), kClear);
 }
 
+TEST_P(QuadTest, SvgDocumentsGoThroughAnAffineTransform) {
+    // A square in the left half of its 16 by 8 view box.
+    auto doc = std::make_shared<const std::string>(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 8" width="16" height="8">)"
+        R"(<rect x="0" y="0" width="8" height="8"/></svg>)");
+    Scene scene({64, 32}, 2);
+    // Placed at (4, 4) as 16 by 8, squeezed to half its height about (4, 4),
+    // then moved 10 right: the square covers x 14..22, y 4..8.
+    Transform t = Transform{}.translate({10, 0}).scale(1, 0.5f, {4, 4});
+    scene.paint_svg_document({{4, 4}, {16, 8}}, "doc/square", doc, kRed, t);
+    // Turned a quarter clockwise about the origin, then moved (40, 20): x 32..40, y 20..28,
+    // with the view box's empty half turned below it.
+    Transform turned = Transform{}.translate({40, 20}).rotate(float(M_PI / 2));
+    scene.paint_svg_document({{0, 0}, {16, 8}}, "doc/square", doc, kBlue, turned);
+    auto img = render(scene);  // at scale 2: device pixel = 2 × logical
+    EXPECT_EQ(img.at(36, 12), kRedPx);
+    EXPECT_EQ(img.at(26, 12), kClear);
+    EXPECT_EQ(img.at(46, 12), kClear);
+    EXPECT_EQ(img.at(36, 18), kClear);  // squeezed: nothing below y 8
+    EXPECT_EQ(img.at(72, 48), kBluePx);
+    EXPECT_EQ(img.at(72, 60), kClear);
+    EXPECT_EQ(img.at(60, 48), kClear);
+}
+
 TEST_P(QuadTest, PathsFillAndStroke) {
     auto triangle = PathBuilder().polygon({{0, 0}, {40, 0}, {0, 40}}).fill();
     ASSERT_TRUE(triangle);
