@@ -1,15 +1,303 @@
 #include "src/pet/pet.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "src/app.h"
 #include "src/settings/store.h"
+#include "src/workspace.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
+#include "ui/element/canvas.h"
+#include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::pet {
 
-void follow(const std::weak_ptr<ui::Window>& window, ui::App& cx) {
-    if (window.expired()) return;
-    const bool shown = settings::store::SettingsStore::get(cx).settings().nuvo;
-    ui::log::debug(kTarget, "pet: the companion {} the main window", shown ? "would follow" : "stays away from");
+namespace {
+
+double seconds(Pet::Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+float dragged_left(float left_at_press, float x_at_press, float x, float width) {
+    float most = std::floor(std::max(width - kSize.width, 0.0f));
+    float left = std::round(left_at_press + x - x_at_press);
+    return std::clamp(left, 0.0f, most);
+}
+
+look::Mood mood_of(ui::Window& main, const ui::App& cx) {
+    auto root = main.root_view();
+    if (!root) return look::Mood::Calm;
+    auto ws = ui::Entity<workspace::Workspace>::from_any(*root);
+    if (!ws) return look::Mood::Calm;
+    std::vector<std::optional<sessions::SessionLook>> looks;
+    for (const auto& session : ws->read(cx).sessions()) looks.push_back(session.view.read(cx).look());
+    return look::mood(looks);
+}
+
+Pet::Pet(Init init)
+    : eased_at_(init.now),
+      mood_since_(init.now),
+      opened_at_(init.now),
+      rig_(std::make_shared<const rig::Rig>()),
+      main_(std::move(init.main)),
+      left_(init.left),
+      mood_(init.mood) {}
+
+void Pet::keep(std::unique_ptr<Keeper> keeper, ui::Context<Pet>& cx) {
+    keeper_ = std::move(keeper);
+    if (keeper_->follows_by_itself()) return;
+    follow_task_ = cx.spawn([](ui::WeakEntity<Pet> self, ui::AsyncApp acx) -> ui::Task<void> {
+        for (;;) {
+            co_await acx.timer(std::chrono::milliseconds(500));
+            if (!self.update(acx, [](Pet& pet, ui::Context<Pet>&) { pet.place(); })) co_return;
+        }
+    });
+}
+
+void Pet::place() {
+    if (!keeper_) return;
+    auto edge = keeper_->place(left_);
+    if (!edge) {
+        ui::log::error(kTarget, "{}", edge.error().alternate());
+        return;
+    }
+    if (*edge != edge_) {
+        ui::log::info(kTarget, "pet: Nuvo moves to the pane's {} edge", name(*edge));
+        edge_ = *edge;
+    }
+}
+
+void Pet::show(look::Mood mood, ui::Context<Pet>& cx) {
+    if (mood == mood_) return;
+    ui::log::debug(kTarget, "pet: Nuvo feels {}, was {}", look::name(mood), look::name(mood_));
+    const auto now = cx.clock().now();
+    mood_ = mood;
+    mood_since_ = now;
+    ease(now);
+    cx.notify();
+}
+
+void Pet::ease(Clock::time_point now) {
+    from_ = shown_;
+    eased_at_ = now;
+}
+
+std::optional<float> Pet::pointer_x(ui::Point in_window) const {
+    // On the screen when it can be had: her window moves under the pointer during a drag.
+    if (keeper_)
+        if (auto x = keeper_->pointer_x()) return x;
+    return in_window.x;
+}
+
+void Pet::press(ui::Point in_window, ui::Context<Pet>& cx) {
+    ui::log::debug(kTarget, "pet: Nuvo is pressed");
+    const auto now = cx.clock().now();
+    pressed_at_ = now;
+    ease(now);
+    if (auto x = pointer_x(in_window)) drag_ = std::pair{*x, left_};
+    cx.notify();
+}
+
+void Pet::drag(ui::Point in_window, ui::Context<Pet>&) {
+    if (!drag_ || !keeper_) return;
+    auto width = keeper_->width();
+    if (!width) {
+        ui::log::debug(kTarget, "pet: the main window does not read: {}", width.error().alternate());
+        return;
+    }
+    auto x = pointer_x(in_window);
+    if (!x) return;
+    left_ = dragged_left(drag_->second, drag_->first, *x, *width);
+    place();
+}
+
+void Pet::drop(ui::Context<Pet>& cx) {
+    if (!drag_) return;
+    drag_.reset();
+    const float stored = settings::store::SettingsStore::get(cx).settings().nuvo_left;
+    if (left_ == stored) return;
+    const float left = left_;
+    auto saved = settings::store::SettingsStore::update(cx, [left](settings::Settings& s) { s.nuvo_left = left; });
+    if (!saved) {
+        ui::log::error(kTarget, "pet: where Nuvo stands is not kept: {}", saved.error().alternate());
+        return;
+    }
+    ui::log::info(kTarget, "pet: Nuvo stands {} points in from the pane's left edge", left);
+}
+
+void Pet::schedule_frame(ui::Window& window, ui::Context<Pet>& cx) {
+    // Frames come only while she is on screen; showing her again draws one,
+    // and that one starts the cadence anew.
+    const auto* pw = window.platform_window();
+    if (pw && !pw->is_visible()) {
+        next_frame_.reset();
+        return;
+    }
+    next_frame_ = cx.spawn([](ui::WeakEntity<Pet> self, ui::AsyncApp acx) -> ui::Task<void> {
+        co_await acx.timer(std::chrono::duration_cast<ui::Clock::duration>(kFrameInterval));
+        (void)self.update(acx, [](Pet&, ui::Context<Pet>& c) { c.notify(); });
+    });
+}
+
+ui::AnyElement Pet::render(ui::Window& window, ui::Context<Pet>& cx) {
+    const auto now = cx.clock().now();
+    look::Pose pose = look::pose(mood_, pressed_at_.has_value(), seconds(now - mood_since_), seconds(now - opened_at_),
+                                 pressed_at_ ? seconds(now - *pressed_at_) : 0);
+    if (pose.act != act_) {
+        ui::log::debug(kTarget, "pet: Nuvo goes from {} to {}", look::name(act_), look::name(pose.act));
+        act_ = pose.act;
+        ease(now);
+    }
+    if (from_) {
+        const double w = seconds(now - eased_at_);
+        if (w < look::kFadeSeconds)
+            pose = look::blend(*from_, pose, w);
+        else
+            from_.reset();
+    }
+    shown_ = pose;
+    schedule_frame(window, cx);
+
+    auto self = cx.weak_entity();
+    auto canvas = ui::canvas(
+        [](ui::Bounds, ui::Window&, ui::App&) -> std::any { return {}; },
+        [rig = rig_, pose = std::move(pose), self](ui::Bounds bounds, std::any&, ui::Window& w, ui::App&) {
+            rig::SceneSurface surface(w.scene());
+            rig->paint(pose, surface, {bounds.origin.x, bounds.origin.y + kTopRoom});
+            w.on_mouse_event([self](const ui::PlatformInput& in, ui::DispatchPhase phase, ui::Window&, ui::App& app) {
+                if (phase != ui::DispatchPhase::Bubble) return;
+                if (const auto* move = std::get_if<ui::MouseMoveEvent>(&in)) {
+                    if (move->pressed_button != ui::MouseButton::Left) return;
+                    (void)self.update(app, [&](Pet& p, ui::Context<Pet>& c) { p.drag(move->position, c); });
+                } else if (const auto* up = std::get_if<ui::MouseUpEvent>(&in)) {
+                    if (up->button != ui::MouseButton::Left) return;
+                    (void)self.update(app, [](Pet& p, ui::Context<Pet>& c) { p.drop(c); });
+                }
+            });
+        });
+    canvas.size_full();
+    return ui::AnyElement(
+        ui::div()
+            .id("nuvo")
+            .size_full()
+            .child(ui::AnyElement(std::move(canvas)))
+            .on_mouse_down(ui::MouseButton::Left, [self](const ui::MouseDownEvent& e, ui::Window&, ui::App& app) {
+                (void)self.update(app, [&](Pet& p, ui::Context<Pet>& c) { p.press(e.position, c); });
+            }));
+}
+
+// ---- opening and following ----------------------------------------------
+
+namespace {
+
+// The follower's cell: her open window, if any.
+struct Follower {
+    std::shared_ptr<std::optional<ui::WindowId>> cell;
+    std::shared_ptr<ui::Subscription> settings;
+};
+
+}  // namespace
+
+std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui::App& cx) {
+    auto fail = [](const ui::Error& e) {
+        ui::log::error(kTarget, "pet: Nuvo does not show: {}", e.alternate());
+        return std::shared_ptr<ui::Window>();
+    };
+    const float left = settings::store::SettingsStore::get(cx).settings().nuvo_left;
+    ui::PlatformWindow* main_pw = main ? main->platform_window() : nullptr;
+    if (!main_pw) return fail(ui::Error("pet: the main window does not read"));
+    ui::WindowPlatform* platform = app::window_platform(cx);
+    if (!platform) return fail(ui::Error("pet: no platform opens windows"));
+
+    // On X11 the service maps her once she stands in her place; elsewhere she
+    // opens where she stands.
+    const bool x11 = main_pw->x11_window() != 0;
+    ui::Bounds area = main_pw->display() ? main_pw->display()->work_area : main_pw->bounds();
+    ui::desktop::CompanionSpot spot = ui::desktop::companion_spot(main_pw->bounds(), area, left, kSize);
+    ui::WindowOptions options{.title = "Nuvo",
+                              .size = kSize,
+                              .position = spot.origin,
+                              .decorations = false,
+                              .kind = ui::WindowKind::Utility,
+                              .focus = false,
+                              .show = !x11,
+                              .resizable = false,
+                              .background = ui::WindowBackground::Transparent};
+    const look::Mood mood = mood_of(*main, cx);
+    std::optional<ui::Entity<Pet>> pet;
+    auto opened = ui::open_window(cx, *platform, options, [&](ui::Window& window) {
+        pet = cx.new_entity<Pet>([&](ui::Context<Pet>& pcx) {
+            return Pet(Pet::Init{.main = main, .left = left, .mood = mood, .now = pcx.clock().now()});
+        });
+        window.set_root_view(*pet);
+    });
+    if (!opened) return fail(opened.error());
+    std::shared_ptr<ui::Window> her = *opened;
+
+    std::unique_ptr<Keeper> keeper;
+    if (x11) {
+        auto weak = pet->downgrade();
+        auto kept = x11_keeper(*main, *her, cx, [weak](ui::App& app) {
+            (void)weak.update(app, [](Pet& p, ui::Context<Pet>&) { p.place(); });
+        });
+        if (!kept) {
+            close(her->id(), "as her window cannot be kept there", cx);
+            return fail(kept.error());
+        }
+        keeper = std::move(*kept);
+    } else {
+        keeper = frame_keeper(main, her, platform);
+    }
+    const std::string how(keeper->how());
+    pet->update(cx, [&](Pet& p, ui::Context<Pet>& pcx) {
+        if (auto root = main->root_view())
+            if (auto ws = ui::Entity<workspace::Workspace>::from_any(*root)) {
+                std::weak_ptr<ui::Window> weak_main = main;
+                p.add_subscription(
+                    pcx.observe(*ws, [weak_main](Pet& me, ui::Entity<workspace::Workspace>, ui::Context<Pet>& c) {
+                        if (auto m = weak_main.lock()) me.show(mood_of(*m, c), c);
+                    }));
+            }
+        p.keep(std::move(keeper), pcx);
+        p.place();
+    });
+    const Edge edge = pet->read(cx).edge();
+    ui::log::info(kTarget, "pet: Nuvo peeks over the main window, {}, on the pane's {} edge, feeling {}", how,
+                  name(edge), look::name(mood));
+    return her;
+}
+
+void close(ui::WindowId window, std::string_view reason, ui::App& cx) {
+    ui::log::info(kTarget, "pet: Nuvo goes, {}", reason);
+    if (!cx.window(window)) {
+        ui::log::debug(kTarget, "pet: her window had gone");
+        return;
+    }
+    cx.remove_window(window);
+}
+
+void follow(const std::weak_ptr<ui::Window>& main, ui::App& cx) {
+    auto cell = std::make_shared<std::optional<ui::WindowId>>();
+    auto open_into = [cell, main](ui::App& app) {
+        auto m = main.lock();
+        if (!m) return;
+        if (auto her = open_pet(m, app)) *cell = her->id();
+    };
+    if (settings::store::SettingsStore::get(cx).settings().nuvo) open_into(cx);
+    auto watch = cx.observe_global<settings::store::SettingsStore>([cell, open_into](ui::App& app) {
+        const bool shown = settings::store::SettingsStore::get(app).settings().nuvo;
+        if (shown && !*cell) {
+            open_into(app);
+        } else if (!shown && *cell) {
+            ui::WindowId id = **cell;
+            cell->reset();
+            close(id, "as the settings say", app);
+        }
+    });
+    cx.set_global(Follower{cell, std::make_shared<ui::Subscription>(std::move(watch))});
 }
 
 }  // namespace nuvoterminal::pet

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
     // For a window that draws its own frame: its tiled sides, and the buttons offered.
     virtual Tiling tiling() const { return {}; }
     virtual WindowControlsOffered window_controls() const { return {}; }
+    // The window's X11 id; 0 where it is no X11 window.
+    virtual unsigned long x11_window() const { return 0; }
 
     // --- requests ---
     virtual void set_title(const std::string& title) = 0;
@@ -160,6 +163,14 @@ public:
     virtual Result<void> draw(Scene& scene) = 0;
     // Asks for a frame soon: on_request_frame will be called.
     virtual void request_frame() = 0;
+    // For a window with a see-through background whose transparency shows only
+    // where a compositor runs (a window cut to the shape of its drawing when
+    // none does): after each frame drawn while no compositor shows it, the
+    // frame's alpha, one byte a device pixel, rows top first; once, with an
+    // empty span, when a compositor has taken over. Such frames keep their
+    // alpha while the callback is set.
+    using FrameAlphaFn = std::function<void(std::span<const uint8_t> alpha, uint32_t width, uint32_t height)>;
+    virtual void on_uncomposited_frame(FrameAlphaFn callback) { (void)callback; }
 
     // --- observers (one each; a new one replaces the old) ---
     // Time to draw (the window was exposed, resized, or a frame was requested).

@@ -1,6 +1,7 @@
 #include "ui/backend/sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -275,21 +276,47 @@ Result<void> SdlWindow::draw(Scene& scene) {
     // colour as it is, so the scene goes over the opaque base colour: a
     // translucent background then shows as its own colour, not darkened over
     // black, and every pixel's alpha stays one, as an opaque window's.
-    const Rgba clear = see_through() ? Rgba::transparent() : base_color_;
-    if (software_) return draw_with_cpu(scene, clear);
+    // A window that is cut to its drawing where no compositor runs keeps its
+    // alpha for that cut.
+    const bool composited = see_through();
+    const bool keep_alpha = on_frame_alpha_ && options_.background != WindowBackground::Opaque && !composited;
+    const Rgba clear = composited || keep_alpha ? Rgba::transparent() : base_color_;
+    if (!keep_alpha && reported_alpha_) {
+        reported_alpha_ = false;
+        on_frame_alpha_({}, 0, 0);
+    }
+    if (software_) return draw_with_cpu(scene, clear, keep_alpha);
     auto gl = platform_.ensure_renderer(alpha_visual_);
     if (!gl) return std::unexpected(gl.error());
     SDL_GL_MakeCurrent(window_, (*gl)->context);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    auto r = (*gl)->renderer->draw(scene, uint32_t(std::max(w, 1)), uint32_t(std::max(h, 1)), clear);
+    w = std::max(w, 1), h = std::max(h, 1);
+    auto r = (*gl)->renderer->draw(scene, uint32_t(w), uint32_t(h), clear);
     if (!r) return r;
+    if (keep_alpha) {
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        report_alpha(rgba.data() + 3, uint32_t(w), uint32_t(h), size_t(w) * 4, true);
+    }
     SDL_GL_SwapWindow(window_);
     update_text_input_rect();
     return {};
 }
 
-Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
+void SdlWindow::report_alpha(const uint8_t* alpha, uint32_t width, uint32_t height, size_t stride, bool bottom_up) {
+    frame_alpha_.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = alpha + stride * (bottom_up ? height - 1 - y : y);
+        uint8_t* out = frame_alpha_.data() + size_t(y) * width;
+        for (uint32_t x = 0; x < width; ++x) out[x] = row[size_t(x) * 4];
+    }
+    reported_alpha_ = true;
+    on_frame_alpha_(frame_alpha_, width, height);
+}
+
+Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear, bool keep_alpha) {
     // SDL remakes the surface after a resize; it is an X11 shared-memory image.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return fail("window: no surface to draw into: {}", SDL_GetError());
@@ -302,7 +329,7 @@ Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
         populate(surface->pixels, size_t(std::max(surface->pitch, 0)) * size_t(std::max(surface->h, 0)));
         cpu_frame_.forget();
     }
-    if (bgra) return draw_changes_with_cpu(scene, surface, clear);
+    if (bgra) return draw_changes_with_cpu(scene, surface, clear, keep_alpha);
     cpu_frame_.forget();
     // Displays of other depths: draw in 32 bits and let SDL convert.
     if (staging_ && (staging_->w != surface->w || staging_->h != surface->h)) {
@@ -319,6 +346,8 @@ Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
     gpu::PixelBuffer pixels{static_cast<uint8_t*>(staging_->pixels), uint32_t(std::max(staging_->w, 0)),
                             uint32_t(std::max(staging_->h, 0)), size_t(std::max(staging_->pitch, 0))};
     auto r = platform_.software_renderer().draw(scene, pixels, clear);
+    // ARGB words: the alpha is each pixel's fourth byte.
+    if (r && keep_alpha) report_alpha(pixels.pixels + 3, pixels.width, pixels.height, pixels.stride, false);
     if (SDL_MUSTLOCK(staging_)) SDL_UnlockSurface(staging_);
     if (!r) return r;
     if (SDL_BlitSurface(staging_, nullptr, surface, nullptr) != 0)
@@ -328,12 +357,14 @@ Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear) {
     return {};
 }
 
-Result<void> SdlWindow::draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear) {
+Result<void> SdlWindow::draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear, bool keep_alpha) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return fail("window: the surface cannot be locked: {}", SDL_GetError());
     gpu::PixelBuffer pixels{static_cast<uint8_t*>(surface->pixels), uint32_t(std::max(surface->w, 0)),
                             uint32_t(std::max(surface->h, 0)), size_t(std::max(surface->pitch, 0))};
     auto drawn = platform_.software_renderer().draw_changes(scene, pixels, clear, cpu_frame_);
+    // The surface holds the whole frame, the unchanged parts too.
+    if (drawn && keep_alpha) report_alpha(pixels.pixels + 3, pixels.width, pixels.height, pixels.stride, false);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!drawn) return std::unexpected(drawn.error());
     // Only the changed rows go to the X server: after a key, a row or two.

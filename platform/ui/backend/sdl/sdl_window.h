@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/base/color.h"
 #include "ui/base/platform_window.h"
@@ -71,6 +72,7 @@ public:
 
     Result<void> draw(Scene& scene) override;
     void request_frame() override { frame_requested_ = true; }
+    void on_uncomposited_frame(FrameAlphaFn cb) override { on_frame_alpha_ = std::move(cb); }
 
     void on_request_frame(std::function<void()> cb) override { on_request_frame_ = std::move(cb); }
     void on_input(std::function<bool(const PlatformInput&)> cb) override { on_input_ = std::move(cb); }
@@ -97,7 +99,7 @@ public:
     // visual, a background that is not opaque, and a compositor running now.
     bool see_through() const;
     // The X11 window id; 0 on other video drivers.
-    unsigned long x11_window() const;
+    unsigned long x11_window() const override;
     // The caret rectangle last given to the input method, window pixels.
     struct TextInputRect {
         int x = 0, y = 0, w = 0, h = 0;
@@ -116,9 +118,11 @@ private:
     void update_text_input_rect();
     void follow_pointer_drag();
     void close_now();
-    Result<void> draw_with_cpu(Scene& scene, Rgba clear);
+    Result<void> draw_with_cpu(Scene& scene, Rgba clear, bool keep_alpha);
     // Into a 32-bit BGRA window surface, drawing and showing only what changed.
-    Result<void> draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear);
+    Result<void> draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear, bool keep_alpha);
+    // Hands the frame's alpha to on_frame_alpha_ (see on_uncomposited_frame).
+    void report_alpha(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride, bool bottom_up);
 
     SdlPlatform& platform_;
     SDL_Window* window_;
@@ -156,6 +160,9 @@ private:
     std::function<void()> on_appearance_;
     std::function<bool()> on_should_close_;
     std::function<void()> on_close_;
+    FrameAlphaFn on_frame_alpha_;
+    std::vector<uint8_t> frame_alpha_;
+    bool reported_alpha_ = false;  // the last frame's alpha went to on_frame_alpha_
 };
 
 }  // namespace ui::sdl
