@@ -81,6 +81,12 @@ public:
         return *x / scale();
     }
 
+    std::optional<bool> left_button_held() const override {
+        auto held = companion_->left_button_held();
+        if (!held) return std::nullopt;
+        return *held;
+    }
+
     bool follows_by_itself() const override { return true; }
     std::string_view how() const override { return "a window kept there"; }
 

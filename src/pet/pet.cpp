@@ -48,6 +48,11 @@ Pet::Pet(Init init)
 
 void Pet::keep(std::unique_ptr<Keeper> keeper, ui::Context<Pet>& cx) {
     keeper_ = std::move(keeper);
+    // The first place is where she opens, not a move.
+    if (auto edge = keeper_->place(left_))
+        edge_ = *edge;
+    else
+        ui::log::error(kTarget, "{}", edge.error().alternate());
     if (keeper_->follows_by_itself()) return;
     follow_task_ = cx.spawn([](ui::WeakEntity<Pet> self, ui::AsyncApp acx) -> ui::Task<void> {
         for (;;) {
@@ -142,7 +147,21 @@ void Pet::schedule_frame(ui::Window& window, ui::Context<Pet>& cx) {
     });
 }
 
+void Pet::follow_drag(ui::Context<Pet>& cx) {
+    if (!drag_ || !keeper_) return;
+    // Where the keeper can tell, the button is read off the pointer each frame:
+    // her window reshapes and moves under the pointer, and the toolkit may take
+    // that for the pointer leaving her and drop the moves that follow.
+    auto held = keeper_->left_button_held();
+    if (!held) return;
+    if (*held)
+        drag({}, cx);
+    else
+        drop(cx);
+}
+
 ui::AnyElement Pet::render(ui::Window& window, ui::Context<Pet>& cx) {
+    follow_drag(cx);
     const auto now = cx.clock().now();
     look::Pose pose = look::pose(mood_, pressed_at_.has_value(), seconds(now - mood_since_), seconds(now - opened_at_),
                                  pressed_at_ ? seconds(now - *pressed_at_) : 0);
@@ -262,7 +281,6 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
                     }));
             }
         p.keep(std::move(keeper), pcx);
-        p.place();
     });
     const Edge edge = pet->read(cx).edge();
     ui::log::info(kTarget, "pet: Nuvo peeks over the main window, {}, on the pane's {} edge, feeling {}", how,

@@ -75,6 +75,7 @@ public:
 
 private:
     std::optional<float> pointer_x(ui::Point in_window) const;
+    void follow_drag(ui::Context<Pet>& cx);
     void schedule_frame(ui::Window& window, ui::Context<Pet>& cx);
 
     std::unique_ptr<Keeper> keeper_;

@@ -331,6 +331,17 @@ Result<CompanionSpot> CompanionWindow::place(float left) {
     XMoveWindow(d, options_.window, int(std::lround(spot.origin.x)), int(std::lround(spot.origin.y)));
     if (main_shown && her.map_state == IsUnmapped) XMapWindow(d, options_.window);
     if (!main_shown && her.map_state != IsUnmapped) XUnmapWindow(d, options_.window);
+    if (main_shown) {
+        // A window manager keeps a transient above its main window; without
+        // one she is stacked right above it here (with one, the main window
+        // is no sibling of hers and the request fails harmlessly).
+        x.checked([&] {
+            XWindowChanges above{};
+            above.sibling = options_.main;
+            above.stack_mode = Above;
+            XConfigureWindow(d, options_.window, CWSibling | CWStackMode, &above);
+        });
+    }
     XFlush(d);
     return spot;
 }
@@ -343,6 +354,16 @@ Result<float> CompanionWindow::pointer_x() const {
     if (!XQueryPointer(d, x_->root, &root, &child, &rx, &ry, &wx, &wy, &mask))
         return fail("desktop: the pointer is on another screen");
     return float(rx);
+}
+
+Result<bool> CompanionWindow::left_button_held() const {
+    ::Display* d = x_->requests;
+    Window root = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, x_->root, &root, &child, &rx, &ry, &wx, &wy, &mask))
+        return fail("desktop: the pointer is on another screen");
+    return (mask & Button1Mask) != 0;
 }
 
 bool CompanionWindow::compositor_running() const { return XGetSelectionOwner(x_->requests, x_->cm_selection) != None; }
