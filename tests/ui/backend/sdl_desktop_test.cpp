@@ -14,9 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/unique_fd.h"
+#include "ui/backend/display_turn.h"
+#include "ui/base/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
@@ -80,26 +84,6 @@ TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
     std::filesystem::remove_all(dir);
 }
 
-// These tests change what the whole display shows every client (the
-// compositor selection, the root window's blur offer), so test processes
-// sharing a display take turns: an exclusive lock on a file named after it,
-// held until the test's windows and platform are gone.
-class DisplayTurn {
-public:
-    explicit DisplayTurn(std::string display) {
-        for (char& c : display)
-            if (c == '/' || c == ':') c = '_';
-        fd_.reset(::open(("/tmp/nuvo-desktop-test" + display + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
-        if (fd_)
-            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {}
-    }
-    DisplayTurn(const DisplayTurn&) = delete;
-    DisplayTurn& operator=(const DisplayTurn&) = delete;
-
-private:
-    common::UniqueFd fd_;
-};
-
 // Every window test runs with each way of drawing.
 class SdlDesktop : public testing::TestWithParam<Drawing> {
 protected:
@@ -118,7 +102,7 @@ protected:
         return static_cast<SdlWindow&>(*windows_.back());
     }
     int depth(SdlWindow& w) { return platform_->x11_desktop()->window_depth(w.x11_window()); }
-    std::optional<DisplayTurn> turn_;  // released last
+    std::optional<test::DisplayTurn> turn_;  // released last
     std::shared_ptr<SdlPlatform> platform_;
     std::vector<std::unique_ptr<PlatformWindow>> windows_;
 };
@@ -257,6 +241,45 @@ TEST_P(SdlDesktop, WhereNothingShowsThroughTheSceneGoesOverTheBaseColour) {
         EXPECT_PRED3(near, pixel(opaque, 10), 0xf9f9f9u, 0x00ffffffu);
         EXPECT_PRED3(near, pixel(opaque, 150), 0xf9f9f9u, 0x00ffffffu);
     }
+}
+
+TEST_P(SdlDesktop, AWindowCutToItsDrawingGetsEachFramesAlphaWhileNoCompositorRuns) {
+    X11Desktop& x11 = *platform_->x11_desktop();
+    if (x11.compositor_running()) GTEST_SKIP() << "a compositor runs on this display";
+    SdlWindow& w = open(WindowBackground::Transparent);
+    struct Seen {
+        size_t bytes = 0;
+        uint32_t width = 0, height = 0;
+        int covered = -1, uncovered = -1;
+    };
+    std::vector<Seen> seen;
+    w.on_uncomposited_frame([&](std::span<const uint8_t> alpha, uint32_t width, uint32_t height) {
+        Seen s{alpha.size(), width, height};
+        if (!alpha.empty()) s.covered = alpha[10 * width + 10], s.uncovered = alpha[50 * width + 150];
+        seen.push_back(s);
+    });
+    auto draw = [&] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, {80, 100}}, Rgba::hex(0xff0000ff));
+        ASSERT_TRUE(w.draw(scene));
+    };
+    draw();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].bytes, size_t(seen[0].width) * seen[0].height);
+    EXPECT_EQ(seen[0].covered, 255);
+    EXPECT_EQ(seen[0].uncovered, 0);  // kept transparent for the cut, not cleared opaque
+    // A compositor takes over: one empty report, then none while it runs.
+    x11.claim_compositor_selection();
+    for (int i = 0; i < 400 && !platform_->compositor_running(); ++i) {
+        platform_->pump();
+        SDL_Delay(5);
+    }
+    ASSERT_TRUE(platform_->compositor_running());
+    draw();
+    draw();
+    x11.release_compositor_selection();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].bytes, 0u);
 }
 
 TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
