@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The companion in the real program on a private X display, without and then
+# with a compositing manager: her window appears standing on the main window's
+# top edge, is no black box (cut to her shape, or see-through), follows a move
+# of the main window, and a drag through XTest moves her along the edge and
+# keeps where she was dropped in the settings file.
+#
+#   e2e_pet.sh PATH/TO/nuvoterminal
+#
+# Exit status 77 means skipped: no Xvfb or no xdotool. Every wait polls a
+# condition with a generous deadline.
+set -uo pipefail
+
+bin=${1:?usage: e2e_pet.sh PATH/TO/nuvoterminal}
+skip() { echo "skipped: $*"; exit 77; }
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do
+    [ -f "$log" ] || continue
+    echo "--- $log" >&2
+    tail -n 30 "$log" >&2
+  done
+  exit 1
+}
+
+command -v xdotool >/dev/null || skip "xdotool is not installed"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+command -v python3 >/dev/null || skip "python3 is not installed"
+[ -x "$bin" ] || fail "no program at $bin"
+
+work=$(mktemp -d /tmp/nuvo-e2e-pet-XXXXXX)
+xvfb_pid=""
+app_pid=""
+compositor_pid=""
+cleanup() {
+  for pid in "$app_pid" "$compositor_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
+
+# A white root window: a black box where she should be see-through shows.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The pixel at (x, y) of the screen as rrggbb.
+pixel() {
+  python3 - "$1" "$2" <<'EOF'
+import ctypes, ctypes.util, sys
+X = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XDefaultRootWindow.restype = ctypes.c_ulong
+X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+X.XGetImage.restype = ctypes.c_void_p
+X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+X.XGetPixel.restype = ctypes.c_ulong
+X.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+d = X.XOpenDisplay(None)
+image = X.XGetImage(d, X.XDefaultRootWindow(d), int(sys.argv[1]), int(sys.argv[2]), 1, 1, 0xffffffff, 2)
+print('%06x' % (X.XGetPixel(image, 0, 0) & 0xffffff))
+EOF
+}
+
+# "x y" of a window's top-left corner on the screen.
+origin() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'; }
+at() { [ "$(origin "$1")" = "$2 $3" ]; }
+settings_left() { grep -q "\"nuvo_left\": $1\(\.0\)\?," "$home/.config/NUVOTerminal/settings.json"; }
+
+run_once() {
+  local name=$1
+  home="$work/$name"
+  mkdir -p "$home/.config/NUVOTerminal"
+  printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false}\n' \
+    >"$home/.config/NUVOTerminal/settings.json"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    NUVO_LOG=nuvoterminal=info "$bin" >"$work/$name.log" 2>&1 &
+  app_pid=$!
+  local main her
+  main=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' | head -n1)
+  [ -n "$main" ] || fail "$name: no main window"
+  her=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^Nuvo$' | head -n1)
+  [ -n "$her" ] || fail "$name: she did not appear"
+
+  # On the top edge, 140 points in: her lower edge on the main window's top.
+  read -r mx my < <(origin "$main")
+  wait_for 20 at "$her" $((mx + 140)) $((my - 123)) || fail "$name: she stands at $(origin "$her"), not on $mx,$my"
+  # The top-left corner of her window is empty: it shows what lies behind her.
+  shows_behind() { local p; p=$(pixel "$1" "$2") && [ -n "$p" ] && [ "$p" != 000000 ]; }
+  wait_for 20 shows_behind $((mx + 141)) $((my - 122)) ||
+    fail "$name: her window is a black box: $(pixel $((mx + 141)) $((my - 122)))"
+
+  # She follows a move of the main window.
+  xdotool windowmove "$main" 200 400
+  wait_for 20 at "$her" 340 277 || fail "$name: she stayed at $(origin "$her") after the main window moved"
+
+  # A drag 60 points to the right moves her and is kept at the drop.
+  xdotool mousemove 396 340
+  sleep 0.3
+  xdotool mousedown 1
+  for x in 406 416 426 436 446 456; do
+    xdotool mousemove "$x" 342
+    sleep 0.1
+  done
+  wait_for 20 at "$her" 400 277 || fail "$name: the drag left her at $(origin "$her")"
+  xdotool mouseup 1
+  wait_for 20 settings_left 200 || fail "$name: the drop did not keep nuvo_left 200"
+  grep -q "pet: Nuvo stands 200 points in from the pane's left edge" "$work/$name.log" ||
+    fail "$name: the drop was not logged"
+
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+  echo "ok: $name: she stands on the main window, follows it, is no black box, and a drag is kept"
+}
+
+run_once plain
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >"$work/xcompmgr.log" 2>&1 &
+  compositor_pid=$!
+  run_once composited
+fi
