@@ -442,29 +442,57 @@ struct SoftwareRenderer::Impl {
             intersect(centres(reach.left() - 1, reach.top() - 1, reach.right() + 1, reach.bottom() + 1), clip(sv.mask));
         if (c.empty() || color == 0) return;
         stats->instances += 1;
-        // The inverse, from a device pixel to the mask's texels.
+        // The inverse, from a device pixel's centre to the mask's texels: along
+        // a row the texel position moves by a fixed step per pixel.
         float ia = device.d / det, ib = -device.b / det, ic = -device.c / det, id = device.a / det;
-        float w = float(m.width), h = float(m.height);
-        float sx_texel = w / e.w, sy_texel = h / e.h;
-        auto texel = [&](int64_t tx, int64_t ty) -> float {
-            if (tx < 0 || ty < 0 || tx >= int64_t(m.width) || ty >= int64_t(m.height)) return 0;
-            return m.pixels[size_t(ty) * m.width + size_t(tx)];
+        const float w = float(m.width), h = float(m.height);
+        const float sx_texel = w / e.w, sy_texel = h / e.h;
+        const float step_x = ia * sx_texel, step_y = ib * sy_texel;
+        const int64_t mw = int64_t(m.width), mh = int64_t(m.height);
+        const uint8_t* texels = m.pixels.data();
+        auto texel = [&](int64_t tx, int64_t ty) -> uint32_t {
+            if (tx < 0 || ty < 0 || tx >= mw || ty >= mh) return 0;
+            return texels[size_t(ty) * m.width + size_t(tx)];
+        };
+        // The pixels of a row whose sample lies in 0 <= v0 + step i < limit.
+        auto within = [](float v0, float step, float limit, int64_t& from, int64_t& to) {
+            if (step == 0) {
+                if (!(v0 >= 0 && v0 < limit)) to = from;
+                return;
+            }
+            float a = (0 - v0) / step, b = (limit - v0) / step;
+            if (a > b) std::swap(a, b);
+            from = std::max(from, int64_t(std::floor(std::max(a, -1e9f))));
+            to = std::min(to, int64_t(std::ceil(std::min(b, 1e9f))) + 1);
         };
         for (int64_t y = c.y0; y < c.y1; ++y) {
-            uint32_t* d = row(y);
             float dy = float(y) + 0.5f - device.ty;
-            for (int64_t x = c.x0; x < c.x1; ++x) {
-                float dx = float(x) + 0.5f - device.tx;
-                float lx = ((ia * dx + ic * dy) - e.x) * sx_texel, ly = ((ib * dx + id * dy) - e.y) * sy_texel;
+            float dx0 = float(c.x0) + 0.5f - device.tx;
+            float lx0 = ((ia * dx0 + ic * dy) - e.x) * sx_texel, ly0 = ((ib * dx0 + id * dy) - e.y) * sy_texel;
+            int64_t from = 0, to = c.x1 - c.x0;
+            within(lx0, step_x, w, from, to);
+            within(ly0, step_y, h, from, to);
+            if (from >= to) continue;
+            uint32_t* d = row(y) + c.x0;
+            for (int64_t i = from; i < to; ++i) {
+                float lx = lx0 + step_x * float(i), ly = ly0 + step_y * float(i);
                 if (!(lx >= 0 && lx < w && ly >= 0 && ly < h)) continue;
                 float sx = lx - 0.5f, sy = ly - 0.5f;
                 float fx0 = std::floor(sx), fy0 = std::floor(sy);
-                float fx = sx - fx0, fy = sy - fy0;
                 int64_t tx = int64_t(fx0), ty = int64_t(fy0);
-                float top = texel(tx, ty) + (texel(tx + 1, ty) - texel(tx, ty)) * fx;
-                float bot = texel(tx, ty + 1) + (texel(tx + 1, ty + 1) - texel(tx, ty + 1)) * fx;
-                uint32_t cov = uint32_t(top + (bot - top) * fy + 0.5f);
-                if (cov != 0) d[x] = over(mul8(color, std::min(cov, 255u)), d[x]);
+                uint32_t t00, t10, t01, t11;
+                if (tx >= 0 && ty >= 0 && tx + 1 < mw && ty + 1 < mh) {
+                    const uint8_t* p = texels + size_t(ty) * m.width + size_t(tx);
+                    t00 = p[0], t10 = p[1], t01 = p[m.width], t11 = p[m.width + 1];
+                } else {
+                    t00 = texel(tx, ty), t10 = texel(tx + 1, ty), t01 = texel(tx, ty + 1), t11 = texel(tx + 1, ty + 1);
+                }
+                if ((t00 | t10 | t01 | t11) == 0) continue;
+                // Bilinear in 8.8 fixed point.
+                uint32_t fx = uint32_t((sx - fx0) * 256.0f), fy = uint32_t((sy - fy0) * 256.0f);
+                uint32_t top = t00 * (256 - fx) + t10 * fx, bot = t01 * (256 - fx) + t11 * fx;
+                uint32_t cov = (top * (256 - fy) + bot * fy + 32768) >> 16;
+                if (cov != 0) d[i] = over(mul8(color, std::min(cov, 255u)), d[i]);
             }
         }
     }
