@@ -244,7 +244,7 @@ TEST(PetRig, EyesSqueezeAboutTheirPivots) {
     arcs.eyes = EyeStyle::Arcs;
     arcs.eye_scale = 1.5f;
     arcs.eye_l = 0.5f;
-    const ui::Transform& arc = paint(arcs, scale, origin).find("arc-l")->transform;
+    const ui::Transform arc = paint(arcs, scale, origin).find("arc-l")->transform;
     expect_point(arc.apply(device(242, 172)), {device(242, 172).x, device(222, 192).y - 20 * k * scale * 0.5f});
 }
 
