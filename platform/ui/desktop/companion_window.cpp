@@ -342,7 +342,9 @@ Result<CompanionSpot> CompanionWindow::place(float left) {
             XConfigureWindow(d, options_.window, CWSibling | CWStackMode, &above);
         });
     }
-    XFlush(d);
+    // Placing is rare (the main window moved): waiting for the server keeps
+    // what others read of her window in step with what was asked.
+    XSync(d, False);
     return spot;
 }
 

@@ -191,6 +191,7 @@ TEST_F(CompanionWindowTest, StandsOnTheMainWindowAndFollowsIt) {
     EXPECT_EQ(companion_->place(140)->edge, CompanionEdge::Bottom);
 
     // She goes while the main window is unmapped, and comes back with it.
+    ASSERT_TRUE(companion_->place(140));
     before = changes();
     XUnmapWindow(d_, main_);
     XSync(d_, False);
@@ -210,11 +211,12 @@ TEST_F(CompanionWindowTest, ChangesDoNotPileUpBeforeAPlace) {
     for (int i = 0; i < 20; ++i) XMoveWindow(d_, main_, 100 + i, 300);
     XSync(d_, False);
     ASSERT_TRUE(changes_reach(before + 1));
-    // However many moves came, one call waits for the next place.
+    // However many moves came, no second call comes before a place.
+    EXPECT_EQ(changes(), before + 1);
+    ASSERT_TRUE(companion_->place(0));
     XMoveWindow(d_, main_, 150, 300);
     XSync(d_, False);
-    ASSERT_TRUE(companion_->place(0));
-    EXPECT_EQ(changes(), before + 1);
+    EXPECT_TRUE(changes_reach(before + 2));
 }
 
 TEST_F(CompanionWindowTest, IsCutToTheFramesShapeAndWholeAgain) {
@@ -226,8 +228,6 @@ TEST_F(CompanionWindowTest, IsCutToTheFramesShapeAndWholeAgain) {
     for (int y = 20; y < 60; ++y)
         for (int x = 30; x < 80; ++x) alpha[size_t(y) * 112 + x] = 255;
     FrameAlpha frame{alpha, 112, 123};
-    companion_->shape(&frame);
-    XSync(d_, False);
     auto rects = [&] {
         int count = 0, ordering = 0;
         XRectangle* r = XShapeGetRectangles(d_, her_, ShapeBounding, &count, &ordering);
@@ -235,18 +235,21 @@ TEST_F(CompanionWindowTest, IsCutToTheFramesShapeAndWholeAgain) {
         if (r) XFree(r);
         return out;
     };
-    auto cut = rects();
-    ASSERT_EQ(cut.size(), 1u);
-    EXPECT_EQ(cut[0].x, 30);
-    EXPECT_EQ(cut[0].y, 20);
-    EXPECT_EQ(cut[0].width, 50);
-    EXPECT_EQ(cut[0].height, 40);
+    // The service's requests go on a connection of its own: the server takes
+    // them in its own time, so the test waits (a generous guard) to see them.
+    auto shows = [&](int x, int y, int width, int height) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto r = rects();
+            if (r.size() == 1 && r[0].x == x && r[0].y == y && r[0].width == width && r[0].height == height)
+                return true;
+        }
+        return false;
+    };
+    companion_->shape(&frame);
+    EXPECT_TRUE(shows(30, 20, 50, 40));
     companion_->shape(nullptr);
-    XSync(d_, False);
-    auto whole = rects();
-    ASSERT_EQ(whole.size(), 1u);
-    EXPECT_EQ(whole[0].width, 112);
-    EXPECT_EQ(whole[0].height, 123);
+    EXPECT_TRUE(shows(0, 0, 112, 123));
 }
 
 TEST_F(CompanionWindowTest, AMainWindowThatIsGoneFailsPlainly) {
