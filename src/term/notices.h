@@ -107,6 +107,7 @@ public:
 
     // The session's agent-status records. Whoever changes them restates.
     status::Records& records() { return records_; }
+    const status::Records& records() const { return records_; }
 
     // Gives a notice to the system unless the session is in view or posted
     // within the last 3 s. `notice` is the program's request, none for status

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/sessions/look.h"
 #include "src/term/caret.h"
 #include "src/term/find.h"
 #include "src/term/input.h"
@@ -60,6 +61,11 @@ public:
     void set_shown(bool shown);
     // A pressed system notification: whether it is this session's, and whether to show the session.
     notices::Pressed pressed(std::string_view id, ui::Context<TerminalView>& cx);
+
+    // The session's look for its row and the companion; none when nothing shows.
+    std::optional<sessions::SessionLook> look() const {
+        return sessions::look(notices_.records(), pump_.program().last_exit);
+    }
 
     const ui::FocusHandle& focus() const { return focus_; }
     uint32_t pid() const { return pty_.pid(); }
