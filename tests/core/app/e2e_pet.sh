@@ -3,7 +3,8 @@
 # with a compositing manager: her window appears standing on the main window's
 # top edge, is no black box (cut to her shape, or see-through), follows a move
 # of the main window, and a drag through XTest moves her along the edge and
-# keeps where she was dropped in the settings file.
+# keeps where she was dropped in the settings file with one save, at the drop.
+# With `nuvo` off in the settings file she does not appear at all.
 #
 #   e2e_pet.sh PATH/TO/nuvoterminal
 #
@@ -80,17 +81,30 @@ EOF
 # "x y" of a window's top-left corner on the screen.
 origin() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/ *Position: \([0-9-]*\),\([0-9-]*\).*/\1 \2/p'; }
 at() { [ "$(origin "$1")" = "$2 $3" ]; }
+saves() { grep -c "settings: saved" "$1"; }
 settings_left() { grep -q "\"nuvo_left\": $1\(\.0\)\?," "$home/.config/NUVOTerminal/settings.json"; }
 
-run_once() {
-  local name=$1
+# Starts the program for run `name` with `extra` settings.
+start() {
+  local name=$1 extra=$2
   home="$work/$name"
   mkdir -p "$home/.config/NUVOTerminal"
-  printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false}\n' \
+  printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false%s}\n' "$extra" \
     >"$home/.config/NUVOTerminal/settings.json"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     NUVO_LOG=nuvoterminal=info "$bin" >"$work/$name.log" 2>&1 &
   app_pid=$!
+}
+
+stop() {
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  app_pid=""
+}
+
+run_once() {
+  local name=$1
+  start "$name" ""
   local main her
   main=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' | head -n1)
   [ -n "$main" ] || fail "$name: no main window"
@@ -109,7 +123,10 @@ run_once() {
   xdotool windowmove "$main" 200 400
   wait_for 20 at "$her" 340 277 || fail "$name: she stayed at $(origin "$her") after the main window moved"
 
-  # A drag 60 points to the right moves her and is kept at the drop.
+  # A drag 60 points to the right moves her and is kept at the drop, with
+  # one save of the settings, and none while she is dragged.
+  local before
+  before=$(saves "$work/$name.log")
   xdotool mousemove 396 340
   sleep 0.3
   xdotool mousedown 1
@@ -118,17 +135,33 @@ run_once() {
     sleep 0.1
   done
   wait_for 20 at "$her" 400 277 || fail "$name: the drag left her at $(origin "$her")"
+  [ "$(saves "$work/$name.log")" -eq "$before" ] || fail "$name: the settings were saved during the drag"
   xdotool mouseup 1
   wait_for 20 settings_left 200 || fail "$name: the drop did not keep nuvo_left 200"
-  grep -q "pet: Nuvo stands 200 points in from the pane's left edge" "$work/$name.log" ||
-    fail "$name: the drop was not logged"
+  local kept="pet: Nuvo stands 200 points in from the pane's left edge"
+  wait_for 20 grep -q "$kept" "$work/$name.log" || fail "$name: the drop was not logged"
+  # The line comes after the save, so the count is final for this drop.
+  [ "$(saves "$work/$name.log")" -eq $((before + 1)) ] ||
+    fail "$name: the drop saved the settings $(($(saves "$work/$name.log") - before)) times"
+  [ "$(grep -c "$kept" "$work/$name.log")" -eq 1 ] || fail "$name: the drop was kept more than once"
 
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null
-  app_pid=""
-  echo "ok: $name: she stands on the main window, follows it, is no black box, and a drag is kept"
+  stop
+  echo "ok: $name: she stands on the main window, follows it, is no black box, and a drag is kept once"
 }
 
+# With `nuvo` off the companion is never opened: the follower runs before the
+# main window's open line, so by that line her window would exist.
+run_hidden() {
+  start hidden ', "nuvo": false'
+  wait_for 90 grep -q "app: main window open" "$work/hidden.log" || fail "hidden: the main window did not open"
+  [ -z "$(xdotool search --all --pid "$app_pid" --name '^Nuvo$' 2>/dev/null)" ] ||
+    fail "hidden: she appeared with nuvo off"
+  ! grep -q "pet: Nuvo peeks" "$work/hidden.log" || fail "hidden: she was opened with nuvo off"
+  stop
+  echo "ok: hidden: with nuvo off she does not appear"
+}
+
+run_hidden
 run_once plain
 if command -v xcompmgr >/dev/null; then
   xcompmgr >"$work/xcompmgr.log" 2>&1 &
