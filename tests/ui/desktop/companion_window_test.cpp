@@ -171,7 +171,10 @@ TEST_F(CompanionWindowTest, StandsOnTheMainWindowAndFollowsIt) {
     EXPECT_TRUE(w.mapped);
 
     // A move of the main window is heard (ConfigureNotify), and placing follows it.
+    // Each count is read before a place: a change heard late from opening can
+    // only add to it then, and the place lets the next change through.
     int before = changes();
+    ASSERT_TRUE(companion_->place(140));
     XMoveWindow(d_, main_, 200, 50);
     XSync(d_, False);
     ASSERT_TRUE(changes_reach(before + 1));
@@ -191,8 +194,8 @@ TEST_F(CompanionWindowTest, StandsOnTheMainWindowAndFollowsIt) {
     EXPECT_EQ(companion_->place(140)->edge, CompanionEdge::Bottom);
 
     // She goes while the main window is unmapped, and comes back with it.
-    ASSERT_TRUE(companion_->place(140));
     before = changes();
+    ASSERT_TRUE(companion_->place(140));
     XUnmapWindow(d_, main_);
     XSync(d_, False);
     ASSERT_TRUE(changes_reach(before + 1));
