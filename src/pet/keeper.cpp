@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "ui/app/app.h"
-#include "ui/app/window.h"
-#include "ui/backend/platform_window.h"
+#include "ui/element/window.h"
+#include "ui/base/platform_window.h"
 
 namespace nuvoterminal::pet {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 #include "ui/desktop/companion_window.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace ui {
 class App;

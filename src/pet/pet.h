@@ -15,8 +15,8 @@
 #include "src/pet/look.h"
 #include "src/pet/rig.h"
 #include "ui/app/app.h"
-#include "ui/app/subscription.h"
-#include "ui/app/task.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
 #include "ui/element/element.h"
 
 namespace ui {

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <numbers>
 
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvoterminal::pet::rig {
 

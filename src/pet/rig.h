@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "src/pet/look.h"
-#include "ui/app/error.h"
-#include "ui/gpu/color.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/error.h"
+#include "ui/base/color.h"
+#include "ui/base/geometry.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/transform.h"
 

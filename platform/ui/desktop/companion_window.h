@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/app/error.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/error.h"
+#include "ui/base/geometry.h"
 
 namespace ui::desktop {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace ui {
 

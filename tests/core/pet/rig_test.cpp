@@ -9,7 +9,7 @@
 
 #include "core/term/log_capture.h"
 #include "src/pet/rig.h"
-#include "ui/app/error.h"
+#include "ui/base/error.h"
 
 namespace nuvoterminal::pet::rig {
 namespace {
