@@ -408,7 +408,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     window.begin_dispatch_node();
     register_listeners(bounds, window, app);
     if (!a11y_.empty())
-        window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description, a11y_.selected, a11y_.toggled});
+        window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description, a11y_.selected, a11y_.toggled,
+                                  a11y_.expanded, a11y_.position, a11y_.range});
     if (s.cursor && hitbox_.id.valid()) window.set_cursor_style(*s.cursor, hitbox_.id);
 
     if (s.visible) {

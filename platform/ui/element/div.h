@@ -36,8 +36,14 @@ struct Accessibility {
     std::string description;
     std::optional<bool> selected;
     std::optional<Toggled> toggled;
+    std::optional<bool> expanded;
+    std::optional<std::pair<size_t, size_t>> position;
+    std::optional<AccessibleRange> range;
 
-    bool empty() const { return role.empty() && label.empty() && description.empty() && !selected && !toggled; }
+    bool empty() const {
+        return role.empty() && label.empty() && description.empty() && !selected && !toggled && !expanded &&
+               !position && !range;
+    }
 };
 
 // A drag's payload as its listeners receive it.
@@ -114,6 +120,19 @@ public:
     }
     Div& aria_toggled(Toggled toggled) {
         a11y_.toggled = toggled;
+        return *this;
+    }
+    Div& aria_expanded(bool expanded) {
+        a11y_.expanded = expanded;
+        return *this;
+    }
+    // The 1-based `position` among `set_size` siblings.
+    Div& aria_position(size_t position, size_t set_size) {
+        a11y_.position = {position, set_size};
+        return *this;
+    }
+    Div& aria_range(AccessibleRange range) {
+        a11y_.range = range;
         return *this;
     }
     const Accessibility& accessibility() const { return a11y_; }

@@ -305,6 +305,22 @@ TEST(Accessibility, ADivRecordsItsSelectedAndToggledStates) {
     EXPECT_EQ(a[2].selected, std::nullopt);
 }
 
+TEST(Accessibility, ADivRecordsWhetherItIsOpenItsPlaceAndItsRange) {
+    WindowFixture f;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div()
+            .child(div().role("treeitem").aria_expanded(false).aria_position(2, 7).size(px(10)))
+            .child(div().role("slider").aria_range({.value = 40, .min = 30, .max = 100, .step = 1}).size(px(10)));
+    });
+    const auto& a = f.window().accessibility();
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].expanded, false);
+    EXPECT_EQ(a[0].position, (std::pair<size_t, size_t>{2, 7}));
+    EXPECT_FALSE(a[0].range);
+    EXPECT_EQ(a[1].range, (AccessibleRange{40, 30, 100, 1, false}));
+    EXPECT_FALSE(a[1].expanded);
+}
+
 TEST(Dispatch, EnterOnAFocusedClickableElementClicksIt) {
     WindowFixture f;
     FocusHandle button;
