@@ -1,5 +1,6 @@
 #include "ui/element/uniform_list.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/element/input.h"
@@ -18,7 +19,15 @@ std::pair<size_t, size_t> UniformList::visible_range(size_t count, float item_he
 LayoutId UniformList::request_layout(Window& window, App&) {
     LayoutStyle ls = style_.layout;
     ls.overflow_y = Overflow::Scroll;
-    return window.request_layout(ls, {});
+    auto_height_ = ls.height.is_auto();
+    if (!auto_height_) return window.request_layout(ls, {});
+    const float item_h =
+        window.element_state<Measured>(*window.current_global_id(), [] { return Measured{}; }).item_height;
+    const float content_h = item_h * static_cast<float>(count_);
+    return window.request_measured_layout(ls, [content_h](KnownSize known, AvailableSize available) {
+        float w = known.width ? *known.width : available.width.is_definite() ? available.width.value : 0;
+        return Size{w, content_h};
+    });
 }
 
 void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
@@ -30,18 +39,28 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     auto& st = *handle_->state_;
     const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
 
-    // The item height, from the first item at the list's width.
+    // The item height, from the first item at the list's width. That item is
+    // kept for drawing when it is in view, so no item is made twice a frame.
     float item_h = 0;
+    AnyElement first;
     if (count_ > 0) {
-        std::vector<AnyElement> first = render_(0, 1, window, app);
-        if (!first.empty()) {
-            first[0].request_layout(window, app);
-            window.compute_layout(first[0].layout_id(), item_space, {});
-            item_h = window.layout_result(first[0].layout_id()).bounds.size.height;
+        std::vector<AnyElement> made = render_(0, 1, window, app);
+        if (!made.empty()) {
+            first = std::move(made[0]);
+            first.request_layout(window, app);
+            window.compute_layout(first.layout_id(), item_space, {});
+            item_h = window.layout_result(first.layout_id()).bounds.size.height;
         }
     }
     st.item_height = item_h;
     st.scroll.update(bounds, {0, item_h * static_cast<float>(count_) - bounds.size.height});
+    if (auto_height_) {
+        Measured& m = window.element_state<Measured>(*window.current_global_id(), [] { return Measured{}; });
+        if (m.item_height != item_h) {
+            m.item_height = item_h;
+            window.request_relayout();
+        }
+    }
 
     if (st.pending && item_h > 0) {
         auto [index, strategy] = *st.pending;
@@ -65,17 +84,31 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
         st.scroll.set_offset({0, -top});
     }
 
-    auto [begin, end] = visible_range(count_, item_h, bounds.size.height, st.scroll.offset().y);
-    items_ = begin < end ? render_(begin, end, window, app) : std::vector<AnyElement>{};
+    // Only the part of the list inside the content mask can be seen.
+    const Bounds mask = window.content_mask();
+    const float view_top = std::clamp(mask.top() - bounds.top(), 0.0f, bounds.size.height);
+    const float view_bottom = std::clamp(mask.bottom() - bounds.top(), view_top, bounds.size.height);
+    auto [begin, end] = visible_range(count_, item_h, view_bottom - view_top, st.scroll.offset().y - view_top);
+    items_.clear();
+    const bool first_shown = begin == 0 && end > 0 && first;
+    if (first_shown) items_.push_back(std::move(first));
+    const size_t rest = first_shown ? 1 : begin;
+    if (rest < end) {
+        for (AnyElement& e : render_(rest, end, window, app)) items_.push_back(std::move(e));
+    }
     window.with_content_mask(bounds, [&] {
         for (size_t i = 0; i < items_.size(); ++i) {
             Point origin{bounds.origin.x,
                          bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(begin + i)};
             // Items are roots of their own: drop the scroll offsets around the list.
             window.with_element_offset(Point{} - window.element_offset(), [&] {
-                items_[i].layout_as_root(
-                    {AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(item_h)}, origin, window,
-                    app);
+                const AvailableSize space{AvailableSpace::definite(bounds.size.width),
+                                          AvailableSpace::definite(item_h)};
+                if (i == 0 && first_shown) {
+                    items_[i].compute_as_root(space, origin, window, app);
+                } else {
+                    items_[i].layout_as_root(space, origin, window, app);
+                }
             });
         }
     });

@@ -3,6 +3,12 @@
 // The height is measured from the first item at the list's width. The scroll
 // handle can bring an item into view (aligned at the top, the bottom, or the
 // nearest edge) once the list knows its size.
+//
+// A list whose height is automatic is as tall as all its items (within its
+// min and max height): the item height measured in the last frame sizes it,
+// and a frame that measures another lays itself out again before it is shown.
+// Items outside the content mask in force (a scrolling or clipping ancestor)
+// count as out of view, so such a list stays cheap inside a scrolled parent.
 
 #include <functional>
 #include <memory>
@@ -69,6 +75,11 @@ private:
     RenderFn render_;
     Style style_;
     std::optional<UniformListScrollHandle> handle_;
+    // The item height the automatic height was laid out with (element state).
+    struct Measured {
+        float item_height = 0;
+    };
+    bool auto_height_ = false;
     std::vector<AnyElement> items_;
     Hitbox hitbox_;
 };

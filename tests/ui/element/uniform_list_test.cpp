@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ui/element/canvas.h"
 #include "ui/element/uniform_list.h"
 #include "window_fixture.h"
 
@@ -30,6 +33,19 @@ TEST(UniformList, VisibleRangeTable) {
     }
 }
 
+// The items a frame asked for, each once: [first, last + 1), or none when an
+// item was asked for twice or the asks left a gap.
+std::optional<std::pair<size_t, size_t>> made(const std::vector<std::pair<size_t, size_t>>& asked) {
+    std::vector<size_t> items;
+    for (auto [b, e] : asked)
+        for (size_t i = b; i < e; ++i) items.push_back(i);
+    std::sort(items.begin(), items.end());
+    for (size_t i = 1; i < items.size(); ++i)
+        if (items[i] != items[i - 1] + 1) return std::nullopt;
+    if (items.empty()) return std::pair<size_t, size_t>{0, 0};
+    return std::pair<size_t, size_t>{items.front(), items.back() + 1};
+}
+
 TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
     WindowFixture f;
     UniformListScrollHandle handle;
@@ -46,8 +62,8 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
                                           .size_full()
                                           .track_scroll(handle));
     });
-    ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{0, 5}));
+    // The first item is measured and, being in view, drawn: each made once.
+    EXPECT_EQ(made(asked), (std::pair<size_t, size_t>{0, 5}));
     EXPECT_EQ(handle.item_height(), 20);
 
     handle.scroll_to_item(50, ScrollStrategy::Top);
@@ -63,6 +79,43 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
 
     f.send(ScrollWheelEvent{{10, 10}, {0, 30}, true, {}});
     EXPECT_EQ(handle.base().offset().y, -150);
+}
+
+TEST(UniformList, AnAutomaticHeightFitsTheItemsAndDrawsOnlyThoseInsideTheClip) {
+    WindowFixture f;
+    std::vector<std::pair<size_t, size_t>> asked;
+    ScrollHandle outer;
+    auto rows = [&](size_t count) {
+        return uniform_list("rows", count, [&](size_t begin, size_t end, Window&, App&) {
+            asked.emplace_back(begin, end);
+            std::vector<AnyElement> out;
+            for (size_t i = begin; i < end; ++i) out.push_back(div().h(px(20)));
+            return out;
+        });
+    };
+    // Three items and a sibling below: the list takes their 60 px.
+    Bounds below;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().flex_col().child(rows(3)).child(
+            canvas([&](Bounds b, Window&, App&) -> std::any { return below = b, std::any(); },
+                   [](Bounds, std::any&, Window&, App&) {})
+                .h(px(5)));
+    });
+    EXPECT_EQ(below.top(), 60);
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{1, 3}));
+
+    // A thousand items inside a 100 px scrolling box: the list is 20,000 px tall,
+    // but only the rows inside the box are made, also after scrolling it.
+    asked.clear();
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().id("box").h(px(100)).overflow_y_scroll().track_scroll(outer).child(rows(1000));
+    });
+    EXPECT_EQ(outer.max_offset().height, 20000 - 100);
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{1, 5}));
+    outer.set_offset({0, -510});
+    f.window().refresh();
+    f.draw();
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{25, 31}));
 }
 
 }  // namespace
