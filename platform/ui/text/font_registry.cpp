@@ -219,6 +219,21 @@ std::vector<std::string> FontRegistry::family_names() {
     return {names.begin(), names.end()};
 }
 
+std::vector<std::string> FontRegistry::registered_family_names() const {
+    std::set<std::string> names;
+    for (const auto& f : faces_)
+        if (f.registered) names.insert(f.family);
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::string> FontRegistry::system_family_names() {
+    auto faces = list_system_faces();
+    if (!faces) return {};
+    std::set<std::string> names;
+    for (auto& f : *faces) names.insert(std::move(f.family));
+    return {names.begin(), names.end()};
+}
+
 std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates, FontWeight weight,
                                          FontStyle style) const {
     std::optional<FontId> best;

@@ -57,6 +57,11 @@ public:
 
     Result<void> add_blobs(std::span<const AssetBytes> blobs);
     std::vector<std::string> family_names();
+    // The families of the registered faces (no system listing needed).
+    std::vector<std::string> registered_family_names() const;
+    // Fontconfig's families, listed afresh; safe on any thread. Empty when
+    // fontconfig fails to start.
+    static std::vector<std::string> system_family_names();
 
     // The face of `family` closest to weight and style; none when the family is unknown.
     std::optional<FontId> match(const std::string& family, FontWeight weight, FontStyle style);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include <hb.h>
@@ -267,6 +268,14 @@ Result<void> TextSystem::add_fonts(std::span<const AssetBytes> fonts) {
 }
 
 std::vector<std::string> TextSystem::all_font_names() { return impl_->registry.family_names(); }
+
+std::function<std::vector<std::string>()> TextSystem::font_name_lister() const {
+    return [registered = impl_->registry.registered_family_names()] {
+        std::set<std::string> names(registered.begin(), registered.end());
+        for (auto& n : FontRegistry::system_family_names()) names.insert(std::move(n));
+        return std::vector<std::string>(names.begin(), names.end());
+    };
+}
 
 FontId TextSystem::resolve_font(const Font& font) { return impl_->resolve(impl_->intern(font)); }
 

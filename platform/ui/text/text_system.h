@@ -8,6 +8,7 @@
 // is used from the UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,6 +69,10 @@ public:
     // Every family name known (registered and system), sorted and unique. A face
     // is listed under its typographic family (name ID 16) when it has one.
     std::vector<std::string> all_font_names();
+    // The same list made by a function that may run on any thread (listing the
+    // system's fonts can take a while): it holds the registered families as
+    // they are now and asks fontconfig for the system's when called.
+    std::function<std::vector<std::string>()> font_name_lister() const;
 
     // The best face for `font`: its family, else its fallbacks in order, else a
     // system default. Always returns an id.
