@@ -10,6 +10,7 @@
 #include "ui/app/app.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/base/log.h"
+#include "ui/desktop/file_chooser.h"
 
 int main() {
     ui::log::init();
@@ -27,6 +28,9 @@ int main() {
     options.start.services = nuvoterminal::main::desktop_services((*platform)->gio_thread(), (*platform)->dispatcher());
     int status = 0;
     app->run([&](ui::App& cx) {
+        // The kit's path fields ask the desktop's open panel.
+        cx.set_global(
+            ui::desktop::OpenPanels{std::make_shared<ui::desktop::DesktopOpenPanel>((*platform)->gio_thread())});
         if (!nuvoterminal::main::launch(cx, **platform, options)) {
             status = 1;
             cx.quit();

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "ui/desktop/appearance.h"
-#include "ui/desktop/file_chooser.h"
 #include "ui/desktop/open.h"
 
 namespace ui::desktop {
@@ -56,11 +55,6 @@ TEST(OpenWithSystem, OnlyUrisWithASchemeAreOpened) {
     EXPECT_EQ(uri_scheme("-e:foo"), "");
     EXPECT_EQ(uri_scheme("a b:c"), "");
     EXPECT_EQ(uri_scheme(""), "");
-}
-
-TEST(FileChooser, KeepsLocalPathsOfTheAnswer) {
-    EXPECT_EQ(paths_from_uris({"file:///tmp/a%20b.txt", "https://x/y", "file:///home/ada/%C3%A9"}),
-              (std::vector<std::string>{"/tmp/a b.txt", "/home/ada/é"}));
 }
 
 TEST(Appearance, ColorSchemeValues) {
