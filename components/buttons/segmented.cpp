@@ -75,11 +75,6 @@ std::vector<ui::BoxShadowStyle> thumb_shadow(const theme::Theme& t) {
 
 }  // namespace
 
-float spring(float t) {
-    if (t >= 1) return 1;
-    return 1 - std::exp(-6.91f * t) * (std::cos(6.094047f * t) + 1.1338934f * std::sin(6.094047f * t));
-}
-
 ui::AnyElement SegmentedControl::build(ui::Window& window, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/motion/curves.h"
 #include "components/buttons/button.h"
 #include "components/primitives/composite.h"
 #include "components/primitives/icon.h"
@@ -56,8 +57,8 @@ private:
     Size size_ = Size::Medium;
 };
 
-// The thumb's easing: a spring with damping ratio 0.75 that overshoots a
-// little before it settles at 1.
-float spring(float t);
+// The thumb's easing: the form controls' spring, which overshoots a little
+// before it settles at 1.
+using motion::curves::spring;
 
 }  // namespace nuvo_component::buttons::segmented

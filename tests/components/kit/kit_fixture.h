@@ -61,6 +61,8 @@ public:
             platform_.set_asset_source(std::make_shared<assets::Assets>());
         }
         window_ = std::make_shared<ui::Window>(t_.app(), ui::WindowConfig{.size = size, .text_system = text});
+        // Registered, so that work finishing later finds its window by id.
+        window_->set_id(t_.app().add_window(window_));
         auto pw = platform_.open_window(ui::WindowOptions{.size = size, .decorations = decorations});
         EXPECT_TRUE(pw);
         headless_ = static_cast<ui::headless::HeadlessWindow*>(pw->get());
