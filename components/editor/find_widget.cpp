@@ -5,7 +5,7 @@
 #include "components/buttons/button.h"
 #include "components/buttons/group.h"
 #include "components/buttons/icon_button.h"
-#include "components/forms/text/element.h"
+#include "components/forms/input.h"
 #include "components/i18n/i18n.h"
 #include "components/primitives/icon.h"
 #include "components/primitives/tooltip.h"
@@ -21,11 +21,6 @@ namespace {
 constexpr std::string_view kTarget = "nuvo_component::editor::find";
 
 std::string debug_optional(std::optional<size_t> v) { return v ? fmt::format("Some({})", *v) : "None"; }
-
-// The side of the kit's smallest icon button at the theme's size step.
-float button_side(const theme::Theme& t) {
-    return buttons::button::icon_button_side(buttons::button::Size::Small, t.size_step);
-}
 
 using primitives::icon::IconName;
 
@@ -65,25 +60,10 @@ buttons::button::Button kit_button(ui::ElementId id, std::string label, bool ena
     return b;
 }
 
-// A text field in a small bordered frame, growing to fill its row.
-ui::Div field_cell(const ui::Entity<forms::text::TextInput>& field, ui::Window& window, ui::App& app,
-                   const theme::Theme& t) {
-    const auto& p = t.palette;
-    return std::move(ui::Div()
-                         .flex()
-                         .items_center()
-                         .flex_grow(1)
-                         .flex_shrink(1)
-                         .flex_basis(ui::relative(0))
-                         .min_w(ui::px(0))
-                         .h(ui::px(button_side(t)))
-                         .padding_x(ui::rems(0.375f))
-                         .rounded(ui::px(4 * t.radius_scale))
-                         .border(1)
-                         .border_color(p.border)
-                         .bg(p.surface)
-                         .text_color(p.text)
-                         .child(forms::text::element::render_field(field, window, app)));
+// A field in the kit's small decorated input, growing to fill its row.
+ui::Div field_cell(const ui::Entity<forms::text::TextInput>& field) {
+    return std::move(
+        ui::Div().flex_1().min_w(ui::px(0)).child(forms::input::Input(field).size(forms::input::Size::Small)));
 }
 
 }  // namespace
@@ -151,7 +131,7 @@ bool FindWidget::stepping() const {
 
 FindOptions FindWidget::toggled(Toggle which, bool on) const { return with_flag(options_, which, on); }
 
-ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
+ui::AnyElement FindWidget::render(ui::Window&, ui::App& app) && {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;
     const Counter count = counter(app);
@@ -185,7 +165,7 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
                                   *i18n::text(app.try_global<i18n::I18n>(), "find.fold"), true,
                                   [fold = on_fold_, open](ui::Window& w, ui::App& a) { (*fold)(!open, w, a); }));
     }
-    row.child(field_cell(query_, window, app, t));
+    row.child(field_cell(query_));
     if (on_options_) {
         struct ToggleSpec {
             Toggle which;
@@ -242,7 +222,7 @@ ui::AnyElement FindWidget::render(ui::Window& window, ui::App& app) && {
             constexpr float kFoldRems[] = {1.25f, 1.5f, 1.75f};
             rrow.pl(ui::rems(kFoldRems[std::min<uint8_t>(t.size_step, 2)]));
         }
-        rrow.child(field_cell(*replace_, window, app, t));
+        rrow.child(field_cell(*replace_));
         auto replacer = [cb = on_replace_](bool all) {
             return [cb, all](ui::Window& w, ui::App& a) {
                 if (cb) (*cb)(all, w, a);

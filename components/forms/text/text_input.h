@@ -95,6 +95,11 @@ public:
     const std::optional<Layout>& layout() const { return layout_; }
     ui::Point scroll() const { return scroll_; }
 
+    // The placeholder and the accessible label of a field already made (owners
+    // that rebuild them each frame).
+    void set_placeholder(std::string text) { placeholder_ = std::move(text); }
+    void set_label(std::string text) { label_ = std::move(text); }
+
     // ---- Editing -----------------------------------------------------------
     std::string admit(std::string_view inserted, size_t used) const { return state_.admit(inserted, used); }
     // The one editing path of typing, pasting, deleting and commits.
