@@ -1,5 +1,7 @@
 #include "components/typography/words.h"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -57,6 +59,14 @@ std::string upper(std::string_view text) {
 }
 
 std::string lower(std::string_view text) {
+    // Most labels are ASCII (a font filter lowers every family name for each
+    // key); they need no trip through UTF-16.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     icu::UnicodeString u = unicode(text);
     u.toLower(icu::Locale::getRoot());
     return utf8(u);
