@@ -35,6 +35,7 @@ public:
     }
     friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(const SharedString& a, const char* b) { return a.view() == std::string_view(b); }
+    friend bool operator==(const SharedString& a, const std::string& b) { return a.view() == std::string_view(b); }
     friend auto operator<=>(const SharedString& a, const SharedString& b) { return a.view() <=> b.view(); }
 
 private:
