@@ -122,6 +122,31 @@ void walk(std::span<const TreeNode> nodes, const OpenSet& open, size_t depth, st
 
 }  // namespace rows
 
+std::shared_ptr<const Walk> walk_forest(std::shared_ptr<const std::vector<TreeNode>> roots,
+                                        const std::vector<SharedString>& open) {
+    auto w = std::make_shared<Walk>();
+    w->roots = std::move(roots);
+    w->open = open;
+    const OpenSet set(w->open.begin(), w->open.end());
+    rows::walk(*w->roots, set, 0, std::nullopt, w->rows);
+    for (size_t i = 0; i < w->rows.size(); ++i)
+        if (w->rows[i].loading()) w->loading.push_back(i);
+    return w;
+}
+
+bool same_forest(std::span<const TreeNode> a, std::span<const TreeNode> b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const TreeNode& x = a[i];
+        const TreeNode& y = b[i];
+        if (!(x.id == y.id) || !(x.label == y.label) || x.badge != y.badge || x.icon != y.icon || x.tone != y.tone)
+            return false;
+        if (x.children().index() != y.children().index()) return false;
+        if (x.loaded().data() != y.loaded().data()) return false;
+    }
+    return true;
+}
+
 std::optional<Step> step(std::span<const Row> rows, size_t cursor, std::string_view key) {
     if (cursor >= rows.size()) return std::nullopt;
     const Row& at = rows[cursor];

@@ -102,6 +102,24 @@ struct Row {
 
 using OpenSet = std::unordered_set<std::string_view>;
 
+// The visible rows of a forest, kept with the nodes they point into and the
+// open ids they were walked with, so an unchanged frame can use them again.
+struct Walk {
+    std::shared_ptr<const std::vector<TreeNode>> roots;
+    std::vector<SharedString> open;
+    std::vector<Row> rows;
+    std::vector<size_t> loading;  // the rows that are loading rows, in order
+};
+
+// Walks `roots` with `open` (rows::walk from the top).
+std::shared_ptr<const Walk> walk_forest(std::shared_ptr<const std::vector<TreeNode>> roots,
+                                        const std::vector<SharedString>& open);
+
+// Whether two forests show the same rows: the roots equal field by field, and
+// their children the same lists (a node's list of children never changes, so
+// one list means one subtree).
+bool same_forest(std::span<const TreeNode> a, std::span<const TreeNode> b);
+
 namespace rows {
 // Appends the rows of `nodes` (at `depth`, under the row `parent`) to `out`:
 // each node's row, then, when it is open, its loaded children's rows or one

@@ -45,7 +45,7 @@ ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Wi
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;
     const Rows& r = *rows;
-    const model::Row& at = r.rows[index];
+    const model::Row& at = r.rows()[index];
     const float height = row_height(t.size_step);
 
     if (at.loading()) {
@@ -200,7 +200,7 @@ ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Wi
         [rows, id, expandable = at.expandable, tree](const ui::DragMoveEvent<TreeDrag>& e, ui::Window&, ui::App& a) {
             if (e.payload.tree != tree || !e.bounds.contains(e.event.position)) return;
             std::optional<std::pair<SharedString, DropAt>> target;
-            if (e.payload.id != id && model::can_drop(*rows->roots, e.payload.id.view(), id.view())) {
+            if (e.payload.id != id && model::can_drop(rows->roots(), e.payload.id.view(), id.view())) {
                 target = {{id, model::drop_at(e.event.position.y, e.bounds.top(), e.bounds.size.height, expandable)}};
             }
             rows->nav.update(a, [&](Nav& n, ui::Context<Nav>& cx) {

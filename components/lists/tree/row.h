@@ -26,8 +26,7 @@ struct Rows {
     bool focused = false;  // the tree element itself has the keyboard focus
     size_t cursor = 0;     // clamped to the rows
     ui::FocusHandle focus;
-    std::shared_ptr<const std::vector<TreeNode>> roots;
-    std::vector<model::Row> rows;  // point into `roots`
+    std::shared_ptr<const model::Walk> walk;  // the rows and the nodes they point into
     std::vector<SharedString> selected_ids;
     std::unordered_set<std::string_view> selected;  // views of `selected_ids`
     std::optional<std::vector<SharedString>> checked;
@@ -38,6 +37,9 @@ struct Rows {
     std::function<void(size_t index, ui::Window&, ui::App&)> activate;
     std::function<void(const SharedString& id, ui::Window&, ui::App&)> check;  // empty without check boxes
     std::shared_ptr<DropFn> on_drop;
+
+    const std::vector<model::Row>& rows() const { return walk->rows; }
+    std::span<const TreeNode> roots() const { return *walk->roots; }
 };
 
 ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Window& window, ui::App& app);

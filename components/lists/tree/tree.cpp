@@ -21,7 +21,7 @@ using Rows = row::Rows;
 // Moves the cursor by a navigation key's step; false when the key has none.
 bool navigate(const std::shared_ptr<const Rows>& r, const std::string& key, bool shift, ui::Window& window,
               ui::App& app) {
-    auto outcome = model::step(r->rows, r->cursor, key);
+    auto outcome = model::step(r->rows(), r->cursor, key);
     if (!outcome) return false;
     if (const auto* move = std::get_if<model::Move>(&*outcome)) {
         r->select(move->row, shift ? Mode::Range : Mode::Replace, window, app);
@@ -64,24 +64,30 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     Rows& r = *shared;
     r.focus = focus;
     r.focused = focus.is_focused(window);
-    r.roots = roots_;
     r.nav = nav;
     r.editing = editing;
     r.on_drop = on_drop_;
     r.checked = checked_;
     r.selected_ids = selected_;
     r.selected = {r.selected_ids.begin(), r.selected_ids.end()};
+    // The rows of the last frame serve again while the forest and the open
+    // folders are the same: a frame that only scrolls walks nothing.
     {
         const auto& ids = open_ids.read(app).current;
-        model::OpenSet open_set(ids.begin(), ids.end());
-        model::rows::walk(*roots_, open_set, 0, std::nullopt, r.rows);
+        const auto& cached = nav.read(app).walk;
+        if (cached && cached->open == ids && model::same_forest(*cached->roots, *roots_)) {
+            r.walk = cached;
+        } else {
+            r.walk = model::walk_forest(roots_, ids);
+            nav.update(app, [&](Nav& n, ui::Context<Nav>&) { n.walk = r.walk; });
+        }
     }
 
     // Pending folders shown open ask for their children, once each, after the frame.
-    for (const model::Row& row : r.rows) {
-        if (!row.loading()) continue;
+    for (size_t index : r.walk->loading) {
+        const model::Row& row = r.rows()[index];
         if (!row.parent) ui::fatal("tree: a wait has a parent");
-        const model::Row& parent = r.rows[*row.parent];
+        const model::Row& parent = r.rows()[*row.parent];
         if (parent.loading()) ui::fatal("tree: a node");
         const SharedString id = parent.node->id;
         const bool fresh = nav.update(app, [&](Nav& n, ui::Context<Nav>&) { return n.asked.insert(id).second; });
@@ -89,7 +95,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
         ui::log::info(kTarget, "tree {}: asking for {}'s children", id_, ui::quoted(id.view()));
         window.on_next_frame([f = on_load_, id](ui::Window& w, ui::App& a) { (*f)(id, w, a); });
     }
-    const size_t last = r.rows.empty() ? 0 : r.rows.size() - 1;
+    const size_t last = r.rows().empty() ? 0 : r.rows().size() - 1;
     r.cursor = std::min(nav.read(app).cursor, last);
 
     const ui::ElementId tree_id = id_;
@@ -106,8 +112,8 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     std::weak_ptr<Rows> weak = shared;
     r.activate = [weak, on_activate = on_activate_](size_t index, ui::Window& w, ui::App& a) {
         auto self = weak.lock();
-        if (!self || index >= self->rows.size()) return;
-        const model::Row& row = self->rows[index];
+        if (!self || index >= self->rows().size()) return;
+        const model::Row& row = self->rows()[index];
         if (row.loading()) return;
         if (row.expandable) {
             self->set_open(row.node->id, !row.open, w, a);
@@ -118,7 +124,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     r.select = [weak, multiple = multiple_, on_select = on_select_](size_t index, Mode mode, ui::Window& w,
                                                                     ui::App& a) {
         auto self = weak.lock();
-        if (!self || index >= self->rows.size() || self->rows[index].loading()) return;
+        if (!self || index >= self->rows().size() || self->rows()[index].loading()) return;
         if (!multiple) {
             if (mode == Mode::All) return;
             mode = Mode::Replace;
@@ -126,8 +132,8 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
         const size_t anchor = self->nav.read(a).anchor;
         const size_t lo = std::min(index, anchor), hi = std::max(index, anchor);
         std::vector<SharedString> next;
-        for (size_t i = 0; i < self->rows.size(); ++i) {
-            const model::Row& row = self->rows[i];
+        for (size_t i = 0; i < self->rows().size(); ++i) {
+            const model::Row& row = self->rows()[i];
             if (row.loading()) continue;
             bool keep = false;
             switch (mode) {
@@ -149,7 +155,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
         r.check = [weak, on_check = on_check_](const SharedString& id, ui::Window& w, ui::App& a) {
             auto self = weak.lock();
             if (!self) return;
-            const TreeNode* node = model::find(*self->roots, id.view());
+            const TreeNode* node = model::find(self->roots(), id.view());
             if (!node) ui::fatal("tree: a checked row is a node");
             const std::vector<SharedString>& checked = *self->checked;
             const model::CheckState state = model::check_state(*node, checked);
@@ -172,8 +178,8 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
 
     auto begin_rename = [weak, on_rename = on_rename_](size_t index, ui::Window& w, ui::App& a) {
         auto self = weak.lock();
-        if (!self || !on_rename || index >= self->rows.size() || self->rows[index].loading()) return;
-        const SharedString id = self->rows[index].node->id;
+        if (!self || !on_rename || index >= self->rows().size() || self->rows()[index].loading()) return;
+        const SharedString id = self->rows()[index].node->id;
         self->nav.update(a, [&](Nav& n, ui::Context<Nav>& cx) {
             n.renaming = id;
             cx.notify();
@@ -184,7 +190,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                     if (*on_rename) (*on_rename)(id, SharedString(std::move(text)), w2, a2);
                 });
         });
-        forms::inline_edit::Editing::begin(self->editing, self->rows[index].node->label.str(), w, a);
+        forms::inline_edit::Editing::begin(self->editing, self->rows()[index].node->label.str(), w, a);
     };
 
     std::shared_ptr<const Rows> frozen = shared;
@@ -193,7 +199,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     root.id(id_).role("tree").track_focus(focus).on_key_down(
         [frozen, begin_rename](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
             const Rows& r = *frozen;
-            if (r.rows.empty() || r.nav.read(a).renaming) return;
+            if (r.rows().empty() || r.nav.read(a).renaming) return;
             const ui::Keystroke& k = e.keystroke;
             if (k.key == "a" && k.modifiers == ui::Modifiers::secondary()) {
                 w.stop_propagation();
@@ -203,7 +209,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                 r.activate(r.cursor, w, a);
             } else if (k.key == "space") {
                 w.stop_propagation();
-                const model::Row& row = r.rows[r.cursor];
+                const model::Row& row = r.rows()[r.cursor];
                 if (r.check && !row.loading()) {
                     r.check(row.node->id, w, a);
                 } else {
@@ -216,7 +222,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                 w.stop_propagation();
             }
         });
-    const size_t count = r.rows.size();
+    const size_t count = r.rows().size();
     root.child(ui::uniform_list("rows", count,
                                 [frozen](size_t begin, size_t end, ui::Window& w, ui::App& a) {
                                     std::vector<ui::AnyElement> out;

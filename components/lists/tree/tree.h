@@ -46,6 +46,8 @@ struct Nav {
     ui::UniformListScrollHandle scroll;
     std::optional<SharedString> renaming;
     std::optional<std::pair<SharedString, DropAt>> drop;
+    // The last frame's rows, used again while the forest and the open folders stay.
+    std::shared_ptr<const model::Walk> walk;
 };
 
 // What a dragged row carries; rows take drops only from their own tree.
