@@ -108,8 +108,10 @@ public:
     bool key(std::string_view keystroke) { return send(ui::KeyDownEvent{ui::Keystroke::parse_builtin(keystroke)}); }
 
 private:
-    ui::headless::TestApp t_;
+    // The platform outlives the App: the App's registered window closes its
+    // platform window when the App drops it.
     ui::headless::HeadlessWindowPlatform platform_;
+    ui::headless::TestApp t_;
     std::shared_ptr<ui::Window> window_;
     ui::headless::HeadlessWindow* headless_ = nullptr;
 };
