@@ -35,6 +35,7 @@ ui::Div marked_row(ui::ElementId id, const Choice& choice, ui::AnyElement leadin
         .aria_label(choice.label.str())
         .aria_selected(check == CheckColumn::Marked)
         .flex()
+        .w_full()
         .flex_row()
         .items_center()
         .gap(ui::rems(0.5f))

@@ -144,15 +144,15 @@ ui::AnyElement gallery(Fields& f, ui::App& app) {
     ui::Div checks;
     checks.flex_row()
         .gap(ui::px(16))
-        .child(Checkbox("c1", CheckState::Checked).label("Bold"))
-        .child(Checkbox("c2", CheckState::Mixed).label("Some"))
-        .child(Checkbox("c3", CheckState::Unchecked).label("Italic"))
-        .child(Checkbox("c4", CheckState::Checked).label("Off").disabled());
+        .child(ui::div().flex_1().child(Checkbox("c1", CheckState::Checked).label("Bold")))
+        .child(ui::div().flex_1().child(Checkbox("c2", CheckState::Mixed).label("Some")))
+        .child(ui::div().flex_1().child(Checkbox("c3", CheckState::Unchecked).label("Italic")))
+        .child(ui::div().flex_1().child(Checkbox("c4", CheckState::Checked).label("Off").disabled()));
     ui::Div switches;
     switches.flex_row()
         .gap(ui::px(16))
-        .child(forms::switches::Switch("copy_on_select", true).label("Copy on select"))
-        .child(forms::switches::Switch("blur", false).label("Blur"));
+        .child(ui::div().flex_1().child(forms::switches::Switch("copy_on_select", true).label("Copy on select")))
+        .child(ui::div().flex_1().child(forms::switches::Switch("blur", false).label("Blur")));
     forms::input::Input search(f.search);
     search.clearable().prefix(primitives::icon::Icon(IconName::Search).size(1).color(p.text_subtle));
     forms::input::Input bad(f.bad);
@@ -175,7 +175,7 @@ ui::AnyElement gallery(Fields& f, ui::App& app) {
         .child(control_row("Font family",
                            forms::combobox::Combobox("font", f.font, fonts).selected(std::string("JetBrains Mono"))))
         .child(
-            control_row("Font size", forms::number::NumberInput("font_size", 13).range(6, 72).decimals(1).label("pt")))
+            control_row("Font size", forms::number::NumberInput("font_size", 13).range(6, 72).decimals(1)))
         .child(control_row("Opacity", forms::slider::Slider("opacity", 80).range(30, 100)))
         .child(control_row("Text", std::move(checks)))
         .child(control_row("Window", std::move(switches)))
@@ -262,12 +262,20 @@ TEST(KitListsPicture, ListsAndFormControls) {
         const ui::Accessible* harbor = find("option", "Harbor");
         ASSERT_TRUE(harbor);
         EXPECT_EQ(harbor->selected, true);
+        // Its rows span the list, so their labels and the marked row's fill show.
+        const ui::Accessible* list = find("listbox", "");
+        ASSERT_TRUE(list);
+        EXPECT_GE(harbor->bounds.size.width, list->bounds.size.width - 12);
         EXPECT_TRUE(find("option", "Paper"));
         EXPECT_FALSE(find("option", "Inter"));  // the font list is closed
         // The switch that is on draws its track in the strong neutral colour.
         const ui::Accessible* copy = find("switch", "Copy on select");
         ASSERT_TRUE(copy);
         EXPECT_TRUE(near(at({copy->bounds.left() + 3, copy->bounds.center().y}), pixel(pal.inverse), 6));
+        // Labelled controls side by side keep their labels clear of each other.
+        const ui::Accessible* blur = find("switch", "Blur");
+        ASSERT_TRUE(blur);
+        EXPECT_GE(blur->bounds.left(), copy->bounds.left() + 100);
     }
 }
 
