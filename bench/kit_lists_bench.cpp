@@ -19,8 +19,8 @@
 #include "components/forms/text/text_input.h"
 #include "components/lists/tree/tree.h"
 #include "components/theme/theme.h"
-#include "ui/app/window.h"
-#include "ui/backend/headless/test_app.h"
+#include "ui/element/window.h"
+#include "ui/app/test_app.h"
 #include "ui/element/div.h"
 #include "ui/text/text_system.h"
 

@@ -4,7 +4,7 @@
 #include "components/motion/changes.h"
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::forms::card {
 

@@ -1,8 +1,8 @@
 #include "components/forms/catalogs.h"
 
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::forms::catalogs {

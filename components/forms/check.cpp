@@ -6,7 +6,7 @@
 #include "components/primitives/focus.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/element/animation.h"
 
 namespace nuvo_component::forms::check {

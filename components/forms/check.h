@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "components/primitives/composite.h"
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component::forms::check {

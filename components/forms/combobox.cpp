@@ -7,7 +7,7 @@
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "components/typography/words.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/app/quoted.h"
 #include "ui/element/div.h"
 

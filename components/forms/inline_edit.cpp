@@ -1,7 +1,7 @@
 #include "components/forms/inline_edit.h"
 
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::inline_edit {
 

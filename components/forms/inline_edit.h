@@ -11,7 +11,7 @@
 #include <string>
 
 #include "components/forms/text/text_input.h"
-#include "ui/app/subscription.h"
+#include "ui/base/subscription.h"
 
 namespace nuvo_component::forms::inline_edit {
 

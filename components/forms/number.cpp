@@ -8,9 +8,9 @@
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "components/typography/format.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::number {
 

@@ -23,7 +23,7 @@
 #include "components/forms/number_text.h"
 #include "components/forms/text/text_input.h"
 #include "components/primitives/composite.h"
-#include "ui/app/subscription.h"
+#include "ui/base/subscription.h"
 
 namespace nuvo_component::forms::number {
 

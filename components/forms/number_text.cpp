@@ -9,7 +9,7 @@
 
 #include "components/forms/number_text.h"
 #include "components/typography/format.h"
-#include "ui/app/fatal.h"
+#include "ui/base/fatal.h"
 
 namespace nuvo_component::forms::number {
 

@@ -5,8 +5,8 @@
 #include "components/forms/input.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
-#include "ui/app/window.h"
+#include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::path {
 

@@ -8,8 +8,8 @@
 #include "components/i18n/i18n.h"
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
 

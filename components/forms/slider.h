@@ -17,7 +17,7 @@
 
 #include "components/primitives/composite.h"
 #include "ui/app/entity.h"
-#include "ui/gpu/geometry.h"
+#include "ui/base/geometry.h"
 
 namespace nuvo_component::forms::slider {
 

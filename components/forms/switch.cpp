@@ -4,7 +4,7 @@
 #include "components/motion/curves.h"
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 #include "ui/element/animation.h"
 
 namespace nuvo_component::forms::switches {

@@ -7,7 +7,7 @@
 #include "components/primitives/modifiers.h"
 #include "common/utf8.h"
 #include "components/typography/words.h"
-#include "ui/app/log.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::lists::select {
 

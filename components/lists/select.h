@@ -24,7 +24,7 @@
 #include "components/lists/item.h"
 #include "components/primitives/composite.h"
 #include "components/primitives/shared_string.h"
-#include "ui/app/executor.h"
+#include "ui/base/executor.h"
 #include "ui/element/style.h"
 #include "ui/element/uniform_list.h"
 

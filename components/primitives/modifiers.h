@@ -2,7 +2,7 @@
 // The platform's "secondary" command modifier (Ctrl on Linux, Command on
 // macOS) as held in an event's modifiers: select-all and toggle-clicks use it.
 
-#include "ui/keys/keystroke.h"
+#include "ui/base/keystroke.h"
 
 namespace nuvo_component::primitives {
 

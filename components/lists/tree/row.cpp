@@ -10,8 +10,8 @@
 #include "components/primitives/modifiers.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
-#include "ui/app/log.h"
-#include "ui/element/view.h"
+#include "ui/base/log.h"
+#include "ui/app/view.h"
 
 namespace nuvo_component::lists::tree::row {
 

@@ -6,8 +6,8 @@
 #include "components/lists/tree/row.h"
 #include "components/primitives/focus.h"
 #include "components/primitives/modifiers.h"
-#include "ui/app/fatal.h"
-#include "ui/app/log.h"
+#include "ui/base/fatal.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::lists::tree {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 #include "ui/gpu/scene.h"
 
 namespace nuvo_component::testing {

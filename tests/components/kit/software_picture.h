@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/app/window.h"
+#include "ui/element/window.h"
 #include "ui/backend/headless/egl_context.h"
 #include "ui/gpu/software_renderer.h"
 
