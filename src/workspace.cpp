@@ -97,13 +97,13 @@ void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Worksp
     if (place >= sessions_.size()) return;
     if (place != shown_ && shown_ < sessions_.size()) {
         sessions_[shown_].view.update(
-            cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
+            cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
     }
     Session& session = sessions_[place];
     session.bell = false;
     session.waits = false;
-    ui::FocusHandle focus = session.view.update(cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) {
-        v.set_shown(true);
+    ui::FocusHandle focus = session.view.update(cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& c) {
+        v.set_shown(true, c);
         return v.focus();
     });
     window.focus(focus);

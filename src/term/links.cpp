@@ -1,5 +1,9 @@
 #include "src/term/links.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/percent.h"
 #include "common/utf8.h"
 #include "components/terminal/links.h"
 #include "vt/term.h"
@@ -42,6 +46,86 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
     for (const auto& found : nuvo_component::terminal::links::links(text)) {
         if (!std::holds_alternative<nuvo_component::terminal::links::Url>(found.kind)) continue;
         if (found.start <= *offset && *offset < found.end) return found.text;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The scheme in lower case, or empty when the text has none.
+std::string scheme_of(std::string_view uri) {
+    const std::size_t colon = uri.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string scheme;
+    for (char c : uri.substr(0, colon)) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '-' || c == '.';
+        if (!ok) return {};
+        scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return scheme;
+}
+
+// Control characters, read as UTF-8 where the bytes are UTF-8 and byte by byte where not.
+bool has_control(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return common::utf8::valid(text) && common::utf8::has_control(text);
+}
+
+// The local path of a file URI: "file:" then "//" with an empty or
+// "localhost" authority, then the percent-encoded absolute path.
+std::optional<std::string> local_path(std::string_view uri) {
+    std::string_view rest = uri.substr(uri.find(':') + 1);
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !common::utf8::equal_ascii_nocase(host, "localhost")) return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    if (!rest.starts_with('/')) return std::nullopt;
+    // A query or fragment is no part of the file's name.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    return common::percent::decoded(rest);
+}
+
+}  // namespace
+
+std::string_view describe(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::Control: return "it holds a control character";
+        case Refusal::Dash: return "it begins with \"-\"";
+        case Refusal::Scheme: return "only http, https, mailto and file links open";
+        case Refusal::NoFile: return "no such file on this machine";
+        case Refusal::Executable: return "the file can be run";
+        case Refusal::Launcher: return "the file is a desktop launcher";
+    }
+    return "refused";
+}
+
+std::optional<Refusal> refusal(std::string_view uri) {
+    if (has_control(uri)) return Refusal::Control;
+    if (uri.starts_with('-')) return Refusal::Dash;
+    const std::string scheme = scheme_of(uri);
+    if (scheme == "http" || scheme == "https" || scheme == "mailto") return std::nullopt;
+    if (scheme != "file") return Refusal::Scheme;
+
+    const auto path = local_path(uri);
+    if (!path) return Refusal::NoFile;
+    if (path->find('\0') != std::string::npos || has_control(*path)) return Refusal::Control;
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0) return Refusal::NoFile;
+    // A folder opens in the file manager; its search bits say nothing of running it.
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    if (!S_ISREG(info.st_mode)) return Refusal::NoFile;
+    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return Refusal::Executable;
+    constexpr std::string_view launcher = ".desktop";
+    if (path->size() >= launcher.size() &&
+        common::utf8::equal_ascii_nocase(std::string_view(*path).substr(path->size() - launcher.size()), launcher)) {
+        return Refusal::Launcher;
     }
     return std::nullopt;
 }

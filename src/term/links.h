@@ -15,4 +15,21 @@ namespace nuvoterminal::term::links {
 // The URI at (line, column), or none. Lines: 0 is the top of the live screen, negative lines are scrollback.
 std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_t line);
 
+// Why a link from a program's output is not handed to the desktop's opener.
+// Programs write these links, so only kinds that show a page, start a mail or
+// open a document are opened; nothing that runs a program or reads as an option.
+enum class Refusal : uint8_t {
+    Control,     // a control character
+    Dash,        // a leading "-", which an opener could read as an option
+    Scheme,      // not http, https, mailto or file
+    NoFile,      // a file URI whose local file does not exist (or is not on this machine)
+    Executable,  // a file URI of a file that may be run
+    Launcher,    // a file URI of a .desktop launcher
+};
+
+std::string_view describe(Refusal refusal);
+
+// None when the link may be opened.
+std::optional<Refusal> refusal(std::string_view uri);
+
 }  // namespace nuvoterminal::term::links

@@ -25,6 +25,7 @@ enum class Gesture : uint8_t { Press, Release, Motion };
 struct Cell {
     uint32_t column = 0;  // zero-based, on the visible screen
     uint32_t line = 0;    // zero-based; 0 is the viewport's top row
+    friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 struct Report {

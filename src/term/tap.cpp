@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/percent.h"
 #include "common/utf8.h"
 #include "src/term/marks.h"
 #include "src/term/status.h"
@@ -14,27 +15,6 @@ namespace nuvoterminal::term::tap {
 namespace {
 
 constexpr std::string_view kTarget = "nuvoterminal::term::tap";
-
-bool hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-std::string percent_decoded(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) && hex(s[i + 2])) {
-            out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 std::string_view tracking_name(mouse::Tracking t) {
     switch (t) {
@@ -208,7 +188,7 @@ void Tap::folder(std::string_view text) {
         ui::log::debug(kTarget, "pty: OSC 7 from host {}, not this one", common::utf8::lossy(host));
         return;
     }
-    std::string path = percent_decoded(rest.substr(slash));
+    std::string path = common::percent::decoded(rest.substr(slash));
     if (!common::utf8::valid(path)) {
         ui::log::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding");
         return;

@@ -128,8 +128,8 @@ void TerminalView::refocus(ui::Window& window, ui::Context<TerminalView>& cx) {
     cx.notify();
 }
 
-void TerminalView::set_shown(bool shown) {
-    if (!shown) pointer_.let_go();
+void TerminalView::set_shown(bool shown, ui::Context<TerminalView>& cx) {
+    if (!shown) let_go(cx);
     shown_ = shown;
 }
 
@@ -156,10 +156,12 @@ void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<Te
     auto* platform = app::window_platform(cx.app());
     if (!platform) return;
     platform->write_to_clipboard(std::string(text));
+    // X11 has a primary selection: text meant for one goes there as well.
+    if (primary) platform->write_to_primary(std::string(text));
     std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size(); ++characters) common::utf8::decode(text, i);
     ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), characters,
-                  primary ? ", no primary here" : "");
+                  primary ? ", and to the primary selection" : "");
 }
 
 }  // namespace nuvoterminal::term::view

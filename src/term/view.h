@@ -57,8 +57,8 @@ public:
     bool fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx);
 
     // Whether the session is the one its workspace shows. A hidden view lets
-    // go of what the pointer held.
-    void set_shown(bool shown);
+    // go of what the pointer held: no release will reach it.
+    void set_shown(bool shown, ui::Context<TerminalView>& cx);
     // A pressed system notification: whether it is this session's, and whether to show the session.
     notices::Pressed pressed(std::string_view id, ui::Context<TerminalView>& cx);
 
@@ -93,8 +93,28 @@ private:
     // Text from the clipboard, bracketed when the program asked.
     void paste_text(std::string_view text, ui::Context<TerminalView>& cx);
     // Puts text on the clipboard; `primary` marks text meant for a primary
-    // selection, which goes to the clipboard here all the same.
+    // selection (copy on select, an OSC 52 write to the selection), which goes
+    // to X11's primary selection as well.
     void copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx);
+
+    // The pointer (view_pointer.cpp): selections, links, mouse reports, the
+    // wheel, click to move the cursor and file drops.
+    void mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    void mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Context<TerminalView>& cx);
+    void mouse_up(const ui::MouseUpEvent& event, ui::Context<TerminalView>& cx);
+    void wheel(const ui::ScrollWheelEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    void drop_paths(const std::vector<std::string>& paths, ui::Context<TerminalView>& cx);
+    // Sends the program one mouse report; whether the tracking admitted it and the format held it.
+    bool report(std::optional<mouse::Button> button, mouse::Gesture gesture, mouse::Cell cell,
+                const ui::Modifiers& modifiers, mouse::Tracking tracking);
+    // Ends a drag selection; copies on select.
+    void end_selection(ui::Context<TerminalView>& cx);
+    // Releases what the pointer holds: the drag, the press, the buttons a program was told of.
+    void let_go(ui::Context<TerminalView>& cx);
+    pointer::Grid grid() const;
+    void open_link(const std::string& uri, ui::Context<TerminalView>& cx);
+    // A plain click on the command line the shell reads moves its cursor there.
+    void click_to_move(vt::Point point, ui::Context<TerminalView>& cx);
 
     // The terminal element's actions (view_render.cpp).
     void copy_selection(ui::Context<TerminalView>& cx);

@@ -43,45 +43,6 @@ std::size_t characters(std::string_view text) {
     return n;
 }
 
-// The selected text; a trailing line feed is dropped, and an empty text is none.
-std::optional<std::string> selected(const vt::Term& term) {
-    auto text = term.selection_text();
-    if (!text) return std::nullopt;
-    if (!text->empty() && text->back() == '\n') text->pop_back();
-    if (text->empty()) return std::nullopt;
-    return text;
-}
-
-bool blank_cell(const vt::Term& term, vt::Point p) {
-    const vt::Cell& cell = term.cell(p);
-    return (cell.ch == U' ' || cell.ch == U'\t') && term.zerowidth(p).empty();
-}
-
-// The first and last non-blank cells of the whole grid, scrollback included.
-std::optional<std::pair<vt::Point, vt::Point>> everything(const vt::Term& term) {
-    const int32_t top = term.topmost_line().value;
-    const int32_t bottom = term.bottommost_line().value;
-    const uint32_t columns = term.columns();
-    std::optional<vt::Point> first;
-    for (int32_t l = top; l <= bottom && !first; ++l) {
-        for (uint32_t c = 0; c < columns; ++c) {
-            vt::Point p{vt::Line{l}, vt::Column{c}};
-            if (!blank_cell(term, p)) {
-                first = p;
-                break;
-            }
-        }
-    }
-    if (!first) return std::nullopt;
-    for (int32_t l = bottom; l >= top; --l) {
-        for (uint32_t c = columns; c-- > 0;) {
-            vt::Point p{vt::Line{l}, vt::Column{c}};
-            if (!blank_cell(term, p)) return std::pair{*first, p};
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
@@ -178,6 +139,18 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         .on_action<NextPrompt>([self](const NextPrompt&, ui::Window&, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(false, c); });
         })
+        .on_any_mouse_down([self](const ui::MouseDownEvent& e, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_down(e, w, c); });
+        })
+        .on_mouse_move([self](const ui::MouseMoveEvent& e, ui::Bounds b, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_move(e, b, c); });
+        })
+        .on_scroll_wheel([self](const ui::ScrollWheelEvent& e, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.wheel(e, w, c); });
+        })
+        .on_drop_paths([self](const std::vector<std::string>& paths, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.drop_paths(paths, c); });
+        })
         .size_full()
         .padding_x(ui::px(settings.padding_x))
         .padding_y(ui::px(settings.padding_y));
@@ -185,6 +158,13 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         ui::Hsla fill = ink.background;
         fill.a = std::clamp(settings.background_opacity, 0.0f, 1.0f);
         element.bg(fill);
+    }
+    // Releases inside the element and outside it: a drag may end anywhere.
+    for (ui::MouseButton button : {ui::MouseButton::Left, ui::MouseButton::Middle, ui::MouseButton::Right}) {
+        auto up = [self](const ui::MouseUpEvent& e, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_up(e, c); });
+        };
+        element.on_mouse_up(button, up).on_mouse_up_out(button, up);
     }
     element.child(std::move(child));
     ui::Div wrapper = ui::div();
@@ -210,7 +190,7 @@ void TerminalView::copy_selection(ui::Context<TerminalView>& cx) {
     std::optional<std::string> text;
     {
         auto term = pty_.term()->lock();
-        text = selected(*term);
+        text = pointer::selected(*term);
     }
     if (!text) {
         ui::log::debug(pointer::kTarget, "terminal {}: nothing selected to copy", pid());
@@ -233,14 +213,14 @@ void TerminalView::select_all(ui::Context<TerminalView>& cx) {
     std::optional<std::string> text;
     {
         auto term = pty_.term()->lock();
-        auto range = everything(*term);
+        auto range = pointer::everything(*term);
         if (!range) {
             ui::log::debug(pointer::kTarget, "terminal {}: nothing to select", pid());
             return;
         }
         term->start_selection(vt::SelectionType::Simple, range->first, vt::Side::Left);
         term->update_selection(range->second, vt::Side::Right);
-        text = selected(*term);
+        text = pointer::selected(*term);
     }
     ui::log::debug(pointer::kTarget, "terminal {}: all {} characters selected", pid(), text ? characters(*text) : 0);
     const auto& current = settings::store::SettingsStore::get(cx.app()).settings();

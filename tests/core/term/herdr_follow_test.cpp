@@ -81,7 +81,8 @@ protected:
                 if (auto* f = std::get_if<term::view::events::Folder>(&e)) folders.push_back(f->path);
             });
         EXPECT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
-        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
+        view.update(d.app(),
+                    [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
         return view;
     }
     void poll() { d.test_app().advance_clock(term::herdr::kPollInterval); }

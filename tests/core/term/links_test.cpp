@@ -1,6 +1,10 @@
 #include "src/term/links.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "core/term/log_capture.h"
 #include "src/term/prompts.h"
@@ -183,3 +187,60 @@ TEST(ScrollToPrompt, MovesTheDisplayAndLogs) {
 
 }  // namespace
 }  // namespace nuvoterminal::term::prompts
+
+namespace nuvoterminal::term::links {
+namespace {
+
+// Links come from programs' output, so only the kinds that show something are opened.
+TEST(LinkRefusal, OnlySafeKindsOpen) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/nuvo-links-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    std::ofstream(dir / "notes.txt") << "x";
+    std::ofstream(dir / "My File.pdf") << "x";
+    std::ofstream(dir / "run.sh") << "x";
+    fs::permissions(dir / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    std::ofstream(dir / "app.Desktop") << "x";
+    const std::string base = "file://" + dir.string();
+
+    struct Case {
+        std::string uri;
+        std::optional<Refusal> refused;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=c", std::nullopt},
+        {"HTTP://example.org", std::nullopt},
+        {"mailto:someone@example.org", std::nullopt},
+        {base + "/notes.txt", std::nullopt},
+        {base + "/My%20File.pdf", std::nullopt},
+        {"file://localhost" + dir.string() + "/notes.txt", std::nullopt},
+        {base, std::nullopt},  // a folder opens in the file manager
+        {"javascript:alert(1)", Refusal::Scheme},
+        {"ftp://example.org/x", Refusal::Scheme},
+        {"smb://host/share", Refusal::Scheme},
+        {"example.org", Refusal::Scheme},
+        {"-https://example.org", Refusal::Dash},
+        {"--help", Refusal::Dash},
+        {"https://example.org/\x1b[2J", Refusal::Control},
+        {"https://example.org/a\nb", Refusal::Control},
+        {"https://example.org/\xc2\x9b", Refusal::Control},  // C1 CSI
+        {"https://example.org/\x7f", Refusal::Control},
+        {base + "/missing.txt", Refusal::NoFile},
+        {"file://elsewhere.example" + dir.string() + "/notes.txt", Refusal::NoFile},
+        {"file:relative/notes.txt", Refusal::NoFile},
+        {base + "/notes%0a.txt", Refusal::Control},
+        {base + "/notes.txt%00", Refusal::Control},
+        {base + "/run.sh", Refusal::Executable},
+        {base + "/app.Desktop", Refusal::Launcher},
+        {"file:///usr/bin/env", Refusal::Executable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(refusal(c.uri), c.refused);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::links

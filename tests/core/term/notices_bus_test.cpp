@@ -39,7 +39,8 @@ protected:
         hide();
     }
     void hide() {
-        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>&) { v.set_shown(false); });
+        view.update(d.app(),
+                    [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
     }
     void say(std::string_view bytes) { feed->write(bytes); }
     bool server_saw(const std::string& call) {

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The pointer in the real program on an X display, driven through xdotool as a
+# person would: a drag, a double and a triple click select text that xclip
+# reads back from the clipboard and the primary selection; the wheel goes
+# through the scrollback; vim with mouse=a sees a click move its cursor; less
+# with --mouse scrolls by the wheel's reports.
+#
+#   e2e_pointer.sh PATH/TO/nuvoterminal
+#
+# It runs on a private Xvfb when one can be started, else on $DISPLAY. Exit
+# status 77 means skipped: no display, or no xdotool or xclip. Every wait polls
+# a condition with a generous deadline, so a loaded machine only makes it slower.
+set -uo pipefail
+
+bin=${1:?usage: e2e_pointer.sh PATH/TO/nuvoterminal}
+skip() { echo "skipped: $*"; exit 77; }
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/app.log" ] && { echo "--- app.log (last lines)" >&2; grep -v 'caret moves' "$work/app.log" | tail -n 40 >&2; }
+  exit 1
+}
+
+command -v xdotool >/dev/null || skip "xdotool is not installed"
+command -v xclip >/dev/null || skip "xclip is not installed"
+[ -x "$bin" ] || fail "no program at $bin"
+
+work=$(mktemp -d /tmp/nuvo-e2e-pointer-XXXXXX)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls `command...` every 0.1 s until it succeeds or `seconds` pass.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
+
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+fi
+[ -n "${DISPLAY:-}" ] || skip "no X display"
+
+home="$work/home"
+mkdir -p "$home/.config/NUVOTerminal"
+printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false, "copy_on_select": true}\n' \
+  >"$home/.config/NUVOTerminal/settings.json"
+# The caret's rectangle (traced by grid painting) tells where cells are.
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+  PS1='> ' NUVO_LOG='nuvoterminal=debug,nuvoterminal::term::paint=trace' "$bin" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
+[ -n "$wid" ] || fail "no window appeared"
+alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
+
+# Types a command line until `check...` holds (keys typed before the window
+# took the keyboard are lost, so the line is typed again).
+run_until() {
+  local text=$1 attempt
+  shift
+  for attempt in 1 2 3 4 5; do
+    alive_or_fail
+    xdotool mousemove --window "$wid" 300 300 >/dev/null 2>&1
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
+    xdotool type --delay 20 -- "$text" && xdotool key Return
+    wait_for 20 "$@" && return 0
+  done
+  return 1
+}
+exists() { [ -e "$1" ]; }
+
+# The last caret rectangle, "x y w h" in window pixels.
+caret() { grep 'the caret moves to' "$work/app.log" | tail -n1 | sed -E 's/.*moves to ([-0-9.]+),([-0-9.]+) ([0-9.]+)x([0-9.]+).*/\1 \2 \3 \4/'; }
+# The caret has stayed put for a second: the screen has settled.
+settled() {
+  local first now i
+  first=$(caret)
+  [ -n "$first" ] || return 1
+  for i in 1 2 3 4 5; do
+    sleep 0.2
+    now=$(caret)
+    [ "$now" = "$first" ] || return 1
+  done
+}
+# Learns where cells are from the caret, which sits at (column, row).
+measure() {
+  local column=$1 row=$2 x y w h
+  wait_for 30 settled || fail "the caret did not settle"
+  read -r x y w h <<<"$(caret)"
+  cell_w=$w
+  cell_h=$h
+  origin_x=$(awk -v x="$x" -v w="$w" -v c="$column" 'BEGIN { print x - c * w }')
+  origin_y=$(awk -v y="$y" -v h="$h" -v r="$row" 'BEGIN { print y - r * h }')
+}
+# Moves the pointer over the middle of a cell (the right part with a third argument).
+over() {
+  local px py
+  px=$(awk -v o="$origin_x" -v w="$cell_w" -v c="$1" -v r="${3:-}" 'BEGIN { printf "%d", o + (c + (r == "" ? 0.3 : 0.8)) * w }')
+  py=$(awk -v o="$origin_y" -v h="$cell_h" -v l="$2" 'BEGIN { printf "%d", o + (l + 0.5) * h }')
+  xdotool mousemove --window "$wid" "$px" "$py"
+}
+primary() { xclip -o -selection primary 2>/dev/null; }
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+primary_is() { [ "$(primary)" = "$1" ]; }
+# Presses farther apart than the double-click time, so the next click counts once.
+apart() { sleep 0.6; }
+
+# 1. Selections: the screen is cleared and two lines printed; the prompt "> " waits on the third row.
+run_until "printf '\\033[H\\033[2Jalpha beta\\ngamma delta\\n'; : >$work/printed" exists "$work/printed" ||
+  fail "the command did not run"
+measure 2 2
+
+over 0 0 && xdotool mousedown 1 && over 4 0 right && xdotool mouseup 1
+wait_for 20 primary_is "alpha" || fail "a drag put '$(primary)' in the primary selection, not 'alpha'"
+[ "$(clipboard)" = "alpha" ] || fail "a drag put '$(clipboard)' on the clipboard, not 'alpha'"
+echo "ok: a drag selects; xclip reads it from the primary selection and the clipboard"
+
+apart
+over 7 1 && xdotool click --repeat 2 --delay 60 1
+wait_for 20 primary_is "delta" || fail "a double click selected '$(primary)', not 'delta'"
+echo "ok: a double click selects a word"
+
+apart
+over 2 0 && xdotool click --repeat 3 --delay 60 1
+wait_for 20 primary_is "alpha beta" || fail "a triple click selected '$(primary)', not 'alpha beta'"
+echo "ok: a triple click selects a line"
+
+apart
+over 0 0 && xdotool click 1
+apart
+over 3 1 right && xdotool keydown shift click 1 keyup shift
+wait_for 20 primary_is "alpha beta
+gamm" || fail "a Shift click extended to '$(primary)'"
+echo "ok: a Shift click extends the selection"
+
+# 2. The wheel goes through the scrollback: the top row's line before and after one notch.
+run_until "printf '\\033[H\\033[2J'; seq 1 200; : >$work/counted" exists "$work/counted" ||
+  fail "seq did not run"
+rows=$(grep -oE 'terminal [0-9]+: [0-9]+ by [0-9]+' "$work/app.log" | tail -n1 | awk '{ print $5 }')
+measure 2 "$((rows - 1))"
+apart
+over 1 0 && xdotool click --repeat 3 --delay 60 1
+wait_for 20 bash -c "xclip -o -selection primary | grep -qx '[0-9]*'" || fail "the top row selected '$(primary)'"
+top=$(primary)
+# X delivers the wheel before the clicks after it, so the clicks see the scrolled screen.
+apart
+over 1 0 && xdotool click 4
+apart
+over 1 0 && xdotool click --repeat 3 --delay 60 1
+wait_for 20 primary_is "$((top - 3))" || fail "after a notch up the top row is '$(primary)', not $((top - 3))"
+echo "ok: a notch of the wheel scrolls three lines back"
+xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
+
+# 3. vim with mouse=a: a click moves its cursor, which vim then writes out.
+seq -f 'line %g of the file' 1 20 >"$work/file.txt"
+run_until "vim -u NONE -N -c 'set mouse=a' $work/file.txt" bash -c "pgrep -x vim >/dev/null"
+wait_for 30 settled || fail "vim did not settle"
+# The click's report reaches vim before the keys typed after it: both go through one pseudo-terminal in order.
+apart
+over 5 3 && xdotool click 1
+xdotool type --delay 20 -- ":call writefile([line('.') . ',' . col('.')], '$work/vim.txt')"
+xdotool key Return
+wait_for 20 exists "$work/vim.txt" || fail "vim did not write where its cursor is"
+[ "$(cat "$work/vim.txt")" = "4,6" ] || fail "vim's cursor is at $(cat "$work/vim.txt") after a click at line 4 column 6"
+xdotool type --delay 20 ":qa!" && xdotool key Return
+echo "ok: a click in vim with mouse=a moves its cursor"
+
+# 4. less with --mouse: each notch of the wheel sends three reports, a line each.
+seq 1 1000 >"$work/numbers.txt"
+wait_for 30 bash -c "! pgrep -x vim >/dev/null" || fail "vim did not quit"
+run_until "less --mouse --wheel-lines=1 $work/numbers.txt" bash -c "pgrep -x less >/dev/null"
+wait_for 30 settled || fail "less did not settle"
+over 3 3 && xdotool click 5 click 5
+xdotool type --delay 20 -- "|.head -n1 >$work/less.txt"
+xdotool key Return
+wait_for 20 bash -c "[ -s $work/less.txt ]" || fail "less did not pipe its screen"
+[ "$(cat "$work/less.txt")" = "7" ] || fail "after two notches down less shows $(cat "$work/less.txt") at the top, not 7"
+xdotool type q
+echo "ok: less scrolls by the wheel's reports"
