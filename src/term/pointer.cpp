@@ -106,7 +106,7 @@ std::optional<int32_t> Pointer::wheel(const ui::ScrollWheelEvent& event) {
     }
     const float whole = std::trunc(wheel_rest_ / height);
     // A runaway delta must not overflow the line count; the engine clamps scrolling anyway.
-    const float bounded = std::clamp(whole, -1.0e6f, 1.0e6f);
+    const float bounded = std::clamp(whole, -10000.0f, 10000.0f);
     wheel_rest_ -= whole * height;
     return static_cast<int32_t>(bounded);
 }

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# A libFuzzer run of what the pointer reads from a grid (not part of CI): links
+# under a cell, the link opening checks, and click to move the cursor.
+#   fuzz/pointer_fuzz.sh [SECONDS]   (default 60)
+# Built with clang 16 from the engine's and the readers' own sources, as the
+# tap's target is (see tap_fuzz.sh). A crash leaves its input in
+# build-fuzz/pointer-crashes/; replay it with build-fuzz/fuzz_pointer_grid FILE.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+cxx=${CXX_FUZZ:-clang++-16}
+command -v "$cxx" >/dev/null || { echo "pointer_fuzz: $cxx not found (apt-get install clang-16 libclang-rt-16-dev)" >&2; exit 1; }
+
+out=build-fuzz
+mkdir -p "$out/pointer-corpus" "$out/pointer-crashes"
+sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp
+         src/term/prompts.cpp src/term/links.cpp src/term/click.cpp platform/ui/base/log.cpp fuzz/pointer_grid.cpp)
+"$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
+  -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" -lfmt -lpcre2-8 -o "$out/fuzz_pointer_grid"
+
+# Seeds: a marked prompt with a typed command, a wrapped address, a program's link, a wide character.
+printf '\x14\x05\x05\x00\x1b]133;A\x07$ \x1b]133;B\x07echo hi\x1b[3D' > "$out/pointer-corpus/prompt"
+printf '\x0a\x05\x04\x01see https://example.org/a/b/c end' > "$out/pointer-corpus/wrapped"
+printf '\x14\x03\x02\x00\x1b]8;;file:///tmp/x%%20y\x07ab\xe6\x97\xa5c\x1b]8;;\x07' > "$out/pointer-corpus/link"
+
+exec "$out/fuzz_pointer_grid" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  -artifact_prefix="$out/pointer-crashes/" "$out/pointer-corpus"
