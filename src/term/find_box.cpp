@@ -175,7 +175,8 @@ std::optional<ui::AnyElement> Controller::box(ui::ElementId id, ui::Window& wind
             [act](const FindNewer&, ui::Window&, ui::App& a) { act(a, [](State& s) { s.step(true); }); })
         .child(std::move(widget).render(window, app));
     ui::Div box = ui::div();
-    box.absolute().top(ui::rems(0.5f)).right(ui::rems(1)).child(ui::AnyElement(std::move(keys)));
+    // Presses on the box are its own, not the terminal's under it.
+    box.absolute().top(ui::rems(0.5f)).right(ui::rems(1)).block_mouse().child(ui::AnyElement(std::move(keys)));
     return ui::AnyElement(std::move(box));
 }
 

@@ -82,6 +82,12 @@ run_until() {
   return 1
 }
 exists() { [ -e "$1" ]; }
+# A program named $1 runs under the session's shell (other tests' programs do not count).
+in_session() {
+  local shells
+  shells=$(pgrep -d, -P "$app_pid") && pgrep -x "$1" -P "$shells" >/dev/null
+}
+not_in_session() { ! in_session "$1"; }
 
 # The last caret rectangle, "x y w h" in window pixels.
 caret() { grep 'the caret moves to' "$work/app.log" | tail -n1 | sed -E 's/.*moves to ([-0-9.]+),([-0-9.]+) ([0-9.]+)x([0-9.]+).*/\1 \2 \3 \4/'; }
@@ -167,7 +173,7 @@ xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
 
 # 3. vim with mouse=a: a click moves its cursor, which vim then writes out.
 seq -f 'line %g of the file' 1 20 >"$work/file.txt"
-run_until "vim -u NONE -N -c 'set mouse=a' $work/file.txt" bash -c "pgrep -x vim >/dev/null"
+run_until "vim -u NONE -N -c 'set mouse=a' $work/file.txt" in_session vim
 wait_for 30 settled || fail "vim did not settle"
 # The click's report reaches vim before the keys typed after it: both go through one pseudo-terminal in order.
 apart
@@ -181,8 +187,8 @@ echo "ok: a click in vim with mouse=a moves its cursor"
 
 # 4. less with --mouse: each notch of the wheel sends three reports, a line each.
 seq 1 1000 >"$work/numbers.txt"
-wait_for 30 bash -c "! pgrep -x vim >/dev/null" || fail "vim did not quit"
-run_until "less --mouse --wheel-lines=1 $work/numbers.txt" bash -c "pgrep -x less >/dev/null"
+wait_for 30 not_in_session vim || fail "vim did not quit"
+run_until "less --mouse --wheel-lines=1 $work/numbers.txt" in_session less
 wait_for 30 settled || fail "less did not settle"
 over 3 3 && xdotool click 5 click 5
 xdotool type --delay 20 -- "|.head -n1 >$work/less.txt"
