@@ -13,7 +13,6 @@ command -v "$cxx" >/dev/null || { echo "pointer_fuzz: $cxx not found (apt-get in
 
 out=build-fuzz
 mkdir -p "$out/pointer-corpus" "$out/pointer-crashes"
-sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp
 sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp src/term/prompts.cpp
          src/term/prompts_navigation.cpp src/term/links.cpp src/term/click.cpp platform/ui/base/log.cpp fuzz/pointer_grid.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
