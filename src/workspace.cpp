@@ -1,5 +1,6 @@
 #include "src/workspace.h"
 
+#include "common/escape.h"
 #include "src/settings/store.h"
 #include "src/term/frame.h"
 #include "src/term/shell.h"
@@ -57,7 +58,7 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
     auto events = cx.template subscribe<term::TerminalEvent>(
         view, [w, id](Workspace& self, ui::Entity<term::TerminalView>, const term::TerminalEvent& event,
                       ui::Context<Workspace>& c) { self.session_event(id, event, *w, c); });
-    ui::log::info(kTarget, "app: session {} opens in {}", pid, launch.folder);
+    ui::log::info(kTarget, "app: session {} opens in {}", pid, common::escaped(launch.folder));
     sessions_.push_back(Session{.title = {},
                                 .name = {},
                                 .folder = launch.folder,
@@ -138,7 +139,7 @@ void Workspace::close(std::size_t place, ui::Window& window, ui::Context<Workspa
 void Workspace::retitle(ui::Window& window) {
     std::string wanted = shown_ < sessions_.size() ? sessions_[shown_].label() : std::string("NUVOTerminal");
     if (title_ == wanted) return;
-    ui::log::debug(kTarget, "app: the title is {:?}", wanted);
+    ui::log::debug(kTarget, "app: the title is {}", common::quoted(wanted));
     title_ = wanted;
     if (auto* pw = window.platform_window()) pw->set_title(wanted);
 }

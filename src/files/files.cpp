@@ -1,5 +1,6 @@
 #include "src/files/files.h"
 
+#include "common/escape.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
 
@@ -7,7 +8,7 @@ namespace nuvoterminal::files {
 
 void Files::show(const std::filesystem::path& folder, ui::Context<Files>& cx) {
     if (folder == root_) return;
-    ui::log::info(kTarget, "files: the tree shows {}", folder.string());
+    ui::log::info(kTarget, "files: the tree shows {}", common::escaped(folder.string()));
     *this = Files(folder, generation_ + 1);
     cx.notify();
 }

@@ -1,5 +1,6 @@
 #include "src/git/actions.h"
 
+#include "common/escape.h"
 #include "src/git/git.h"
 #include "ui/base/log.h"
 
@@ -36,13 +37,13 @@ std::vector<std::string> pieces(std::string_view text, std::string_view separato
 
 ui::Result<void> stage(const std::filesystem::path& folder, const std::vector<Change>& changes) {
     if (auto done = with_paths(folder, kStage, changes); !done) return done;
-    ui::log::info(kTarget, "git: staged {} in {}", escaped(names(changes)), escaped(shown(folder)));
+    ui::log::info(kTarget, "git: staged {} in {}", common::escaped(names(changes)), common::escaped(shown(folder)));
     return {};
 }
 
 ui::Result<void> unstage(const std::filesystem::path& folder, const std::vector<Change>& changes) {
     if (auto done = with_paths(folder, kUnstage, changes); !done) return done;
-    ui::log::info(kTarget, "git: unstaged {} in {}", escaped(names(changes)), escaped(shown(folder)));
+    ui::log::info(kTarget, "git: unstaged {} in {}", common::escaped(names(changes)), common::escaped(shown(folder)));
     return {};
 }
 
@@ -64,7 +65,7 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
         return ui::fail("git: {} has nothing to discard in {}", shown(change.path),
                         nuvo_component::git::changes::name(section));
     }
-    ui::log::info(kTarget, "git: discarded {} in {}", escaped(shown(change.path)), escaped(shown(folder)));
+    ui::log::info(kTarget, "git: discarded {} in {}", common::escaped(shown(change.path)), common::escaped(shown(folder)));
     return {};
 }
 
@@ -72,7 +73,7 @@ ui::Result<void> commit(const std::filesystem::path& folder, std::string_view me
     const Args args = amend ? Args{"commit", "-q", "--amend", "-F", "-"} : Args{"commit", "-q", "-F", "-"};
     auto out = run(folder, args, message);
     if (!out) return std::unexpected(std::move(out.error()));
-    ui::log::info(kTarget, "git: committed in {}{}", escaped(shown(folder)), amend ? ", amending HEAD" : "");
+    ui::log::info(kTarget, "git: committed in {}{}", common::escaped(shown(folder)), amend ? ", amending HEAD" : "");
     return {};
 }
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "common/escape.h"
 #include "src/git/git.h"
-#include "src/settings/settings.h"
 
 namespace nuvoterminal::git::diff {
 namespace {
@@ -13,7 +13,7 @@ using nuvo_component::git::diff::Hunk;
 using nuvo_component::git::diff::LineKind;
 
 std::unexpected<ui::Error> bad_header(std::string_view line) {
-    return ui::fail("git: hunk header {}", settings::quote(std::string(line)));
+    return ui::fail("git: hunk header {}", common::quoted(std::string(line)));
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ ui::Result<std::optional<std::vector<Stretch>>> parse(std::string_view output) {
                     d.old_line = old_no++;
                     break;
                 case '\\': continue;  // "\ No newline at end of file"
-                default: return ui::fail("git: diff line {} is malformed", settings::quote(std::string(line)));
+                default: return ui::fail("git: diff line {} is malformed", common::quoted(std::string(line)));
             }
             if (!line.empty()) d.text = std::string(line.substr(1));
             std::get<Hunk>(stretches.back()).lines.push_back(std::move(d));

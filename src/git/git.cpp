@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "src/settings/settings.h"
 #include "ui/base/log.h"
@@ -67,11 +68,6 @@ std::string where(const Args& args, const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::string escaped(std::string_view text) {
-    const std::string quoted = settings::quote(text);
-    return quoted.substr(1, quoted.size() - 2);
-}
-
 std::string shown(const std::filesystem::path& path) { return common::utf8::lossy(path.native()); }
 std::string shown(std::string_view bytes) { return common::utf8::lossy(bytes); }
 
@@ -118,8 +114,8 @@ std::string said(const Output& output) {
 void warnings(const std::filesystem::path& folder, const Args& args, const Output& output) {
     const std::string text = trimmed(output.err);
     if (text.empty()) return;
-    ui::log::warn(kTarget, "git: `git {}` in {} warned: {}", escaped(line(args)), escaped(shown(folder)),
-                  escaped(text));
+    ui::log::warn(kTarget, "git: `git {}` in {} warned: {}", common::escaped(line(args)), common::escaped(shown(folder)),
+                  common::escaped(text));
 }
 
 std::string line(const Args& args) {

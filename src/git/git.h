@@ -68,8 +68,4 @@ std::string shown(const std::filesystem::path& path);
 std::string shown(std::string_view bytes);
 inline std::string shown(const std::string& bytes) { return shown(std::string_view(bytes)); }
 
-// Text for a log line: line breaks, controls, quotes and backslashes escaped,
-// so that names and git's words from outside cannot forge lines of their own.
-std::string escaped(std::string_view text);
-
 }  // namespace nuvoterminal::git

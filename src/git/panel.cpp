@@ -1,5 +1,6 @@
 #include "src/git/panel.h"
 
+#include "common/escape.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
 
@@ -13,7 +14,7 @@ GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Co
 void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx) {
     // path::compare walks the components, so "/a//b" follows the same folder as "/a/b".
     if (folder_ == folder) return;
-    ui::log::info(kTarget, "git panel: shows {}", folder.string());
+    ui::log::info(kTarget, "git panel: shows {}", common::escaped(folder.string()));
     folder_ = folder;
     cx.notify();
 }

@@ -1,13 +1,13 @@
 #include "src/git/status.h"
 
+#include "common/escape.h"
 #include "src/git/git.h"
-#include "src/settings/settings.h"
 
 namespace nuvoterminal::git {
 namespace {
 
 std::unexpected<ui::Error> malformed(std::string_view entry) {
-    return ui::fail("git: status record {} is malformed", settings::quote(shown(entry)));
+    return ui::fail("git: status record {} is malformed", common::quoted(shown(entry)));
 }
 
 // The fields after a record's tag: split at single spaces into at most
@@ -52,7 +52,7 @@ ui::Error read_failed(const std::filesystem::path& folder, std::string_view what
 }
 
 ui::Error printed(const std::filesystem::path& folder, std::string_view output) {
-    return ui::Error(fmt::format("git: rev-parse in {} printed {}", shown(folder), settings::quote(shown(output))));
+    return ui::Error(fmt::format("git: rev-parse in {} printed {}", shown(folder), common::quoted(shown(output))));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "src/term/drop.h"
 
+#include "common/escape.h"
 #include "common/utf8.h"
 
 #include <fmt/format.h>
@@ -20,40 +21,11 @@ std::string_view quote_name(Quote quote) {
     return "Posix";
 }
 
-std::string debug_quoted(std::string_view text) {
-    std::string out = "\"";
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t at = i;
-        auto decoded = common::utf8::next(text, i);
-        if (!decoded) {
-            out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[i]));
-            ++i;
-            continue;
-        }
-        const char32_t cp = *decoded;
-        switch (cp) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (common::utf8::is_control(cp))
-                    out += fmt::format("\\u{{{:x}}}", static_cast<uint32_t>(cp));
-                else
-                    out.append(text.substr(at, i - at));
-        }
-    }
-    out += '"';
-    return out;
-}
-
 ui::Result<std::string> typed(Quote quote, std::string_view path) {
     // Shown lossily, as a path that is not UTF-8 cannot be shown exactly.
-    if (!common::utf8::valid(path)) return ui::fail("{} is no UTF-8 a session can type", common::utf8::lossy(path));
+    if (!common::utf8::valid(path)) return ui::fail("{} is no UTF-8 a session can type", common::escaped(common::utf8::lossy(path)));
     if (common::utf8::has_control(path)) {
-        return ui::fail("{} holds a control character, which would act as typed", debug_quoted(path));
+        return ui::fail("{} holds a control character, which would act as typed", common::quoted(path));
     }
 
     std::string out;
@@ -79,7 +51,7 @@ ui::Result<std::string> typed(Quote quote, std::string_view path) {
         }
         case Quote::Cmd: {
             if (path.find_first_of("\"!%") != std::string_view::npos) {
-                return ui::fail("{} holds %, ! or \", which cmd reads inside quotes", debug_quoted(path));
+                return ui::fail("{} holds %, ! or \", which cmd reads inside quotes", common::quoted(path));
             }
             out.push_back('"');
             out.append(path);

@@ -18,8 +18,4 @@ std::string_view quote_name(Quote quote);
 // The typed form of one path (quoted, with its trailing space), or why it cannot be typed safely.
 ui::Result<std::string> typed(Quote quote, std::string_view path);
 
-// A path shown the way a programmer reads it: in double quotes with control
-// characters, quotes and backslashes escaped.
-std::string debug_quoted(std::string_view text);
-
 }  // namespace nuvoterminal::term::drop

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "src/json/reader.h"
 #include "src/settings/settings.h"
@@ -251,13 +252,13 @@ ui::Result<Outcome> read(std::string_view line) {
     auto focused = std::find_if(s.panes.begin(), s.panes.end(),
                                 [&](const Pane& p) { return p.pane_id == *s.focused_pane_id; });
     if (focused == s.panes.end()) {
-        return ui::fail("its focused pane {} is not among its panes", settings::quote(*s.focused_pane_id));
+        return ui::fail("its focused pane {} is not among its panes", common::quoted(*s.focused_pane_id));
     }
     if (!focused->cwd) return out;
     std::filesystem::path folder(*focused->cwd);
     if (!folder.is_absolute()) {
-        return ui::fail("pane {}'s folder {} is relative", settings::quote(focused->pane_id),
-                        settings::quote(*focused->cwd));
+        return ui::fail("pane {}'s folder {} is relative", common::quoted(focused->pane_id),
+                        common::quoted(*focused->cwd));
     }
     out.folder = std::move(folder);
     return out;

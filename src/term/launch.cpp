@@ -1,13 +1,13 @@
 #include "src/term/launch.h"
 
-#include <fmt/format.h>
+#include "common/escape.h"
 
 namespace nuvoterminal::term::pty {
 
 std::string describe(const std::optional<Command>& command) {
     if (!command) return "the login shell";
-    std::string out = command->program;
-    for (const auto& a : command->args) out += fmt::format(" \"{}\"", a);
+    std::string out = common::escaped(command->program);
+    for (const auto& a : command->args) out += " " + common::quoted(a);
     return out;
 }
 

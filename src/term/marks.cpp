@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "ui/base/log.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr std::string_view kTarget = "nuvoterminal::term::marks";
 
-std::string shown(std::string_view text) { return common::utf8::lossy(text); }
+std::string shown(std::string_view text) { return common::escaped(text); }
 
 // The parameters after "X;" split at ";".
 std::string_view params(std::string_view text) { return text.size() > 2 ? text.substr(2) : std::string_view{}; }

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "common/escape.h"
 #include "src/sessions/text.h"
-#include "src/settings/settings.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/desktop/notifications.h"
@@ -49,15 +49,14 @@ void dismiss(ui::App& app, const std::string& id) {
     if (desk && desk->dismiss) desk->dismiss(id);
 }
 
-std::string quoted(std::string_view text) { return settings::quote(text); }
 
 void Presenter::post(std::string body, const notify::Notice* notice, const Scene& scene, Outlet& out) {
     if (scene.in_view) {
-        ui::log::debug(kTarget, "terminal {}: in view, so it posts no {}", pid_, notices::quoted(body));
+        ui::log::debug(kTarget, "terminal {}: in view, so it posts no {}", pid_, common::quoted(body));
         return;
     }
     if (last_ && scene.now - *last_ < kQuiet) {
-        ui::log::info(kTarget, "terminal {}: posted within 3 s, so it posts no {}", pid_, notices::quoted(body));
+        ui::log::info(kTarget, "terminal {}: posted within 3 s, so it posts no {}", pid_, common::quoted(body));
         return;
     }
     last_ = scene.now;
@@ -78,7 +77,7 @@ void Presenter::post(std::string body, const notify::Notice* notice, const Scene
     });
 
     std::string title = sessions::plain(scene.title.empty() ? std::string_view("NUVOTerminal") : scene.title);
-    ui::log::info(kTarget, "terminal {}: posts {}: {}, {}", pid_, id, notices::quoted(title), notices::quoted(body));
+    ui::log::info(kTarget, "terminal {}: posts {}: {}, {}", pid_, id, common::quoted(title), common::quoted(body));
     out.show(id, title, body);
 
     if (notice && notice->close) out.write(notify::close_reply(notice->id));

@@ -68,9 +68,6 @@ struct Desk {
 void show(ui::App& app, const std::string& id, const std::string& title, const std::string& body);
 void dismiss(ui::App& app, const std::string& id);
 
-// `text` in double quotes with quotes, backslashes and controls escaped, for log lines.
-std::string quoted(std::string_view text);
-
 // The session as a posting sees it at that moment.
 struct Scene {
     ui::Clock::time_point now;

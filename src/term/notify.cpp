@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "common/base64.h"
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "ui/base/log.h"
 
@@ -59,20 +60,18 @@ std::optional<uint32_t> u32(std::string_view s) {
     return v;
 }
 
-std::string quoted(std::string_view s) { return fmt::format("\"{}\"", common::utf8::lossy(s)); }
-
 }  // namespace
 
 std::string describe(const Ask& ask) {
     struct Visitor {
         std::string operator()(const Show& s) const {
-            return fmt::format("notification {} {}{}", s.notice.id ? quoted(*s.notice.id) : std::string("without id"),
-                               quoted(s.notice.title),
-                               s.notice.body.empty() ? std::string() : fmt::format(" {}", quoted(s.notice.body)));
+            return fmt::format("notification {} {}{}", s.notice.id ? common::quoted(*s.notice.id) : std::string("without id"),
+                               common::quoted(s.notice.title),
+                               s.notice.body.empty() ? std::string() : fmt::format(" {}", common::quoted(s.notice.body)));
         }
-        std::string operator()(const Close& c) const { return fmt::format("close notification {}", quoted(c.id)); }
-        std::string operator()(const Alive& a) const { return fmt::format("liveness query {}", quoted(a.id)); }
-        std::string operator()(const Query& q) const { return fmt::format("capability query {}", quoted(q.id)); }
+        std::string operator()(const Close& c) const { return fmt::format("close notification {}", common::quoted(c.id)); }
+        std::string operator()(const Alive& a) const { return fmt::format("liveness query {}", common::quoted(a.id)); }
+        std::string operator()(const Query& q) const { return fmt::format("capability query {}", common::quoted(q.id)); }
         std::string operator()(const Progress& p) const {
             static constexpr std::string_view names[] = {"remove", "set", "error", "indeterminate", "pause"};
             std::string out = fmt::format("progress {}", names[static_cast<int>(p.kind)]);
@@ -112,7 +111,7 @@ std::optional<std::string> safe(std::string_view bytes, std::string_view label) 
 std::optional<Ask> nine(std::string_view t) {
     if (t.size() >= 3 && t.starts_with("4;") && t[2] >= '0' && t[2] <= '4') return progress(t);
     if (conemu(t)) {
-        ui::log::debug(kTarget, "pty: OSC 9;{} is ConEmu's, no notification", common::utf8::lossy(t));
+        ui::log::debug(kTarget, "pty: OSC 9;{} is ConEmu's, no notification", common::escaped(t));
         return std::nullopt;
     }
     auto text = safe(t, "OSC 9");
@@ -122,7 +121,7 @@ std::optional<Ask> nine(std::string_view t) {
 
 std::optional<Ask> rxvt(std::string_view t) {
     if (t.size() <= 6 || !t.starts_with("notify;")) {
-        ui::log::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", common::utf8::lossy(t));
+        ui::log::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", common::escaped(t));
         return std::nullopt;
     }
     const std::string_view rest = t.substr(7);
@@ -194,7 +193,7 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
         if (item.size() >= 2 && ascii_letter(item[0]) && item[1] == '=') {
             items[static_cast<unsigned char>(item[0])] = item.substr(2);
         } else if (!item.empty()) {
-            ui::log::debug(kTarget, "pty: OSC 99 passes {} by", common::utf8::lossy(item));
+            ui::log::debug(kTarget, "pty: OSC 99 passes {} by", common::escaped(item));
         }
         start = colon + 1;
     }
@@ -203,7 +202,7 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
     std::optional<std::string> id;
     if (auto value = item('i')) {
         if (!std::all_of(value->begin(), value->end(), id_byte)) {
-            return Refusal{fmt::format("id {} holds a byte ids may not", common::utf8::lossy(*value))};
+            return Refusal{fmt::format("id {} holds a byte ids may not", common::escaped(*value))};
         }
         id = std::string(*value);
     }
@@ -219,7 +218,7 @@ std::variant<std::optional<Ask>, Kitty::Refusal> Kitty::handle(std::string_view 
     if (kind == "alive") return std::optional<Ask>{Alive{id.value_or("0")}};
     if (kind == "?") return std::optional<Ask>{Query{id.value_or("0")}};
     if (kind != "title" && kind != "body") {
-        ui::log::debug(kTarget, "pty: OSC 99 payload {} passed by", common::utf8::lossy(kind));
+        ui::log::debug(kTarget, "pty: OSC 99 payload {} passed by", common::escaped(kind));
         return std::optional<Ask>{};
     }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/escape.h"
 #include "src/term/tap.h"
 #include "src/term/unix.h"
 #include "ui/base/log.h"
@@ -140,7 +141,8 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
 
     auto started = unix::spawn(launch.command, launch.folder, env, size);
     if (!started) {
-        return ui::fail("pty: cannot start {} in {}: {}", shown, launch.folder, started.error().alternate());
+        return ui::fail("pty: cannot start {} in {}: {}", shown, common::escaped(launch.folder),
+                        started.error().alternate());
     }
     auto child = std::make_unique<unix::Pty>(std::move(*started));
     const uint32_t pid = child->pid();
@@ -150,7 +152,7 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
         drop_elsewhere(std::move(child));
         return ui::fail("pty {}: no copy of the master: {}", pid, unix::os_error(error));
     }
-    ui::log::info(kTarget, "pty {}: started {} in {}", pid, shown, launch.folder);
+    ui::log::info(kTarget, "pty {}: started {} in {}", pid, shown, common::escaped(launch.folder));
 
     auto [sender, receiver] = ui::channel<PtyEvent>();
     auto term = std::make_shared<vt::FairMutex<vt::Term>>(vt::TermSize{size.columns, size.lines}, std::move(config),

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/escape.h"
 #include "src/sessions/text.h"
 #include "ui/base/log.h"
 
@@ -160,7 +161,7 @@ void Pump::ask(notify::Ask& a, Host& host) {
                    [&](notify::Alive& alive) {
                        const std::vector<std::string> ids = host.notices().alive();
                        std::vector<std::string> shown;
-                       for (const auto& id : ids) shown.push_back(notices::quoted(id));
+                       for (const auto& id : ids) shown.push_back(common::quoted(id));
                        ui::log::debug(notices::kTarget, "pty {}: notifications alive: [{}]", pid_,
                                       fmt::join(shown, ", "));
                        host.write(notify::alive_reply(alive.id, ids));

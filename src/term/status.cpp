@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "common/base64.h"
+#include "common/escape.h"
 #include "common/utf8.h"
 
 namespace nuvoterminal::term::status {
@@ -42,8 +43,6 @@ std::optional<Kind> kind_of(std::string_view w) {
     return std::nullopt;
 }
 
-std::string quoted(std::string_view s) { return fmt::format("\"{}\"", s); }
-
 }  // namespace
 
 std::string_view word(State state) {
@@ -59,14 +58,14 @@ std::string_view word(Kind kind) {
 std::string describe(const Status& status) {
     struct Visitor {
         std::string operator()(const Report& r) const {
-            std::string out = fmt::format("status {} {}", quoted(r.id), word(r.record.state));
+            std::string out = fmt::format("status {} {}", common::quoted(r.id), word(r.record.state));
             if (r.record.kind) out += fmt::format(" ({})", word(*r.record.kind));
             if (r.record.progress) out += fmt::format(" {}%", *r.record.progress);
             if (r.record.app) out += fmt::format(" from {}", *r.record.app);
             return out;
         }
         std::string operator()(const Clear& c) const {
-            return c.id ? fmt::format("status clear {}", quoted(*c.id)) : std::string("status clear all");
+            return c.id ? fmt::format("status clear {}", common::quoted(*c.id)) : std::string("status clear all");
         }
         std::string operator()(const Query&) const { return "status query"; }
     };

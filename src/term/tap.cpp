@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/escape.h"
 #include "common/percent.h"
 #include "common/utf8.h"
 #include "src/term/marks.h"
@@ -174,7 +175,7 @@ void Tap::report_osc(std::string_view data, std::size_t total_length) {
 void Tap::folder(std::string_view text) {
     constexpr std::string_view scheme = "file://";
     if (!text.starts_with(scheme)) {
-        ui::log::warn(kTarget, "pty: OSC 7 without file:// ({})", common::utf8::lossy(text));
+        ui::log::warn(kTarget, "pty: OSC 7 without file:// ({})", common::escaped(text));
         return;
     }
     const std::string_view rest = text.substr(scheme.size());
@@ -185,7 +186,7 @@ void Tap::folder(std::string_view text) {
     const bool local = host.empty() || common::utf8::equal_ascii_nocase(host, "localhost") ||
                        (!host_name().empty() && common::utf8::equal_ascii_nocase(host, host_name()));
     if (!local) {
-        ui::log::debug(kTarget, "pty: OSC 7 from host {}, not this one", common::utf8::lossy(host));
+        ui::log::debug(kTarget, "pty: OSC 7 from host {}, not this one", common::escaped(host));
         return;
     }
     std::string path = common::percent::decoded(rest.substr(slash));

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <vector>
 
+#include "common/escape.h"
 #include "src/json/reader.h"
 #include "src/settings/settings.h"
 #include "src/updates/updates.h"
@@ -9,10 +10,6 @@
 namespace nuvoterminal::updates {
 
 namespace {
-
-// A string as a debug form shows it: in double quotes, with quotes,
-// backslashes and control characters escaped.
-std::string debug_quoted(std::string_view text) { return settings::quote(text); }
 
 // One piece of a version: digits with one optional leading "+".
 ui::Result<uint64_t> number(std::string_view piece) {
@@ -35,9 +32,9 @@ std::string debug(const Updates& updates) {
         std::string operator()(const Checking&) const { return "Checking"; }
         std::string operator()(const Latest&) const { return "Latest"; }
         std::string operator()(const Newer& n) const {
-            return fmt::format("Newer {{ version: {}, page: {} }}", debug_quoted(n.version), debug_quoted(n.page));
+            return fmt::format("Newer {{ version: {}, page: {} }}", common::quoted(n.version), common::quoted(n.page));
         }
-        std::string operator()(const Failed& f) const { return fmt::format("Failed({})", debug_quoted(f.message)); }
+        std::string operator()(const Failed& f) const { return fmt::format("Failed({})", common::quoted(f.message)); }
     };
     return std::visit(Visit{}, updates.state);
 }
@@ -50,12 +47,12 @@ ui::Result<Version> version(std::string_view text) {
         size_t dot = rest.find('.', from);
         std::string_view piece = rest.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from);
         auto n = number(piece);
-        if (!n) return ui::fail(n.error().context(fmt::format("updates: {} is no version", debug_quoted(text))));
+        if (!n) return ui::fail(n.error().context(fmt::format("updates: {} is no version", common::quoted(text))));
         numbers.push_back(*n);
         if (dot == std::string_view::npos) break;
         from = dot + 1;
     }
-    if (numbers.size() != 3) return ui::fail("updates: {} is no version of three numbers", debug_quoted(text));
+    if (numbers.size() != 3) return ui::fail("updates: {} is no version of three numbers", common::quoted(text));
     return Version{numbers[0], numbers[1], numbers[2]};
 }
 

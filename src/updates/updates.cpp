@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "common/escape.h"
 #include "src/app.h"
 #include "src/settings/settings.h"
 #include "src/settings/store.h"
@@ -27,7 +28,7 @@ void set(ui::App& cx, Updates updates) { cx.set_global(std::move(updates)); }
 
 void fail(ui::App& cx, const ui::Error& error) {
     const std::string text = error.alternate();
-    ui::log::error(kTarget, "{}", settings::escape_controls(text));
+    ui::log::error(kTarget, "{}", common::escaped(text));
     set(cx, Updates{Failed{text}});
 }
 
@@ -40,12 +41,12 @@ void finish(ui::Result<Release> fetched, bool notify, ui::App& cx) {
     // The page goes to the system's opener; only a web page over HTTPS may.
     if (!found.html_url.starts_with("https://")) {
         return fail(cx, ui::Error(fmt::format("updates: the release's page {} is no https address",
-                                              settings::quote(found.html_url))));
+                                              common::quoted(found.html_url))));
     }
     const std::string shown(bare(found.tag_name));
     if (*theirs > *version(kVersion)) {
-        ui::log::info(kTarget, "updates: {} is out, newer than {}, at {}", settings::escape_controls(shown), kVersion,
-                      settings::escape_controls(found.html_url));
+        ui::log::info(kTarget, "updates: {} is out, newer than {}, at {}", common::escaped(shown), kVersion,
+                      common::escaped(found.html_url));
         if (notify) {
             app::services(cx).notify(ui::desktop::Notification{
                 .id = std::string(kNoticeId),
@@ -107,7 +108,7 @@ bool pressed(std::string_view id, ui::App& cx) {
     if (id != kNoticeId) return false;
     const auto* updates = cx.try_global<Updates>();
     if (const auto* newer = updates ? std::get_if<Newer>(&updates->state) : nullptr) {
-        ui::log::info(kTarget, "updates: the notification opens {}", newer->page);
+        ui::log::info(kTarget, "updates: the notification opens {}", common::escaped(newer->page));
         app::services(cx).open(newer->page);
     } else {
         ui::log::info(kTarget, "updates: the notification was pressed, the last check finding {}",

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/escape.h"
 #include "src/workspace.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
@@ -59,7 +60,7 @@ void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& even
     }
     std::visit(Overloaded{
                    [&](const ev::Title& t) {
-                       ui::log::debug(events::kTarget, "app: session {}'s program names it {:?}", position, t.text);
+                       ui::log::debug(events::kTarget, "app: session {}'s program names it {}", position, common::quoted(t.text));
                        session.title = t.text;
                    },
                    [&](const ev::Folder& f) {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "common/escape.h"
 #include "src/settings/settings.h"
 #include "src/term/herdr/unix.h"
 #include "src/term/status.h"
@@ -55,13 +56,12 @@ bool same_reading(const Reading& a, const Reading& b) {
     return a->pid == b->pid && same_path(a->exe, b->exe);
 }
 
-std::string shown(const std::filesystem::path& path) { return settings::escape_controls(path.native()); }
+std::string shown(const std::filesystem::path& path) { return common::escaped(path.native()); }
 
 std::string shown(const AgentList& agents) {
     std::vector<std::string> parts;
     parts.reserve(agents.size());
-    for (const auto& [id, state] : agents)
-        parts.push_back(fmt::format("{} {}", settings::quote(id), status::word(state)));
+    for (const auto& [id, state] : agents) parts.push_back(fmt::format("{} {}", common::quoted(id), status::word(state)));
     return fmt::format("[{}]", fmt::join(parts, ", "));
 }
 
@@ -183,8 +183,7 @@ ui::Task<void> poll_loop(Reach reach, ui::AsyncApp cx) {
 void failure(std::string& last, uint32_t pid, const Fault& fault) {
     std::string text = fault.error.alternate();
     if (text == last) return;
-    const std::string line =
-        fmt::format("terminal {}: {}; the panel keeps its folder", pid, settings::escape_controls(text));
+    const std::string line = fmt::format("terminal {}: {}; the panel keeps its folder", pid, common::escaped(text));
     if (fault.absent) {
         ui::log::info(kTarget, "{}", line);
     } else {
