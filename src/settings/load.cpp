@@ -2,11 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "common/unique_fd.h"
+#include "common/read_file.h"
 #include "common/utf8.h"
 #include "src/settings/file.h"
 #include "src/settings/store.h"
@@ -22,32 +18,16 @@ std::string os_error(int code) { return fmt::format("{} (os error {})", std::str
 
 // The whole file; nullopt when it does not exist.
 ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
-    // Non-blocking so that a FIFO in the file's place cannot stall the start-up.
-    const common::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return ui::fail("{}", os_error(errno));
-    }
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return ui::fail("{}", os_error(errno));
-    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
-        return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
-    }
-    std::string text;
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return ui::fail("{}", os_error(errno));
+    auto text = common::read_file(path, kMaxFileBytes);
+    if (!text) {
+        if (text.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>();
+        if (text.error() == std::errc::file_too_large) {
+            return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
         }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        // A file that grows while it is read (or a device) is capped all the same.
-        if (text.size() > kMaxFileBytes) return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
+        return ui::fail("{}", os_error(text.error().value()));
     }
-    if (!common::utf8::valid(text)) return ui::fail("stream did not contain valid UTF-8");
-    return std::optional<std::string>(std::move(text));
+    if (!common::utf8::valid(*text)) return ui::fail("stream did not contain valid UTF-8");
+    return std::optional<std::string>(std::move(*text));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "src/term/shell.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "common/escape.h"
+#include "common/read_file.h"
+#include "common/unique_fd.h"
 #include "common/utf8.h"
 #include "src/embedded/app_assets.h"
 #include "src/settings/settings.h"
@@ -43,22 +47,49 @@ std::string shell_name(std::string_view path) {
 
 enum class Read { Same, Differs, Failed };
 
-// Whether the file at `path` holds exactly `text`; a missing or non-UTF-8 file differs.
+// Scripts are a few KiB; anything far larger in their place is not ours.
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
+
+// Whether the file at `path` holds exactly `text`. A missing or non-UTF-8
+// file differs, and so does whatever is no plain file of ours: a FIFO, a
+// device or an oversized file is read without waiting and then replaced.
 Read compare(const std::filesystem::path& path, std::string_view text, std::error_code& error) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT || errno == ENOTDIR) return Read::Differs;
-        error = std::error_code(errno ? errno : EIO, std::generic_category());
+    const auto content = common::read_file(path, kMaxScriptBytes);
+    if (!content) {
+        const std::error_code e = content.error();
+        if (e == std::errc::no_such_file_or_directory || e == std::errc::not_a_directory ||
+            e == std::errc::resource_unavailable_try_again || e == std::errc::file_too_large) {
+            return Read::Differs;
+        }
+        error = e;
         return Read::Failed;
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = std::error_code(EIO, std::generic_category());
-        return Read::Failed;
+    if (!common::utf8::valid(*content)) return Read::Differs;
+    return *content == text ? Read::Same : Read::Differs;
+}
+
+// Writes `text` to a fresh file beside `path` and renames it over whatever is
+// there, so a shell starting meanwhile reads the old script or the new one,
+// and a FIFO in the script's place is replaced rather than waited on.
+std::error_code replace(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::path tmp = path;
+    tmp += fmt::format(".{}.tmp", ::getpid());
+    ::unlink(tmp.c_str());
+    std::error_code error;
+    {
+        common::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!fd) return std::error_code(errno, std::system_category());
+        std::size_t done = 0;
+        while (done < text.size() && !error) {
+            const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+            if (n < 0 && errno != EINTR) error = std::error_code(errno, std::system_category());
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+        if (!error && ::close(fd.release()) != 0) error = std::error_code(errno, std::system_category());
     }
-    if (!common::utf8::valid(content)) return Read::Differs;
-    return content == text ? Read::Same : Read::Differs;
+    if (!error && ::rename(tmp.c_str(), path.c_str()) != 0) error = std::error_code(errno, std::system_category());
+    if (error) ::unlink(tmp.c_str());
+    return error;
 }
 
 std::string error_text(const std::error_code& e) { return fmt::format("{} (os error {})", e.message(), e.value()); }
@@ -111,16 +142,9 @@ ui::Result<void> install(const std::filesystem::path& folder) {
             return ui::fail(ui::Error(error_text(error))
                                 .context(fmt::format("shell integration: cannot create {}", parent.string())));
         }
-        {
-            errno = 0;
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            if (out) out.write(script.text.data(), static_cast<std::streamsize>(script.text.size()));
-            if (out) out.close();
-            if (!out) {
-                const std::error_code e(errno ? errno : EIO, std::generic_category());
-                return ui::fail(
-                    ui::Error(error_text(e)).context(fmt::format("shell integration: cannot write {}", path.string())));
-            }
+        if (const std::error_code e = replace(path, script.text)) {
+            return ui::fail(
+                ui::Error(error_text(e)).context(fmt::format("shell integration: cannot write {}", path.string())));
         }
         ui::log::info(kTarget, "shell integration: wrote {}", path.string());
     }
@@ -212,9 +236,9 @@ ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const
                  "' } catch { [Console]::Error.WriteLine(\"NUVOTerminal: shell integration failed: $_\"); exit 1 }"}};
     } else {
         out.reports_folder = false;
-        ui::log::info(kTarget, "shell integration: none for {}; its folder goes unreported", path);
+        ui::log::info(kTarget, "shell integration: none for {}; its folder goes unreported", common::escaped(path));
     }
-    ui::log::info(kTarget, "shell integration: {} as {}", path, name);
+    ui::log::info(kTarget, "shell integration: {} as {}", common::escaped(path), common::escaped(name));
     return out;
 }
 

@@ -1,10 +1,13 @@
 #include "src/term/shell.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -207,6 +210,34 @@ TEST_F(Install, WritesOnlyWhatDiffers) {
     EXPECT_EQ(logs.messages(Level::Info),
               (std::vector<std::string>{"shell integration: wrote " + (dir_ / "zsh/.zshenv").string(),
                                         "shell integration: wrote " + (dir_ / "bash/nuvoterminal.bash").string()}));
+}
+
+TEST_F(Install, FifosInTheScriptsPlaceAreReplacedWithoutWaiting) {
+    // One FIFO nobody writes to, one with a writer that never writes: reading
+    // either the ordinary way waits for ever.
+    fs::create_directories(dir_ / "zsh");
+    fs::create_directories(dir_ / "bash");
+    const fs::path idle = dir_ / "zsh/.zshenv";
+    const fs::path held = dir_ / "bash/nuvoterminal.bash";
+    ASSERT_EQ(::mkfifo(idle.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    const int writer = ::open(held.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+
+    auto installed = std::async(std::launch::async, [this] { return install(dir_); });
+    const bool done = installed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!done) {
+        // Free a stuck install so the test can end: give each FIFO a reader and the reader an end.
+        for (const fs::path& p : {idle, held}) ::close(::open(p.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+        ::close(writer);
+    }
+    ASSERT_TRUE(done) << "install waited on a FIFO";
+    ::close(writer);
+    ASSERT_TRUE(installed.get().has_value());
+    for (const auto& s : scripts()) {
+        EXPECT_TRUE(fs::is_regular_file(dir_ / s.path)) << s.path;
+        EXPECT_EQ(read(dir_ / s.path), s.text);
+    }
 }
 
 TEST_F(Install, ScriptsBeginWithTheirCommentAndCarryThePrefix) {
