@@ -1,18 +1,20 @@
 // Resolving the `shell` setting to a program. Nothing here starts or opens
 // anything: it only looks at the file system and PATH.
+#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "src/settings/settings.h"
 
 namespace nuvoterminal::settings {
 
 bool program(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return false;
+    if (path.size() >= PATH_MAX || path.find('\0') != std::string_view::npos) return false;
     const std::string p(path);
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -23,7 +25,7 @@ namespace {
 
 ui::Result<std::string> checked(std::string_view shell, std::string found) {
     if (!common::utf8::valid(found)) {
-        return ui::fail("shell is {}, found at {}, which is not UTF-8", quote(shell), common::utf8::lossy(found));
+        return ui::fail("shell is {}, found at {}, which is not UTF-8", common::quoted(shell), common::escaped(found));
     }
     return found;
 }
@@ -34,6 +36,8 @@ std::optional<std::string> in_path(std::string_view name) {
     // Only a bare name is searched; "bin/zsh" or "./zsh" would depend on the
     // folder the program happens to run in.
     if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    // No file name is longer; a longer one would only be copied onto every PATH entry to fail there.
+    if (name.size() > NAME_MAX) return std::nullopt;
     const char* path_var = std::getenv("PATH");
     if (path_var == nullptr) return std::nullopt;
     std::string_view rest(path_var);
@@ -53,7 +57,7 @@ std::optional<std::string> in_path(std::string_view name) {
 }
 
 ui::Result<std::string> program_path(std::string_view shell) {
-    auto none = [shell] { return ui::fail("shell is {}, which names no program", quote(shell)); };
+    auto none = [shell] { return ui::fail("shell is {}, which names no program", common::quoted(shell)); };
     if (!shell.empty() && shell.front() == '/') {
         if (!program(shell)) return none();
         return checked(shell, std::string(shell));

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "src/settings/decimal.h"
 #include "src/settings/file.h"
@@ -53,6 +54,21 @@ private:
     const char* p_ = nullptr;
     const char** high_ = nullptr;
 };
+
+// The 1-based line and column of the character just before `offset`, the
+// last one read; a line feed counts as the end of its own line.
+std::string where(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i + 1 < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return fmt::format("line {} column {}", line, offset - line_start);
+}
 
 // What a value turned out to be, for "invalid type" messages.
 struct Unexpected {
@@ -193,7 +209,7 @@ public:
             ++index_;
             return true;
         }
-        Unexpected what{fmt::format("string {}", quote(v))};
+        Unexpected what{fmt::format("string {}", common::quoted(v))};
         auto slot = current_slot();
         if (!slot) return fail_here(fmt::format("invalid type: {}, expected struct Settings", what.text), ".");
         const Slot& s = slots()[*slot];
@@ -225,7 +241,8 @@ public:
         std::size_t i = 0;
         while (i < kKeys.size() && kKeys[i] != k) ++i;
         if (i == kKeys.size()) {
-            return fail_here(fmt::format("unknown field `{}`, expected {}", k, one_of(kKeys)), k);
+            const std::string shown = common::escaped(k);
+            return fail_here(fmt::format("unknown field `{}`, expected {}", shown, one_of(kKeys)), shown);
         }
         if (seen_[i]) return fail_here(fmt::format("duplicate field `{}`", k), ".");
         seen_[i] = true;
@@ -295,20 +312,7 @@ private:
         return end;
     }
 
-    // The 1-based line and column of the character just before `offset`, the
-    // last one read; a line feed counts as the end of its own line.
-    std::string where(std::size_t offset) const {
-        offset = std::min(offset, text_.size());
-        std::size_t line = 1;
-        std::size_t line_start = 0;
-        for (std::size_t i = 0; i + 1 < offset; ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                line_start = i + 1;
-            }
-        }
-        return fmt::format("line {} column {}", line, offset - line_start);
-    }
+    std::string where(std::size_t offset) const { return settings::where(text_, offset); }
 
     // nlohmann's text without its "[json.exception...] parse error at ...: " prefix;
     // the position is added in this reader's own form.
@@ -323,9 +327,7 @@ private:
         }
         // The parser quotes the last token read, which can be long or broken text.
         constexpr std::size_t kMaxMessage = 200;
-        std::string out = common::utf8::lossy(what.substr(0, std::min(what.size(), kMaxMessage)));
-        if (what.size() > kMaxMessage) out = common::utf8::lossy(out) + "…";
-        return out;
+        return common::escaped(what, kMaxMessage);
     }
 
     std::string path_here() const {
@@ -434,7 +436,8 @@ private:
                 return filled();
             }
         }
-        return fail_here(fmt::format("unknown variant `{}`, expected {}", w, enum_words<E>()), path_here());
+        return fail_here(fmt::format("unknown variant `{}`, expected {}", common::escaped(w), enum_words<E>()),
+                         path_here());
     }
 
     std::string_view text_;
@@ -458,6 +461,13 @@ std::expected<Settings, ReadError> read(std::string_view text, std::size_t max_d
     const bool ok = nlohmann::json::sax_parse(first, last, &reader, nlohmann::json::input_format_t::json, true);
     if (reader.error) return std::unexpected(std::move(*reader.error));
     if (!ok) return std::unexpected(ReadError{".", "the settings reader stopped without a reason", false});
+    // nlohmann's lexer takes a NUL byte outside a string for the end of the
+    // text, so a record followed by a NUL and anything at all parses whole.
+    // Inside the record a NUL is already an error; after it, it is text that
+    // is not white space.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        return std::unexpected(ReadError{"", fmt::format("trailing characters at {}", where(text, nul + 1)), true});
+    }
     return std::move(reader.settings);
 }
 

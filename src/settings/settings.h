@@ -136,12 +136,6 @@ ui::Result<void> within(std::string_view key, float value, float lo, float hi);
 // trailing ".0" ("80", "0.2", "inf", "NaN").
 std::string shown(float value);
 
-// Text in double quotes with quotes, backslashes and control characters escaped.
-std::string quote(std::string_view text);
-// Text with its control characters escaped as `quote` does, and nothing added:
-// for log lines that carry what another program said.
-std::string escape_controls(std::string_view text);
-
 // Whether `path` names an existing regular file (links followed) that this
 // process may execute. A path holding a NUL byte is not a program.
 bool program(std::string_view path);

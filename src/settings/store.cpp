@@ -15,6 +15,9 @@ ui::Result<void> SettingsStore::init(ui::App& cx, LoadFont load_font) {
 }
 
 ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font) {
+    // A save killed between creating its temporary file and renaming it leaves
+    // the file behind; nothing else would ever remove it.
+    sweep(path);
     auto record = load(path);
     if (!record) return ui::fail(record.error());
     if (auto ok = fonts(*record, load_font); !ok) {

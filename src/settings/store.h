@@ -74,6 +74,14 @@ ui::Result<void> fonts(const Settings& settings, const LoadFont& load_font);
 // How many saves have taken a temporary name in this process.
 uint64_t saves_started();
 
+// The temporary file the `n`th save of process `pid` writes before renaming it
+// over `file`: settings.json.4242-0.tmp beside settings.json.
+std::filesystem::path temporary_path(const std::filesystem::path& file, long pid, uint64_t n);
+
+// Removes the temporary files that saves of processes no longer running left
+// beside `path`, or beside the file its links end at; each removal is logged.
+void sweep(const std::filesystem::path& path);
+
 // Files above this size are refused before they are read.
 inline constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 

@@ -16,8 +16,4 @@ std::string shown(float value) {
     return decimal::shortest(value);
 }
 
-std::string quote(std::string_view text) { return ui::quoted(text); }
-
-std::string escape_controls(std::string_view text) { return ui::escape_controls(text); }
-
 }  // namespace nuvoterminal::settings

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/escape.h"
 #include "src/settings/settings.h"
 #include "src/themes/themes.h"
 
@@ -43,9 +44,9 @@ ui::Result<void> Settings::validate() const {
     for (const auto& r : kAfter) {
         if (auto ok = within(r.key, this->*r.field, r.lo, r.hi); !ok) return ok;
     }
-    if (!themes::known(theme)) return ui::fail("theme is {}, no built-in theme", quote(theme));
+    if (!themes::known(theme)) return ui::fail("theme is {}, no built-in theme", common::quoted(theme));
     if (dark_theme && !themes::known(*dark_theme)) {
-        return ui::fail("dark_theme is {}, no built-in theme", quote(*dark_theme));
+        return ui::fail("dark_theme is {}, no built-in theme", common::quoted(*dark_theme));
     }
     if (font_family.empty()) return ui::fail("font_family is empty");
     for (const auto& family : font_fallbacks) {

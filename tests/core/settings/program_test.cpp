@@ -125,7 +125,7 @@ TEST_F(ProgramPath, FoundPathThatIsNotUtf8) {
     auto got = program_path("tool");
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(),
-              "shell is \"tool\", found at " + at("") + "\xef\xbf\xbd\xef\xbf\xbd/tool, which is not UTF-8");
+              "shell is \"tool\", found at " + at("") + "\\x{ff}\\x{fe}/tool, which is not UTF-8");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -99,6 +100,13 @@ TEST_F(SettingsFiles, LoadErrors) {
         {"wrong type", R"({"font_size": "14"})",
          "settings: {} does not parse at `font_size`: invalid type: string \"14\", expected f32 at line 1 column 18"},
         {"trailing", "{}\n}", "settings: {} does not parse: trailing characters at line 2 column 1"},
+        {"NUL and more after the record", std::string("{}\n\0garbage", 11),
+         "settings: {} does not parse: trailing characters at line 2 column 1"},
+        {"NUL alone after the record", std::string("{\"nuvo\": false} \0", 17),
+         "settings: {} does not parse: trailing characters at line 1 column 17"},
+        {"NUL inside the record", std::string("{\"nuvo\": \0}", 11),
+         "settings: {} does not parse at `nuvo`: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal at line 1 column 10"},
         {"out of range", R"({"font_size": 100})", "settings: {} holds a bad value: font_size is 100, outside 6 to 72"},
         {"overflowing float", R"({"font_size": 1e39})",
          "settings: {} holds a bad value: font_size is inf, outside 6 to 72"},
@@ -176,6 +184,110 @@ TEST_F(SettingsFiles, TemporaryNamesCountUpPerProcessAlsoForFailedSaves) {
     EXPECT_TRUE(leftovers().empty());      // the stale file was removed
     ASSERT_TRUE(save(path_, Settings{}));  // the next number is free
     EXPECT_EQ(saves_started(), n + 2);
+}
+
+TEST_F(SettingsFiles, HugeValuesAreCutInMessages) {
+    fs::create_directories(path_.parent_path());
+    const std::string shell(63u << 20, 'z');
+    spit(path_, "{\"shell\": \"" + shell + "\"}");
+    auto got = load(path_);
+    ASSERT_FALSE(got);
+    const std::string text = got.error().alternate();
+    EXPECT_LT(text.size(), 2048u);
+    EXPECT_TRUE(text.ends_with("\u2026 (66060288 bytes), which names no program")) << text.substr(text.size() - 80);
+
+    spit(path_, "{\"" + std::string(1 << 20, 'k') + "\": 1}");
+    got = load(path_);
+    ASSERT_FALSE(got);
+    EXPECT_LT(got.error().alternate().size(), 4096u);
+}
+
+TEST_F(SettingsFiles, SaveWritesThroughALinkAndKeepsTheMode) {
+    struct Case {
+        const char* name;
+        bool link;
+        bool relative;
+        bool target_exists;
+    };
+    const Case cases[] = {
+        {"plain file", false, false, true},
+        {"absolute link", true, false, true},
+        {"relative link", true, true, true},
+        {"link to a file not made yet", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_);
+        fs::create_directories(path_.parent_path());
+        const fs::path target = c.link ? root_ / "dotfiles" / "nuvo.json" : path_;
+        fs::create_directories(target.parent_path());
+        if (c.target_exists) {
+            spit(target, "{}\n");
+            ::chmod(target.c_str(), 0600);
+        }
+        if (c.link) fs::create_symlink(c.relative ? fs::path("../dotfiles/nuvo.json") : target, path_);
+
+        Settings s;
+        s.font_size = 15;
+        auto saved = save(path_, s);
+        ASSERT_TRUE(saved) << saved.error().alternate();
+
+        EXPECT_EQ(fs::is_symlink(path_), c.link);
+        EXPECT_EQ(slurp(target), write(s) + "\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        if (c.target_exists) {
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+        }
+        EXPECT_TRUE(leftovers().empty());
+        for (const auto& e : fs::directory_iterator(target.parent_path())) {
+            EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();
+        }
+    }
+}
+
+TEST_F(SettingsFiles, LinkLoopFailsTheSaveAndLeavesTheLinks) {
+    fs::create_directories(path_.parent_path());
+    fs::create_symlink("other.json", path_);
+    fs::create_symlink("settings.json", path_.parent_path() / "other.json");
+    auto got = save(path_, Settings{});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "settings: cannot write " + path_.string());
+    EXPECT_TRUE(fs::is_symlink(path_));
+}
+
+TEST_F(SettingsFiles, SweepRemovesWhatDeadSavesLeft) {
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+
+    fs::create_directories(path_.parent_path());
+    const fs::path folder = path_.parent_path();
+    const std::string stale = "settings.json." + std::to_string(dead) + "-3.tmp";
+    const std::string live = "settings.json." + std::to_string(::getppid()) + "-0.tmp";
+    const std::vector<std::string> others = {"settings.json.bak", "settings.json.x-1.tmp", "notes.json.1-1.tmp"};
+    for (const auto& name : others) spit(folder / name, "keep");
+    spit(folder / stale, "{");
+    spit(folder / live, "{");
+    // Through a link, the target's folder is swept as well.
+    fs::create_directories(root_ / "dotfiles");
+    const std::string stale_there = "nuvo.json." + std::to_string(dead) + "-0.tmp";
+    spit(root_ / "dotfiles" / stale_there, "{");
+    fs::create_symlink(root_ / "dotfiles" / "nuvo.json", path_);
+
+    Logs logs;
+    sweep(path_);
+    EXPECT_FALSE(fs::exists(folder / stale));
+    EXPECT_FALSE(fs::exists(root_ / "dotfiles" / stale_there));
+    EXPECT_TRUE(fs::exists(folder / live));
+    for (const auto& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(logs.lines, (std::vector<std::string>{
+                              "INFO settings: removed " + (folder / stale).string() +
+                                  ", left by a save that never finished",
+                              "INFO settings: removed " + (root_ / "dotfiles" / stale_there).string() +
+                                  ", left by a save that never finished",
+                          }));
 }
 
 TEST_F(SettingsFiles, FolderThatIsAFileFailsToCreate) {

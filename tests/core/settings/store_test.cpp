@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/escape.h"
 #include "src/settings/file.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
@@ -36,7 +38,7 @@ struct FakeFonts {
         return [this](std::string_view family) -> ui::Result<void> {
             loaded.emplace_back(family);
             if (installed.contains(std::string(family))) return {};
-            return ui::fail("the terminal cannot load {}", quote(family));
+            return ui::fail("the terminal cannot load {}", common::quoted(family));
         };
     }
 };
@@ -99,6 +101,18 @@ TEST_F(Store, StartUpErrors) {
         EXPECT_FALSE(t.app().has_global<SettingsStore>());
         EXPECT_EQ(slurp(path_), c.text);  // never rewritten
     }
+}
+
+TEST_F(Store, StartUpSweepsWhatAKilledSaveLeft) {
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    write_file("{}");
+    const fs::path stale = temporary_path(path_, dead, 0);
+    std::ofstream(stale) << "{\"font_si";
+    ASSERT_TRUE(init());
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(Store, InitFindsTheFileInTheConfigFolder) {
