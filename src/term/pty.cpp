@@ -47,7 +47,8 @@ public:
     }
     ~SessionThreads() {
         std::unique_lock lock(mutex_);
-        ended_.wait_for(lock, std::chrono::seconds(2), [this] { return live_ == 0; });
+        // Long enough for every session to hang up, wait out its grace and kill what ignored it.
+        ended_.wait_for(lock, unix::kHangupGrace + std::chrono::seconds(2), [this] { return live_ == 0; });
     }
     // Runs `body` on a detached thread that counts as live until `body` and its captures are gone.
     template <class F>

@@ -1,15 +1,19 @@
 #include "src/term/unix.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -72,6 +76,14 @@ constexpr const char* kSteps[] = {"setsid", "chdir", "ioctl TIOCSCTTY", "dup2", 
     }
     if (slave > 2) ::close(slave);
     if (master > 2) ::close(master);
+    // Descriptors whoever started the terminal left open without close-on-exec
+    // are not the program's to keep (ours are all close-on-exec). Marked rather
+    // than closed, so the report pipe still says why an exec failed.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        struct rlimit limit {};
+        const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min<rlim_t>(limit.rlim_cur, 1 << 16) : 1024;
+        for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     ::execve(program, argv, envp);
     fail(4);
     ::_exit(127);
@@ -142,23 +154,64 @@ Pty::Pty(Pty&& other) noexcept
 Pty::~Pty() {
     if (pid_ <= 0) return;
     // A child the loop already reaped must not be signalled: its pid may belong to another process by now.
-    if (!reaped_) ::kill(pid_, SIGHUP);
+    if (!reaped_) hang_up();
+    master_.reset();
     sigchld::remove(sigchld_slot_);
     sigchld_tx_.reset();
-    master_.reset();
-    if (!reaped_) {
-        int status = 0;
-        pid_t r;
-        do {
-            r = ::waitpid(pid_, &status, 0);
-        } while (r < 0 && errno == EINTR);
-        if (r == pid_) {
-            ui::log::info(kTarget, "pty {}: hung up, {}", pid(), status);
-        } else {
-            ui::log::error(kTarget, "pty {}: cannot reap the program: {}", pid(), os_error(errno));
-        }
-    }
     sigchld_rx_.reset();
+}
+
+void Pty::signal_group(int sig) const {
+    // The program started a session of its own, so its process group bears its
+    // pid; the group holds what it runs in the foreground (a pipeline, a
+    // shell's child without job control). The program itself is signalled
+    // too, in case it left that group. Neither id can belong to anyone else
+    // while the program is not reaped.
+    ::kill(-pid_, sig);
+    ::kill(pid_, sig);
+}
+
+std::optional<int> Pty::wait_for_exit(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) return status;
+        if (r < 0 && errno != EINTR) return std::nullopt;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        // Every SIGCHLD writes a byte here, so the wait ends as soon as any child changes.
+        pollfd ready{sigchld_rx_.get(), POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(left.count()) + 1);
+        char bytes[64];
+        while (::read(sigchld_rx_.get(), bytes, sizeof bytes) > 0) {}
+    }
+}
+
+void Pty::hang_up() {
+    signal_group(SIGHUP);
+    // Closing the master hangs up the terminal, which the kernel tells its foreground group as well.
+    master_.reset();
+    if (auto status = wait_for_exit(kHangupGrace)) {
+        reaped_ = true;
+        ui::log::info(kTarget, "pty {}: hung up, {}", pid(), *status);
+        return;
+    }
+    // A program that ignores the hang-up would otherwise keep this thread, its
+    // descriptors and itself alive for good, past the terminal's own end.
+    signal_group(SIGKILL);
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == pid_) {
+        reaped_ = true;
+        ui::log::warn(kTarget, "pty {}: the program outlived its hang-up by {} ms and was killed, {}", pid(),
+                      kHangupGrace.count(), status);
+    } else {
+        ui::log::error(kTarget, "pty {}: cannot reap the program: {}", pid(), os_error(errno));
+    }
 }
 
 vt::IoResult Pty::read(std::span<std::uint8_t> buffer) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -28,12 +29,17 @@ struct User {
 
 using vt::WindowSize;
 
+// How long a program has, after its hang-up, to end before it is killed.
+inline constexpr std::chrono::milliseconds kHangupGrace{1000};
+
 // The login route: the user's shell, started directly under the name "-" plus
 // its file name, the convention that makes a shell a login shell.
 pty::Command login_command(const User& user);
 
-// The pseudo-terminal the read loop owns. Dropping it hangs up the child and
-// reaps it; that wait blocks, so it happens on the session's reader thread.
+// The pseudo-terminal the read loop owns. Dropping it hangs up the child's
+// process group, gives it kHangupGrace to end, kills the group if it has not,
+// and reaps the child; that wait blocks, so it happens on the session's reader
+// thread. Nothing of the session outlives the drop.
 class Pty final : public vt::PtySource {
 public:
     Pty(const Pty&) = delete;
@@ -59,6 +65,11 @@ private:
     friend ui::Result<Pty> spawn(const std::optional<pty::Command>&, const std::string&,
                                  const std::map<std::string, std::string>&, WindowSize);
     Pty(pid_t pid, common::UniqueFd master, common::UniqueFd sigchld_rx, int sigchld_slot, common::UniqueFd sigchld_tx);
+
+    void hang_up();
+    void signal_group(int sig) const;
+    // The child's wait status once it has ended within `grace`.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds grace);
 
     pid_t pid_ = -1;
     common::UniqueFd master_;

@@ -1,11 +1,14 @@
 #include "src/term/pty.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -323,6 +326,40 @@ TEST(Pty, DroppingClosesTheSessionAndTheChannel) {
     }
     EXPECT_TRUE(rx.is_closed());
     EXPECT_TRUE(logs.has(Level::Info, fmt::format("pty {}: hung up, {}", pid, SIGHUP)));
+}
+
+std::size_t open_descriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+std::string comm(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+TEST(Pty, ClosingASessionWhoseProgramIgnoresHangUpLeavesNothingBehind) {
+    const std::size_t before = open_descriptors();
+    std::optional<ui::Result<Spawned>> spawned(
+        spawn(Launch{.folder = "/", .command = Command{"/bin/sh", {"-c", "trap '' HUP; exec sleep 1000"}}}, 80, 24, 8,
+              16, vt::Options{}));
+    ASSERT_TRUE(spawned->has_value()) << spawned->error().alternate();
+    const pid_t pid = static_cast<pid_t>((*spawned)->pty.pid());
+    auto rx = std::move((*spawned)->events);
+    // Once it runs sleep, the program ignores SIGHUP for good.
+    const auto ready_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (comm(pid) != "sleep" && std::chrono::steady_clock::now() < ready_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(comm(pid), "sleep");
+
+    spawned.reset();
+    // The reader thread hangs up, kills and reaps; then it drops every sender.
+    collect(rx, [&](const auto&) { return rx.is_closed(); });
+    ASSERT_TRUE(rx.is_closed()) << "the reader thread still waits for its program";
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -79,9 +82,15 @@ TEST(Spawn, ChildGetsDefaultSignalsAnEmptyMaskAndNoDescriptorsOfOurs) {
     sigaddset(&block, SIGUSR1);
     ::pthread_sigmask(SIG_BLOCK, &block, &old_mask);
 
+    // Whatever started the terminal may leave descriptors open without close-on-exec.
+    int inherited[2];
+    ASSERT_EQ(::pipe(inherited), 0);
+
     Ran status = run({"/bin/cat", {"/proc/self/status"}});
     Ran fds = run({"/bin/ls", {"-l", "/proc/self/fd/"}});
 
+    ::close(inherited[0]);
+    ::close(inherited[1]);
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     ::sigaction(SIGPIPE, &old_pipe, nullptr);
 
@@ -89,6 +98,7 @@ TEST(Spawn, ChildGetsDefaultSignalsAnEmptyMaskAndNoDescriptorsOfOurs) {
     EXPECT_NE(status.output.find("SigIgn:\t0000000000000000"), std::string::npos) << status.output;
     EXPECT_EQ(fds.output.find("ptmx"), std::string::npos) << fds.output;
     EXPECT_EQ(fds.output.find("socket:"), std::string::npos) << fds.output;
+    EXPECT_EQ(fds.output.find("pipe:"), std::string::npos) << fds.output;
 }
 
 TEST(Spawn, LoginRouteStartsTheUsersShellAsALoginShell) {
@@ -173,6 +183,54 @@ TEST(Spawn, DroppingHangsUpAndReapsOnce) {
     }
     EXPECT_TRUE(logs.messages(Level::Info).empty());
     EXPECT_TRUE(logs.messages(Level::Error).empty());
+}
+
+// Whether a process has ended: gone, or a zombie nobody reaped yet (an orphan
+// waits for whatever reaps orphans here).
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST(Spawn, DroppingKillsAProgramThatIgnoresTheHangUp) {
+    testing::LogCapture logs;
+    auto started = spawn(pty::Command{"/bin/sh", {"-c", "trap '' HUP; sleep 1000 & echo \"child=$!.\"; wait"}}, "/",
+                         {}, WindowSize{24, 80, 8, 16});
+    ASSERT_TRUE(started.has_value()) << started.error().alternate();
+    const pid_t pid = static_cast<pid_t>(started->pid());
+    // The child's pid, once the trap is set and the child runs.
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (output.find(".") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{started->master(), POLLIN, 0};
+        ::poll(&ready, 1, 100);
+        std::uint8_t buf[256];
+        if (auto got = started->read(buf); got && got.bytes > 0) output.append(reinterpret_cast<char*>(buf), got.bytes);
+    }
+    const std::size_t at = output.find("child=");
+    ASSERT_NE(at, std::string::npos) << output;
+    const pid_t child = static_cast<pid_t>(std::stol(output.substr(at + 6)));
+
+    std::optional<Pty> pty(std::move(*started));
+    auto dropped = std::async(std::launch::async, [&pty] { pty.reset(); });
+    if (dropped.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ::kill(-pid, SIGKILL);  // frees the stuck drop so the test can end
+        dropped.wait();
+        FAIL() << "the drop waited for a program that ignores its hang-up";
+    }
+    EXPECT_TRUE(ended(pid));
+    // The kill reaches the group at once; the child's end follows as it is scheduled.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended(child) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended(child));
+    const std::string killed = fmt::format("pty {}: the program outlived its hang-up by {} ms and was killed, {}", pid,
+                                           kHangupGrace.count(), SIGKILL);
+    EXPECT_TRUE(logs.has(Level::Warn, killed)) << killed;
 }
 
 TEST(Spawn, ResizeReachesTheChild) {
