@@ -76,7 +76,16 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     std::string start = folders->home;
     if (settings.start_in == settings::StartIn::Session && shown_ < sessions_.size()) {
-        start = sessions_[shown_].folder.string();
+        // The folder the program last reported may be gone since (removed, or
+        // a mount that went away); starting there would fail every time.
+        const std::filesystem::path& folder = sessions_[shown_].folder;
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) {
+            start = folder.string();
+        } else {
+            ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
+                          common::escaped(folder.string()));
+        }
     }
     const auto* integration = cx.app().try_global<term::shell::ShellIntegration>();
     auto launch =

@@ -194,12 +194,18 @@ void Tap::folder(std::string_view text) {
         ui::log::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding");
         return;
     }
+    // A folder name with a line feed or an escape in it would reach log lines,
+    // the panels and the next session's start; no real folder needs one.
+    if (common::utf8::has_control(path)) {
+        ui::log::warn(kTarget, "pty: OSC 7 path holds a control character");
+        return;
+    }
     std::filesystem::path folder(path);
     if (folder_ != folder) {
-        ui::log::info(kTarget, "pty {}: folder {}", pid_, path);
+        ui::log::info(kTarget, "pty {}: folder {}", pid_, common::escaped(path));
         folder_ = folder;
     } else {
-        ui::log::debug(kTarget, "pty {}: folder {} again", pid_, path);
+        ui::log::debug(kTarget, "pty {}: folder {} again", pid_, common::escaped(path));
     }
     send(pty::Folder{std::move(folder)});
 }

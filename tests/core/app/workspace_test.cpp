@@ -3,6 +3,9 @@
 // window), the workspace keys, the column switches and dragged widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
 #include "src/settings/store.h"
@@ -153,6 +156,30 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
         EXPECT_EQ(w.shown(), w.sessions().size() - 1);
         EXPECT_EQ(w.sessions().back().folder, c.want);
     }
+}
+
+TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
+    term::testing::LogCapture log("nuvoterminal=info");
+    ASSERT_TRUE(settings::store::SettingsStore::update(
+        d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
+    char tmpl[] = "/tmp/nuvo-gone-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string gone = tmpl;
+    d.add_session("/bin/cat", {}, gone);
+    std::filesystem::remove(gone);
+    for (int i = 0; i < 2; ++i) {
+        select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
+        const std::size_t before = ws.read(d.app()).sessions().size();
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+        const auto& w = ws.read(d.app());
+        ASSERT_EQ(w.sessions().size(), before + 1);
+        EXPECT_EQ(w.sessions().back().folder, d.home().string());
+    }
+    const std::string warning = "app: " + gone + " is gone, so the new session starts in the home folder";
+    auto warnings = log.messages(ui::log::Level::Warn);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 2) << "one warning per new session";
+    EXPECT_TRUE(log.messages(ui::log::Level::Error).empty());
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {

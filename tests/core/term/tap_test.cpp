@@ -116,6 +116,10 @@ TEST(Tap, FindingsWholeAndSplit) {
         {"folder of another host", osc("7;file://otherhost.invalid/tmp"), {}},
         {"folder without a path", osc("7;file://somehost"), {}},
         {"folder not decoding to UTF-8", osc("7;file:///%ff"), {}},
+        {"folder with a line feed", osc("7;file:///tmp/a%0Ab"), {}},
+        {"folder with an escape", osc("7;file:///tmp/%1b]0;x%07"), {}},
+        {"folder with a C1 control", osc("7;file:///tmp/%C2%9B31m"), {}},
+        {"folder with a raw C1 control", osc("7;file:///tmp/\xc2\x9b" "31m"), {}},
         {"mouse modes in one read: one event", ESC + "[?1000;1006h" + ESC + "[?1003l", {"mouse 0 2"}},
         {"CAN aborts an OSC", ESC + "]2;x\x18", {"title x"}},
         {"controls inside an OSC are counted but not kept",
@@ -189,6 +193,15 @@ TEST(Tap, FolderReportsAreLoggedAsNewOrAgain) {
     feed_whole(osc("7;file:///x") + osc("7;file:///x"));
     EXPECT_TRUE(logs.has(Level::Info, "pty 7: folder /x"));
     EXPECT_TRUE(logs.has(Level::Debug, "pty 7: folder /x again"));
+}
+
+TEST(Tap, ProgramTextInLogLinesIsEscaped) {
+    testing::LogCapture logs;
+    feed_whole(osc("7;\xc2\x9b" "31mgone") + osc("133;Z\xc2\x9b" "2J") + osc("7;file:///tmp/%0A"));
+    EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7 without file:// (\\u{9b}31mgone)"));
+    EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 133;Z\\u{9b}2J is no mark"));
+    EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7 path holds a control character"));
+    for (const auto& line : logs.lines()) EXPECT_EQ(line.message.find("\xc2\x9b"), std::string::npos) << line.message;
 }
 
 TEST(Tap, ThisMachinesHostNameIsLocal) {
