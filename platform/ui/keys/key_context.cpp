@@ -76,21 +76,38 @@ struct ContextPredicate::Node {
         return false;
     }
 
-    // Fully parenthesised below the top so the text is canonical.
-    std::string text(bool top) const {
+    // How tightly the parser binds each kind, loosest first.
+    int binding() const {
+        switch (kind) {
+            case Kind::Child: return 0;
+            case Kind::Or: return 1;
+            case Kind::And: return 2;
+            case Kind::Not: return 3;
+            case Kind::Identifier: return 4;
+        }
+        return 4;
+    }
+
+    // Parentheses only where the parser needs them: around an operand that
+    // binds looser than its operator, and around a right operand of the same
+    // operator (the operators group to the left). Any text of this predicate
+    // holds at least these, so the text parses back within the parser's
+    // bounds, and two predicates have the same text only when they are the same.
+    std::string text() const {
         switch (kind) {
             case Kind::Identifier: return identifier;
-            case Kind::Not: return "!" + left->text(false);
+            case Kind::Not: return "!" + left->operand_text(left->binding() < binding());
             case Kind::And:
             case Kind::Or:
             case Kind::Child: {
                 const char* op = kind == Kind::And ? " && " : kind == Kind::Or ? " || " : " > ";
-                std::string s = left->text(false) + op + right->text(false);
-                return top ? s : "(" + s + ")";
+                return left->operand_text(left->binding() < binding()) + op +
+                       right->operand_text(right->binding() <= binding());
             }
         }
         return {};
     }
+    std::string operand_text(bool parenthesised) const { return parenthesised ? "(" + text() + ")" : text(); }
 };
 
 namespace {
@@ -237,6 +254,6 @@ std::size_t ContextPredicate::depth(std::span<const KeyContext> stack) const {
     return 0;
 }
 
-std::string ContextPredicate::to_string() const { return root_->text(true); }
+std::string ContextPredicate::to_string() const { return root_->text(); }
 
 }  // namespace ui

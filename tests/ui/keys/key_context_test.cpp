@@ -63,6 +63,48 @@ TEST(ContextPredicate, EvaluatesAgainstAContextStack) {
     }
 }
 
+TEST(ContextPredicate, TextReadsBackAsTheSamePredicate) {
+    auto chain = [](const char* op, int terms) {
+        std::string text = "A0";
+        for (int i = 1; i < terms; ++i) text += std::string(op) + "A" + std::to_string(i);
+        return text;
+    };
+    struct Case {
+        std::string text;
+        std::string canonical;
+    };
+    const Case cases[] = {
+        {"A", "A"},
+        {"(((A)))", "A"},
+        {"!!A", "!!A"},
+        {"!(A && B)", "!(A && B)"},
+        {"!A && B", "!A && B"},
+        {"A && B || C", "A && B || C"},
+        {"A && (B || C)", "A && (B || C)"},
+        {"(A && B) && C", "A && B && C"},
+        {"A && (B && C)", "A && (B && C)"},
+        {"A > B && C", "A > B && C"},
+        {"(A > B) && C", "(A > B) && C"},
+        {"A || B > C", "A || B > C"},
+        {"A > (B > C)", "A > (B > C)"},
+        // Long chains group to the left; a parenthesis per link would nest past the parser's bound.
+        {chain(" && ", 40), chain(" && ", 40)},
+        {chain("||", 60), chain(" || ", 60)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto p = ContextPredicate::parse(c.text);
+        ASSERT_TRUE(p.has_value()) << p.error().alternate();
+        EXPECT_EQ(p->to_string(), c.canonical);
+        auto again = ContextPredicate::parse(p->to_string());
+        ASSERT_TRUE(again.has_value()) << again.error().alternate();
+        EXPECT_EQ(again->to_string(), p->to_string());
+    }
+    // Different predicates never share a text.
+    EXPECT_NE(ContextPredicate::parse("A && (B && C)")->to_string(),
+              ContextPredicate::parse("A && B && C")->to_string());
+}
+
 TEST(ContextPredicate, DepthIsTheDeepestCutWhereItHolds) {
     auto stack = stack_of({"Workspace", "NuvoFocus", "Terminal"});
     EXPECT_EQ(ContextPredicate::parse("Terminal")->depth(stack), 3u);
