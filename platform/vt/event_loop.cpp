@@ -78,6 +78,10 @@ bool LoopSender::input(std::string_view bytes) const {
     return send(loop_msg::Input{std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
+bool LoopSender::reply(std::string_view bytes) const {
+    return send(loop_msg::Reply{std::vector<uint8_t>(bytes.begin(), bytes.end())});
+}
+
 bool LoopSender::resize(WindowSize size) const { return send(loop_msg::Resize{size}); }
 
 bool LoopSender::shutdown() const { return send(loop_msg::Shutdown{}); }
@@ -185,6 +189,7 @@ void EventLoop::run() {
     }
 
     channel_->close();
+    report_dropped();
     if (exited) send(*exited);
     // The source goes on this thread: a pseudo-terminal hangs up and reaps its
     // child when dropped, which may wait.
@@ -195,7 +200,9 @@ void EventLoop::run() {
 bool EventLoop::take_messages() {
     for (LoopMsg& msg : channel_->take()) {
         if (auto* in = std::get_if<loop_msg::Input>(&msg)) {
-            if (!in->bytes.empty()) pending_.push_back(std::move(in->bytes));
+            if (!in->bytes.empty()) pending_.push_back(Pending{std::move(in->bytes)});
+        } else if (auto* reply = std::get_if<loop_msg::Reply>(&msg)) {
+            queue_reply(std::move(reply->bytes));
         } else if (auto* resize = std::get_if<loop_msg::Resize>(&msg)) {
             source_->on_resize(resize->size);
         } else {
@@ -207,9 +214,27 @@ bool EventLoop::take_messages() {
     return true;
 }
 
+void EventLoop::queue_reply(std::vector<uint8_t> bytes) {
+    if (bytes.empty()) return;
+    if (pending_replies_ + bytes.size() > kMaxPendingReplies) {
+        ++dropped_replies_;
+        return;
+    }
+    // The program reads again: the run of dropped answers is over.
+    report_dropped();
+    pending_replies_ += bytes.size();
+    pending_.push_back(Pending{std::move(bytes), true});
+}
+
+void EventLoop::report_dropped() {
+    if (dropped_replies_ == 0) return;
+    if (options_.replies_dropped) options_.replies_dropped(dropped_replies_);
+    dropped_replies_ = 0;
+}
+
 void EventLoop::write_pending() {
     while (!pending_.empty()) {
-        const std::vector<uint8_t>& front = pending_.front();
+        const std::vector<uint8_t>& front = pending_.front().bytes;
         const IoResult taken = source_->write(std::span<const uint8_t>(front).subspan(written_));
         if (!taken) {
             if (taken.interrupted()) continue;
@@ -217,11 +242,13 @@ void EventLoop::write_pending() {
             // The program's side is gone: nothing sent later can arrive either.
             pending_.clear();
             written_ = 0;
+            pending_replies_ = 0;
             return;
         }
         if (taken.bytes == 0) return;
         written_ += taken.bytes;
         if (written_ == front.size()) {
+            if (pending_.front().reply) pending_replies_ -= front.size();
             pending_.pop_front();
             written_ = 0;
         }

@@ -30,6 +30,12 @@ namespace loop_msg {
 struct Input {
     std::vector<uint8_t> bytes;
 };
+// An answer to one of the program's queries, written in order with the input.
+// The loop holds at most kMaxPendingReplies of them for a program that does
+// not read; past it new answers are dropped.
+struct Reply {
+    std::vector<uint8_t> bytes;
+};
 struct Resize {
     WindowSize size;
 };
@@ -37,7 +43,7 @@ struct Resize {
 struct Shutdown {};
 }  // namespace loop_msg
 
-using LoopMsg = std::variant<loop_msg::Input, loop_msg::Resize, loop_msg::Shutdown>;
+using LoopMsg = std::variant<loop_msg::Input, loop_msg::Reply, loop_msg::Resize, loop_msg::Shutdown>;
 
 namespace detail {
 class LoopChannel;
@@ -50,6 +56,7 @@ public:
     bool send(LoopMsg msg) const;
     bool input(std::span<const uint8_t> bytes) const;
     bool input(std::string_view bytes) const;
+    bool reply(std::string_view bytes) const;
     bool resize(WindowSize size) const;
     bool shutdown() const;
 
@@ -66,6 +73,10 @@ struct LoopOptions {
     // Stream recording: sees every byte handed to the parser, in order, on the
     // reader thread. Empty means off.
     std::function<void(std::span<const uint8_t>)> record;
+    // Told, on the loop's thread, how many answers were dropped because the
+    // program did not read them: once the program takes answers again, or
+    // when the loop ends. Empty means nobody is told.
+    std::function<void(std::size_t dropped)> replies_dropped;
 };
 
 class EventLoop {
@@ -107,8 +118,16 @@ public:
     // buffers: past it the output comes from a program that is still running
     // (one that inherited the terminal), and the drain would never end.
     static constexpr std::size_t kDrainLimit = 4 << 20;
+    // Answers held for a program that does not read its input. A program that
+    // asks a million questions without reading would otherwise pile up every
+    // answer here.
+    static constexpr std::size_t kMaxPendingReplies = 64 << 10;
 
 private:
+    struct Pending {
+        std::vector<uint8_t> bytes;
+        bool reply = false;
+    };
     struct Burst {
         std::size_t parsed = 0;
         bool ended = false;  // the output side is closed for good
@@ -122,6 +141,8 @@ private:
     // Applies queued messages; false when one of them was a shutdown.
     bool take_messages();
     void write_pending();
+    void queue_reply(std::vector<uint8_t> bytes);
+    void report_dropped();
     void send(Event event);
 
     std::shared_ptr<FairMutex<Term>> term_;
@@ -132,8 +153,11 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     // Bytes for the program not yet taken by the source; `written_` of the
     // front one already went.
-    std::deque<std::vector<uint8_t>> pending_;
+    std::deque<Pending> pending_;
     std::size_t written_ = 0;
+    // Bytes of answers in `pending_`, and answers dropped since the last report.
+    std::size_t pending_replies_ = 0;
+    std::size_t dropped_replies_ = 0;
     bool output_open_ = true;
 };
 

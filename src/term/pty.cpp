@@ -168,7 +168,15 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
 
     std::error_code error;
     auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(std::move(sender), pid), std::move(tapped),
-                                      vt::LoopOptions{.drain_on_exit = true}, error);
+                                      vt::LoopOptions{.drain_on_exit = true,
+                                                      .replies_dropped =
+                                                          [pid](std::size_t dropped) {
+                                                              ui::log::warn(kTarget,
+                                                                            "pty {}: the program did not read its "
+                                                                            "answers; {} dropped",
+                                                                            pid, dropped);
+                                                          }},
+                                      error);
     if (!loop) {
         return ui::fail("pty {}: no read loop: {}", pid, error.message());
     }

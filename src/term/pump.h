@@ -48,7 +48,8 @@ struct Program {
 class Host {
 public:
     virtual void emit(view::TerminalEvent event) = 0;
-    // Bytes to the program; a closed session drops them.
+    // An answer to the program's query; a closed session drops it, and so does one
+    // whose program has not read the answers it was already given.
     virtual void write(std::string_view bytes) = 0;
     // Text for the system clipboard; `primary` when the program named its selection.
     virtual void copy(std::string_view text, bool primary) = 0;

@@ -32,7 +32,7 @@ ui::Task<void> expire(ui::WeakEntity<TerminalView> self, std::string id, std::ch
 
 void TerminalView::Host::emit(TerminalEvent event) { cx_.emit(std::move(event)); }
 
-void TerminalView::Host::write(std::string_view bytes) { (void)view_.pty_.sender().input(bytes); }
+void TerminalView::Host::write(std::string_view bytes) { (void)view_.pty_.sender().reply(bytes); }
 
 void TerminalView::Host::copy(std::string_view text, bool primary) { view_.copy_text(text, primary, cx_); }
 

@@ -191,6 +191,50 @@ TEST_P(EventLoopTest, ClosedOutputIsNotPolledAgain) {
     EXPECT_LT(wire->reads.load(), 10U);
 }
 
+// A program that asks without reading: the answers it does not take stay
+// bounded, the rest are dropped and counted once it takes answers again, and
+// what the user types is never dropped.
+TEST_P(EventLoopTest, AnswersForAProgramThatDoesNotReadAreBounded) {
+    std::atomic<std::size_t> dropped{0};
+    std::atomic<int> reports{0};
+    start(LoopOptions{.replies_dropped = [&](std::size_t n) {
+        dropped += n;
+        ++reports;
+    }});
+    const std::string answer = std::string("\x1b[?62;22c") + std::string(89, '.');  // 100 bytes
+    constexpr int kAnswers = 4000;                                                  // 400 KB
+    for (int i = 0; i < kAnswers; ++i) ASSERT_TRUE(sender->reply(answer));
+    ASSERT_TRUE(sender->input(std::string_view("typed")));
+    // The loop has taken every message once a resize sent after them arrives.
+    ASSERT_TRUE(sender->resize(WindowSize{5, 5, 1, 1}));
+    ASSERT_TRUE(listener->wait_until([&] { return wire->resizes_seen().size() == 1; }));
+
+    // The program reads at last: the pipe's contents, then what the loop held.
+    std::string got;
+    for (;;) {
+        pollfd p{wire->from_loop.get(), POLLIN, 0};
+        if (::poll(&p, 1, got.ends_with("typed") ? 0 : 20000) <= 0) break;
+        char chunk[65536];
+        const ssize_t n = ::read(wire->from_loop.get(), chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    ASSERT_TRUE(got.ends_with("typed"));
+    const std::size_t delivered = (got.size() - 5) / answer.size();
+    EXPECT_EQ((got.size() - 5) % answer.size(), 0U);
+    // At most a pipe's worth (1 MiB at the very most) plus the loop's bound.
+    EXPECT_LE(got.size(), (1U << 20) + EventLoop::kMaxPendingReplies + 5);
+    EXPECT_LT(delivered, static_cast<std::size_t>(kAnswers));
+
+    // The next answer is taken again, and every drop has been told, in one
+    // report per run of drops rather than one per answer.
+    ASSERT_TRUE(sender->reply(answer));
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), answer.size()), answer);
+    EXPECT_EQ(dropped.load() + delivered, static_cast<std::size_t>(kAnswers));
+    EXPECT_GE(reports.load(), 1);
+    EXPECT_LE(reports.load(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(ReadStyles, EventLoopTest, ::testing::Values(ReadStyle::Whole, ReadStyle::Wrapped),
                          [](const auto& info) { return info.param == ReadStyle::Whole ? "Whole" : "Wrapped"; });
 
