@@ -95,7 +95,8 @@ TEST_F(Focus, TheCaretBlinksOnlyWhileFocusedInAnActiveWindowAndShowsOnOutput) {
     EXPECT_EQ(caret(), Caret::None);
     pw->simulate_text_input("x");  // the echo is new output
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find('x') != std::string::npos; }));
-    EXPECT_EQ(caret(), Caret::Block);
+    // The grid holds the echo before the pump has brought it to a frame.
+    EXPECT_TRUE(d.run_until([&] { return caret() == Caret::Block; }));
 
     pw->simulate_active(false);
     d.run_until([&] { return !window->needs_draw(); });
