@@ -1,6 +1,7 @@
 #include "components/forms/catalogs.h"
 
 #include "components/theme/theme.h"
+#include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
@@ -41,7 +42,7 @@ std::vector<options::Choice> family_choices(const std::vector<std::string>& name
 
 ui::AnyElement FontPicker::build(ui::Window& window, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
-    auto catalog = window.use_keyed_state<Catalog>(ui::ElementId(id_, "families"), app, [&](ui::Context<Catalog>& cx) {
+    auto catalog = ui::use_keyed_state<Catalog>(window, ui::ElementId(id_, "families"), app, [&](ui::Context<Catalog>& cx) {
         Catalog c;
         if (const auto& ts = window.text_system()) {
             c.listing = cx.spawn(

@@ -7,6 +7,7 @@
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "components/typography/words.h"
+#include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/app/quoted.h"
 #include "ui/element/div.h"
@@ -79,7 +80,7 @@ ui::AnyElement Combobox::build(ui::Window& window, ui::App& app) {
     f->input = input_;
     f->on_change = on_change_;
     ui::Entity<text::TextInput> input = input_;
-    f->typing = window.use_keyed_state<Typing>(ui::ElementId(id_, "typing"), app, [&](ui::Context<Typing>& cx) {
+    f->typing = ui::use_keyed_state<Typing>(window, ui::ElementId(id_, "typing"), app, [&](ui::Context<Typing>& cx) {
         Typing typing;
         typing.subscription = cx.subscribe<text::InputEvent>(
             input,
@@ -97,7 +98,7 @@ ui::AnyElement Combobox::build(ui::Window& window, ui::App& app) {
             });
         return typing;
     });
-    f->picker = window.use_keyed_state<select::Picker>(ui::ElementId(id_, "picker"), app,
+    f->picker = ui::use_keyed_state<select::Picker>(window, ui::ElementId(id_, "picker"), app,
                                                        [](ui::Context<select::Picker>&) { return select::Picker{}; });
 
     std::optional<std::string> selected_label;

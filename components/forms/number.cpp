@@ -8,6 +8,7 @@
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "components/typography/format.h"
+#include "ui/app/windows.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
@@ -96,7 +97,7 @@ double Numeric::current(const ui::App& app) const { return parse(input.read(app)
 
 ui::Entity<Numeric> numeric(const ui::ElementId& id, ui::Window& window, ui::App& app) {
     const ui::WindowId window_id = window.id();
-    return window.use_keyed_state<Numeric>(id, app, [&](ui::Context<Numeric>& cx) {
+    return ui::use_keyed_state<Numeric>(window, id, app, [&](ui::Context<Numeric>& cx) {
         Numeric n;
         n.input = app.new_entity<text::TextInput>([&](ui::Context<text::TextInput>& tcx) {
             return text::TextInput::create(window, tcx).filter(numeric_char);
@@ -141,7 +142,7 @@ ui::AnyElement scrub_handle(const ui::ElementId& handle_id, ui::AnyElement child
         std::shared_ptr<Start> start;
     };
     const ui::EntityId identity =
-        window.use_keyed_state<Identity>(handle_id, app, [](ui::Context<Identity>&) { return Identity{}; }).id();
+        ui::use_keyed_state<Identity>(window, handle_id, app, [](ui::Context<Identity>&) { return Identity{}; }).id();
     ui::Div box;
     box.id(handle_id)
         .cursor(ui::CursorStyle::ResizeLeftRight)

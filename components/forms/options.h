@@ -19,6 +19,9 @@
 #include "components/primitives/composite.h"
 #include "components/primitives/icon.h"
 #include "components/primitives/shared_string.h"
+#include "ui/app/app.h"
+#include "ui/app/context.h"
+#include "ui/element/window.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
 

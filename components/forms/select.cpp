@@ -1,5 +1,8 @@
 #include "components/forms/select.h"
 
+#include "ui/app/app.h"
+#include "ui/app/context.h"
+#include "ui/element/window.h"
 #include "ui/element/canvas.h"
 
 namespace nuvo_component::forms::select {

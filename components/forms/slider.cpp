@@ -8,6 +8,7 @@
 #include "components/i18n/i18n.h"
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
+#include "ui/app/windows.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
@@ -67,14 +68,14 @@ ui::AnyElement Track::build(ui::Window& window, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;
     const bool enabled = !disabled_;
-    const ui::EntityId identity = window
-                                      .use_keyed_state<Identity>(ui::ElementId(id_, "drag"), app,
-                                                                 [](ui::Context<Identity>&) { return Identity{}; })
-                                      .id();
+    const ui::EntityId identity =
+        ui::use_keyed_state<Identity>(window, ui::ElementId(id_, "drag"), app,
+                                      [](ui::Context<Identity>&) { return Identity{}; })
+            .id();
     auto grab =
-        window.use_keyed_state<Grab>(ui::ElementId(id_, "grab"), app, [](ui::Context<Grab>&) { return Grab{}; });
+        ui::use_keyed_state<Grab>(window, ui::ElementId(id_, "grab"), app, [](ui::Context<Grab>&) { return Grab{}; });
     auto inner_bounds =
-        window.use_keyed_state<Inner>(ui::ElementId(id_, "bounds"), app, [](ui::Context<Inner>&) { return Inner{}; });
+        ui::use_keyed_state<Inner>(window, ui::ElementId(id_, "bounds"), app, [](ui::Context<Inner>&) { return Inner{}; });
     std::vector<ui::FocusHandle> focus;
     for (size_t i = 0; i < values_.size(); ++i) {
         if (i > 1) ui::fatal(fmt::format("slider {}: thumb {} has no focus id", id_, i));

@@ -4,6 +4,7 @@
 
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::lists::item {
 

@@ -7,6 +7,7 @@
 #include "components/primitives/modifiers.h"
 #include "common/utf8.h"
 #include "components/typography/words.h"
+#include "ui/app/windows.h"
 #include "ui/base/log.h"
 
 namespace nuvo_component::lists::select {
@@ -180,7 +181,7 @@ std::optional<size_t> typed_to(std::span<const SharedString> titles, const std::
 ui::AnyElement SelectableList::build(ui::Window& window, ui::App& app) {
     auto f = std::make_shared<Frame>(id_);
     f->focus = primitives::focus::tab_stop(ui::ElementId(id_, "focus"), true, window, app);
-    f->cursor = window.use_keyed_state<Cursor>(ui::ElementId(id_, "cursor"), app,
+    f->cursor = ui::use_keyed_state<Cursor>(window, ui::ElementId(id_, "cursor"), app,
                                                [](ui::Context<Cursor>&) { return Cursor{}; });
     const bool focused = f->focus.is_focused(window);
     f->ids.reserve(rows_.size());

@@ -8,6 +8,7 @@
 #include "src/settings/store.h"
 #include "src/workspace.h"
 #include "ui/app/app.h"
+#include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
@@ -28,7 +29,7 @@ float dragged_left(float left_at_press, float x_at_press, float x, float width) 
 }
 
 look::Mood mood_of(ui::Window& main, const ui::App& cx) {
-    auto root = main.root_view();
+    auto root = cx.window_root(main.id());
     if (!root) return look::Mood::Calm;
     auto ws = ui::Entity<workspace::Workspace>::from_any(*root);
     if (!ws) return look::Mood::Calm;
@@ -251,7 +252,7 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
         pet = cx.new_entity<Pet>([&](ui::Context<Pet>& pcx) {
             return Pet(Pet::Init{.main = main, .left = left, .mood = mood, .now = pcx.clock().now()});
         });
-        window.set_root_view(*pet);
+        ui::set_root_view(window, *pet);
     });
     if (!opened) return fail(opened.error());
     std::shared_ptr<ui::Window> her = *opened;
@@ -272,7 +273,7 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
     }
     const std::string how(keeper->how());
     pet->update(cx, [&](Pet& p, ui::Context<Pet>& pcx) {
-        if (auto root = main->root_view())
+        if (auto root = pcx.app().window_root(main->id()))
             if (auto ws = ui::Entity<workspace::Workspace>::from_any(*root)) {
                 std::weak_ptr<ui::Window> weak_main = main;
                 p.add_subscription(

@@ -4,6 +4,7 @@
 // on the command line moves the shell's cursor; dropped files are typed.
 #include <string>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "src/app.h"
 #include "src/settings/store.h"
@@ -205,7 +206,7 @@ bool TerminalView::report(std::optional<mouse::Button> button, mouse::Gesture ge
     if (!bytes) return false;
     ui::log::trace(pointer::kTarget, "terminal {}: {} {} at {},{} sends {}", pid(),
                    button ? button_name(*button) : "no button", gesture_name(gesture), cell.column, cell.line,
-                   drop::debug_quoted(*bytes));
+                   common::quoted(*bytes));
     // Straight to the program: a report neither scrolls to the live screen nor clears the selection.
     (void)pty_.sender().input(*bytes);
     pointer_.set_reported(cell);
@@ -236,11 +237,11 @@ void TerminalView::let_go(ui::Context<TerminalView>& cx) {
 
 void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& cx) {
     if (const auto refused = links::refusal(uri)) {
-        ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid(), drop::debug_quoted(uri),
+        ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid(), common::quoted(uri),
                       links::describe(*refused));
         return;
     }
-    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), drop::debug_quoted(uri));
+    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(uri));
     app::services(cx.app()).open(uri);
 }
 
@@ -266,7 +267,7 @@ void TerminalView::click_to_move(vt::Point point, ui::Context<TerminalView>& cx)
             return;
         }
         ui::log::debug(pointer::kTarget, "terminal {}: a click at {} goes to the shell as {}", pid(), at(point),
-                       drop::debug_quoted(*bytes));
+                       common::quoted(*bytes));
         input(*bytes, cx);
         return;
     }

@@ -6,6 +6,7 @@
 #include "components/lists/tree/row.h"
 #include "components/primitives/focus.h"
 #include "components/primitives/modifiers.h"
+#include "ui/app/windows.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 
@@ -44,8 +45,8 @@ float row_height(uint8_t size_step) {
 ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     const ui::FocusHandle focus = primitives::focus::tab_stop(ui::ElementId(id_, "focus"), true, window, app);
     auto open_ids = layout::seeded::use_seeded(ui::ElementId(id_, "open"), open_, window, app);
-    auto nav = window.use_keyed_state<Nav>(ui::ElementId(id_, "nav"), app, [](ui::Context<Nav>&) { return Nav{}; });
-    auto editing = window.use_keyed_state<forms::inline_edit::Editing>(
+    auto nav = ui::use_keyed_state<Nav>(window, ui::ElementId(id_, "nav"), app, [](ui::Context<Nav>&) { return Nav{}; });
+    auto editing = ui::use_keyed_state<forms::inline_edit::Editing>(window, 
         ui::ElementId(id_, "rename"), app,
         [](ui::Context<forms::inline_edit::Editing>&) { return forms::inline_edit::Editing{}; });
 

@@ -24,6 +24,9 @@
 
 #include "components/lists/tree/model.h"
 #include "components/primitives/composite.h"
+#include "ui/app/app.h"
+#include "ui/app/context.h"
+#include "ui/element/window.h"
 #include "ui/element/style.h"
 #include "ui/element/uniform_list.h"
 
