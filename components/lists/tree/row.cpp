@@ -10,8 +10,8 @@
 #include "components/primitives/modifiers.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
-#include "ui/base/log.h"
 #include "ui/app/view.h"
+#include "ui/base/log.h"
 
 namespace nuvo_component::lists::tree::row {
 
@@ -93,7 +93,7 @@ ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Wi
         el.bg(p.accent_soft);
     } else if (selected) {
         el.bg(p.active);
-    } else if (!window.has_active_drag()) {
+    } else if (!window.active_drag()) {
         const ui::Hsla hover = p.hover;
         el.hover([hover](ui::StyleRefinement& s) { s.bg(hover); });
     }

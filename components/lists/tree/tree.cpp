@@ -45,16 +45,17 @@ float row_height(uint8_t size_step) {
 ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     const ui::FocusHandle focus = primitives::focus::tab_stop(ui::ElementId(id_, "focus"), true, window, app);
     auto open_ids = layout::seeded::use_seeded(ui::ElementId(id_, "open"), open_, window, app);
-    auto nav = ui::use_keyed_state<Nav>(window, ui::ElementId(id_, "nav"), app, [](ui::Context<Nav>&) { return Nav{}; });
-    auto editing = ui::use_keyed_state<forms::inline_edit::Editing>(window, 
-        ui::ElementId(id_, "rename"), app,
+    auto nav =
+        ui::use_keyed_state<Nav>(window, ui::ElementId(id_, "nav"), app, [](ui::Context<Nav>&) { return Nav{}; });
+    auto editing = ui::use_keyed_state<forms::inline_edit::Editing>(
+        window, ui::ElementId(id_, "rename"), app,
         [](ui::Context<forms::inline_edit::Editing>&) { return forms::inline_edit::Editing{}; });
 
     // A drag that ended elsewhere leaves no mark; an edit that ended gives the
     // focus back to the tree.
     const bool edit_on = editing.read(app).active.has_value();
     nav.update(app, [&](Nav& n, ui::Context<Nav>&) {
-        if (n.drop && !window.has_active_drag()) n.drop.reset();
+        if (n.drop && !window.active_drag()) n.drop.reset();
         if (n.renaming && !edit_on) {
             n.renaming.reset();
             focus.focus(window);

@@ -295,8 +295,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
                     w.stop_propagation();
                 }
             } else if (auto* move = std::get_if<MouseMoveEvent>(&in)) {
-                if (st.press && payload.has_value() && !w.has_active_drag() &&
-                    move->pressed_button == MouseButton::Left) {
+                if (st.press && payload.has_value() && !w.active_drag() && move->pressed_button == MouseButton::Left) {
                     Point d = move->position - st.press->position;
                     if (std::hypot(d.x, d.y) > kDragThreshold) {
                         ActiveDrag drag;

@@ -8,6 +8,12 @@
 //
 // The platform window (SDL or headless) feeds `dispatch_input`, calls `draw` when
 // `needs_draw` and presents `scene()`; tests drive a Window directly the same way.
+//
+// The window is composed of parts, each in a file of its own: hit testing and
+// hover (window_hover.h), focus order (window_focus.h), key and action dispatch
+// with key sequences (window_keys.h), drags (window_drag.h) and tooltips
+// (window_tooltip.h). The window runs the frame and hands each part what it
+// registers; the functions below are what elements and callers use.
 
 #include <any>
 #include <functional>
@@ -25,19 +31,23 @@
 #include "ui/base/platform_window.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
+#include "ui/element/accessible.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
-#include "ui/element/accessible.h"
 #include "ui/element/hitbox.h"
 #include "ui/element/input.h"
 #include "ui/element/style.h"
+#include "ui/element/window_drag.h"
+#include "ui/element/window_focus.h"
 #include "ui/element/window_host.h"
+#include "ui/element/window_hover.h"
 #include "ui/element/window_id.h"
+#include "ui/element/window_keys.h"
+#include "ui/element/window_tooltip.h"
 #include "ui/gpu/scene.h"
 #include "ui/keys/action.h"
 #include "ui/keys/dispatch.h"
 #include "ui/keys/key_context.h"
-#include "ui/keys/keystroke_matcher.h"
 
 namespace ui {
 
@@ -51,16 +61,6 @@ struct WindowConfig {
     // Shapes text elements; null leaves texts unmeasured (zero-sized), as in tests
     // that need no text.
     std::shared_ptr<TextSystem> text_system;
-};
-
-// A drag in progress: a typed payload, the view drawn at the pointer, and the
-// offset of the pointer inside that view.
-struct ActiveDrag {
-    std::any payload;
-    std::type_index type = typeid(void);
-    std::function<AnyElement(Window&, App&)> view;
-    Point cursor_offset;
-    Point position;
 };
 
 class Window {
@@ -101,18 +101,14 @@ public:
     void draw();
     const Scene& scene() const { return scene_; }
     Scene& scene() { return scene_; }
-    uint64_t frame_count() const { return frame_count_; }
 
     Size viewport_size() const { return viewport_; }
     void resize(Size size, float scale_factor);
     float scale_factor() const { return scale_factor_; }
     float rem_size() const { return rem_size_; }
-    void set_rem_size(float px) { rem_size_ = px, refresh(); }
     bool is_active() const { return active_; }
-    void set_active(bool active) { active_ = active, refresh(); }
     const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
-    CursorStyle cursor_style() const { return cursor_; }
-    Point mouse_position() const { return mouse_position_; }
+    Point mouse_position() const { return hover_.pointer(); }
     Modifiers modifiers() const { return modifiers_; }
 
     // ---- Input ------------------------------------------------------------
@@ -124,9 +120,9 @@ public:
     bool dispatch_action(const Action& action);
 
     // Listeners call these while an event is being dispatched.
-    void stop_propagation() { propagate_ = false; }
-    void prevent_default() { default_prevented_ = true; }
-    bool default_prevented() const { return default_prevented_; }
+    void stop_propagation() { flow_.propagate = false; }
+    void prevent_default() { flow_.default_prevented = true; }
+    bool default_prevented() const { return flow_.default_prevented; }
 
     // ---- Layout (request_layout phase) ------------------------------------
     LayoutId request_layout(const LayoutStyle& style, std::span<const LayoutId> children);
@@ -172,29 +168,27 @@ public:
     float opacity() const { return scene_.opacity(); }
     template <class F>
     decltype(auto) with_opacity(float o, F&& f);
-    // Draws `element` after the rest of the frame, at `origin`; higher priorities
-    // draw later (on top). Deferred draws within one priority keep tree order.
-    void defer_draw(AnyElement element, Point origin, uint32_t priority);
-    // The same for an element already laid out in place (request_layout ran):
-    // it is prepainted and painted later, where it was laid out.
+    // Prepaints and paints `element`, already laid out in place (request_layout
+    // ran), after the rest of the frame; higher priorities draw later (on top).
+    // Deferred draws within one priority keep tree order.
     void defer_laid_out(AnyElement element, uint32_t priority);
 
     // ---- Hit testing (prepaint registers, dispatch reads) ---------------------
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
-    bool is_hovered(HitboxId id) const;
-    void set_cursor_style(CursorStyle style, HitboxId hitbox);
+    bool is_hovered(HitboxId id) const { return hover_.is_hovered(id); }
+    void set_cursor_style(CursorStyle style, HitboxId hitbox) { hover_.request_cursor(style, hitbox); }
     // Group hover: an element with a group name registers its hitbox while its
     // subtree prepaints and paints; descendants ask whether the group is hovered.
-    void push_group(const std::string& name, HitboxId hitbox);
-    void pop_group(const std::string& name);
+    void push_group(const std::string& name, HitboxId hitbox) { hover_.push_group(name, hitbox); }
+    void pop_group(const std::string& name) { hover_.pop_group(name); }
     // During layout (before prepaint registers the groups) this is the hover of
     // the last paint.
-    bool is_group_hovered(const std::string& name) const;
+    bool is_group_hovered(const std::string& name) const { return hover_.is_group_hovered(name); }
     // Hover as the last paint saw it, for hover-styled elements without an id:
     // each takes the next slot during layout and reports its hover in paint.
-    size_t take_hover_slot() { return hover_slot_count_++; }
-    bool hover_in_slot(size_t slot) const { return slot < painted_hover_.size() && painted_hover_[slot]; }
-    void set_hover_in_slot(size_t slot, bool hovered);
+    size_t take_hover_slot() { return hover_.take_slot(); }
+    bool hover_in_slot(size_t slot) const { return hover_.slot_hovered(slot); }
+    void set_hover_in_slot(size_t slot, bool hovered) { hover_.set_slot(slot, hovered); }
     // Paint found hover facts that differ from those layout went by: the frame
     // is laid out and painted once more before it is shown.
     void request_relayout() { relayout_ = true; }
@@ -202,50 +196,53 @@ public:
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
     void on_mouse_event(MouseListener listener) { next_.mouse_listeners.push_back(std::move(listener)); }
-    using KeyListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
+    using KeyListener = KeyDispatch::KeyListener;
     // Key contexts, focus and key/action listeners form the dispatch tree: an
     // element opens a node, its children open nodes under it.
-    void begin_dispatch_node();
-    void end_dispatch_node();
-    void set_key_context(KeyContext context);
+    void begin_dispatch_node() { keys_.begin_node(); }
+    void end_dispatch_node() { keys_.end_node(); }
+    void set_key_context(KeyContext context) { keys_.set_context(std::move(context)); }
     void set_focus_handle(const FocusHandle& handle, HitboxId hitbox);
-    void on_key_event(KeyListener listener);
+    void on_key_event(KeyListener listener) { keys_.on_key(std::move(listener)); }
     // An action listener of the dispatch node (keys/dispatch.h semantics).
-    void on_action(ui::ActionListener listener);
+    void on_action(ui::ActionListener listener) { keys_.on_action(std::move(listener)); }
     // Enter or Space on this node's focused element runs `activate` when no
     // binding or key listener took the key (buttons clicked from the keyboard).
-    void on_keyboard_activate(std::function<void(Window&, App&)> activate);
-    // The key contexts from the root to the focused element (or the root).
-    std::vector<KeyContext> context_stack() const;
+    void on_keyboard_activate(std::function<void(Window&, App&)> activate) { keys_.on_activate(std::move(activate)); }
 
     // ---- Focus ------------------------------------------------------------
-    std::optional<FocusId> focused_id() const { return focused_; }
-    std::optional<FocusHandle> focused() const;
+    std::optional<FocusId> focused_id() const { return focus_.focused_id(); }
+    std::optional<FocusHandle> focused() const { return focus_.focused(); }
     void focus(const FocusHandle& handle);
     void blur();
     // Tab order of the last frame, wrapping at both ends.
     void focus_next();
     void focus_prev();
     // The element of `id` is the focused one or an ancestor of it (last frame).
-    bool focus_contains(FocusId id) const;
+    bool focus_contains(FocusId id) const { return keys_.path_contains(id); }
     // After the frame in which focus arrived at (left) exactly this handle.
-    [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
-    [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+    [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+        return focus_.on_focus_in(handle, std::move(f));
+    }
+    [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+        return focus_.on_focus_out(handle, std::move(f));
+    }
     // When the focused element is no longer in the rendered tree; subscribers are
     // told in the order they subscribed.
-    [[nodiscard]] Subscription on_focus_lost(std::function<void(Window&, App&)> f);
+    [[nodiscard]] Subscription on_focus_lost(std::function<void(Window&, App&)> f) {
+        return focus_.on_focus_lost(std::move(f));
+    }
 
     // ---- Drags ------------------------------------------------------------
-    const std::optional<ActiveDrag>& active_drag() const { return drag_; }
-    bool has_active_drag() const { return drag_.has_value(); }
-    void start_drag(ActiveDrag drag);
-    void cancel_drag() { drag_.reset(), refresh(); }
+    const std::optional<ActiveDrag>& active_drag() const { return drags_.active(); }
+    void start_drag(ActiveDrag drag) { drags_.start(std::move(drag)), refresh(); }
 
     // ---- Tooltips ---------------------------------------------------------
     // Registers a tooltip for a hitbox (paint phase); shown after the pointer
-    // rests over it for `tooltip_delay`, hidden when it leaves or presses.
-    void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build);
-    static constexpr Clock::duration tooltip_delay = std::chrono::milliseconds(500);
+    // rests over it for `Tooltips::delay`, hidden when it leaves or presses.
+    void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build) {
+        tooltips_.request(hitbox, owner, std::move(build));
+    }
 
     // ---- Accessibility ----------------------------------------------------------
     void record_accessible(Accessible a) { next_.accessibility.push_back(std::move(a)); }
@@ -257,38 +254,16 @@ public:
     void on_next_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
 
 private:
-    struct DispatchNode {
-        int32_t parent = -1;
-        std::optional<KeyContext> context;
-        std::optional<FocusId> focus;
-        std::vector<KeyListener> key_listeners;
-        std::vector<ui::ActionListener> action_listeners;
-        std::function<void(Window&, App&)> activate;
-    };
-    struct TooltipRequest {
-        HitboxId hitbox;
-        GlobalElementId owner;
-        std::function<AnyElement(Window&, App&)> build;
-    };
+    // What a frame registers beyond what the parts keep.
     struct Frame {
-        std::vector<Hitbox> hitboxes;
         std::vector<MouseListener> mouse_listeners;
-        std::vector<DispatchNode> dispatch;
-        std::vector<std::pair<HitboxId, FocusHandle>> focusable;  // tracked handles with their hitboxes
-        std::vector<FocusHandle> tab_stops;                       // in tree order
-        std::vector<std::pair<HitboxId, CursorStyle>> cursors;
-        std::vector<TooltipRequest> tooltips;
-        std::vector<std::pair<FocusId, std::shared_ptr<PlatformInputHandler>>> input_handlers;
         std::vector<Accessible> accessibility;
-        void clear();
     };
     struct Deferred {
         AnyElement element;
         Point origin;
         uint32_t priority;
-        size_t order;
         std::optional<GlobalElementId> scope;
-        bool laid_out = false;
         TextStyle text_style;
         float opacity = 1;  // of the elements around the deferring one
     };
@@ -296,34 +271,20 @@ private:
         std::any value;
         uint64_t last_frame = 0;
     };
-    struct FocusListener {
-        FocusId focus;
-        bool in;
-        std::function<void(Window&, App&)> f;
+    struct ViewObserver {
+        Subscription subscription;
+        uint64_t last_frame = 0;
     };
 
     void draw_pass();
     void paint_deferred_prepaint(App& app);
     void paint_deferred(App& app);
     void finish_frame();
-    std::vector<HitboxId> hit_test(const Frame& frame, Point p) const;
-    void update_hover(bool from_move);
+    // Moves the pointer; a change of what is hovered asks for a frame.
+    void move_pointer(Point position);
+    void set_active(bool active) { active_ = active, refresh(); }
     bool dispatch_mouse(const PlatformInput& input);
-    bool dispatch_key(const PlatformInput& input);
-    // Key listeners along `path` (node indices of the last frame, root first):
-    // capture from the root in, then bubble from the focused node out.
-    bool run_key_listeners(const std::vector<int32_t>& path, const PlatformInput& input);
-    // Runs what the keystroke matcher settled on. `events` are the key-downs the
-    // steps' keystrokes came from, in order; the last may be the one being
-    // dispatched now (`current`), whose handling is returned. Unhandled earlier
-    // keys that type text commit it to the focused input handler, as the
-    // platform would have for a key that was never held back.
-    bool run_key_steps(const KeyMatchOutcome& outcome, const std::vector<KeyDownEvent>& events, bool last_is_current);
-    void flush_pending_keys();
-    std::shared_ptr<PlatformInputHandler> focused_input_handler() const;
-    std::vector<int32_t> focus_path(const Frame& frame) const;
-    void deliver_focus_changes();
-    void update_tooltip();
+    void schedule_focus_delivery();
 
     WindowHost* host_;
     WindowId id_;
@@ -346,47 +307,20 @@ private:
     std::vector<TextStyle> text_styles_;
     std::vector<Bounds> masks_;
     std::vector<Point> offsets_;
-    std::vector<int32_t> dispatch_stack_;
-    std::map<std::string, std::vector<HitboxId>> groups_;
-    std::set<std::string> painted_groups_, painting_groups_;  // hovered groups of the last paint, of this one
-    std::vector<bool> painted_hover_, painting_hover_;
-    size_t hover_slot_count_ = 0;
-    bool painting_ = false;
     bool relayout_ = false;
     std::vector<Deferred> deferred_;
     std::vector<std::function<void(Window&, App&)>> after_frame_;
-    std::unordered_map<uint64_t, StateSlot> states_;  // key: global id mixed with the type
-    struct ViewObserver {
-        Subscription subscription;
-        uint64_t last_frame = 0;
-    };
+    std::unordered_map<uint64_t, StateSlot> states_;   // key: global id mixed with the type
     std::map<uint64_t, ViewObserver> view_observers_;  // by entity id
 
-    // input state
-    Point mouse_position_{-1e9f, -1e9f};  // off the window until the pointer is seen
     Modifiers modifiers_;
-    std::vector<HitboxId> hovered_;
-    bool propagate_ = true;
-    bool default_prevented_ = false;
-    CursorStyle cursor_ = CursorStyle::Arrow;
-    std::optional<ActiveDrag> drag_;
-    std::optional<FocusId> focused_;
-    std::optional<FocusHandle> focused_handle_;
-    std::optional<FocusId> last_frame_focused_;
-    std::vector<std::pair<uint64_t, FocusListener>> focus_listeners_;
-    std::vector<std::pair<uint64_t, std::function<void(Window&, App&)>>> focus_lost_listeners_;
-    uint64_t next_listener_id_ = 0;
+    EventFlow flow_;
+    Hover hover_;
+    FocusOrder focus_;
+    KeyDispatch keys_;
+    Drags drags_;
+    Tooltips tooltips_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // tooltip state
-    std::optional<GlobalElementId> tooltip_owner_;
-    Clock::time_point tooltip_since_{};
-    bool tooltip_shown_ = false;
-    std::optional<Task<void>> tooltip_timer_;
-    KeystrokeMatcher matcher_;
-    // The key-downs held back while a multi-key binding is pending, and the
-    // timer that settles them when no further key comes.
-    std::vector<KeyDownEvent> pending_keys_;
-    std::optional<Task<void>> pending_keys_timer_;
     std::unique_ptr<PlatformWindow> platform_window_;
     std::function<bool(Window&, App&)> should_close_;
 

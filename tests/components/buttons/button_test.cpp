@@ -170,7 +170,7 @@ TEST(IconButton, ShowsItsTooltipAfterTheHoverDelay) {
     });
     size_t before = f.window().scene().size();
     f.move({30, 30});
-    f.test_app().advance_clock(ui::Window::tooltip_delay + std::chrono::milliseconds(200));
+    f.test_app().advance_clock(ui::Tooltips::delay + std::chrono::milliseconds(200));
     f.draw();
     EXPECT_GT(f.window().scene().size(), before);
 }

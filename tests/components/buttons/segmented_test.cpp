@@ -138,7 +138,7 @@ TEST_F(SegmentedTest, ANarrowStripOfIconsDropsItsLabelsForTooltips) {
     ASSERT_EQ(r.size(), 2u);
     EXPECT_FLOAT_EQ(r[0]->bounds.size.width, 28);  // one segment height each
     f.move(r[0]->bounds.center());
-    f.test_app().advance_clock(ui::Window::tooltip_delay);
+    f.test_app().advance_clock(ui::Tooltips::delay);
     f.draw();  // the tooltip starts to fade in
     f.test_app().advance_clock(std::chrono::milliseconds(200));
     f.draw();

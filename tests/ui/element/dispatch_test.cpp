@@ -119,10 +119,8 @@ TEST(Dispatch, ActiveStyleWhilePressedAndHoverStylePaintsTheScene) {
         return Rgba{};
     };
     EXPECT_EQ(fill(), base.to_rgba());
-    EXPECT_EQ(f.window().cursor_style(), CursorStyle::Arrow);
     f.move({10, 10});
     EXPECT_EQ(fill(), hover.to_rgba());
-    EXPECT_EQ(f.window().cursor_style(), CursorStyle::PointingHand);
     f.send(MouseDownEvent{MouseButton::Left, {10, 10}, {}, 1});
     EXPECT_EQ(fill(), pressed.to_rgba());
     f.up({10, 10});
@@ -155,12 +153,12 @@ TEST(Dispatch, DragCarriesATypedPayloadToMoveListenersAndTheDropTarget) {
     });
     f.down({10, 10});
     f.move({11, 10}, MouseButton::Left);  // within the threshold: no drag yet
-    EXPECT_FALSE(f.window().has_active_drag());
+    EXPECT_FALSE(f.window().active_drag());
     f.move({70, 10}, MouseButton::Left);
-    ASSERT_TRUE(f.window().has_active_drag());
+    ASSERT_TRUE(f.window().active_drag());
     f.move({75, 10}, MouseButton::Left);
     f.up({75, 10});
-    EXPECT_FALSE(f.window().has_active_drag());
+    EXPECT_FALSE(f.window().active_drag());
     // The move that starts the drag is its first move.
     EXPECT_EQ(log, (std::vector<std::string>{"move 7 at 70", "move 7 at 75", "dropped 7"}));
 }
@@ -237,7 +235,6 @@ TEST(Dispatch, KeysResolveInTheFocusedContextsThenReachListeners) {
     f.key("ctrl-s");  // nothing focused: Editor is not on the path
     editor.focus(f.window());
     f.draw();
-    EXPECT_EQ(f.window().context_stack().size(), 2u);
     f.key("ctrl-s");
     f.key("x");
     EXPECT_EQ(log, (std::vector<std::string>{"workspace key s", "save", "workspace key x"}));

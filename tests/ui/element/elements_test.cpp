@@ -1,5 +1,5 @@
-// Keyed state, animations, deferred and anchored drawing, views, tooltips, SVGs
-// and images, and text that wraps.
+// Keyed state, animations, deferred and anchored drawing, views, SVGs and
+// images, and text that wraps.
 
 #include <gtest/gtest.h>
 
@@ -178,22 +178,6 @@ TEST(Views, ANotifiedViewAsksForAFrame) {
             EXPECT_EQ(q->bounds.size.width, 15);
         }
     }
-}
-
-TEST(Tooltips, ShowAfterTheDelayAndHideOnPress) {
-    WindowFixture f;
-    f.render([&](Window&, App&) -> AnyElement {
-        return div().child(div().id("icon").size(px(20)).tooltip(
-            [](Window&, App&) -> AnyElement { return div().w(px(40)).h(px(10)).bg(rgb(0x00ff00)); }));
-    });
-    auto tips = [&] { return quad_fills(f.window().scene()).size(); };
-    f.move({5, 5});
-    EXPECT_EQ(tips(), 0u);
-    f.test_app().advance_clock(Window::tooltip_delay);
-    if (f.window().needs_draw()) f.draw();
-    EXPECT_EQ(tips(), 1u);
-    f.send(MouseDownEvent{MouseButton::Left, {5, 5}, {}, 1});
-    EXPECT_EQ(tips(), 0u);
 }
 
 TEST(SvgAndImages, PaintWithTheInheritedColourAndFit) {

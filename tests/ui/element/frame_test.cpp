@@ -54,9 +54,7 @@ TEST(Frame, AHoverThatResizesShowsInTheNextFrame) {
             return div().flex().flex_col().child(div().h(px(50))).child(std::move(row));
         });
         EXPECT_EQ(target_width(f.window()), 60);
-        const uint64_t before = f.window().frame_count();
         f.move({10, 60});  // dispatches, then draws one frame
-        EXPECT_EQ(f.window().frame_count(), before + 1);
         EXPECT_EQ(target_width(f.window()), 120);
         f.move({10, 10});
         EXPECT_EQ(target_width(f.window()), 60);

@@ -54,6 +54,11 @@ TEST(PlatformWindowBinding, FramesInputCursorAndInputHandler) {
     hw->simulate_input(MouseMoveEvent{{10, 10}, std::nullopt, {}});
     hw->simulate_frame();
     EXPECT_EQ(hw->cursor(), CursorStyle::PointingHand);
+    hw->simulate_input(MouseMoveEvent{{150, 150}, std::nullopt, {}});
+    hw->simulate_frame();
+    EXPECT_EQ(hw->cursor(), CursorStyle::Arrow);
+    hw->simulate_input(MouseMoveEvent{{10, 10}, std::nullopt, {}});
+    hw->simulate_frame();
     hw->simulate_input(MouseDownEvent{MouseButton::Left, {10, 10}, {}, 1});
     EXPECT_TRUE(hw->simulate_input(MouseUpEvent{MouseButton::Left, {10, 10}, {}, 1}));  // the click handled it
     t.run_until_parked();

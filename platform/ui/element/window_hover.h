@@ -1,0 +1,81 @@
+#pragma once
+// Hit testing and hover for one window. Prepaint registers hitboxes, and the
+// cursor each one asks for, in the frame being built; the pointer is tested
+// against the last painted frame. While a frame paints, hover is that of the
+// frame being painted, so an element that moved under a still pointer is hovered
+// in the very frame that moved it.
+//
+// Elements without an id keep their hover in numbered slots from one paint to
+// the next layout, and named groups let descendants ask whether an ancestor
+// (the group) is hovered.
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/base/cursor_style.h"
+#include "ui/base/geometry.h"
+#include "ui/element/hitbox.h"
+
+namespace ui {
+
+class Hover {
+public:
+    // Where the pointer is while it is outside the window.
+    static constexpr Point kOutside{-1e9f, -1e9f};
+
+    // ---- Building a frame (layout, prepaint and paint) ------------------------
+    // A layout-and-paint pass starts: the frame being built holds nothing yet.
+    void begin_pass();
+    // `bounds` are already clipped to what can be seen of the element.
+    Hitbox insert(Bounds bounds, HitboxBehavior behavior);
+    void request_cursor(CursorStyle style, HitboxId hitbox);
+    // Paint starts: hover is now tested against the frame being built.
+    void begin_paint();
+    void end_paint() { painting_ = false; }
+    // The pass ended: the slots and groups its paint saw hovered are what the
+    // next layout reads.
+    void end_pass();
+    // The frame just built becomes the one input is tested against.
+    void present();
+
+    void push_group(const std::string& name, HitboxId hitbox);
+    void pop_group(const std::string& name);
+    // During layout (no hitbox of the group registered yet) this is the hover
+    // of the last paint.
+    bool is_group_hovered(const std::string& name) const;
+    size_t take_slot() { return slot_count_++; }
+    bool slot_hovered(size_t slot) const { return slot < painted_slots_.size() && painted_slots_[slot]; }
+    void set_slot(size_t slot, bool hovered);
+
+    // ---- The pointer ------------------------------------------------------------
+    // Returns whether the set of hovered hitboxes changed.
+    bool move_pointer(Point position);
+    Point pointer() const { return pointer_; }
+    bool is_hovered(HitboxId id) const;
+    // The cursor of the topmost hovered hitbox that asked for one; the arrow
+    // when none did.
+    CursorStyle cursor() const;
+
+private:
+    struct Frame {
+        std::vector<Hitbox> hitboxes;
+        std::vector<std::pair<HitboxId, CursorStyle>> cursors;
+    };
+    // Topmost (last painted) first; a blocking hitbox hides the ones below it.
+    static std::vector<HitboxId> hit_test(const Frame& frame, Point p);
+
+    Frame rendered_, next_;
+    Point pointer_ = kOutside;
+    std::vector<HitboxId> hovered_;
+    bool painting_ = false;
+    std::map<std::string, std::vector<HitboxId>> groups_;
+    std::set<std::string> painted_groups_, painting_groups_;
+    std::vector<bool> painted_slots_, painting_slots_;
+    size_t slot_count_ = 0;
+};
+
+}  // namespace ui

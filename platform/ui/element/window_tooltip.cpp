@@ -1,0 +1,71 @@
+#include "ui/element/window_tooltip.h"
+
+#include <algorithm>
+
+#include "ui/base/executor.h"
+#include "ui/element/window.h"
+#include "ui/element/window_hover.h"
+
+namespace ui {
+
+Tooltips::Tooltips(const ForegroundExecutor& executor, std::function<void()> changed)
+    : executor_(executor), changed_(std::move(changed)) {}
+
+Tooltips::~Tooltips() { *alive_ = false; }
+
+void Tooltips::request(HitboxId hitbox, GlobalElementId owner, Build build) {
+    next_.push_back({hitbox, owner, std::move(build)});
+}
+
+void Tooltips::hide() {
+    if (shown_) changed_();
+    shown_ = false;
+    timer_.reset();
+}
+
+void Tooltips::pointer_moved(const Hover& hover) {
+    std::optional<GlobalElementId> owner;
+    for (auto it = rendered_.rbegin(); it != rendered_.rend(); ++it) {
+        if (hover.is_hovered(it->hitbox)) {
+            owner = it->owner;
+            break;
+        }
+    }
+    if (owner == owner_) return;
+    owner_ = owner;
+    hide();
+    if (!owner) return;
+    std::weak_ptr<bool> alive = alive_;
+    GlobalElementId target = *owner;
+    Task<void> timer = executor_.timer(delay);
+    timer_ = executor_.spawn([this, alive, target, timer = std::move(timer)]() mutable -> Task<void> {
+        co_await std::move(timer);
+        if (auto a = alive.lock(); a && *a && owner_ == target) {
+            shown_ = true;
+            changed_();
+        }
+    });
+}
+
+void Tooltips::pressed() { hide(); }
+
+void Tooltips::paint(Window& window, App& app, Point pointer, Size viewport) {
+    if (!shown_ || !owner_) return;
+    auto it = std::find_if(next_.begin(), next_.end(), [&](const Request& r) { return r.owner == *owner_; });
+    if (it == next_.end()) return;
+    AnyElement tip = it->build(window, app);
+    if (!tip) return;
+    window.scene().push_layer();
+    tip.layout_as_root({AvailableSpace::max_content(), AvailableSpace::max_content()}, {0, 0}, window, app);
+    // Measured once at the origin, then built again where it fits.
+    Bounds b = tip.bounds();
+    Point at = pointer;
+    at.x = std::clamp(at.x, 0.0f, std::max(0.0f, viewport.width - b.size.width));
+    at.y = std::clamp(at.y, 0.0f, std::max(0.0f, viewport.height - b.size.height));
+    tip = it->build(window, app);
+    tip.layout_as_root({AvailableSpace::max_content(), AvailableSpace::max_content()}, at, window, app);
+    tip.paint(window, app);
+    window.scene().pop_layer();
+}
+
+}  // namespace ui
