@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A libFuzzer run of what the pointer reads from a grid (not part of CI): links
-# under a cell, the link opening checks, and click to move the cursor.
+# under a cell and the cells they cover, the link opening checks, the hovered
+# link checked again after more output, and click to move the cursor.
 #   fuzz/pointer_fuzz.sh [SECONDS]   (default 60)
 # Built with clang 16 from the engine's and the readers' own sources, as the
 # tap's target is (see tap_fuzz.sh). A crash leaves its input in
@@ -14,9 +15,9 @@ command -v "$cxx" >/dev/null || { echo "pointer_fuzz: $cxx not found (apt-get in
 out=build-fuzz
 mkdir -p "$out/pointer-corpus" "$out/pointer-crashes"
 sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp src/term/prompts.cpp
-         src/term/prompts_navigation.cpp src/term/links.cpp src/term/click.cpp platform/ui/base/log.cpp fuzz/pointer_grid.cpp)
+         src/term/prompts_navigation.cpp src/term/links.cpp src/term/click.cpp src/term/pointer.cpp platform/ui/base/log.cpp fuzz/pointer_grid.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
-  -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" -lfmt -lpcre2-8 -o "$out/fuzz_pointer_grid"
+  -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" $(pkg-config --libs icu-uc) -lfmt -lpcre2-8 -o "$out/fuzz_pointer_grid"
 
 # Seeds: a marked prompt with a typed command, a wrapped address, a program's link, a wide character.
 printf '\x14\x05\x05\x00\x1b]133;A\x07$ \x1b]133;B\x07echo hi\x1b[3D' > "$out/pointer-corpus/prompt"

@@ -96,7 +96,8 @@ void push(Row& row, char32_t ch, const Style& style) {
     }
 }
 
-Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights) {
+Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights,
+            std::optional<Underlined> underlined) {
     using namespace vt::flags;
     Frame out;
     const uint32_t lines = term.screen_lines();
@@ -148,6 +149,12 @@ Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight
                         break;
                     }
                 }
+            }
+
+            if (underlined && s.underline == Underline::None &&
+                covered([&](vt::Point p) { return underlined->first <= p && p <= underlined->last; })) {
+                s.underline = Underline::Single;
+                s.underline_color = s.foreground;
             }
 
             const bool hidden = cell.has(Hidden);

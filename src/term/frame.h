@@ -83,8 +83,16 @@ struct Highlight {
     ui::Hsla color;
 };
 
+// Cells drawn underlined whatever their own style: the link under the pointer,
+// inclusive from first to last in reading order.
+struct Underlined {
+    vt::Point first;
+    vt::Point last;
+};
+
 // The caller holds the emulator lock for the duration of the call.
-Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights);
+Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights,
+            std::optional<Underlined> underlined = std::nullopt);
 
 // The resolved look of one cell.
 Style style(const vt::Cell& cell, std::optional<vt::Color> underline_color, const ink::Ink& ink,

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/percent.h"
 #include "common/utf8.h"
 #include "components/terminal/links.h"
@@ -10,24 +13,47 @@
 
 namespace nuvoterminal::term::links {
 
-std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_t line) {
+std::optional<Span> span_at(const vt::Term& term, uint32_t column, int32_t line) {
     if (line < term.topmost_line().value || line > term.bottommost_line().value || column >= term.columns()) {
         return std::nullopt;
     }
     vt::Point point{vt::Line{line}, vt::Column{column}};
     if (term.cell(point).has(vt::flags::WideCharSpacer) && column > 0) point.column = vt::Column{column - 1};
 
-    if (const vt::Hyperlink* link = term.hyperlink(point)) {
-        // DEL alone is the URI of a prompt-region link, which is no link of the program's.
-        if (link->uri != "\x7f") return link->uri;
-    }
-
     int32_t first = line;
     while (first > term.topmost_line().value && term.wrapped(vt::Line{first - 1})) --first;
     int32_t last = line;
     while (last < term.bottommost_line().value && term.wrapped(vt::Line{last})) ++last;
+    const uint32_t columns = term.columns();
+    const auto next = [&](vt::Point p) -> std::optional<vt::Point> {
+        if (p.column.value + 1 < columns) return vt::Point{p.line, vt::Column{p.column.value + 1}};
+        if (p.line.value >= last) return std::nullopt;
+        return vt::Point{vt::Line{p.line.value + 1}, vt::Column{0}};
+    };
+    const auto previous = [&](vt::Point p) -> std::optional<vt::Point> {
+        if (p.column.value > 0) return vt::Point{p.line, vt::Column{p.column.value - 1}};
+        if (p.line.value <= first) return std::nullopt;
+        return vt::Point{vt::Line{p.line.value - 1}, vt::Column{columns - 1}};
+    };
 
+    if (const vt::Hyperlink* link = term.hyperlink(point)) {
+        // DEL alone is the URI of a prompt-region link, which is no link of the program's.
+        if (link->uri != "\x7f") {
+            // The program's link covers the run of cells that carry it.
+            const auto same = [&](vt::Point p) {
+                const vt::Hyperlink* other = term.hyperlink(p);
+                return other && *other == *link;
+            };
+            Span span{link->uri, point, point};
+            for (auto p = previous(point); p && same(*p); p = previous(*p)) span.first = *p;
+            for (auto p = next(point); p && same(*p); p = next(*p)) span.last = *p;
+            return span;
+        }
+    }
+
+    // The logical line's text, with the byte offset where each cell's character starts.
     std::string text;
+    std::vector<std::pair<std::size_t, vt::Point>> starts;
     std::optional<std::size_t> offset;
     for (int32_t l = first; l <= last; ++l) {
         const auto cells = term.row(vt::Line{l});
@@ -36,6 +62,7 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
             if (at == point) offset = text.size();
             const vt::Cell& cell = cells[col];
             if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
+            starts.emplace_back(text.size(), at);
             common::utf8::append(text, cell.ch);
             if (cell.extra != 0) {
                 for (char32_t z : term.zerowidth(at)) common::utf8::append(text, z);
@@ -45,9 +72,23 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
     if (!offset) return std::nullopt;
     for (const auto& found : nuvo_component::terminal::links::links(text)) {
         if (!std::holds_alternative<nuvo_component::terminal::links::Url>(found.kind)) continue;
-        if (found.start <= *offset && *offset < found.end) return found.text;
+        if (found.start <= *offset && *offset < found.end) {
+            Span span{found.text, point, point};
+            for (const auto& [byte, at] : starts) {
+                if (byte < found.start || byte >= found.end) continue;
+                span.first = std::min(span.first, at);
+                span.last = std::max(span.last, at);
+            }
+            return span;
+        }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_t line) {
+    auto span = span_at(term, column, line);
+    if (!span) return std::nullopt;
+    return std::move(span->uri);
 }
 
 namespace {

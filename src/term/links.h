@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "vt/point.h"
+
 namespace vt {
 class Term;
 }
@@ -14,6 +16,18 @@ namespace nuvoterminal::term::links {
 
 // The URI at (line, column), or none. Lines: 0 is the top of the live screen, negative lines are scrollback.
 std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_t line);
+
+// A link and the cells it covers, first to last (inclusive, in reading order).
+struct Span {
+    std::string uri;
+    vt::Point first;
+    vt::Point last;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+// The link at (line, column) with its cells: the run of cells carrying the
+// same program link, or the cells of the address written as text.
+std::optional<Span> span_at(const vt::Term& term, uint32_t column, int32_t line);
 
 // Why a link from a program's output is not handed to the desktop's opener.
 // Programs write these links, so only kinds that show a page, start a mail or

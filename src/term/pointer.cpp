@@ -12,6 +12,15 @@ namespace {
 // Rows one notch of a wheel scrolls.
 constexpr float kRowsPerNotch = 3.0f;
 
+// What a hovered link's cells hold: their text and the program link on its
+// first cell, so that the same text under another link counts as changed.
+std::string held(const vt::Term& term, const links::Span& span) {
+    std::string out = term.text_between(span.first, span.last, false);
+    out += '\0';
+    if (const vt::Hyperlink* link = term.hyperlink(span.first)) out += link->uri;
+    return out;
+}
+
 bool blank_cell(const vt::Term& term, vt::Point p) {
     const vt::Cell& cell = term.cell(p);
     return (cell.ch == U' ' || cell.ch == U'\t') && term.zerowidth(p).empty();
@@ -123,5 +132,43 @@ bool Pointer::release(mouse::Button button) {
 }
 
 std::vector<mouse::Button> Pointer::release_all() { return std::exchange(held_, {}); }
+
+bool Hover::rest(std::optional<mouse::Cell> cell) {
+    if (cell == rest_) return false;
+    rest_ = cell;
+    return true;
+}
+
+bool Hover::show(std::optional<links::Span> link, const vt::Term& term) {
+    if (link == link_) return false;
+    link_ = std::move(link);
+    text_ = link_ ? held(term, *link_) : std::string();
+    return true;
+}
+
+bool Hover::covers(const vt::Term& term) const {
+    const links::Span& span = *link_;
+    // Lines leave the scrollback and a resize narrows the grid: only cells still there are read.
+    if (span.first.line < term.topmost_line() || span.last.line > term.bottommost_line() ||
+        span.first.column.value >= term.columns() || span.last.column.value >= term.columns()) {
+        return false;
+    }
+    if (!rest_ || rest_->line >= term.screen_lines() || rest_->column >= term.columns()) return false;
+    vt::Point under{vt::Line{static_cast<int32_t>(rest_->line) - static_cast<int32_t>(term.display_offset())},
+                    vt::Column{rest_->column}};
+    if (under.column.value > 0 && term.cell(under).has(vt::flags::WideCharSpacer)) {
+        under.column = vt::Column{under.column.value - 1};
+    }
+    return span.first <= under && under <= span.last && held(term, span) == text_;
+}
+
+const links::Span* Hover::current(const vt::Term& term) {
+    if (!link_) return nullptr;
+    if (covers(term)) return &*link_;
+    link_.reset();
+    text_.clear();
+    rest_.reset();
+    return nullptr;
+}
 
 }  // namespace nuvoterminal::term::pointer

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/term/links.h"
 #include "src/term/mouse.h"
 #include "ui/base/geometry.h"
 #include "ui/base/input.h"
@@ -109,6 +110,35 @@ private:
     std::optional<vt::Point> press_;
     bool selecting_ = false;
     float wheel_rest_ = 0.0f;
+};
+
+// The link under a resting pointer, whose cells are drawn underlined and whose
+// target is shown. It keeps the text of those cells: once output or scrolling
+// has put other text there, or the pointer has left them, the link goes
+// rather than mark cells it no longer covers.
+class Hover {
+public:
+    // The pointer rests over `cell` of the visible screen; none when it is not
+    // over the grid. Whether that is another cell, and so the link under it is
+    // to be looked up again (`show`).
+    bool rest(std::optional<mouse::Cell> cell);
+    const std::optional<mouse::Cell>& resting() const { return rest_; }
+
+    // The link under the resting cell, none for no link; whether what is
+    // shown changed. The caller holds the emulator lock.
+    bool show(std::optional<links::Span> link, const vt::Term& term);
+
+    // The link as the grid stands now: none when the pointer is no longer over
+    // its cells or they hold other text (it is then forgotten, and looked up
+    // again when the pointer next moves). The caller holds the emulator lock.
+    const links::Span* current(const vt::Term& term);
+
+private:
+    bool covers(const vt::Term& term) const;
+
+    std::optional<mouse::Cell> rest_;
+    std::optional<links::Span> link_;
+    std::string text_;
 };
 
 }  // namespace nuvoterminal::term::pointer

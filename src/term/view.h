@@ -111,6 +111,8 @@ private:
     void end_selection(ui::Context<TerminalView>& cx);
     // Releases what the pointer holds: the drag, the press, the buttons a program was told of.
     void let_go(ui::Context<TerminalView>& cx);
+    // The pointer rests over `cell` (none: it left the grid); the link under it is underlined and its target shown.
+    void rest(std::optional<pointer::Spot> spot, ui::Context<TerminalView>& cx);
     pointer::Grid grid() const;
     void open_link(const std::string& uri, ui::Context<TerminalView>& cx);
     // A plain click on the command line the shell reads moves its cursor there.
@@ -121,6 +123,8 @@ private:
     void paste_clipboard(ui::Context<TerminalView>& cx);
     void select_all(ui::Context<TerminalView>& cx);
     void prompt_jump(bool up, ui::Context<TerminalView>& cx);
+    // Where the link under the pointer leads, over the grid.
+    ui::AnyElement target_label(const std::string& uri, ui::Context<TerminalView>& cx) const;
 
     pty::Pty pty_;
     std::size_t columns_ = 0;
@@ -140,6 +144,7 @@ private:
     input::Encoder keyboard_;
     find::Controller find_;
     pointer::Pointer pointer_;
+    pointer::Hover hover_;
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;

@@ -61,6 +61,18 @@ std::string_view gesture_name(mouse::Gesture gesture) {
 
 }  // namespace
 
+void TerminalView::rest(std::optional<pointer::Spot> spot, ui::Context<TerminalView>& cx) {
+    if (!hover_.rest(spot ? std::optional(spot->cell) : std::nullopt)) return;
+    bool changed = false;
+    {
+        auto term = pty_.term()->lock();
+        std::optional<links::Span> link;
+        if (spot) link = links::span_at(*term, spot->cell.column, spot->point.line.value);
+        changed = hover_.show(std::move(link), *term);
+    }
+    if (changed) cx.notify();
+}
+
 pointer::Grid TerminalView::grid() const {
     auto term = pty_.term()->lock();
     return pointer::Grid{
@@ -113,6 +125,8 @@ void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& windo
 
 void TerminalView::mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Context<TerminalView>& cx) {
     const pointer::Spot spot = pointer_.spot(event.position, grid());
+    // A link is shown under a pointer at rest over the grid, not while a button drags.
+    rest(bounds.contains(event.position) && !event.pressed_button ? std::optional(spot) : std::nullopt, cx);
     if (pointer_.selecting() && event.pressed_button == ui::MouseButton::Left) {
         if (pointer_.press() && *pointer_.press() != spot.point) pointer_.set_press(std::nullopt);
         {

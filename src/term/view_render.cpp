@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
@@ -45,6 +46,36 @@ std::size_t characters(std::string_view text) {
 
 }  // namespace
 
+ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<TerminalView>& cx) const {
+    // A program's link shows text of its choosing, so where it leads is shown
+    // apart: at the bottom left, or at the top while the pointer is low enough
+    // for the label to cover what it points at.
+    const auto& palette = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette;
+    const bool low = hover_.resting() && hover_.resting()->line + 2 >= rows_;
+    std::string shown = common::escaped(uri);
+    ui::Div label = ui::div();
+    label.absolute().left(ui::px(4)).max_w(ui::percent(90));
+    if (low) {
+        label.top(ui::px(4));
+    } else {
+        label.bottom(ui::px(4));
+    }
+    label.role("status")
+        .aria_label(shown)
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .padding_x(ui::px(6))
+        .padding_y(ui::px(2))
+        .rounded(ui::px(4))
+        .bg(palette.surface_raised)
+        .border(1)
+        .border_color(palette.border)
+        .text_color(palette.text_muted)
+        .text_size(ui::px(12))
+        .child(std::move(shown));
+    return ui::AnyElement(std::move(label));
+}
+
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     themes::Scheme scheme = themes::active(settings, themes::chrome::window_appearance(cx.app()), cx.app());
@@ -54,13 +85,19 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     ink::Ink ink;
     frame::Frame snapshot;
     bool cursor_blinks = false;
+    std::optional<std::string> target;  // of the link under the pointer
     {
         auto term = pty_.term()->lock();
         ink = ink::Ink::make(scheme, term->colors());
         const auto offset = static_cast<int32_t>(term->display_offset());
         const auto lines = static_cast<int32_t>(term->screen_lines());
         auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);
-        snapshot = frame::frame(*term, ink, highlights);
+        std::optional<frame::Underlined> underlined;
+        if (const links::Span* link = hover_.current(*term)) {
+            underlined = frame::Underlined{link->first, link->last};
+            target = link->uri;
+        }
+        snapshot = frame::frame(*term, ink, highlights, underlined);
         cursor_blinks = term->cursor_style().blinking;
     }
 
@@ -145,6 +182,11 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         .on_mouse_move([self](const ui::MouseMoveEvent& e, ui::Bounds b, ui::Window&, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_move(e, b, c); });
         })
+        .on_hover([self](bool hovered, ui::Window&, ui::App& app) {
+            // The pointer left the terminal (for the find box, another element or out of the window).
+            if (hovered) return;
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.rest(std::nullopt, c); });
+        })
         .on_scroll_wheel([self](const ui::ScrollWheelEvent& e, ui::Window& w, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.wheel(e, w, c); });
         })
@@ -169,6 +211,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     element.child(std::move(child));
     ui::Div wrapper = ui::div();
     wrapper.relative().size_full().child(ui::AnyElement(std::move(element)));
+    if (target) wrapper.child(target_label(*target, cx));
     if (auto box =
             find_.box(ui::ElementId(ui::ElementId("find"), ui::ElementId(cx.entity_id().value)), window, cx.app())) {
         wrapper.child(std::move(*box));

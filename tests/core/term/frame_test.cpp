@@ -86,8 +86,9 @@ struct Screen {
     vt::Term term;
     themes::Scheme scheme = test_scheme();
     explicit Screen(uint32_t cols = 10, uint32_t lines = 3) : term(vt::TermSize{cols, lines}, vt::Options{}, nullptr) {}
-    frame::Frame snap(std::span<const frame::Highlight> highlights = {}) {
-        return frame::frame(term, ink::Ink::make(scheme, term.colors()), highlights);
+    frame::Frame snap(std::span<const frame::Highlight> highlights = {},
+                      std::optional<frame::Underlined> underlined = std::nullopt) {
+        return frame::frame(term, ink::Ink::make(scheme, term.colors()), highlights, underlined);
     }
     ink::Ink ink() { return ink::Ink::make(scheme, term.colors()); }
 };
@@ -185,6 +186,35 @@ TEST(Frame, SelectionBeatsHighlightsAndTheFirstHighlightWins) {
     EXPECT_EQ(runs[2].bytes, 2u);
     EXPECT_TRUE(same(runs[3].style.background, hex_rgb(0x0000ff)));
     EXPECT_EQ(runs[3].bytes, 1u);
+}
+
+// The style of the cell at `column` of an ASCII row.
+const frame::Style& style_of(const frame::Row& row, uint32_t column) {
+    uint32_t start = 0;
+    for (const auto& run : row.runs) {
+        if (column < start + run.bytes) return run.style;
+        start += run.bytes;
+    }
+    return row.runs.back().style;
+}
+
+TEST(Frame, TheHoveredLinkIsUnderlinedInEachCellsColourAndKeepsItsOwnUnderlines) {
+    Screen s(10, 3);
+    s.term.advance("ab\x1b[31mcdefghij\x1b[0mklm\x1b[4:3mn\x1b[0mop");
+    const frame::Underlined link{vt::Point{vt::Line{0}, vt::Column{1}}, vt::Point{vt::Line{1}, vt::Column{3}}};
+    const auto f = s.snap({}, link);
+    const auto ink = s.ink();
+    EXPECT_EQ(style_of(f.rows[0], 0).underline, frame::Underline::None);
+    for (uint32_t column = 1; column < 10; ++column) {
+        SCOPED_TRACE(column);
+        const auto& style = style_of(f.rows[0], column);
+        EXPECT_EQ(style.underline, frame::Underline::Single);
+        EXPECT_TRUE(same(style.underline_color, column == 1 ? ink.foreground : s.scheme.palette[1]));
+    }
+    EXPECT_EQ(style_of(f.rows[1], 0).underline, frame::Underline::Single) << "the link goes on after the wrap";
+    EXPECT_EQ(style_of(f.rows[1], 3).underline, frame::Underline::Curly) << "the program's own underline stays";
+    EXPECT_EQ(style_of(f.rows[1], 4).underline, frame::Underline::None) << "past the link";
+    EXPECT_EQ(style_of(s.snap().rows[0], 1).underline, frame::Underline::None) << "no link, no underline";
 }
 
 TEST(Frame, CursorOnWideSpacerHiddenAndScrolledAway) {

@@ -61,6 +61,50 @@ TEST(LinkAt, PathsAndThePlaceJustPastTheEndGiveNothing) {
     EXPECT_EQ(link_at(s.term, 50, 0), std::nullopt);  // off the grid
 }
 
+TEST(SpanAt, TheCellsALinkCovers) {
+    struct Case {
+        const char* name;
+        uint32_t columns;
+        std::string output;
+        uint32_t column;
+        int32_t line;
+        std::optional<std::string> uri;
+        vt::Point first, last;
+    };
+    const auto at = [](int32_t line, uint32_t column) { return vt::Point{vt::Line{line}, vt::Column{column}}; };
+    const Case cases[] = {
+        {"a program's link: the run of cells carrying it", 20,
+         "ab\x1b]8;;https://a.example/\x07link\x1b]8;;\x07 cd", 3, 0, "https://a.example/", at(0, 2), at(0, 5)},
+        {"a program's link wrapped onto the next line", 10,
+         "abcdefgh\x1b]8;;https://a.example/\x07linked\x1b]8;;\x07", 1, 1, "https://a.example/", at(0, 8),
+         at(1, 3)},
+        {"two links side by side stay apart", 20,
+         "\x1b]8;;https://a.example/\x07" "aa\x1b]8;;https://b.example/\x07" "bb\x1b]8;;\x07", 2, 0,
+         "https://b.example/", at(0, 2), at(0, 3)},
+        {"an address in the text", 30, "see https://e.org/x now", 10, 0, "https://e.org/x", at(0, 4), at(0, 18)},
+        {"an address wrapped, from its second half", 10, "go https://example.org/abc end", 1, 2,
+         "https://example.org/abc", at(0, 3), at(2, 5)},
+        {"the right half of a wide character in the address", 30, "https://x.org/\xE4\xB8\xAD/y", 15, 0,
+         "https://x.org/\xE4\xB8\xAD/y", at(0, 0), at(0, 17)},
+        {"a prompt region's placeholder link falls through to the text", 30,
+         "\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07", 8, 0, "https://x.org/a", at(0, 6), at(0, 20)},
+        {"plain text is no link", 20, "nothing here", 3, 0, std::nullopt, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(c.columns, 4);
+        s.write(c.output);
+        const auto span = span_at(s.term, c.column, c.line);
+        ASSERT_EQ(span.has_value(), c.uri.has_value());
+        if (!span) continue;
+        EXPECT_EQ(span->uri, *c.uri);
+        EXPECT_EQ(span->first, c.first);
+        EXPECT_EQ(span->last, c.last);
+        // The same link from its last cell: the whole of it again.
+        EXPECT_EQ(span_at(s.term, span->last.column.value, span->last.line.value), span);
+    }
+}
+
 }  // namespace
 }  // namespace nuvoterminal::term::links
 

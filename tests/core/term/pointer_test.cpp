@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "src/term/links.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::pointer {
@@ -161,6 +164,68 @@ TEST(PointerEverything, FirstToLastNonBlankCellIncludingScrollback) {
     s.term.update_selection(range->second, vt::Side::Right);
     EXPECT_EQ(selected(s.term), "first\n\n\n\nlast");
     EXPECT_LT(range->first.line.value, 0) << "the first line is in the scrollback";
+}
+
+// The hovered link as the view keeps it: looked up when the pointer comes to
+// rest over a cell (as the view does), then checked against the grid each frame.
+TEST(PointerHover, TheLinkGoesWhenThePointerOrItsTextMoves) {
+    struct Case {
+        const char* name;
+        std::function<void(Screen&, Hover&)> then;
+        bool kept;
+    };
+    const auto rest = [](Screen& s, Hover& h, mouse::Cell cell) {
+        if (!h.rest(cell)) return;
+        const int32_t line = static_cast<int32_t>(cell.line) - static_cast<int32_t>(s.term.display_offset());
+        (void)h.show(links::span_at(s.term, cell.column, line), s.term);
+    };
+    const Case cases[] = {
+        {"nothing happens", [](Screen&, Hover&) {}, true},
+        {"output on another line", [](Screen& s, Hover&) { s.term.advance("more"); }, true},
+        {"the pointer moves along the link", [&](Screen& s, Hover& h) { rest(s, h, {12, 2}); }, true},
+        {"the pointer moves off the link", [&](Screen& s, Hover& h) { rest(s, h, {1, 2}); }, false},
+        {"the pointer leaves the grid", [](Screen&, Hover& h) { (void)h.rest(std::nullopt); }, false},
+        {"output scrolls the link up a line", [](Screen& s, Hover&) { s.term.advance("\r\n\r\n"); }, false},
+        {"the user scrolls back", [](Screen& s, Hover&) { s.term.scroll_display(vt::Scroll::delta(1)); }, false},
+        {"the program writes over the link", [](Screen& s, Hover&) { s.term.advance("\x1b[3;5Hhttps://e.org/y"); },
+         false},
+        {"the screen and the scrollback are cleared", [](Screen& s, Hover&) { s.term.advance("\x1b[3J\x1b[2J"); },
+         false},
+        {"the grid narrows past the link", [](Screen& s, Hover&) { s.term.resize(vt::TermSize{8, 4}); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(30, 4);
+        // Lines in the scrollback, then the link on the third row.
+        s.term.advance("a\r\nb\r\nc\r\nd\r\ntop\r\nsee https://e.org/x now\r\n");
+        Hover h;
+        rest(s, h, {6, 2});
+        const links::Span* link = h.current(s.term);
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->uri, "https://e.org/x");
+        c.then(s, h);
+        link = h.current(s.term);
+        EXPECT_EQ(link != nullptr, c.kept);
+        if (link) {
+            EXPECT_EQ(link->uri, "https://e.org/x");
+        }
+    }
+}
+
+TEST(PointerHover, AForgottenLinkIsFoundAgainWhenThePointerMoves) {
+    Screen s(30, 4);
+    s.term.advance("see https://e.org/x now");
+    Hover h;
+    ASSERT_TRUE(h.rest(mouse::Cell{6, 0}));
+    EXPECT_TRUE(h.show(links::span_at(s.term, 6, 0), s.term));
+    EXPECT_FALSE(h.rest(mouse::Cell{6, 0})) << "the same cell needs no new look";
+    s.term.advance("\r\x1b[Ksee https://e.org/z now");
+    EXPECT_EQ(h.current(s.term), nullptr);
+    // Even a move within the cell it rested over looks again.
+    ASSERT_TRUE(h.rest(mouse::Cell{6, 0}));
+    EXPECT_TRUE(h.show(links::span_at(s.term, 6, 0), s.term));
+    ASSERT_NE(h.current(s.term), nullptr);
+    EXPECT_EQ(h.current(s.term)->uri, "https://e.org/z");
 }
 
 }  // namespace

@@ -251,6 +251,66 @@ TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
     EXPECT_TRUE(logged(log, ui::log::Level::Warn, ": does not open \"file:///usr/bin/env\": the file can be run"));
 }
 
+TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
+    const std::string go = (d.home() / "go").string();
+    auto view = session(
+        "printf 'plain\\nsee \\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\ now\\n'; while [ ! -e " + go +
+        " ]; do sleep 0.05; done; i=0; while [ $i -lt 200 ]; do echo line $i; i=$((i+1)); done; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "now"));
+    measure(view);
+    // What the frame shows: the target's label (none: empty), and the underlines drawn on a row as (x, width).
+    const auto target = [&]() -> std::string {
+        settle();
+        for (const auto& a : window->accessibility()) {
+            if (a.role == "status") return a.label;
+        }
+        return "";
+    };
+    const auto underlines = [&](uint32_t row) {
+        std::vector<std::pair<float, float>> out;
+        const float top = origin.y + float(row) * cell.height;
+        for (const auto& e : window->scene().entries()) {
+            // A single underline is a thin rectangle under the text.
+            const auto* q = std::get_if<ui::Quad>(&e.primitive);
+            if (!q || q->bounds.size.height > cell.height / 4) continue;
+            const float y = q->bounds.origin.y;
+            if (y >= top + cell.height / 2 && y < top + cell.height) out.emplace_back(q->bounds.origin.x, q->bounds.size.width);
+        }
+        return out;
+    };
+
+    move(at(1, 0));
+    EXPECT_EQ(target(), "");
+    EXPECT_TRUE(underlines(1).empty());
+
+    // Over the program's link: its four cells underlined, and where it leads
+    // shown, since the text it shows need not say.
+    move(at(5, 1));
+    EXPECT_EQ(target(), "https://example.com/p");
+    const auto drawn = underlines(1);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].first, origin.x + 4 * cell.width, 0.5f);
+    EXPECT_NEAR(drawn[0].second, 4 * cell.width, 0.5f);
+
+    // It goes when the pointer moves off it, and when it leaves the window.
+    move(at(1, 0));
+    EXPECT_EQ(target(), "");
+    EXPECT_TRUE(underlines(1).empty());
+    move(at(7, 1));
+    EXPECT_EQ(target(), "https://example.com/p");
+    pw->simulate_input(ui::MouseExitEvent{.position = {-1, -1}});
+    EXPECT_EQ(target(), "");
+
+    // And when output scrolls it away from under a pointer at rest.
+    move(at(6, 1));
+    EXPECT_EQ(target(), "https://example.com/p");
+    std::ofstream(go) << "";
+    ASSERT_TRUE(shows(view, "line 199"));
+    // The emulator holds the output before the view has drawn it.
+    EXPECT_TRUE(d.run_until([&] { return target().empty(); })) << d.screen(view);
+    EXPECT_TRUE(underlines(1).empty());
+}
+
 TEST_F(Pointer, PlainClickOnTheCommandLineMovesTheShellsCursor) {
     struct Case {
         const char* name;
