@@ -137,6 +137,8 @@ private:
     bool window_active_ = false;
     bool focus_reported_ = false;
     bool shown_ = true;
+    // herdr runs in the session (its polling task follows a herdr server).
+    bool herdr_running_ = false;
 
     caret::Caret caret_;
     pump::Pump pump_;

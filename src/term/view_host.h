@@ -35,6 +35,7 @@ public:
     uint64_t folder_reports() override { return view_.pump_.program().folder_reports; }
     void agents(const std::vector<std::pair<std::string, status::Record>>& records) override;
     void folder(const std::filesystem::path& path) override;
+    void following(bool herdr) override { view_.herdr_running_ = herdr; }
 
 private:
     TerminalView& view_;

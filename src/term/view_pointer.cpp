@@ -85,6 +85,17 @@ void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& windo
     const mouse::Tracking tracking = pointer::reporting(pump_.program().mouse_mode, event.modifiers);
     const bool left = event.button == ui::MouseButton::Left;
 
+    // herdr opens the links of its panes itself: while it tracks the mouse, a
+    // Command-press is its own, told as a Control-press.
+    if (left && event.modifiers.platform && herdr_running_ && tracking != mouse::Tracking::Off) {
+        ui::log::debug(pointer::kTarget, "terminal {}: herdr takes the link press at {},{}", pid(), spot.cell.column,
+                       spot.cell.line);
+        if (report(mouse::Button::Left, mouse::Gesture::Press, spot.cell, event.modifiers, tracking)) {
+            pointer_.hold(mouse::Button::Left);
+        }
+        return;
+    }
+
     if (left && event.modifiers.platform) {
         std::optional<std::string> link;
         {
@@ -210,12 +221,14 @@ void TerminalView::wheel(const ui::ScrollWheelEvent& event, ui::Window& window, 
 
 bool TerminalView::report(std::optional<mouse::Button> button, mouse::Gesture gesture, mouse::Cell cell,
                           const ui::Modifiers& modifiers, mouse::Tracking tracking) {
+    const bool on_wheel = button == mouse::Button::WheelUp || button == mouse::Button::WheelDown;
     const mouse::Report r{.button = button,
                           .gesture = gesture,
                           .cell = cell,
                           .shift = modifiers.shift,
                           .alt = modifiers.alt,
-                          .ctrl = modifiers.control};
+                          // herdr reads Command as Control, except on the wheel.
+                          .ctrl = modifiers.control || (modifiers.platform && herdr_running_ && !on_wheel)};
     const auto bytes = mouse::encode(r, pump_.program().mouse_mode.format, tracking);
     if (!bytes) return false;
     ui::log::trace(pointer::kTarget, "terminal {}: {} {} at {},{} sends {}", pid(),

@@ -101,7 +101,12 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, const Reach& rea
             f.server.reset();
             ui::log::info(kTarget, "terminal {}: herdr left the foreground, its agents' records with it", taken.pid);
             f.agent_list.clear();
-            if (!reach([](Host& h) { h.agents({}); })) co_return false;
+            if (!reach([](Host& h) {
+                    h.following(false);
+                    h.agents({});
+                })) {
+                co_return false;
+            }
         }
     }
 
@@ -122,7 +127,8 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, const Reach& rea
             }
         }
     }
-    co_return true;
+    const bool herdr = f.server.has_value();
+    co_return reach([herdr](Host& h) { h.following(herdr); });
 }
 
 // Step 7: the snapshot asked for and applied, unless an OSC 7 folder came meanwhile.

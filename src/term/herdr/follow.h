@@ -34,6 +34,9 @@ public:
     virtual void agents(const std::vector<std::pair<std::string, status::Record>>& records) = 0;
     // Tells the workspace the session's folder.
     virtual void folder(const std::filesystem::path& path) = 0;
+    // Whether the task follows a herdr server of this session: the pointer
+    // then leaves herdr its own link presses and counts Command as Control.
+    virtual void following(bool herdr) = 0;
 
 protected:
     ~Host() = default;

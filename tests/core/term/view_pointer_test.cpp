@@ -6,8 +6,12 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
+#include "core/term/herdr_fakes.h"
 #include "core/term/log_capture.h"
 #include "core/term/view_fixture.h"
+#include "src/term/herdr/follow.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::testing {
@@ -309,6 +313,54 @@ TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
     // The emulator holds the output before the view has drawn it.
     EXPECT_TRUE(d.run_until([&] { return target().empty(); })) << d.screen(view);
     EXPECT_TRUE(underlines(1).empty());
+}
+
+// herdr opens the links in its panes itself: while it runs and tracks the
+// mouse, a Command-press on a link is its own, told as a Control-press. Without
+// tracking, and once herdr has left, the press opens the link here.
+TEST_F(Pointer, HerdrTakesCommandPressesWhileItTracksTheMouse) {
+    term::testing::LogCapture log("nuvoterminal=debug");
+    TempDir tmp;
+    Feed feed{tmp.path() / "feed"};
+    const fs::path socket = tmp.path() / "h.sock";
+    Server server(socket, replies(R"({"result":{"snapshot":{"panes":[]}}})" "\n"));
+    const fs::path program = copy_client(tmp.path() / "bin" / "herdr");
+    // The terminal echoes what reaches the program while herdr runs: reports show as ^[[<...
+    auto view = d.add_session("/bin/bash", {"--norc", "-c",
+                                            fmt::format("set -m; HERDR_SOCKET_PATH={} {} client < {}; echo back; "
+                                                        "exec sleep 1000",
+                                                        socket.string(), program.string(), feed.path().string())});
+    d.workspace(*window).update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+        w.select(w.sessions().size() - 1, *window, cx);
+    });
+    ASSERT_TRUE(shows(view, "ready"));
+    feed.write("\x1b]8;;https://example.com/p\x07here\x1b]8;;\x07\n");
+    ASSERT_TRUE(shows(view, "here"));
+    const auto poll = [&] { d.test_app().advance_clock(term::herdr::kPollInterval); };
+    poll();
+    const uint32_t pid = view.read(d.app()).pid();
+    ASSERT_TRUE(log.has(ui::log::Level::Info,
+                        fmt::format("terminal {}: herdr runs here, its server at {}", pid, socket.string())));
+    measure(view);
+
+    click(at(1, 1), cmd());
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/p"}) << "herdr does not track the mouse yet";
+
+    feed.write("\x1b[?1000h\x1b[?1006h");
+    ASSERT_TRUE(tracked(view));
+    pw->simulate_text_input("|");
+    click(at(2, 1), cmd());
+    EXPECT_TRUE(shows(view, "|^[[<16;3;2M^[[<16;3;2m")) << d.screen(view);
+    EXPECT_TRUE(logged(log, ui::log::Level::Debug, ": herdr takes the link press at 2,1"));
+    EXPECT_EQ(opened.size(), 1u);
+
+    feed.end();
+    ASSERT_TRUE(shows(view, "back"));
+    poll();
+    ASSERT_TRUE(log.has(ui::log::Level::Info,
+                        fmt::format("terminal {}: herdr left the foreground, its agents' records with it", pid)));
+    click(at(1, 1), cmd());
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/p", "https://example.com/p"}));
 }
 
 TEST_F(Pointer, PlainClickOnTheCommandLineMovesTheShellsCursor) {
