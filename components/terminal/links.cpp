@@ -65,10 +65,14 @@ template <class Hit>
 void each_match(const pcre2_code* code, std::string_view text, Hit hit) {
     MatchData md(code);
     std::size_t at = 0;
+    // The first match checks the whole text is UTF-8; checking it again for
+    // every later match would make a long line's matches cost its square.
+    uint32_t options = 0;
     while (at <= text.size()) {
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), at, 0, md.data,
-                                   patterns().context);
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), at, options,
+                                   md.data, patterns().context);
         if (rc < 0) return;  // no match, a limit, or text that is not UTF-8: no more links
+        options = PCRE2_NO_UTF_CHECK;
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
         if (ov[0] == PCRE2_UNSET) invariant("a capture has its match");
         hit(ov, rc);
@@ -115,11 +119,13 @@ std::vector<Link> links(std::string_view line) {
         const std::string_view hit = trimmed(line.substr(ov[0], ov[1] - ov[0]));
         out.push_back(Link{ov[0], ov[0] + hit.size(), Url{}, std::string(hit)});
     });
+    // Both kinds come left to right, so the addresses a path may start inside are passed once.
+    const std::size_t urls = out.size();
+    std::size_t u = 0;
     each_match(p.path, line, [&](const PCRE2_SIZE* ov, int pairs) {
         const std::size_t start = ov[0];
-        for (const Link& l : out) {
-            if (l.start <= start && start < l.end) return;
-        }
+        while (u < urls && out[u].end <= start) ++u;
+        if (u < urls && out[u].start <= start) return;
         Path kind;
         std::size_t suffix = 0;
         for (int group = 1; group <= 2; ++group) {

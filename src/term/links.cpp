@@ -55,6 +55,9 @@ std::optional<Span> span_at(const vt::Term& term, uint32_t column, int32_t line)
     std::string text;
     std::vector<std::pair<std::size_t, vt::Point>> starts;
     std::optional<std::size_t> offset;
+    const auto most = static_cast<std::size_t>(last - first + 1) * columns;
+    text.reserve(most);
+    starts.reserve(most);
     for (int32_t l = first; l <= last; ++l) {
         const auto cells = term.row(vt::Line{l});
         for (uint32_t col = 0; col < cells.size(); ++col) {
