@@ -133,6 +133,10 @@ struct CompanionWindow::X {
     ~X() {
         for (::Display* d : {requests, events}) {
             if (!d) continue;
+            // An error still on its way (a request on a window destroyed just
+            // before) must reach this module's handler: past the unwatch it
+            // would go to the one before it, which may end the program.
+            XSync(d, False);
             unwatch_errors(d);
             XCloseDisplay(d);
         }

@@ -118,6 +118,21 @@ protected:
         return {x, y, a.map_state != IsUnmapped};
     }
 
+    // In a forked child of the test, on connections of its own. An error that
+    // reaches Xlib's default handler ends the child with status 1.
+    [[noreturn]] void close_after_her_window_went() {
+        open();
+        Display* own = XOpenDisplay(nullptr);
+        if (!own) std::_Exit(4);
+        XDestroyWindow(own, her_);
+        XSync(own, False);
+        std::vector<uint8_t> alpha(size_t(112) * 123, 255);
+        FrameAlpha frame{alpha, 112, 123};
+        companion_->shape(&frame);
+        companion_.reset();
+        std::_Exit(0);
+    }
+
     std::optional<test::DisplayTurn> turn_;
     Display* d_ = nullptr;
     Window root_ = None, main_ = None, her_ = None;
@@ -253,6 +268,20 @@ TEST_F(CompanionWindowTest, IsCutToTheFramesShapeAndWholeAgain) {
     EXPECT_TRUE(shows(30, 20, 50, 40));
     companion_->shape(nullptr);
     EXPECT_TRUE(shows(0, 0, 112, 123));
+}
+
+// Xlib's default handler ends the program on an error, so an error from a
+// request on her window, destroyed while the program shuts down, must be taken
+// by the service even when it arrives as the service closes its connection.
+TEST_F(CompanionWindowTest, AnErrorStillOnItsWayAtCloseIsTakenNotFatal) {
+    int event_base = 0, error_base = 0;
+    if (!XShapeQueryExtension(d_, &event_base, &error_base)) GTEST_SKIP() << "no XShape on this server";
+    // Forked as it is: the child shares the fixture's turn on the display.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(close_after_her_window_went(), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    her_ = XCreateSimpleWindow(d_, root_, 0, 0, 10, 10, 0, 0, 0);  // for TearDown
 }
 
 TEST_F(CompanionWindowTest, AMainWindowThatIsGoneFailsPlainly) {
