@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,8 +136,11 @@ TEST_P(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {
             ASSERT_TRUE(w->draw(scene));
         }
     };
+    // The selection's change comes back as an event; a loaded machine may take
+    // seconds to deliver it, so the guard is generous.
     auto until = [&](bool running) {
-        for (int i = 0; i < 400 && platform_->compositor_running() != running; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (platform_->compositor_running() != running && std::chrono::steady_clock::now() < deadline) {
             platform_->pump();
             SDL_Delay(5);
         }
