@@ -221,7 +221,11 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
     Placement placement = place({settings.window_width, settings.window_height}, area);
     ui::WindowBackground background = blur::appearance(settings);
 
-    auto spawned = term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings));
+    // The grid's size is known only once the window lays it out: the shell
+    // waits for that, so it starts at the window's size rather than a guess
+    // and a resize right after.
+    auto spawned = term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings),
+                                    term::pty::Start::Held);
     if (!spawned) return std::unexpected(spawned.error());
 
     ui::WindowOptions options{.title = kAppName,

@@ -94,7 +94,12 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
         ui::log::error(kTarget, "app: no new session: {}", launch.error().alternate());
         return;
     }
-    auto spawned = term::pty::spawn(*launch, 80, 24, 8, 16, term::frame::emulator_options(settings));
+    // Sessions share the window's terminal area: the new one starts at the
+    // size the shown one was laid out at.
+    vt::WindowSize grid{24, 80, 8, 16};
+    if (shown_ < sessions_.size()) grid = sessions_[shown_].view.read(cx.app()).grid_size();
+    auto spawned = term::pty::spawn(*launch, grid.columns, grid.lines, grid.cell_width, grid.cell_height,
+                                    term::frame::emulator_options(settings));
     if (!spawned) {
         ui::log::error(kTarget, "app: no new session: {}", spawned.error().alternate());
         return;

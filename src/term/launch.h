@@ -2,6 +2,7 @@
 // What a session starts and how: the result of the launch rules (term::shell)
 // that pty::spawn turns into a running program.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,11 @@ struct Launch {
     bool reports_folder = false;
     drop::Quote quote = drop::Quote::Posix;
 };
+
+// When the program runs: at once, or once the view has fitted its grid, so
+// that it reads the window's size at its start instead of a guess followed by
+// a resize (`Pty::start`).
+enum class Start : uint8_t { Now, Held };
 
 // The command as log lines show it.
 std::string describe(const std::optional<Command>& command);

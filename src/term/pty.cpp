@@ -106,15 +106,24 @@ void Listener::send_event(vt::Event event) {
     }
 }
 
-Pty::Pty(vt::LoopSender sender, SharedTerm term, common::UniqueFd master, uint32_t pid, drop::Quote quote)
-    : sender_(std::move(sender)), term_(std::move(term)), master_(std::move(master)), pid_(pid), quote_(quote) {}
+Pty::Pty(vt::LoopSender sender, SharedTerm term, common::UniqueFd master, uint32_t pid, drop::Quote quote,
+         vt::WindowSize size, common::UniqueFd gate)
+    : sender_(std::move(sender)),
+      term_(std::move(term)),
+      master_(std::move(master)),
+      pid_(pid),
+      quote_(quote),
+      size_(size),
+      gate_(std::move(gate)) {}
 
 Pty::Pty(Pty&& other) noexcept
     : sender_(other.sender_),
       term_(std::move(other.term_)),
       master_(std::move(other.master_)),
       pid_(other.pid_),
-      quote_(other.quote_) {
+      quote_(other.quote_),
+      size_(other.size_),
+      gate_(std::move(other.gate_)) {
     other.moved_ = true;
 }
 
@@ -129,24 +138,46 @@ Pty::~Pty() {
 
 void Pty::resize(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height) {
     const vt::WindowSize size = fit(columns, lines, cell_width, cell_height);
+    size_ = size;
     sender_.resize(size);
     auto term = term_->lock();
     term->resize(vt::TermSize{size.columns, size.lines});
 }
 
+void Pty::start() {
+    if (!gate_) return;
+    // The loop applies resizes on its own thread, maybe after the program has
+    // read its size; this copy of the master gets it there first.
+    if (!unix::set_size(master_.get(), size_)) {
+        ui::log::error(kTarget, "pty {}: resize failed: {}", pid_, unix::os_error(errno));
+    }
+    const char go = 1;
+    ssize_t n;
+    do {
+        n = ::write(gate_.get(), &go, 1);
+    } while (n < 0 && errno == EINTR);
+    gate_.reset();
+    if (n != 1) {
+        ui::log::error(kTarget, "pty {}: the program could not be told to start: {}", pid_, unix::os_error(errno));
+        return;
+    }
+    ui::log::debug(kTarget, "pty {}: the program starts at {} by {}", pid_, size_.columns, size_.lines);
+}
+
 ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines, uint16_t cell_width,
-                          uint16_t cell_height, vt::Options config) {
+                          uint16_t cell_height, vt::Options config, Start start) {
     const std::map<std::string, std::string> env = environment(launch);
     const vt::WindowSize size = fit(columns, lines, cell_width, cell_height);
     const std::string shown = describe(launch.command);
 
-    auto started = unix::spawn(launch.command, launch.folder, env, size);
+    auto started = unix::spawn(launch.command, launch.folder, env, size, start);
     if (!started) {
         return ui::fail("pty: cannot start {} in {}: {}", shown, common::escaped(launch.folder),
                         started.error().alternate());
     }
     auto child = std::make_unique<unix::Pty>(std::move(*started));
     const uint32_t pid = child->pid();
+    common::UniqueFd gate = child->take_gate();
     common::UniqueFd master(::fcntl(child->master(), F_DUPFD_CLOEXEC, 0));
     if (!master) {
         const int error = errno;
@@ -187,8 +218,9 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
         vt::EventLoop running = std::move(loop);
         running.run();
     });
-    return Spawned{Pty(std::move(loop_sender), std::move(term), std::move(master), pid, launch.quote),
-                   std::move(receiver)};
+    return Spawned{
+        Pty(std::move(loop_sender), std::move(term), std::move(master), pid, launch.quote, size, std::move(gate)),
+        std::move(receiver)};
 }
 
 }  // namespace nuvoterminal::term::pty

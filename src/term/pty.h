@@ -41,7 +41,9 @@ private:
 
 class Pty {
 public:
-    Pty(vt::LoopSender sender, SharedTerm term, common::UniqueFd master, uint32_t pid, drop::Quote quote);
+    // `gate`: the write end of a held child's gate (`unix::Pty::take_gate`), empty when it runs already.
+    Pty(vt::LoopSender sender, SharedTerm term, common::UniqueFd master, uint32_t pid, drop::Quote quote,
+        vt::WindowSize size, common::UniqueFd gate = {});
     Pty(Pty&& other) noexcept;
     Pty& operator=(Pty&&) = delete;
     Pty(const Pty&) = delete;
@@ -51,6 +53,9 @@ public:
 
     // Tells the pseudo-terminal and the emulator a new size (fitted first).
     void resize(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height);
+    // Lets a held program run, on a pseudo-terminal that already has the last
+    // size given; nothing for a program that runs already.
+    void start();
 
     const vt::LoopSender& sender() const { return sender_; }
     const SharedTerm& term() const { return term_; }
@@ -65,6 +70,8 @@ private:
     common::UniqueFd master_;
     uint32_t pid_ = 0;
     drop::Quote quote_ = drop::Quote::Posix;
+    vt::WindowSize size_;
+    common::UniqueFd gate_;
     bool moved_ = false;
 };
 
@@ -74,9 +81,10 @@ struct Spawned {
 };
 
 // Starts the launch's program on a new pseudo-terminal of the fitted size and
-// its read loop on a thread of its own.
+// its read loop on a thread of its own. A held program (Start::Held) waits for
+// `Pty::start`, so that it reads the size of the grid as first laid out.
 ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines, uint16_t cell_width,
-                          uint16_t cell_height, vt::Options config);
+                          uint16_t cell_height, vt::Options config, Start start = Start::Now);
 
 // The window size a pseudo-terminal can hold for this grid: at least 2 columns
 // and 1 line, and few enough that the pixel sizes fit 16 bits.

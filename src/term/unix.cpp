@@ -47,12 +47,15 @@ struct ChildFailure {
     int error;
 };
 constexpr const char* kSteps[] = {"setsid", "chdir", "ioctl TIOCSCTTY", "dup2", "execve"};
+// Not a failure: a held child reports that it is ready and waits at its gate.
+constexpr int kHeld = 5;
 
 // Between vfork and exec only async-signal-safe calls happen, on the memory the
 // parent lends: every allocation was made before, and nothing the parent reads
 // afterwards is written.
-[[noreturn]] void child(int slave, int master, int report, const char* folder, const char* program, char* const* argv,
-                        char* const* envp) {
+// A held child (`gate` open) is forked instead: it waits while the parent goes on.
+[[noreturn]] void child(int slave, int master, int report, int gate, int gate_tx, const char* folder,
+                        const char* program, char* const* argv, char* const* envp) {
     auto fail = [&](int step) {
         const ChildFailure f{step, errno};
         [[maybe_unused]] const ssize_t n = ::write(report, &f, sizeof f);
@@ -83,6 +86,27 @@ constexpr const char* kSteps[] = {"setsid", "chdir", "ioctl TIOCSCTTY", "dup2", 
         struct rlimit limit {};
         const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min<rlim_t>(limit.rlim_cur, 1 << 16) : 1024;
         for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (gate >= 0) {
+        // Its own copy of the write end would keep the gate from ever reading as closed.
+        ::close(gate_tx);
+        const ChildFailure held{kHeld, 0};
+        if (::write(report, &held, sizeof held) != static_cast<ssize_t>(sizeof held)) ::_exit(127);
+        pollfd ready{gate, POLLIN, 0};
+        int r;
+        do {
+            r = ::poll(&ready, 1, static_cast<int>(kHoldLimit.count()));
+        } while (r < 0 && errno == EINTR);
+        if (r > 0) {
+            char go = 0;
+            // Closed without a byte: the terminal gave the session up before it started.
+            if (::read(gate, &go, 1) != 1) ::_exit(0);
+        }
+        ::execve(program, argv, envp);
+        // The parent no longer reads the report; the terminal shows why the session ended.
+        static constexpr char kCannot[] = "the program could not be run\r\n";
+        [[maybe_unused]] const ssize_t n = ::write(2, kCannot, sizeof kCannot - 1);
+        ::_exit(127);
     }
     ::execve(program, argv, envp);
     fail(4);
@@ -149,7 +173,8 @@ Pty::Pty(Pty&& other) noexcept
       sigchld_rx_(std::move(other.sigchld_rx_)),
       sigchld_slot_(std::exchange(other.sigchld_slot_, -1)),
       sigchld_tx_(std::move(other.sigchld_tx_)),
-      reaped_(std::exchange(other.reaped_, true)) {}
+      reaped_(std::exchange(other.reaped_, true)),
+      gate_(std::move(other.gate_)) {}
 
 Pty::~Pty() {
     if (pid_ <= 0) return;
@@ -232,13 +257,17 @@ vt::IoResult Pty::write(std::span<const std::uint8_t> bytes) {
     return vt::IoResult{static_cast<std::size_t>(n), {}};
 }
 
-void Pty::on_resize(WindowSize size) {
+bool set_size(int fd, WindowSize size) {
     struct winsize ws {};
     ws.ws_row = size.lines;
     ws.ws_col = size.columns;
     ws.ws_xpixel = static_cast<unsigned short>(size.columns * size.cell_width);
     ws.ws_ypixel = static_cast<unsigned short>(size.lines * size.cell_height);
-    if (::ioctl(master_.get(), TIOCSWINSZ, &ws) < 0) {
+    return ::ioctl(fd, TIOCSWINSZ, &ws) == 0;
+}
+
+void Pty::on_resize(WindowSize size) {
+    if (!set_size(master_.get(), size)) {
         ui::log::error(kTarget, "pty {}: resize failed: {}", pid(), os_error(errno));
     }
 }
@@ -264,7 +293,7 @@ std::optional<vt::events::ChildExit> Pty::next_child_event() {
 }
 
 ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::string& folder,
-                      const std::map<std::string, std::string>& env, WindowSize size) {
+                      const std::map<std::string, std::string>& env, WindowSize size, pty::Start start) {
     auto user = User::find();
     if (!user) return std::unexpected(user.error());
     const pty::Command cmd = command ? *command : login_command(*user);
@@ -315,12 +344,7 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
     }
     common::UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!slave) return std::unexpected(sys_error(fmt::format("open {}", name), errno));
-    struct winsize ws {};
-    ws.ws_row = size.lines;
-    ws.ws_col = size.columns;
-    ws.ws_xpixel = static_cast<unsigned short>(size.columns * size.cell_width);
-    ws.ws_ypixel = static_cast<unsigned short>(size.lines * size.cell_height);
-    if (::ioctl(master.get(), TIOCSWINSZ, &ws) < 0) return std::unexpected(sys_error("ioctl TIOCSWINSZ", errno));
+    if (!set_size(master.get(), size)) return std::unexpected(sys_error("ioctl TIOCSWINSZ", errno));
     struct termios tio {};
     if (::tcgetattr(master.get(), &tio) == 0) {
         tio.c_iflag |= IUTF8;
@@ -347,6 +371,19 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
     if (::pipe2(report_pipe, O_CLOEXEC) < 0) return std::unexpected(sys_error("pipe2", errno));
     common::UniqueFd report(report_pipe[0]);
     common::UniqueFd report_tx(report_pipe[1]);
+    const bool held = start == pty::Start::Held;
+    common::UniqueFd gate, gate_tx;
+    if (held) {
+        // A held child can no longer tell us that its exec failed, so the
+        // usual failure, a program that is not there, is found here.
+        if (program.starts_with('/') && ::access(program.c_str(), X_OK) < 0) {
+            return std::unexpected(sys_error(fmt::format("execve {}", program), errno));
+        }
+        int gate_pipe[2];
+        if (::pipe2(gate_pipe, O_CLOEXEC) < 0) return std::unexpected(sys_error("pipe2", errno));
+        gate = common::UniqueFd(gate_pipe[0]);
+        gate_tx = common::UniqueFd(gate_pipe[1]);
+    }
     // vfork lends the child our memory until it executes the program, where
     // fork copied the whole address space only for exec to throw it away: a
     // copy of a large process cost milliseconds, and each page we then wrote
@@ -360,10 +397,12 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const pid_t pid = ::fork();
 #else
-    const pid_t pid = ::vfork();
+    // A held child waits before its exec, which vfork would make us wait for too.
+    const pid_t pid = held ? ::fork() : ::vfork();
 #endif
     if (pid == 0) {
-        child(slave.get(), master.get(), report_tx.get(), folder.c_str(), program.c_str(), argv.data(), envp.data());
+        child(slave.get(), master.get(), report_tx.get(), gate.get(), gate_tx.get(), folder.c_str(), program.c_str(),
+              argv.data(), envp.data());
     }
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
@@ -376,7 +415,9 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         got = ::read(report.get(), &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     report.reset();
-    if (got > 0) {
+    gate.reset();
+    const bool waiting = got == static_cast<ssize_t>(sizeof failure) && failure.step == kHeld;
+    if (got > 0 && !waiting) {
         // The child has exited (or is about to): reap it so it leaves no zombie.
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
@@ -396,7 +437,9 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         return std::unexpected(sys_error("fcntl O_NONBLOCK", e));
     }
     const int index = std::exchange(slot.index, -1);
-    return Pty(pid, std::move(master), std::move(sigchld_rx), index, std::move(sigchld_tx));
+    Pty out(pid, std::move(master), std::move(sigchld_rx), index, std::move(sigchld_tx));
+    out.gate_ = std::move(gate_tx);
+    return out;
 }
 
 }  // namespace nuvoterminal::term::unix

@@ -32,6 +32,10 @@ using vt::WindowSize;
 // How long a program has, after its hang-up, to end before it is killed.
 inline constexpr std::chrono::milliseconds kHangupGrace{1000};
 
+// How long a held child waits for its start before it runs anyway: a view
+// that is never laid out must not keep its program from running for good.
+inline constexpr std::chrono::milliseconds kHoldLimit{10000};
+
 // The login route: the user's shell, started directly under the name "-" plus
 // its file name, the convention that makes a shell a login shell.
 pty::Command login_command(const User& user);
@@ -61,9 +65,14 @@ public:
     std::optional<vt::events::ChildExit> next_child_event() override;
     void on_resize(WindowSize size) override;
 
+    // The write end of a held child's gate: a byte there starts the program;
+    // closing it without one makes the child leave without running anything.
+    // Empty for a child started at once, and after the first call.
+    common::UniqueFd take_gate() { return std::move(gate_); }
+
 private:
     friend ui::Result<Pty> spawn(const std::optional<pty::Command>&, const std::string&,
-                                 const std::map<std::string, std::string>&, WindowSize);
+                                 const std::map<std::string, std::string>&, WindowSize, pty::Start);
     Pty(pid_t pid, common::UniqueFd master, common::UniqueFd sigchld_rx, int sigchld_slot, common::UniqueFd sigchld_tx);
 
     void hang_up();
@@ -77,12 +86,19 @@ private:
     int sigchld_slot_ = -1;
     common::UniqueFd sigchld_tx_;  // written by the signal handler; closed only after the slot is removed
     bool reaped_ = false;
+    common::UniqueFd gate_;
 };
 
 // Starts `command` (or the login route) in `folder` on a new pseudo-terminal.
-// `env` is applied over the inherited environment.
+// `env` is applied over the inherited environment. A held child does all its
+// preparation (its session, folder and terminal) and then waits at its gate
+// (`take_gate`) before it runs the program, at most kHoldLimit.
 ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::string& folder,
-                      const std::map<std::string, std::string>& env, WindowSize size);
+                      const std::map<std::string, std::string>& env, WindowSize size,
+                      pty::Start start = pty::Start::Now);
+
+// Gives the pseudo-terminal behind `fd` (either end) a new size; errno on failure.
+bool set_size(int fd, WindowSize size);
 
 // The text of an errno value with its number, as error causes show it.
 std::string os_error(int error);

@@ -92,10 +92,15 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
 
 bool TerminalView::fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx) {
     vt::WindowSize size = pty::fit(columns, rows, cell_width_, cell_height_);
-    if (size.columns == columns_ && size.lines == rows_) return false;
+    if (size.columns == columns_ && size.lines == rows_) {
+        pty_.start();
+        return false;
+    }
     columns_ = size.columns;
     rows_ = size.lines;
     pty_.resize(columns_, rows_, cell_width_, cell_height_);
+    // A program held for the first layout starts on the size it just got.
+    pty_.start();
     ui::log::debug(kTarget, "terminal {}: {} by {}", pid(), columns_, rows_);
     find_.refresh(cx.app());
     return true;

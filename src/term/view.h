@@ -67,6 +67,10 @@ public:
         return sessions::look(notices_.records(), pump_.program().last_exit);
     }
 
+    // The grid as last fitted, with its cell size: what a session started
+    // beside this one in the same place is given, so it starts at its size.
+    vt::WindowSize grid_size() const { return pty::fit(columns_, rows_, cell_width_, cell_height_); }
+
     const ui::FocusHandle& focus() const { return focus_; }
     uint32_t pid() const { return pty_.pid(); }
 

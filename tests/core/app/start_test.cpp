@@ -2,6 +2,11 @@
 // road to an open main window whose title and background follow the settings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "core/app/desktop.h"
 #include "core/term/log_capture.h"
 #include "src/app.h"
@@ -63,6 +68,51 @@ TEST(Start, OpensTheMainWindowCentredWithItsBackground) {
     EXPECT_EQ(
         std::count(infos.begin(), infos.end(), "app: main window open at 1512 by 700, blur: Transparent on linux"), 1);
     EXPECT_EQ(d.workspace(*window).read(d.app()).background().applied, ui::WindowBackground::Transparent);
+}
+
+// Each session's program notes the size it starts at, then the size it has
+// whenever a line is typed: a program started at a guess notes the guess first.
+TEST(Start, ProgramsStartAtTheSizeTheWindowLaysTheirGridOutAt) {
+    Desktop d;
+    const fs::path sizes = d.home() / "sizes";
+    const fs::path shell = d.home() / "sized.sh";
+    std::ofstream(shell) << "#!/bin/sh\n"
+                         << "echo \"start $(stty size)\" >>'" << sizes.string() << "'\n"
+                         << "while read -r line; do echo \"later $(stty size)\" >>'" << sizes.string() << "'; done\n";
+    fs::permissions(shell, fs::perms::owner_all);
+    fs::create_directories(d.settings_path().parent_path());
+    // A size that neither 80 by 24 nor its pixels (640 by 384) would give.
+    std::ofstream(d.settings_path()) << R"({"shell": ")" << shell.string()
+                                     << R"(", "window_width": 1000, "window_height": 700})";
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    auto window = d.main_window();
+    ASSERT_NE(window, nullptr);
+    auto* pw = d.headless(*window);
+    pw->simulate_active(true);
+    auto noted = [&] {
+        std::vector<std::string> lines;
+        std::ifstream in(sizes);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    auto noted_count = [&](std::size_t n) { return d.run_until([&] { return noted().size() >= n; }); };
+
+    ASSERT_TRUE(noted_count(1));
+    type_keys(*pw, "\n");
+    ASSERT_TRUE(noted_count(2));
+    auto lines = noted();
+    EXPECT_NE(lines[0], "start 24 80");
+    EXPECT_EQ(lines[0], "start " + lines[1].substr(std::string("later ").size()));
+
+    // A new session starts at the size of the one shown beside it.
+    auto ws = d.workspace(*window);
+    ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+    ASSERT_TRUE(noted_count(3));
+    type_keys(*pw, "\n");
+    ASSERT_TRUE(noted_count(4));
+    lines = noted();
+    EXPECT_EQ(lines[2], lines[0]);
+    EXPECT_EQ(lines[3], lines[1]);
 }
 
 TEST(Place, ClampsEachSideToTheWorkAreaAndCentres) {

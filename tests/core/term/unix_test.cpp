@@ -154,10 +154,12 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
         {"folder with a NUL", {"/bin/sh", {}}, std::string("/tmp\0x", 6), "the folder holds a NUL byte"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto pty = spawn(c.command, c.folder, {}, WindowSize{24, 80, 8, 16});
-        ASSERT_FALSE(pty.has_value());
-        EXPECT_EQ(pty.error().message(), c.error);
+        for (pty::Start start : {pty::Start::Now, pty::Start::Held}) {
+            SCOPED_TRACE(fmt::format("{}, {}", c.name, start == pty::Start::Held ? "held" : "at once"));
+            auto pty = spawn(c.command, c.folder, {}, WindowSize{24, 80, 8, 16}, start);
+            ASSERT_FALSE(pty.has_value());
+            EXPECT_EQ(pty.error().message(), c.error);
+        }
     }
     fs::remove_all(dir);
 }
@@ -239,6 +241,44 @@ TEST(Spawn, ResizeReachesTheChild) {
     pty->on_resize(WindowSize{30, 100, 8, 16});
     ASSERT_EQ(::write(pty->master(), "\n", 1), 1);
     EXPECT_NE(drain(*pty).output.find("30 100"), std::string::npos);
+}
+
+std::string executable_of(pid_t pid) {
+    std::error_code error;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+TEST(Spawn, AHeldChildRunsItsProgramOnlyWhenLetGoAtTheSizeSetBefore) {
+    auto pty = spawn(pty::Command{"/bin/sh", {"-c", "stty size"}}, "/", {}, WindowSize{24, 80, 8, 16},
+                     pty::Start::Held);
+    ASSERT_TRUE(pty.has_value()) << pty.error().alternate();
+    // Still this program's copy: its own program has not been run.
+    EXPECT_EQ(executable_of(static_cast<pid_t>(pty->pid())), executable_of(::getpid()));
+    common::UniqueFd gate = pty->take_gate();
+    ASSERT_TRUE(gate);
+    EXPECT_FALSE(pty->take_gate()) << "the gate is handed out once";
+    ASSERT_TRUE(set_size(pty->master(), WindowSize{30, 100, 8, 16}));
+    ASSERT_EQ(::write(gate.get(), "x", 1), 1);
+    Ran ran = drain(*pty);
+    EXPECT_NE(ran.output.find("30 100"), std::string::npos) << ran.output;
+    EXPECT_EQ(ran.output.find("24 80"), std::string::npos) << ran.output;
+
+    // A gate closed without a byte: the session was given up before it started, and nothing runs.
+    auto given_up = spawn(pty::Command{"/bin/sh", {"-c", "echo ran"}}, "/", {}, WindowSize{24, 80, 8, 16},
+                          pty::Start::Held);
+    ASSERT_TRUE(given_up.has_value());
+    given_up->take_gate().reset();
+    ran = drain(*given_up);
+    EXPECT_EQ(ran.output.find("ran"), std::string::npos) << ran.output;
+    ASSERT_TRUE(ran.status.has_value());
+    EXPECT_TRUE(WIFEXITED(*ran.status));
+    EXPECT_EQ(WEXITSTATUS(*ran.status), 0);
+
+    // One started at once has run its program by the time spawn returns.
+    auto now = spawn(pty::Command{"/bin/sh", {"-c", "read x"}}, "/", {}, WindowSize{24, 80, 8, 16});
+    ASSERT_TRUE(now.has_value());
+    EXPECT_FALSE(now->take_gate());
+    EXPECT_NE(executable_of(static_cast<pid_t>(now->pid())), executable_of(::getpid()));
 }
 
 TEST(User, EnvironmentFirstThenPasswordEntry) {
