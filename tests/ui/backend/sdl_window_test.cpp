@@ -81,6 +81,51 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     EXPECT_FALSE(w.is_visible());
 }
 
+TEST(SdlWindow, AnotherWindowsAnimationDoesNotHoldBackAFrame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    struct Drawn {
+        PlatformWindow* window = nullptr;
+        int frames = 0;
+    };
+    Drawn animated, quiet;
+    for (Drawn* d : {&animated, &quiet}) {
+        auto opened = p.open_window(WindowOptions{.title = "nuvo-pacing", .size = {160, 100}});
+        ASSERT_TRUE(opened) << opened.error().alternate();
+        d->window = opened->release();
+        d->window->on_request_frame([d] {
+            Scene scene(d->window->content_size(), d->window->scale_factor());
+            scene.fill({{0, 0}, d->window->content_size()}, Rgba::hex(0x336699ff));
+            EXPECT_TRUE(d->window->draw(scene));
+            ++d->frames;
+        });
+    }
+    std::unique_ptr<PlatformWindow> own_animated(animated.window), own_quiet(quiet.window);
+    for (int i = 0; i < 200 && (animated.frames == 0 || quiet.frames == 0); ++i) p.pump();
+    ASSERT_GE(quiet.frames, 1);
+    // Both quiet for longer than a frame's period: a pump after the wait draws nothing.
+    bool settled = false;
+    for (int i = 0; i < 50 && !settled; ++i) {
+        const int a = animated.frames, q = quiet.frames;
+        SDL_Delay(40);
+        p.pump();
+        settled = a == animated.frames && q == quiet.frames;
+    }
+    ASSERT_TRUE(settled) << "the windows kept drawing frames nobody asked for";
+    // One window draws a frame of its animation.
+    const int animated_before = animated.frames, quiet_before = quiet.frames;
+    animated.window->request_frame();
+    p.pump();
+    ASSERT_EQ(animated.frames, animated_before + 1);
+    ASSERT_EQ(quiet.frames, quiet_before);
+    // The other window's frame, asked for right after, is drawn at once.
+    quiet.window->request_frame();
+    p.pump();
+    EXPECT_EQ(quiet.frames, quiet_before + 1);
+}
+
 struct ImeLog : PlatformInputHandler {
     std::vector<std::string> log;
     Bounds caret{{10.5f, 20}, {2, 16}};

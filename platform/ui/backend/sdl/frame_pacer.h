@@ -3,11 +3,15 @@
 // a flood of output, a pager turning pages) are spaced one period apart,
 // counted from the start of one frame to the start of the next: the time a
 // frame takes to draw lies inside the period instead of being added to it.
-// A frame after a quiet spell starts at once.
+// A frame after a quiet spell starts at once. Each window has its own: one
+// window's animation does not hold back another's frame.
 #include <chrono>
 #include <optional>
 
 namespace ui::sdl {
+
+// About 60 frames a second.
+inline constexpr std::chrono::microseconds kFramePeriod{16667};
 
 class FramePacer {
 public:

@@ -23,9 +23,6 @@ namespace ui::sdl {
 
 namespace {
 constexpr std::string_view kTarget = "ui::backend::sdl";
-// Frames that follow each other are paced to about 60 per second; the loop
-// sleeps between them.
-constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 }  // namespace
 
 DrawingChoice choose_drawing(std::optional<std::string_view> requested, bool has_gpu) {
@@ -53,8 +50,7 @@ bool machine_has_gpu(const char* dri_folder) {
 
 SdlPlatform::SdlPlatform()
     : dispatcher_(std::make_shared<LoopDispatcher>()),
-      text_system_(std::make_shared<TextSystem>()),
-      pacer_(kFramePeriod) {}
+      text_system_(std::make_shared<TextSystem>()) {}
 
 Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> forced) {
     std::optional<std::string> unknown_renderer;
@@ -182,12 +178,14 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
         int timeout = -1;
         if (auto next = dispatcher_->time_to_next_timer())
             timeout = int(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(*next).count(), 0, 1 << 30));
-        bool frames_due =
-            std::any_of(windows_.begin(), windows_.end(), [](auto& w) { return w.second->wants_frame(); });
-        if (frames_due) {
-            const int wait = int(std::chrono::ceil<std::chrono::milliseconds>(
-                                     pacer_.wait(FramePacer::Clock::now()))
-                                     .count());
+        // The loop sleeps until the soonest frame a window may start.
+        std::optional<FramePacer::Clock::duration> frame_wait;
+        const auto now = FramePacer::Clock::now();
+        for (auto& [id, w] : windows_) {
+            if (auto wait = w->frame_wait(now)) frame_wait = std::min(frame_wait.value_or(*wait), *wait);
+        }
+        if (frame_wait) {
+            const int wait = int(std::chrono::ceil<std::chrono::milliseconds>(*frame_wait).count());
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         SDL_Event event;
@@ -200,26 +198,23 @@ void SdlPlatform::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     dispatcher_->run_ready();
-    if (pacer_.wait(FramePacer::Clock::now()) == FramePacer::Clock::duration::zero()) draw_due_windows();
+    draw_due_windows();
 }
 
 void SdlPlatform::draw_due_windows() {
-    const auto start = FramePacer::Clock::now();
+    const auto now = FramePacer::Clock::now();
     bool drew = false;
     // Drawing may open or close windows; walk a copy of the ids.
     std::vector<uint32_t> ids;
     for (auto& [id, w] : windows_) ids.push_back(id);
     for (uint32_t id : ids) {
         SdlWindow* w = window_by_id(id);
-        if (w && w->wants_frame()) {
+        if (w && w->frame_wait(now) == FramePacer::Clock::duration::zero()) {
             w->run_frame();
             drew = true;
         }
     }
-    if (drew) {
-        pacer_.started(start);
-        text_system_->finish_frame();
-    }
+    if (drew) text_system_->finish_frame();
 }
 
 SdlWindow* SdlPlatform::window_by_id(uint32_t id) const {

@@ -141,7 +141,6 @@ private:
     std::function<void()> on_appearance_;
     // Files arriving between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
     std::vector<std::string> dropping_;
-    FramePacer pacer_;
     std::shared_ptr<desktop::GioThread> gio_;
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;

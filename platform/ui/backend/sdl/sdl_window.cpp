@@ -402,6 +402,7 @@ bool SdlWindow::see_through() const {
 unsigned long SdlWindow::x11_window() const { return x11_window_of(window_); }
 
 void SdlWindow::run_frame() {
+    pacer_.started(FramePacer::Clock::now());
     frame_requested_ = false;
     if (on_request_frame_) on_request_frame_();
 }

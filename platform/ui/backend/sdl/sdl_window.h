@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/base/color.h"
+#include "ui/backend/sdl/frame_pacer.h"
 #include "ui/base/platform_window.h"
 #include "ui/gpu/software_renderer.h"
 
@@ -90,6 +91,11 @@ public:
     void deliver_drop(std::vector<std::string> paths);
     void appearance_changed();
     bool wants_frame() const { return frame_requested_ && !closed_; }
+    // How long the frame this window asked for waits from `now`; none when it asked for none.
+    std::optional<FramePacer::Clock::duration> frame_wait(FramePacer::Clock::time_point now) const {
+        if (!wants_frame()) return std::nullopt;
+        return pacer_.wait(now);
+    }
     void run_frame();
     // The desktop's scale changed: report the new size and scale and redraw.
     void set_pixel_scale(float scale);
@@ -141,6 +147,7 @@ private:
     bool show_all_ = true;
     bool closed_ = false;
     bool frame_requested_ = true;
+    FramePacer pacer_{kFramePeriod};
     std::shared_ptr<PlatformInputHandler> input_handler_;
     std::optional<TextInputRect> text_input_rect_;
     std::optional<uint8_t> pressed_button_;
