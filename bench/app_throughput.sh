@@ -143,7 +143,7 @@ open(f"{work}/sgr.txt", "wb").write(lines(sgr))
 EOF
 
 # A payload the terminals run instead of a shell: once the terminal has its
-# size (ours fits its grid at the first frame, after the program started), it
+# size (a terminal may start it at a guess and resize it after), it
 # times `cat` of one file into the terminal, writes "start end" in
 # nanoseconds and the size it ran at, and exits.
 payload() {
