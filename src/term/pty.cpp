@@ -101,7 +101,7 @@ void Listener::send_event(vt::Event event) {
     if (const auto* exit = std::get_if<vt::events::ChildExit>(&event)) {
         ui::log::info(kTarget, "pty {}: the program ended, {}", pid_, exit->status);
     }
-    if (!sender_ || !sender_->send(PtyEvent(std::move(event)))) {
+    if (!outbox_.send(PtyEvent(std::move(event)))) {
         ui::log::debug(kTarget, "pty {}: an event after its session closed", pid_);
     }
 }
@@ -186,19 +186,20 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     }
     ui::log::info(kTarget, "pty {}: started {} in {}", pid, shown, common::escaped(launch.folder));
 
-    auto [sender, receiver] = ui::channel<PtyEvent>();
+    auto [writer, reader] = outbox::make(pid);
     auto term = std::make_shared<vt::FairMutex<vt::Term>>(vt::TermSize{size.columns, size.lines}, std::move(config),
-                                                          std::make_shared<Listener>(sender, pid));
+                                                          std::make_shared<Listener>(writer, pid));
     std::error_code ahead_error;
     std::unique_ptr<vt::PtySource> source = vt::ReadAhead::wrap(std::move(child), ahead_error);
     if (ahead_error) {
         ui::log::warn(kTarget, "pty {}: read on the loop's own thread, no read-ahead: {}", pid, ahead_error.message());
     }
     auto tapped = std::make_unique<tap::Tapped>(
-        std::move(source), [tx = sender](PtyEvent e) { return tx.send(std::move(e)); }, pid);
+        std::move(source), [tx = writer](PtyEvent e) { return tx.send(std::move(e)); }, pid);
+    auto gated = std::make_unique<outbox::Gated>(std::move(tapped), writer);
 
     std::error_code error;
-    auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(std::move(sender), pid), std::move(tapped),
+    auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(writer, pid), std::move(gated),
                                       vt::LoopOptions{.drain_on_exit = true,
                                                       .replies_dropped =
                                                           [pid](std::size_t dropped) {
@@ -212,6 +213,8 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
         return ui::fail("pty {}: no read loop: {}", pid, error.message());
     }
     vt::LoopSender loop_sender = loop->sender();
+    // An empty input wakes the loop, which then looks at its descriptors again.
+    writer.on_caught_up([wake = loop_sender] { (void)wake.input(std::string_view{}); });
     // The thread owns the loop and ends with it; only the process exit waits for it.
     SessionThreads::get().start([loop = std::move(*loop)]() mutable {
         ::pthread_setname_np(::pthread_self(), "PTY reader");
@@ -220,7 +223,7 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     });
     return Spawned{
         Pty(std::move(loop_sender), std::move(term), std::move(master), pid, launch.quote, size, std::move(gate)),
-        std::move(receiver)};
+        std::move(reader)};
 }
 
 }  // namespace nuvoterminal::term::pty

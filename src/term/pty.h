@@ -1,8 +1,8 @@
 #pragma once
 // A running session: the child program on its pseudo-terminal, the engine's
 // emulator state shared with the session's "PTY reader" thread, and the loop
-// sender the view writes through. `spawn` returns the Pty with the receiver of
-// the session's PtyEvents, which the view's pump drains.
+// sender the view writes through. `spawn` returns the Pty with the UI's end of
+// the session's outbox of PtyEvents, which the view's pump drains.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include "common/unique_fd.h"
 #include "src/term/drop.h"
 #include "src/term/launch.h"
+#include "src/term/outbox.h"
 #include "src/term/pty_event.h"
-#include "ui/base/channel.h"
 #include "ui/base/error.h"
 #include "vt/event.h"
 #include "vt/event_loop.h"
@@ -31,11 +31,11 @@ using SharedTerm = std::shared_ptr<vt::FairMutex<vt::Term>>;
 // runs on whichever thread drives the emulator and never blocks.
 class Listener final : public vt::EventListener {
 public:
-    Listener(std::optional<ui::Sender<PtyEvent>> sender, uint32_t pid) : sender_(std::move(sender)), pid_(pid) {}
+    Listener(outbox::Writer outbox, uint32_t pid) : outbox_(std::move(outbox)), pid_(pid) {}
     void send_event(vt::Event event) override;
 
 private:
-    std::optional<ui::Sender<PtyEvent>> sender_;
+    outbox::Writer outbox_;
     uint32_t pid_;
 };
 
@@ -77,7 +77,7 @@ private:
 
 struct Spawned {
     Pty pty;
-    ui::Receiver<PtyEvent> events;
+    outbox::Reader events;
 };
 
 // Starts the launch's program on a new pseudo-terminal of the fitted size and

@@ -70,7 +70,7 @@ bool Pump::apply(std::vector<pty::PtyEvent> batch, Host& host) {
                                               records.put(std::move(r.id), std::move(r.record));
                                           },
                                           [&](status::Clear& c) { records.clear(c.id); },
-                                          [&](status::Query&) { host.write(status::kQueryReply); },
+                                          [&](status::Query&) { answer(status::kQueryReply); },
                                       },
                                       said);
                            host.notices().restate(scene(host), host.outlet());
@@ -82,13 +82,18 @@ bool Pump::apply(std::vector<pty::PtyEvent> batch, Host& host) {
                    },
                    event);
     }
+    // The batch's answers go to the program in one write: a program asking
+    // thousands of questions costs the reader one wake-up per batch.
+    if (!answers_.empty()) {
+        host.write(answers_);
+        answers_.clear();
+    }
     return new_content;
 }
 
+void Pump::answer(std::string_view bytes) { answers_ += bytes; }
+
 void Pump::engine(vt::Event& event, Host& host, bool& new_content) {
-    auto write = [&host](std::string_view bytes) {
-        if (!bytes.empty()) host.write(bytes);
-    };
     std::visit(
         Overloaded{
             [&](const vt::events::Wakeup&) { new_content = true; },
@@ -102,11 +107,15 @@ void Pump::engine(vt::Event& event, Host& host, bool& new_content) {
                 host.copy(store.text, primary);
             },
             [&](const vt::events::ClipboardLoad&) {
-                ui::log::error(kTarget, "terminal {}: a clipboard read arrived though OSC 52 reads are off", pid_);
+                // Once per session: a program may ask again and again.
+                if (!std::exchange(clipboard_read_refused_, true)) {
+                    ui::log::warn(kTarget, "terminal {}: the program asks to read the clipboard; OSC 52 reads are off",
+                                  pid_);
+                }
             },
-            [&](const vt::events::ColorRequest& request) { write(request.reply(host.colour(request.index))); },
-            [&](const vt::events::PtyWrite& w) { write(w.text); },
-            [&](const vt::events::TextAreaSizeRequest& request) { write(request.reply(host.text_area())); },
+            [&](const vt::events::ColorRequest& request) { answer(request.reply(host.colour(request.index))); },
+            [&](const vt::events::PtyWrite& w) { answer(w.text); },
+            [&](const vt::events::TextAreaSizeRequest& request) { answer(request.reply(host.text_area())); },
             [&](const vt::events::ChildExit& exit) { host.emit(view::events::Exited{exit.status}); },
             [&](const vt::events::Exit&) { ui::log::debug(kTarget, "terminal {}: the grid closed", pid_); },
             [](const auto&) {},  // titles come from the tap; cursor changes need no work here
@@ -164,9 +173,9 @@ void Pump::ask(notify::Ask& a, Host& host) {
                        for (const auto& id : ids) shown.push_back(common::quoted(id));
                        ui::log::debug(notices::kTarget, "pty {}: notifications alive: [{}]", pid_,
                                       fmt::join(shown, ", "));
-                       host.write(notify::alive_reply(alive.id, ids));
+                       answer(notify::alive_reply(alive.id, ids));
                    },
-                   [&](notify::Query& query) { host.write(notify::query_reply(query.id)); },
+                   [&](notify::Query& query) { answer(notify::query_reply(query.id)); },
                    [&](notify::Progress& progress) { host.notices().records().progress(progress); },
                },
                a);
@@ -176,12 +185,14 @@ notices::Scene Pump::scene(Host& host) const {
     return notices::Scene{.now = host.now(), .in_view = host.in_view(), .title = program_.title};
 }
 
-ui::Task<void> drain(ui::Receiver<pty::PtyEvent> events, std::function<bool(std::vector<pty::PtyEvent>)> apply) {
-    while (auto first = co_await events.recv()) {
-        std::vector<pty::PtyEvent> batch;
-        batch.push_back(std::move(*first));
-        while (auto more = events.try_recv()) batch.push_back(std::move(*more));
-        if (!apply(std::move(batch))) co_return;
+ui::Task<void> drain(outbox::Reader events, std::function<bool(std::vector<pty::PtyEvent>)> apply, ui::AsyncApp cx) {
+    while (co_await events.wait()) {
+        std::vector<pty::PtyEvent> batch = events.take(kMaxTurn);
+        const bool full = batch.size() == kMaxTurn;
+        if (!batch.empty() && !apply(std::move(batch))) co_return;
+        // More may wait: the jobs, input and painting already queued on the UI
+        // loop go first, as the loop runs what was queued before this job.
+        if (full) co_await cx.foreground().spawn([] {});
     }
 }
 

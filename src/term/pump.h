@@ -15,9 +15,10 @@
 
 #include "src/term/mouse.h"
 #include "src/term/notices.h"
+#include "src/term/outbox.h"
 #include "src/term/pty_event.h"
 #include "src/term/view_events.h"
-#include "ui/base/channel.h"
+#include "ui/app/async_app.h"
 #include "ui/base/task.h"
 #include "vt/color.h"
 #include "vt/event.h"
@@ -83,14 +84,23 @@ private:
     void mark(const marks::Mark& mark, Host& host);
     void ask(notify::Ask& ask, Host& host);
     notices::Scene scene(Host& host) const;
+    // Queues an answer to the program; `apply` writes the batch's answers at its end.
+    void answer(std::string_view bytes);
 
     uint32_t pid_;
     Program program_;
+    bool clipboard_read_refused_ = false;
+    std::string answers_;
 };
 
+// The most events one turn applies. A flood waits in the outbox (and then in
+// the pseudo-terminal) while input, resizes and painting take their turns.
+inline constexpr std::size_t kMaxTurn = 512;
+
 // Drains `events` in batches: whatever queued while the UI thread was busy goes
-// to `apply` in one call. Ends when the channel closes or `apply` returns
-// false (its view is gone).
-ui::Task<void> drain(ui::Receiver<pty::PtyEvent> events, std::function<bool(std::vector<pty::PtyEvent>)> apply);
+// to `apply` in one call, up to kMaxTurn; past that the rest waits for a later
+// turn of the UI loop. Ends when every writer is gone and nothing is left, or
+// when `apply` returns false (its view is gone).
+ui::Task<void> drain(outbox::Reader events, std::function<bool(std::vector<pty::PtyEvent>)> apply, ui::AsyncApp cx);
 
 }  // namespace nuvoterminal::term::pump

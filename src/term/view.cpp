@@ -34,7 +34,7 @@ TerminalView::TerminalView(pty::Pty pty, ui::FocusHandle focus)
       keyboard_(pty_.pid()),
       find_(pty_.term(), pty_.pid()) {}
 
-TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events, ui::Window& window,
+TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window& window,
                                 ui::Context<TerminalView>& cx) {
     std::size_t columns = 0, rows = 0;
     {
@@ -60,7 +60,7 @@ TerminalView TerminalView::make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events
             return bool(s.update(
                 acx, [&batch](TerminalView& v, ui::Context<TerminalView>& c) { v.apply(std::move(batch), c); }));
         };
-        return pump::drain(std::move(events), std::move(apply));
+        return pump::drain(std::move(events), std::move(apply), acx);
     });
     view.blink_task_ = cx.spawn([](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
         return blink_loop(std::move(s), std::move(acx), [](TerminalView& v, ui::Context<TerminalView>& c) {

@@ -44,7 +44,7 @@ public:
     TerminalView& operator=(TerminalView&&) = delete;
 
     // Builds the view around a started session and starts its pump and blink.
-    static TerminalView make(pty::Pty pty, ui::Receiver<pty::PtyEvent> events, ui::Window& window,
+    static TerminalView make(pty::Pty pty, outbox::Reader events, ui::Window& window,
                              ui::Context<TerminalView>& cx);
 
     ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,11 +103,11 @@ TEST(Spawn, FailuresNameTheCommandAndTheFolder) {
 
 // Collects a session's events until `done` says so or 20 s pass.
 template <class Done>
-std::vector<PtyEvent> collect(ui::Receiver<PtyEvent>& rx, Done done) {
+std::vector<PtyEvent> collect(outbox::Reader& rx, Done done) {
     std::vector<PtyEvent> got;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        while (auto e = rx.try_recv()) got.push_back(std::move(*e));
+        for (auto& e : rx.take(SIZE_MAX)) got.push_back(std::move(e));
         if (done(got)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -321,11 +322,44 @@ TEST(Pty, DroppingClosesTheSessionAndTheChannel) {
     // The reader thread hangs up and reaps the child; then every sender is gone.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!rx.is_closed() && std::chrono::steady_clock::now() < deadline) {
-        while (rx.try_recv()) {}
+        rx.take(SIZE_MAX);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_TRUE(rx.is_closed());
     EXPECT_TRUE(logs.has(Level::Info, fmt::format("pty {}: hung up, {}", pid, SIGHUP)));
+}
+
+// A program that writes faster than the view takes what it says is held back
+// by the pseudo-terminal: the reader stops while too much waits for the view,
+// and goes on, losing nothing, once the view has taken it.
+TEST(Pty, AFloodWaitsInThePseudoTerminalWhileTheViewIsBehind) {
+    constexpr std::size_t kReports = 300000;
+    const std::string script = fmt::format(
+        "yes '\033]7;file:///tmp\033\\' | head -n {}; printf '\033]2;end\007'; exec sleep 1000", kReports);
+    auto spawned =
+        spawn(Launch{.folder = "/", .command = Command{"/bin/sh", {"-c", script}}}, 80, 24, 8, 16, vt::Options{});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
+    auto rx = std::move(spawned->events);
+
+    std::size_t folders = 0;
+    std::size_t largest = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A slow view: the program has time to run far ahead of it, most of all
+    // before the first take.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<PtyEvent> taken = rx.take(SIZE_MAX);
+        largest = std::max(largest, taken.size());
+        folders += all<Folder>(taken).size();
+        for (const auto& t : all<Title>(taken)) ended |= t.text == "end";
+    }
+    ASSERT_TRUE(ended) << "the reader was not woken after the view caught up; " << folders << " reports taken";
+    EXPECT_EQ(folders, kReports);
+    // What waits is bounded (a megabyte of events and the burst the reader
+    // was parsing when it stopped), far below the whole flood.
+    EXPECT_LT(largest, kReports / 5) << "the reader did not stop while the view was behind";
 }
 
 std::size_t open_descriptors() {

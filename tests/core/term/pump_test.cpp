@@ -9,10 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/term/fake_outlet.h"
 #include "core/term/log_capture.h"
 #include "src/term/pump.h"
-#include "ui/base/channel.h"
 #include "ui/app/test_app.h"
 
 namespace nuvoterminal::term::testing {
@@ -29,7 +30,10 @@ using Ev = pty::PtyEvent;
 class FakeHost final : public pump::Host {
 public:
     void emit(view::TerminalEvent event) override { emitted.push_back(std::move(event)); }
-    void write(std::string_view bytes) override { written += bytes; }
+    void write(std::string_view bytes) override {
+        written += bytes;
+        ++writes;
+    }
     void copy(std::string_view text, bool primary) override { copied.push_back({std::string(text), primary}); }
     vt::Rgb colour(std::size_t index) override {
         asked.push_back(index);
@@ -46,6 +50,7 @@ public:
     ui::Clock::time_point clock = ui::Clock::time_point{} + 100s;
     std::vector<view::TerminalEvent> emitted;
     std::string written;
+    std::size_t writes = 0;
     std::vector<std::pair<std::string, bool>> copied;
     std::vector<std::size_t> asked;
 };
@@ -226,6 +231,21 @@ TEST_F(EventPump, QueriesAreAnsweredToTheProgram) {
         EXPECT_EQ(host.written, c.reply);
     }
     EXPECT_TRUE(log.has(ui::log::Level::Debug, "pty 4242: notifications alive: []"));
+
+    // A program asking again and again: the batch's answers, in order, in one write.
+    host.written.clear();
+    host.writes = 0;
+    std::vector<Ev> asked;
+    std::string answers;
+    for (int i = 0; i < 1000; ++i) {
+        asked.push_back(engine(vt::events::PtyWrite{fmt::format("<{}>", i)}));
+        answers += fmt::format("<{}>", i);
+    }
+    asked.push_back(Ev{status::Status{status::Query{}}});
+    answers += status::kQueryReply;
+    apply(std::move(asked));
+    EXPECT_EQ(host.written, answers);
+    EXPECT_EQ(host.writes, 1u);
 }
 
 TEST_F(EventPump, TheLivenessQueryNamesTheKeptNoticesWithIds) {
@@ -289,7 +309,15 @@ TEST_F(EventPump, EngineEventsReachTheWorkspaceTheClipboardAndTheColourTable) {
     EXPECT_EQ(host.copied, (std::vector<std::pair<std::string, bool>>{{"picked", true}}));
     EXPECT_TRUE(log.has(ui::log::Level::Info, "terminal 4242: OSC 52 writes the Selection"));
     EXPECT_FALSE(read);
-    EXPECT_TRUE(log.has(ui::log::Level::Error, "terminal 4242: a clipboard read arrived though OSC 52 reads are off"));
+    // Refused reads are told once per session, however often the program asks.
+    apply({engine(vt::events::ClipboardLoad{vt::ClipboardType::Clipboard,
+                                            [&](std::string_view) {
+                                                read = true;
+                                                return std::string("leak");
+                                            }})});
+    EXPECT_FALSE(read);
+    EXPECT_EQ(log.messages(ui::log::Level::Warn),
+              std::vector<std::string>{"terminal 4242: the program asks to read the clipboard; OSC 52 reads are off"});
 
     EXPECT_EQ(host.asked, std::vector<std::size_t>{257});
     EXPECT_EQ(answered, (vt::Rgb{0x12, 0x34, 0x56}));
@@ -303,23 +331,35 @@ TEST_F(EventPump, OnlyWakeupsCountAsNewContent) {
     EXPECT_TRUE(apply(std::vector<Ev>(50, engine(vt::events::Wakeup{}))));
 }
 
-// Whatever queued while the UI thread was busy arrives as one batch.
-TEST(PumpDrain, TakesEverythingQueuedInOneBatch) {
+Ev folder(int i) { return Ev{pty::Folder{"/tmp/" + std::to_string(i)}}; }
+
+// Whatever queued while the UI thread was busy arrives as one batch, up to a
+// turn's bound; the rest waits until the UI loop's other work has run.
+TEST(PumpDrain, TakesWhatQueuedInBoundedTurns) {
     ui::headless::TestApp t;
-    auto [tx, rx] = ui::channel<pty::PtyEvent>();
+    auto [tx, rx] = outbox::make(7);
     std::vector<std::size_t> batches;
-    for (int i = 0; i < 50; ++i) tx.send(engine(vt::events::Wakeup{}));
-    auto task = t.app().spawn([rx = std::move(rx), &batches](ui::AsyncApp) mutable {
-        return pump::drain(std::move(rx), [&batches](std::vector<pty::PtyEvent> batch) {
+    std::optional<std::size_t> other_work_saw;
+    for (int i = 0; i < 50; ++i) tx.send(folder(i));
+    auto task = t.app().spawn([rx = std::move(rx), &batches, &t, &other_work_saw](ui::AsyncApp cx) mutable {
+        auto apply = [&](std::vector<pty::PtyEvent> batch) {
             batches.push_back(batch.size());
+            if (batches.size() == 2) {
+                t.app().spawn([&](ui::AsyncApp) { other_work_saw = batches.size(); }).detach();
+            }
             return true;
-        });
+        };
+        return pump::drain(std::move(rx), apply, cx);
     });
     t.run_until_parked();
     EXPECT_EQ(batches, std::vector<std::size_t>{50});
-    tx.send(engine(vt::events::Bell{}));
+
+    const std::size_t flood = 2 * pump::kMaxTurn + 10;
+    for (std::size_t i = 0; i < flood; ++i) tx.send(folder(static_cast<int>(i)));
     t.run_until_parked();
-    EXPECT_EQ(batches, (std::vector<std::size_t>{50, 1}));
+    EXPECT_EQ(batches, (std::vector<std::size_t>{50, pump::kMaxTurn, pump::kMaxTurn, 10}));
+    // Work queued during a full turn ran before the next turn.
+    EXPECT_EQ(other_work_saw, 2U);
 }
 
 }  // namespace
