@@ -209,17 +209,6 @@ std::vector<pty::PtyEvent> Reader::take(std::size_t max) {
     return out;
 }
 
-ui::Task<bool> Reader::wait() {
-    {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->queue.empty()) co_return true;
-    }
-    const bool nudged = (co_await nudge_.recv()).has_value();
-    if (nudged) co_return true;
-    std::lock_guard lock(state_->mutex);
-    co_return !state_->queue.empty();
-}
-
 bool Reader::is_closed() const {
     std::lock_guard lock(state_->mutex);
     return state_->queue.empty() && nudge_.is_closed();

@@ -75,9 +75,11 @@ public:
     // Up to `max` waiting events in arrival order (merged ones in the place of
     // the first of their kind).
     std::vector<pty::PtyEvent> take(std::size_t max);
-    // Finishes with true once something waits, false once every writer is gone
-    // and nothing is left.
-    ui::Task<bool> wait();
+    // `co_await reader.arrival()`: resumes once something may wait (a later
+    // `take` may still find nothing), or once every writer is gone. It is the
+    // channel's own awaiter, so the task resumes in the job the writer's send
+    // queued on the UI thread: what queued after that send runs after it.
+    ui::Receiver<std::monostate>::RecvAwaiter arrival() { return nudge_.recv(); }
     // Every writer is gone and nothing is left to take.
     bool is_closed() const;
 

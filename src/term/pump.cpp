@@ -186,10 +186,15 @@ notices::Scene Pump::scene(Host& host) const {
 }
 
 ui::Task<void> drain(outbox::Reader events, std::function<bool(std::vector<pty::PtyEvent>)> apply, ui::AsyncApp cx) {
-    while (co_await events.wait()) {
+    for (;;) {
         std::vector<pty::PtyEvent> batch = events.take(kMaxTurn);
+        if (batch.empty()) {
+            if (events.is_closed()) co_return;
+            co_await events.arrival();
+            continue;
+        }
         const bool full = batch.size() == kMaxTurn;
-        if (!batch.empty() && !apply(std::move(batch))) co_return;
+        if (!apply(std::move(batch))) co_return;
         // More may wait: the jobs, input and painting already queued on the UI
         // loop go first, as the loop runs what was queued before this job.
         if (full) co_await cx.foreground().spawn([] {});
