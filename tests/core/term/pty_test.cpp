@@ -336,10 +336,10 @@ TEST(Pty, AFloodWaitsInThePseudoTerminalWhileTheViewIsBehind) {
     constexpr std::size_t kReports = 300000;
     const std::string script = fmt::format(
         "yes '\033]7;file:///tmp\033\\' | head -n {}; printf '\033]2;end\007'; exec sleep 1000", kReports);
-    auto spawned =
-        spawn(Launch{.folder = "/", .command = Command{"/bin/sh", {"-c", script}}}, 80, 24, 8, 16, vt::Options{});
-    ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
-    auto rx = std::move(spawned->events);
+    std::optional<ui::Result<Spawned>> spawned(
+        spawn(Launch{.folder = "/", .command = Command{"/bin/sh", {"-c", script}}}, 80, 24, 8, 16, vt::Options{}));
+    ASSERT_TRUE(spawned->has_value()) << spawned->error().alternate();
+    auto rx = std::move((*spawned)->events);
 
     std::size_t folders = 0;
     std::size_t largest = 0;
@@ -360,6 +360,11 @@ TEST(Pty, AFloodWaitsInThePseudoTerminalWhileTheViewIsBehind) {
     // What waits is bounded (a megabyte of events and the burst the reader
     // was parsing when it stopped), far below the whole flood.
     EXPECT_LT(largest, kReports / 5) << "the reader did not stop while the view was behind";
+
+    // The session ends before the next test counts descriptors.
+    spawned.reset();
+    collect(rx, [&](const auto&) { return rx.is_closed(); });
+    EXPECT_TRUE(rx.is_closed());
 }
 
 std::size_t open_descriptors() {
