@@ -29,35 +29,10 @@ command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v python3 >/dev/null || skip "python3 is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
 
-work=$(mktemp -d /tmp/nuvo-e2e-pet-XXXXXX)
-xvfb_pid=""
-app_pid=""
-compositor_pid=""
-cleanup() {
-  for pid in "$app_pid" "$compositor_pid" "$xvfb_pid"; do
-    [ -n "$pid" ] || continue
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.1
-  done
-}
-
+source "$(dirname "$0")/e2e_desktop.sh"
+e2e_work nuvo-e2e-pet
 # A white root window: a black box where she should be see-through shows.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -wr -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+e2e_xvfb -screen 0 1280x1024x24 -wr
 
 # The pixel at (x, y) of the screen as rrggbb.
 pixel() {
@@ -165,6 +140,6 @@ run_hidden
 run_once plain
 if command -v xcompmgr >/dev/null; then
   xcompmgr >"$work/xcompmgr.log" 2>&1 &
-  compositor_pid=$!
+  helper_pids+=("$!")
   run_once composited
 fi

@@ -24,32 +24,11 @@ command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v xclip >/dev/null || skip "xclip is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
 
-work=$(mktemp -d /tmp/nuvo-e2e-pointer-XXXXXX)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Polls `command...` every 0.1 s until it succeeds or `seconds` pass.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/e2e_desktop.sh"
+e2e_work nuvo-e2e-pointer
 
 if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  e2e_xvfb -screen 0 1280x800x24
 fi
 [ -n "${DISPLAY:-}" ] || skip "no X display"
 

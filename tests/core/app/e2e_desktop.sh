@@ -1,0 +1,42 @@
+# Sourced by the end-to-end scripts: a work folder that goes at exit together
+# with every process the script started, a poll with a deadline, and a private
+# X server. The script defines `fail` before it starts the server.
+
+# Makes `work` under /tmp with the given name prefix and arranges the clean-up.
+# The script keeps its program in `app_pid` and other helpers in `helper_pids`.
+e2e_work() {
+  work=$(mktemp -d "/tmp/$1-XXXXXX")
+  app_pid=""
+  xvfb_pid=""
+  helper_pids=()
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  for pid in "$app_pid" "${helper_pids[@]}" "$xvfb_pid"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+
+# Polls `command...` every 0.1 s until it succeeds or `seconds` pass.
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
+
+# Starts Xvfb with the given arguments on a free display and exports DISPLAY.
+# -displayfd picks the display number and writes it once the server listens.
+e2e_xvfb() {
+  Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
