@@ -1,7 +1,7 @@
 #pragma once
 // A private session bus for tests: a dbus-daemon of the test's own, its
-// address put in DBUS_SESSION_BUS_ADDRESS while it runs. An empty address
-// means there is none.
+// address put in DBUS_SESSION_BUS_ADDRESS while it runs and the address before
+// it put back after. An empty address means there is none.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace ui::desktop::testing {
 class PrivateBus {
 public:
     PrivateBus() {
+        if (const char* before = getenv("DBUS_SESSION_BUS_ADDRESS")) before_ = before;
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return;
         common::UniqueFd from_bus(out[0]);
@@ -47,7 +49,10 @@ public:
         if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     }
     ~PrivateBus() {
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (before_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", before_->c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -60,6 +65,7 @@ public:
 private:
     pid_t pid_ = 0;
     std::string address_;
+    std::optional<std::string> before_;
 };
 
 }  // namespace ui::desktop::testing
