@@ -14,7 +14,7 @@ command -v "$cxx" >/dev/null || { echo "outside_fuzz: $cxx not found (apt-get in
 
 out=build-fuzz
 flags=(-std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g -fsanitize=fuzzer,address,undefined -I. -Iplatform)
-common=(src/json/reader.cpp src/settings/text.cpp platform/common/utf8.cpp src/settings/decimal.cpp platform/ui/app/log.cpp)
+common=(src/json/reader.cpp src/settings/text.cpp platform/common/utf8.cpp src/settings/decimal.cpp platform/common/escape.cpp platform/ui/base/log.cpp)
 
 mkdir -p "$out/herdr_reply-corpus" "$out/herdr_reply-crashes"
 "$cxx" "${flags[@]}" "${common[@]}" src/term/herdr.cpp src/term/herdr/unix.cpp src/term/unix.cpp \
