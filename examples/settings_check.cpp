@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: nuvo_settings_check [--write] PATH\n");
         return 2;
     }
-    ui::log::init();
+    ui::log::init("nuvoterminal=info");
     namespace store = nuvoterminal::settings::store;
     auto record = store::load(std::filesystem::path(path));
     if (!record) {

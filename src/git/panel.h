@@ -1,8 +1,7 @@
 #pragma once
 // The Git tab of the main window's right column. It follows one folder, the
 // shown session's, and tells its subscribers when one of its actions finished
-// (`Acted`). Reading the repository and the panel's body come with the Git
-// work; until then the panel only keeps the folder it follows.
+// (`Acted`). It keeps the folder it follows; its body is empty.
 #include <filesystem>
 
 #include "ui/app/app.h"

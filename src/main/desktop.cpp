@@ -6,7 +6,7 @@
 namespace nuvoterminal::main {
 
 app::Services desktop_services(std::shared_ptr<ui::desktop::GioThread> gio, std::shared_ptr<ui::Dispatcher> ui_thread) {
-    auto notifications = std::make_shared<ui::desktop::Notifications>(gio, ui_thread);
+    auto notifications = std::make_shared<ui::desktop::Notifications>(gio, ui_thread, app::kAppName);
     return {
         .notify = [notifications](ui::desktop::Notification n) { notifications->show(std::move(n)); },
         .withdraw = [notifications](const std::string& id) { notifications->close(id); },

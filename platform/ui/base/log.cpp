@@ -21,11 +21,12 @@ struct Directive {
 
 struct State {
     std::mutex mutex;
-    std::vector<Directive> directives{{"nuvoterminal", Level::Info}};
+    std::vector<Directive> directives{{"", Level::Warn}};
+    std::string spec = "warn";
     std::function<void(const Record&)> sink;
     bool colour = false;
     // Highest level any directive lets through; lets enabled() answer "no" without the lock.
-    std::atomic<uint8_t> max_level{static_cast<uint8_t>(Level::Info)};
+    std::atomic<uint8_t> max_level{static_cast<uint8_t>(Level::Warn)};
 };
 
 State& state() {
@@ -88,7 +89,8 @@ std::string_view level_name(Level level) {
     return "OFF";
 }
 
-void set_filter(std::string_view spec) {
+void set_filter(std::string_view given) {
+    std::string_view spec = given;
     std::vector<Directive> directives;
     while (!spec.empty()) {
         size_t comma = spec.find(',');
@@ -112,11 +114,19 @@ void set_filter(std::string_view spec) {
     uint8_t max = 0;
     for (auto& d : directives) max = std::max(max, static_cast<uint8_t>(d.level));
     s.directives = std::move(directives);
+    s.spec = std::string(given);
     s.max_level.store(max, std::memory_order_relaxed);
 }
 
-void init() {
-    if (const char* spec = std::getenv("NUVO_LOG")) set_filter(spec);
+std::string filter() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.spec;
+}
+
+void init(std::string_view default_filter) {
+    const char* spec = std::getenv("NUVO_LOG");
+    set_filter(spec ? std::string_view(spec) : default_filter);
     std::string_view style = std::getenv("NUVO_LOG_STYLE") ? std::getenv("NUVO_LOG_STYLE") : "auto";
     auto& s = state();
     std::lock_guard lock(s.mutex);

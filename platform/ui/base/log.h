@@ -1,8 +1,9 @@
 #pragma once
 // The one logger. Records carry a level, a target (the module path,
-// "nuvoterminal::term::pty") and a lowercase message that begins with its area.
+// "app::term::pty") and a lowercase message that begins with its area.
 // The filter is a list of `target=level` directives matched by target prefix,
-// the longest prefix winning; the default is "nuvoterminal=info". NUVO_LOG
+// the longest prefix winning. Until a program sets its own, warnings and errors
+// of every target pass. The program hands init() its default filter; NUVO_LOG
 // replaces it and NUVO_LOG_STYLE ("auto", "always", "never") sets the colours.
 
 #include <cstdint>
@@ -23,10 +24,13 @@ struct Record {
     std::string_view message;
 };
 
-// Reads NUVO_LOG and NUVO_LOG_STYLE and installs the stderr writer.
-void init();
+// Sets the filter to NUVO_LOG, or to `default_filter` where it is unset, and
+// the colours from NUVO_LOG_STYLE.
+void init(std::string_view default_filter);
 // Replaces the filter; unknown words in a directive are ignored, as a filter is a hint.
 void set_filter(std::string_view spec);
+// The filter in force, as it was given.
+std::string filter();
 // Sends records to `sink` instead of stderr (tests); an empty function restores stderr.
 void set_sink(std::function<void(const Record&)> sink);
 

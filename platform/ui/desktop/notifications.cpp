@@ -23,6 +23,7 @@ constexpr int kTimeoutMs = 5000;
 struct Notifications::State {
     GioThread* gio = nullptr;  // owned by the service; outlives every job it runs
     std::shared_ptr<Dispatcher> ui;
+    std::string app_name;
     std::map<std::string, uint32_t> server_ids;  // our id -> the server's
     std::map<uint32_t, std::string> our_ids;
     // A Notify whose reply has not come yet: a later show of the same id waits
@@ -96,10 +97,11 @@ void close_now(const std::shared_ptr<Notifications::State>& st, const std::strin
 }
 }  // namespace
 
-Notifications::Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui)
+Notifications::Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui, std::string app_name)
     : gio_(std::move(gio)), state_(std::make_shared<State>()) {
     state_->gio = gio_.get();
     state_->ui = std::move(ui);
+    state_->app_name = std::move(app_name);
 }
 
 Notifications::~Notifications() {
@@ -151,7 +153,7 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
         g_variant_builder_add(&actions, "s", "Open");
         GVariantBuilder hints;
         g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-        GVariant* params = g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), replaces, n.icon.c_str(),
+        GVariant* params = g_variant_new("(susssasa{sv}i)", st->app_name.c_str(), replaces, n.icon.c_str(),
                                          n.title.c_str(), n.body.c_str(), &actions, &hints, -1);
         struct Call {
             std::shared_ptr<Notifications::State> st;

@@ -17,13 +17,13 @@ struct Notification {
     std::string id;
     std::string title;
     std::string body;
-    std::string app_name = "NUVOTerminal";
     std::string icon;  // icon name or file URI; empty for none
 };
 
 class Notifications {
 public:
-    Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui);
+    // `app_name` is the sender the desktop shows on every notification.
+    Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui, std::string app_name);
     ~Notifications();
 
     // Shows or replaces. Failures (no bus, no server) are logged, never thrown.

@@ -29,7 +29,7 @@
 namespace ui {
 
 // Accessibility facts of a div; the window records them each frame with the
-// div's bounds (Window::accessibility); no platform bridge reads them yet.
+// div's bounds (Window::accessibility).
 struct Accessibility {
     std::string role;
     std::string label;

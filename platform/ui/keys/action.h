@@ -1,11 +1,11 @@
 #pragma once
 // Actions: named commands that key bindings, menus and code dispatch. Every
-// action type is registered by name ("nuvoterminal::NewSession") with a builder
+// action type is registered by name ("app::NewSession") with a builder
 // from optional JSON data, so key maps can name it. A type is declared and
 // registered like this:
 //
 //     struct NewSession : ui::ActionBase<NewSession> {
-//         static constexpr std::string_view kName = "nuvoterminal::NewSession";
+//         static constexpr std::string_view kName = "app::NewSession";
 //     };
 //     UI_REGISTER_ACTION(NewSession);   // at namespace scope, in a .cpp file
 //

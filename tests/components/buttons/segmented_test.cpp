@@ -9,8 +9,8 @@ namespace nuvo_component::buttons::segmented {
 namespace {
 
 using primitives::icon::IconName;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 std::vector<const ui::Accessible*> radios(const ui::Window& w) {
     std::vector<const ui::Accessible*> out;
@@ -73,14 +73,14 @@ TEST_F(SegmentedTest, TheSelectedSegmentReportsItselfAndTheThumbLiesUnderIt) {
 }
 
 TEST_F(SegmentedTest, PressingAnotherSegmentReportsItAndTheSelectedOneDoesNothing) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     show();
     f.click(radios(f.window())[1]->bounds.center());
     EXPECT_TRUE(changes.empty());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.messages().empty());
     f.click(radios(f.window())[0]->bounds.center());
     EXPECT_EQ(changes, std::vector<std::string>{"git"});
-    EXPECT_EQ(log.lines, std::vector<std::string>{"segmented control: git"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"segmented control: git"});
     frame();
     EXPECT_EQ(radios(f.window())[0]->selected, true);
 }
@@ -177,7 +177,7 @@ TEST_F(SegmentedTest, ASegmentWithoutAnIconKeepsTheLabelsAtAnyWidth) {
 
 TEST(SegmentedControl, ASelectionThatNamesNoSegmentShowsNoThumbAndStillReportsPresses) {
     KitFixture f({400, 200});
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     std::vector<std::string> changes;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return ui::div()
@@ -193,6 +193,7 @@ TEST(SegmentedControl, ASelectionThatNamesNoSegmentShowsNoThumbAndStillReportsPr
     EXPECT_FALSE(thumb(f.window(), theme::ActiveTheme::theme(f.app()).palette));
     f.click(r[1]->bounds.center());
     EXPECT_EQ(changes, std::vector<std::string>{"b"});
+    EXPECT_TRUE(log.has(ui::log::Level::Error, "slide c: no item none among [\"a\", \"b\"]; nothing marked"));
 }
 
 TEST(SegmentedControl, WithoutSegmentsItIsAnEmptyStrip) {
@@ -225,7 +226,7 @@ namespace {
 
 TEST(SegmentedControl, TabbingToAHiddenSegmentBringsItIntoViewOnce) {
     KitFixture f({400, 200});
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     primitives::focus::bind_keys(f.app());
     ui::FocusHandle root;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {

@@ -9,8 +9,8 @@ namespace nuvo_component::buttons::group {
 namespace {
 
 using primitives::icon::IconName;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 const ui::Accessible* find(const ui::Window& w, std::string_view label) {
     for (const auto& a : w.accessibility())
@@ -86,12 +86,12 @@ protected:
 };
 
 TEST_F(ToggleTest, AClickReportsTheOppositeStateAndLeavesTheFaceToItsOwner) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     render();
     EXPECT_EQ(face().toggled, ui::Toggled::False);
     f.click(face().bounds.center());
     EXPECT_EQ(reports, std::vector<bool>{true});
-    EXPECT_EQ(log.lines, std::vector<std::string>{"toggle word: true"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"toggle word: true"});
     EXPECT_EQ(face().toggled, ui::Toggled::False);  // the owner has not stored it yet
 
     on = true;
@@ -138,12 +138,12 @@ TEST_F(ToggleTest, TabReachesItAndEnterOrSpaceToggles) {
 }
 
 TEST_F(ToggleTest, ADisabledToggleIsDimmedSaysSoAndIgnoresClicks) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     render(/*disabled=*/true);
     EXPECT_EQ(face().description, "Unavailable");
     f.click(face().bounds.center());
     EXPECT_TRUE(reports.empty());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.messages().empty());
     // Everything the face draws is at 45 % opacity: the icon's colour included.
     const auto& p = theme::ActiveTheme::theme(f.app()).palette;
     for (const auto& e : f.window().scene().entries()) {

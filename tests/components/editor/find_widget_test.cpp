@@ -8,6 +8,7 @@
 #include "components/buttons/button.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
+#include "support/log_capture.h"
 #include "ui/app/test_app.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
@@ -57,16 +58,9 @@ TEST_F(FindBar, CounterShowsPositionTotalOrNone) {
 }
 
 TEST_F(FindBar, ACurrentIndexOutOfRangeIsLoggedAndDropped) {
-    std::vector<std::string> logged;
-    ui::log::set_filter("nuvo_component=info");
-    ui::log::set_sink([&](const ui::log::Record& r) {
-        if (r.target == "nuvo_component::editor::find") logged.emplace_back(r.message);
-    });
+    test_support::LogCapture log("nuvo_component::editor::find=info");
     FindWidget w = widget(7, 7);
-    ui::log::set_sink({});
-    ui::log::set_filter("nuvoterminal=info");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], "find: match Some(7) of 7; none current");
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"find: match Some(7) of 7; none current"});
     EXPECT_FALSE(std::get<FindCounts>(w.status()).current);
 }
 
@@ -248,17 +242,13 @@ TEST_F(FindBarClicks, SteppingIsOffWithoutMatches) {
 }
 
 TEST_F(FindBarClicks, ATogglePressLogsItsValueThenTheNewOptions) {
-    std::vector<std::string> lines;
-    ui::log::set_filter("nuvo_component=info");
-    ui::log::set_sink([&](const ui::log::Record& r) { lines.emplace_back(r.message); });
+    test_support::LogCapture log{"nuvo_component=info"};
     open(0, 3);
     click(toggle(1));  // word was on
     click(toggle(2));  // regex was off; the owner has not changed the options
-    ui::log::set_sink({});
-    ui::log::set_filter("nuvoterminal=info");
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "toggle word: false", "find: FindOptions { case: false, word: false, regex: false }",
-                         "toggle regex: true", "find: FindOptions { case: false, word: true, regex: true }"}));
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                  "toggle word: false", "find: FindOptions { case: false, word: false, regex: false }",
+                                  "toggle regex: true", "find: FindOptions { case: false, word: true, regex: true }"}));
 }
 
 TEST_F(FindBarClicks, ControlsAreLabelledByTheirTooltipsAndDisabledOnesSaySo) {

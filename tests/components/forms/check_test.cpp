@@ -17,8 +17,8 @@ namespace {
 using check::Checkbox;
 using check::CheckState;
 using switches::Switch;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 const theme::palette::Palette& palette(KitFixture& f) { return theme::ActiveTheme::theme(f.app()).palette; }
 
@@ -43,7 +43,7 @@ TEST(Checkbox, AClickReportsTheOppositeOfChecked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));
         KitFixture f;
-        LogCapture log;
+        LogCapture log{"nuvo_component=info"};
         std::vector<bool> got;
         f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
             return ui::div().child(
@@ -84,7 +84,7 @@ TEST(Checkbox, SpaceOnTheFocusedControlClicksItAndAPressKeepsFocusAway) {
 
 TEST(Checkbox, ADisabledControlIsInertUnreachableAndUnavailable) {
     KitFixture f;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     int clicks = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return ui::div()
@@ -105,7 +105,7 @@ TEST(Checkbox, ADisabledControlIsInertUnreachableAndUnavailable) {
     f.window().focus_next();
     EXPECT_FALSE(f.window().focused_id().has_value());
     EXPECT_EQ(clicks, 0);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST(CheckMark, LooksByStateAndFocus) {
@@ -194,7 +194,7 @@ TEST(CheckMark, ReducedMotionEndsEveryAnimationInAMillisecond) {
 
 TEST(Switch, ReportsTheOtherValueAndShowsFocusWithoutMovingAnything) {
     KitFixture f;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     std::vector<bool> got;
     bool on = false;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
@@ -251,7 +251,7 @@ TEST(Switch, OnAndOffLooks) {
 
 TEST(RadioCard, ChoosingReportsOnceAndTheChosenCardIgnoresClicks) {
     KitFixture f({400, 300});
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     std::string chosen = "dusk";
     int reports = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
@@ -274,7 +274,7 @@ TEST(RadioCard, ChoosingReportsOnceAndTheChosenCardIgnoresClicks) {
     ASSERT_EQ(cards.size(), 2u);
     f.click(cards[0].center());  // "dusk", already chosen
     EXPECT_EQ(reports, 0);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.messages().empty());
     f.click(cards[1].center());  // "dawn"
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(log.count("radio card dawn: chosen"), 1u);

@@ -18,8 +18,8 @@ namespace {
 
 using combobox::Combobox;
 using options::Choice;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 std::vector<std::string> labels(const std::vector<Choice>& cs) {
     std::vector<std::string> out;
@@ -161,7 +161,7 @@ TEST(Combobox, TheSelectionShowsAndTheWholeListOpensWithItMarked) {
 
 TEST(Combobox, TypingFiltersAndANonMatchCloses) {
     Owner o;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     o.selected = "banana";
     o.redraw();
     o.focus();
@@ -219,7 +219,7 @@ TEST(Combobox, UpAndDownWrapAndSkipDisabledRows) {
 
 TEST(Combobox, APickReportsTheValueOnceAndTheListStaysClosed) {
     Owner o;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     o.focus();
     o.key("down");
     o.key("enter");
@@ -277,7 +277,7 @@ TEST(FontPicker, FamiliesWithoutHiddenOnes) {
 TEST(FontPicker, ListsTheFamiliesOffTheUiThreadAndPreviewsTheSelection) {
     KitFixture f;
     text::actions::bind_keys(f.app());
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     auto field = f.app().new_entity<text::TextInput>(
         [&](ui::Context<text::TextInput>& cx) { return text::TextInput::create(f.window(), cx); });
     std::optional<std::string> family;
@@ -290,8 +290,8 @@ TEST(FontPicker, ListsTheFamiliesOffTheUiThreadAndPreviewsTheSelection) {
     });
     f.test_app().run_until_parked();
     f.draw();
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_TRUE(log.lines.front().starts_with("font picker: ")) << log.lines.front();
+    ASSERT_FALSE(log.messages().empty());
+    EXPECT_TRUE(log.messages().front().starts_with("font picker: ")) << log.messages().front();
     // The kit's own families are among them.
     field.read(f.app()).focus_handle().focus(f.window());
     f.draw();

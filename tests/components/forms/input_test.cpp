@@ -12,8 +12,8 @@ namespace nuvo_component::forms {
 namespace {
 
 using input::Input;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 using text::TextInput;
 
 ui::Entity<TextInput> make_field(KitFixture& f, std::string text = "") {
@@ -126,7 +126,7 @@ struct Edit : ::testing::Test, KitFixture {
     ui::Entity<inline_edit::Editing> editing = app().new_entity<inline_edit::Editing>(
         [](ui::Context<inline_edit::Editing>&) { return inline_edit::Editing{}; });
     std::vector<std::string> done;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
 
     Edit() {
         text::actions::bind_keys(app());
@@ -199,7 +199,7 @@ TEST_F(Edit, EndingsTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         done.clear();
-        log.lines.clear();
+        log.clear();
         begin("notes.md");
         c.end(*this);
         EXPECT_EQ(done, c.done);
@@ -215,11 +215,11 @@ TEST_F(Edit, ASecondBeginDropsTheFirstSilentlyAndAFinishWhenIdleDoesNothing) {
     type(*this, first, "ignored");  // the first field reports to nobody now
     key("enter");
     EXPECT_EQ(done, std::vector<std::string>{"two"});
-    log.lines.clear();
+    log.clear();
     int notified = 0;
     auto sub = app().observe(editing, [&](auto, ui::App&) { ++notified; });
     finish(false);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(notified, 0);
 }
 

@@ -11,8 +11,8 @@
 namespace nuvo_component::forms::number {
 namespace {
 
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 const char* kMinus = "\xE2\x88\x92";
 

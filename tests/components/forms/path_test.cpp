@@ -11,8 +11,8 @@
 namespace nuvo_component::forms::path {
 namespace {
 
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 using ui::desktop::OpenPanelAnswer;
 using ui::desktop::OpenPanelOptions;
 
@@ -76,7 +76,7 @@ TEST(PathInput, AnswersOfThePanel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture x;
-        LogCapture log;
+        LogCapture log{"nuvo_component=info"};
         x.browse();
         EXPECT_EQ(log.count("path input: dialog opened"), 1u);
         if (c.answer) {
@@ -86,7 +86,7 @@ TEST(PathInput, AnswersOfThePanel) {
             x.f.test_app().run_until_parked();
         }
         EXPECT_EQ(x.text(), c.text);
-        EXPECT_EQ(log.count(c.line), 1u) << (log.lines.empty() ? "" : log.lines.back());
+        EXPECT_EQ(log.count(c.line), 1u) << (log.messages().empty() ? "" : log.messages().back());
     }
 }
 
@@ -110,7 +110,7 @@ TEST(PathInput, AsksForOneFileOrOneFolder) {
 TEST(PathInput, WithoutAPanelTheDialogFails) {
     Fixture x;
     x.f.app().remove_global<ui::desktop::OpenPanels>();
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     x.browse();
     x.f.test_app().run_until_parked();
     EXPECT_EQ(log.count("path input: dialog failed: no open panel on this desktop"), 1u);
@@ -118,14 +118,14 @@ TEST(PathInput, WithoutAPanelTheDialogFails) {
 
 TEST(PathInput, AnAnswerAfterTheWindowClosedIsDropped) {
     Fixture x;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     x.browse();
     x.f.app().remove_window(x.f.window().id());
     x.f.test_app().run_until_parked();
     x.answer(OpenPanelAnswer(std::optional(std::vector<std::string>{"/bin/zsh"})));
     EXPECT_EQ(x.text(), "/typed/by/hand");
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_TRUE(log.lines.back().starts_with("path input: window closed first: ")) << log.lines.back();
+    ASSERT_FALSE(log.messages().empty());
+    EXPECT_TRUE(log.messages().back().starts_with("path input: window closed first: ")) << log.messages().back();
 }
 
 TEST(PathDisplay, BytesThatAreNotUtf8BecomeReplacementCharacters) {

@@ -1,7 +1,6 @@
 #pragma once
 // A headless App serving the kit's assets, the kit's theme, and one element
-// window with a text system holding the kit's fonts; helpers send input and
-// capture log lines.
+// window with a text system holding the kit's fonts; helpers send input.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 
 #include "components/assets/assets.h"
 #include "components/theme/theme.h"
+#include "support/log_capture.h"
 #include "ui/app/test_app.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/base/log.h"
@@ -29,23 +29,6 @@ inline std::shared_ptr<ui::TextSystem> kit_text_system() {
     }();
     return ts;
 }
-
-// Collects log records of `prefix` at info level and below while alive.
-class LogCapture {
-public:
-    explicit LogCapture(std::string filter = "nuvo_component=info") {
-        ui::log::set_filter(filter);
-        ui::log::set_sink([this](const ui::log::Record& r) { lines.push_back(std::string(r.message)); });
-    }
-    ~LogCapture() {
-        ui::log::set_sink({});
-        ui::log::set_filter("nuvoterminal=info");
-    }
-    size_t count(std::string_view line) const {
-        return static_cast<size_t>(std::count(lines.begin(), lines.end(), std::string(line)));
-    }
-    std::vector<std::string> lines;
-};
 
 class KitFixture {
 public:

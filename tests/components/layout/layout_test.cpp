@@ -77,7 +77,7 @@ TEST(BringIntoView, ScrollsTheLeastThatShowsTheElement) {
 }
 
 TEST(RevealWhenFocused, BringsAStopIntoViewOnceWhenFocusArrives) {
-    testing::LogCapture log;
+    test_support::LogCapture log{"nuvo_component=info"};
     testing::KitFixture f;
     ui::ScrollHandle scroll;
     std::vector<ui::FocusHandle> stops(5);

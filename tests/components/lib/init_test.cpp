@@ -30,7 +30,7 @@ private:
 };
 
 TEST(KitInit, PassesWithTheKitsOwnSourceAndLogsOnce) {
-    testing::LogCapture log;
+    test_support::LogCapture log{"nuvo_component=info"};
     ui::headless::TestApp t(std::make_shared<assets::Assets>());
     ui::TextSystem text;
     auto r = init(t.app(), text);

@@ -14,8 +14,8 @@ namespace {
 using item::List;
 using item::ListItem;
 using select::SelectableList;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 const theme::palette::Palette& palette(KitFixture& f) { return theme::ActiveTheme::theme(f.app()).palette; }
 
@@ -279,13 +279,13 @@ TEST(SelectableList, EnterActivatesOnReleaseOnlyWhenPressedHereWithoutModifiers)
 
 TEST(SelectableList, ADoubleClickSelectsThenActivates) {
     Owner o;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     o.f.click(o.centre("Date"), 1);
     o.f.click(o.centre("Date"), 2);
     EXPECT_EQ(o.activated, std::vector<std::string>{"date"});
-    ASSERT_GE(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[log.lines.size() - 2], "selectable list fruit: [\"date\"]");
-    EXPECT_EQ(log.lines.back(), "selectable list fruit: activated \"date\"");
+    ASSERT_GE(log.messages().size(), 2u);
+    EXPECT_EQ(log.messages()[log.messages().size() - 2], "selectable list fruit: [\"date\"]");
+    EXPECT_EQ(log.messages().back(), "selectable list fruit: activated \"date\"");
 }
 
 TEST(SelectableList, TheCursorFollowsOutsideChangesAndItsRowButNotItsOwnReports) {

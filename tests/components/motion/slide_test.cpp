@@ -46,14 +46,15 @@ TEST_F(SlideTest, TheMarkMovesFromTheOldSlotToTheNew) {
 }
 
 TEST_F(SlideTest, AnUnknownItemMarksNothingAndKeepsTheOldMark) {
-    testing::LogCapture log;
+    test_support::LogCapture log{"nuvo_component=info"};
     std::vector<std::string> items{"a", "b"};
     frame(items, "a");
     EXPECT_FALSE(frame(items, "zz"));
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "slide seg: no item zz among [\"a\", \"b\"]; nothing marked");
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0], "slide seg: no item zz among [\"a\", \"b\"]; nothing marked");
     EXPECT_EQ(state.read(f.app()).marked, "a");
     EXPECT_FALSE(frame({}, "a"));
+    EXPECT_TRUE(log.has(ui::log::Level::Error, "slide seg: no item a among []; nothing marked"));
 }
 
 TEST_F(SlideTest, ChangingTheItemCountClearsMeasurements) {

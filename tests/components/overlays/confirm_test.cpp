@@ -10,8 +10,8 @@
 namespace nuvo_component::overlays::dialogs {
 namespace {
 
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 // An owner that asks before discarding a file: it keeps the question while it
 // is open, records every call, and tolerates the close callback running twice.
@@ -58,7 +58,7 @@ TEST_F(ConfirmTest, EveryWayOutButConfirmOnlyCloses) {
     };
     for (size_t i = 0; i < ways.size(); ++i) {
         SCOPED_TRACE(i);
-        LogCapture log;
+        LogCapture log{"nuvo_component=info"};
         calls.clear();
         open = true;
         show();
@@ -70,7 +70,7 @@ TEST_F(ConfirmTest, EveryWayOutButConfirmOnlyCloses) {
 }
 
 TEST_F(ConfirmTest, ConfirmLogsClosesThenActsInThatOrder) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     show();
     const ui::Accessible* cancel = button("Cancel");
     const ui::Accessible* confirm = button("Discard");
@@ -79,7 +79,7 @@ TEST_F(ConfirmTest, ConfirmLogsClosesThenActsInThatOrder) {
     f.click(confirm->bounds.center());
     EXPECT_EQ(calls, (std::vector<std::string>{"close", "confirm notes.md"}));
     std::vector<std::string> dialog_lines;
-    for (const auto& l : log.lines)
+    for (const auto& l : log.messages())
         if (l.starts_with("confirm dialog") || l.starts_with("dialog")) dialog_lines.push_back(l);
     EXPECT_EQ(dialog_lines, (std::vector<std::string>{"confirm dialog discard: confirmed", "dialog discard: closed"}));
 }

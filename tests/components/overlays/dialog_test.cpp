@@ -14,8 +14,8 @@ namespace {
 
 using forms::text::InputEvent;
 using forms::text::TextInput;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 // A page with a focusable stop and a button that owns a dialog: it renders the
 // dialog while `open` and drops it in the close callback. The dialog holds two
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(DialogTest, FocusGoesToFocusFirstAndComesBackToThePageOnEscape) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     show();
     page.focus(f.window());
     f.draw();
@@ -209,7 +209,7 @@ TEST_F(DialogTest, WithoutAnEnterHandlerEnterIsTheFieldsOwn) {
 }
 
 TEST_F(DialogTest, ASecondRunOfTheCloseCallbackRepeatsItHarmlessly) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     show([](Dialog& d) {
         d.action([](const CloseFn& close) -> ui::AnyElement {
             return buttons::button::Button("twice", "Done")

@@ -6,8 +6,8 @@
 namespace nuvo_component::primitives::focus {
 namespace {
 
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 ui::Div stop(const ui::FocusHandle& h) { return std::move(ui::div().track_focus(h).size(ui::px(10))); }
 
@@ -38,7 +38,7 @@ TEST_F(FocusTest, ATrapCyclesAmongItsOwnStops) {
 }
 
 TEST_F(FocusTest, ATrapWithoutStopsLeavesFocusAndWarnsOncePerPress) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return FocusScope(root).child(stop(a)).child(stop(b)).child(FocusScope(trap_handle).trap().child(ui::div()));
     });
@@ -52,7 +52,7 @@ TEST_F(FocusTest, ATrapWithoutStopsLeavesFocusAndWarnsOncePerPress) {
 }
 
 TEST_F(FocusTest, ATrapWithOneStopKeepsItSilently) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return FocusScope(root).child(stop(a)).child(stop(b)).child(FocusScope(trap_handle).trap().child(stop(c)));
     });
@@ -60,7 +60,7 @@ TEST_F(FocusTest, ATrapWithOneStopKeepsItSilently) {
     f.draw();
     f.key("tab");
     EXPECT_EQ(focused(), c.id());
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.messages().empty());
 }
 
 TEST_F(FocusTest, ADisabledTabStopIsSkipped) {
@@ -84,7 +84,7 @@ struct Overlay {
 };
 
 TEST_F(FocusTest, AnOverlayHandsFocusBackWhenClosed) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     Overlay o{.shown = true};
     f.render([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
         FocusScope page(root);
@@ -125,7 +125,7 @@ TEST_F(FocusTest, AnOverlayHandsFocusBackWhenClosed) {
 }
 
 TEST_F(FocusTest, AnOverlayThatVanishesUnclosedStillGivesFocusBack) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     Overlay o;
     f.render([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
         FocusScope page(root);
@@ -152,7 +152,7 @@ TEST_F(FocusTest, AnOverlayThatVanishesUnclosedStillGivesFocusBack) {
 }
 
 TEST_F(FocusTest, TheRootTakesFocusWhenTheFocusedElementLeaves) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     bool show_b = true;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         FocusScope page(root);

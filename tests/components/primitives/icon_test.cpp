@@ -65,7 +65,7 @@ TEST(Icon, SizesFromTheTableScaledByTheTextScale) {
 }
 
 TEST(Icon, AMissingPathShowsImageOffInDangerAndLogsOnce) {
-    testing::LogCapture log;
+    test_support::LogCapture log{"nuvo_component=info"};
     testing::KitFixture f;
     for (int frame = 0; frame < 3; ++frame) {
         f.render([](ui::Window&, ui::App&) -> ui::AnyElement {

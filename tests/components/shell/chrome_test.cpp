@@ -19,7 +19,7 @@ std::vector<std::string> svg_paths(ui::Window& w) {
 }
 
 TEST(WindowControls, ATrafficLightRunsItsControlWithoutMovingTheWindow) {
-    testing::LogCapture log;
+    test_support::LogCapture log{"nuvo_component=info"};
     testing::KitFixture f({600, 300});
     int closes = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {

@@ -11,8 +11,8 @@ namespace {
 
 using columns::ColumnShell;
 using columns::ShellColumn;
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 // A box that records where it was laid out.
 ui::AnyElement probe(ui::Bounds& out) {
@@ -213,7 +213,7 @@ TEST(ColumnShellLayout, HeaderItemsScrollSidewaysOnlyForSidewaysGestures) {
 }
 
 TEST(CloseRoute, TheOwnerDecidesAndTheHookIsSetOnce) {
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     KitFixture f;
     int closes = 0;
     bool with_callback = true;
@@ -269,7 +269,7 @@ TEST(ResizeEdges, FollowTheBandAndSkipTiledSides) {
 TEST(ResizeBorder, StartsResizesFromTheBandOnly) {
     // The fixture first: the first one in a process registers the fonts, which logs.
     KitFixture f({400, 300}, /*decorations=*/false);
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     f.render([](ui::Window&, ui::App&) -> ui::AnyElement {
         return frame::ResizeBorder().child(ColumnShell("w").column(ShellColumn("main")));
     });
@@ -278,14 +278,14 @@ TEST(ResizeBorder, StartsResizesFromTheBandOnly) {
     EXPECT_EQ(f.platform_window().last_resize_edge(), ui::ResizeEdge::TopLeft);
     EXPECT_EQ(log.count("window: resize from TopLeft"), 1u);
     f.click({200, 150});
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.messages().size(), 1u);
 
     // A tiled side has no band: a press at the content's edge starts nothing.
     f.platform_window().simulate_tiling({.left = true});
     f.window().refresh();
     f.draw();
     f.click({5, 150});
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.messages().size(), 1u);
 }
 
 TEST(ResizeBorder, WithPlatformDecorationsIsAPlainBox) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/log_capture.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
@@ -187,15 +188,12 @@ TEST_F(ThemeTest, ReducedMotionReachesTheTargetAtTheFirstTick) {
 }
 
 TEST_F(ThemeTest, LogLines) {
-    std::vector<std::string> lines;
-    ui::log::set_filter("nuvo_component=info");
-    ui::log::set_sink(
-        [&](const ui::log::Record& r) { lines.push_back(std::string(r.target) + " " + std::string(r.message)); });
+    test_support::LogCapture log{"nuvo_component=info"};
     Theme::set_palette(t.app(), Mode::Dark, green);
     Theme::set_palette(t.app(), Mode::Light, std::nullopt);
     Theme::set_mode_now(t.app(), Mode::Dark);
-    ui::log::set_sink({});
-    ui::log::set_filter("nuvoterminal=info");
+    std::vector<std::string> lines;
+    for (const auto& l : log.lines()) lines.push_back(l.target + " " + l.message);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "nuvo_component::theme theme: Dark palette -> the owner's",
                          "nuvo_component::theme theme: Light palette -> Nuvo's",

@@ -29,6 +29,7 @@
 #include "src/term/pty.h"
 #include "src/term/shell.h"
 #include "src/workspace.h"
+#include "support/scoped_env.h"
 #include "ui/app/test_app.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/element/window.h"
@@ -38,26 +39,7 @@ namespace nuvoterminal::testing {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // A named pipe a session's program reads (say `cat PATH`), so that a test
 // speaks through the program's output without typing into the session.

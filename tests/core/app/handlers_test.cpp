@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/app.h"
 #include "src/settings/store.h"
 #include "src/term/notices.h"
 #include "src/updates/updates.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(Installed, APressedNotificationGoesToTheUpdateCheckFirst) {
         SCOPED_TRACE(c.name);
         opened.clear();
         d.app().set_global(c.state);
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         pressed(c.id);
         d.test_app().run_until_parked();
         EXPECT_EQ(opened, c.opened);
@@ -105,7 +105,7 @@ TEST_F(Installed, TheChromeFollowsOnlyTheSettingsThatShapeIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), c.change));
         d.test_app().run_until_parked();
         EXPECT_EQ(count_starting(log.messages(Level::Info), "theme: "), c.applied);

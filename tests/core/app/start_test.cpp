@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/app.h"
 #include "src/main/run.h"
 #include "src/workspace.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -32,7 +32,7 @@ TEST(Start, FailuresEndStartUpWithTheirErrorAndNoWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         Desktop d(c.settings);
         if (!c.home) d.options.home = [] { return std::optional<std::string>(); };
         bool ok = main::launch(d.app(), d.platform(), d.options);
@@ -50,7 +50,7 @@ TEST(Start, FailuresEndStartUpWithTheirErrorAndNoWindow) {
 }
 
 TEST(Start, OpensTheMainWindowCentredWithItsBackground) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     Desktop d(std::string(R"({"shell": "/bin/sh", "window_width": 3000, "window_height": 700,
                               "background_opacity": 0.9, "background_blur": false})"));
     d.platform().set_display(ui::Display{0, {{0, 0}, {1512, 982}}, {{0, 38}, {1512, 944}}, 1});

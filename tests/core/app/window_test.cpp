@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/settings/store.h"
 #include "src/themes/chrome.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(MainWindow, KeepsTheSizeOnceResizingSettles) {
 }
 
 TEST_F(MainWindow, AMaximizedWindowKeepsTheOldSize) {
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     pw->zoom();
     pw->simulate_resize({1920, 1040});
     advance(milliseconds(500));
@@ -77,7 +77,7 @@ TEST_F(MainWindow, TheBackgroundFollowsOpacityAndBlur) {
     };
     EXPECT_EQ(pw->options().background, ui::WindowBackground::Blurred);
     for (const auto& c : cases) {
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [&](settings::Settings& s) {
             s.background_opacity = c.opacity;
             s.background_blur = c.blur;
@@ -93,7 +93,7 @@ TEST_F(MainWindow, TheBackgroundFollowsOpacityAndBlur) {
 
 TEST_F(MainWindow, TheChromeFollowsTheWindowsAppearance) {
     for (auto appearance : {ui::WindowAppearance::Dark, ui::WindowAppearance::Light}) {
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         d.platform().simulate_appearance(appearance);
         d.test_app().run_until_parked();
         EXPECT_EQ(themes::chrome::window_appearance(d.app()), appearance);
@@ -107,7 +107,7 @@ TEST_F(MainWindow, TheChromeFollowsTheWindowsAppearance) {
 TEST(WindowBlur, ABlurredBackgroundAsksTheCompositorWhereItCan) {
     for (bool offered : {true, false}) {
         SCOPED_TRACE(offered ? "a compositor that blurs" : "a compositor without blur");
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         Desktop d(std::string(R"({"shell": "/bin/sh", "background_opacity": 0.88, "background_blur": true})"));
         d.platform().set_blur_behind_offered(offered);
         ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));

@@ -7,11 +7,11 @@
 #include <filesystem>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/settings/store.h"
 #include "src/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -125,7 +125,7 @@ TEST_F(Sessions, TheWindowTitleFollowsTheShownSessionsLabel) {
 }
 
 TEST_F(Sessions, AProgramsExitClosesOnlyItsSession) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     three();
     auto quick = d.add_session("/bin/sh", {"-c", "read line; exit 0"});
     select(3);
@@ -159,7 +159,7 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
 }
 
 TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
     char tmpl[] = "/tmp/nuvo-gone-XXXXXX";
@@ -183,7 +183,7 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     const uint32_t pid = ws.read(d.app()).sessions().front().view.read(d.app()).pid();
     frame();
     d.headless(*window)->simulate_text_input("exit 3\n");
@@ -194,7 +194,7 @@ TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
 }
 
 TEST_F(Sessions, BellsMarkOnlyHiddenSessionsAndShowingClearsThem) {
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     // Two bells while hidden, then a line that says both went out.
     auto ringer = d.add_session("/bin/sh", {"-c", "printf '\\a'; printf '\\a'; echo rung; exec cat"});
     ASSERT_TRUE(d.run_until([&] { return d.screen(ringer).find("rung") != std::string::npos; }));
@@ -214,7 +214,7 @@ TEST_F(Sessions, BellsMarkOnlyHiddenSessionsAndShowingClearsThem) {
 }
 
 TEST_F(Sessions, AHiddenSessionThatTurnsBlockedWaitsUntilShown) {
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     const std::string blocked = "printf '\\033]7501;state=blocked\\007'; ";
     const std::string working = "printf '\\033]7501;state=working\\007'; ";
     auto agent = d.add_session("/bin/sh", {"-c", blocked + working + blocked + "echo asked; exec cat"});
@@ -308,7 +308,7 @@ TEST_F(Sessions, CloseAndNewSessionKeys) {
 }
 
 TEST_F(Sessions, ColumnTogglesWriteTheSettingsAndMoveTheirButtons) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     struct Case {
         const char* keys;
         bool sessions, panel;
@@ -360,7 +360,7 @@ TEST_F(Sessions, WithBothSideColumnsHiddenTheTerminalHeaderHoldsBothToggles) {
 }
 
 TEST_F(Sessions, TheTabControlStoresTheTabOnce) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto files = labelled("Files");
     ASSERT_EQ(files.size(), 1u);
     auto git = ws.read(d.app()).git().id();
@@ -391,7 +391,7 @@ TEST_F(Sessions, APanelFollowsTheShownSessionsFolder) {
 }
 
 TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     using Side = workspace::Workspace::Side;
     auto drag = [&](Side side, float width) {
         ws.update(d.app(),

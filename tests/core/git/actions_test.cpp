@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/git/git_fixture.h"
-#include "core/term/log_capture.h"
 #include "src/git/status.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::git {
 namespace {
 
 using namespace std::string_literals;
-using LogCapture = term::testing::LogCapture;
+using test_support::LogCapture;
 using testing::GitFixture;
 
 class GitActions : public GitFixture {
@@ -19,7 +19,7 @@ protected:
 };
 
 TEST_F(GitActions, StageAndUnstageNameEveryFileOnInput) {
-    LogCapture log;
+    LogCapture log{"nuvoterminal=trace"};
     commit_file("edited", "x\n");
     std::vector<Change> all;
     for (const char* name : {"-leading-dash", "line\nbreak", "with space", "*", ":magic", "six"}) {
@@ -93,7 +93,7 @@ TEST_F(GitActions, StagedConflictedAndIgnoredChangesCannotBeDiscarded) {
 }
 
 TEST_F(GitActions, CommitTakesTheMessageAsItIs) {
-    LogCapture log;
+    LogCapture log{"nuvoterminal=trace"};
     write(repo() / "a", "one\n");
     sh("git add a");
     ASSERT_TRUE(commit(repo(), "Summary with -dash\n\nBody line one\nline two\n", false));

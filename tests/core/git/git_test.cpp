@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "core/git/git_fixture.h"
-#include "core/term/log_capture.h"
 #include "src/git/actions.h"
 #include "src/git/job.h"
 #include "src/git/status.h"
+#include "support/log_capture.h"
 #include "ui/base/loop_dispatcher.h"
 
 namespace nuvoterminal::git {
@@ -23,8 +23,8 @@ namespace {
 // glibc 2.36 declares pidfd_open without C linkage.
 int pidfd_open(pid_t pid, unsigned flags) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags)); }
 
+using test_support::LogCapture;
 using testing::GitFixture;
-using LogCapture = term::testing::LogCapture;
 
 class GitRunner : public GitFixture {};
 
@@ -97,7 +97,7 @@ TEST_F(GitRunner, AGitThatCannotStartSaysSo) {
 }
 
 TEST_F(GitRunner, WarningsOfASuccessAreLoggedEscaped) {
-    LogCapture log;
+    LogCapture log{"nuvoterminal=trace"};
     // A checkout of a commit prints its note about the detached head on standard error.
     commit_file("a", "one\n");
     const std::string head = sh("git rev-parse HEAD");

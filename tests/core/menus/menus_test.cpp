@@ -2,9 +2,9 @@
 // zoom on the window that holds the focus, and the settings window's key.
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
 #include "src/menus/menus.h"
 #include "src/settings/window.h"
+#include "support/log_capture.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
@@ -41,7 +41,7 @@ protected:
         return dynamic_cast<ui::headless::HeadlessWindow*>((*window)->platform_window());
     }
     std::vector<std::string> press(ui::headless::HeadlessWindow* w, std::string_view keystroke) {
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         w->simulate_input(key(keystroke));
         t.run_until_parked();
         return log.messages(Level::Info);
@@ -62,7 +62,7 @@ TEST_F(GlobalKeys, MinimizeActsOnTheWindowThatHasTheKey) {
 }
 
 TEST_F(GlobalKeys, ZoomTogglesAndSaysSoEachTime) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     ui::Bounds before = first->bounds();
     EXPECT_TRUE(windows[0]->dispatch_action(Zoom{}));
     EXPECT_TRUE(first->is_maximized());

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/pet/pet.h"
 #include "src/settings/store.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -111,7 +111,7 @@ TEST_F(Companion, StandsOnTheMainWindowsTopEdgeAndFollowsIt) {
     EXPECT_EQ(bounds(*w).origin, (ui::Point{340, 300 - pet::kSize.height}));
 
     // Against the top of the work area she stands inside the bottom edge, once logged.
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     d.headless(*main_window)->move_to({200, 10});
     d.test_app().advance_clock(milliseconds(1000));
     main = bounds(*main_window);
@@ -121,7 +121,7 @@ TEST_F(Companion, StandsOnTheMainWindowsTopEdgeAndFollowsIt) {
 
 TEST_F(Companion, TheSettingShowsAndHidesHer) {
     EXPECT_EQ(companions(), 1u);
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     set_shown(false);
     EXPECT_EQ(companions(), 0u);
     EXPECT_TRUE(log.has(Level::Info, "pet: Nuvo goes, as the settings say"));
@@ -165,7 +165,7 @@ TEST_F(Companion, ADragMovesHerAlongTheEdgeAndTheDropKeepsIt) {
     EXPECT_EQ(settings::store::saves_started(), saves);
 
     // The pointer is followed on the screen while her window moves under it.
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     platform.set_mouse_location({main.left() + 180 + 60.4f, main.top() - 40});
     pw->simulate_input(ui::MouseMoveEvent{.position = {40, 80}, .pressed_button = ui::MouseButton::Left});
@@ -201,7 +201,7 @@ TEST_F(Companion, APressWinksAndSheRedrawsThirtyTimesASecond) {
     ASSERT_NE(w, nullptr);
     auto* pw = d.headless(*w);
     w->draw();
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     d.test_app().run_until_parked();
     w->draw();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/term/log_capture.h"
 #include "src/pet/rig.h"
+#include "support/log_capture.h"
 #include "ui/base/error.h"
 
 namespace nuvoterminal::pet::rig {
@@ -289,7 +289,7 @@ TEST(PetRig, EffectsScaleTurnAndMoveAboutTheirPivot) {
 }
 
 TEST(PetRig, APartThatFailsIsSkippedAndTheFrameGoesOn) {
-    term::testing::LogCapture log;
+    test_support::LogCapture log{"nuvoterminal=trace"};
     Recorder r(1, {"skin"});
     Rig().paint(Pose{}, r, {0, 16});
     EXPECT_TRUE(log.has(ui::log::Level::Error, "pet: Nuvo's skin does not draw: the renderer refused it"));

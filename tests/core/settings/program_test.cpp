@@ -11,31 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/scoped_env.h"
+
 namespace nuvoterminal::settings {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedPath {
-public:
-    explicit ScopedPath(std::optional<std::string> value) {
-        if (const char* old = std::getenv("PATH")) old_ = old;
-        if (value) {
-            ::setenv("PATH", value->c_str(), 1);
-        } else {
-            ::unsetenv("PATH");
-        }
-    }
-    ~ScopedPath() {
-        if (old_) {
-            ::setenv("PATH", old_->c_str(), 1);
-        } else {
-            ::unsetenv("PATH");
-        }
-    }
-
-private:
-    std::optional<std::string> old_;
+// PATH as a test sets it, put back afterwards.
+struct ScopedPath : test_support::ScopedEnv {
+    explicit ScopedPath(std::optional<std::string> value) : ScopedEnv("PATH", std::move(value)) {}
 };
 
 class ProgramPath : public testing::Test {

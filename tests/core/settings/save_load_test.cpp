@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include "support/log_capture.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::settings::store {
@@ -33,16 +34,18 @@ std::string slurp(const fs::path& p) {
 
 void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
+// Each line as "LEVEL message".
 class Logs {
 public:
-    Logs() {
-        ui::log::set_filter("nuvoterminal=info");
-        ui::log::set_sink([this](const ui::log::Record& r) {
-            lines.push_back(std::string(ui::log::level_name(r.level)) + " " + std::string(r.message));
-        });
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (const auto& l : capture_.lines())
+            out.push_back(std::string(ui::log::level_name(l.level)) + " " + l.message);
+        return out;
     }
-    ~Logs() { ui::log::set_sink({}); }
-    std::vector<std::string> lines;
+
+private:
+    test_support::LogCapture capture_{"nuvoterminal=info"};
 };
 
 class SettingsFiles : public testing::Test {
@@ -75,8 +78,8 @@ TEST_F(SettingsFiles, MissingFileGivesDefaultsAndWritesNothing) {
     ASSERT_TRUE(got) << got.error().alternate();
     EXPECT_EQ(*got, Settings{});
     EXPECT_FALSE(fs::exists(path_.parent_path()));
-    ASSERT_EQ(logs.lines.size(), 1u);
-    EXPECT_EQ(logs.lines[0], "INFO settings: no file at " + path_.string() + ", defaults");
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(logs.lines()[0], "INFO settings: no file at " + path_.string() + ", defaults");
 }
 
 TEST_F(SettingsFiles, LoadErrors) {
@@ -165,7 +168,7 @@ TEST_F(SettingsFiles, SaveCreatesTheFolderAndWritesThePrettyText) {
     auto back = load(path_);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, s);
-    EXPECT_EQ(logs.lines.front(), "INFO settings: saved " + path_.string());
+    EXPECT_EQ(logs.lines().front(), "INFO settings: saved " + path_.string());
 }
 
 TEST_F(SettingsFiles, TemporaryNamesCountUpPerProcessAlsoForFailedSaves) {
@@ -282,12 +285,12 @@ TEST_F(SettingsFiles, SweepRemovesWhatDeadSavesLeft) {
     EXPECT_FALSE(fs::exists(root_ / "dotfiles" / stale_there));
     EXPECT_TRUE(fs::exists(folder / live));
     for (const auto& name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
-    EXPECT_EQ(logs.lines, (std::vector<std::string>{
-                              "INFO settings: removed " + (folder / stale).string() +
-                                  ", left by a save that never finished",
-                              "INFO settings: removed " + (root_ / "dotfiles" / stale_there).string() +
-                                  ", left by a save that never finished",
-                          }));
+    EXPECT_EQ(logs.lines(),
+              (std::vector<std::string>{
+                  "INFO settings: removed " + (folder / stale).string() + ", left by a save that never finished",
+                  "INFO settings: removed " + (root_ / "dotfiles" / stale_there).string() +
+                      ", left by a save that never finished",
+              }));
 }
 
 TEST_F(SettingsFiles, FolderThatIsAFileFailsToCreate) {

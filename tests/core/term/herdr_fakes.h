@@ -23,28 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace nuvoterminal::testing {
 
 namespace fs = std::filesystem;
 
-// A temporary folder removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "nuvo-herdr-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test_support::TempDir;
 
 // The stand-in client copied to `path` (its file name is what discovery looks at).
 inline fs::path copy_client(const fs::path& path) {
@@ -57,7 +42,8 @@ inline fs::path copy_client(const fs::path& path) {
 // A running stand-in client; it ends when the test closes its input.
 class Client {
 public:
-    Client(const fs::path& program, std::vector<std::string> args, std::vector<std::string> env, const fs::path& folder) {
+    Client(const fs::path& program, std::vector<std::string> args, std::vector<std::string> env,
+           const fs::path& folder) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -78,8 +64,7 @@ public:
         // Once it says ready it runs the program, not the spawner.
         char c = 0;
         pollfd p{out[0], POLLIN, 0};
-        while (pid_ && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {
-        }
+        while (pid_ && ::poll(&p, 1, 10000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {}
         ::close(out[0]);
     }
     ~Client() {

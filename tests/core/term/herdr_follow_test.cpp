@@ -13,10 +13,10 @@
 
 #include "core/app/desktop.h"
 #include "core/term/herdr_fakes.h"
-#include "core/term/log_capture.h"
 #include "src/term/herdr/follow.h"
 #include "src/term/notices.h"
 #include "src/term/view.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -25,12 +25,11 @@ using namespace std::chrono_literals;
 using term::status::State;
 
 std::string snapshot(std::string_view state, std::string_view cwd = "/tmp") {
-    return fmt::format(
-        R"({{"result":{{"snapshot":{{"focused_pane_id":"p","panes":[{{"pane_id":"p","cwd":"{}"}}],)"
-        R"("agents":[{{"pane_id":"p","agent_status":"{}","agent":"claude","name":"fix"}},)"
-        R"({{"pane_id":"q","agent_status":"unknown"}}]}}}}}})"
-        "\n",
-        cwd, state);
+    return fmt::format(R"({{"result":{{"snapshot":{{"focused_pane_id":"p","panes":[{{"pane_id":"p","cwd":"{}"}}],)"
+                       R"("agents":[{{"pane_id":"p","agent_status":"{}","agent":"claude","name":"fix"}},)"
+                       R"({{"pane_id":"q","agent_status":"unknown"}}]}}}}}})"
+                       "\n",
+                       cwd, state);
 }
 
 class HerdrFollow : public ::testing::Test {
@@ -72,8 +71,9 @@ protected:
     // group, in the terminal's foreground), then "back" when herdr ends. Herdr
     // reads the feed, so the test ends it by ending the feed.
     ui::Entity<term::TerminalView> start() {
-        const std::string script = fmt::format("set -m; HERDR_SOCKET_PATH={} {} client < {}; echo back; exec sleep 1000",
-                                               socket.string(), program.string(), feed.path().string());
+        const std::string script =
+            fmt::format("set -m; HERDR_SOCKET_PATH={} {} client < {}; echo back; exec sleep 1000", socket.string(),
+                        program.string(), feed.path().string());
         auto view = d.start_session("/bin/bash", {"--norc", "-c", script});
         watch = d.app().subscribe<term::TerminalEvent>(
             view, [this](const ui::Entity<term::TerminalView>&, const term::TerminalEvent& e, ui::App&) {
@@ -81,8 +81,7 @@ protected:
                 if (auto* f = std::get_if<term::view::events::Folder>(&e)) folders.push_back(f->path);
             });
         EXPECT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
-        view.update(d.app(),
-                    [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
+        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
         return view;
     }
     void poll() { d.test_app().advance_clock(term::herdr::kPollInterval); }
@@ -106,7 +105,7 @@ protected:
 };
 
 TEST_F(HerdrFollow, AgentsShowInTheRowAndGoWithHerdr) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = start();
     const uint32_t pid = view.read(d.app()).pid();
 
@@ -116,7 +115,8 @@ TEST_F(HerdrFollow, AgentsShowInTheRowAndGoWithHerdr) {
     EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working}));
     EXPECT_EQ(session().folder, fs::path("/tmp"));
     EXPECT_TRUE(session().reports_folder);
-    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's agents are [\"herdr:p\" working]", pid)));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's agents are [\"herdr:p\" working]", pid)));
     EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("terminal {}: herdr's focused pane is in /tmp", pid)));
 
     // The agent stops for the user: the row waits and a notice says why.
@@ -139,14 +139,15 @@ TEST_F(HerdrFollow, AgentsShowInTheRowAndGoWithHerdr) {
 }
 
 TEST_F(HerdrFollow, TheSameFolderIsToldOnceAndAFailedReplyKeepsTheRecords) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = start();
     const uint32_t pid = view.read(d.app()).pid();
     poll();
     poll();
     EXPECT_EQ(folders, std::vector<fs::path>{"/tmp"});
 
-    set_reply(R"({"error":{"code":"busy","message":"try later"}})" "\n");
+    set_reply(R"({"error":{"code":"busy","message":"try later"}})"
+              "\n");
     poll();
     poll();
     const std::string failed =
@@ -158,7 +159,8 @@ TEST_F(HerdrFollow, TheSameFolderIsToldOnceAndAFailedReplyKeepsTheRecords) {
     set_reply(snapshot("working", "/var"));
     poll();
     EXPECT_EQ(folders, (std::vector<fs::path>{"/tmp", "/var"}));
-    set_reply(R"({"error":{"code":"busy","message":"try later"}})" "\n");
+    set_reply(R"({"error":{"code":"busy","message":"try later"}})"
+              "\n");
     poll();
     EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Error), failed), 2);
 }
@@ -195,7 +197,7 @@ TEST_F(HerdrFollow, AFolderFromTheShellWinsOverAReplyInFlight) {
 TEST_F(HerdrFollow, AMissingServerIsToldOnceQuietly) {
     server.reset();
     fs::remove(socket);
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = start();
     const uint32_t pid = view.read(d.app()).pid();
     poll();

@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 
 #include "core/term/herdr_fakes.h"
-#include "core/term/log_capture.h"
 #include "src/term/herdr/request.h"
 #include "src/term/herdr/unix.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -31,10 +31,14 @@ TEST(HerdrDiscovery, ReadsArgumentsEnvironmentAndFolderOfARunningClient) {
         std::string socket;
     };
     const Case cases[] = {
-        {"named session", {"herdr", "--session", "work", "client"}, {"HOME=/Users/me", "junk", "HOME=/u"},
+        {"named session",
+         {"herdr", "--session", "work", "client"},
+         {"HOME=/Users/me", "junk", "HOME=/u"},
          "/u/.config/herdr/sessions/work/herdr.sock"},
         {"environment", {"herdr"}, {"HOME=/h", "HERDR_SESSION=s"}, "/h/.config/herdr/sessions/s/herdr.sock"},
-        {"relative socket", {"herdr", "client"}, {"HOME=/h", "HERDR_SOCKET_PATH=run/h.sock"},
+        {"relative socket",
+         {"herdr", "client"},
+         {"HOME=/h", "HERDR_SOCKET_PATH=run/h.sock"},
          (tmp.path() / "work" / "run/h.sock").string()},
         {"relative config", {"herdr"}, {"XDG_CONFIG_HOME="}, (tmp.path() / "work" / "herdr/herdr.sock").string()},
     };
@@ -69,7 +73,8 @@ TEST(HerdrDiscovery, OnlyAProgramNamedHerdrIsACandidate) {
         const char* file;
         bool candidate;
     };
-    for (const Case& c : {Case{"HERDR", true}, Case{"herdr-dev", false}, Case{"herdr2", false}, Case{"xherdr", false}}) {
+    for (const Case& c :
+         {Case{"HERDR", true}, Case{"herdr-dev", false}, Case{"herdr2", false}, Case{"xherdr", false}}) {
         SCOPED_TRACE(c.file);
         const fs::path program = copy_client(tmp.path() / c.file / c.file);
         Client client(program, {"herdr"}, {"HOME=/h"}, tmp.path());
@@ -86,13 +91,14 @@ TEST(HerdrDiscovery, AGoneProcessDoesNotRead) {
         Client client(copy_client(tmp.path() / "herdr"), {"herdr"}, {}, tmp.path());
         gone = client.pid();
     }
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     herdr::unix::Foreground fg = herdr::unix::running(gone);
     EXPECT_EQ(fg.exe, std::nullopt);
     auto found = herdr::unix::client(fg);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, std::nullopt);
-    EXPECT_TRUE(log.has(ui::log::Level::Debug, fmt::format("herdr: process {}, another user's or gone, does not read", gone)));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Debug, fmt::format("herdr: process {}, another user's or gone, does not read", gone)));
     auto folder = herdr::unix::cwd(gone);
     ASSERT_FALSE(folder);
 }
@@ -143,8 +149,10 @@ TEST(HerdrRequest, MisbehavingServersFailInTime) {
     };
     const Case cases[] = {
         {"malformed", replies("{\"result\": nope}\n"), kQuick, "its reply does not parse: "},
-        {"herdr's error", replies(R"({"error":{"code":"busy","message":"try later"}})" "\n"), kQuick,
-         "busy: try later"},
+        {"herdr's error",
+         replies(R"({"error":{"code":"busy","message":"try later"}})"
+                 "\n"),
+         kQuick, "busy: try later"},
         {"never ends",
          [](int fd, const std::string&) {
              write_all(fd, "{\"result\":");
@@ -155,15 +163,13 @@ TEST(HerdrRequest, MisbehavingServersFailInTime) {
         {"too long",
          [](int fd, const std::string&) {
              const std::string block(64 * 1024, ' ');
-             while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {
-             }
+             while (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) > 0) {}
          },
          herdr::Limits{.timeout = 1s, .budget = 5s, .max_line = 1 << 20}, "its reply passes 1048576 bytes"},
         {"silent",
          [](int fd, const std::string&) {
              char c;
-             while (::read(fd, &c, 1) > 0) {
-             }
+             while (::read(fd, &c, 1) > 0) {}
          },
          kQuick, "its server sent nothing for 200 ms"},
     };

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/term/log_capture.h"
 #include "src/term/prompts.h"
+#include "support/log_capture.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::links {
@@ -211,7 +211,7 @@ TEST(Jump, NoMarkedPromptGivesNothing) {
     EXPECT_EQ(jump(s.term, Direction::Up), std::nullopt);
     EXPECT_EQ(jump(s.term, Direction::Down), std::nullopt);
 
-    nuvoterminal::term::testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     s.term.scroll_display(vt::Scroll::delta(2));
     EXPECT_FALSE(scroll_to_prompt(s.term, Direction::Up, 42));
     EXPECT_EQ(s.term.display_offset(), 2u);  // the view stays where it was
@@ -221,7 +221,7 @@ TEST(Jump, NoMarkedPromptGivesNothing) {
 TEST(ScrollToPrompt, MovesTheDisplayAndLogs) {
     Shell s(4);
     for (int i = 0; i < 4; ++i) s.command("$ ", "cmd", 2);
-    nuvoterminal::term::testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     const auto offset = jump(s.term, Direction::Up);
     ASSERT_TRUE(offset.has_value());
     EXPECT_TRUE(scroll_to_prompt(s.term, Direction::Up, 42));

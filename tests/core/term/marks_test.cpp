@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::marks {
 namespace {
@@ -43,7 +43,7 @@ TEST(Marks, ReadsEveryLetterAndWarnsOnMalformedOnes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        testing::LogCapture logs;
+        test_support::LogCapture logs{"nuvoterminal=trace"};
         EXPECT_EQ(read(c.text), c.mark);
         auto warnings = logs.messages(Level::Warn);
         if (c.warning.empty()) {
@@ -56,7 +56,7 @@ TEST(Marks, ReadsEveryLetterAndWarnsOnMalformedOnes) {
 }
 
 TEST(Marks, LAndPAreLoggedAtDebug) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     read("L");
     EXPECT_TRUE(logs.has(Level::Debug, "pty: OSC 133;L takes no action here"));
 }

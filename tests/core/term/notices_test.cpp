@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/term/fake_outlet.h"
-#include "core/term/log_capture.h"
 #include "src/term/notices.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::testing {
 namespace {
@@ -18,6 +18,7 @@ using notices::Pressed;
 using notify::Notice;
 using status::Record;
 using status::State;
+using test_support::LogCapture;
 
 TEST(NoticeIds, NameTheSessionByItsPid) {
     Notice with_id{.id = std::string("build")};

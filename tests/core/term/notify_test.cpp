@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::notify {
 namespace {
@@ -71,7 +71,7 @@ TEST(Rxvt, NotifyFormOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        testing::LogCapture logs;
+        test_support::LogCapture logs{"nuvoterminal=trace"};
         EXPECT_EQ(rxvt(c.text), c.ask);
         auto warnings = logs.messages(Level::Warn);
         if (c.warning.empty()) {
@@ -93,7 +93,7 @@ void run(const std::vector<KittyStep>& steps) {
     Kitty kitty;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.text);
-        testing::LogCapture logs;
+        test_support::LogCapture logs{"nuvoterminal=trace"};
         EXPECT_EQ(kitty.read(s.text), s.ask);
         auto warnings = logs.messages(Level::Warn);
         if (s.warning.empty()) {
@@ -157,7 +157,7 @@ TEST(Kitty, ChunksBase64AndQueries) {
 TEST(Kitty, GatheringsAreBounded) {
     Kitty kitty;
     for (int i = 0; i < 32; ++i) EXPECT_EQ(kitty.read(fmt::format("i={}:d=0;x", i)), std::nullopt);
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     EXPECT_EQ(kitty.read("i=33:d=0;x"), std::nullopt);
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 99 dropped: 32 notifications gathering already"));
     EXPECT_EQ(kitty.gathering(), 32u);
@@ -169,7 +169,7 @@ TEST(Kitty, NoticeSizeIsBounded) {
     Kitty kitty;
     const std::string chunk = "i=big:d=0;" + std::string(2048, 'a');
     for (int i = 0; i < 8; ++i) EXPECT_EQ(kitty.read(chunk), std::nullopt);
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     EXPECT_EQ(kitty.read(chunk), std::nullopt);
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 99 dropped: a notification over 16384 bytes"));
     EXPECT_EQ(kitty.gathering(), 0u);

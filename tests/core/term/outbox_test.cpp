@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "core/term/log_capture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::outbox {
 namespace {
@@ -114,7 +114,7 @@ TEST(Outbox, TakenEventsAreNotMergedAgainAndTakesAreBounded) {
 }
 
 TEST(Outbox, AnswersPastTheBoundAreDroppedAndCountedOnce) {
-    term::testing::LogCapture logs;
+    test_support::LogCapture logs;
     auto [tx, rx] = make(7);
     const std::string hundred(100, 'a');
     for (int i = 0; i < 2000; ++i) EXPECT_TRUE(tx.send(answer(hundred)));

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
 #include "src/term/prompts.h"
 #include "src/term/shell.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::pty {
 namespace {
@@ -40,7 +40,7 @@ TEST(Fit, ClampsToWhatAPtyHolds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{}x{} cells of {}x{}", c.columns, c.lines, c.cw, c.ch));
-        testing::LogCapture logs;
+        test_support::LogCapture logs{"nuvoterminal=trace"};
         const vt::WindowSize size = fit(c.columns, c.lines, c.cw, c.ch);
         EXPECT_EQ(size.columns, c.want_columns);
         EXPECT_EQ(size.lines, c.want_lines);
@@ -48,7 +48,7 @@ TEST(Fit, ClampsToWhatAPtyHolds) {
         EXPECT_EQ(size.cell_height, c.ch);
         EXPECT_EQ(logs.messages(Level::Error).size(), c.errors);
     }
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     fit(10, 5000, 8, 16);
     EXPECT_TRUE(logs.has(Level::Error, "pty: 5000 cells of 16 px pass what a pty holds; 4095 kept"));
 }
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Shells, RealShell, ::testing::Values("zsh", "bash", "fi
                          [](const auto& info) { return info.param; });
 
 TEST(Pty, DroppingClosesTheSessionAndTheChannel) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     auto spawned = spawn(Launch{.folder = "/", .command = Command{"/bin/sleep", {"30"}}}, 80, 24, 8, 16, vt::Options{});
     ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
     const uint32_t pid = spawned->pty.pid();
@@ -425,7 +425,7 @@ TEST(Pty, DroppingAfterTheLoopEndedOnlyLogsAtDebug) {
         if (const auto* t = std::get_if<vt::Event>(&e)) child_exit |= std::holds_alternative<vt::events::ChildExit>(*t);
     }
     EXPECT_TRUE(child_exit);
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     pty.reset();
     EXPECT_TRUE(logs.has(Level::Debug, fmt::format("pty {}: the event loop had already stopped", pid)));
     EXPECT_FALSE(logs.has(Level::Info, fmt::format("pty {}: closing", pid)));

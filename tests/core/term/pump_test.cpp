@@ -12,9 +12,10 @@
 #include <fmt/format.h>
 
 #include "core/term/fake_outlet.h"
-#include "core/term/log_capture.h"
 #include "src/term/pump.h"
+#include "support/log_capture.h"
 #include "ui/app/test_app.h"
+#include "ui/base/channel.h"
 
 namespace nuvoterminal::term::testing {
 namespace {
@@ -25,6 +26,7 @@ using marks::Mark;
 using pump::PromptPhase;
 using status::Record;
 using status::State;
+using test_support::LogCapture;
 using Ev = pty::PtyEvent;
 
 class FakeHost final : public pump::Host {

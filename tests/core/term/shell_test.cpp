@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::shell {
 namespace {
@@ -139,7 +139,7 @@ TEST(Launch, ByShell) {
 }
 
 TEST(Launch, UnknownShellsLogBothLines) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     auto got = launch("cmd", "/", kIntegration, fake({}));
     ASSERT_TRUE(got.has_value());
     EXPECT_TRUE(logs.has(Level::Info, "shell integration: none for /usr/bin/cmd; its folder goes unreported"));
@@ -194,7 +194,7 @@ protected:
 };
 
 TEST_F(Install, WritesOnlyWhatDiffers) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     ASSERT_TRUE(install(dir_).has_value());
     EXPECT_EQ(logs.messages(Level::Info).size(), 4u);
     for (const auto& s : scripts()) EXPECT_EQ(read(dir_ / s.path), s.text);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
-
 namespace nuvoterminal::term::status {
 namespace {
 

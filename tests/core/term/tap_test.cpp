@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::tap {
 namespace {
@@ -119,7 +119,10 @@ TEST(Tap, FindingsWholeAndSplit) {
         {"folder with a line feed", osc("7;file:///tmp/a%0Ab"), {}},
         {"folder with an escape", osc("7;file:///tmp/%1b]0;x%07"), {}},
         {"folder with a C1 control", osc("7;file:///tmp/%C2%9B31m"), {}},
-        {"folder with a raw C1 control", osc("7;file:///tmp/\xc2\x9b" "31m"), {}},
+        {"folder with a raw C1 control",
+         osc("7;file:///tmp/\xc2\x9b"
+             "31m"),
+         {}},
         {"mouse modes in one read: one event", ESC + "[?1000;1006h" + ESC + "[?1003l", {"mouse 0 2"}},
         {"CAN aborts an OSC", ESC + "]2;x\x18", {"title x"}},
         {"controls inside an OSC are counted but not kept",
@@ -165,7 +168,7 @@ TEST(Tap, OversizedOscsAreDroppedWithOneWarning) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::LogCapture logs;
+        test_support::LogCapture logs{"nuvoterminal=trace"};
         Fed fed = feed_whole(c.in);
         EXPECT_TRUE(fed.events.empty());
         EXPECT_EQ(logs.messages(Level::Warn), std::vector<std::string>{c.warning});
@@ -183,21 +186,25 @@ TEST(Tap, Osc7501CountsTheWholeSequence) {
     const std::string head = "7501;state=idle:x=";
     const std::string fits = head + std::string(4096 - 3 - head.size(), 'a');
     EXPECT_EQ(feed_whole(osc(fits)).events, std::vector<std::string>{"status \"\" idle"});
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     EXPECT_TRUE(feed_whole(osc(fits + "a")).events.empty());
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7501 dropped: 4097 bytes, over 4096"));
 }
 
 TEST(Tap, FolderReportsAreLoggedAsNewOrAgain) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     feed_whole(osc("7;file:///x") + osc("7;file:///x"));
     EXPECT_TRUE(logs.has(Level::Info, "pty 7: folder /x"));
     EXPECT_TRUE(logs.has(Level::Debug, "pty 7: folder /x again"));
 }
 
 TEST(Tap, ProgramTextInLogLinesIsEscaped) {
-    testing::LogCapture logs;
-    feed_whole(osc("7;\xc2\x9b" "31mgone") + osc("133;Z\xc2\x9b" "2J") + osc("7;file:///tmp/%0A"));
+    test_support::LogCapture logs{"nuvoterminal=trace"};
+    feed_whole(osc("7;\xc2\x9b"
+                   "31mgone") +
+               osc("133;Z\xc2\x9b"
+                   "2J") +
+               osc("7;file:///tmp/%0A"));
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7 without file:// (\\u{9b}31mgone)"));
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 133;Z\\u{9b}2J is no mark"));
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7 path holds a control character"));
@@ -212,7 +219,7 @@ TEST(Tap, ThisMachinesHostNameIsLocal) {
 }
 
 TEST(Tap, AClosedViewStillGetsBytesFlowing) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     Tap tap([](pty::PtyEvent) { return false; }, 9);
     const std::string in = osc("2;t") + "text";
     EXPECT_EQ(tap.feed(in), in);
@@ -342,7 +349,7 @@ TEST(Tap, HostileStreamsGiveTheSameFindingsHoweverSplit) {
         const int n = std::uniform_int_distribution<int>(1, 80)(rng);
         for (int i = 0; i < n; ++i) in += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
         SCOPED_TRACE(::testing::PrintToString(in));
-        testing::LogCapture quiet("nuvoterminal=off");
+        test_support::LogCapture quiet("nuvoterminal=off");
         events(in);
     }
 }

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/term/log_capture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::term::unix {
 namespace {
@@ -165,7 +165,7 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
 }
 
 TEST(Spawn, DroppingHangsUpAndReapsOnce) {
-    testing::LogCapture logs;
+    test_support::LogCapture logs{"nuvoterminal=trace"};
     uint32_t pid = 0;
     {
         auto pty = spawn(pty::Command{"/bin/sleep", {"30"}}, "/", {}, WindowSize{24, 80, 8, 16});
@@ -198,9 +198,9 @@ bool ended(pid_t pid) {
 }
 
 TEST(Spawn, DroppingKillsAProgramThatIgnoresTheHangUp) {
-    testing::LogCapture logs;
-    auto started = spawn(pty::Command{"/bin/sh", {"-c", "trap '' HUP; sleep 1000 & echo \"child=$!.\"; wait"}}, "/",
-                         {}, WindowSize{24, 80, 8, 16});
+    test_support::LogCapture logs{"nuvoterminal=trace"};
+    auto started = spawn(pty::Command{"/bin/sh", {"-c", "trap '' HUP; sleep 1000 & echo \"child=$!.\"; wait"}}, "/", {},
+                         WindowSize{24, 80, 8, 16});
     ASSERT_TRUE(started.has_value()) << started.error().alternate();
     const pid_t pid = static_cast<pid_t>(started->pid());
     // The child's pid, once the trap is set and the child runs.

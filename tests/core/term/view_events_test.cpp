@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/term/notices.h"
 #include "src/term/view.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(ViewEvents, AProgramsNoticeReachesTheDesktopUnderItsTitle) {
 }
 
 TEST_F(ViewEvents, ANoticeOutlivingItsSessionStillExpires) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = hidden("printf '\\033]99;w=1000;bye\\033\\\\'; exec sleep 1000");
     ASSERT_TRUE(d.run_until([&] { return !desk->shown.empty(); }));
     const std::string id = desk->shown.front().id;
@@ -125,7 +125,7 @@ TEST_F(ViewEvents, TypingReturnsToTheLiveScreenAndAnswersFinishedRecords) {
 }
 
 TEST_F(ViewEvents, FittingClampsAndResizesOnlyOnChange) {
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     auto view = hidden("exec sleep 1000");
     struct Case {
         const char* name;

@@ -10,8 +10,8 @@
 
 #include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
-#include "core/term/log_capture.h"
 #include "core/term/view_fixture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -154,7 +154,7 @@ TEST_F(Find, MatchesInViewAreHighlightedTheCurrentStronger) {
 TEST_F(Find, ABadRegularExpressionShowsItsMessage) {
     auto view = five();
     open();
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     auto regex = button("find.regex");
     ASSERT_TRUE(regex);
     click(*regex);

@@ -6,8 +6,8 @@
 
 #include <regex>
 
-#include "core/term/log_capture.h"
 #include "core/term/view_fixture.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -51,8 +51,9 @@ TEST_F(Input, CompositionWritesNothingUntilItIsCommitted) {
 // A key's bytes change nothing on screen by themselves; a frame drawn for them
 // would come before the echo and hold the echo back by a frame's gap.
 TEST_F(Input, AKeyAsksForAFrameOnlyWhenItChangesTheScreen) {
-    auto view = session("stty -echo; i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; "
-                        "printf ready; exec cat >/dev/null");
+    auto view = session(
+        "stty -echo; i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; "
+        "printf ready; exec cat >/dev/null");
     ASSERT_TRUE(shows(view, "ready"));
     settle();
     pw->simulate_input(key("a", "a"));
@@ -83,7 +84,7 @@ TEST_F(Input, PasteIsBracketedWhenTheProgramAskedForIt) {
 }
 
 TEST_F(Input, LogsCountTypedBytesButNeverHoldThem) {
-    term::testing::LogCapture log("nuvoterminal=trace");
+    test_support::LogCapture log{"nuvoterminal=trace"};
     auto view = session("exec cat");
     for (char c : std::string("hunter2")) pw->simulate_input(key(std::string(1, c), std::string(1, c)));
     pw->simulate_composition("secret");
@@ -192,7 +193,7 @@ TEST_F(Input, KeyLogsNameNoTypedCharacter) {
         auto term = d.term(view)->lock();
         return term->kitty_flags() == 8;
     }));
-    term::testing::LogCapture log("nuvoterminal=trace");
+    test_support::LogCapture log{"nuvoterminal=trace"};
     for (char c : std::string("hunter2")) pw->simulate_input(key(std::string(1, c), std::string(1, c)));
     pw->simulate_input(key("enter"));
     ASSERT_TRUE(shows(view, "^[[104u")) << d.screen(view);
@@ -207,7 +208,7 @@ TEST_F(Input, KeyLogsNameNoTypedCharacter) {
 }
 
 TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     auto empty = session("exec cat");
     settle();
     pw->simulate_input(key("a", "a", cmd()));

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "core/term/herdr_fakes.h"
-#include "core/term/log_capture.h"
 #include "core/term/view_fixture.h"
 #include "src/term/herdr/follow.h"
+#include "support/log_capture.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::testing {
@@ -98,7 +98,7 @@ protected:
             return false;
         });
     }
-    static bool logged(const term::testing::LogCapture& log, ui::log::Level level, std::string_view part) {
+    static bool logged(const test_support::LogCapture& log, ui::log::Level level, std::string_view part) {
         for (const auto& m : log.messages(level)) {
             if (m.find(part) != std::string::npos) return true;
         }
@@ -141,7 +141,7 @@ TEST_F(Pointer, DragsAndClicksSelectWhatCopyTakes) {
 }
 
 TEST_F(Pointer, CopyOnSelectAlsoFillsThePrimarySelection) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = session("printf 'pick me\\n'; exec sleep 1000");
     ASSERT_TRUE(shows(view, "pick me"));
     measure(view);
@@ -239,7 +239,7 @@ TEST_F(Pointer, HidingTheViewReleasesButtonsTheProgramWasToldOf) {
 }
 
 TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = session(
         "printf 'see https://example.org/x and \\033]8;;file:///usr/bin/env\\033\\\\run\\033]8;;\\033\\\\ "
         "\\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\\\n'; exec sleep 1000");
@@ -258,8 +258,8 @@ TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
 TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
     const std::string go = (d.home() / "go").string();
     auto view = session(
-        "printf 'plain\\nsee \\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\ now\\n'; while [ ! -e " + go +
-        " ]; do sleep 0.05; done; i=0; while [ $i -lt 200 ]; do echo line $i; i=$((i+1)); done; exec sleep 1000");
+        "printf 'plain\\nsee \\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\ now\\n'; while [ ! -e " +
+        go + " ]; do sleep 0.05; done; i=0; while [ $i -lt 200 ]; do echo line $i; i=$((i+1)); done; exec sleep 1000");
     ASSERT_TRUE(shows(view, "now"));
     measure(view);
     // What the frame shows: the target's label (none: empty), and the underlines drawn on a row as (x, width).
@@ -278,7 +278,8 @@ TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
             const auto* q = std::get_if<ui::Quad>(&e.primitive);
             if (!q || q->bounds.size.height > cell.height / 4) continue;
             const float y = q->bounds.origin.y;
-            if (y >= top + cell.height / 2 && y < top + cell.height) out.emplace_back(q->bounds.origin.x, q->bounds.size.width);
+            if (y >= top + cell.height / 2 && y < top + cell.height)
+                out.emplace_back(q->bounds.origin.x, q->bounds.size.width);
         }
         return out;
     };
@@ -319,11 +320,12 @@ TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
 // mouse, a Command-press on a link is its own, told as a Control-press. Without
 // tracking, and once herdr has left, the press opens the link here.
 TEST_F(Pointer, HerdrTakesCommandPressesWhileItTracksTheMouse) {
-    term::testing::LogCapture log("nuvoterminal=debug");
+    test_support::LogCapture log("nuvoterminal=debug");
     TempDir tmp;
     Feed feed{tmp.path() / "feed"};
     const fs::path socket = tmp.path() / "h.sock";
-    Server server(socket, replies(R"({"result":{"snapshot":{"panes":[]}}})" "\n"));
+    Server server(socket, replies(R"({"result":{"snapshot":{"panes":[]}}})"
+                                  "\n"));
     const fs::path program = copy_client(tmp.path() / "bin" / "herdr");
     // The terminal echoes what reaches the program while herdr runs: reports show as ^[[<...
     auto view = d.add_session("/bin/bash", {"--norc", "-c",

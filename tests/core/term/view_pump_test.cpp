@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/settings/store.h"
 #include "src/term/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -44,7 +44,7 @@ TEST_F(Pump, AForegroundQueryIsAnsweredWithTheSchemesForeground) {
 }
 
 TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     auto view = d.add_session(
         "/bin/sh", {"-c", "printf '\\033]52;c;aGk=\\007\\033]2;t1\\007\\033]7;file://localhost/tmp\\007'; exec cat"});
     ASSERT_TRUE(d.run_until([&] { return d.platform().read_from_clipboard() == std::optional<std::string>("hi"); }));

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/term/notices.h"
 #include "src/term/view.h"
 #include "src/workspace.h"
+#include "support/log_capture.h"
 #include "vt/point.h"
 
 namespace nuvoterminal::testing {
@@ -60,7 +60,7 @@ TEST_F(RealShell, ResizingTheWindowResizesTheShellsTerminal) {
 }
 
 TEST_F(RealShell, TheShellsExitClosesTheWindowAndQuits) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(fitted());
     type_keys(*pw, "exit 3\n");
     ASSERT_TRUE(d.run_until([&] { return d.test_app().platform().quit_requested(); }));

@@ -14,6 +14,7 @@
 #include "components/theme/color.h"
 #include "components/theme/theme.h"
 #include "src/settings/store.h"
+#include "support/log_capture.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
 #include "ui/base/log.h"
@@ -132,12 +133,10 @@ protected:
         Theme::init(t.app());
         ASSERT_TRUE(SettingsStore::init_at(t.app(), root_ / "settings.json",
                                            [](std::string_view) -> ui::Result<void> { return {}; }));
-        ui::log::set_filter("nuvoterminal::themes=info");
-        ui::log::set_sink([this](const ui::log::Record& r) { lines.emplace_back(r.message); });
+        log_ = std::make_unique<test_support::LogCapture>("nuvoterminal::themes=info");
     }
     void TearDown() override {
-        ui::log::set_sink({});
-        ui::log::set_filter("nuvoterminal=info");
+        log_.reset();
         fs::remove_all(root_);
     }
     void change(const std::function<void(Settings&)>& edit) {
@@ -151,8 +150,10 @@ protected:
     const Theme& theme() { return ActiveTheme::theme(t.app()); }
 
     TestApp t;
+    std::vector<std::string> lines() const { return log_->messages(); }
+
     fs::path root_;
-    std::vector<std::string> lines;
+    std::unique_ptr<test_support::LogCapture> log_;
 };
 
 TEST_F(Chrome, DefaultSettingsWearCatppuccinMochaAtOnce) {
@@ -160,7 +161,7 @@ TEST_F(Chrome, DefaultSettingsWearCatppuccinMochaAtOnce) {
     EXPECT_EQ(theme().mode, Mode::Dark);
     EXPECT_EQ(theme().palette, palette(scheme("catppuccin-mocha"), 0.88f));
     EXPECT_EQ(hex_of(theme().palette.accent), "#89b4faff");
-    EXPECT_EQ(lines, std::vector<std::string>{"theme: catppuccin-mocha in Dark, glass at 0.88"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"theme: catppuccin-mocha in Dark, glass at 0.88"});
     t.advance_clock(std::chrono::milliseconds(400));  // the fade set_palette started changes nothing
     EXPECT_EQ(theme().palette, palette(scheme("catppuccin-mocha"), 0.88f));
 }
@@ -180,22 +181,22 @@ TEST_F(Chrome, DarkThemeFollowsTheSystemAppearance) {
     appearance(ui::WindowAppearance::Dark);
     EXPECT_EQ(theme().mode, Mode::Light);
     EXPECT_EQ(theme().palette, palette(scheme("one-light"), 0.88f));
-    EXPECT_EQ(lines.back(), "theme: one-light in Light, glass at 0.88");
+    EXPECT_EQ(lines().back(), "theme: one-light in Light, glass at 0.88");
 }
 
 TEST_F(Chrome, FollowsOnlyTheThreeSettingsThatShapeIt) {
     apply(t.app());
     auto sub = follow_settings(t.app());
-    lines.clear();
+    log_->clear();
     change([](Settings& s) { s.font_size = 15; });
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(lines().empty());
     change([](Settings& s) { s.background_opacity = 0.5f; });
-    EXPECT_EQ(lines, std::vector<std::string>{"theme: catppuccin-mocha in Dark, glass at 0.5"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"theme: catppuccin-mocha in Dark, glass at 0.5"});
     EXPECT_EQ(theme().palette.background_translucent.a, 0.5f);
     change([](Settings& s) { s.theme = "solarized-light"; });
     EXPECT_EQ(theme().mode, Mode::Light);
     change([](Settings& s) { s.dark_theme = "nord"; });  // applied, though light shows the same theme
-    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines().size(), 3u);
 }
 
 TEST(ActiveScheme, UnknownIdStops) {

@@ -8,9 +8,9 @@
 
 #include "components/lib/init.h"
 #include "core/app/desktop.h"
-#include "core/term/log_capture.h"
 #include "src/updates/curl.h"
 #include "src/updates/updates.h"
+#include "support/log_capture.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -127,14 +127,15 @@ protected:
 };
 
 TEST_F(UpdateCheck, ANewerReleaseIsAnnouncedAndPressingItOpensItsPage) {
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     curl.release("v0.2.0", "https://example.org/r/0.2.0");
     launch();
     EXPECT_EQ(state(), R"(Newer { version: "0.2.0", page: "https://example.org/r/0.2.0" })");
     EXPECT_EQ(notices, std::vector<std::string>{
                            "nuvoterminal-update | NUVOTerminal | NUVOTerminal 0.2.0 is out. Press to open its page."});
     EXPECT_TRUE(log.has(ui::log::Level::Info, "updates: checking for a release newer than 0.1.7"));
-    EXPECT_TRUE(log.has(ui::log::Level::Info, "updates: 0.2.0 is out, newer than 0.1.7, at https://example.org/r/0.2.0"));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Info, "updates: 0.2.0 is out, newer than 0.1.7, at https://example.org/r/0.2.0"));
 
     // Asked with the safe arguments, from the null device.
     std::string args;
@@ -187,7 +188,7 @@ TEST_F(UpdateCheck, OutcomesOfTheFeed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         curl.answer(c.out, c.status, c.err);
-        term::testing::LogCapture log("nuvoterminal=info");
+        test_support::LogCapture log("nuvoterminal=info");
         check(false);
         EXPECT_EQ(state(), c.state);
         if (c.state.starts_with("Failed")) {
@@ -202,12 +203,13 @@ TEST_F(UpdateCheck, PressingTheNoticeAfterAFailureOpensNothing) {
     launch();
     curl.answer("", 6, "curl: (6) Could not resolve host");
     check(false);
-    term::testing::LogCapture log("nuvoterminal=info");
+    test_support::LogCapture log("nuvoterminal=info");
     app::notification_pressed(d.app(), "nuvoterminal-update");
     EXPECT_TRUE(opened.empty());
-    EXPECT_TRUE(log.has(ui::log::Level::Info,
-                        R"(updates: the notification was pressed, the last check finding Failed("updates: curl failed: )"
-                        R"(curl: (6) Could not resolve host"))"));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Info,
+                R"(updates: the notification was pressed, the last check finding Failed("updates: curl failed: )"
+                R"(curl: (6) Could not resolve host"))"));
 }
 
 TEST_F(UpdateCheck, OneCheckAtATime) {

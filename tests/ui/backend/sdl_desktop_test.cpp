@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "common/unique_fd.h"
+#include "support/log_capture.h"
 #include "ui/backend/display_turn.h"
-#include "ui/base/log.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
@@ -289,15 +289,11 @@ TEST_P(SdlDesktop, AWindowCutToItsDrawingGetsEachFramesAlphaWhileNoCompositorRun
 TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
     X11Desktop& x11 = *platform_->x11_desktop();
     x11.override_argb_visual(VisualId{0x7ffffff0});  // no such visual
-    std::vector<std::string> warnings;
-    log::set_filter("ui::backend::sdl=warn");
-    log::set_sink([&](const log::Record& r) {
-        if (r.level == log::Level::Warn || r.level == log::Level::Error) warnings.emplace_back(r.message);
-    });
+    test_support::LogCapture log;
     SdlWindow& first = open(WindowBackground::Transparent);
     SdlWindow& second = open(WindowBackground::Blurred);
-    log::set_sink({});
-    log::set_filter("nuvoterminal=info");
+    const auto warnings = log.messages(log::Level::Warn);
+    EXPECT_EQ(log.messages(log::Level::Error), std::vector<std::string>{});
     EXPECT_FALSE(first.has_alpha_visual());
     EXPECT_FALSE(second.has_alpha_visual());
     ASSERT_EQ(warnings.size(), 1u);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@ namespace {
 
 struct Captured {
     std::vector<std::string> lines;
+    std::string filter_before = ui::log::filter();
     Captured() {
         ui::log::set_sink([this](const ui::log::Record& r) {
             lines.push_back(fmt::format("{} {} {}", ui::log::level_name(r.level), r.target, r.message));
@@ -17,7 +20,7 @@ struct Captured {
     }
     ~Captured() {
         ui::log::set_sink({});
-        ui::log::set_filter("nuvoterminal=info");
+        ui::log::set_filter(filter_before);
     }
 };
 
@@ -58,6 +61,24 @@ TEST(LogFilter, FormatsOnlyWhatPasses) {
     ASSERT_EQ(cap.lines.size(), 1u);
     // Floats print in their shortest round-tripping form.
     EXPECT_EQ(cap.lines[0], "INFO nuvoterminal::app app: 3 sessions, scale 1.1");
+}
+
+TEST(LogFilter, InitTakesTheProgramsDefaultUnlessNuvoLogIsSet) {
+    Captured cap;
+    {
+        test_support::ScopedEnv env("NUVO_LOG", std::nullopt);
+        ui::log::init("app=debug");
+        EXPECT_EQ(ui::log::filter(), "app=debug");
+        EXPECT_TRUE(ui::log::enabled(ui::log::Level::Debug, "app::x"));
+        EXPECT_FALSE(ui::log::enabled(ui::log::Level::Error, "ui::gpu"));
+    }
+    {
+        test_support::ScopedEnv env("NUVO_LOG", "ui=warn");
+        ui::log::init("app=debug");
+        EXPECT_EQ(ui::log::filter(), "ui=warn");
+        EXPECT_FALSE(ui::log::enabled(ui::log::Level::Error, "app::x"));
+        EXPECT_TRUE(ui::log::enabled(ui::log::Level::Warn, "ui::gpu"));
+    }
 }
 
 TEST(Error, ContextChainsCausesAndAlternateJoinsThem) {

@@ -83,6 +83,11 @@ public:
     bool owned() const { return owned_; }
     std::string bus_error() const { return gio_->bus_error(); }
 
+    // The sender named by each Notify, in order.
+    std::vector<std::string> senders() {
+        std::lock_guard lock(mutex_);
+        return senders_;
+    }
     std::vector<std::string> calls() {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -143,6 +148,7 @@ private:
             uint32_t id = replaces ? replaces : s->next_id_++;
             s->calls_.push_back(fmt::format("notify {}|{} replaces {} -> {}", title, body, replaces, id));
             s->shown_.emplace_back(title, id);
+            s->senders_.emplace_back(app);
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
         } else {
             guint32 id;
@@ -157,6 +163,7 @@ private:
     bool owned_ = false;
     std::mutex mutex_;
     std::vector<std::string> calls_;
+    std::vector<std::string> senders_;
     std::vector<std::pair<std::string, uint32_t>> shown_;
     uint32_t next_id_ = 10;
 };

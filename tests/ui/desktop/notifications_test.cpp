@@ -22,7 +22,7 @@ protected:
         server_ = std::make_unique<testing::NotificationServer>();
         ASSERT_TRUE(server_->owned()) << server_->bus_error();
         client_gio_ = std::make_shared<GioThread>();
-        notes_ = std::make_unique<Notifications>(client_gio_, ui_);
+        notes_ = std::make_unique<Notifications>(client_gio_, ui_, "Sender");
     }
 
     void TearDown() override {
@@ -63,6 +63,7 @@ TEST_F(NotificationsTest, ShowReplaceCloseAndPress) {
     EXPECT_EQ(c[0], "notify first| replaces 0 -> 10");
     EXPECT_NE(std::ranges::find(c, "notify second| replaces 10 -> 10"), c.end());
     EXPECT_NE(std::ranges::find(c, "notify bell| replaces 0 -> 11"), c.end());
+    EXPECT_EQ(server_->senders(), (std::vector<std::string>(3, "Sender")));
 
     server_->press_from_elsewhere(10);  // another peer on the bus cannot press ours
     server_->press(10);

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 // glibc 2.36 declares pidfd_open without C linkage.
@@ -49,15 +51,6 @@ bool ends(pid_t pid) {
     ::close(fd);
     return r == 1;
 }
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "nuvo-process-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 TEST(Process, ReportsStreamsAndHowTheChildEnded) {
     struct Case {
@@ -157,7 +150,7 @@ TEST(Process, EnvironmentLosesUnsetNamesAndGetsSetOnes) {
 
 TEST(Process, RunsInTheGivenFolderWithDefaultSignals) {
     // The terminal ignores SIGPIPE and may block signals on its threads; the child inherits neither.
-    TempDir dir;
+    test_support::TempDir dir("nuvo-process");
     sigset_t block;
     sigset_t old_mask;
     sigemptyset(&block);
@@ -168,7 +161,7 @@ TEST(Process, RunsInTheGivenFolderWithDefaultSignals) {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR2, &ignore, &old_action);
     auto run = shell("pwd; grep -E '^Sig(Blk|Ign)' /proc/$$/status");
-    run.folder = dir.path.string();
+    run.folder = dir.path().string();
     auto r = run_child(run);
     ::sigaction(SIGUSR2, &old_action, nullptr);
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
@@ -178,7 +171,7 @@ TEST(Process, RunsInTheGivenFolderWithDefaultSignals) {
     std::getline(lines, pwd);
     std::getline(lines, blocked);
     std::getline(lines, ignored);
-    EXPECT_EQ(std::filesystem::path(pwd), dir.path);
+    EXPECT_EQ(std::filesystem::path(pwd), dir.path());
     auto bit = [](const std::string& line, int sig) {
         return (std::stoull(line.substr(line.find('\t') + 1), nullptr, 16) >> (sig - 1)) & 1;
     };
@@ -198,8 +191,8 @@ TEST(Process, OutputPastTheLimitEndsTheRun) {
 }
 
 TEST(Process, StoppingKillsTheChildAndWhatItStartedAndReapsIt) {
-    TempDir dir;
-    const auto fifo = dir.path / "ready";
+    test_support::TempDir dir("nuvo-process");
+    const auto fifo = dir.path() / "ready";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     StopFlag stop;
     // The child closes its streams first, so only the stop can end the wait.

@@ -7,6 +7,7 @@
 
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
+#include "support/log_capture.h"
 #include "ui/app/test_app.h"
 #include "ui/base/log.h"
 
@@ -96,15 +97,12 @@ TEST_F(Field, SetTextAlwaysTellsAndKeepsTheHistory) {
 }
 
 TEST_F(Field, SelectRefusesBadRangesWithALog) {
-    std::vector<std::string> logged;
-    ui::log::set_filter("nuvo_component=info");
-    ui::log::set_sink([&](const ui::log::Record& r) { logged.emplace_back(r.message); });
+    test_support::LogCapture log{"nuvo_component=info"};
     with([](TextInput& f, auto& cx) { f.set_text("\xC3\xA9x", cx); });
     select(2, 1);
     select(0, 1);
-    ui::log::set_sink({});
-    ui::log::set_filter("nuvoterminal=info");
     EXPECT_EQ(get().selection(), (ByteRange{3, 3}));
+    const auto logged = log.messages();
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0], "text input: no selection 2..1 in 3 bytes");
 }
@@ -159,7 +157,9 @@ TEST_F(Field, ReducedMotionShowsASteadyCaret) {
 TEST_F(Field, BlinkEndsQuietlyWhenTheFieldIsGone) {
     with([](TextInput& f, auto& cx) { f.focus_gained(cx); });
     field = {};
-    t.advance_clock(2s);  // nothing to update, nothing logged, no crash
+    test_support::LogCapture log("trace");
+    t.advance_clock(2s);  // nothing to update and no crash
+    EXPECT_EQ(log.messages(), std::vector<std::string>{});
 }
 
 TEST_F(Field, MotionAndDeletionCrossWholeGraphemes) {

@@ -13,8 +13,8 @@
 namespace nuvo_component::lists::tree {
 namespace {
 
+using test_support::LogCapture;
 using testing::KitFixture;
-using testing::LogCapture;
 
 // An owner that keeps what the tree reports and rebuilds it every frame:
 //   docs/ (pending until loaded)      src/ { a.cpp, b.cpp, ui/ { v.cpp } }      README
@@ -208,7 +208,7 @@ TEST(Tree, RenameInPlace) {
     o.key("escape");
     o.redraw();
     EXPECT_EQ(o.log.back(), "rename README READMENOTES");  // nothing new
-    EXPECT_TRUE(o.key("up"));  // the tree has the keys again
+    EXPECT_TRUE(o.key("up"));                              // the tree has the keys again
 }
 
 TEST(TreeRow, LeavesAndFoldersLineUpAndTheChevronOpensWithoutSelecting) {
@@ -246,7 +246,7 @@ TEST(TreeRow, TheFocusRingShowsOnlyWhileTheTreeHasTheFocus) {
 TEST(TreeRow, DropTargetsAndDrops) {
     Owner o;
     const auto& p = theme::ActiveTheme::theme(o.f.app()).palette;
-    LogCapture log;
+    LogCapture log{"nuvo_component=info"};
     const ui::Bounds readme = o.row("README").bounds;
     const ui::Bounds src = o.row("src").bounds;
     const ui::Bounds a = o.row("a.cpp").bounds;

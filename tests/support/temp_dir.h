@@ -1,0 +1,26 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the value goes. A folder that cannot be made fails the test and
+// leaves path() empty.
+
+#include <filesystem>
+#include <string_view>
+
+namespace test_support {
+
+class TempDir {
+public:
+    // `prefix` starts the folder's name, so a leftover tells which test made it.
+    explicit TempDir(std::string_view prefix = "nuvo-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace test_support
