@@ -19,6 +19,7 @@
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/shaders.h"
+#include "ui/gpu/sprite_caches.h"
 #include "ui/gpu/svg_rasterizer.h"
 #include "ui/text/text_system.h"
 
@@ -42,11 +43,6 @@ struct GlyphEntry {
     bool color = false;
     AtlasTile tile;
     int32_t left = 0, top = 0;
-};
-
-struct ImageTexture {
-    GLuint texture = 0;
-    uint64_t last_frame = 0;
 };
 
 GLuint compile(GLenum type, const std::string& source, std::string& log) {
@@ -150,10 +146,10 @@ struct Renderer::Impl {
     Atlas color_atlas{Atlas::Format::Rgba, kAtlasSize};
     Atlas path_atlas{Atlas::Format::Alpha, kAtlasSize};
     GlyphCache<GlyphEntry> glyphs;
-    std::unordered_map<SizedKey, std::optional<AtlasTile>, SizedKeyHash> svgs;
+    IconCache<AtlasTile> icons;
     std::unordered_map<SizedKey, std::optional<AtlasTile>, SizedKeyHash> paths;
     std::unordered_set<std::string> reported;  // failures logged once
-    std::unordered_map<uint64_t, ImageTexture> images;
+    ImageCache<GLuint> images;
     uint64_t frame = 0;
 
     // The batches of the frame so far: runs of one kind and texture, each with
@@ -185,7 +181,7 @@ struct Renderer::Impl {
 
     ~Impl() {
         for (auto* p : {&quad, &shadow, &underline, &mono, &poly}) p->destroy();
-        for (auto& [id, t] : images) glDeleteTextures(1, &t.texture);
+        images.clear([](GLuint t) { glDeleteTextures(1, &t); });
         if (large_texture) glDeleteTextures(1, &large_texture);
     }
 
@@ -392,22 +388,13 @@ struct Renderer::Impl {
     void draw(const SvgSprite& sv) {
         Edges4 e = snap(sv.bounds);
         if (e.w <= 0 || e.h <= 0) return;
-        SizedKey key{sv.path, 0, uint32_t(e.w), uint32_t(e.h)};
-        auto it = svgs.find(key);
-        if (it == svgs.end()) {
-            std::optional<AtlasTile> tile;
-            auto mask = sv.document ? rasterize_svg(std::as_bytes(std::span(*sv.document)), key.width, key.height)
-                                    : load_svg(sv.path, key.width, key.height);
-            if (!mask) {
-                if (reported.insert(sv.path).second)
-                    log::error(kTarget, "gpu: icon {} failed to draw: {}", sv.path, mask.error().alternate());
-            } else {
+        const std::optional<AtlasTile>& tile =
+            icons.get(sv, uint32_t(e.w), uint32_t(e.h), assets.get(), [&](AlphaMask mask) -> std::optional<AtlasTile> {
                 AtlasTile t;
-                if (alpha_atlas.insert(mask->width, mask->height, mask->pixels, t)) tile = t;
-            }
-            it = svgs.emplace(std::move(key), tile).first;
-        }
-        if (!it->second) return;
+                if (!alpha_atlas.insert(mask.width, mask.height, mask.pixels, t)) return std::nullopt;
+                return t;
+            });
+        if (!tile) return;
         // The quad is drawn about its centre through the linear part; the
         // transform's move and the centre's own displacement place that centre.
         Point centre{e.x + e.w / 2, e.y + e.h / 2};
@@ -418,40 +405,31 @@ struct Renderer::Impl {
         Bounds reach = device.map_bounds({{e.x, e.y}, {e.w, e.h}});
         Point moved = device.apply(centre);
         begin(Kind::Monochrome, {reach.left() - 1, reach.top() - 1, reach.right() + 1, reach.bottom() + 1}, sv.mask,
-              alpha_atlas.texture(it->second->page), float(kAtlasSize), float(kAtlasSize));
-        push_sprite(moved.x - e.w / 2, moved.y - e.h / 2, e.w, e.h, *it->second, sv.color, {}, sv.mask,
+              alpha_atlas.texture(tile->page), float(kAtlasSize), float(kAtlasSize));
+        push_sprite(moved.x - e.w / 2, moved.y - e.h / 2, e.w, e.h, *tile, sv.color, {}, sv.mask,
                     Transform{device.a, device.b, device.c, device.d, 0, 0});
-    }
-
-    Result<AlphaMask> load_svg(const std::string& path, uint32_t w, uint32_t h) {
-        if (!assets) return fail("no asset source");
-        auto bytes = assets->load(path);
-        if (!bytes) return std::unexpected(bytes.error());
-        if (!*bytes) return fail("not found");
-        return rasterize_svg((*bytes)->bytes(), w, h);
     }
 
     void draw(const ImageSprite& im) {
         Edges4 e = snap(im.bounds);
-        if (e.w <= 0 || e.h <= 0) return;
-        auto& tex = images[im.image->id()];
-        if (!tex.texture) {
-            std::vector<uint8_t> premul(im.image->rgba().begin(), im.image->rgba().end());
-            for (size_t i = 0; i + 3 < premul.size(); i += 4)
-                for (int c = 0; c < 3; ++c) premul[i + c] = uint8_t((premul[i + c] * premul[i + 3] + 127) / 255);
-            glGenTextures(1, &tex.texture);
-            glBindTexture(GL_TEXTURE_2D, tex.texture);
+        if (e.w <= 0 || e.h <= 0 || !im.image) return;
+        const Image& image = *im.image;
+        const GLuint* texture = images.use(image, frame, [&](std::span<const uint8_t> premultiplied) {
+            GLuint t = 0;
+            glGenTextures(1, &t);
+            glBindTexture(GL_TEXTURE_2D, t);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(im.image->width()), GLsizei(im.image->height()), 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, premul.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width()), GLsizei(image.height()), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, premultiplied.data());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        tex.last_frame = frame;
+            return std::optional<GLuint>(t);
+        });
+        if (!texture) return;
         float w = float(im.image->width()), h = float(im.image->height());
-        begin(Kind::Polychrome, {e.x, e.y, e.x + e.w, e.y + e.h}, im.mask, tex.texture, w, h);
+        begin(Kind::Polychrome, {e.x, e.y, e.x + e.w, e.y + e.h}, im.mask, *texture, w, h);
         AtlasTile whole{0, 0, 0, im.image->width(), im.image->height()};
         push_sprite(e.x, e.y, e.w, e.h, whole, Rgba{im.opacity, im.grayscale ? 1.0f : 0.0f, 0, 0}, im.corner_radii,
                     im.mask);
@@ -527,14 +505,7 @@ struct Renderer::Impl {
     }
 
     void evict_images() {
-        for (auto it = images.begin(); it != images.end();) {
-            if (it->second.last_frame + 2 < frame) {
-                glDeleteTextures(1, &it->second.texture);
-                it = images.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        images.evict(frame, [](GLuint t) { glDeleteTextures(1, &t); });
     }
 };
 
@@ -559,7 +530,7 @@ Result<std::unique_ptr<Renderer>> Renderer::create(std::shared_ptr<TextSystem> t
 
 void Renderer::set_asset_source(std::shared_ptr<const AssetSource> assets) {
     impl_->assets = std::move(assets);
-    impl_->svgs.clear();
+    impl_->icons.clear();
 }
 
 Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba clear) {

@@ -49,15 +49,7 @@ inline uint32_t premultiplied(const Rgba& c) {
     return pack(c.r * a, c.g * a, c.b * a, a);
 }
 
-// Straight RGBA bytes (an image's) premultiplied into a pixel, rounding as the
-// OpenGL renderer's upload does.
-inline uint32_t premultiplied_bytes(const uint8_t* rgba) {
-    uint32_t a = rgba[3];
-    uint32_t r = (rgba[0] * a + 127) / 255, g = (rgba[1] * a + 127) / 255, b = (rgba[2] * a + 127) / 255;
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-// Premultiplied RGBA bytes (a colour glyph's) as a pixel.
+// Premultiplied RGBA bytes (a colour glyph's or an image's) as a pixel.
 inline uint32_t from_premultiplied_bytes(const uint8_t* rgba) {
     uint32_t a = rgba[3];
     uint32_t r = std::min<uint32_t>(rgba[0], a), g = std::min<uint32_t>(rgba[1], a), b = std::min<uint32_t>(rgba[2], a);

@@ -17,6 +17,7 @@
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_raster.h"
+#include "ui/gpu/sprite_caches.h"
 #include "ui/gpu/svg_rasterizer.h"
 #include "ui/text/text_system.h"
 
@@ -52,7 +53,6 @@ struct GlyphEntry {
 struct ImagePixels {
     uint32_t width = 0, height = 0;
     std::vector<uint32_t> pixels;  // premultiplied
-    uint64_t last_frame = 0;
 };
 
 // Device pixel rectangles, half-open. 64-bit so that far-off coordinates
@@ -80,11 +80,11 @@ struct SoftwareRenderer::Impl {
     std::shared_ptr<TextSystem> text;
     std::shared_ptr<const AssetSource> assets;
     GlyphCache<GlyphEntry> glyphs;
-    std::unordered_map<SizedKey, std::optional<AlphaMask>, SizedKeyHash> svgs;
+    IconCache<AlphaMask> icons;
     std::unordered_map<SizedKey, AlphaMask, SizedKeyHash> paths;
     size_t path_bytes = 0;
     std::unordered_set<std::string> reported;  // failures logged once
-    std::unordered_map<uint64_t, ImagePixels> images;
+    ImageCache<ImagePixels> images;
     uint64_t frame = 0;
     FrameStats* stats = nullptr;
 
@@ -407,22 +407,11 @@ struct SoftwareRenderer::Impl {
     void draw(const SvgSprite& sv) {
         Edges4 e = snap(sv.bounds);
         if (!(e.w > 0 && e.h > 0) || !(sv.scale > 0)) return;
-        SizedKey key{sv.path, 0, uint32_t(std::min(e.w, 1e6f)), uint32_t(std::min(e.h, 1e6f))};
-        auto it = svgs.find(key);
-        if (it == svgs.end()) {
-            std::optional<AlphaMask> kept;
-            auto mask = sv.document ? rasterize_svg(std::as_bytes(std::span(*sv.document)), key.width, key.height)
-                                    : load_svg(sv.path, key.width, key.height);
-            if (!mask) {
-                if (reported.insert(sv.path).second)
-                    log::error(kTarget, "gpu: icon {} failed to draw: {}", sv.path, mask.error().alternate());
-            } else {
-                kept = std::move(*mask);
-            }
-            it = svgs.emplace(std::move(key), std::move(kept)).first;
-        }
-        if (!it->second) return;
-        const AlphaMask& m = *it->second;
+        const std::optional<AlphaMask>& kept =
+            icons.get(sv, uint32_t(std::min(e.w, 1e6f)), uint32_t(std::min(e.h, 1e6f)), assets.get(),
+                      [](AlphaMask mask) { return std::optional<AlphaMask>(std::move(mask)); });
+        if (!kept) return;
+        const AlphaMask& m = *kept;
         uint32_t color = premultiplied(sv.color);
         if (sv.rotation == 0 && sv.scale == 1 && sv.transform.is_identity()) {
             blit_mask(whole(e.x), whole(e.y), m.width, m.height, m.pixels.data(), color, clip(sv.mask));
@@ -497,31 +486,20 @@ struct SoftwareRenderer::Impl {
         }
     }
 
-    Result<AlphaMask> load_svg(const std::string& path, uint32_t w, uint32_t h) {
-        if (!assets) return fail("no asset source");
-        auto bytes = assets->load(path);
-        if (!bytes) return std::unexpected(bytes.error());
-        if (!*bytes) return fail("not found");
-        return rasterize_svg((*bytes)->bytes(), w, h);
-    }
-
     // --- images ---
     void draw(const ImageSprite& im) {
         Edges4 e = snap(im.bounds);
         if (!(e.w > 0 && e.h > 0) || !im.image) return;
         IRect c = intersect(rect(e), clip(im.mask));
         if (c.empty()) return;
-        auto& img = images[im.image->id()];
-        img.last_frame = frame;
-        if (img.pixels.empty()) {
-            auto rgba = im.image->rgba();
-            size_t n = size_t(im.image->width()) * im.image->height();
-            if (rgba.size() < n * 4 || n == 0) return;
-            img.width = im.image->width();
-            img.height = im.image->height();
-            img.pixels.resize(n);
-            for (size_t i = 0; i < n; ++i) img.pixels[i] = premultiplied_bytes(&rgba[i * 4]);
-        }
+        const Image& image = *im.image;
+        const ImagePixels* kept = images.use(image, frame, [&](std::span<const uint8_t> premultiplied) {
+            ImagePixels p{image.width(), image.height(), std::vector<uint32_t>(premultiplied.size() / 4)};
+            for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = from_premultiplied_bytes(&premultiplied[i * 4]);
+            return std::optional<ImagePixels>(std::move(p));
+        });
+        if (!kept) return;
+        const ImagePixels& img = *kept;
         stats->instances += 1;
         const Corners& cr = im.corner_radii;
         const float r[4] = {cr.top_left * s, cr.top_right * s, cr.bottom_right * s, cr.bottom_left * s};
@@ -703,16 +681,12 @@ struct SoftwareRenderer::Impl {
         region = area;
         last_mask = Bounds{{NAN, NAN}, {NAN, NAN}};
         for (int64_t y = area.y0; y < area.y1; ++y) raster::fill_span(row(y) + area.x0, area.x1 - area.x0, clear);
-        for (size_t i = first; i < entries.size(); ++i) std::visit([&](const auto& p) { draw(p); }, entries[i].primitive);
+        for (size_t i = first; i < entries.size(); ++i)
+            std::visit([&](const auto& p) { draw(p); }, entries[i].primitive);
     }
 
     void evict_images() {
-        for (auto it = images.begin(); it != images.end();) {
-            if (it->second.last_frame + 2 < frame)
-                it = images.erase(it);
-            else
-                ++it;
-        }
+        images.evict(frame, [](const ImagePixels&) {});
     }
 };
 
@@ -726,7 +700,7 @@ SoftwareRenderer::~SoftwareRenderer() = default;
 
 void SoftwareRenderer::set_asset_source(std::shared_ptr<const AssetSource> assets) {
     impl_->assets = std::move(assets);
-    impl_->svgs.clear();
+    impl_->icons.clear();
 }
 
 Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgba clear) {
@@ -756,9 +730,7 @@ namespace {
 // equality is checked on every match.
 struct Digest {
     uint64_t h = 0xcbf29ce484222325ull;
-    void add(uint64_t v) {
-        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-    }
+    void add(uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
     void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
     void add(const Point& p) { add(p.x), add(p.y); }
     void add(const Bounds& b) { add(b.origin), add(b.size.width), add(b.size.height); }
@@ -882,8 +854,7 @@ Result<std::vector<PixelRect>> SoftwareRenderer::draw_changes(Scene& scene, cons
     }
     double area = 0;
     for (const IRect& b : bands) area += double(b.x1 - b.x0) * double(b.y1 - b.y0);
-    if (bands.size() > kMaxBands ||
-        area > kWholeShare * double(whole_target.x1) * double(whole_target.y1)) {
+    if (bands.size() > kMaxBands || area > kWholeShare * double(whole_target.x1) * double(whole_target.y1)) {
         bands = {whole_target};
     }
     const uint32_t clear32 = raster::premultiplied(clear);

@@ -10,9 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "support/log_capture.h"
 #include "ui/base/log.h"
 #include "ui/gpu/render_fixture.h"
 #include "ui/gpu/software_raster.h"
+#include "ui/gpu/sprite_caches.h"
 
 namespace ui {
 namespace {
@@ -167,20 +169,7 @@ TEST_F(SoftwareRendererTest, PathsOutgrowingTheirCacheStillDraw) {
 }
 
 TEST_F(SoftwareRendererTest, FailuresAreLoggedOnceEach) {
-    struct Capture {
-        std::vector<std::string> errors;
-        Capture() {
-            log::set_filter("ui=error");
-            log::set_sink([this](const log::Record& r) {
-                if (r.level == log::Level::Error) errors.emplace_back(r.message);
-            });
-        }
-        ~Capture() {
-            log::set_sink({});
-            log::set_filter("nuvoterminal=info");
-        }
-    } capture;
-    const auto& errors = capture.errors;
+    test_support::LogCapture log;
     assets->files["icons/broken.svg"] = "<svg";
     FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
     Scene scene({40, 40}, 1);
@@ -193,6 +182,7 @@ TEST_F(SoftwareRendererTest, FailuresAreLoggedOnceEach) {
     gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 40, 40, 160};
     for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(renderer->draw(scene, target));
     int missing = 0, broken = 0, glyph = 0;
+    const auto errors = log.messages(log::Level::Error);
     for (const auto& e : errors) {
         missing += e.starts_with("gpu: icon icons/missing.svg failed to draw: ");
         broken += e.starts_with("gpu: icon icons/broken.svg failed to draw: ");
@@ -224,7 +214,7 @@ TEST_F(SoftwareRendererTest, DrawingTheChangesLeavesWhatAWholeDrawLeaves) {
         const char* name;
         std::function<void(Scene&)> before, after;
         float scale = 1;
-        bool few_rows = false;  // the change lies in a band of rows
+        bool few_rows = false;     // the change lies in a band of rows
         bool same_objects = true;  // painting it twice makes equal primitives (no new paths or images)
     };
     const Case cases[] = {
@@ -309,14 +299,14 @@ TEST_F(SoftwareRendererTest, DrawingTheChangesLeavesWhatAWholeDrawLeaves) {
     std::vector<uint32_t> a(100 * 80), b(100 * 80);
     gpu::FrameMemory memory;
     const gpu::PixelRect all{0, 0, 100, 80};
-    ASSERT_TRUE(renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(a.data()), 100, 80, 400}, Rgba::black(),
-                                       memory));
-    auto other = renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(b.data()), 100, 80, 400}, Rgba::black(),
-                                        memory);
+    ASSERT_TRUE(
+        renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(a.data()), 100, 80, 400}, Rgba::black(), memory));
+    auto other =
+        renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(b.data()), 100, 80, 400}, Rgba::black(), memory);
     ASSERT_TRUE(other);
     EXPECT_EQ(*other, std::vector<gpu::PixelRect>{all});
-    auto recoloured = renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(b.data()), 100, 80, 400},
-                                             Rgba::white(), memory);
+    auto recoloured =
+        renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(b.data()), 100, 80, 400}, Rgba::white(), memory);
     ASSERT_TRUE(recoloured);
     EXPECT_EQ(*recoloured, std::vector<gpu::PixelRect>{all});
 }
@@ -356,7 +346,12 @@ TEST(SoftwareRaster, BlendingIsExactlyRoundedAndNeverOverflows) {
         }
     EXPECT_EQ(pack(2, -1, 0.5f, 0.25f) >> 24, 64u);  // clamped, colour at most alpha
     EXPECT_EQ((pack(2, -1, 0.5f, 0.25f) >> 16) & 0xff, 64u);
-    EXPECT_EQ(premultiplied_bytes(std::array<uint8_t, 4>{255, 128, 0, 128}.data()), 0x80804000u);
+    // An image's straight bytes, premultiplied with rounding to nearest, then packed.
+    const Image image(2, 1, {255, 128, 0, 128, 10, 20, 30, 0});
+    const std::vector<uint8_t> premultiplied = gpu::premultiplied_rgba(image);
+    EXPECT_EQ(premultiplied, (std::vector<uint8_t>{128, 64, 0, 128, 0, 0, 0, 0}));
+    EXPECT_EQ(from_premultiplied_bytes(premultiplied.data()), 0x80804000u);
+    EXPECT_TRUE(gpu::premultiplied_rgba(Image(0, 3, {})).empty());
     EXPECT_EQ(lerp(0x00000000u, 0xffffffffu, 256), 0xffffffffu);
     EXPECT_EQ(lerp(0x00000000u, 0xffffffffu, 0), 0u);
 }

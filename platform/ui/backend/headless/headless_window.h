@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/backend/headless/egl_context.h"
+#include "ui/backend/window_callbacks.h"
 #include "ui/base/platform_window.h"
 
 namespace ui::gpu {
@@ -21,7 +22,7 @@ namespace ui::headless {
 
 class HeadlessWindowPlatform;
 
-class HeadlessWindow final : public PlatformWindow {
+class HeadlessWindow final : public WindowCallbacks {
 public:
     HeadlessWindow(HeadlessWindowPlatform& platform, const WindowOptions& options);
     ~HeadlessWindow() override;
@@ -75,16 +76,6 @@ public:
 
     Result<void> draw(Scene& scene) override;
     void request_frame() override { frame_requested_ = true; }
-
-    void on_request_frame(std::function<void()> cb) override { on_request_frame_ = std::move(cb); }
-    void on_input(std::function<bool(const PlatformInput&)> cb) override { on_input_ = std::move(cb); }
-    void on_active_status_change(std::function<void(bool)> cb) override { on_active_ = std::move(cb); }
-    void on_hover_status_change(std::function<void(bool)> cb) override { on_hover_ = std::move(cb); }
-    void on_resize(std::function<void(Size, float)> cb) override { on_resize_ = std::move(cb); }
-    void on_moved(std::function<void()> cb) override { on_moved_ = std::move(cb); }
-    void on_appearance_changed(std::function<void()> cb) override { on_appearance_ = std::move(cb); }
-    void on_should_close(std::function<bool()> cb) override { on_should_close_ = std::move(cb); }
-    void on_close(std::function<void()> cb) override { on_close_ = std::move(cb); }
 
     // --- driving it from a test ---
     // Delivers input as the platform would; returns whether it was handled. A key
@@ -150,16 +141,6 @@ private:
     int compositions_cleared_ = 0;
     bool blur_behind_ = false;
     Rgba base_color_ = Rgba::black();
-
-    std::function<void()> on_request_frame_;
-    std::function<bool(const PlatformInput&)> on_input_;
-    std::function<void(bool)> on_active_;
-    std::function<void(bool)> on_hover_;
-    std::function<void(Size, float)> on_resize_;
-    std::function<void()> on_moved_;
-    std::function<void()> on_appearance_;
-    std::function<bool()> on_should_close_;
-    std::function<void()> on_close_;
 
     friend class HeadlessWindowPlatform;
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/backend/window_callbacks.h"
 #include "ui/base/color.h"
 #include "ui/backend/sdl/frame_pacer.h"
 #include "ui/base/platform_window.h"
@@ -26,7 +27,7 @@ namespace ui::sdl {
 class SdlPlatform;
 enum class Drawing : uint8_t;
 
-class SdlWindow final : public PlatformWindow {
+class SdlWindow final : public WindowCallbacks {
 public:
     // `pixel_scale`: device pixels per logical pixel where SDL's window
     // coordinates are device pixels (X11). `alpha_visual`: the window was made
@@ -74,16 +75,6 @@ public:
     Result<void> draw(Scene& scene) override;
     void request_frame() override { frame_requested_ = true; }
     void on_uncomposited_frame(FrameAlphaFn cb) override { on_frame_alpha_ = std::move(cb); }
-
-    void on_request_frame(std::function<void()> cb) override { on_request_frame_ = std::move(cb); }
-    void on_input(std::function<bool(const PlatformInput&)> cb) override { on_input_ = std::move(cb); }
-    void on_active_status_change(std::function<void(bool)> cb) override { on_active_ = std::move(cb); }
-    void on_hover_status_change(std::function<void(bool)> cb) override { on_hover_ = std::move(cb); }
-    void on_resize(std::function<void(Size, float)> cb) override { on_resize_ = std::move(cb); }
-    void on_moved(std::function<void()> cb) override { on_moved_ = std::move(cb); }
-    void on_appearance_changed(std::function<void()> cb) override { on_appearance_ = std::move(cb); }
-    void on_should_close(std::function<bool()> cb) override { on_should_close_ = std::move(cb); }
-    void on_close(std::function<void()> cb) override { on_close_ = std::move(cb); }
 
     // --- used by the platform's loop ---
     SDL_Window* sdl_window() const { return window_; }
@@ -158,15 +149,6 @@ private:
     int drag_start_x_ = 0, drag_start_y_ = 0;  // pointer on screen
     Bounds drag_start_bounds_;
 
-    std::function<void()> on_request_frame_;
-    std::function<bool(const PlatformInput&)> on_input_;
-    std::function<void(bool)> on_active_;
-    std::function<void(bool)> on_hover_;
-    std::function<void(Size, float)> on_resize_;
-    std::function<void()> on_moved_;
-    std::function<void()> on_appearance_;
-    std::function<bool()> on_should_close_;
-    std::function<void()> on_close_;
     FrameAlphaFn on_frame_alpha_;
     std::vector<uint8_t> frame_alpha_;
     bool reported_alpha_ = false;  // the last frame's alpha went to on_frame_alpha_
