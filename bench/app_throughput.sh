@@ -34,6 +34,7 @@
 # stream size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/desktop.sh
 megabytes=${NUVO_APP_MB:-20}
 rounds=${NUVO_APP_ROUNDS:-3}
 starts=${NUVO_APP_STARTS:-5}
@@ -49,67 +50,11 @@ command -v urxvt >/dev/null || need+=(rxvt-unicode)
 command -v python3 >/dev/null || need+=(python3)
 command -v dbus-daemon >/dev/null || need+=(dbus-daemon)
 command -v xprop >/dev/null || need+=(x11-utils)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "app: installing ${need[*]}..." >&2
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+desktop_install app "${need[@]}"
 
-bin=${NUVO_APP_BIN:-}
-if [ -z "$bin" ]; then
-  build=build-bench
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" --target nuvoterminal -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" >/dev/null
-  bin="$build/src/nuvoterminal"
-fi
-bin=$(realpath "$bin")
-
-work=$(mktemp -d /tmp/nuvo-app-bench-XXXXXX)
-xvfb_pid=""
-term_pid=""
-bus_pid=""
-spy_pid=""
-cleanup() {
-  if [ -n "$term_pid" ]; then kill -KILL "$term_pid" 2>/dev/null || true; wait "$term_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
-  if [ -n "$spy_pid" ]; then kill "$spy_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Polls `command...` every 0.05 s until it succeeds or `seconds` pass.
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
-
-# A private X server large enough that no window is clamped to the screen.
-Xvfb -displayfd 3 -screen 0 3000x1800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 60 test -s "$work/display" || { echo "app: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-# A desktop always has other clients on its X server (a window manager at
-# least); alone, each program's exit would make Xvfb reset itself, and the next
-# start would wait for the reset and its keymap compile.
-xprop -root -spy >/dev/null 2>&1 &
-spy_pid=$!
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus-address" 4>"$work/bus-pid" \
-  2>"$work/bus.log"
-bus_pid=$(head -n1 "$work/bus-pid")
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
+desktop_program
+# Large enough that no window is clamped to the screen.
+desktop_start app nuvo-app-bench 3000x1800x24
 
 echo "app: writing the ${megabytes} MiB streams..." >&2
 python3 - "$work" "$megabytes" <<'EOF'
