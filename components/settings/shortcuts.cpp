@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "components/buttons/button.h"
-#include "components/forms/text/element.h"
+#include "components/forms/input.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
@@ -19,27 +18,13 @@ bool applies(const ui::KeyBinding& binding, std::span<const ui::KeyContext> stac
     return !binding.predicate() || binding.predicate()->depth(stack) > 0;
 }
 
-// The search field: the owner's text input behind a search icon, in the
-// bordered frame of the kit's medium controls.
-ui::Div search_field(const ui::Entity<forms::text::TextInput>& search, ui::Window& window, ui::App& app) {
-    const theme::Theme& t = theme::ActiveTheme::theme(app);
-    const auto& p = t.palette;
-    const auto size = buttons::button::Size::Medium;
-    return std::move(
-        ui::div()
-            .flex_row()
-            .items_center()
-            .gap(ui::rems(0.375f))
-            .h(ui::rems(buttons::button::button_height(size, t.size_step) / 16))
-            .padding_x(ui::rems(buttons::button::button_padding(size, t.size_step) / 16))
-            .rounded(ui::px(6 * t.radius_scale))
-            .border(1)
-            .border_color(p.border)
-            .bg(p.surface)
-            .text_color(p.text)
-            .text_size(ui::rems(buttons::button::button_text_size(size) * t.text_scale / 16))
-            .child(primitives::icon::Icon(primitives::icon::IconName::Search).size(1).color(p.text_subtle))
-            .child(ui::div().flex_1().min_w(ui::px(0)).child(forms::text::element::render_field(search, window, app))));
+// The search field: the owner's text input in the kit's decorated input,
+// behind a search icon.
+forms::input::Input search_field(const ui::Entity<forms::text::TextInput>& search, const theme::Theme& t) {
+    forms::input::Input field(search);
+    field.size(forms::input::Size::Medium)
+        .prefix(primitives::icon::Icon(primitives::icon::IconName::Search).size(1).color(t.palette.text_subtle));
+    return field;
 }
 
 }  // namespace
@@ -80,13 +65,13 @@ std::vector<ShortcutGroup> grouped(std::span<const Shortcut> items) {
     return groups;
 }
 
-ui::AnyElement KeyboardShortcutsList::build(ui::Window& window, ui::App& app) {
+ui::AnyElement KeyboardShortcutsList::build(ui::Window&, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;
     const std::vector<Shortcut> kept = matching(items_, search_.read(app).text());
 
     ui::Div list;
-    list.flex_col().child(search_field(search_, window, app));
+    list.flex_col().child(search_field(search_, t));
     for (const ShortcutGroup& group : grouped(kept)) {
         ui::Div section;
         section.flex_col().child(ui::div()
