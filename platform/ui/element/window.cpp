@@ -4,6 +4,11 @@
 
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
+#include "ui/element/window_drag.h"
+#include "ui/element/window_focus.h"
+#include "ui/element/window_hover.h"
+#include "ui/element/window_keys.h"
+#include "ui/element/window_tooltip.h"
 
 namespace ui {
 
@@ -31,7 +36,7 @@ void Window::refresh() {
 }
 
 void Window::handle_input(const FocusHandle& handle, std::shared_ptr<PlatformInputHandler> handler) {
-    focus_.handle_input(handle.id(), std::move(handler));
+    focus_->handle_input(handle.id(), std::move(handler));
 }
 
 void Window::attach(std::unique_ptr<PlatformWindow> pw) {
@@ -58,7 +63,7 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
         } else {
             log::trace(kLog, "window: frame {} shown", frame_count_);
         }
-        platform_window_->set_cursor(hover_.cursor());
+        platform_window_->set_cursor(hover_->cursor());
         if (dirty_) platform_window_->request_frame();  // animations ask for the next one
     });
     p.on_input([this](const PlatformInput& input) { return dispatch_input(input); });
@@ -79,8 +84,11 @@ Window::Window(WindowHost& host, WindowConfig options)
       scale_factor_(options.scale_factor),
       rem_size_(options.rem_size),
       scene_(options.size, options.scale_factor),
-      keys_(host, *this, flow_, focus_),
-      tooltips_(host.foreground_executor(), [this] { refresh(); }) {}
+      hover_(std::make_unique<Hover>()),
+      focus_(std::make_unique<FocusOrder>()),
+      keys_(std::make_unique<KeyDispatch>(host, *this, flow_, *focus_)),
+      drags_(std::make_unique<Drags>()),
+      tooltips_(std::make_unique<Tooltips>(host.foreground_executor(), [this] { refresh(); })) {}
 
 Window::~Window() { *alive_ = false; }
 
@@ -134,10 +142,10 @@ void Window::draw() {
         draw_pass();
     }
     std::swap(rendered_, next_);
-    hover_.present();
-    focus_.present();
-    keys_.present();
-    tooltips_.present();
+    hover_->present();
+    focus_->present();
+    keys_->present();
+    tooltips_->present();
     drawing_ = false;
     finish_frame();
 }
@@ -147,10 +155,10 @@ void Window::draw_pass() {
     scene_.reset(viewport_, scale_factor_);
     layout_.clear();
     next_ = {};
-    hover_.begin_pass();
-    focus_.begin_pass();
-    keys_.begin_pass();
-    tooltips_.begin_pass();
+    hover_->begin_pass();
+    focus_->begin_pass();
+    keys_->begin_pass();
+    tooltips_->begin_pass();
     deferred_.clear();
     id_stack_.clear();
     text_styles_.assign(1, TextStyle{});
@@ -164,16 +172,17 @@ void Window::draw_pass() {
             root.layout_as_root({AvailableSpace::definite(viewport_.width), AvailableSpace::definite(viewport_.height)},
                                 {0, 0}, *this, a);
             paint_deferred_prepaint(a);
-            hover_.begin_paint();
+            hover_->begin_paint();
             root.paint(*this, a);
             paint_deferred(a);
-            hover_.end_paint();
+            hover_->end_paint();
         });
     }
-    if (drags_.active()) in_update(*host_, [&](App& a) { drags_.paint(*this, a); });
-    if (tooltips_.showing()) in_update(*host_, [&](App& a) { tooltips_.paint(*this, a, hover_.pointer(), viewport_); });
-    keys_.end_node();
-    hover_.end_pass();
+    if (drags_->active()) in_update(*host_, [&](App& a) { drags_->paint(*this, a); });
+    if (tooltips_->showing())
+        in_update(*host_, [&](App& a) { tooltips_->paint(*this, a, hover_->pointer(), viewport_); });
+    keys_->end_node();
+    hover_->end_pass();
 }
 
 void Window::paint_deferred_prepaint(App& app) {
@@ -218,10 +227,10 @@ void Window::finish_frame() {
     after_frame_.clear();
     for (auto& f : callbacks) in_update(*host_, [&](App& a) { f(*this, a); });
 
-    focus_.after_frame([&](const FocusOrder::Listener& f) { in_update(*host_, [&](App& a) { f(*this, a); }); });
+    focus_->after_frame([&](const FocusOrder::Listener& f) { in_update(*host_, [&](App& a) { f(*this, a); }); });
 
     if (platform_window_) {
-        std::shared_ptr<PlatformInputHandler> handler = focus_.input_handler();
+        std::shared_ptr<PlatformInputHandler> handler = focus_->input_handler();
         if (handler != platform_window_->input_handler()) platform_window_->set_input_handler(std::move(handler));
     }
 }
@@ -233,22 +242,64 @@ void Window::observe_view(uint64_t entity, const std::function<Subscription(App&
     it->second.last_frame = frame_count_;
 }
 
+// ---- what elements register, handed to the parts -------------------------------
+
+Point Window::mouse_position() const { return hover_->pointer(); }
+bool Window::is_hovered(HitboxId id) const { return hover_->is_hovered(id); }
+void Window::set_cursor_style(CursorStyle style, HitboxId hitbox) { hover_->request_cursor(style, hitbox); }
+void Window::push_group(const std::string& name, HitboxId hitbox) { hover_->push_group(name, hitbox); }
+void Window::pop_group(const std::string& name) { hover_->pop_group(name); }
+bool Window::is_group_hovered(const std::string& name) const { return hover_->is_group_hovered(name); }
+size_t Window::take_hover_slot() { return hover_->take_slot(); }
+bool Window::hover_in_slot(size_t slot) const { return hover_->slot_hovered(slot); }
+void Window::set_hover_in_slot(size_t slot, bool hovered) { hover_->set_slot(slot, hovered); }
+
+void Window::begin_dispatch_node() { keys_->begin_node(); }
+void Window::end_dispatch_node() { keys_->end_node(); }
+void Window::set_key_context(KeyContext context) { keys_->set_context(std::move(context)); }
+void Window::on_key_event(KeyListener listener) { keys_->on_key(std::move(listener)); }
+void Window::on_action(ui::ActionListener listener) { keys_->on_action(std::move(listener)); }
+void Window::on_keyboard_activate(std::function<void(Window&, App&)> activate) {
+    keys_->on_activate(std::move(activate));
+}
+
+std::optional<FocusId> Window::focused_id() const { return focus_->focused_id(); }
+std::optional<FocusHandle> Window::focused() const { return focus_->focused(); }
+bool Window::focus_contains(FocusId id) const { return keys_->path_contains(id); }
+Subscription Window::on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+    return focus_->on_focus_in(handle, std::move(f));
+}
+Subscription Window::on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+    return focus_->on_focus_out(handle, std::move(f));
+}
+Subscription Window::on_focus_lost(std::function<void(Window&, App&)> f) { return focus_->on_focus_lost(std::move(f)); }
+
+const std::optional<ActiveDrag>& Window::active_drag() const { return drags_->active(); }
+void Window::start_drag(ActiveDrag drag) {
+    drags_->start(std::move(drag));
+    refresh();
+}
+
+void Window::set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build) {
+    tooltips_->request(hitbox, owner, std::move(build));
+}
+
 // ---- hit testing -----------------------------------------------------------
 
 Hitbox Window::insert_hitbox(Bounds bounds, HitboxBehavior behavior) {
-    return hover_.insert(bounds.intersect(masks_.back()), behavior);
+    return hover_->insert(bounds.intersect(masks_.back()), behavior);
 }
 
 void Window::move_pointer(Point position) {
-    if (hover_.move_pointer(position)) refresh();
+    if (hover_->move_pointer(position)) refresh();
 }
 
 void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox) {
-    keys_.set_focus(handle.id());
-    focus_.track(handle, hitbox);
+    keys_->set_focus(handle.id());
+    focus_->track(handle, hitbox);
 }
 
-bool Window::dispatch_action(const Action& action) { return keys_.dispatch_action(action); }
+bool Window::dispatch_action(const Action& action) { return keys_->dispatch_action(action); }
 
 // ---- focus -----------------------------------------------------------------
 
@@ -257,30 +308,30 @@ void Window::schedule_focus_delivery() {
     std::weak_ptr<bool> alive = alive_;
     host_->run_after_update([this, alive](App&) {
         if (auto a = alive.lock(); !a || !*a) return;
-        focus_.deliver_changes(
+        focus_->deliver_changes(
             [&](const FocusOrder::Listener& f) { in_update(*host_, [&](App& app) { f(*this, app); }); });
     });
 }
 
 void Window::focus(const FocusHandle& handle) {
-    if (!focus_.focus(handle)) return;
+    if (!focus_->focus(handle)) return;
     refresh();
     // A frame being drawn delivers the change when it finishes.
     if (!drawing_) schedule_focus_delivery();
 }
 
 void Window::blur() {
-    if (!focus_.blur()) return;
+    if (!focus_->blur()) return;
     refresh();
     schedule_focus_delivery();
 }
 
 void Window::focus_next() {
-    if (auto next = focus_.next_stop()) focus(*next);
+    if (auto next = focus_->next_stop()) focus(*next);
 }
 
 void Window::focus_prev() {
-    if (auto prev = focus_.prev_stop()) focus(*prev);
+    if (auto prev = focus_->prev_stop()) focus(*prev);
 }
 
 // ---- input -------------------------------------------------------------------
@@ -293,13 +344,13 @@ bool Window::dispatch_input(const PlatformInput& input) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, KeyDownEvent> || std::is_same_v<E, KeyUpEvent>) {
                 modifiers_ = e.keystroke.modifiers;
-                handled = keys_.dispatch_key(input);
+                handled = keys_->dispatch_key(input);
             } else if constexpr (std::is_same_v<E, ModifiersChangedEvent>) {
                 modifiers_ = e.modifiers;
                 handled = dispatch_mouse(input);
             } else if constexpr (std::is_same_v<E, MouseExitEvent>) {
                 move_pointer(Hover::kOutside);
-                tooltips_.pointer_moved(hover_);
+                tooltips_->pointer_moved(*hover_);
                 handled = dispatch_mouse(input);
             } else if constexpr (std::is_same_v<E, FileDropEvent>) {
                 move_pointer(e.position);
@@ -308,23 +359,23 @@ bool Window::dispatch_input(const PlatformInput& input) {
                 modifiers_ = e.modifiers;
                 move_pointer(e.position);
                 if constexpr (std::is_same_v<E, MouseDownEvent>) {
-                    tooltips_.pressed();
+                    tooltips_->pressed();
                 } else {
-                    tooltips_.pointer_moved(hover_);
+                    tooltips_->pointer_moved(*hover_);
                 }
                 if constexpr (std::is_same_v<E, MouseMoveEvent>) {
-                    if (drags_.move(e.position)) refresh();
+                    if (drags_->move(e.position)) refresh();
                 }
                 handled = dispatch_mouse(input);
                 if constexpr (std::is_same_v<E, MouseDownEvent>) {
                     // A press moves focus to the element under it, unless a listener
                     // prevented the default.
                     if (!flow_.default_prevented) {
-                        if (auto target = focus_.under_pointer(hover_)) focus(*target);
+                        if (auto target = focus_->under_pointer(*hover_)) focus(*target);
                     }
                 }
                 if constexpr (std::is_same_v<E, MouseUpEvent>) {
-                    if (drags_.end()) refresh();
+                    if (drags_->end()) refresh();
                 }
             }
         },

@@ -13,7 +13,9 @@
 // hover (window_hover.h), focus order (window_focus.h), key and action dispatch
 // with key sequences (window_keys.h), drags (window_drag.h) and tooltips
 // (window_tooltip.h). The window runs the frame and hands each part what it
-// registers; the functions below are what elements and callers use.
+// registers; the functions below are what elements and callers use. The parts
+// are held by pointer so that a change inside one rebuilds the window and its
+// tests, not every element that includes this header.
 
 #include <any>
 #include <functional>
@@ -37,13 +39,8 @@
 #include "ui/element/hitbox.h"
 #include "ui/element/input.h"
 #include "ui/element/style.h"
-#include "ui/element/window_drag.h"
-#include "ui/element/window_focus.h"
 #include "ui/element/window_host.h"
-#include "ui/element/window_hover.h"
 #include "ui/element/window_id.h"
-#include "ui/element/window_keys.h"
-#include "ui/element/window_tooltip.h"
 #include "ui/gpu/scene.h"
 #include "ui/keys/action.h"
 #include "ui/keys/dispatch.h"
@@ -51,7 +48,29 @@
 
 namespace ui {
 
+class Drags;
+class FocusOrder;
+class Hover;
+class KeyDispatch;
 class TextSystem;
+class Tooltips;
+
+// A drag in progress: a typed payload, the view drawn at the pointer, and the
+// offset of the pointer inside that view.
+struct ActiveDrag {
+    std::any payload;
+    std::type_index type = typeid(void);
+    std::function<AnyElement(Window&, App&)> view;
+    Point cursor_offset;
+    Point position;
+};
+
+// Whether the event being dispatched goes on to further listeners, and whether
+// its default (a press focusing what is under it) still applies.
+struct EventFlow {
+    bool propagate = true;
+    bool default_prevented = false;
+};
 
 // How a Window is set up when it is made (a platform window may be bound later).
 struct WindowConfig {
@@ -108,7 +127,7 @@ public:
     float rem_size() const { return rem_size_; }
     bool is_active() const { return active_; }
     const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
-    Point mouse_position() const { return hover_.pointer(); }
+    Point mouse_position() const;
     Modifiers modifiers() const { return modifiers_; }
 
     // ---- Input ------------------------------------------------------------
@@ -175,20 +194,20 @@ public:
 
     // ---- Hit testing (prepaint registers, dispatch reads) ---------------------
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
-    bool is_hovered(HitboxId id) const { return hover_.is_hovered(id); }
-    void set_cursor_style(CursorStyle style, HitboxId hitbox) { hover_.request_cursor(style, hitbox); }
+    bool is_hovered(HitboxId id) const;
+    void set_cursor_style(CursorStyle style, HitboxId hitbox);
     // Group hover: an element with a group name registers its hitbox while its
     // subtree prepaints and paints; descendants ask whether the group is hovered.
-    void push_group(const std::string& name, HitboxId hitbox) { hover_.push_group(name, hitbox); }
-    void pop_group(const std::string& name) { hover_.pop_group(name); }
+    void push_group(const std::string& name, HitboxId hitbox);
+    void pop_group(const std::string& name);
     // During layout (before prepaint registers the groups) this is the hover of
     // the last paint.
-    bool is_group_hovered(const std::string& name) const { return hover_.is_group_hovered(name); }
+    bool is_group_hovered(const std::string& name) const;
     // Hover as the last paint saw it, for hover-styled elements without an id:
     // each takes the next slot during layout and reports its hover in paint.
-    size_t take_hover_slot() { return hover_.take_slot(); }
-    bool hover_in_slot(size_t slot) const { return hover_.slot_hovered(slot); }
-    void set_hover_in_slot(size_t slot, bool hovered) { hover_.set_slot(slot, hovered); }
+    size_t take_hover_slot();
+    bool hover_in_slot(size_t slot) const;
+    void set_hover_in_slot(size_t slot, bool hovered);
     // Paint found hover facts that differ from those layout went by: the frame
     // is laid out and painted once more before it is shown.
     void request_relayout() { relayout_ = true; }
@@ -196,53 +215,45 @@ public:
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
     void on_mouse_event(MouseListener listener) { next_.mouse_listeners.push_back(std::move(listener)); }
-    using KeyListener = KeyDispatch::KeyListener;
+    using KeyListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
     // Key contexts, focus and key/action listeners form the dispatch tree: an
     // element opens a node, its children open nodes under it.
-    void begin_dispatch_node() { keys_.begin_node(); }
-    void end_dispatch_node() { keys_.end_node(); }
-    void set_key_context(KeyContext context) { keys_.set_context(std::move(context)); }
+    void begin_dispatch_node();
+    void end_dispatch_node();
+    void set_key_context(KeyContext context);
     void set_focus_handle(const FocusHandle& handle, HitboxId hitbox);
-    void on_key_event(KeyListener listener) { keys_.on_key(std::move(listener)); }
+    void on_key_event(KeyListener listener);
     // An action listener of the dispatch node (keys/dispatch.h semantics).
-    void on_action(ui::ActionListener listener) { keys_.on_action(std::move(listener)); }
+    void on_action(ui::ActionListener listener);
     // Enter or Space on this node's focused element runs `activate` when no
     // binding or key listener took the key (buttons clicked from the keyboard).
-    void on_keyboard_activate(std::function<void(Window&, App&)> activate) { keys_.on_activate(std::move(activate)); }
+    void on_keyboard_activate(std::function<void(Window&, App&)> activate);
 
     // ---- Focus ------------------------------------------------------------
-    std::optional<FocusId> focused_id() const { return focus_.focused_id(); }
-    std::optional<FocusHandle> focused() const { return focus_.focused(); }
+    std::optional<FocusId> focused_id() const;
+    std::optional<FocusHandle> focused() const;
     void focus(const FocusHandle& handle);
     void blur();
     // Tab order of the last frame, wrapping at both ends.
     void focus_next();
     void focus_prev();
     // The element of `id` is the focused one or an ancestor of it (last frame).
-    bool focus_contains(FocusId id) const { return keys_.path_contains(id); }
+    bool focus_contains(FocusId id) const;
     // After the frame in which focus arrived at (left) exactly this handle.
-    [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
-        return focus_.on_focus_in(handle, std::move(f));
-    }
-    [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
-        return focus_.on_focus_out(handle, std::move(f));
-    }
+    [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+    [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
     // When the focused element is no longer in the rendered tree; subscribers are
     // told in the order they subscribed.
-    [[nodiscard]] Subscription on_focus_lost(std::function<void(Window&, App&)> f) {
-        return focus_.on_focus_lost(std::move(f));
-    }
+    [[nodiscard]] Subscription on_focus_lost(std::function<void(Window&, App&)> f);
 
     // ---- Drags ------------------------------------------------------------
-    const std::optional<ActiveDrag>& active_drag() const { return drags_.active(); }
-    void start_drag(ActiveDrag drag) { drags_.start(std::move(drag)), refresh(); }
+    const std::optional<ActiveDrag>& active_drag() const;
+    void start_drag(ActiveDrag drag);
 
     // ---- Tooltips ---------------------------------------------------------
     // Registers a tooltip for a hitbox (paint phase); shown after the pointer
     // rests over it for `Tooltips::delay`, hidden when it leaves or presses.
-    void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build) {
-        tooltips_.request(hitbox, owner, std::move(build));
-    }
+    void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build);
 
     // ---- Accessibility ----------------------------------------------------------
     void record_accessible(Accessible a) { next_.accessibility.push_back(std::move(a)); }
@@ -315,11 +326,11 @@ private:
 
     Modifiers modifiers_;
     EventFlow flow_;
-    Hover hover_;
-    FocusOrder focus_;
-    KeyDispatch keys_;
-    Drags drags_;
-    Tooltips tooltips_;
+    std::unique_ptr<Hover> hover_;
+    std::unique_ptr<FocusOrder> focus_;
+    std::unique_ptr<KeyDispatch> keys_;
+    std::unique_ptr<Drags> drags_;
+    std::unique_ptr<Tooltips> tooltips_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<PlatformWindow> platform_window_;
     std::function<bool(Window&, App&)> should_close_;

@@ -3,25 +3,12 @@
 // it follows the pointer, draws its view above everything else, and ends when
 // the button is released (drop targets hear the release first).
 
-#include <any>
-#include <functional>
 #include <optional>
-#include <typeindex>
 
 #include "ui/base/geometry.h"
-#include "ui/element/element.h"
+#include "ui/element/window.h"
 
 namespace ui {
-
-// A typed payload, the view drawn at the pointer, and the offset of the
-// pointer inside that view.
-struct ActiveDrag {
-    std::any payload;
-    std::type_index type = typeid(void);
-    std::function<AnyElement(Window&, App&)> view;
-    Point cursor_offset;
-    Point position;
-};
 
 class Drags {
 public:

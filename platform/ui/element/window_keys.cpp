@@ -5,6 +5,7 @@
 
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/element/window_focus.h"
 #include "ui/element/window_host.h"
 

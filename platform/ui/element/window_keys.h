@@ -32,13 +32,7 @@ namespace ui {
 class App;
 class FocusOrder;
 class WindowHost;
-
-// Whether the event being dispatched goes on to further listeners, and whether
-// its default (a press focusing what is under it) still applies.
-struct EventFlow {
-    bool propagate = true;
-    bool default_prevented = false;
-};
+struct EventFlow;
 
 class KeyDispatch {
 public:

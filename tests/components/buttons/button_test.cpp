@@ -4,6 +4,7 @@
 #include "components/buttons/icon_button.h"
 #include "components/kit/kit_fixture.h"
 #include "components/primitives/focus.h"
+#include "ui/element/window_tooltip.h"
 
 namespace nuvo_component::buttons {
 namespace {

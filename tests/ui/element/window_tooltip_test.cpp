@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ui/element/window_tooltip.h"
 #include "window_fixture.h"
 
 namespace ui {
