@@ -22,6 +22,7 @@
 # made in build-bench/. NUVO_FLOOD_ONLY="bel da" limits the floods.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/desktop.sh
 limit=${NUVO_FLOOD_SECONDS:-60}
 floods=${NUVO_FLOOD_ONLY:-"idle bel title da random"}
 
@@ -33,63 +34,11 @@ command -v g++ >/dev/null || need+=(g++)
 command -v dbus-daemon >/dev/null || need+=(dbus-daemon)
 command -v xprop >/dev/null || need+=(x11-utils)
 [ -f /usr/include/X11/Xlib.h ] || need+=(libx11-dev)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "flood: installing ${need[*]}..." >&2
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
+desktop_install flood "${need[@]}"
 
-bin=${NUVO_APP_BIN:-}
-if [ -z "$bin" ]; then
-  build=build-bench
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVO_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" --target nuvoterminal -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" >/dev/null
-  bin="$build/src/nuvoterminal"
-fi
-bin=$(realpath "$bin")
-
-work=$(mktemp -d /tmp/nuvo-flood-bench-XXXXXX)
-xvfb_pid=""
-term_pid=""
-bus_pid=""
-spy_pid=""
-cleanup() {
-  if [ -n "$term_pid" ]; then kill -KILL "$term_pid" 2>/dev/null || true; wait "$term_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
-  if [ -n "$spy_pid" ]; then kill "$spy_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.05
-  done
-}
-
+desktop_program
+desktop_start flood nuvo-flood-bench 1920x1080x24
 g++ -O2 -std=c++2b -o "$work/ping" bench/flood/ping.cpp -lX11
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 60 test -s "$work/display" || { echo "flood: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-xprop -root -spy >/dev/null 2>&1 &
-spy_pid=$!
-dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus-address" 4>"$work/bus-pid" \
-  2>"$work/bus.log"
-bus_pid=$(head -n1 "$work/bus-pid")
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
 
 # Each flood's program: waits a moment for the window to be up, floods, then
 # marks the end and stays, so the window keeps its session.
