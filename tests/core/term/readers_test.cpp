@@ -11,7 +11,7 @@
 
 #include "src/term/marks.h"
 #include "src/term/tap.h"
-#include "ui/base/log.h"
+#include "support/log_capture.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::tap {
@@ -169,7 +169,9 @@ Both read(const std::string& stream, std::size_t cut) {
 }
 
 TEST(Readers, TapAndEngineAgreeOnSeededStreamsSplitAnywhere) {
-    ui::log::set_filter("nuvoterminal=off");
+    // The hostile pieces make the tap log (mouse modes, dropped reports) at
+    // every level; what is logged is not this test's concern.
+    test_support::LogCapture quiet("nuvoterminal=off");
     std::mt19937 rng(20261213);
     std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
     for (int round = 0; round < 60; ++round) {
@@ -188,7 +190,6 @@ TEST(Readers, TapAndEngineAgreeOnSeededStreamsSplitAnywhere) {
             ASSERT_EQ(split.engine, whole.engine) << "engine, cut at " << cut;
         }
     }
-    ui::log::set_filter("nuvoterminal=info");
 }
 
 TEST(Readers, C1WrittenAsUtf8TurnsOnNoMouseMode) {
