@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,6 +17,7 @@
 #include "ui/gpu/atlas.h"
 #include "ui/gpu/cache_keys.h"
 #include "ui/gpu/device_pixels.h"
+#include "ui/gpu/frame_damage.h"
 #include "ui/gpu/glyph_cache.h"
 #include "ui/gpu/path_rasterizer.h"
 #include "ui/gpu/scene.h"
@@ -385,6 +388,17 @@ struct Renderer::Impl {
         }
     }
 
+    // Where an icon's quad at `e` goes, in device pixels: its transform, turned
+    // and scaled about its centre; none when that is not finite.
+    std::optional<Transform> svg_transform(const SvgSprite& sv, const Edges4& e) const {
+        Point centre{e.x + e.w / 2, e.y + e.h / 2};
+        Transform device = sv.transform;
+        device.tx *= s, device.ty *= s;
+        device = device.rotate(sv.rotation, centre).scale(std::max(sv.scale, 0.0f), std::max(sv.scale, 0.0f), centre);
+        if (!device.is_finite()) return std::nullopt;
+        return device;
+    }
+
     void draw(const SvgSprite& sv) {
         Edges4 e = snap(sv.bounds);
         if (e.w <= 0 || e.h <= 0) return;
@@ -397,13 +411,11 @@ struct Renderer::Impl {
         if (!tile) return;
         // The quad is drawn about its centre through the linear part; the
         // transform's move and the centre's own displacement place that centre.
-        Point centre{e.x + e.w / 2, e.y + e.h / 2};
-        Transform device = sv.transform;
-        device.tx *= s, device.ty *= s;
-        device = device.rotate(sv.rotation, centre).scale(std::max(sv.scale, 0.0f), std::max(sv.scale, 0.0f), centre);
-        if (!device.is_finite()) return;
+        const std::optional<Transform> turned = svg_transform(sv, e);
+        if (!turned) return;
+        const Transform& device = *turned;
         Bounds reach = device.map_bounds({{e.x, e.y}, {e.w, e.h}});
-        Point moved = device.apply(centre);
+        Point moved = device.apply({e.x + e.w / 2, e.y + e.h / 2});
         begin(Kind::Monochrome, {reach.left() - 1, reach.top() - 1, reach.right() + 1, reach.bottom() + 1}, sv.mask,
               alpha_atlas.texture(tile->page), float(kAtlasSize), float(kAtlasSize));
         push_sprite(moved.x - e.w / 2, moved.y - e.h / 2, e.w, e.h, *tile, sv.color, {}, sv.mask,
@@ -504,6 +516,125 @@ struct Renderer::Impl {
                 }
     }
 
+    // --- a frame ---
+    void begin_frame(const Scene& scene, uint32_t width, uint32_t height) {
+        frame += 1;
+        s = scene.scale_factor();
+        viewport_w = float(std::max(1u, width));
+        viewport_h = float(std::max(1u, height));
+        glViewport(0, 0, GLsizei(width), GLsizei(height));
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
+    // A window's background is usually an opaque rectangle over everything:
+    // clearing to its colour saves shading every pixel once more. The index
+    // of the first entry left to draw.
+    size_t take_background(std::span<const Scene::Entry> entries, Rgba& clear) const {
+        if (entries.empty()) return 0;
+        const auto* q = std::get_if<Quad>(&entries[0].primitive);
+        if (!q) return 0;
+        auto e = snap(q->bounds);
+        auto mask = snap(q->mask.bounds);
+        if (q->background.a >= 1 && q->corner_radii.is_zero() &&
+            (q->border_widths.is_zero() || q->border_color.is_transparent()) && e.x <= 0 && e.y <= 0 &&
+            e.x + e.w >= viewport_w && e.y + e.h >= viewport_h && mask.x <= 0 && mask.y <= 0 &&
+            mask.x + mask.w >= viewport_w && mask.y + mask.h >= viewport_h) {
+            clear = q->background;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Clears and draws the entries from `first` on: everywhere, or only in
+    // `band` (top-left origin), and then only the entries whose extent meets it.
+    void paint(std::span<const Scene::Entry> entries, size_t first, Rgba clear, std::span<const PixelBox> extents,
+               std::optional<PixelBox> band) {
+        if (band) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(GLint(band->x0), GLint(int64_t(viewport_h) - band->y1), GLsizei(band->x1 - band->x0),
+                      GLsizei(band->y1 - band->y0));
+        }
+        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (size_t i = first; i < entries.size(); ++i) {
+            if (band && !extents.empty() && !extents[i].overlaps(*band)) continue;
+            std::visit([&](const auto& p) { draw(p); }, entries[i].primitive);
+        }
+        flush();
+        if (band) glDisable(GL_SCISSOR_TEST);
+    }
+
+    Result<void> end_frame() {
+        glBindVertexArray(0);
+        glUseProgram(0);
+        evict_images();
+        GLenum err = glGetError();
+        if (err == GL_OUT_OF_MEMORY) return fail("gpu: out of memory while drawing");
+        if (err == GL_CONTEXT_LOST) return fail("gpu: the context was lost");
+        if (err != GL_NO_ERROR) log::debug(kTarget, "gpu: frame ended with GL error 0x{:x}", err);
+        return {};
+    }
+
+    // --- what each primitive touches, for drawing only what changed ---
+    // The pixels whose centres lie in an instance's geometry, within its mask
+    // and the viewport: every fragment its draw makes.
+    PixelBox reach(float x0, float y0, float x1, float y1, const ContentMask& mask) const {
+        Edges4 m = snap(mask.bounds);
+        const PixelBox viewport{0, 0, int64_t(viewport_w), int64_t(viewport_h)};
+        return intersect(intersect(pixels_around(x0, y0, x1, y1), pixels_around(m.x, m.y, m.x + m.w, m.y + m.h)),
+                         viewport);
+    }
+    PixelBox extent(const Quad& q) const {
+        Edges4 e = snap(q.bounds);
+        if (e.w <= 0 || e.h <= 0) return {};
+        return reach(e.x, e.y, e.x + e.w, e.y + e.h, q.mask);
+    }
+    PixelBox extent(const Shadow& sh) const {
+        float margin = sh.blur_radius * s * 1.5f + 1;
+        return reach(sh.bounds.left() * s - margin, sh.bounds.top() * s - margin, sh.bounds.right() * s + margin,
+                     sh.bounds.bottom() * s + margin, sh.mask);
+    }
+    PixelBox extent(const Underline& u) const {
+        float t = std::max(1.0f, std::round(u.thickness * s));
+        float x0 = std::round(u.origin.x * s), x1 = std::round((u.origin.x + u.width) * s);
+        float y = std::round(u.origin.y * s);
+        if (x1 <= x0) return {};
+        return reach(x0, y - t * 1.5f, x1, y + t * 2.5f, u.mask);
+    }
+    PixelBox extent(const GlyphSprite& g) {
+        float x = g.origin.x * s;
+        float xi = std::floor(x);
+        uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
+        float baseline = std::round(g.origin.y * s);
+        const GlyphEntry& e = glyph(g, subpixel);
+        if (!e.drawn) return {};
+        float px = xi + float(e.left), py = baseline + float(e.top);
+        return reach(px, py, px + float(e.tile.width), py + float(e.tile.height), g.mask);
+    }
+    PixelBox extent(const SvgSprite& sv) const {
+        Edges4 e = snap(sv.bounds);
+        if (e.w <= 0 || e.h <= 0) return {};
+        const std::optional<Transform> device = svg_transform(sv, e);
+        if (!device) return {};
+        Bounds r = device->map_bounds({{e.x, e.y}, {e.w, e.h}});
+        return reach(r.left() - 1, r.top() - 1, r.right() + 1, r.bottom() + 1, sv.mask);
+    }
+    PixelBox extent(const ImageSprite& im) const {
+        Edges4 e = snap(im.bounds);
+        if (e.w <= 0 || e.h <= 0 || !im.image) return {};
+        return reach(e.x, e.y, e.x + e.w, e.y + e.h, im.mask);
+    }
+    PixelBox extent(const PathSprite& ps) const {
+        if (!ps.path) return {};
+        Bounds b = ps.path->bounds();
+        return reach(std::floor(b.left() * s), std::floor(b.top() * s), std::ceil(b.right() * s),
+                     std::ceil(b.bottom() * s), ps.mask);
+    }
+
     void evict_images() {
         images.evict(frame, [](GLuint t) { glDeleteTextures(1, &t); });
     }
@@ -537,45 +668,36 @@ Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba 
     Impl& m = *impl_;
     stats_ = {};
     m.stats = &stats_;
-    m.frame += 1;
-    m.s = scene.scale_factor();
-    m.viewport_w = float(std::max(1u, width));
-    m.viewport_h = float(std::max(1u, height));
-    glViewport(0, 0, GLsizei(width), GLsizei(height));
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    m.begin_frame(scene, width, height);
     auto entries = scene.entries();
-    size_t first = 0;
-    // A window's background is usually an opaque rectangle over everything:
-    // clearing to its colour saves shading every pixel once more.
-    if (!entries.empty()) {
-        if (const auto* q = std::get_if<Quad>(&entries[0].primitive)) {
-            auto e = m.snap(q->bounds);
-            auto mask = m.snap(q->mask.bounds);
-            if (q->background.a >= 1 && q->corner_radii.is_zero() &&
-                (q->border_widths.is_zero() || q->border_color.is_transparent()) && e.x <= 0 && e.y <= 0 &&
-                e.x + e.w >= m.viewport_w && e.y + e.h >= m.viewport_h && mask.x <= 0 && mask.y <= 0 &&
-                mask.x + mask.w >= m.viewport_w && mask.y + mask.h >= m.viewport_h) {
-                clear = q->background;
-                first = 1;
-            }
-        }
+    const size_t first = m.take_background(entries, clear);
+    m.paint(entries, first, clear, {}, std::nullopt);
+    return m.end_frame();
+}
+
+Result<std::vector<PixelRect>> Renderer::draw_changes(Scene& scene, uint32_t width, uint32_t height, Rgba clear,
+                                                      FrameMemory& memory) {
+    Impl& m = *impl_;
+    stats_ = {};
+    m.stats = &stats_;
+    m.begin_frame(scene, width, height);
+    auto entries = scene.entries();
+    const size_t first = m.take_background(entries, clear);
+    std::vector<PixelBox> extents(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        extents[i] = std::visit([&](const auto& p) { return m.extent(p); }, entries[i].primitive);
+    const std::vector<PixelBox> bands =
+        memory.changes(entries, extents, FrameTarget{nullptr, width, height, 0, scene.scale_factor(), clear});
+    std::vector<PixelRect> drawn;
+    for (const PixelBox& b : bands) {
+        m.paint(entries, first, clear, extents, b);
+        drawn.push_back(b.rect());
     }
-    glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    for (size_t i = first; i < entries.size(); ++i) std::visit([&](const auto& p) { m.draw(p); }, entries[i].primitive);
-    m.flush();
-    glBindVertexArray(0);
-    glUseProgram(0);
-    m.evict_images();
-    GLenum err = glGetError();
-    if (err == GL_OUT_OF_MEMORY) return fail("gpu: out of memory while drawing");
-    if (err == GL_CONTEXT_LOST) return fail("gpu: the context was lost");
-    if (err != GL_NO_ERROR) log::debug(kTarget, "gpu: frame ended with GL error 0x{:x}", err);
-    return {};
+    if (auto r = m.end_frame(); !r) {
+        memory.forget();
+        return std::unexpected(r.error());
+    }
+    return drawn;
 }
 
 }  // namespace ui::gpu

@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/base/asset_source.h"
 #include "ui/base/color.h"
 #include "ui/base/error.h"
+#include "ui/gpu/frame_damage.h"
 
 namespace ui {
 class Scene;
@@ -44,6 +46,15 @@ public:
     // Clears the framebuffer to `clear` and draws the scene at its scale factor
     // into a viewport of width × height device pixels.
     Result<void> draw(Scene& scene, uint32_t width, uint32_t height, Rgba clear = Rgba::transparent());
+
+    // As `draw`, into a framebuffer that still holds the frame last drawn
+    // with `memory`: only where the two scenes differ is drawn again, and
+    // those regions (device pixels, top-left origin, a few bands of rows) are
+    // returned; none when nothing changed. The pixels come out as `draw`
+    // would leave them. Another size, scale or clear colour, or a memory that
+    // holds nothing, draws everything and returns the whole viewport.
+    Result<std::vector<PixelRect>> draw_changes(Scene& scene, uint32_t width, uint32_t height, Rgba clear,
+                                                FrameMemory& memory);
 
     const FrameStats& last_frame() const { return stats_; }
 

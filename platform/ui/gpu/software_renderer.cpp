@@ -1,7 +1,6 @@
 #include "ui/gpu/software_renderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -27,13 +26,6 @@ namespace {
 
 using namespace raster;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 constexpr std::string_view kTarget = "ui::gpu";
 // Paths up to this size (device pixels, either side) are kept rasterised whole;
 // larger ones are rasterised each frame, only where they can be seen.
@@ -55,15 +47,7 @@ struct ImagePixels {
     std::vector<uint32_t> pixels;  // premultiplied
 };
 
-// Device pixel rectangles, half-open. 64-bit so that far-off coordinates
-// cannot overflow before they are clipped to the target.
-struct IRect {
-    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-IRect intersect(const IRect& a, const IRect& b) {
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
+using IRect = PixelBox;
 
 // A whole-numbered coordinate as an integer; NaN and far-off values land far
 // outside any target.
@@ -676,13 +660,17 @@ struct SoftwareRenderer::Impl {
         return 0;
     }
 
-    // Clears `area` and draws the entries from `first` on, touching nothing outside it.
-    void paint(std::span<const Scene::Entry> entries, size_t first, uint32_t clear, const IRect& area) {
+    // Clears `area` and draws the entries from `first` on, touching nothing
+    // outside it; with `extents`, only the entries whose extent meets it.
+    void paint(std::span<const Scene::Entry> entries, size_t first, uint32_t clear, const IRect& area,
+               std::span<const IRect> extents = {}) {
         region = area;
         last_mask = Bounds{{NAN, NAN}, {NAN, NAN}};
         for (int64_t y = area.y0; y < area.y1; ++y) raster::fill_span(row(y) + area.x0, area.x1 - area.x0, clear);
-        for (size_t i = first; i < entries.size(); ++i)
+        for (size_t i = first; i < entries.size(); ++i) {
+            if (!extents.empty() && !extents[i].overlaps(area)) continue;
             std::visit([&](const auto& p) { draw(p); }, entries[i].primitive);
+        }
     }
 
     void evict_images() {
@@ -724,61 +712,6 @@ Result<void> SoftwareRenderer::draw(Scene& scene, const PixelBuffer& target, Rgb
     return {};
 }
 
-namespace {
-
-// A quick digest of a primitive, for finding its equal in the last frame;
-// equality is checked on every match.
-struct Digest {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void add(uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
-    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
-    void add(const Point& p) { add(p.x), add(p.y); }
-    void add(const Bounds& b) { add(b.origin), add(b.size.width), add(b.size.height); }
-    void add(const Rgba& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
-};
-
-uint64_t digest(const Primitive& primitive) {
-    Digest d;
-    d.add(uint64_t(primitive.index()));
-    std::visit(Overloaded{
-                   [&](const Quad& q) { d.add(q.bounds), d.add(q.background); },
-                   [&](const Shadow& sh) { d.add(sh.bounds), d.add(sh.color); },
-                   [&](const Underline& u) { d.add(u.origin), d.add(u.width), d.add(u.color); },
-                   [&](const GlyphSprite& g) {
-                       d.add(g.origin), d.add(uint64_t(g.glyph_id.value)), d.add(uint64_t(g.font_id.value));
-                       d.add(g.color);
-                   },
-                   [&](const SvgSprite& sv) { d.add(sv.bounds), d.add(uint64_t(std::hash<std::string>{}(sv.path))); },
-                   [&](const ImageSprite& im) { d.add(im.bounds), d.add(uint64_t(im.image ? im.image->id() : 0)); },
-                   [&](const PathSprite& ps) { d.add(uint64_t(reinterpret_cast<uintptr_t>(ps.path.get()))); },
-               },
-               primitive);
-    return d.h;
-}
-
-// Past this many bands of changes, or this share of the target, one pass over
-// everything costs less than a pass per band.
-constexpr size_t kMaxBands = 8;
-constexpr double kWholeShare = 0.6;
-
-}  // namespace
-
-struct FrameMemory::Held {
-    std::vector<Primitive> primitives;
-    std::vector<IRect> extents;
-    const uint8_t* pixels = nullptr;
-    uint32_t width = 0, height = 0;
-    size_t stride = 0;
-    float scale = 0;
-    Rgba clear;
-};
-
-FrameMemory::FrameMemory() = default;
-FrameMemory::~FrameMemory() = default;
-FrameMemory::FrameMemory(FrameMemory&&) noexcept = default;
-FrameMemory& FrameMemory::operator=(FrameMemory&&) noexcept = default;
-void FrameMemory::forget() { held_.reset(); }
-
 Result<std::vector<PixelRect>> SoftwareRenderer::draw_changes(Scene& scene, const PixelBuffer& target, Rgba clear,
                                                               FrameMemory& memory) {
     Impl& m = *impl_;
@@ -798,86 +731,23 @@ Result<std::vector<PixelRect>> SoftwareRenderer::draw_changes(Scene& scene, cons
     auto entries = scene.entries();
     const size_t first = m.take_background(entries, clear);
     stats_.instances += uint32_t(first);
-    const IRect whole_target = m.region;
 
     // What each primitive touches, with the whole target as the region.
     std::vector<IRect> extents(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         extents[i] = std::visit([&](const auto& p) { return m.extent(p); }, entries[i].primitive);
 
-    FrameMemory::Held* last = memory.held_.get();
-    const bool comparable = last && last->pixels == target.pixels && last->width == target.width &&
-                            last->height == target.height && last->stride == target.stride &&
-                            last->scale == scene.scale_factor() && last->clear == clear;
-    std::vector<IRect> changed;
-    if (!comparable) {
-        changed.push_back(whole_target);
-    } else {
-        // Primitives of this frame are matched to equal ones of the last, in
-        // the same order. A pixel that no unmatched primitive of either frame
-        // touches is covered by the same primitives in the same order, so it
-        // keeps its colour; only the unmatched ones' extents are drawn again.
-        std::vector<std::pair<uint64_t, uint32_t>> before(last->primitives.size());
-        for (size_t i = 0; i < last->primitives.size(); ++i) before[i] = {digest(last->primitives[i]), uint32_t(i)};
-        std::sort(before.begin(), before.end());
-        std::vector<bool> kept(last->primitives.size(), false);
-        int64_t after = -1;  // the last matched index in the last frame
-        for (size_t j = 0; j < entries.size(); ++j) {
-            const uint64_t h = digest(entries[j].primitive);
-            auto it = after < 0 ? std::lower_bound(before.begin(), before.end(), std::pair{h, uint32_t(0)})
-                                : std::upper_bound(before.begin(), before.end(), std::pair{h, uint32_t(after)});
-            bool matched = false;
-            for (; it != before.end() && it->first == h; ++it) {
-                if (last->primitives[it->second] == entries[j].primitive) {
-                    kept[it->second] = true;
-                    after = it->second;
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched && !extents[j].empty()) changed.push_back(extents[j]);
-        }
-        for (size_t i = 0; i < kept.size(); ++i)
-            if (!kept[i] && !last->extents[i].empty()) changed.push_back(last->extents[i]);
-    }
-
-    // The changes as bands of rows, each as wide as what changed in it.
-    std::sort(changed.begin(), changed.end(), [](const IRect& a, const IRect& b) { return a.y0 < b.y0; });
-    std::vector<IRect> bands;
-    for (const IRect& r : changed) {
-        if (!bands.empty() && r.y0 <= bands.back().y1) {
-            IRect& b = bands.back();
-            b = {std::min(b.x0, r.x0), b.y0, std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
-        } else {
-            bands.push_back(r);
-        }
-    }
-    double area = 0;
-    for (const IRect& b : bands) area += double(b.x1 - b.x0) * double(b.y1 - b.y0);
-    if (bands.size() > kMaxBands || area > kWholeShare * double(whole_target.x1) * double(whole_target.y1)) {
-        bands = {whole_target};
-    }
+    const std::vector<IRect> bands = memory.changes(
+        entries, extents,
+        FrameTarget{target.pixels, target.width, target.height, target.stride, scene.scale_factor(), clear});
     const uint32_t clear32 = raster::premultiplied(clear);
     std::vector<PixelRect> drawn;
     for (const IRect& b : bands) {
-        m.paint(entries, first, clear32, b);
-        drawn.push_back(PixelRect{uint32_t(b.x0), uint32_t(b.y0), uint32_t(b.x1 - b.x0), uint32_t(b.y1 - b.y0)});
+        m.paint(entries, first, clear32, b, extents);
+        drawn.push_back(b.rect());
     }
     stats_.draw_calls = stats_.instances;
     m.evict_images();
-
-    if (!memory.held_) memory.held_ = std::make_unique<FrameMemory::Held>();
-    FrameMemory::Held& now = *memory.held_;
-    now.primitives.clear();
-    now.primitives.reserve(entries.size());
-    for (const Scene::Entry& e : entries) now.primitives.push_back(e.primitive);
-    now.extents = std::move(extents);
-    now.pixels = target.pixels;
-    now.width = target.width;
-    now.height = target.height;
-    now.stride = target.stride;
-    now.scale = scene.scale_factor();
-    now.clear = clear;
     return drawn;
 }
 

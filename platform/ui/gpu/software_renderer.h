@@ -18,6 +18,7 @@
 #include "ui/base/asset_source.h"
 #include "ui/base/color.h"
 #include "ui/base/error.h"
+#include "ui/gpu/frame_damage.h"
 #include "ui/gpu/renderer.h"
 
 namespace ui {
@@ -36,30 +37,6 @@ struct PixelBuffer {
     uint32_t width = 0;
     uint32_t height = 0;
     size_t stride = 0;  // bytes from one row to the next: at least width × 4, a multiple of 4
-};
-
-// A rectangle of device pixels.
-struct PixelRect {
-    uint32_t x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-// What one target holds after a frame drawn into it with `draw_changes`: the
-// frame's primitives and the pixels each touched. One per target (a window's
-// surface); a new one makes the next frame draw everything.
-class FrameMemory {
-public:
-    FrameMemory();
-    ~FrameMemory();
-    FrameMemory(FrameMemory&&) noexcept;
-    FrameMemory& operator=(FrameMemory&&) noexcept;
-    // The next frame draws everything (the target's pixels were lost or changed).
-    void forget();
-
-private:
-    friend class SoftwareRenderer;
-    struct Held;
-    std::unique_ptr<Held> held_;
 };
 
 class SoftwareRenderer {

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +285,43 @@ TEST_P(SdlDesktop, AWindowCutToItsDrawingGetsEachFramesAlphaWhileNoCompositorRun
     x11.release_compositor_selection();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].bytes, 0u);
+}
+
+// A frame after a small change draws and shows only what changed: the screen
+// then holds, pixel for pixel, the picture a whole frame would show, the parts
+// kept from the frame before included.
+TEST_P(SdlDesktop, AFrameShowsWhatChangedOverWhatItKept) {
+    X11Desktop& x11 = *platform_->x11_desktop();
+    SdlWindow& w = open(WindowBackground::Opaque, {64, 40});
+    const uint32_t background = 0x202020, strip = 0x00ff00, square = 0xff0000;
+    const Bounds kept_strip{{4, 30}, {56, 6}};
+    auto draw = [&](float square_x) {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, {64, 40}}, Rgba::hex(background << 8 | 0xff));
+        scene.fill(kept_strip, Rgba::hex(strip << 8 | 0xff));
+        scene.fill({{square_x, 4}, {8, 8}}, Rgba::hex(square << 8 | 0xff));
+        ASSERT_TRUE(w.draw(scene));
+    };
+    draw(4);
+    draw(40);
+    draw(40);  // nothing changed: nothing drawn
+    // What a whole frame shows: the edges of each box rounded to device pixels.
+    const float k = w.scale_factor();
+    auto inside = [&](const Bounds& b, int x, int y) {
+        return x >= std::lround(b.left() * k) && x < std::lround(b.right() * k) && y >= std::lround(b.top() * k) &&
+               y < std::lround(b.bottom() * k);
+    };
+    const Bounds moved{{40, 4}, {8, 8}};
+    int wrong = 0;
+    for (int y = 0; y < int(std::lround(40 * k)); ++y)
+        for (int x = 0; x < int(std::lround(64 * k)); ++x) {
+            const uint32_t want = inside(moved, x, y) ? square : inside(kept_strip, x, y) ? strip : background;
+            auto p = x11.window_pixel(w.x11_window(), x, y);
+            ASSERT_TRUE(p);
+            if ((*p & 0xffffff) != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << (*p & 0xffffff) << ", not " << want;
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,39 +25,11 @@ protected:
     void SetUp() override {
         text = test::make_test_text_system();
         assets = std::make_shared<test::MapAssets>();
-        assets->files["icons/dot.svg"] =
-            R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><circle cx="4" cy="4" r="4"/></svg>)";
+        assets->files["icons/dot.svg"] = test::kDotSvg;
         renderer = std::make_unique<gpu::SoftwareRenderer>(text, assets);
     }
 
-    // Every kind of primitive, most of them reaching past a 100 × 80 scene's edges.
-    void paint_everything(Scene& s) {
-        s.fill({{-20, -20}, {200, 40}}, Rgba::hex(0x336699ff));
-        s.paint_quad(Quad{.bounds = {{80, 60}, {60, 60}},
-                          .background = Rgba::hex(0xff000080),
-                          .border_color = Rgba::white(),
-                          .border_widths = Edges::all(3),
-                          .corner_radii = Corners::all(20)});
-        BoxShadow sh{.color = Rgba::black(), .offset = {5, 5}, .blur_radius = 12};
-        s.paint_shadows({{70, 50}, {50, 50}}, Corners::all(8), std::span(&sh, 1));
-        s.paint_underline({-10, 75}, 300, 2, Rgba::white(), true);
-        s.paint_underline({-10, 78}, 300, 2, Rgba::white(), false);
-        FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
-        if (auto g = text->glyph_for_char(id, U'W')) {
-            s.paint_glyph({95, 78}, id, *g, 20, Rgba::white(), false);
-            s.paint_glyph({-5, 10}, id, *g, 20, Rgba::white(), false);
-        }
-        s.paint_svg({{90, 70}, {30, 30}}, "icons/dot.svg", Rgba::white(), 0.7f, 2);
-        s.paint_svg({{-10, -10}, {30, 30}}, "icons/dot.svg", Rgba::white());
-        std::vector<uint8_t> px(4 * 4 * 4, 200);
-        auto img = std::make_shared<Image>(4, 4, px);
-        s.paint_image({{85, 65}, {40, 40}}, img, Corners::all(6), 0.7f, true);
-        s.paint_image({{-30, -30}, {50, 50}}, img);
-        auto big = PathBuilder().polygon({{-1e6f, -1e6f}, {1e6f, -1e6f}, {1e6f, 1e6f}}).fill();
-        if (big) s.paint_path(std::make_shared<Path>(*big), Rgba::hex(0x00ff0040));
-        auto edge = PathBuilder().move_to({90, 40}).line_to({300, 90}).stroke(4);
-        if (edge) s.paint_path(std::make_shared<Path>(*edge), Rgba::white());
-    }
+    void paint_everything(Scene& s) { test::paint_everything(s, *text); }
 
     // Draws into a w × h target inside a larger canary-filled buffer; true when
     // nothing outside the target changed.
@@ -195,120 +166,18 @@ TEST_F(SoftwareRendererTest, FailuresAreLoggedOnceEach) {
     EXPECT_EQ(px[20 * 40 + 20], 0u);
 }
 
-// Drawing only what changed since the last frame must leave the very pixels a
-// whole draw leaves, and touch few rows when little changed.
-TEST_F(SoftwareRendererTest, DrawingTheChangesLeavesWhatAWholeDrawLeaves) {
-    const FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
-    const auto glyph = text->glyph_for_char(id, U'W');
-    ASSERT_TRUE(glyph);
-    // A terminal-like frame: the background, rows of text, a cursor, and the
-    // window's other furniture over part of it.
-    auto terminal = [&](Scene& s, int typed, float cursor_x) {
-        s.fill({{0, 0}, {100, 80}}, Rgba::hex(0x202020ff));
-        for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < (row == 2 ? typed : 8); ++col)
-                s.paint_glyph({2.0f + 8 * float(col), 14.0f + 16 * float(row)}, id, *glyph, 12, Rgba::white(), false);
-        s.fill({{cursor_x, 36}, {8, 16}}, Rgba::hex(0xc0c0c0ff));
-    };
-    struct Case {
-        const char* name;
-        std::function<void(Scene&)> before, after;
-        float scale = 1;
-        bool few_rows = false;     // the change lies in a band of rows
-        bool same_objects = true;  // painting it twice makes equal primitives (no new paths or images)
-    };
-    const Case cases[] = {
-        {"a key typed: a glyph more, the cursor moved on", [&](Scene& s) { terminal(s, 3, 26); },
-         [&](Scene& s) { terminal(s, 4, 34); }, 1, true},
-        {"a key typed at scale 2", [&](Scene& s) { terminal(s, 3, 26); }, [&](Scene& s) { terminal(s, 4, 34); }, 2,
-         true},
-        {"a glyph deleted", [&](Scene& s) { terminal(s, 4, 34); }, [&](Scene& s) { terminal(s, 3, 26); }, 1, true},
-        {"everything, with a shadow and an icon over the text",
-         [&](Scene& s) {
-             terminal(s, 3, 26);
-             paint_everything(s);
-         },
-         [&](Scene& s) {
-             terminal(s, 4, 34);
-             paint_everything(s);
-         },
-         1, false, false},
-        {"two overlapping quads change places",
-         [&](Scene& s) {
-             terminal(s, 3, 26);
-             s.fill({{10, 60}, {20, 10}}, Rgba::hex(0xff000080));
-             s.fill({{20, 62}, {20, 10}}, Rgba::hex(0x00ff0080));
-         },
-         [&](Scene& s) {
-             terminal(s, 3, 26);
-             s.fill({{20, 62}, {20, 10}}, Rgba::hex(0x00ff0080));
-             s.fill({{10, 60}, {20, 10}}, Rgba::hex(0xff000080));
-         }},
-        {"a quad under the text removed",
-         [&](Scene& s) {
-             s.fill({{0, 0}, {100, 80}}, Rgba::hex(0x202020ff));
-             s.fill({{0, 0}, {40, 20}}, Rgba::hex(0x0000ffff));
-             terminal(s, 3, 26);
-         },
-         [&](Scene& s) { terminal(s, 3, 26); }},
-        {"the background's colour changed", [&](Scene& s) { terminal(s, 3, 26); },
-         [&](Scene& s) {
-             terminal(s, 3, 26);
-             s.fill({{0, 0}, {100, 80}}, Rgba::hex(0x000000ff));
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const uint32_t w = uint32_t(100 * c.scale), h = uint32_t(80 * c.scale);
-        std::vector<uint32_t> kept(size_t(w) * h), whole(size_t(w) * h);
-        gpu::PixelBuffer into_kept{reinterpret_cast<uint8_t*>(kept.data()), w, h, size_t(w) * 4};
-        gpu::PixelBuffer into_whole{reinterpret_cast<uint8_t*>(whole.data()), w, h, size_t(w) * 4};
-        gpu::FrameMemory memory;
-        Scene before({100, 80}, c.scale);
-        c.before(before);
-        auto first = renderer->draw_changes(before, into_kept, Rgba::black(), memory);
-        ASSERT_TRUE(first);
-        EXPECT_EQ(*first, std::vector<gpu::PixelRect>{(gpu::PixelRect{0, 0, w, h})}) << "the first frame draws all";
-        Scene again({100, 80}, c.scale);
-        c.before(again);
-        auto same = renderer->draw_changes(again, into_kept, Rgba::black(), memory);
-        ASSERT_TRUE(same);
-        if (c.same_objects) {
-            EXPECT_TRUE(same->empty()) << "an unchanged frame draws nothing";
-        }
-
-        Scene after({100, 80}, c.scale);
-        c.after(after);
-        auto changed = renderer->draw_changes(after, into_kept, Rgba::black(), memory);
-        ASSERT_TRUE(changed);
-        Scene fresh({100, 80}, c.scale);
-        c.after(fresh);
-        ASSERT_TRUE(renderer->draw(fresh, into_whole, Rgba::black()));
-        EXPECT_TRUE(kept == whole) << "the pixels differ from a whole draw's";
-        uint32_t rows = 0;
-        for (const auto& r : *changed) rows += r.height;
-        EXPECT_GT(rows, 0u);
-        if (c.few_rows) {
-            EXPECT_LT(rows, h / 2) << "a small change drew " << rows << " rows of " << h;
-        }
-    }
-
-    // Another target, or another clear colour (no background quad hides it), draws everything.
+// Drawing the changes into pixels other than those drawn last draws everything.
+TEST_F(SoftwareRendererTest, ChangesIntoAnotherTargetDrawEverything) {
     Scene scene({100, 80}, 1);
     scene.fill({{10, 10}, {8, 8}}, Rgba::white());
     std::vector<uint32_t> a(100 * 80), b(100 * 80);
     gpu::FrameMemory memory;
-    const gpu::PixelRect all{0, 0, 100, 80};
     ASSERT_TRUE(
         renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(a.data()), 100, 80, 400}, Rgba::black(), memory));
     auto other =
         renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(b.data()), 100, 80, 400}, Rgba::black(), memory);
     ASSERT_TRUE(other);
-    EXPECT_EQ(*other, std::vector<gpu::PixelRect>{all});
-    auto recoloured =
-        renderer->draw_changes(scene, {reinterpret_cast<uint8_t*>(b.data()), 100, 80, 400}, Rgba::white(), memory);
-    ASSERT_TRUE(recoloured);
-    EXPECT_EQ(*recoloured, std::vector<gpu::PixelRect>{all});
+    EXPECT_EQ(*other, std::vector<gpu::PixelRect>{(gpu::PixelRect{0, 0, 100, 80})});
 }
 
 TEST_F(SoftwareRendererTest, ClearsToThePremultipliedColourInBgraOrder) {

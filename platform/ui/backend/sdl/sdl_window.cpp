@@ -286,21 +286,45 @@ Result<void> SdlWindow::draw(Scene& scene) {
         on_frame_alpha_({}, 0, 0);
     }
     if (software_) return draw_with_cpu(scene, clear, keep_alpha);
+    return draw_with_gl(scene, clear, keep_alpha);
+}
+
+Result<void> SdlWindow::draw_with_gl(Scene& scene, Rgba clear, bool keep_alpha) {
     auto gl = platform_.ensure_renderer(alpha_visual_);
     if (!gl) return std::unexpected(gl.error());
     SDL_GL_MakeCurrent(window_, (*gl)->context);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     w = std::max(w, 1), h = std::max(h, 1);
-    auto r = (*gl)->renderer->draw(scene, uint32_t(w), uint32_t(h), clear);
-    if (!r) return r;
+    if (!gl_sub_buffers_) {
+        gl_sub_buffers_ = gl_copy_sub_buffer_offered(window_);
+        log::debug(kTarget, "window: OpenGL frames are shown {}",
+                   *gl_sub_buffers_ ? "by the changed parts of a kept back buffer" : "whole, by swapping buffers");
+    }
+    std::vector<gpu::PixelRect> drawn;
+    if (*gl_sub_buffers_) {
+        auto r = (*gl)->renderer->draw_changes(scene, uint32_t(w), uint32_t(h), clear, gl_frame_);
+        if (!r) return std::unexpected(r.error());
+        drawn = std::move(*r);
+    } else if (auto r = (*gl)->renderer->draw(scene, uint32_t(w), uint32_t(h), clear); !r) {
+        return r;
+    }
     if (keep_alpha) {
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         report_alpha(rgba.data() + 3, uint32_t(w), uint32_t(h), size_t(w) * 4, true);
     }
-    SDL_GL_SwapWindow(window_);
+    if (!*gl_sub_buffers_) {
+        SDL_GL_SwapWindow(window_);
+    } else if (show_all_) {
+        gl_copy_sub_buffer(window_, 0, 0, w, h);
+        show_all_ = false;
+    } else {
+        // The back buffer counts rows from the bottom.
+        for (const gpu::PixelRect& r : drawn)
+            gl_copy_sub_buffer(window_, int(r.x), h - int(r.y + r.height), int(r.width), int(r.height));
+    }
     update_text_input_rect();
     return {};
 }
@@ -490,6 +514,8 @@ void SdlWindow::handle_window_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
+            // New buffers hold nothing, even at a size seen before.
+            gl_frame_.forget();
             if (on_resize_) on_resize_(content_size(), scale_factor());
             frame_requested_ = true;
             break;

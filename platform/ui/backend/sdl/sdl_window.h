@@ -118,6 +118,7 @@ private:
     Result<void> draw_with_cpu(Scene& scene, Rgba clear, bool keep_alpha);
     // Into a 32-bit BGRA window surface, drawing and showing only what changed.
     Result<void> draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear, bool keep_alpha);
+    Result<void> draw_with_gl(Scene& scene, Rgba clear, bool keep_alpha);
     // Hands the frame's alpha to on_frame_alpha_ (see on_uncomposited_frame).
     void report_alpha(const uint8_t* pixels, uint32_t width, uint32_t height, size_t stride, bool bottom_up);
 
@@ -134,6 +135,11 @@ private:
     void* prefaulted_ = nullptr;
     // What the window surface holds, so a frame draws and shows only what changed.
     gpu::FrameMemory cpu_frame_;
+    // Whether OpenGL frames are shown a part at a time from a back buffer
+    // that is never swapped (GLX_MESA_copy_sub_buffer); asked at the first.
+    std::optional<bool> gl_sub_buffers_;
+    // What that back buffer holds, so a frame draws and shows only what changed.
+    gpu::FrameMemory gl_frame_;
     // The X server lost the window's pixels (it was exposed): the next frame shows all of it.
     bool show_all_ = true;
     bool closed_ = false;

@@ -61,6 +61,21 @@ void* create_gl_context_for_visual(SDL_Window* window, VisualId visual) {
     return context;
 }
 
+bool gl_copy_sub_buffer_offered(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Display* d = info.info.x11.display;
+    return epoxy_has_glx_extension(d, DefaultScreen(d), "GLX_MESA_copy_sub_buffer");
+}
+
+void gl_copy_sub_buffer(SDL_Window* window, int x, int y, int width, int height) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    glXCopySubBufferMESA(info.info.x11.display, info.info.x11.window, x, y, width, height);
+}
+
 namespace {
 
 std::optional<std::string> read_resources(::Display* d) {

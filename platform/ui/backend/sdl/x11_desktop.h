@@ -30,6 +30,14 @@ unsigned long x11_window_of(SDL_Window* window);
 // need not be the window's, and GLX then refuses to show the frames.
 void* create_gl_context_for_visual(SDL_Window* window, VisualId visual);
 
+// Whether OpenGL frames of SDL's `window` can be shown a part at a time
+// without a swap (GLX_MESA_copy_sub_buffer), so its back buffer keeps each
+// frame for the next to draw over.
+bool gl_copy_sub_buffer_offered(SDL_Window* window);
+// Shows a rectangle of the back buffer of `window`, the current drawable:
+// x and y from the bottom left, in device pixels.
+void gl_copy_sub_buffer(SDL_Window* window, int x, int y, int width, int height);
+
 // The visual a new window is created with: none keeps SDL's own choice.
 // A see-through background takes a visual with alpha whether or not a
 // compositor runs now, since a visual is fixed for the window's life and the

@@ -1,0 +1,145 @@
+#include "ui/gpu/frame_damage.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace ui::gpu {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// A quick digest of a primitive, for finding its equal in the last frame;
+// equality is checked on every match.
+struct Digest {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void add(uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+    void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
+    void add(const Point& p) { add(p.x), add(p.y); }
+    void add(const Bounds& b) { add(b.origin), add(b.size.width), add(b.size.height); }
+    void add(const Rgba& c) { add(c.r), add(c.g), add(c.b), add(c.a); }
+};
+
+uint64_t digest(const Primitive& primitive) {
+    Digest d;
+    d.add(uint64_t(primitive.index()));
+    std::visit(Overloaded{
+                   [&](const Quad& q) { d.add(q.bounds), d.add(q.background); },
+                   [&](const Shadow& sh) { d.add(sh.bounds), d.add(sh.color); },
+                   [&](const Underline& u) { d.add(u.origin), d.add(u.width), d.add(u.color); },
+                   [&](const GlyphSprite& g) {
+                       d.add(g.origin), d.add(uint64_t(g.glyph_id.value)), d.add(uint64_t(g.font_id.value));
+                       d.add(g.color);
+                   },
+                   [&](const SvgSprite& sv) { d.add(sv.bounds), d.add(uint64_t(std::hash<std::string>{}(sv.path))); },
+                   [&](const ImageSprite& im) { d.add(im.bounds), d.add(uint64_t(im.image ? im.image->id() : 0)); },
+                   [&](const PathSprite& ps) { d.add(uint64_t(reinterpret_cast<uintptr_t>(ps.path.get()))); },
+               },
+               primitive);
+    return d.h;
+}
+
+// Past this share of the target one pass over everything is as cheap as the
+// bands. More bands than this are joined, nearest first: each band costs a
+// pass over the frame's extents and, for OpenGL, a round of draw calls.
+constexpr double kWholeShare = 0.6;
+constexpr size_t kMaxBands = 8;
+
+PixelBox join(const PixelBox& a, const PixelBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+double area(const PixelBox& b) { return double(b.x1 - b.x0) * double(b.y1 - b.y0); }
+
+}  // namespace
+
+struct FrameMemory::Held {
+    std::vector<Primitive> primitives;
+    std::vector<PixelBox> extents;
+    FrameTarget target;
+};
+
+FrameMemory::FrameMemory() = default;
+FrameMemory::~FrameMemory() = default;
+FrameMemory::FrameMemory(FrameMemory&&) noexcept = default;
+FrameMemory& FrameMemory::operator=(FrameMemory&&) noexcept = default;
+void FrameMemory::forget() { held_.reset(); }
+
+std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries, std::vector<PixelBox> extents,
+                                           const FrameTarget& target) {
+    const PixelBox whole{0, 0, int64_t(target.width), int64_t(target.height)};
+    for (PixelBox& e : extents) e = intersect(e, whole);
+    std::vector<PixelBox> changed;
+    Held* last = held_.get();
+    if (!last || !(last->target == target)) {
+        changed.push_back(whole);
+    } else {
+        // Each primitive of this frame is matched to an equal one of the last
+        // frame after the one matched before it.
+        std::vector<std::pair<uint64_t, uint32_t>> before(last->primitives.size());
+        for (size_t i = 0; i < last->primitives.size(); ++i) before[i] = {digest(last->primitives[i]), uint32_t(i)};
+        std::sort(before.begin(), before.end());
+        std::vector<bool> kept(last->primitives.size(), false);
+        int64_t after = -1;  // the last matched index in the last frame
+        for (size_t j = 0; j < entries.size(); ++j) {
+            const uint64_t h = digest(entries[j].primitive);
+            auto it = after < 0 ? std::lower_bound(before.begin(), before.end(), std::pair{h, uint32_t(0)})
+                                : std::upper_bound(before.begin(), before.end(), std::pair{h, uint32_t(after)});
+            bool matched = false;
+            for (; it != before.end() && it->first == h; ++it) {
+                if (last->primitives[it->second] == entries[j].primitive) {
+                    kept[it->second] = true;
+                    after = it->second;
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched && !extents[j].empty()) changed.push_back(extents[j]);
+        }
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!kept[i] && !last->extents[i].empty()) changed.push_back(last->extents[i]);
+    }
+
+    // The changes as bands of rows, each as wide as what changed in it.
+    std::sort(changed.begin(), changed.end(), [](const PixelBox& a, const PixelBox& b) { return a.y0 < b.y0; });
+    std::vector<PixelBox> bands;
+    for (const PixelBox& r : changed) {
+        if (!bands.empty() && r.y0 <= bands.back().y1)
+            bands.back() = join(bands.back(), r);
+        else
+            bands.push_back(r);
+    }
+    // Too many bands: join the pair that adds the least area, until few are left.
+    while (bands.size() > kMaxBands) {
+        size_t best = 0;
+        double least = 0;
+        for (size_t i = 0; i + 1 < bands.size(); ++i) {
+            const double added = area(join(bands[i], bands[i + 1])) - area(bands[i]) - area(bands[i + 1]);
+            if (i == 0 || added < least) best = i, least = added;
+        }
+        bands[best] = join(bands[best], bands[best + 1]);
+        bands.erase(bands.begin() + std::ptrdiff_t(best) + 1);
+    }
+    double total = 0;
+    for (const PixelBox& b : bands) total += area(b);
+    if (total > kWholeShare * area(whole)) bands = {whole};
+
+    if (!held_) held_ = std::make_unique<Held>();
+    held_->primitives.clear();
+    held_->primitives.reserve(entries.size());
+    for (const Scene::Entry& e : entries) held_->primitives.push_back(e.primitive);
+    held_->extents = std::move(extents);
+    held_->target = target;
+    return bands;
+}
+
+}  // namespace ui::gpu
