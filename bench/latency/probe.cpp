@@ -195,6 +195,10 @@ int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int sample
     // Where the echo shows: type one character, see what changes, take it back.
     const std::vector<uint32_t> before = settle(grabber, whole, 400, 5000);
     keys.tap(XK_x);
+    // The echo's frame may come later than a quiet spell of settle's (software
+    // OpenGL on a loaded machine): wait for the first change, then for the rest.
+    if (!wait_for(grabber, whole, before, true, 10000, Clock::now()))
+        return fail("typing changed nothing in the window within 10 s");
     const std::vector<uint32_t> typed = settle(grabber, whole, 400, 5000);
     auto spot = changed(before, typed, whole);
     if (!spot) return fail("typing changed nothing in the window");
