@@ -36,15 +36,45 @@ struct SystemFace {
     FontStyle style = FontStyle::Normal;
 };
 
-// Every face fontconfig knows; none when it fails to start.
-std::optional<std::vector<SystemFace>> list_system_faces() {
+struct SystemFonts {
+    std::vector<SystemFace> faces;
+    std::vector<bool> chars;  // every character some face has, a bit each
+};
+
+// The characters of `set`'s faces together, a bit per code point.
+std::vector<bool> chars_of(FcFontSet* set) {
+    FcCharSet* all = FcCharSetCreate();
+    for (int i = 0; i < set->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch) FcCharSetMerge(all, cs, nullptr);
+    }
+    std::vector<bool> bits(0x110000);
+    FcChar32 map[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    for (FcChar32 base = FcCharSetFirstPage(all, map, &next); base != FC_CHARSET_DONE;
+         base = FcCharSetNextPage(all, map, &next)) {
+        for (int word = 0; word < FC_CHARSET_MAP_SIZE; ++word)
+            for (int bit = 0; bit < 32; ++bit)
+                if ((map[word] >> bit) & 1u) {
+                    const FcChar32 c = base + FcChar32(word) * 32 + FcChar32(bit);
+                    if (c < bits.size()) bits[c] = true;
+                }
+    }
+    FcCharSetDestroy(all);
+    return bits;
+}
+
+// Every face fontconfig knows, and with `chars` the characters they have; none
+// when it fails to start.
+std::optional<SystemFonts> list_system_faces(bool chars) {
     if (!FcInit()) return std::nullopt;
-    std::vector<SystemFace> out;
+    SystemFonts out;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* objects = chars ? FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_CHARSET, nullptr)
+                                 : FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     if (set) {
-        out.reserve(size_t(set->nfont));
+        out.faces.reserve(size_t(set->nfont));
         for (int i = 0; i < set->nfont; ++i) {
             FcPattern* p = set->fonts[i];
             FcChar8* family = nullptr;
@@ -55,12 +85,13 @@ std::optional<std::vector<SystemFace>> list_system_faces() {
             FcPatternGetInteger(p, FC_INDEX, 0, &index);
             FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
             FcPatternGetInteger(p, FC_SLANT, 0, &slant);
-            out.push_back(SystemFace{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file), index,
-                                     float(FcWeightToOpenType(weight)),
-                                     slant == FC_SLANT_ITALIC    ? FontStyle::Italic
-                                     : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
-                                                                 : FontStyle::Normal});
+            out.faces.push_back(SystemFace{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file),
+                                           index, float(FcWeightToOpenType(weight)),
+                                           slant == FC_SLANT_ITALIC    ? FontStyle::Italic
+                                           : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
+                                                                       : FontStyle::Normal});
         }
+        if (chars) out.chars = chars_of(set);
         FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
@@ -70,7 +101,7 @@ std::optional<std::vector<SystemFace>> list_system_faces() {
 
 // The listing started ahead of need, waiting to be taken.
 std::mutex ahead_mutex;
-std::future<std::optional<std::vector<SystemFace>>> ahead;
+std::future<std::optional<SystemFonts>> ahead;
 
 std::string ot_name(hb_face_t* face, hb_ot_name_id_t id) {
     hb_language_t en = hb_language_from_string("en", -1);
@@ -176,13 +207,13 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
 void FontRegistry::list_system_fonts_ahead() {
     std::lock_guard lock(ahead_mutex);
     if (ahead.valid()) return;
-    ahead = std::async(std::launch::async, list_system_faces);
+    ahead = std::async(std::launch::async, list_system_faces, true);
 }
 
 void FontRegistry::ensure_system() {
     if (system_listed_) return;
     system_listed_ = true;
-    std::optional<std::vector<SystemFace>> listed;
+    std::optional<SystemFonts> listed;
     {
         std::unique_lock lock(ahead_mutex);
         if (ahead.valid()) {
@@ -191,12 +222,13 @@ void FontRegistry::ensure_system() {
             listed = pending.get();
         }
     }
-    if (!listed) listed = list_system_faces();
+    if (!listed) listed = list_system_faces(true);
     if (!listed) {
         log::warn(kTarget, "text: fontconfig failed to start; only registered fonts are known");
         return;
     }
-    for (SystemFace& f : *listed) {
+    system_chars_ = std::move(listed->chars);
+    for (SystemFace& f : listed->faces) {
         std::string key = f.file + "\n" + std::to_string(f.index);
         if (by_file_.contains(key)) continue;
         FaceEntry e;
@@ -227,10 +259,10 @@ std::vector<std::string> FontRegistry::registered_family_names() const {
 }
 
 std::vector<std::string> FontRegistry::system_family_names() {
-    auto faces = list_system_faces();
-    if (!faces) return {};
+    auto listed = list_system_faces(false);
+    if (!listed) return {};
     std::set<std::string> names;
-    for (auto& f : *faces) names.insert(std::move(f.family));
+    for (auto& f : listed->faces) names.insert(std::move(f.family));
     return {names.begin(), names.end()};
 }
 
@@ -314,7 +346,10 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
                 (pass == 1 || faces_[id].fixed_pitch) && (!color || faces_[id].color))
                 found = FontId{id};
     ensure_system();
-    if (!found) {
+    const bool in_system = system_chars_.empty() || std::ranges::all_of(chars, [&](char32_t c) {
+        return !needs_glyph(c) || (c < system_chars_.size() && system_chars_[c]);
+    });
+    if (!found && in_system) {
         FcPattern* p = FcPatternCreate();
         FcCharSet* cs = FcCharSetCreate();
         for (char32_t c : chars)

@@ -93,6 +93,10 @@ private:
     // Keyed by the characters after one character of flags.
     std::unordered_map<std::u32string, std::optional<FontId>> fallback_cache_;
     std::unordered_map<std::string, FontId> default_cache_;
+    // Every character some system face has, a bit each (empty when unknown):
+    // a cluster with a character outside it is in no system face, which a
+    // flood of random text asks of fontconfig thousands of times.
+    std::vector<bool> system_chars_;
     bool system_listed_ = false;
 };
 
