@@ -84,19 +84,31 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
         changed.push_back(whole);
     } else {
         // Each primitive of this frame is matched to an equal one of the last
-        // frame after the one matched before it.
-        std::vector<std::pair<uint64_t, uint32_t>> before(last->primitives.size());
-        for (size_t i = 0; i < last->primitives.size(); ++i) before[i] = {digest(last->primitives[i]), uint32_t(i)};
-        std::sort(before.begin(), before.end());
-        std::vector<bool> kept(last->primitives.size(), false);
+        // frame after the one matched before it. Frames mostly repeat the
+        // last in order, so the one right after is tried first; the others
+        // are looked up by digest, sorted once a frame needs it.
+        const std::vector<Primitive>& was = last->primitives;
+        std::vector<std::pair<uint64_t, uint32_t>> before;
+        std::vector<bool> kept(was.size(), false);
         int64_t after = -1;  // the last matched index in the last frame
         for (size_t j = 0; j < entries.size(); ++j) {
+            const size_t next = size_t(after + 1);
+            if (next < was.size() && was[next] == entries[j].primitive) {
+                kept[next] = true;
+                after = int64_t(next);
+                continue;
+            }
+            if (before.empty() && !was.empty()) {
+                before.resize(was.size());
+                for (size_t i = 0; i < was.size(); ++i) before[i] = {digest(was[i]), uint32_t(i)};
+                std::sort(before.begin(), before.end());
+            }
             const uint64_t h = digest(entries[j].primitive);
             auto it = after < 0 ? std::lower_bound(before.begin(), before.end(), std::pair{h, uint32_t(0)})
                                 : std::upper_bound(before.begin(), before.end(), std::pair{h, uint32_t(after)});
             bool matched = false;
             for (; it != before.end() && it->first == h; ++it) {
-                if (last->primitives[it->second] == entries[j].primitive) {
+                if (was[it->second] == entries[j].primitive) {
                     kept[it->second] = true;
                     after = it->second;
                     matched = true;
