@@ -14,7 +14,7 @@
 namespace ui::gpu::raster {
 
 // Each channel of `p` times f / 255, rounded.
-inline uint32_t mul8(uint32_t p, uint32_t f) {
+[[gnu::always_inline]] inline uint32_t mul8(uint32_t p, uint32_t f) {
     uint32_t rb = (p & 0x00ff00ffu) * f + 0x00800080u;
     rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
     uint32_t ag = ((p >> 8) & 0x00ff00ffu) * f + 0x00800080u;
@@ -24,7 +24,7 @@ inline uint32_t mul8(uint32_t p, uint32_t f) {
 
 // "One, one minus source alpha". No channel overflows while every colour
 // channel of `src` is at most its alpha, which the producers below keep.
-inline uint32_t over(uint32_t src, uint32_t dst) { return src + mul8(dst, 255 - (src >> 24)); }
+[[gnu::always_inline]] inline uint32_t over(uint32_t src, uint32_t dst) { return src + mul8(dst, 255 - (src >> 24)); }
 
 // Between a and b by f / 256 (f in 0..256), per channel.
 inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {

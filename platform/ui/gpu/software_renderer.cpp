@@ -447,6 +447,12 @@ struct SoftwareRenderer::Impl {
             within(ly0, step_y, h, from, to);
             if (from >= to) continue;
             uint32_t* d = row(y) + c.x0;
+            if (step_y == 0) {
+                // Upright (moved and scaled, not turned): the whole row samples
+                // between the same two rows of texels with the same weight.
+                upright_row(d, from, to, lx0, step_x, ly0, m, color);
+                continue;
+            }
             for (int64_t i = from; i < to; ++i) {
                 float lx = lx0 + step_x * float(i), ly = ly0 + step_y * float(i);
                 if (!(lx >= 0 && lx < w && ly >= 0 && ly < h)) continue;
@@ -467,6 +473,41 @@ struct SoftwareRenderer::Impl {
                 uint32_t cov = (top * (256 - fy) + bot * fy + 32768) >> 16;
                 if (cov != 0) d[i] = over(mul8(color, std::min(cov, 255u)), d[i]);
             }
+        }
+    }
+
+    // One row of an upright transformed mask: pixels `from` to `to` of `d`,
+    // whose samples lie at x lx0 + step × i and y ly (texels, ly within the
+    // mask), sampled linearly as the general loop above samples them.
+    static void upright_row(uint32_t* d, int64_t from, int64_t to, float lx0, float step, float ly,
+                            const AlphaMask& m, uint32_t color) {
+        const float w = float(m.width);
+        const int64_t mw = int64_t(m.width), mh = int64_t(m.height);
+        const float sy = ly - 0.5f, fy0 = std::floor(sy);
+        const int64_t ty = int64_t(fy0);
+        const uint32_t fy = uint32_t((sy - fy0) * 256.0f), gy = 256 - fy;
+        const uint8_t* top = ty >= 0 ? m.pixels.data() + size_t(ty) * m.width : nullptr;
+        const uint8_t* bottom = ty + 1 < mh ? m.pixels.data() + size_t(ty + 1) * m.width : nullptr;
+        for (int64_t i = from; i < to; ++i) {
+            float lx = lx0 + step * float(i);
+            if (!(lx >= 0 && lx < w)) continue;
+            float sx = lx - 0.5f, fx0 = std::floor(sx);
+            int64_t tx = int64_t(fx0);
+            uint32_t t00 = 0, t10 = 0, t01 = 0, t11 = 0;
+            if (tx >= 0 && tx + 1 < mw) {
+                if (top) t00 = top[tx], t10 = top[tx + 1];
+                if (bottom) t01 = bottom[tx], t11 = bottom[tx + 1];
+            } else {
+                const bool left = tx >= 0, right = tx + 1 < mw;
+                if (top) t00 = left ? top[tx] : 0, t10 = right ? top[tx + 1] : 0;
+                if (bottom) t01 = left ? bottom[tx] : 0, t11 = right ? bottom[tx + 1] : 0;
+            }
+            if ((t00 | t10 | t01 | t11) == 0) continue;
+            uint32_t fx = uint32_t((sx - fx0) * 256.0f);
+            uint32_t upper = t00 * (256 - fx) + t10 * fx, lower = t01 * (256 - fx) + t11 * fx;
+            uint32_t cov = (upper * gy + lower * fy + 32768) >> 16;
+            if (cov == 0) continue;
+            d[i] = cov >= 255 && (color >> 24) == 255 ? color : over(mul8(color, std::min(cov, 255u)), d[i]);
         }
     }
 

@@ -180,6 +180,36 @@ TEST_F(SoftwareRendererTest, ChangesIntoAnotherTargetDrawEverything) {
     EXPECT_EQ(*other, std::vector<gpu::PixelRect>{(gpu::PixelRect{0, 0, 100, 80})});
 }
 
+// A document moved by a quarter pixel each way: its first row and column take
+// three quarters of their texels, its corner three quarters of that, its
+// inside all; a translucent one over a fill blends as its colour does.
+TEST_F(SoftwareRendererTest, DocumentsMovedByPartOfAPixelSampleBetweenTexels) {
+    auto square = std::make_shared<const std::string>(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8" width="8" height="8">)"
+        R"(<rect width="8" height="8"/></svg>)");
+    Scene scene({40, 20}, 1);
+    scene.fill({{20, 0}, {20, 20}}, Rgba::hex(0xff0000ff));
+    const Transform quarter = Transform{}.translate({0.25f, 0.25f});
+    scene.paint_svg_document({{4, 4}, {8, 8}}, "doc/square", square, Rgba::white(), quarter);
+    scene.paint_svg_document({{24, 4}, {8, 8}}, "doc/square", square, Rgba{1, 1, 1, 0.5f}, quarter);
+    std::vector<uint32_t> px(40 * 20);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 40, 20, 160};
+    ASSERT_TRUE(renderer->draw(scene, target));
+    struct Case {
+        uint32_t x, y, expected;
+    };
+    const Case cases[] = {
+        {3, 4, 0},            {4, 3, 0},           {4, 4, 0x8f8f8f8fu},  // 255 × 0.75 × 0.75
+        {8, 4, 0xbfbfbfbfu},  {4, 8, 0xbfbfbfbfu},  // 255 × 0.75
+        {8, 8, 0xffffffffu},  {11, 11, 0xffffffffu}, {8, 13, 0},
+        {20, 8, 0xffff0000u}, {28, 8, gpu::raster::over(0x80808080u, 0xffff0000u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pixel " << c.x << ", " << c.y);
+        EXPECT_EQ(px[c.y * 40 + c.x], c.expected);
+    }
+}
+
 TEST_F(SoftwareRendererTest, ClearsToThePremultipliedColourInBgraOrder) {
     Scene scene({4, 4}, 1);
     std::vector<uint32_t> px(16);
