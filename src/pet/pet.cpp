@@ -134,17 +134,21 @@ void Pet::drop(ui::Context<Pet>& cx) {
     ui::log::info(kTarget, "pet: Nuvo stands {} points in from the pane's left edge", left);
 }
 
-void Pet::schedule_frame(ui::Window& window, ui::Context<Pet>& cx) {
-    // Frames come only while she is on screen; showing her again draws one,
-    // and that one starts the cadence anew.
-    const auto* pw = window.platform_window();
-    if (pw && !pw->is_visible()) {
-        next_frame_.reset();
+void Pet::animate(ui::Window& window, bool shown, ui::Context<Pet>& cx) {
+    if (shown) {
+        // Her window is paced at 30 frames a second; asking once a frame keeps her going.
+        hidden_watch_.reset();
+        window.request_animation_frame();
         return;
     }
-    next_frame_ = cx.spawn([](ui::WeakEntity<Pet> self, ui::AsyncApp acx) -> ui::Task<void> {
-        co_await acx.timer(std::chrono::duration_cast<ui::Clock::duration>(kFrameInterval));
-        (void)self.update(acx, [](Pet&, ui::Context<Pet>& c) { c.notify(); });
+    // No frames while she is not on screen: a look twice a second finds her
+    // shown again, and the frame it asks for starts them anew.
+    if (hidden_watch_) return;
+    hidden_watch_ = cx.spawn([](ui::WeakEntity<Pet> self, ui::AsyncApp acx) -> ui::Task<void> {
+        for (;;) {
+            co_await acx.timer(kHiddenLook);
+            if (!self.update(acx, [](Pet&, ui::Context<Pet>& c) { c.notify(); })) co_return;
+        }
     });
 }
 
@@ -179,14 +183,18 @@ ui::AnyElement Pet::render(ui::Window& window, ui::Context<Pet>& cx) {
             from_.reset();
     }
     shown_ = pose;
-    schedule_frame(window, cx);
+    const auto* pw = window.platform_window();
+    const bool on_screen = !pw || pw->is_visible();
+    animate(window, on_screen, cx);
 
     auto self = cx.weak_entity();
     auto canvas = ui::canvas(
         [](ui::Bounds, ui::Window&, ui::App&) -> std::any { return {}; },
-        [rig = rig_, pose = std::move(pose), self](ui::Bounds bounds, std::any&, ui::Window& w, ui::App&) {
-            rig::SceneSurface surface(w.scene());
-            rig->paint(pose, surface, {bounds.origin.x, bounds.origin.y + kTopRoom});
+        [rig = rig_, pose = std::move(pose), self, on_screen](ui::Bounds bounds, std::any&, ui::Window& w, ui::App&) {
+            if (on_screen) {
+                rig::SceneSurface surface(w.scene());
+                rig->paint(pose, surface, {bounds.origin.x, bounds.origin.y + kTopRoom});
+            }
             w.on_mouse_event([self](const ui::PlatformInput& in, ui::DispatchPhase phase, ui::Window&, ui::App& app) {
                 if (phase != ui::DispatchPhase::Bubble) return;
                 if (const auto* move = std::get_if<ui::MouseMoveEvent>(&in)) {
@@ -245,7 +253,8 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
                               .focus = false,
                               .show = !x11,
                               .resizable = false,
-                              .background = ui::WindowBackground::Transparent};
+                              .background = ui::WindowBackground::Transparent,
+                              .frame_interval = kFrameInterval};
     const look::Mood mood = mood_of(*main, cx);
     std::optional<ui::Entity<Pet>> pet;
     auto opened = ui::open_window(cx, *platform, options, [&](ui::Window& window) {

@@ -31,8 +31,10 @@ inline constexpr const char* kTarget = "nuvoterminal::pet";
 // figure (room for hops and floating marks) down to her fingertips.
 inline constexpr ui::Size kSize{112, 123.4f};
 inline constexpr float kTopRoom = 16;
-// She is redrawn 30 times a second while she is shown.
+// She is redrawn 30 times a second while she is shown; while she is not, her
+// window is looked at twice a second.
 inline constexpr std::chrono::nanoseconds kFrameInterval{33'333'000};
+inline constexpr std::chrono::milliseconds kHiddenLook{500};
 
 // `left` for a pointer at `x` during a drag that began at `x_at_press` with
 // `left_at_press`: rounded, and kept between 0 and the room the edge leaves
@@ -76,7 +78,8 @@ public:
 private:
     std::optional<float> pointer_x(ui::Point in_window) const;
     void follow_drag(ui::Context<Pet>& cx);
-    void schedule_frame(ui::Window& window, ui::Context<Pet>& cx);
+    // Asks for her next frame while she is on screen; watches for her to be shown again while not.
+    void animate(ui::Window& window, bool shown, ui::Context<Pet>& cx);
 
     std::unique_ptr<Keeper> keeper_;
     std::vector<ui::Subscription> subscriptions_;
@@ -93,7 +96,7 @@ private:
     Edge edge_ = Edge::Top;
     look::Mood mood_ = look::Mood::Calm;
     look::Act act_ = look::Act::Calm;
-    std::optional<ui::Task<void>> next_frame_;
+    std::optional<ui::Task<void>> hidden_watch_;
     std::optional<ui::Task<void>> follow_task_;
 };
 

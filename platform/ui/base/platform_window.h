@@ -7,6 +7,7 @@
 // headless backend (backend/headless) opens windows with no display that render
 // into an image for tests. Everything here is used on the UI thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,10 @@ struct WindowOptions {
     bool show = true;
     bool resizable = true;
     WindowBackground background = WindowBackground::Opaque;
+    // The shortest time from the start of one frame to the start of the next
+    // (an animation that needs no more than so many frames a second); zero:
+    // the platform's pace. Each window keeps its own pace.
+    std::chrono::nanoseconds frame_interval{0};
 };
 
 enum class ResizeEdge : uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };

@@ -207,13 +207,11 @@ TEST_F(Companion, APressWinksAndSheRedrawsThirtyTimesASecond) {
     w->draw();
     EXPECT_TRUE(log.has(Level::Debug, "pet: Nuvo is pressed"));
     EXPECT_TRUE(log.has(Level::Debug, "pet: Nuvo goes from Calm to Wink"));
-    // One frame asked for every 33.3 ms, none sooner.
-    EXPECT_FALSE(w->needs_draw());
-    d.test_app().advance_clock(milliseconds(33));
-    EXPECT_FALSE(w->needs_draw());
-    d.test_app().advance_clock(milliseconds(1));
+    // Every frame asks for the next; her window paces them 33.3 ms apart.
     EXPECT_TRUE(w->needs_draw());
+    EXPECT_EQ(pw->options().frame_interval, std::chrono::nanoseconds(33'333'000));
     w->draw();
+    EXPECT_TRUE(w->needs_draw());
     d.test_app().advance_clock(milliseconds(1600));
     w->draw();
     EXPECT_TRUE(log.has(Level::Debug, "pet: Nuvo goes from Wink to Calm"));

@@ -25,5 +25,22 @@ TEST(FramePacer, SpacesFramesFromStartToStart) {
     EXPECT_EQ(pacer.wait(t0 + 40ms), 0ms);
 }
 
+// A window opened with an interval of its own (the companion's 30 frames a
+// second) is paced at it; one opened without is paced at the platform's.
+TEST(FramePacer, AWindowsIntervalOrThePlatformsPeriod) {
+    struct Case {
+        std::chrono::nanoseconds asked;
+        Clock::duration period;
+    };
+    for (const Case& c : {Case{0ns, kFramePeriod}, Case{-5ms, kFramePeriod}, Case{33'333'000ns, 33'333'000ns},
+                          Case{100ms, 100ms}}) {
+        FramePacer pacer(frame_period(c.asked));
+        const Clock::time_point t0{};
+        pacer.started(t0);
+        EXPECT_EQ(pacer.wait(t0 + 1ms), c.period - 1ms) << c.asked.count() << " ns asked";
+        EXPECT_EQ(pacer.wait(t0 + c.period), 0ns) << c.asked.count() << " ns asked";
+    }
+}
+
 }  // namespace
 }  // namespace ui::sdl

@@ -10,6 +10,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -226,6 +227,43 @@ TEST(SdlWindow, CompositionAndCommitReachTheInputHandler) {
     }
     if (w.text_input_rect() != want && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     EXPECT_EQ(w.text_input_rect(), want);
+}
+
+// A window opened with a frame interval starts its frames no closer together
+// than that, however often it asks, and holds no other window back.
+TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kInterval = std::chrono::milliseconds(100);
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto paced = p.open_window(WindowOptions{.title = "nuvo-paced", .size = {120, 80}, .frame_interval = kInterval});
+    auto free = p.open_window(WindowOptions{.title = "nuvo-free", .size = {120, 80}});
+    ASSERT_TRUE(paced && free);
+    int paced_frames = 0, free_frames = 0;
+    // Each frame asks for the next at once, as an animation does.
+    auto animate = [](PlatformWindow& w, int& frames) {
+        w.on_request_frame([&w, &frames] {
+            Scene scene(w.content_size(), w.scale_factor());
+            scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+            EXPECT_TRUE(w.draw(scene));
+            ++frames;
+            w.request_frame();
+        });
+        w.request_frame();
+    };
+    animate(**paced, paced_frames);
+    animate(**free, free_frames);
+    const auto start = Clock::now();
+    while (free_frames < 12 && Clock::now() - start < std::chrono::seconds(10)) {
+        p.pump();
+        SDL_Delay(1);
+    }
+    const auto elapsed = Clock::now() - start;
+    ASSERT_GE(free_frames, 12);
+    EXPECT_GE(paced_frames, 1);
+    EXPECT_LE(paced_frames, 1 + int(elapsed / kInterval));
 }
 
 }  // namespace

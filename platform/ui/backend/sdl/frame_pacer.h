@@ -32,4 +32,11 @@ private:
     std::optional<Clock::time_point> last_start_;
 };
 
+// The period of a window opened with `interval` between the starts of its
+// frames; zero or less: kFramePeriod.
+inline FramePacer::Clock::duration frame_period(std::chrono::nanoseconds interval) {
+    if (interval <= std::chrono::nanoseconds::zero()) return kFramePeriod;
+    return std::chrono::duration_cast<FramePacer::Clock::duration>(interval);
+}
+
 }  // namespace ui::sdl

@@ -88,7 +88,8 @@ SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOpti
       options_(options),
       pixel_scale_(pixel_scale > 0 ? pixel_scale : 1),
       alpha_visual_(alpha_visual),
-      software_(drawing == Drawing::Software) {}
+      software_(drawing == Drawing::Software),
+      pacer_(frame_period(options.frame_interval)) {}
 
 SdlWindow::~SdlWindow() {
     platform_.windows_.erase(SDL_GetWindowID(window_));

@@ -144,7 +144,8 @@ private:
     bool show_all_ = true;
     bool closed_ = false;
     bool frame_requested_ = true;
-    FramePacer pacer_{kFramePeriod};
+    // Paced at the interval the window was opened with, else at kFramePeriod.
+    FramePacer pacer_;
     std::shared_ptr<PlatformInputHandler> input_handler_;
     std::optional<TextInputRect> text_input_rect_;
     std::optional<uint8_t> pressed_button_;
