@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program's CPU use with the companion shown and the terminal idle, against
-# the same program with her hidden, measured over 10 s on a private Xvfb
-# (without a compositor: her frames are also cut to shape), after a few seconds
-# to settle. The goal: under 2 % of one core with her shown.
+# the same program with her hidden, measured over 10 s on a private Xvfb, after
+# a few seconds to settle: without a compositor (her frames are also cut to
+# shape) and, where xcompmgr is installed, with one. The goal: under 2 % of one
+# core with her shown.
 #
 #   bench/pet_idle_cpu.sh PATH/TO/nuvoterminal [SECONDS]
 set -uo pipefail
@@ -12,8 +13,9 @@ seconds=${2:-10}
 work=$(mktemp -d /tmp/nuvo-pet-cpu-XXXXXX)
 xvfb_pid=""
 app_pid=""
+cm_pid=""
 cleanup() {
-  for pid in "$app_pid" "$xvfb_pid"; do
+  for pid in "$app_pid" "$cm_pid" "$xvfb_pid"; do
     [ -n "$pid" ] || continue
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
@@ -49,4 +51,12 @@ measure() {
 
 hidden=$(measure false)
 shown=$(measure true)
-echo "idle CPU over ${seconds} s, % of one core: companion hidden ${hidden}, shown ${shown}"
+composited="no xcompmgr"
+if command -v xcompmgr >/dev/null; then
+  xcompmgr >/dev/null 2>&1 &
+  cm_pid=$!
+  sleep 1
+  composited=$(measure true)
+fi
+echo "idle CPU over ${seconds} s, % of one core: companion hidden ${hidden}, shown ${shown}," \
+  "shown with a compositor ${composited}"
