@@ -4,7 +4,8 @@
 # top edge, is no black box (cut to her shape, or see-through), follows a move
 # of the main window, and a drag through XTest moves her along the edge and
 # keeps where she was dropped in the settings file with one save, at the drop.
-# With `nuvo` off in the settings file she does not appear at all.
+# She goes with the main window when it is unmapped and comes back moving when
+# it is mapped again. With `nuvo` off in the settings file she does not appear at all.
 #
 #   e2e_pet.sh PATH/TO/nuvoterminal
 #
@@ -50,6 +51,47 @@ X.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 d = X.XOpenDisplay(None)
 image = X.XGetImage(d, X.XDefaultRootWindow(d), int(sys.argv[1]), int(sys.argv[2]), 1, 1, 0xffffffff, 2)
 print('%06x' % (X.XGetPixel(image, 0, 0) & 0xffffff))
+EOF
+}
+
+# Succeeds once the screen's w x h pixels at (x, y) were seen as three
+# different pictures that are not all white (her frames keep changing), within
+# `seconds`.
+animates() {
+  python3 - "$@" <<'EOF'
+import ctypes, ctypes.util, hashlib, sys, time
+x, y, w, h, seconds = (int(a) for a in sys.argv[1:6])
+class XImage(ctypes.Structure):
+    _fields_ = [('width', ctypes.c_int), ('height', ctypes.c_int), ('xoffset', ctypes.c_int),
+                ('format', ctypes.c_int), ('data', ctypes.c_void_p), ('byte_order', ctypes.c_int),
+                ('bitmap_unit', ctypes.c_int), ('bitmap_bit_order', ctypes.c_int), ('bitmap_pad', ctypes.c_int),
+                ('depth', ctypes.c_int), ('bytes_per_line', ctypes.c_int), ('bits_per_pixel', ctypes.c_int)]
+X = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11'))
+X.XOpenDisplay.restype = ctypes.c_void_p
+X.XDefaultRootWindow.restype = ctypes.c_ulong
+X.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+X.XGetImage.restype = ctypes.POINTER(XImage)
+X.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+X.XFree.argtypes = [ctypes.c_void_p]
+d = X.XOpenDisplay(None)
+root = X.XDefaultRootWindow(d)
+seen = set()
+deadline = time.monotonic() + seconds
+while time.monotonic() < deadline:
+    image = X.XGetImage(d, root, x, y, w, h, 0xffffffff, 2)
+    if image:
+        i = image.contents
+        rows = ctypes.string_at(i.data, i.bytes_per_line * i.height)
+        X.XFree(i.data)
+        X.XFree(ctypes.cast(image, ctypes.c_void_p))
+        pixels = b''.join(rows[r * i.bytes_per_line:r * i.bytes_per_line + w * 4] for r in range(h))
+        if any(pixels[p:p + 3] != b'\xff\xff\xff' for p in range(0, len(pixels), 4)):
+            seen.add(hashlib.sha1(pixels).digest())
+            if len(seen) >= 3:
+                sys.exit(0)
+    time.sleep(0.05)
+sys.exit(1)
 EOF
 }
 
@@ -120,8 +162,20 @@ run_once() {
     fail "$name: the drop saved the settings $(($(saves "$work/$name.log") - before)) times"
   [ "$(grep -c "$kept" "$work/$name.log")" -eq 1 ] || fail "$name: the drop was kept more than once"
 
+  # Unmapped with the main window, she comes back with it and keeps moving.
+  animates 400 277 112 123 20 || fail "$name: her frames do not change"
+  shown() { [ -n "$(xdotool search --onlyvisible --all --pid "$app_pid" --name '^Nuvo$' 2>/dev/null)" ]; }
+  hidden() { ! shown; }
+  xdotool windowunmap "$main"
+  wait_for 20 hidden || fail "$name: she stayed on screen with the main window unmapped"
+  xdotool windowmap "$main"
+  wait_for 20 shown || fail "$name: she did not come back with the main window"
+  wait_for 20 at "$her" 400 277 || fail "$name: she came back at $(origin "$her"), not at 400,277"
+  animates 400 277 112 123 20 || fail "$name: her frames stopped after the main window was mapped again"
+
   stop
-  echo "ok: $name: she stands on the main window, follows it, is no black box, and a drag is kept once"
+  echo "ok: $name: she stands on the main window, follows it, is no black box, a drag is kept once," \
+    "and she comes back moving with the main window"
 }
 
 # With `nuvo` off the companion is never opened: the follower runs before the
