@@ -190,13 +190,21 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
         }
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
-        pump();
+        // The wait has read what the display sent; the rest of the queue is
+        // taken without reading it again (each read costs system calls, which
+        // an animation pays at every frame).
+        run_queued();
     }
 }
 
 void SdlPlatform::pump() {
+    SDL_PumpEvents();
+    run_queued();
+}
+
+void SdlPlatform::run_queued() {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
     dispatcher_->run_ready();
     draw_due_windows();
 }

@@ -114,6 +114,8 @@ private:
     void handle(const SDL_Event& event);
     SdlWindow* window_by_id(uint32_t id) const;
     void draw_due_windows();
+    // Handles the events already queued, runs the jobs that are ready and draws the frames that are due.
+    void run_queued();
     // A context and renderer shared by the windows of one kind of visual, made
     // with the first such window: GLX binds a context only to windows of the
     // visual it was made for, so windows with alpha get their own.
