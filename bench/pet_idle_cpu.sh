@@ -1,62 +1,72 @@
 #!/usr/bin/env bash
 # The program's CPU use with the companion shown and the terminal idle, against
-# the same program with her hidden, measured over 10 s on a private Xvfb, after
-# a few seconds to settle: without a compositor (her frames are also cut to
-# shape) and, where xcompmgr is installed, with one. The goal: under 2 % of one
-# core with her shown.
+# the same program with her hidden, on a private desktop (bench/desktop.sh):
+# without a compositor (her frames are also cut to shape) and, where xcompmgr
+# is installed, with one. Each run waits for its windows, lets them settle for
+# two seconds and reads the program's CPU time over NUVO_PET_SECONDS (10).
+# The goal: under 2 % of one core with her shown.
 #
-#   bench/pet_idle_cpu.sh PATH/TO/nuvoterminal [SECONDS]
-set -uo pipefail
+#   bench/pet_idle_cpu.sh
+#
+# NUVO_APP_BIN names an already built program; otherwise a Release build is
+# made in build-bench/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. bench/desktop.sh
+seconds=${NUVO_PET_SECONDS:-10}
 
-bin=${1:?usage: pet_idle_cpu.sh PATH/TO/nuvoterminal [SECONDS]}
-seconds=${2:-10}
-work=$(mktemp -d /tmp/nuvo-pet-cpu-XXXXXX)
-xvfb_pid=""
-app_pid=""
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xdotool >/dev/null || need+=(xdotool)
+command -v dbus-daemon >/dev/null || need+=(dbus-daemon)
+command -v xprop >/dev/null || need+=(x11-utils)
+desktop_install pet "${need[@]}"
+
+desktop_program
+desktop_start pet nuvo-pet-cpu 1280x1024x24
+ticks=$(getconf CLK_TCK)
 cm_pid=""
 cleanup() {
-  for pid in "$app_pid" "$cm_pid" "$xvfb_pid"; do
-    [ -n "$pid" ] || continue
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
+  if [ -n "$cm_pid" ]; then kill "$cm_pid" 2>/dev/null || true; wait "$cm_pid" 2>/dev/null || true; fi
+  desktop_cleanup
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$term_pid/stat"; }
 
-measure() {
-  local shown=$1
-  mkdir -p "$work/home/.config/NUVOTerminal"
+measure() {  # shown (true or false); sets `percent`
+  local shown=$1 home="$work/home-$1"
+  mkdir -p "$home/.config/NUVOTerminal"
   printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false, "nuvo": %s}\n' \
-    "$shown" >"$work/home/.config/NUVOTerminal/settings.json"
-  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    "$shown" >"$home/.config/NUVOTerminal/settings.json"
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     "$bin" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  sleep 3
+  term_pid=$!
+  local title='^NUVOTerminal$'
+  [ "$shown" = true ] && title='^Nuvo$'
+  timeout 60 xdotool search --sync --onlyvisible --all --pid "$term_pid" --name "$title" >/dev/null ||
+    { echo "pet: the program's windows did not appear" >&2; tail -n 20 "$work/app.log" >&2; exit 1; }
+  sleep 2
   local a b
-  a=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
+  a=$(cpu_ticks)
   sleep "$seconds"
-  b=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null
-  app_pid=""
-  awk -v t=$((b - a)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
+  b=$(cpu_ticks)
+  kill "$term_pid"
+  wait "$term_pid" 2>/dev/null || true
+  term_pid=""
+  percent=$(awk -v t=$((b - a)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * t / hz / s }')
 }
 
-hidden=$(measure false)
-shown=$(measure true)
+measure false
+hidden=$percent
+measure true
+shown=$percent
 composited="no xcompmgr"
 if command -v xcompmgr >/dev/null; then
   xcompmgr >/dev/null 2>&1 &
   cm_pid=$!
-  sleep 1
-  composited=$(measure true)
+  measure true
+  composited=$percent
 fi
 echo "idle CPU over ${seconds} s, % of one core: companion hidden ${hidden}, shown ${shown}," \
   "shown with a compositor ${composited}"
