@@ -58,13 +58,44 @@ int64_t whole(float v) {
 // The first pixel whose centre is at or right of v.
 int64_t first_centre(float v) { return whole(std::ceil(v - 0.5f)); }
 
+// An icon's mask with where each of its rows is covered: rows are walked
+// only between their first and last covered texel, and a run of texels all
+// fully covered is filled without sampling.
+struct IconMask {
+    struct Row {
+        int64_t first = 0, end = 0;            // texels first to end - 1 hold every covered one
+        int64_t full_first = 0, full_end = 0;  // the longest run of fully covered texels
+    };
+    AlphaMask mask;
+    std::vector<Row> rows;
+
+    explicit IconMask(AlphaMask m) : mask(std::move(m)), rows(mask.height) {
+        for (uint32_t y = 0; y < mask.height; ++y) {
+            const uint8_t* t = mask.pixels.data() + size_t(y) * mask.width;
+            Row& r = rows[y];
+            int64_t x = 0, w = int64_t(mask.width);
+            while (x < w && t[x] == 0) ++x;
+            r.first = r.end = x;
+            for (int64_t run = -1; x < w; ++x) {
+                if (t[x] != 0) r.end = x + 1;
+                if (t[x] != 255) {
+                    run = -1;
+                    continue;
+                }
+                if (run < 0) run = x;
+                if (x + 1 - run > r.full_end - r.full_first) r.full_first = run, r.full_end = x + 1;
+            }
+        }
+    }
+};
+
 }  // namespace
 
 struct SoftwareRenderer::Impl {
     std::shared_ptr<TextSystem> text;
     std::shared_ptr<const AssetSource> assets;
     GlyphCache<GlyphEntry> glyphs;
-    IconCache<AlphaMask> icons;
+    IconCache<IconMask> icons;
     std::unordered_map<SizedKey, AlphaMask, SizedKeyHash> paths;
     size_t path_bytes = 0;
     std::unordered_set<std::string> reported;  // failures logged once
@@ -391,11 +422,11 @@ struct SoftwareRenderer::Impl {
     void draw(const SvgSprite& sv) {
         Edges4 e = snap(sv.bounds);
         if (!(e.w > 0 && e.h > 0) || !(sv.scale > 0)) return;
-        const std::optional<AlphaMask>& kept =
+        const std::optional<IconMask>& kept =
             icons.get(sv, uint32_t(std::min(e.w, 1e6f)), uint32_t(std::min(e.h, 1e6f)), assets.get(),
-                      [](AlphaMask mask) { return std::optional<AlphaMask>(std::move(mask)); });
+                      [](AlphaMask mask) { return std::optional<IconMask>(std::in_place, std::move(mask)); });
         if (!kept) return;
-        const AlphaMask& m = *kept;
+        const AlphaMask& m = kept->mask;
         uint32_t color = premultiplied(sv.color);
         if (sv.rotation == 0 && sv.scale == 1 && sv.transform.is_identity()) {
             blit_mask(whole(e.x), whole(e.y), m.width, m.height, m.pixels.data(), color, clip(sv.mask));
@@ -450,7 +481,7 @@ struct SoftwareRenderer::Impl {
             if (step_y == 0) {
                 // Upright (moved and scaled, not turned): the whole row samples
                 // between the same two rows of texels with the same weight.
-                upright_row(d, from, to, lx0, step_x, ly0, m, color);
+                upright_row(d, from, to, lx0, step_x, ly0, *kept, color);
                 continue;
             }
             for (int64_t i = from; i < to; ++i) {
@@ -478,16 +509,81 @@ struct SoftwareRenderer::Impl {
 
     // One row of an upright transformed mask: pixels `from` to `to` of `d`,
     // whose samples lie at x lx0 + step × i and y ly (texels, ly within the
-    // mask), sampled linearly as the general loop above samples them.
+    // mask), sampled linearly as the general loop above samples them. Pixels
+    // whose four texels are all empty are skipped and those whose four are
+    // all full are filled, both found from the rows' reach.
     static void upright_row(uint32_t* d, int64_t from, int64_t to, float lx0, float step, float ly,
-                            const AlphaMask& m, uint32_t color) {
-        const float w = float(m.width);
-        const int64_t mw = int64_t(m.width), mh = int64_t(m.height);
+                            const IconMask& icon, uint32_t color) {
+        const AlphaMask& m = icon.mask;
+        const int64_t mh = int64_t(m.height);
         const float sy = ly - 0.5f, fy0 = std::floor(sy);
         const int64_t ty = int64_t(fy0);
-        const uint32_t fy = uint32_t((sy - fy0) * 256.0f), gy = 256 - fy;
-        const uint8_t* top = ty >= 0 ? m.pixels.data() + size_t(ty) * m.width : nullptr;
-        const uint8_t* bottom = ty + 1 < mh ? m.pixels.data() + size_t(ty + 1) * m.width : nullptr;
+        Texels rows{.top = ty >= 0 ? m.pixels.data() + size_t(ty) * m.width : nullptr,
+                    .bottom = ty + 1 < mh ? m.pixels.data() + size_t(ty + 1) * m.width : nullptr,
+                    .width = m.width,
+                    .fy = uint32_t((sy - fy0) * 256.0f)};
+        if (!(step > 0)) {
+            sample_row(d, from, to, lx0, step, rows, color);
+            return;
+        }
+        const IconMask::Row* top = rows.top ? &icon.rows[size_t(ty)] : nullptr;
+        const IconMask::Row* bottom = rows.bottom ? &icon.rows[size_t(ty + 1)] : nullptr;
+        // Pixel i samples the texel columns c and c + 1; c grows with i. The
+        // first pixel from `lo` whose c is at least `at`:
+        auto first_at = [&](int64_t at, int64_t lo, int64_t hi) {
+            while (lo < hi) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                const float sx = (lx0 + step * float(mid)) - 0.5f;
+                if (int64_t(std::floor(sx)) >= at)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            return lo;
+        };
+        int64_t covered_first = INT64_MAX, covered_end = INT64_MIN;
+        for (const IconMask::Row* r : {top, bottom}) {
+            if (!r || r->end <= r->first) continue;
+            covered_first = std::min(covered_first, r->first);
+            covered_end = std::max(covered_end, r->end);
+        }
+        if (covered_first >= covered_end) return;
+        // Nothing where both columns lie outside the rows' covered reach.
+        from = first_at(covered_first - 1, from, to);
+        to = first_at(covered_end, from, to);
+        int64_t fill_from = to, fill_to = to;
+        if (top && bottom) {
+            const int64_t full_first = std::max(top->full_first, bottom->full_first);
+            const int64_t full_end = std::min(top->full_end, bottom->full_end);
+            if (full_end - full_first >= 2) {
+                fill_from = first_at(full_first, from, to);
+                fill_to = first_at(full_end - 1, fill_from, to);
+            }
+        }
+        sample_row(d, from, fill_from, lx0, step, rows, color);
+        // All four texels full: whole coverage, whatever the weights.
+        if ((color >> 24) == 255)
+            std::fill(d + fill_from, d + fill_to, color);
+        else
+            for (int64_t i = fill_from; i < fill_to; ++i) d[i] = over(mul8(color, 255u), d[i]);
+        sample_row(d, fill_to, to, lx0, step, rows, color);
+    }
+
+    // Two rows of a mask's texels (none: outside the mask) and the weight of the lower (out of 256).
+    struct Texels {
+        const uint8_t* top;
+        const uint8_t* bottom;
+        uint32_t width;
+        uint32_t fy;
+    };
+
+    // Pixels `from` to `to` of an upright row, each sampled linearly between two rows of texels.
+    static void sample_row(uint32_t* d, int64_t from, int64_t to, float lx0, float step, const Texels& rows,
+                           uint32_t color) {
+        const float w = float(rows.width);
+        const int64_t mw = int64_t(rows.width);
+        const uint8_t *top = rows.top, *bottom = rows.bottom;
+        const uint32_t fy = rows.fy, gy = 256 - fy;
         for (int64_t i = from; i < to; ++i) {
             float lx = lx0 + step * float(i);
             if (!(lx >= 0 && lx < w)) continue;

@@ -210,6 +210,36 @@ TEST_F(SoftwareRendererTest, DocumentsMovedByPartOfAPixelSampleBetweenTexels) {
     }
 }
 
+// Two bars with a gap between them, moved by a quarter pixel over red: the
+// gap keeps the red, each bar's inside is whole, the edges on either side of
+// the gap take the part of a texel their samples reach.
+TEST_F(SoftwareRendererTest, AMovedDocumentKeepsTheGapsBetweenItsShapes) {
+    auto bars = std::make_shared<const std::string>(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8" width="8" height="8">)"
+        R"(<rect width="3" height="8"/><rect x="5" width="2" height="8"/></svg>)");
+    Scene scene({20, 16}, 1);
+    scene.fill({{0, 0}, {20, 16}}, Rgba::hex(0xff0000ff));
+    const Transform quarter = Transform{}.translate({0.25f, 0.25f});
+    scene.paint_svg_document({{4, 4}, {8, 8}}, "doc/bars", bars, Rgba::white(), quarter);
+    std::vector<uint32_t> px(20 * 16);
+    gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 20, 16, 80};
+    ASSERT_TRUE(renderer->draw(scene, target));
+    const uint32_t red = 0xffff0000u;
+    auto white = [&](uint32_t alpha) { return gpu::raster::over(alpha * 0x01010101u, red); };
+    struct Case {
+        uint32_t x, expected;
+    };
+    const Case cases[] = {
+        {3, red},         {4, white(191)}, {5, white(255)}, {7, white(64)},  // the left bar
+        {8, red},                                                           // the gap
+        {9, white(191)},  {10, white(255)}, {11, white(64)}, {12, red},     // the right bar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "pixel " << c.x << ", 8");
+        EXPECT_EQ(px[8 * 20 + c.x], c.expected);
+    }
+}
+
 TEST_F(SoftwareRendererTest, ClearsToThePremultipliedColourInBgraOrder) {
     Scene scene({4, 4}, 1);
     std::vector<uint32_t> px(16);
