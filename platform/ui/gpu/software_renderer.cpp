@@ -452,12 +452,6 @@ struct SoftwareRenderer::Impl {
         const float w = float(m.width), h = float(m.height);
         const float sx_texel = w / e.w, sy_texel = h / e.h;
         const float step_x = ia * sx_texel, step_y = ib * sy_texel;
-        const int64_t mw = int64_t(m.width), mh = int64_t(m.height);
-        const uint8_t* texels = m.pixels.data();
-        auto texel = [&](int64_t tx, int64_t ty) -> uint32_t {
-            if (tx < 0 || ty < 0 || tx >= mw || ty >= mh) return 0;
-            return texels[size_t(ty) * m.width + size_t(tx)];
-        };
         // The pixels of a row whose sample lies in 0 <= v0 + step i < limit.
         auto within = [](float v0, float step, float limit, int64_t& from, int64_t& to) {
             if (step == 0) {
@@ -484,63 +478,67 @@ struct SoftwareRenderer::Impl {
                 upright_row(d, from, to, lx0, step_x, ly0, *kept, color);
                 continue;
             }
-            for (int64_t i = from; i < to; ++i) {
-                float lx = lx0 + step_x * float(i), ly = ly0 + step_y * float(i);
-                if (!(lx >= 0 && lx < w && ly >= 0 && ly < h)) continue;
-                float sx = lx - 0.5f, sy = ly - 0.5f;
-                float fx0 = std::floor(sx), fy0 = std::floor(sy);
-                int64_t tx = int64_t(fx0), ty = int64_t(fy0);
-                uint32_t t00, t10, t01, t11;
-                if (tx >= 0 && ty >= 0 && tx + 1 < mw && ty + 1 < mh) {
-                    const uint8_t* p = texels + size_t(ty) * m.width + size_t(tx);
-                    t00 = p[0], t10 = p[1], t01 = p[m.width], t11 = p[m.width + 1];
-                } else {
-                    t00 = texel(tx, ty), t10 = texel(tx + 1, ty), t01 = texel(tx, ty + 1), t11 = texel(tx + 1, ty + 1);
-                }
-                if ((t00 | t10 | t01 | t11) == 0) continue;
-                // Bilinear in 8.8 fixed point.
-                uint32_t fx = uint32_t((sx - fx0) * 256.0f), fy = uint32_t((sy - fy0) * 256.0f);
-                uint32_t top = t00 * (256 - fx) + t10 * fx, bot = t01 * (256 - fx) + t11 * fx;
-                uint32_t cov = (top * (256 - fy) + bot * fy + 32768) >> 16;
-                if (cov != 0) d[i] = over(mul8(color, std::min(cov, 255u)), d[i]);
-            }
+            turned_row(d, from, to, lx0, step_x, ly0, step_y, *kept, color);
         }
     }
 
     // One row of an upright transformed mask: pixels `from` to `to` of `d`,
     // whose samples lie at x lx0 + step × i and y ly (texels, ly within the
-    // mask), sampled linearly as the general loop above samples them. Pixels
-    // whose four texels are all empty are skipped and those whose four are
-    // all full are filled, both found from the rows' reach.
+    // mask), sampled linearly as the general loop samples them.
     static void upright_row(uint32_t* d, int64_t from, int64_t to, float lx0, float step, float ly,
                             const IconMask& icon, uint32_t color) {
         const AlphaMask& m = icon.mask;
         const int64_t mh = int64_t(m.height);
         const float sy = ly - 0.5f, fy0 = std::floor(sy);
         const int64_t ty = int64_t(fy0);
-        Texels rows{.top = ty >= 0 ? m.pixels.data() + size_t(ty) * m.width : nullptr,
-                    .bottom = ty + 1 < mh ? m.pixels.data() + size_t(ty + 1) * m.width : nullptr,
-                    .width = m.width,
-                    .fy = uint32_t((sy - fy0) * 256.0f)};
-        if (!(step > 0)) {
-            sample_row(d, from, to, lx0, step, rows, color);
+        const Texels rows{.top = ty >= 0 ? m.pixels.data() + size_t(ty) * m.width : nullptr,
+                          .bottom = ty + 1 < mh ? m.pixels.data() + size_t(ty + 1) * m.width : nullptr,
+                          .width = m.width,
+                          .fy = uint32_t((sy - fy0) * 256.0f)};
+        auto sample = [&](int64_t a, int64_t b) { sample_row(d, a, b, lx0, step, rows, color); };
+        if (!(step > 0))
+            sample(from, to);
+        else
+            by_reach(d, from, to, lx0, step, icon, ty, color, sample);
+    }
+
+    // One row of a turned mask: pixel i's sample lies at x lx0 + step_x × i
+    // and y ly0 + step_y × i (texels). Along the row the sample crosses the
+    // mask's rows of texels a few at a time; each run of pixels between the
+    // same two rows is split by the rows' reach.
+    static void turned_row(uint32_t* d, int64_t from, int64_t to, float lx0, float step_x, float ly0, float step_y,
+                           const IconMask& icon, uint32_t color) {
+        auto sample = [&](int64_t a, int64_t b) { turned_pixels(d, a, b, lx0, step_x, ly0, step_y, icon.mask, color); };
+        if (!(step_x > 0) || !std::isfinite(step_y)) {
+            sample(from, to);
             return;
         }
-        const IconMask::Row* top = rows.top ? &icon.rows[size_t(ty)] : nullptr;
-        const IconMask::Row* bottom = rows.bottom ? &icon.rows[size_t(ty + 1)] : nullptr;
-        // Pixel i samples the texel columns c and c + 1; c grows with i. The
-        // first pixel from `lo` whose c is at least `at`:
-        auto first_at = [&](int64_t at, int64_t lo, int64_t hi) {
-            while (lo < hi) {
-                const int64_t mid = lo + (hi - lo) / 2;
-                const float sx = (lx0 + step * float(mid)) - 0.5f;
-                if (int64_t(std::floor(sx)) >= at)
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            return lo;
+        auto row_at = [&](int64_t i) {
+            const float sy = (ly0 + step_y * float(i)) - 0.5f;
+            return int64_t(std::floor(sy));
         };
+        while (from < to) {
+            const int64_t ty = row_at(from);
+            // The row changes where the sample's y crosses the next row's centre.
+            const float next = step_y > 0 ? float(ty) + 1.5f : float(ty) + 0.5f;
+            const int64_t end =
+                first_where([&](int64_t i) { return row_at(i) != ty; }, from + 1, to, guess(next, ly0, step_y));
+            by_reach(d, from, end, lx0, step_x, icon, ty, color, sample);
+            from = end;
+        }
+    }
+
+    // Pixels `from` to `to` whose samples lie between the texel rows ty and
+    // ty + 1 (along x at lx0 + step × i, step > 0): those whose four texels
+    // are all empty are skipped, those whose four are all full are filled
+    // (their coverage is whole whatever the weights), and `sample(a, b)`
+    // draws the rest.
+    template <class Sample>
+    static void by_reach(uint32_t* d, int64_t from, int64_t to, float lx0, float step, const IconMask& icon,
+                         int64_t ty, uint32_t color, Sample&& sample) {
+        const int64_t mh = int64_t(icon.mask.height);
+        const IconMask::Row* top = ty >= 0 && ty < mh ? &icon.rows[size_t(ty)] : nullptr;
+        const IconMask::Row* bottom = ty + 1 >= 0 && ty + 1 < mh ? &icon.rows[size_t(ty + 1)] : nullptr;
         int64_t covered_first = INT64_MAX, covered_end = INT64_MIN;
         for (const IconMask::Row* r : {top, bottom}) {
             if (!r || r->end <= r->first) continue;
@@ -548,25 +546,50 @@ struct SoftwareRenderer::Impl {
             covered_end = std::max(covered_end, r->end);
         }
         if (covered_first >= covered_end) return;
+        // Pixel i samples the texel columns c and c + 1, c growing with i.
+        auto column = [&](int64_t i) {
+            const float sx = (lx0 + step * float(i)) - 0.5f;
+            return int64_t(std::floor(sx));
+        };
+        auto first_column = [&](int64_t c, int64_t lo, int64_t hi) {
+            return first_where([&](int64_t i) { return column(i) >= c; }, lo, hi, guess(float(c) + 0.5f, lx0, step));
+        };
         // Nothing where both columns lie outside the rows' covered reach.
-        from = first_at(covered_first - 1, from, to);
-        to = first_at(covered_end, from, to);
+        from = first_column(covered_first - 1, from, to);
+        to = first_column(covered_end, from, to);
         int64_t fill_from = to, fill_to = to;
         if (top && bottom) {
             const int64_t full_first = std::max(top->full_first, bottom->full_first);
             const int64_t full_end = std::min(top->full_end, bottom->full_end);
             if (full_end - full_first >= 2) {
-                fill_from = first_at(full_first, from, to);
-                fill_to = first_at(full_end - 1, fill_from, to);
+                fill_from = first_column(full_first, from, to);
+                fill_to = first_column(full_end - 1, fill_from, to);
             }
         }
-        sample_row(d, from, fill_from, lx0, step, rows, color);
-        // All four texels full: whole coverage, whatever the weights.
-        if ((color >> 24) == 255)
-            std::fill(d + fill_from, d + fill_to, color);
+        sample(from, fill_from);
+        const uint32_t full = mul8(color, 255u);
+        if ((full >> 24) == 255)
+            std::fill(d + fill_from, d + fill_to, full);
         else
-            for (int64_t i = fill_from; i < fill_to; ++i) d[i] = over(mul8(color, 255u), d[i]);
-        sample_row(d, fill_to, to, lx0, step, rows, color);
+            for (int64_t i = fill_from; i < fill_to; ++i) d[i] = over(full, d[i]);
+        sample(fill_to, to);
+    }
+
+    // The first i in lo..hi - 1 for which `holds` (which, once it holds, holds
+    // for every later i), or hi; walked from `near`, which should be close.
+    template <class Holds>
+    static int64_t first_where(Holds&& holds, int64_t lo, int64_t hi, int64_t near) {
+        int64_t i = std::clamp(near, lo, hi);
+        while (i > lo && holds(i - 1)) --i;
+        while (i < hi && !holds(i)) ++i;
+        return i;
+    }
+
+    // About the first i whose sample v0 + step × i reaches `at`.
+    static int64_t guess(float at, float v0, float step) {
+        const double i = std::ceil((double(at) - double(v0)) / double(step));
+        if (!std::isfinite(i)) return 0;
+        return int64_t(std::clamp(i, -1e12, 1e12));
     }
 
     // Two rows of a mask's texels (none: outside the mask) and the weight of the lower (out of 256).
@@ -604,6 +627,38 @@ struct SoftwareRenderer::Impl {
             uint32_t cov = (upper * gy + lower * fy + 32768) >> 16;
             if (cov == 0) continue;
             d[i] = cov >= 255 && (color >> 24) == 255 ? color : over(mul8(color, std::min(cov, 255u)), d[i]);
+        }
+    }
+
+    // Pixels `from` to `to` of a turned row, each sampled linearly where its sample lies.
+    static void turned_pixels(uint32_t* d, int64_t from, int64_t to, float lx0, float step_x, float ly0, float step_y,
+                              const AlphaMask& m, uint32_t color) {
+        const float w = float(m.width), h = float(m.height);
+        const int64_t mw = int64_t(m.width), mh = int64_t(m.height);
+        const uint8_t* texels = m.pixels.data();
+        auto texel = [&](int64_t tx, int64_t ty) -> uint32_t {
+            if (tx < 0 || ty < 0 || tx >= mw || ty >= mh) return 0;
+            return texels[size_t(ty) * m.width + size_t(tx)];
+        };
+        for (int64_t i = from; i < to; ++i) {
+            float lx = lx0 + step_x * float(i), ly = ly0 + step_y * float(i);
+            if (!(lx >= 0 && lx < w && ly >= 0 && ly < h)) continue;
+            float sx = lx - 0.5f, sy = ly - 0.5f;
+            float fx0 = std::floor(sx), fy0 = std::floor(sy);
+            int64_t tx = int64_t(fx0), ty = int64_t(fy0);
+            uint32_t t00, t10, t01, t11;
+            if (tx >= 0 && ty >= 0 && tx + 1 < mw && ty + 1 < mh) {
+                const uint8_t* p = texels + size_t(ty) * m.width + size_t(tx);
+                t00 = p[0], t10 = p[1], t01 = p[m.width], t11 = p[m.width + 1];
+            } else {
+                t00 = texel(tx, ty), t10 = texel(tx + 1, ty), t01 = texel(tx, ty + 1), t11 = texel(tx + 1, ty + 1);
+            }
+            if ((t00 | t10 | t01 | t11) == 0) continue;
+            // Bilinear in 8.8 fixed point.
+            uint32_t fx = uint32_t((sx - fx0) * 256.0f), fy = uint32_t((sy - fy0) * 256.0f);
+            uint32_t top = t00 * (256 - fx) + t10 * fx, bot = t01 * (256 - fx) + t11 * fx;
+            uint32_t cov = (top * (256 - fy) + bot * fy + 32768) >> 16;
+            if (cov != 0) d[i] = over(mul8(color, std::min(cov, 255u)), d[i]);
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -14,6 +15,7 @@
 #include "ui/gpu/render_fixture.h"
 #include "ui/gpu/software_raster.h"
 #include "ui/gpu/sprite_caches.h"
+#include "ui/gpu/svg_rasterizer.h"
 
 namespace ui {
 namespace {
@@ -237,6 +239,74 @@ TEST_F(SoftwareRendererTest, AMovedDocumentKeepsTheGapsBetweenItsShapes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pixel " << c.x << ", 8");
         EXPECT_EQ(px[8 * 20 + c.x], c.expected);
+    }
+}
+
+// Turned documents (two bars and a ring: rows with gaps, full runs and
+// empty ones), opaque and translucent, at slight and steep angles: every
+// pixel is what sampling its own spot in the mask linearly gives, to a step
+// of rounding. A pixel filled whole or left out where its texels are partly
+// covered would be off by a quarter or more.
+TEST_F(SoftwareRendererTest, TurnedDocumentsDrawEachPixelAsItsSampleSays) {
+    auto shapes = std::make_shared<const std::string>(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" width="24" height="24">)"
+        R"(<rect x="1" y="2" width="6" height="20"/><rect x="10" y="2" width="3" height="20"/>)"
+        R"(<circle cx="19" cy="12" r="4" fill="none" stroke="#000" stroke-width="2"/></svg>)");
+    const Bounds at{{12, 10}, {24, 24}};
+    auto mask = rasterize_svg(std::as_bytes(std::span(*shapes)), 24, 24);
+    ASSERT_TRUE(mask) << mask.error().alternate();
+    struct Case {
+        float degrees;
+        Rgba colour;
+    };
+    for (const Case& c : {Case{2, Rgba::white()}, Case{-3.5f, Rgba{1, 1, 1, 0.6f}}, Case{31, Rgba::white()},
+                          Case{-80, Rgba{1, 1, 1, 0.6f}}}) {
+        SCOPED_TRACE(::testing::Message() << c.degrees << " degrees, alpha " << c.colour.a);
+        const Transform turn =
+            Transform{}.translate({0.3f, 0.2f}).rotate(c.degrees * 3.14159265f / 180, {24, 22}).scale(1.3f, 1.3f,
+                                                                                                        {24, 22});
+        Scene scene({48, 44}, 1);
+        scene.fill({{0, 0}, {48, 44}}, Rgba::hex(0xff0000ff));
+        scene.paint_svg_document(at, "doc/turned", shapes, c.colour, turn);
+        std::vector<uint32_t> px(48 * 44);
+        gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(px.data()), 48, 44, 48 * 4};
+        ASSERT_TRUE(renderer->draw(scene, target));
+        // Each pixel's centre taken back through the transform, in doubles.
+        const double det = double(turn.a) * turn.d - double(turn.b) * turn.c;
+        auto texel = [&](int64_t x, int64_t y) -> double {
+            if (x < 0 || y < 0 || x >= 24 || y >= 24) return 0;
+            return mask->pixels[size_t(y) * 24 + size_t(x)];
+        };
+        int worst = 0, partial = 0;  // the largest difference in a channel; pixels at an edge
+        for (int y = 0; y < 44; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                const double dx = x + 0.5 - turn.tx, dy = y + 0.5 - turn.ty;
+                const double lx = (turn.d * dx - turn.c * dy) / det - at.origin.x;
+                const double ly = (-turn.b * dx + turn.a * dy) / det - at.origin.y;
+                double cov = 0;
+                if (lx >= 0 && lx < 24 && ly >= 0 && ly < 24) {
+                    const double sx = lx - 0.5, sy = ly - 0.5, x0 = std::floor(sx), y0 = std::floor(sy);
+                    const double fx = sx - x0, fy = sy - y0;
+                    const auto tx = int64_t(x0), ty = int64_t(y0);
+                    cov = (texel(tx, ty) * (1 - fx) + texel(tx + 1, ty) * fx) * (1 - fy) +
+                          (texel(tx, ty + 1) * (1 - fx) + texel(tx + 1, ty + 1) * fx) * fy;
+                }
+                partial += cov > 8 && cov < 247;
+                // White at coverage a over red: red stays whole, green and blue are a.
+                const double a = cov / 255 * c.colour.a;
+                const uint32_t got = px[size_t(y) * 48 + size_t(x)];
+                const double expected[3] = {255, 255 * a, 255 * a};
+                const int channels[3] = {int((got >> 16) & 0xff), int((got >> 8) & 0xff), int(got & 0xff)};
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, int(std::lround(std::fabs(channels[k] - expected[k]))));
+                if (worst > 3) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << std::dec
+                                  << ", coverage " << cov;
+                    return;
+                }
+            }
+        }
+        EXPECT_GT(partial, 20) << "the shapes' edges were drawn";
     }
 }
 
