@@ -53,6 +53,9 @@ uint64_t digest(const Primitive& primitive) {
 // pass over the frame's extents and, for OpenGL, a round of draw calls.
 constexpr double kWholeShare = 0.6;
 constexpr size_t kMaxBands = 8;
+// How far past the expected place a primitive of the last frame is looked
+// for in order before a lookup by digest.
+constexpr size_t kNear = 4;
 
 PixelBox join(const PixelBox& a, const PixelBox& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
@@ -98,6 +101,35 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
                 after = int64_t(next);
                 continue;
             }
+            // A few primitives removed since the last frame (a deleted
+            // letter): the ones after them are found a little further on.
+            // This finds what the lookup below would: the first equal one
+            // after the last match.
+            bool matched = false;
+            for (size_t i = next + 1; i < std::min(was.size(), next + 1 + kNear); ++i) {
+                if (was[i] == entries[j].primitive) {
+                    kept[i] = true;
+                    after = int64_t(i);
+                    matched = true;
+                    break;
+                }
+            }
+            if (matched) continue;
+            // A primitive added or replaced (a typed letter, the caret moved):
+            // the one after it picks the last frame's order up again nearby,
+            // so this one is new, and no lookup is needed.
+            if (j + 1 < entries.size()) {
+                for (size_t i = next; i < std::min(was.size(), next + 1 + kNear); ++i) {
+                    if (was[i] == entries[j + 1].primitive) {
+                        matched = true;
+                        break;
+                    }
+                }
+                if (matched) {
+                    if (!extents[j].empty()) changed.push_back(extents[j]);
+                    continue;
+                }
+            }
             if (before.empty() && !was.empty()) {
                 before.resize(was.size());
                 for (size_t i = 0; i < was.size(); ++i) before[i] = {digest(was[i]), uint32_t(i)};
@@ -106,7 +138,6 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
             const uint64_t h = digest(entries[j].primitive);
             auto it = after < 0 ? std::lower_bound(before.begin(), before.end(), std::pair{h, uint32_t(0)})
                                 : std::upper_bound(before.begin(), before.end(), std::pair{h, uint32_t(after)});
-            bool matched = false;
             for (; it != before.end() && it->first == h; ++it) {
                 if (was[it->second] == entries[j].primitive) {
                     kept[it->second] = true;

@@ -102,6 +102,29 @@ TEST_P(FrameChanges, LeaveWhatAWholeDrawLeaves) {
              terminal(s, 3, 26);
          },
          [&](Scene& s) { terminal(s, 3, 26); }},
+        {"a mark added among the text, where nothing was",
+         [&](Scene& s) {
+             terminal(s, 3, 26);
+             s.paint_glyph({60, 70}, id, *glyph, 12, Rgba::white(), false);
+         },
+         [&](Scene& s) {
+             terminal(s, 3, 26);
+             s.fill({{84, 4}, {6, 6}}, Rgba::hex(0xff4040ff));
+             s.paint_glyph({60, 70}, id, *glyph, 12, Rgba::white(), false);
+         },
+         1, Drawn::Few},
+        {"a mark moved to where nothing was",
+         [&](Scene& s) {
+             terminal(s, 3, 26);
+             s.fill({{4, 66}, {6, 6}}, Rgba::hex(0xff4040ff));
+             s.paint_glyph({60, 70}, id, *glyph, 12, Rgba::white(), false);
+         },
+         [&](Scene& s) {
+             terminal(s, 3, 26);
+             s.fill({{84, 4}, {6, 6}}, Rgba::hex(0xff4040ff));
+             s.paint_glyph({60, 70}, id, *glyph, 12, Rgba::white(), false);
+         },
+         1, Drawn::Few},
         {"the background's colour changed", [&](Scene& s) { terminal(s, 3, 26); },
          [&](Scene& s) {
              terminal(s, 3, 26);
