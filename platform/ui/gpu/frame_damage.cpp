@@ -115,20 +115,21 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
                 }
             }
             if (matched) continue;
-            // A primitive added or replaced (a typed letter, the caret moved):
-            // the one after it picks the last frame's order up again nearby,
-            // so this one is new, and no lookup is needed.
-            if (j + 1 < entries.size()) {
+            // A few primitives added or replaced (a typed letter, the caret
+            // and the letter under it moved): one of the next few picks the
+            // last frame's order up again nearby, so this one is new, and no
+            // lookup is needed.
+            for (size_t k = j + 1; k < std::min(entries.size(), j + 1 + kNear) && !matched; ++k) {
                 for (size_t i = next; i < std::min(was.size(), next + 1 + kNear); ++i) {
-                    if (was[i] == entries[j + 1].primitive) {
+                    if (was[i] == entries[k].primitive) {
                         matched = true;
                         break;
                     }
                 }
-                if (matched) {
-                    if (!extents[j].empty()) changed.push_back(extents[j]);
-                    continue;
-                }
+            }
+            if (matched) {
+                if (!extents[j].empty()) changed.push_back(extents[j]);
+                continue;
             }
             if (before.empty() && !was.empty()) {
                 before.resize(was.size());
