@@ -32,6 +32,21 @@ auto start_coroutine(const std::shared_ptr<Dispatcher>& dispatcher, F f) {
     return task;
 }
 
+// The job that runs `f` into a task's state: skipped once the task is
+// cancelled, otherwise `f`'s value (if it has one) is kept and the task finishes.
+template <class R, class F>
+auto run_into(std::shared_ptr<TaskState<R>> s, F f) {
+    return [s = std::move(s), f = std::move(f)]() mutable {
+        if (s->is_cancelled()) return;
+        if constexpr (std::is_void_v<R>) {
+            f();
+        } else {
+            s->value.emplace(f());
+        }
+        s->finish();
+    };
+}
+
 // A timer as a task: finished once `delay` has passed on the dispatcher's clock.
 inline Task<void> make_timer(const std::shared_ptr<Dispatcher>& dispatcher, Clock::duration delay) {
     auto s = std::make_shared<TaskState<void>>(dispatcher);
@@ -61,15 +76,7 @@ public:
             return detail::start_coroutine(dispatcher_, std::move(f));
         } else {
             auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
-            dispatcher_->dispatch_main([s, f = std::move(f)]() mutable {
-                if (s->is_cancelled()) return;
-                if constexpr (std::is_void_v<R>) {
-                    f();
-                } else {
-                    s->value.emplace(f());
-                }
-                s->finish();
-            });
+            dispatcher_->dispatch_main(detail::run_into(s, std::move(f)));
             return Task<R>(std::move(s));
         }
     }
@@ -95,15 +102,7 @@ public:
         using R = std::invoke_result_t<F&>;
         static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
         auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
-        dispatcher_->dispatch_background([s, f = std::move(f)]() mutable {
-            if (s->is_cancelled()) return;
-            if constexpr (std::is_void_v<R>) {
-                f();
-            } else {
-                s->value.emplace(f());
-            }
-            s->finish();
-        });
+        dispatcher_->dispatch_background(detail::run_into(s, std::move(f)));
         return Task<R>(std::move(s));
     }
 
