@@ -19,9 +19,9 @@
 #include "components/forms/text/text_input.h"
 #include "components/lists/tree/tree.h"
 #include "components/theme/theme.h"
-#include "ui/element/window.h"
 #include "ui/app/test_app.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace {

@@ -25,10 +25,10 @@ using nuvoterminal::term::keys::Key;
 using nuvoterminal::term::keys::KittyFlags;
 
 constexpr std::array<std::string_view, 36> kNames = {
-    "up",     "down", "left", "right",  "home",   "end",       "insert", "delete", "pageup", "pagedown",
-    "escape", "enter", "tab", "backspace", "space", "f1",      "f2",     "f3",     "f4",     "f5",
-    "f12",    "f13",  "f20",  "f25",    "f35",    "a",         "A",      "1",      "!",      "-",
-    "[",      "é",    "ß",    "\x7f",   "\t",     "\xf0\x9f\x98\x80"};
+    "up",       "down",   "left",  "right", "home",      "end",   "insert", "delete", "pageup",
+    "pagedown", "escape", "enter", "tab",   "backspace", "space", "f1",     "f2",     "f3",
+    "f4",       "f5",     "f12",   "f13",   "f20",       "f25",   "f35",    "a",      "A",
+    "1",        "!",      "-",     "[",     "é",         "ß",     "\x7f",   "\t",     "\xf0\x9f\x98\x80"};
 
 [[noreturn]] void broken(const char* what, std::string_view bytes) {
     std::fprintf(stderr, "%s: %zu bytes\n", what, bytes.size());
@@ -39,7 +39,8 @@ void paste(std::string_view text) {
     const std::string bracketed = nuvoterminal::term::keys::paste(text, true);
     constexpr std::string_view start = "\x1b[200~";
     constexpr std::string_view end = "\x1b[201~";
-    if (!bracketed.starts_with(start) || !bracketed.ends_with(end)) broken("a bracketed paste lost a marker", bracketed);
+    if (!bracketed.starts_with(start) || !bracketed.ends_with(end))
+        broken("a bracketed paste lost a marker", bracketed);
     const std::string_view inner =
         std::string_view(bracketed).substr(start.size(), bracketed.size() - start.size() - end.size());
     if (inner.find_first_of("\x1b\x03") != std::string_view::npos) broken("a paste can leave paste mode", inner);

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (span) {
         const vt::Point at{vt::Line{line}, vt::Column{column}};
         const vt::Point left{vt::Line{line}, vt::Column{column > 0 ? column - 1 : 0}};
-        if (!(span->first <= span->last) || !((span->first <= at && at <= span->last) ||
-                                              (span->first <= left && left <= span->last))) {
+        if (!(span->first <= span->last) ||
+            !((span->first <= at && at <= span->last) || (span->first <= left && left <= span->last))) {
             std::abort();
         }
         if (span->first.line < term.topmost_line() || span->last.line > term.bottommost_line() ||

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the release feed's reader and to the version
 // reader. Neither may crash or hang; a release that reads keeps its two texts.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 

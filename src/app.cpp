@@ -224,8 +224,8 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
     // The grid's size is known only once the window lays it out: the shell
     // waits for that, so it starts at the window's size rather than a guess
     // and a resize right after.
-    auto spawned = term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings),
-                                    term::pty::Start::Held);
+    auto spawned =
+        term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings), term::pty::Start::Held);
     if (!spawned) return std::unexpected(spawned.error());
 
     ui::WindowOptions options{.title = kAppName,

@@ -117,10 +117,11 @@ void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Worksp
     Session& session = sessions_[place];
     session.bell = false;
     session.waits = false;
-    ui::FocusHandle focus = session.view.update(cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& c) {
-        v.set_shown(true, c);
-        return v.focus();
-    });
+    ui::FocusHandle focus =
+        session.view.update(cx.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& c) {
+            v.set_shown(true, c);
+            return v.focus();
+        });
     window.focus(focus);
     panels_show(session.folder, cx);
     shown_ = place;

@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
     }
     std::vector<double> sorted = waits;
     std::sort(sorted.begin(), sorted.end());
-    auto at = [&](double q) { return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
+    auto at = [&](double q) {
+        return sorted.empty() ? 0.0 : sorted[static_cast<std::size_t>(q * (sorted.size() - 1))];
+    };
     std::printf("pings %d answered %zu median_ms %.2f p99_ms %.2f max_ms %.2f\n", sent,
                 static_cast<std::size_t>(std::count_if(waits.begin(), waits.end(), [](double w) { return w < 10000; })),
                 at(0.5), at(0.99), sorted.empty() ? 0.0 : sorted.back());

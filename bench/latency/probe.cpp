@@ -9,10 +9,9 @@
 //
 // WINDOW is the window's id (decimal or 0x hex). `type` writes its samples to
 // standard output, one per line: milliseconds ("timeout" for a key whose
-// pixels never came) and the press's wall-clock time in microseconds; they are spaced by random pauses of 40 to 90 ms so that
-// they do not lock to a terminal's frame timer. `page` presses space every
-// 5 ms (in a pager) and writes how many different pictures a band across the
-// window showed per second. What the probe found goes to standard error.
+// pixels never came) and the press's wall-clock time in microseconds; they are spaced by random pauses of 40 to 90 ms
+// so that they do not lock to a terminal's frame timer. `page` presses space every 5 ms (in a pager) and writes how
+// many different pictures a band across the window showed per second. What the probe found goes to standard error.
 //
 // Built and run by bench/latency.sh; not part of the project's build.
 #include <X11/XKBlib.h>
@@ -39,9 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 struct Rect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -77,13 +74,14 @@ private:
             release();
             Visual* visual = DefaultVisual(d_, DefaultScreen(d_));
             int depth = DefaultDepth(d_, DefaultScreen(d_));
-            image_ = XShmCreateImage(d_, visual, unsigned(depth), ZPixmap, nullptr, &info_, unsigned(r.w),
-                                     unsigned(r.h));
+            image_ =
+                XShmCreateImage(d_, visual, unsigned(depth), ZPixmap, nullptr, &info_, unsigned(r.w), unsigned(r.h));
             if (!image_) {
                 shm_ = false;
                 return grab(r, out);
             }
-            info_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(image_->height), IPC_CREAT | 0600);
+            info_.shmid =
+                shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(image_->height), IPC_CREAT | 0600);
             info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
             info_.readOnly = False;
             XShmAttach(d_, &info_);
@@ -215,9 +213,8 @@ int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int sample
 
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pause(40, 90);
-    static constexpr KeySym kLetters[] = {XK_a, XK_b, XK_c, XK_d, XK_e, XK_f, XK_g, XK_h, XK_i, XK_j, XK_k, XK_l,
-                                          XK_m, XK_n, XK_o, XK_p, XK_q, XK_r, XK_s, XK_t, XK_u, XK_v, XK_w, XK_x,
-                                          XK_y, XK_z};
+    static constexpr KeySym kLetters[] = {XK_a, XK_b, XK_c, XK_d, XK_e, XK_f, XK_g, XK_h, XK_i, XK_j, XK_k, XK_l, XK_m,
+                                          XK_n, XK_o, XK_p, XK_q, XK_r, XK_s, XK_t, XK_u, XK_v, XK_w, XK_x, XK_y, XK_z};
     std::uniform_int_distribution<size_t> letter(0, std::size(kLetters) - 1);
     int lost = 0;
     for (int i = 0; i < samples; ++i) {

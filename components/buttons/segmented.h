@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "components/motion/curves.h"
 #include "components/buttons/button.h"
+#include "components/motion/curves.h"
 #include "components/primitives/composite.h"
 #include "components/primitives/icon.h"
 

@@ -42,18 +42,19 @@ std::vector<options::Choice> family_choices(const std::vector<std::string>& name
 
 ui::AnyElement FontPicker::build(ui::Window& window, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
-    auto catalog = ui::use_keyed_state<Catalog>(window, ui::ElementId(id_, "families"), app, [&](ui::Context<Catalog>& cx) {
-        Catalog c;
-        if (const auto& ts = window.text_system()) {
-            c.listing = cx.spawn(
-                [lister = ts->font_name_lister(), id = window.id()](ui::WeakEntity<Catalog> self, ui::AsyncApp& acx) {
+    auto catalog =
+        ui::use_keyed_state<Catalog>(window, ui::ElementId(id_, "families"), app, [&](ui::Context<Catalog>& cx) {
+            Catalog c;
+            if (const auto& ts = window.text_system()) {
+                c.listing = cx.spawn([lister = ts->font_name_lister(), id = window.id()](ui::WeakEntity<Catalog> self,
+                                                                                         ui::AsyncApp& acx) {
                     return list_families(std::move(self), std::move(lister), id, acx);
                 });
-        } else {
-            c.families = std::make_shared<const std::vector<options::Choice>>();
-        }
-        return c;
-    });
+            } else {
+                c.families = std::make_shared<const std::vector<options::Choice>>();
+            }
+            return c;
+        });
     std::vector<options::Choice> choices;
     if (const auto& f = catalog.read(app).families) choices = *f;
 

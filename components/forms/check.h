@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "components/primitives/composite.h"
-#include "ui/element/window.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::check {
 

@@ -7,9 +7,9 @@
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "components/typography/words.h"
+#include "ui/app/quoted.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
-#include "ui/app/quoted.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component::forms::combobox {
@@ -99,7 +99,7 @@ ui::AnyElement Combobox::build(ui::Window& window, ui::App& app) {
         return typing;
     });
     f->picker = ui::use_keyed_state<select::Picker>(window, ui::ElementId(id_, "picker"), app,
-                                                       [](ui::Context<select::Picker>&) { return select::Picker{}; });
+                                                    [](ui::Context<select::Picker>&) { return select::Picker{}; });
 
     std::optional<std::string> selected_label;
     if (selected_) {

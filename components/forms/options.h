@@ -21,9 +21,9 @@
 #include "components/primitives/shared_string.h"
 #include "ui/app/app.h"
 #include "ui/app/context.h"
-#include "ui/element/window.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::options {
 

@@ -2,8 +2,8 @@
 
 #include "ui/app/app.h"
 #include "ui/app/context.h"
-#include "ui/element/window.h"
 #include "ui/element/canvas.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::select {
 

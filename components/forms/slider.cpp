@@ -69,13 +69,13 @@ ui::AnyElement Track::build(ui::Window& window, ui::App& app) {
     const auto& p = t.palette;
     const bool enabled = !disabled_;
     const ui::EntityId identity =
-        ui::use_keyed_state<Identity>(window, ui::ElementId(id_, "drag"), app,
-                                      [](ui::Context<Identity>&) { return Identity{}; })
-            .id();
+        ui::use_keyed_state<Identity>(window, ui::ElementId(id_, "drag"), app, [](ui::Context<Identity>&) {
+            return Identity{};
+        }).id();
     auto grab =
         ui::use_keyed_state<Grab>(window, ui::ElementId(id_, "grab"), app, [](ui::Context<Grab>&) { return Grab{}; });
-    auto inner_bounds =
-        ui::use_keyed_state<Inner>(window, ui::ElementId(id_, "bounds"), app, [](ui::Context<Inner>&) { return Inner{}; });
+    auto inner_bounds = ui::use_keyed_state<Inner>(window, ui::ElementId(id_, "bounds"), app,
+                                                   [](ui::Context<Inner>&) { return Inner{}; });
     std::vector<ui::FocusHandle> focus;
     for (size_t i = 0; i < values_.size(); ++i) {
         if (i > 1) ui::fatal(fmt::format("slider {}: thumb {} has no focus id", id_, i));

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/utf8.h"
 #include "components/primitives/focus.h"
 #include "components/primitives/modifiers.h"
-#include "common/utf8.h"
 #include "components/typography/words.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
@@ -182,7 +182,7 @@ ui::AnyElement SelectableList::build(ui::Window& window, ui::App& app) {
     auto f = std::make_shared<Frame>(id_);
     f->focus = primitives::focus::tab_stop(ui::ElementId(id_, "focus"), true, window, app);
     f->cursor = ui::use_keyed_state<Cursor>(window, ui::ElementId(id_, "cursor"), app,
-                                               [](ui::Context<Cursor>&) { return Cursor{}; });
+                                            [](ui::Context<Cursor>&) { return Cursor{}; });
     const bool focused = f->focus.is_focused(window);
     f->ids.reserve(rows_.size());
     f->titles.reserve(rows_.size());

@@ -69,8 +69,8 @@ void each_match(const pcre2_code* code, std::string_view text, Hit hit) {
     // every later match would make a long line's matches cost its square.
     uint32_t options = 0;
     while (at <= text.size()) {
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), at, options,
-                                   md.data, patterns().context);
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), at, options, md.data,
+                                   patterns().context);
         if (rc < 0) return;  // no match, a limit, or text that is not UTF-8: no more links
         options = PCRE2_NO_UTF_CHECK;
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);

@@ -11,7 +11,9 @@
 namespace common {
 namespace {
 
-std::unexpected<std::error_code> last_error() { return std::unexpected(std::error_code(errno, std::system_category())); }
+std::unexpected<std::error_code> last_error() {
+    return std::unexpected(std::error_code(errno, std::system_category()));
+}
 
 }  // namespace
 

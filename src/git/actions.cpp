@@ -65,7 +65,8 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
         return ui::fail("git: {} has nothing to discard in {}", shown(change.path),
                         nuvo_component::git::changes::name(section));
     }
-    ui::log::info(kTarget, "git: discarded {} in {}", common::escaped(shown(change.path)), common::escaped(shown(folder)));
+    ui::log::info(kTarget, "git: discarded {} in {}", common::escaped(shown(change.path)),
+                  common::escaped(shown(folder)));
     return {};
 }
 

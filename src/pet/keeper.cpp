@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "ui/app/app.h"
-#include "ui/element/window.h"
 #include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::pet {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "ui/base/error.h"
-#include "ui/desktop/companion_window.h"
 #include "ui/base/geometry.h"
+#include "ui/desktop/companion_window.h"
 
 namespace ui {
 class App;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "src/pet/look.h"
-#include "ui/base/error.h"
 #include "ui/base/color.h"
+#include "ui/base/error.h"
 #include "ui/base/geometry.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/transform.h"

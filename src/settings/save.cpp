@@ -109,7 +109,7 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     const std::string bytes = write(settings) + "\n";
 
     std::optional<mode_t> mode;
-    if (struct stat st {}; ::stat(target->c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (struct stat st{}; ::stat(target->c_str(), &st) == 0) mode = st.st_mode & 07777;
 
     const uint64_t n = SAVES.fetch_add(1);
     const std::filesystem::path tmp = temporary_path(*target, ::getpid(), n);

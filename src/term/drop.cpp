@@ -23,7 +23,8 @@ std::string_view quote_name(Quote quote) {
 
 ui::Result<std::string> typed(Quote quote, std::string_view path) {
     // Shown lossily, as a path that is not UTF-8 cannot be shown exactly.
-    if (!common::utf8::valid(path)) return ui::fail("{} is no UTF-8 a session can type", common::escaped(common::utf8::lossy(path)));
+    if (!common::utf8::valid(path))
+        return ui::fail("{} is no UTF-8 a session can type", common::escaped(common::utf8::lossy(path)));
     if (common::utf8::has_control(path)) {
         return ui::fail("{} holds a control character, which would act as typed", common::quoted(path));
     }

@@ -19,10 +19,10 @@
 #include "components/editor/find_options.h"
 #include "src/term/frame.h"
 #include "src/term/pty.h"
+#include "ui/base/color.h"
 #include "ui/element/element.h"
 #include "ui/element/element_id.h"
 #include "ui/element/focus.h"
-#include "ui/base/color.h"
 #include "vt/point.h"
 
 namespace vt {

@@ -8,8 +8,8 @@
 #include "src/term/input.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
-#include "ui/element/window.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::find {

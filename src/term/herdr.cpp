@@ -75,8 +75,7 @@ ui::Result<std::filesystem::path> home(const Environment& env) {
     return std::filesystem::path(found->second) / ".config/herdr";
 }
 
-ui::Result<std::optional<std::filesystem::path>> follows(const std::vector<std::string>& args,
-                                                         const Environment& env) {
+ui::Result<std::optional<std::filesystem::path>> follows(const std::vector<std::string>& args, const Environment& env) {
     if (!args.empty()) {
         if (!is_client(args)) return std::nullopt;
         if (remote(args)) {
@@ -104,8 +103,8 @@ namespace {
 using json::Fields;
 using json::Json;
 
-#define HERDR_TRY(var, expr)                                 \
-    auto var##_result = (expr);                              \
+#define HERDR_TRY(var, expr)                                         \
+    auto var##_result = (expr);                                      \
     if (!var##_result) return std::unexpected(var##_result.error()); \
     auto var = std::move(*var##_result)
 
@@ -249,8 +248,8 @@ ui::Result<Outcome> read(std::string_view line) {
     }
 
     if (!s.focused_pane_id) return out;
-    auto focused = std::find_if(s.panes.begin(), s.panes.end(),
-                                [&](const Pane& p) { return p.pane_id == *s.focused_pane_id; });
+    auto focused =
+        std::find_if(s.panes.begin(), s.panes.end(), [&](const Pane& p) { return p.pane_id == *s.focused_pane_id; });
     if (focused == s.panes.end()) {
         return ui::fail("its focused pane {} is not among its panes", common::quoted(*s.focused_pane_id));
     }

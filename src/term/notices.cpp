@@ -49,7 +49,6 @@ void dismiss(ui::App& app, const std::string& id) {
     if (desk && desk->dismiss) desk->dismiss(id);
 }
 
-
 void Presenter::post(std::string body, const notify::Notice* notice, const Scene& scene, Outlet& out) {
     if (scene.in_view) {
         ui::log::debug(kTarget, "terminal {}: in view, so it posts no {}", pid_, common::quoted(body));

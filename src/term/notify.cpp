@@ -65,13 +65,18 @@ std::optional<uint32_t> u32(std::string_view s) {
 std::string describe(const Ask& ask) {
     struct Visitor {
         std::string operator()(const Show& s) const {
-            return fmt::format("notification {} {}{}", s.notice.id ? common::quoted(*s.notice.id) : std::string("without id"),
-                               common::quoted(s.notice.title),
-                               s.notice.body.empty() ? std::string() : fmt::format(" {}", common::quoted(s.notice.body)));
+            return fmt::format(
+                "notification {} {}{}", s.notice.id ? common::quoted(*s.notice.id) : std::string("without id"),
+                common::quoted(s.notice.title),
+                s.notice.body.empty() ? std::string() : fmt::format(" {}", common::quoted(s.notice.body)));
         }
-        std::string operator()(const Close& c) const { return fmt::format("close notification {}", common::quoted(c.id)); }
+        std::string operator()(const Close& c) const {
+            return fmt::format("close notification {}", common::quoted(c.id));
+        }
         std::string operator()(const Alive& a) const { return fmt::format("liveness query {}", common::quoted(a.id)); }
-        std::string operator()(const Query& q) const { return fmt::format("capability query {}", common::quoted(q.id)); }
+        std::string operator()(const Query& q) const {
+            return fmt::format("capability query {}", common::quoted(q.id));
+        }
         std::string operator()(const Progress& p) const {
             static constexpr std::string_view names[] = {"remove", "set", "error", "indeterminate", "pause"};
             std::string out = fmt::format("progress {}", names[static_cast<int>(p.kind)]);

@@ -69,28 +69,37 @@ Kind kind_of(const pty::PtyEvent& event) {
     return std::visit(
         Overloaded{
             [](const vt::Event& e) {
-                return std::visit(
-                    Overloaded{
-                        [](const vt::events::Wakeup&) { return Kind{Merged::Wakeup}; },
-                        [](const vt::events::Bell&) { return Kind{Merged::Bell}; },
-                        [](const vt::events::CursorBlinkingChange&) { return Kind{Merged::BlinkChange}; },
-                        [](const vt::events::Title& t) { return Kind{Merged::EngineTitle, t.title.size()}; },
-                        [](const vt::events::ClipboardStore& c) {
-                            return Kind{c.target == vt::ClipboardType::Selection ? Merged::Selection
-                                                                                  : Merged::Clipboard,
-                                        c.text.size()};
-                        },
-                        [](const vt::events::PtyWrite& w) { return Kind{std::nullopt, 0, w.text.size()}; },
-                        [](const vt::events::ColorRequest&) { return Kind{std::nullopt, 0, kComputedAnswer}; },
-                        [](const vt::events::TextAreaSizeRequest&) {
-                            return Kind{std::nullopt, 0, kComputedAnswer};
-                        },
-                        [](const auto&) { return Kind{}; },
-                    },
-                    e);
+                return std::visit(Overloaded{
+                                      [](const vt::events::Wakeup&) { return Kind{Merged::Wakeup}; },
+                                      [](const vt::events::Bell&) { return Kind{Merged::Bell}; },
+                                      [](const vt::events::CursorBlinkingChange&) { return Kind{Merged::BlinkChange}; },
+                                      [](const vt::events::Title& t) {
+                                          return Kind{Merged::EngineTitle, t.title.size()};
+                                      },
+                                      [](const vt::events::ClipboardStore& c) {
+                                          return Kind{c.target == vt::ClipboardType::Selection ? Merged::Selection
+                                                                                               : Merged::Clipboard,
+                                                      c.text.size()};
+                                      },
+                                      [](const vt::events::PtyWrite& w) {
+                                          return Kind{std::nullopt, 0, w.text.size()};
+                                      },
+                                      [](const vt::events::ColorRequest&) {
+                                          return Kind{std::nullopt, 0, kComputedAnswer};
+                                      },
+                                      [](const vt::events::TextAreaSizeRequest&) {
+                                          return Kind{std::nullopt, 0, kComputedAnswer};
+                                      },
+                                      [](const auto&) { return Kind{}; },
+                                  },
+                                  e);
             },
-            [](const pty::Title& t) { return Kind{Merged::Title, t.text.size()}; },
-            [](const pty::Folder& f) { return Kind{std::nullopt, f.path.native().size()}; },
+            [](const pty::Title& t) {
+                return Kind{Merged::Title, t.text.size()};
+            },
+            [](const pty::Folder& f) {
+                return Kind{std::nullopt, f.path.native().size()};
+            },
             [](const status::Status& s) {
                 return std::holds_alternative<status::Query>(s) ? Kind{std::nullopt, 0, kComputedAnswer} : Kind{};
             },
@@ -114,7 +123,8 @@ void forget_titles(State& s, const pty::PtyEvent& event) {
     if (std::holds_alternative<pty::Reset>(event)) {
         s.merged[static_cast<std::size_t>(Merged::Title)].reset();
         s.merged[static_cast<std::size_t>(Merged::EngineTitle)].reset();
-    } else if (const auto* e = std::get_if<vt::Event>(&event); e && std::holds_alternative<vt::events::ResetTitle>(*e)) {
+    } else if (const auto* e = std::get_if<vt::Event>(&event);
+               e && std::holds_alternative<vt::events::ResetTitle>(*e)) {
         s.merged[static_cast<std::size_t>(Merged::EngineTitle)].reset();
     }
 }
@@ -191,8 +201,7 @@ std::vector<pty::PtyEvent> Reader::take(std::size_t max) {
         if (s.queue.empty()) {
             // A nudge for what was just taken would only wake the UI for nothing.
             s.nudged = false;
-            while (nudge_.try_recv()) {
-            }
+            while (nudge_.try_recv()) {}
         }
         // Half the bound, so a reader that goes on has room for a burst before it stops again.
         if (s.stopped && s.waiting < s.limits.waiting / 2) {

@@ -100,7 +100,8 @@ struct Ends {
 // so the loop stops reading; the writer's `on_caught_up` wakes the loop again.
 class Gated final : public vt::PtySource {
 public:
-    Gated(std::unique_ptr<vt::PtySource> source, Writer writer) : source_(std::move(source)), writer_(std::move(writer)) {}
+    Gated(std::unique_ptr<vt::PtySource> source, Writer writer)
+        : source_(std::move(source)), writer_(std::move(writer)) {}
     Gated(const Gated&) = delete;
     Gated& operator=(const Gated&) = delete;
     // The loop is ending: nothing is left to wake.

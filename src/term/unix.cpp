@@ -203,7 +203,8 @@ std::optional<int> Pty::wait_for_exit(std::chrono::milliseconds grace) {
         const pid_t r = ::waitpid(pid_, &status, WNOHANG);
         if (r == pid_) return status;
         if (r < 0 && errno != EINTR) return std::nullopt;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         // Every SIGCHLD writes a byte here, so the wait ends as soon as any child changes.
         pollfd ready{sigchld_rx_.get(), POLLIN, 0};

@@ -8,8 +8,8 @@
 #include "src/term/frame.h"
 #include "src/term/view_host.h"
 #include "ui/base/log.h"
-#include "ui/element/window.h"
 #include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {

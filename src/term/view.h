@@ -44,8 +44,7 @@ public:
     TerminalView& operator=(TerminalView&&) = delete;
 
     // Builds the view around a started session and starts its pump and blink.
-    static TerminalView make(pty::Pty pty, outbox::Reader events, ui::Window& window,
-                             ui::Context<TerminalView>& cx);
+    static TerminalView make(pty::Pty pty, outbox::Reader events, ui::Window& window, ui::Context<TerminalView>& cx);
 
     ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);
 

@@ -17,8 +17,8 @@ constexpr std::size_t kMaxMessage = 64 * 1024;
 }  // namespace
 
 std::vector<std::string> curl_arguments(std::string_view address) {
-    return {"--fail", "--silent",      "--show-error", "--location", "--proto", "=https",
-            "--proto-redir", "=https", "--max-time",   "30",         std::string(address)};
+    return {"--fail",        "--silent", "--show-error", "--location", "--proto",           "=https",
+            "--proto-redir", "=https",   "--max-time",   "30",         std::string(address)};
 }
 
 ui::Result<std::string> fetch(std::string_view address) {
@@ -35,7 +35,8 @@ ui::Result<std::string> fetch(std::string_view address) {
     auto ran = ui::desktop::run_child(run);
     if (!ran) {
         const auto& e = ran.error();
-        const char* what = e.step == ui::desktop::ChildStep::Start ? "updates: curl did not start" : "updates: curl did not end";
+        const char* what =
+            e.step == ui::desktop::ChildStep::Start ? "updates: curl did not start" : "updates: curl did not end";
         return ui::fail(e.error.context(what));
     }
     if (!ran->status.success()) {

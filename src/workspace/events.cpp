@@ -60,7 +60,8 @@ void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& even
     }
     std::visit(Overloaded{
                    [&](const ev::Title& t) {
-                       ui::log::debug(events::kTarget, "app: session {}'s program names it {}", position, common::quoted(t.text));
+                       ui::log::debug(events::kTarget, "app: session {}'s program names it {}", position,
+                                      common::quoted(t.text));
                        session.title = t.text;
                    },
                    [&](const ev::Folder& f) {

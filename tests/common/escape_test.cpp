@@ -20,7 +20,10 @@ TEST(Escape, ControlsIllFormedBytesAndQuotesAreShownAsEscapes) {
         {"named controls", "a\nb\rc\td", "a\\nb\\rc\\td", "\"a\\nb\\rc\\td\""},
         {"escape and bell", "\x1b]0;x\x07", "\\u{1b}]0;x\\u{7}", "\"\\u{1b}]0;x\\u{7}\""},
         {"nul and del", std::string("a\0b\x7f", 4), "a\\u{0}b\\u{7f}", "\"a\\u{0}b\\u{7f}\""},
-        {"C1 as UTF-8", "a\xc2\x9b" "1m", "a\\u{9b}1m", "\"a\\u{9b}1m\""},
+        {"C1 as UTF-8",
+         "a\xc2\x9b"
+         "1m",
+         "a\\u{9b}1m", "\"a\\u{9b}1m\""},
         {"ill-formed bytes", "a\xff\xc2z", "a\\x{ff}\\x{c2}z", "\"a\\x{ff}\\x{c2}z\""},
         {"quotes and backslashes", "say \"hi\" \\", "say \"hi\" \\\\", "\"say \\\"hi\\\" \\\\\""},
         {"text beyond ASCII", "caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80",
@@ -44,7 +47,8 @@ TEST(Escape, LongTextIsCutAtACharacterAndCounted) {
     // Text that fits is never cut, however close to the limit.
     EXPECT_EQ(common::escaped("abcd", 4), "abcd");
     // Ill-formed continuation bytes cannot move the cut far back.
-    EXPECT_EQ(common::escaped(std::string(10, '\x80'), 6), "\\x{80}\\x{80}\\x{80}\\x{80}\\x{80}\\x{80}\u2026 (10 bytes)");
+    EXPECT_EQ(common::escaped(std::string(10, '\x80'), 6),
+              "\\x{80}\\x{80}\\x{80}\\x{80}\\x{80}\\x{80}\u2026 (10 bytes)");
 }
 
 }  // namespace

@@ -26,9 +26,9 @@
 #include "components/primitives/composite.h"
 #include "ui/app/app.h"
 #include "ui/app/context.h"
-#include "ui/element/window.h"
 #include "ui/element/style.h"
 #include "ui/element/uniform_list.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::lists::tree {
 

@@ -534,8 +534,8 @@ struct SoftwareRenderer::Impl {
     // (their coverage is whole whatever the weights), and `sample(a, b)`
     // draws the rest.
     template <class Sample>
-    static void by_reach(uint32_t* d, int64_t from, int64_t to, float lx0, float step, const IconMask& icon,
-                         int64_t ty, uint32_t color, Sample&& sample) {
+    static void by_reach(uint32_t* d, int64_t from, int64_t to, float lx0, float step, const IconMask& icon, int64_t ty,
+                         uint32_t color, Sample&& sample) {
         const int64_t mh = int64_t(icon.mask.height);
         const IconMask::Row* top = ty >= 0 && ty < mh ? &icon.rows[size_t(ty)] : nullptr;
         const IconMask::Row* bottom = ty + 1 >= 0 && ty + 1 < mh ? &icon.rows[size_t(ty + 1)] : nullptr;

@@ -70,8 +70,9 @@ std::optional<SystemFonts> list_system_faces(bool chars) {
     if (!FcInit()) return std::nullopt;
     SystemFonts out;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = chars ? FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_CHARSET, nullptr)
-                                 : FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+    FcObjectSet* objects =
+        chars ? FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_CHARSET, nullptr)
+              : FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     if (set) {
         out.faces.reserve(size_t(set->nfont));
@@ -347,8 +348,8 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
                 found = FontId{id};
     ensure_system();
     const bool in_system = system_chars_.empty() || std::ranges::all_of(chars, [&](char32_t c) {
-        return !needs_glyph(c) || (c < system_chars_.size() && system_chars_[c]);
-    });
+                               return !needs_glyph(c) || (c < system_chars_.size() && system_chars_[c]);
+                           });
     if (!found && in_system) {
         FcPattern* p = FcPatternCreate();
         FcCharSet* cs = FcCharSetCreate();

@@ -121,8 +121,7 @@ struct TextSystem::Impl {
     FontId choose(std::u32string_view cluster, const std::vector<FontId>& faces) {
         const char32_t base = cluster.front();
         if (base < 0x20 || base == 0x7f) return faces[0];
-        if (cluster.size() == 1 && registry.glyph_index(faces[0], base) != 0 && !wants_emoji(cluster))
-            return faces[0];
+        if (cluster.size() == 1 && registry.glyph_index(faces[0], base) != 0 && !wants_emoji(cluster)) return faces[0];
         if (wants_emoji(cluster)) {
             for (FontId id : faces) {
                 FaceEntry* e = registry.load(id);

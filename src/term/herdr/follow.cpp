@@ -61,7 +61,8 @@ std::string shown(const std::filesystem::path& path) { return common::escaped(pa
 std::string shown(const AgentList& agents) {
     std::vector<std::string> parts;
     parts.reserve(agents.size());
-    for (const auto& [id, state] : agents) parts.push_back(fmt::format("{} {}", common::quoted(id), status::word(state)));
+    for (const auto& [id, state] : agents)
+        parts.push_back(fmt::format("{} {}", common::quoted(id), status::word(state)));
     return fmt::format("[{}]", fmt::join(parts, ", "));
 }
 

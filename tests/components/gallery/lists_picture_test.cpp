@@ -174,8 +174,7 @@ ui::AnyElement gallery(Fields& f, ui::App& app) {
         .gap(ui::px(12))
         .child(control_row("Font family",
                            forms::combobox::Combobox("font", f.font, fonts).selected(std::string("JetBrains Mono"))))
-        .child(
-            control_row("Font size", forms::number::NumberInput("font_size", 13).range(6, 72).decimals(1)))
+        .child(control_row("Font size", forms::number::NumberInput("font_size", 13).range(6, 72).decimals(1)))
         .child(control_row("Opacity", forms::slider::Slider("opacity", 80).range(30, 100)))
         .child(control_row("Text", std::move(checks)))
         .child(control_row("Window", std::move(switches)))

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "ui/element/window.h"
 #include "ui/backend/headless/egl_context.h"
+#include "ui/element/window.h"
 #include "ui/gpu/software_renderer.h"
 
 namespace nuvo_component::testing {

@@ -6,8 +6,8 @@
 #include "components/primitives/backdrop.h"
 #include "components/primitives/disclosure.h"
 #include "components/primitives/ghost.h"
-#include "ui/element/div.h"
 #include "ui/app/view.h"
+#include "ui/element/div.h"
 
 namespace nuvo_component::primitives {
 namespace {

@@ -14,7 +14,8 @@ TEST(Words, LowerCasesAsciiAndTheRestOfUnicode) {
         {"JetBrains Mono 12", "jetbrains mono 12"},
         {"", ""},
         {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // ÉTÉ
-        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB1"},  // a final sigma stays σ in the root locale
+        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x91",
+         "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB1"},  // a final sigma stays σ in the root locale
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

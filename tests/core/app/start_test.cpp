@@ -106,7 +106,8 @@ TEST(Start, ProgramsStartAtTheSizeTheWindowLaysTheirGridOutAt) {
 
     // A new session starts at the size of the one shown beside it.
     auto ws = d.workspace(*window);
-    ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+    ws.update(d.app(),
+              [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
     ASSERT_TRUE(noted_count(3));
     type_keys(*pw, "\n");
     ASSERT_TRUE(noted_count(4));

@@ -24,7 +24,9 @@ TEST(HerdrFollows, ArgumentsAndEnvironmentNameTheSocket) {
     const Case cases[] = {
         {"bare client", {"herdr"}, home, "/Users/me/.config/herdr/herdr.sock"},
         {"no arguments at all", {}, home, "/Users/me/.config/herdr/herdr.sock"},
-        {"named session", {"herdr", "--session", "work", "client"}, home,
+        {"named session",
+         {"herdr", "--session", "work", "client"},
+         home,
          "/Users/me/.config/herdr/sessions/work/herdr.sock"},
         {"attach default", {"herdr", "session", "attach", "default"}, home, "/Users/me/.config/herdr/herdr.sock"},
         {"attach named", {"herdr", "session", "attach", "w"}, home, "/Users/me/.config/herdr/sessions/w/herdr.sock"},
@@ -37,19 +39,31 @@ TEST(HerdrFollows, ArgumentsAndEnvironmentNameTheSocket) {
         {"empty argument", {"herdr", ""}, home, std::nullopt},
         {"session list", {"herdr", "session", "list"}, home, std::nullopt},
         {"session last", {"herdr", "session"}, home, std::nullopt},
-        {"remote keybindings are no remote", {"herdr", "--remote-keybindings", "x", "client"}, home,
+        {"remote keybindings are no remote",
+         {"herdr", "--remote-keybindings", "x", "client"},
+         home,
          "/Users/me/.config/herdr/herdr.sock"},
-        {"attach with more arguments names nothing", {"herdr", "session", "attach", "work", "--verbose"},
-         {{"HOME", "/h"}, {"HERDR_SESSION", "s"}}, "/h/.config/herdr/sessions/s/herdr.sock"},
-        {"later name wins", {"herdr", "--session", "a", "--session=b", "client"}, home,
+        {"attach with more arguments names nothing",
+         {"herdr", "session", "attach", "work", "--verbose"},
+         {{"HOME", "/h"}, {"HERDR_SESSION", "s"}},
+         "/h/.config/herdr/sessions/s/herdr.sock"},
+        {"later name wins",
+         {"herdr", "--session", "a", "--session=b", "client"},
+         home,
          "/Users/me/.config/herdr/sessions/b/herdr.sock"},
         {"-- ends the names", {"herdr", "--", "--session", "a", "client"}, home, "/Users/me/.config/herdr/herdr.sock"},
         {"--session last names nothing", {"herdr", "-v", "--session"}, home, "/Users/me/.config/herdr/herdr.sock"},
-        {"socket path from the environment", {"herdr"}, {{"HOME", "/h"}, {"HERDR_SOCKET_PATH", "run/h.sock"}},
+        {"socket path from the environment",
+         {"herdr"},
+         {{"HOME", "/h"}, {"HERDR_SOCKET_PATH", "run/h.sock"}},
          "run/h.sock"},
-        {"a name beats the socket path", {"herdr", "--session=x"}, {{"HOME", "/h"}, {"HERDR_SOCKET_PATH", "/s"}},
+        {"a name beats the socket path",
+         {"herdr", "--session=x"},
+         {{"HOME", "/h"}, {"HERDR_SOCKET_PATH", "/s"}},
          "/h/.config/herdr/sessions/x/herdr.sock"},
-        {"session from the environment", {"herdr"}, {{"HOME", "/h"}, {"HERDR_SESSION", "default"}},
+        {"session from the environment",
+         {"herdr"},
+         {{"HOME", "/h"}, {"HERDR_SESSION", "default"}},
          "/h/.config/herdr/herdr.sock"},
         {"XDG config", {"herdr"}, {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}}, "/x/herdr/herdr.sock"},
         {"empty XDG config is relative", {"herdr"}, {{"XDG_CONFIG_HOME", ""}}, "herdr/herdr.sock"},
@@ -103,8 +117,9 @@ TEST(HerdrSocket, DefaultIsTheConfigFoldersOwn) {
 
 std::string reply(std::string_view agents, std::string_view focused = "null",
                   std::string_view panes = R"([{"pane_id":"p1","cwd":"/work"}])") {
-    return fmt::format(R"({{"id":"nuvoterminal","result":{{"snapshot":{{"focused_pane_id":{},"panes":{},"agents":{}}}}}}})",
-                       focused, panes, agents);
+    return fmt::format(
+        R"({{"id":"nuvoterminal","result":{{"snapshot":{{"focused_pane_id":{},"panes":{},"agents":{}}}}}}})", focused,
+        panes, agents);
 }
 
 TEST(HerdrReply, AgentsBecomeRecordsAndTheFocusedPaneTheFolder) {
@@ -185,7 +200,8 @@ TEST(HerdrReply, WhatDoesNotReadSaysWhy) {
         {"optional of wrong type", reply(R"([{"pane_id":"1","agent_status":"idle","name":false}])"),
          "its reply does not parse: invalid type at `result.snapshot.agents[0].name`: a boolean, expected a string or "
          "null"},
-        {"not an object", "[1]", "its reply does not parse: invalid type at the document: an array, expected struct Reply"},
+        {"not an object", "[1]",
+         "its reply does not parse: invalid type at the document: an array, expected struct Reply"},
         {"error without message", R"({"error":{"code":"c"}})",
          "its reply does not parse: missing field `message` in `error`"},
         {"deep nesting", std::string(R"({"x":)") + std::string(100, '[') + std::string(100, ']') + "}",

@@ -73,14 +73,15 @@ TEST(SpanAt, TheCellsALinkCovers) {
     };
     const auto at = [](int32_t line, uint32_t column) { return vt::Point{vt::Line{line}, vt::Column{column}}; };
     const Case cases[] = {
-        {"a program's link: the run of cells carrying it", 20,
-         "ab\x1b]8;;https://a.example/\x07link\x1b]8;;\x07 cd", 3, 0, "https://a.example/", at(0, 2), at(0, 5)},
-        {"a program's link wrapped onto the next line", 10,
-         "abcdefgh\x1b]8;;https://a.example/\x07linked\x1b]8;;\x07", 1, 1, "https://a.example/", at(0, 8),
-         at(1, 3)},
+        {"a program's link: the run of cells carrying it", 20, "ab\x1b]8;;https://a.example/\x07link\x1b]8;;\x07 cd", 3,
+         0, "https://a.example/", at(0, 2), at(0, 5)},
+        {"a program's link wrapped onto the next line", 10, "abcdefgh\x1b]8;;https://a.example/\x07linked\x1b]8;;\x07",
+         1, 1, "https://a.example/", at(0, 8), at(1, 3)},
         {"two links side by side stay apart", 20,
-         "\x1b]8;;https://a.example/\x07" "aa\x1b]8;;https://b.example/\x07" "bb\x1b]8;;\x07", 2, 0,
-         "https://b.example/", at(0, 2), at(0, 3)},
+         "\x1b]8;;https://a.example/\x07"
+         "aa\x1b]8;;https://b.example/\x07"
+         "bb\x1b]8;;\x07",
+         2, 0, "https://b.example/", at(0, 2), at(0, 3)},
         {"an address in the text", 30, "see https://e.org/x now", 10, 0, "https://e.org/x", at(0, 4), at(0, 18)},
         {"an address wrapped, from its second half", 10, "go https://example.org/abc end", 1, 2,
          "https://example.org/abc", at(0, 3), at(2, 5)},

@@ -39,8 +39,7 @@ protected:
         hide();
     }
     void hide() {
-        view.update(d.app(),
-                    [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
+        view.update(d.app(), [](term::TerminalView& v, ui::Context<term::TerminalView>& c) { v.set_shown(false, c); });
     }
     void say(std::string_view bytes) { feed->write(bytes); }
     bool server_saw(const std::string& call) {
@@ -64,7 +63,8 @@ protected:
 TEST_F(NoticesOnTheBus, PostedPressedReplacedAndExpired) {
     // Posted: the program asks for a notice.
     say("\x1b]9;build finished\x07");
-    ASSERT_TRUE(server_saw("notify NUVOTerminal|build finished replaces 0 -> 10")) << fmt::format("{}", server->calls());
+    ASSERT_TRUE(server_saw("notify NUVOTerminal|build finished replaces 0 -> 10"))
+        << fmt::format("{}", server->calls());
 
     // Pressed: the desktop's press brings the session to the front.
     ASSERT_NE(shown_place(), 1u);

@@ -30,25 +30,28 @@ PtyEvent wakeup() { return vt::Event{vt::events::Wakeup{}}; }
 PtyEvent title(std::string t) { return pty::Title{std::move(t)}; }
 PtyEvent reset() { return pty::Reset{}; }
 PtyEvent folder(std::string f) { return pty::Folder{std::move(f)}; }
-PtyEvent clip(std::string t) { return vt::Event{vt::events::ClipboardStore{vt::ClipboardType::Clipboard, std::move(t)}}; }
-PtyEvent sel(std::string t) { return vt::Event{vt::events::ClipboardStore{vt::ClipboardType::Selection, std::move(t)}}; }
+PtyEvent clip(std::string t) {
+    return vt::Event{vt::events::ClipboardStore{vt::ClipboardType::Clipboard, std::move(t)}};
+}
+PtyEvent sel(std::string t) {
+    return vt::Event{vt::events::ClipboardStore{vt::ClipboardType::Selection, std::move(t)}};
+}
 PtyEvent answer(std::string t) { return vt::Event{vt::events::PtyWrite{std::move(t)}}; }
 
 std::string text(const PtyEvent& event) {
     return std::visit(Overloaded{
                           [](const vt::Event& e) {
-                              return std::visit(Overloaded{
-                                                    [](const vt::events::Bell&) { return std::string("bell"); },
-                                                    [](const vt::events::Wakeup&) { return std::string("wakeup"); },
-                                                    [](const vt::events::ClipboardStore& c) {
-                                                        return (c.target == vt::ClipboardType::Selection ? "sel "
-                                                                                                         : "clip ") +
-                                                               c.text;
-                                                    },
-                                                    [](const vt::events::PtyWrite& w) { return "answer " + w.text; },
-                                                    [](const auto&) { return std::string("engine"); },
-                                                },
-                                                e);
+                              return std::visit(
+                                  Overloaded{
+                                      [](const vt::events::Bell&) { return std::string("bell"); },
+                                      [](const vt::events::Wakeup&) { return std::string("wakeup"); },
+                                      [](const vt::events::ClipboardStore& c) {
+                                          return (c.target == vt::ClipboardType::Selection ? "sel " : "clip ") + c.text;
+                                      },
+                                      [](const vt::events::PtyWrite& w) { return "answer " + w.text; },
+                                      [](const auto&) { return std::string("engine"); },
+                                  },
+                                  e);
                           },
                           [](const pty::Title& t) { return "title " + t.text; },
                           [](const pty::Reset&) { return std::string("reset"); },
@@ -75,13 +78,11 @@ TEST(Outbox, RepeatsWaitingAreMerged) {
     cases.push_back({"the last title of a burst", {title("a"), title("b"), title("c")}, {"title c"}});
     cases.push_back(
         {"a title keeps the first one's place", {title("a"), folder("/x"), title("b")}, {"title b", "folder /x"}});
-    cases.push_back({"a reset splits the titles",
-                     {title("a"), reset(), title("b"), title("c")},
-                     {"title a", "reset", "title c"}});
+    cases.push_back(
+        {"a reset splits the titles", {title("a"), reset(), title("b"), title("c")}, {"title a", "reset", "title c"}});
     cases.push_back({"wake-ups and bells", {wakeup(), bell(), wakeup(), bell()}, {"wakeup", "bell"}});
-    cases.push_back({"the last clipboard text per target",
-                     {clip("a"), sel("b"), clip("c"), sel("d")},
-                     {"clip c", "sel d"}});
+    cases.push_back(
+        {"the last clipboard text per target", {clip("a"), sel("b"), clip("c"), sel("d")}, {"clip c", "sel d"}});
     cases.push_back({"folders and answers are each kept",
                      {folder("/1"), answer("x"), folder("/2"), answer("x")},
                      {"folder /1", "answer x", "folder /2", "answer x"}});

@@ -182,8 +182,16 @@ TEST(PointerHover, TheLinkGoesWhenThePointerOrItsTextMoves) {
     const Case cases[] = {
         {"nothing happens", [](Screen&, Hover&) {}, true},
         {"output on another line", [](Screen& s, Hover&) { s.term.advance("more"); }, true},
-        {"the pointer moves along the link", [&](Screen& s, Hover& h) { rest(s, h, {12, 2}); }, true},
-        {"the pointer moves off the link", [&](Screen& s, Hover& h) { rest(s, h, {1, 2}); }, false},
+        {"the pointer moves along the link",
+         [&](Screen& s, Hover& h) {
+             rest(s, h, {12, 2});
+         },
+         true},
+        {"the pointer moves off the link",
+         [&](Screen& s, Hover& h) {
+             rest(s, h, {1, 2});
+         },
+         false},
         {"the pointer leaves the grid", [](Screen&, Hover& h) { (void)h.rest(std::nullopt); }, false},
         {"output scrolls the link up a line", [](Screen& s, Hover&) { s.term.advance("\r\n\r\n"); }, false},
         {"the user scrolls back", [](Screen& s, Hover&) { s.term.scroll_display(vt::Scroll::delta(1)); }, false},
@@ -191,7 +199,11 @@ TEST(PointerHover, TheLinkGoesWhenThePointerOrItsTextMoves) {
          false},
         {"the screen and the scrollback are cleared", [](Screen& s, Hover&) { s.term.advance("\x1b[3J\x1b[2J"); },
          false},
-        {"the grid narrows past the link", [](Screen& s, Hover&) { s.term.resize(vt::TermSize{8, 4}); }, false},
+        {"the grid narrows past the link",
+         [](Screen& s, Hover&) {
+             s.term.resize(vt::TermSize{8, 4});
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -334,8 +334,8 @@ TEST(Pty, DroppingClosesTheSessionAndTheChannel) {
 // and goes on, losing nothing, once the view has taken it.
 TEST(Pty, AFloodWaitsInThePseudoTerminalWhileTheViewIsBehind) {
     constexpr std::size_t kReports = 300000;
-    const std::string script = fmt::format(
-        "yes '\033]7;file:///tmp\033\\' | head -n {}; printf '\033]2;end\007'; exec sleep 1000", kReports);
+    const std::string script =
+        fmt::format("yes '\033]7;file:///tmp\033\\' | head -n {}; printf '\033]2;end\007'; exec sleep 1000", kReports);
     std::optional<ui::Result<Spawned>> spawned(
         spawn(Launch{.folder = "/", .command = Command{"/bin/sh", {"-c", script}}}, 80, 24, 8, 16, vt::Options{}));
     ASSERT_TRUE(spawned->has_value()) << spawned->error().alternate();

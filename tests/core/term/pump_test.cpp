@@ -312,8 +312,7 @@ TEST_F(EventPump, EngineEventsReachTheWorkspaceTheClipboardAndTheColourTable) {
     EXPECT_TRUE(log.has(ui::log::Level::Info, "terminal 4242: OSC 52 writes the Selection"));
     EXPECT_FALSE(read);
     // Refused reads are told once per session, however often the program asks.
-    apply({engine(vt::events::ClipboardLoad{vt::ClipboardType::Clipboard,
-                                            [&](std::string_view) {
+    apply({engine(vt::events::ClipboardLoad{vt::ClipboardType::Clipboard, [&](std::string_view) {
                                                 read = true;
                                                 return std::string("leak");
                                             }})});

@@ -249,8 +249,8 @@ std::string executable_of(pid_t pid) {
 }
 
 TEST(Spawn, AHeldChildRunsItsProgramOnlyWhenLetGoAtTheSizeSetBefore) {
-    auto pty = spawn(pty::Command{"/bin/sh", {"-c", "stty size"}}, "/", {}, WindowSize{24, 80, 8, 16},
-                     pty::Start::Held);
+    auto pty =
+        spawn(pty::Command{"/bin/sh", {"-c", "stty size"}}, "/", {}, WindowSize{24, 80, 8, 16}, pty::Start::Held);
     ASSERT_TRUE(pty.has_value()) << pty.error().alternate();
     // Still this program's copy: its own program has not been run.
     EXPECT_EQ(executable_of(static_cast<pid_t>(pty->pid())), executable_of(::getpid()));
@@ -264,8 +264,8 @@ TEST(Spawn, AHeldChildRunsItsProgramOnlyWhenLetGoAtTheSizeSetBefore) {
     EXPECT_EQ(ran.output.find("24 80"), std::string::npos) << ran.output;
 
     // A gate closed without a byte: the session was given up before it started, and nothing runs.
-    auto given_up = spawn(pty::Command{"/bin/sh", {"-c", "echo ran"}}, "/", {}, WindowSize{24, 80, 8, 16},
-                          pty::Start::Held);
+    auto given_up =
+        spawn(pty::Command{"/bin/sh", {"-c", "echo ran"}}, "/", {}, WindowSize{24, 80, 8, 16}, pty::Start::Held);
     ASSERT_TRUE(given_up.has_value());
     given_up->take_gate().reset();
     ran = drain(*given_up);

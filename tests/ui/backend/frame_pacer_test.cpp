@@ -32,8 +32,8 @@ TEST(FramePacer, AWindowsIntervalOrThePlatformsPeriod) {
         std::chrono::nanoseconds asked;
         Clock::duration period;
     };
-    for (const Case& c : {Case{0ns, kFramePeriod}, Case{-5ms, kFramePeriod}, Case{33'333'000ns, 33'333'000ns},
-                          Case{100ms, 100ms}}) {
+    for (const Case& c :
+         {Case{0ns, kFramePeriod}, Case{-5ms, kFramePeriod}, Case{33'333'000ns, 33'333'000ns}, Case{100ms, 100ms}}) {
         FramePacer pacer(frame_period(c.asked));
         const Clock::time_point t0{};
         pacer.started(t0);

@@ -72,8 +72,8 @@ TEST_P(FrameChanges, LeaveWhatAWholeDrawLeaves) {
              s.paint_glyph({60, 70}, id, *glyph, 12, Rgba::hex(0xff4040ff), false);
          },
          1, Drawn::Few},
-        {"changes in sixteen rows apart are joined into a few bands",
-         [&](Scene& s) { spread(s, 16, false); }, [&](Scene& s) { spread(s, 16, true); }, 1, Drawn::Few},
+        {"changes in sixteen rows apart are joined into a few bands", [&](Scene& s) { spread(s, 16, false); },
+         [&](Scene& s) { spread(s, 16, true); }, 1, Drawn::Few},
         {"everything, with a shadow and an icon over the text",
          [&](Scene& s) {
              terminal(s, 3, 26);
@@ -138,7 +138,8 @@ TEST_P(FrameChanges, LeaveWhatAWholeDrawLeaves) {
         Scene before({100, 80}, c.scale);
         c.before(before);
         auto [first, first_drawn] = render_changes(before, Rgba::transparent(), memory);
-        EXPECT_EQ(first_drawn, std::vector<gpu::PixelRect>{(gpu::PixelRect{0, 0, w, h})}) << "the first frame draws all";
+        EXPECT_EQ(first_drawn, std::vector<gpu::PixelRect>{(gpu::PixelRect{0, 0, w, h})})
+            << "the first frame draws all";
         Scene again({100, 80}, c.scale);
         c.before(again);
         auto [same, same_drawn] = render_changes(again, Rgba::transparent(), memory);

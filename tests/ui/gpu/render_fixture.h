@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <span>
-#include <utility>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/backend/headless/egl_context.h"
@@ -167,8 +167,8 @@ protected:
             image = context->read_pixels();
         } else {
             kept.resize(size_t(w) * h);
-            drawn = software->draw_changes(scene, {reinterpret_cast<uint8_t*>(kept.data()), w, h, size_t(w) * 4},
-                                           clear, memory);
+            drawn = software->draw_changes(scene, {reinterpret_cast<uint8_t*>(kept.data()), w, h, size_t(w) * 4}, clear,
+                                           memory);
             image = to_rgba(kept, w, h);
         }
         EXPECT_TRUE(drawn) << drawn.error().alternate();

@@ -201,10 +201,16 @@ TEST_F(SoftwareRendererTest, DocumentsMovedByPartOfAPixelSampleBetweenTexels) {
         uint32_t x, y, expected;
     };
     const Case cases[] = {
-        {3, 4, 0},            {4, 3, 0},           {4, 4, 0x8f8f8f8fu},  // 255 × 0.75 × 0.75
-        {8, 4, 0xbfbfbfbfu},  {4, 8, 0xbfbfbfbfu},  // 255 × 0.75
-        {8, 8, 0xffffffffu},  {11, 11, 0xffffffffu}, {8, 13, 0},
-        {20, 8, 0xffff0000u}, {28, 8, gpu::raster::over(0x80808080u, 0xffff0000u)},
+        {3, 4, 0},
+        {4, 3, 0},
+        {4, 4, 0x8f8f8f8fu},  // 255 × 0.75 × 0.75
+        {8, 4, 0xbfbfbfbfu},
+        {4, 8, 0xbfbfbfbfu},  // 255 × 0.75
+        {8, 8, 0xffffffffu},
+        {11, 11, 0xffffffffu},
+        {8, 13, 0},
+        {20, 8, 0xffff0000u},
+        {28, 8, gpu::raster::over(0x80808080u, 0xffff0000u)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pixel " << c.x << ", " << c.y);
@@ -232,9 +238,9 @@ TEST_F(SoftwareRendererTest, AMovedDocumentKeepsTheGapsBetweenItsShapes) {
         uint32_t x, expected;
     };
     const Case cases[] = {
-        {3, red},         {4, white(191)}, {5, white(255)}, {7, white(64)},  // the left bar
-        {8, red},                                                           // the gap
-        {9, white(191)},  {10, white(255)}, {11, white(64)}, {12, red},     // the right bar
+        {3, red},        {4, white(191)},  {5, white(255)}, {7, white(64)},  // the left bar
+        {8, red},                                                            // the gap
+        {9, white(191)}, {10, white(255)}, {11, white(64)}, {12, red},       // the right bar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "pixel " << c.x << ", 8");
@@ -262,9 +268,10 @@ TEST_F(SoftwareRendererTest, TurnedDocumentsDrawEachPixelAsItsSampleSays) {
     for (const Case& c : {Case{2, Rgba::white()}, Case{-3.5f, Rgba{1, 1, 1, 0.6f}}, Case{31, Rgba::white()},
                           Case{-80, Rgba{1, 1, 1, 0.6f}}}) {
         SCOPED_TRACE(::testing::Message() << c.degrees << " degrees, alpha " << c.colour.a);
-        const Transform turn =
-            Transform{}.translate({0.3f, 0.2f}).rotate(c.degrees * 3.14159265f / 180, {24, 22}).scale(1.3f, 1.3f,
-                                                                                                        {24, 22});
+        const Transform turn = Transform{}
+                                   .translate({0.3f, 0.2f})
+                                   .rotate(c.degrees * 3.14159265f / 180, {24, 22})
+                                   .scale(1.3f, 1.3f, {24, 22});
         Scene scene({48, 44}, 1);
         scene.fill({{0, 0}, {48, 44}}, Rgba::hex(0xff0000ff));
         scene.paint_svg_document(at, "doc/turned", shapes, c.colour, turn);
@@ -300,8 +307,8 @@ TEST_F(SoftwareRendererTest, TurnedDocumentsDrawEachPixelAsItsSampleSays) {
                 for (int k = 0; k < 3; ++k)
                     worst = std::max(worst, int(std::lround(std::fabs(channels[k] - expected[k]))));
                 if (worst > 3) {
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << std::dec
-                                  << ", coverage " << cov;
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got << std::dec << ", coverage "
+                                  << cov;
                     return;
                 }
             }

@@ -39,9 +39,12 @@ TEST(Clusters, MarksJoinersSelectorsTonesAndFlagPairsStayWithTheirBase) {
         {"a skin tone after a space stands alone", "\U0001F44D \U0001F3FD", {"\U0001F44D", " ", "\U0001F3FD"}},
         {"a joiner takes the next character", "\U0001F469\u200D\U0001F4BBx", {"\U0001F469\u200D\U0001F4BB", "x"}},
         {"variation selectors and keycaps", "1\uFE0F\u20E3\u2764\uFE0E", {"1\uFE0F\u20E3", "\u2764\uFE0E"}},
-        {"flags pair up", "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EB",
+        {"flags pair up",
+         "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EB",
          {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA", "\U0001F1EB"}},
-        {"emoji tag sequence", "\U0001F3F4\U000E0067\U000E0062\U000E007F!", {"\U0001F3F4\U000E0067\U000E0062\U000E007F", "!"}},
+        {"emoji tag sequence",
+         "\U0001F3F4\U000E0067\U000E0062\U000E007F!",
+         {"\U0001F3F4\U000E0067\U000E0062\U000E007F", "!"}},
         {"a mark no font has still joins", "x\U0001E8D0y", {"x\U0001E8D0", "y"}},
     };
     for (const auto& c : cases) {

@@ -169,10 +169,10 @@ TEST_F(TextSystemTest, EachClusterIsShapedInOneFaceThatHasAllOfIt) {
     struct Case {
         const char* name;
         std::string text;
-        size_t cluster;          // byte where the cluster under test starts
-        std::u32string chars;    // what its face must have
-        bool colour;             // drawn from a colour face
-        size_t cluster_glyphs;   // glyphs it is drawn with
+        size_t cluster;         // byte where the cluster under test starts
+        std::u32string chars;   // what its face must have
+        bool colour;            // drawn from a colour face
+        size_t cluster_glyphs;  // glyphs it is drawn with
     };
     const Case cases[] = {
         {"a short stroke overlay", "x\u0335y", 0, U"x\u0335", false, 2},

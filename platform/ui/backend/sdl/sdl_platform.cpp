@@ -49,8 +49,7 @@ bool machine_has_gpu(const char* dri_folder) {
 }
 
 SdlPlatform::SdlPlatform()
-    : dispatcher_(std::make_shared<LoopDispatcher>()),
-      text_system_(std::make_shared<TextSystem>()) {}
+    : dispatcher_(std::make_shared<LoopDispatcher>()), text_system_(std::make_shared<TextSystem>()) {}
 
 Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> forced) {
     std::optional<std::string> unknown_renderer;

@@ -394,8 +394,7 @@ Result<void> SdlWindow::draw_changes_with_cpu(Scene& scene, SDL_Surface* surface
     if (!drawn) return std::unexpected(drawn.error());
     // Only the changed rows go to the X server: after a key, a row or two.
     if (show_all_) {
-        if (SDL_UpdateWindowSurface(window_) != 0)
-            return fail("window: the frame cannot be shown: {}", SDL_GetError());
+        if (SDL_UpdateWindowSurface(window_) != 0) return fail("window: the frame cannot be shown: {}", SDL_GetError());
         show_all_ = false;
     } else if (!drawn->empty()) {
         std::vector<SDL_Rect> rects;

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/backend/sdl/frame_pacer.h"
 #include "ui/backend/window_callbacks.h"
 #include "ui/base/color.h"
-#include "ui/backend/sdl/frame_pacer.h"
 #include "ui/base/platform_window.h"
 #include "ui/gpu/software_renderer.h"
 
