@@ -300,7 +300,7 @@ pages = [l.split() for l in open(paging)]
 if pages:
     print("paging in less (a space every 5 ms): different pictures per second")
     for name, rate in pages:
-        note = f"   target 60: {'met' if float(rate) >= 58 else 'MISSED'}" if name == "nuvoterminal" else ""
+        note = f"   target 60: {'met' if float(rate) >= 60 else 'MISSED'}" if name == "nuvoterminal" else ""
         print(f"  {name:24} {float(rate):6.1f}{note}")
 EOF
 keep
