@@ -159,7 +159,7 @@ apart
 over 5 3 && xdotool click 1
 xdotool type --delay 20 -- ":call writefile([line('.') . ',' . col('.')], '$work/vim.txt')"
 xdotool key Return
-wait_for 20 exists "$work/vim.txt" || fail "vim did not write where its cursor is"
+wait_for 20 test -s "$work/vim.txt" || fail "vim did not write where its cursor is"
 [ "$(cat "$work/vim.txt")" = "4,6" ] || fail "vim's cursor is at $(cat "$work/vim.txt") after a click at line 4 column 6"
 xdotool type --delay 20 ":qa!" && xdotool key Return
 echo "ok: a click in vim with mouse=a moves its cursor"
