@@ -368,14 +368,26 @@ struct Renderer::Impl {
         push4(*cur, linear.a, linear.b, linear.c, linear.d);
     }
 
-    void draw(const GlyphSprite& g) {
+    // A glyph's atlas entry and its top-left pixel: the whole pixel left of
+    // its origin, the subpixel variant for the rest, the baseline rounded.
+    // Drawing and the damage extent both place glyphs through here, so a
+    // partial redraw covers exactly the pixels a glyph paints.
+    struct PlacedGlyph {
+        const GlyphEntry& e;
+        float px, py;
+    };
+    PlacedGlyph place(const GlyphSprite& g) {
         float x = g.origin.x * s;
         float xi = std::floor(x);
         uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
         float baseline = std::round(g.origin.y * s);
         const GlyphEntry& e = glyph(g, subpixel);
+        return {e, xi + float(e.left), baseline + float(e.top)};
+    }
+
+    void draw(const GlyphSprite& g) {
+        auto [e, px, py] = place(g);
         if (!e.drawn) return;
-        float px = xi + float(e.left), py = baseline + float(e.top);
         if (e.color) {
             begin(Kind::Polychrome, {px, py, px + float(e.tile.width), py + float(e.tile.height)}, g.mask,
                   color_atlas.texture(e.tile.page), float(kAtlasSize), float(kAtlasSize));
@@ -606,13 +618,8 @@ struct Renderer::Impl {
         return reach(x0, y - t * 1.5f, x1, y + t * 2.5f, u.mask);
     }
     PixelBox extent(const GlyphSprite& g) {
-        float x = g.origin.x * s;
-        float xi = std::floor(x);
-        uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
-        float baseline = std::round(g.origin.y * s);
-        const GlyphEntry& e = glyph(g, subpixel);
+        auto [e, px, py] = place(g);
         if (!e.drawn) return {};
-        float px = xi + float(e.left), py = baseline + float(e.top);
         return reach(px, py, px + float(e.tile.width), py + float(e.tile.height), g.mask);
     }
     PixelBox extent(const SvgSprite& sv) const {
