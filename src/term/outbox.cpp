@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/overloaded.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::term::outbox {
@@ -44,13 +45,6 @@ namespace {
 using detail::Merged;
 using detail::State;
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 // What an event costs while it waits: a fixed part for the event and its
 // place, and the text it carries.
 constexpr std::size_t kEventCost = 64;
@@ -67,9 +61,9 @@ struct Kind {
 
 Kind kind_of(const pty::PtyEvent& event) {
     return std::visit(
-        Overloaded{
+        common::Overloaded{
             [](const vt::Event& e) {
-                return std::visit(Overloaded{
+                return std::visit(common::Overloaded{
                                       [](const vt::events::Wakeup&) { return Kind{Merged::Wakeup}; },
                                       [](const vt::events::Bell&) { return Kind{Merged::Bell}; },
                                       [](const vt::events::CursorBlinkingChange&) { return Kind{Merged::BlinkChange}; },

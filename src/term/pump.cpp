@@ -8,19 +8,13 @@
 #include <fmt/ranges.h>
 
 #include "common/escape.h"
+#include "common/overloaded.h"
 #include "src/sessions/text.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::term::pump {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // A notice's title and body as one text: their lines, each made plain, empty ones dropped.
 std::string notice_text(const notify::Notice& notice) {
@@ -44,7 +38,7 @@ bool Pump::apply(std::vector<pty::PtyEvent> batch, Host& host) {
     ui::log::trace(kTarget, "terminal {}: {} events from the program", pid_, batch.size());
     bool new_content = false;
     for (auto& event : batch) {
-        std::visit(Overloaded{
+        std::visit(common::Overloaded{
                        [&](vt::Event& e) { engine(e, host, new_content); },
                        [&](pty::Folder& folder) {
                            ++program_.folder_reports;
@@ -64,7 +58,7 @@ bool Pump::apply(std::vector<pty::PtyEvent> batch, Host& host) {
                        [&](marks::Mark& m) { mark(m, host); },
                        [&](status::Status& said) {
                            auto& records = host.notices().records();
-                           std::visit(Overloaded{
+                           std::visit(common::Overloaded{
                                           [&](status::Report& r) {
                                               records.set_speaks();
                                               records.put(std::move(r.id), std::move(r.record));
@@ -95,7 +89,7 @@ void Pump::answer(std::string_view bytes) { answers_ += bytes; }
 
 void Pump::engine(vt::Event& event, Host& host, bool& new_content) {
     std::visit(
-        Overloaded{
+        common::Overloaded{
             [&](const vt::events::Wakeup&) { new_content = true; },
             [&](const vt::events::Bell&) {
                 ui::log::debug(kTarget, "terminal {}: a bell, kept silent", pid_);
@@ -162,7 +156,7 @@ void Pump::mark(const marks::Mark& m, Host& host) {
 }
 
 void Pump::ask(notify::Ask& a, Host& host) {
-    std::visit(Overloaded{
+    std::visit(common::Overloaded{
                    [&](notify::Show& show) {
                        host.notices().post(notice_text(show.notice), &show.notice, scene(host), host.outlet());
                    },

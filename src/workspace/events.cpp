@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/escape.h"
+#include "common/overloaded.h"
 #include "src/workspace.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
@@ -13,13 +14,6 @@
 namespace nuvoterminal::workspace {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 std::string signal_name(int signal) {
     const char* abbrev = ::sigabbrev_np(signal);
@@ -58,7 +52,7 @@ void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& even
         close(*place, window, cx);
         return;
     }
-    std::visit(Overloaded{
+    std::visit(common::Overloaded{
                    [&](const ev::Title& t) {
                        ui::log::debug(events::kTarget, "app: session {}'s program names it {}", position,
                                       common::quoted(t.text));

@@ -7,16 +7,11 @@
 #include <utility>
 #include <variant>
 
+#include "common/overloaded.h"
+
 namespace ui::gpu {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // A quick digest of a primitive, for finding its equal in the last frame;
 // equality is checked on every match.
@@ -32,7 +27,7 @@ struct Digest {
 uint64_t digest(const Primitive& primitive) {
     Digest d;
     d.add(uint64_t(primitive.index()));
-    std::visit(Overloaded{
+    std::visit(common::Overloaded{
                    [&](const Quad& q) { d.add(q.bounds), d.add(q.background); },
                    [&](const Shadow& sh) { d.add(sh.bounds), d.add(sh.color); },
                    [&](const Underline& u) { d.add(u.origin), d.add(u.width), d.add(u.color); },

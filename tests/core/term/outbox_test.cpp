@@ -11,19 +11,13 @@
 
 #include <fmt/format.h>
 
+#include "common/overloaded.h"
 #include "support/log_capture.h"
 
 namespace nuvoterminal::term::outbox {
 namespace {
 
 using pty::PtyEvent;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 PtyEvent bell() { return vt::Event{vt::events::Bell{}}; }
 PtyEvent wakeup() { return vt::Event{vt::events::Wakeup{}}; }
@@ -39,10 +33,10 @@ PtyEvent sel(std::string t) {
 PtyEvent answer(std::string t) { return vt::Event{vt::events::PtyWrite{std::move(t)}}; }
 
 std::string text(const PtyEvent& event) {
-    return std::visit(Overloaded{
+    return std::visit(common::Overloaded{
                           [](const vt::Event& e) {
                               return std::visit(
-                                  Overloaded{
+                                  common::Overloaded{
                                       [](const vt::events::Bell&) { return std::string("bell"); },
                                       [](const vt::events::Wakeup&) { return std::string("wakeup"); },
                                       [](const vt::events::ClipboardStore& c) {
