@@ -25,6 +25,31 @@ TEST(FramePacer, SpacesFramesFromStartToStart) {
     EXPECT_EQ(pacer.wait(t0 + 40ms), 0ms);
 }
 
+// The loop wakes in whole milliseconds and a little late. A run of frames
+// that each start that late still averages one period apart; a frame far
+// behind starts a new run instead of being followed by a burst of catch-up.
+TEST(FramePacer, LateWakeUpsDoNotAddUpOverARun) {
+    FramePacer pacer(kFramePeriod);
+    const Clock::time_point t0{};
+    Clock::time_point now = t0;
+    pacer.started(now);
+    constexpr int kFrames = 600;
+    for (int i = 1; i < kFrames; ++i) {
+        // The loop sleeps the wait rounded up to a millisecond, then wakes 0.3 ms late.
+        now += std::chrono::ceil<std::chrono::milliseconds>(pacer.wait(now)) + 300us;
+        ASSERT_EQ(pacer.wait(now), 0ns);
+        pacer.started(now);
+    }
+    const auto average = (now - t0) / (kFrames - 1);
+    EXPECT_LT(average - kFramePeriod, 50us) << "a run of frames drifts behind the period";
+
+    // A frame 10 ms behind (a slow draw) begins a new run: the next one still
+    // waits a whole period.
+    now += pacer.wait(now) + 10ms;
+    pacer.started(now);
+    EXPECT_EQ(pacer.wait(now), kFramePeriod);
+}
+
 // A window opened with an interval of its own (the companion's 30 frames a
 // second) is paced at it; one opened without is paced at the platform's.
 TEST(FramePacer, AWindowsIntervalOrThePlatformsPeriod) {

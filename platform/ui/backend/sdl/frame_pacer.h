@@ -17,19 +17,31 @@ class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit FramePacer(Clock::duration period) : period_(period) {}
+    explicit FramePacer(Clock::duration period) : period_(period), slack_(period / 4) {}
 
     // How long a frame asked for at `now` waits; zero when it may start now.
     Clock::duration wait(Clock::time_point now) const {
-        if (!last_start_ || now - *last_start_ >= period_) return Clock::duration::zero();
-        return *last_start_ + period_ - now;
+        if (!due_ || now >= *due_) return Clock::duration::zero();
+        return *due_ - now;
     }
-    // A frame started at `now`.
-    void started(Clock::time_point now) { last_start_ = now; }
+    // A frame started at `now`. The loop sleeps in whole milliseconds and
+    // wakes a little late, so a frame of a run starts up to a millisecond or
+    // so after it was due; it counts as started when it was due. Otherwise
+    // that lateness would add up frame after frame, and a pager turning
+    // pages would get 57 frames a second instead of 60. A frame that starts
+    // much later than it was due begins a new run.
+    void started(Clock::time_point now) {
+        if (due_ && now >= *due_ && now - *due_ <= slack_)
+            due_ = *due_ + period_;
+        else
+            due_ = now + period_;
+    }
 
 private:
     Clock::duration period_;
-    std::optional<Clock::time_point> last_start_;
+    Clock::duration slack_;
+    // When the next frame may start; none before the first frame.
+    std::optional<Clock::time_point> due_;
 };
 
 // The period of a window opened with `interval` between the starts of its
