@@ -223,7 +223,11 @@ namespace {
 
 // The follower's cell: her open window, if any.
 struct Follower {
-    std::shared_ptr<std::optional<ui::WindowId>> cell;
+    struct State {
+        std::optional<ui::WindowId> window;  // hers, while she is shown
+        bool started = false;                // the main window's first frame is drawn
+    };
+    std::shared_ptr<State> state;
     std::shared_ptr<ui::Subscription> settings;
 };
 
@@ -308,24 +312,39 @@ void close(ui::WindowId window, std::string_view reason, ui::App& cx) {
 }
 
 void follow(const std::weak_ptr<ui::Window>& main, ui::App& cx) {
-    auto cell = std::make_shared<std::optional<ui::WindowId>>();
-    auto open_into = [cell, main](ui::App& app) {
+    auto state = std::make_shared<Follower::State>();
+    auto open_into = [state, main](ui::App& app) {
         auto m = main.lock();
-        if (!m) return;
-        if (auto her = open_pet(m, app)) *cell = her->id();
+        if (!m || state->window) return;
+        if (auto her = open_pet(m, app)) state->window = her->id();
     };
-    if (settings::store::SettingsStore::get(cx).settings().nuvo) open_into(cx);
-    auto watch = cx.observe_global<settings::store::SettingsStore>([cell, open_into](ui::App& app) {
+    // At start she comes in once the main window's first frame is drawn: her
+    // window and her first picture would otherwise hold that frame back by a
+    // dozen milliseconds. The callback runs after the frame is laid out and
+    // painted but before its pixels are drawn, so it opens her on the loop's
+    // next turn; until then the setting's changes only decide whether she will.
+    if (auto m = main.lock())
+        m->on_next_frame([state, open_into](ui::Window&, ui::App& app) {
+            app.spawn([state, open_into](ui::AsyncApp acx) {
+                   (void)acx.update([&](ui::App& a) {
+                       state->started = true;
+                       if (settings::store::SettingsStore::get(a).settings().nuvo) open_into(a);
+                   });
+               })
+                .detach();
+        });
+    auto watch = cx.observe_global<settings::store::SettingsStore>([state, open_into](ui::App& app) {
+        if (!state->started) return;
         const bool shown = settings::store::SettingsStore::get(app).settings().nuvo;
-        if (shown && !*cell) {
+        if (shown && !state->window) {
             open_into(app);
-        } else if (!shown && *cell) {
-            ui::WindowId id = **cell;
-            cell->reset();
+        } else if (!shown && state->window) {
+            ui::WindowId id = *state->window;
+            state->window.reset();
             close(id, "as the settings say", app);
         }
     });
-    cx.set_global(Follower{cell, std::make_shared<ui::Subscription>(std::move(watch))});
+    cx.set_global(Follower{state, std::make_shared<ui::Subscription>(std::move(watch))});
 }
 
 }  // namespace nuvoterminal::pet

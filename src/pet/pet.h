@@ -100,8 +100,9 @@ private:
     std::optional<ui::Task<void>> follow_task_;
 };
 
-// Shows her over `main` when `nuvo` is on and opens or closes her whenever the
-// setting changes. Called once the main window exists; failures are logged.
+// Shows her over `main` when `nuvo` is on, from just after the main window's
+// first frame, and opens or closes her whenever the setting changes. Called
+// once the main window exists; failures are logged.
 void follow(const std::weak_ptr<ui::Window>& main, ui::App& cx);
 
 // Opens her window over `main`; none (logged) when she cannot be shown.

@@ -72,6 +72,9 @@ protected:
         main_window = d.main_window();
         ASSERT_NE(main_window, nullptr);
         d.test_app().run_until_parked();
+        // She comes in after the main window's first frame.
+        main_window->draw();
+        d.test_app().run_until_parked();
     }
     std::shared_ptr<ui::Window> her() {
         auto ids = d.app().windows_with_root<pet::Pet>();
@@ -135,6 +138,25 @@ TEST_F(Companion, TheSettingShowsAndHidesHer) {
     ASSERT_TRUE(r);
     d.test_app().run_until_parked();
     EXPECT_EQ(companions(), 1u);
+}
+
+// The main window's first frame comes before her window: opening her would
+// otherwise hold it back at start.
+TEST(CompanionAtStart, ComesInAfterTheMainWindowsFirstFrame) {
+    Desktop d(R"({"shell": "/bin/sh"})");
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    auto main_window = d.main_window();
+    ASSERT_NE(main_window, nullptr);
+    d.test_app().run_until_parked();
+    EXPECT_TRUE(d.app().windows_with_root<pet::Pet>().empty()) << "she opened before the main window drew";
+    main_window->draw();
+    EXPECT_TRUE(d.app().windows_with_root<pet::Pet>().empty()) << "she opened inside the main window's frame";
+    d.test_app().run_until_parked();
+    EXPECT_EQ(d.app().windows_with_root<pet::Pet>().size(), 1u);
+    // Later frames open no second window.
+    main_window->draw();
+    d.test_app().run_until_parked();
+    EXPECT_EQ(d.app().windows_with_root<pet::Pet>().size(), 1u);
 }
 
 class HiddenAtStart : public Companion {
