@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "common/utf8.h"
 #include "src/term/sigchld.h"
@@ -45,10 +49,13 @@ bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos
 struct ChildFailure {
     int step;
     int error;
+    pid_t pid;  // the child's own, for a parent that did not fork it itself
 };
 constexpr const char* kSteps[] = {"setsid", "chdir", "ioctl TIOCSCTTY", "dup2", "execve"};
 // Not a failure: a held child reports that it is ready and waits at its gate.
 constexpr int kHeld = 5;
+// The thread that starts a held child could not fork it.
+constexpr int kNoFork = 6;
 
 // Between vfork and exec only async-signal-safe calls happen, on the memory the
 // parent lends: every allocation was made before, and nothing the parent reads
@@ -57,7 +64,7 @@ constexpr int kHeld = 5;
 [[noreturn]] void child(int slave, int master, int report, int gate, int gate_tx, const char* folder,
                         const char* program, char* const* argv, char* const* envp) {
     auto fail = [&](int step) {
-        const ChildFailure f{step, errno};
+        const ChildFailure f{step, errno, ::getpid()};
         [[maybe_unused]] const ssize_t n = ::write(report, &f, sizeof f);
         ::_exit(127);
     };
@@ -90,7 +97,7 @@ constexpr int kHeld = 5;
     if (gate >= 0) {
         // Its own copy of the write end would keep the gate from ever reading as closed.
         ::close(gate_tx);
-        const ChildFailure held{kHeld, 0};
+        const ChildFailure held{kHeld, 0, ::getpid()};
         if (::write(report, &held, sizeof held) != static_cast<ssize_t>(sizeof held)) ::_exit(127);
         pollfd ready{gate, POLLIN, 0};
         int r;
@@ -111,6 +118,87 @@ constexpr int kHeld = 5;
     ::execve(program, argv, envp);
     fail(4);
     ::_exit(127);
+}
+
+// Sanitizers keep their own books of memory and threads, which a child that
+// shares our memory would write to: their builds fork.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Everything the child works from until its exec.
+struct ChildStart {
+    std::string program, folder;
+    std::vector<std::string> argv_text, env_text;
+    std::vector<char*> argv, envp;
+    int slave = -1, master = -1, report = -1, gate = -1, gate_tx = -1;
+
+    ChildStart(std::string program_, std::string folder_, std::vector<std::string> argv_, std::vector<std::string> env_)
+        : program(std::move(program_)),
+          folder(std::move(folder_)),
+          argv_text(std::move(argv_)),
+          env_text(std::move(env_)) {
+        for (auto& a : argv_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env_text) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    ChildStart(const ChildStart&) = delete;
+    ChildStart& operator=(const ChildStart&) = delete;
+
+    [[noreturn]] void run() const {
+        child(slave, master, report, gate, gate_tx, folder.c_str(), program.c_str(), argv.data(), envp.data());
+    }
+};
+
+// A held child waits at its gate, for as long as the window takes to lay the
+// grid out, before its exec. Forked, it would copy our address space, and
+// every page this process then wrote while it waited would fault and be
+// copied again: about 25 ms of the program's start. vfork shares the memory
+// instead but stops the thread that calls it until the exec, so a thread of
+// its own calls it and is the one stopped. The child runs on that thread's
+// stack and writes only there (and to that thread's errno), from `start`,
+// which the thread keeps alive until the exec. The thread holds the report's
+// write end and closes it once the child has gone on or died, so a child that
+// died without a word reads as the end of the pipe. False when no thread can
+// be started.
+bool vfork_held_on_a_thread(std::shared_ptr<const ChildStart> start, common::UniqueFd& report_tx) {
+    try {
+        std::thread([start, report = report_tx.get()]() {
+            const common::UniqueFd tx(report);
+            sigset_t all;
+            sigfillset(&all);
+            ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
+            const pid_t pid = ::vfork();
+            if (pid == 0) start->run();
+            if (pid < 0) {
+                const ChildFailure f{kNoFork, errno, 0};
+                [[maybe_unused]] const ssize_t n = ::write(tx.get(), &f, sizeof f);
+            }
+        }).detach();
+        // The thread owns the write end now.
+        (void)report_tx.release();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// Forks the child on this thread: its pid, or -1 with errno set. Out of line,
+// so that nothing of the caller's lives across the vfork.
+[[gnu::noinline]] pid_t fork_here(const ChildStart& start, bool held) {
+    sigset_t all, old_mask;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
+    // A held child waits before its exec, which vfork would make us wait for too.
+    const pid_t pid = kSanitized || held ? ::fork() : ::vfork();
+    if (pid == 0) start.run();
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    errno = error;
+    return pid;
 }
 
 // A bare program name is searched on PATH here, before the fork, so the child needs no search.
@@ -328,12 +416,7 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         if (has_nul(a)) return ui::fail("an argument holds a NUL byte");
     }
     const std::string program = resolve(cmd.program, environment);
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    auto child_start = std::make_shared<ChildStart>(program, folder, std::move(argv_text), std::move(env_text));
 
     // Open the pair close-on-exec from the start, so no other thread's child inherits it.
     common::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -385,31 +468,25 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         gate = common::UniqueFd(gate_pipe[0]);
         gate_tx = common::UniqueFd(gate_pipe[1]);
     }
+    child_start->slave = slave.get();
+    child_start->master = master.get();
+    child_start->report = report_tx.get();
+    child_start->gate = gate.get();
+    child_start->gate_tx = gate_tx.get();
     // vfork lends the child our memory until it executes the program, where
     // fork copied the whole address space only for exec to throw it away: a
     // copy of a large process cost milliseconds, and each page we then wrote
     // before the exec a fault. Every signal stays blocked across it, so no
     // handler of ours runs on the child's side of the shared memory; the child
-    // resets their dispositions before it unblocks them. Sanitizers keep their
-    // own books of memory and threads, so their builds copy.
-    sigset_t all, old_mask;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const pid_t pid = ::fork();
-#else
-    // A held child waits before its exec, which vfork would make us wait for too.
-    const pid_t pid = held ? ::fork() : ::vfork();
-#endif
-    if (pid == 0) {
-        child(slave.get(), master.get(), report_tx.get(), gate.get(), gate_tx.get(), folder.c_str(), program.c_str(),
-              argv.data(), envp.data());
+    // resets their dispositions before it unblocks them.
+    const bool on_a_thread = !kSanitized && held && vfork_held_on_a_thread(child_start, report_tx);
+    pid_t pid = -1;
+    if (!on_a_thread) {
+        pid = fork_here(*child_start, held);
+        if (pid < 0) return std::unexpected(sys_error("fork", errno));
+        report_tx.reset();
     }
-    const int fork_error = errno;
-    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-    if (pid < 0) return std::unexpected(sys_error("fork", fork_error));
 
-    report_tx.reset();
     ChildFailure failure{};
     ssize_t got;
     do {
@@ -417,6 +494,16 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
     } while (got < 0 && errno == EINTR);
     report.reset();
     gate.reset();
+    if (on_a_thread) {
+        // Only the report names the child: its thread is stopped until the exec.
+        if (got == static_cast<ssize_t>(sizeof failure) && failure.step == kNoFork) {
+            return std::unexpected(sys_error("vfork", failure.error));
+        }
+        if (got != static_cast<ssize_t>(sizeof failure) || failure.pid <= 0) {
+            return ui::fail("the program's process ended before it was ready");
+        }
+        pid = failure.pid;
+    }
     const bool waiting = got == static_cast<ssize_t>(sizeof failure) && failure.step == kHeld;
     if (got > 0 && !waiting) {
         // The child has exited (or is about to): reap it so it leaves no zombie.
