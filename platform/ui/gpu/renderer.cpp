@@ -529,6 +529,19 @@ struct Renderer::Impl {
     }
 
     // --- a frame ---
+    struct OpenFrame {
+        std::span<const Scene::Entry> entries;
+        size_t first;  // the first entry left to draw once the background is taken
+    };
+    // Starts a frame of `scene`, counted in `counted` from zero.
+    OpenFrame open_frame(Scene& scene, uint32_t width, uint32_t height, Rgba& clear, FrameStats& counted) {
+        counted = {};
+        stats = &counted;
+        begin_frame(scene, width, height);
+        auto entries = scene.entries();
+        return {entries, take_background(entries, clear)};
+    }
+
     void begin_frame(const Scene& scene, uint32_t width, uint32_t height) {
         frame += 1;
         s = scene.scale_factor();
@@ -673,11 +686,7 @@ void Renderer::set_asset_source(std::shared_ptr<const AssetSource> assets) {
 
 Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba clear) {
     Impl& m = *impl_;
-    stats_ = {};
-    m.stats = &stats_;
-    m.begin_frame(scene, width, height);
-    auto entries = scene.entries();
-    const size_t first = m.take_background(entries, clear);
+    const auto [entries, first] = m.open_frame(scene, width, height, clear, stats_);
     m.paint(entries, first, clear, {}, std::nullopt);
     return m.end_frame();
 }
@@ -685,11 +694,7 @@ Result<void> Renderer::draw(Scene& scene, uint32_t width, uint32_t height, Rgba 
 Result<std::vector<PixelRect>> Renderer::draw_changes(Scene& scene, uint32_t width, uint32_t height, Rgba clear,
                                                       FrameMemory& memory) {
     Impl& m = *impl_;
-    stats_ = {};
-    m.stats = &stats_;
-    m.begin_frame(scene, width, height);
-    auto entries = scene.entries();
-    const size_t first = m.take_background(entries, clear);
+    const auto [entries, first] = m.open_frame(scene, width, height, clear, stats_);
     std::vector<PixelBox> extents(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         extents[i] = std::visit([&](const auto& p) { return m.extent(p); }, entries[i].primitive);
