@@ -38,30 +38,31 @@ struct SystemFace {
 
 struct SystemFonts {
     std::vector<SystemFace> faces;
-    std::vector<bool> chars;  // every character some face has, a bit each
+    std::shared_ptr<const SystemChars> chars;  // none when not asked for
 };
 
-// The characters of `set`'s faces together, a bit per code point.
-std::vector<bool> chars_of(FcFontSet* set) {
-    FcCharSet* all = FcCharSetCreate();
+}  // namespace
+
+// Every character some system face has: their character sets merged.
+struct SystemChars {
+    FcCharSet* set = FcCharSetCreate();
+    SystemChars() = default;
+    SystemChars(const SystemChars&) = delete;
+    SystemChars& operator=(const SystemChars&) = delete;
+    ~SystemChars() { FcCharSetDestroy(set); }
+    bool has(char32_t c) const { return FcCharSetHasChar(set, c); }
+};
+
+namespace {
+
+std::shared_ptr<const SystemChars> chars_of(FcFontSet* set) {
+    auto all = std::make_shared<SystemChars>();
     for (int i = 0; i < set->nfont; ++i) {
         FcCharSet* cs = nullptr;
-        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch) FcCharSetMerge(all, cs, nullptr);
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch)
+            FcCharSetMerge(all->set, cs, nullptr);
     }
-    std::vector<bool> bits(0x110000);
-    FcChar32 map[FC_CHARSET_MAP_SIZE];
-    FcChar32 next = 0;
-    for (FcChar32 base = FcCharSetFirstPage(all, map, &next); base != FC_CHARSET_DONE;
-         base = FcCharSetNextPage(all, map, &next)) {
-        for (int word = 0; word < FC_CHARSET_MAP_SIZE; ++word)
-            for (int bit = 0; bit < 32; ++bit)
-                if ((map[word] >> bit) & 1u) {
-                    const FcChar32 c = base + FcChar32(word) * 32 + FcChar32(bit);
-                    if (c < bits.size()) bits[c] = true;
-                }
-    }
-    FcCharSetDestroy(all);
-    return bits;
+    return all;
 }
 
 // Every face fontconfig knows, and with `chars` the characters they have; none
@@ -347,8 +348,8 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
                 (pass == 1 || faces_[id].fixed_pitch) && (!color || faces_[id].color))
                 found = FontId{id};
     ensure_system();
-    const bool in_system = system_chars_.empty() || std::ranges::all_of(chars, [&](char32_t c) {
-                               return !needs_glyph(c) || (c < system_chars_.size() && system_chars_[c]);
+    const bool in_system = !system_chars_ || std::ranges::all_of(chars, [&](char32_t c) {
+                               return !needs_glyph(c) || system_chars_->has(c);
                            });
     if (!found && in_system) {
         FcPattern* p = FcPatternCreate();

@@ -4,6 +4,7 @@
 // (FreeType + HarfBuzz) only when it is first used. Internal to the text system.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ struct FaceEntry {
     bool fixed_pitch = false;
     FontMetrics metrics;
 };
+
+// Every character some system face has; made from fontconfig's listing.
+struct SystemChars;
 
 class FontRegistry {
 public:
@@ -93,10 +97,10 @@ private:
     // Keyed by the characters after one character of flags.
     std::unordered_map<std::u32string, std::optional<FontId>> fallback_cache_;
     std::unordered_map<std::string, FontId> default_cache_;
-    // Every character some system face has, a bit each (empty when unknown):
-    // a cluster with a character outside it is in no system face, which a
-    // flood of random text asks of fontconfig thousands of times.
-    std::vector<bool> system_chars_;
+    // Every character some system face has (none when unknown): a cluster
+    // with a character outside it is in no system face, which a flood of
+    // random text asks of fontconfig thousands of times.
+    std::shared_ptr<const SystemChars> system_chars_;
     bool system_listed_ = false;
 };
 
