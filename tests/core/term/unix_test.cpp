@@ -53,22 +53,34 @@ Ran drain(Pty& pty) {
     return ran;
 }
 
-Ran run(pty::Command command, std::map<std::string, std::string> env = {}, std::string folder = "/") {
-    auto pty = spawn(command, folder, env, WindowSize{24, 80, 8, 16});
+// A held child is let go at once.
+Ran run(pty::Command command, std::map<std::string, std::string> env = {}, std::string folder = "/",
+        pty::Start start = pty::Start::Now) {
+    auto pty = spawn(command, folder, env, WindowSize{24, 80, 8, 16}, start);
     EXPECT_TRUE(pty.has_value()) << pty.error().alternate();
     if (!pty) return {};
+    if (start == pty::Start::Held) {
+        const common::UniqueFd gate = pty->take_gate();
+        EXPECT_EQ(::write(gate.get(), "x", 1), 1);
+    }
     return drain(*pty);
 }
 
+const char* name(pty::Start start) { return start == pty::Start::Held ? "held" : "at once"; }
+
 TEST(Spawn, RunsTheCommandInItsFolderWithTheEnvironment) {
-    Ran ran = run({"/bin/sh", {"-c", "pwd; echo \"$TERM:$NUVO_X:${XDG_ACTIVATION_TOKEN-unset}\"; stty size; exit 3"}},
-                  {{"TERM", "dumb"}, {"NUVO_X", "x y"}}, "/tmp");
-    EXPECT_NE(ran.output.find("/tmp\r\n"), std::string::npos) << ran.output;
-    EXPECT_NE(ran.output.find("dumb:x y:unset\r\n"), std::string::npos) << ran.output;
-    EXPECT_NE(ran.output.find("24 80\r\n"), std::string::npos) << ran.output;
-    ASSERT_TRUE(ran.status.has_value());
-    EXPECT_TRUE(WIFEXITED(*ran.status));
-    EXPECT_EQ(WEXITSTATUS(*ran.status), 3);
+    for (pty::Start start : {pty::Start::Now, pty::Start::Held}) {
+        SCOPED_TRACE(name(start));
+        Ran ran =
+            run({"/bin/sh", {"-c", "pwd; echo \"$TERM:$NUVO_X:${XDG_ACTIVATION_TOKEN-unset}\"; stty size; exit 3"}},
+                {{"TERM", "dumb"}, {"NUVO_X", "x y"}}, "/tmp", start);
+        EXPECT_NE(ran.output.find("/tmp\r\n"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find("dumb:x y:unset\r\n"), std::string::npos) << ran.output;
+        EXPECT_NE(ran.output.find("24 80\r\n"), std::string::npos) << ran.output;
+        ASSERT_TRUE(ran.status.has_value());
+        EXPECT_TRUE(WIFEXITED(*ran.status));
+        EXPECT_EQ(WEXITSTATUS(*ran.status), 3);
+    }
 }
 
 TEST(Spawn, ChildGetsDefaultSignalsAnEmptyMaskAndNoDescriptorsOfOurs) {
@@ -86,19 +98,21 @@ TEST(Spawn, ChildGetsDefaultSignalsAnEmptyMaskAndNoDescriptorsOfOurs) {
     int inherited[2];
     ASSERT_EQ(::pipe(inherited), 0);
 
-    Ran status = run({"/bin/cat", {"/proc/self/status"}});
-    Ran fds = run({"/bin/ls", {"-l", "/proc/self/fd/"}});
+    for (pty::Start start : {pty::Start::Now, pty::Start::Held}) {
+        SCOPED_TRACE(name(start));
+        Ran status = run({"/bin/cat", {"/proc/self/status"}}, {}, "/", start);
+        Ran fds = run({"/bin/ls", {"-l", "/proc/self/fd/"}}, {}, "/", start);
+        EXPECT_NE(status.output.find("SigBlk:\t0000000000000000"), std::string::npos) << status.output;
+        EXPECT_NE(status.output.find("SigIgn:\t0000000000000000"), std::string::npos) << status.output;
+        EXPECT_EQ(fds.output.find("ptmx"), std::string::npos) << fds.output;
+        EXPECT_EQ(fds.output.find("socket:"), std::string::npos) << fds.output;
+        EXPECT_EQ(fds.output.find("pipe:"), std::string::npos) << fds.output;
+    }
 
     ::close(inherited[0]);
     ::close(inherited[1]);
     ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
     ::sigaction(SIGPIPE, &old_pipe, nullptr);
-
-    EXPECT_NE(status.output.find("SigBlk:\t0000000000000000"), std::string::npos) << status.output;
-    EXPECT_NE(status.output.find("SigIgn:\t0000000000000000"), std::string::npos) << status.output;
-    EXPECT_EQ(fds.output.find("ptmx"), std::string::npos) << fds.output;
-    EXPECT_EQ(fds.output.find("socket:"), std::string::npos) << fds.output;
-    EXPECT_EQ(fds.output.find("pipe:"), std::string::npos) << fds.output;
 }
 
 TEST(Spawn, LoginRouteStartsTheUsersShellAsALoginShell) {
