@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# A libFuzzer run of the settings reader and the theme-text parser (not part of
+# CI): each input is read as a settings file (what it accepts must be written
+# and read back to the same record) and parsed as a theme.
+#   fuzz/settings_fuzz.sh [SECONDS]   (default 60)
+# The theme parser needs the built-in themes, which the CMake build bundles, so
+# this target is built through CMake with clang 16 (plain clang when there is
+# none) in build-fuzz-settings/. Seeds: the built-in themes and a settings file
+# with every kind of value. A crash leaves its input in
+# build-fuzz-settings/settings-crashes/; replay it with
+#   build-fuzz-settings/fuzz/fuzz_settings_reader FILE
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build-fuzz-settings
+cc=$(command -v clang-16 || command -v clang)
+cxx=$(command -v clang++-16 || command -v clang++)
+
+if [ ! -f "$build/build.ninja" ]; then
+  CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF -DNUVO_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" --target fuzz_settings_reader -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))"
+
+corpus="$build/settings-corpus"
+crashes="$build/settings-crashes"
+mkdir -p "$corpus" "$crashes"
+cp assets/themes/* "$corpus/"
+printf '%s' '{"shell": "/bin/zsh", "font_family": "Mono", "font_size": 13.5, "cursor_blink": false,
+  "scrollback": 10000, "theme": "catppuccin-mocha", "dark_theme": "tokyo-night", "nuvo": true,
+  "nuvo_left": 140, "check_updates": false, "window_width": 1200, "window_height": 760,
+  "fallback_fonts": ["Noto Sans CJK SC", "Noto Color Emoji"], "option_as_alt": "left"}' >"$corpus/settings.json"
+
+exec "$build/fuzz/fuzz_settings_reader" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
+  -rss_limit_mb=2048 -artifact_prefix="$crashes/" "$corpus"
