@@ -13,14 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz-settings
-cc=$(command -v clang-16 || command -v clang)
-cxx=$(command -v clang++-16 || command -v clang++)
-
-if [ ! -f "$build/build.ninja" ]; then
-  CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF -DNUVO_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target fuzz_settings_reader -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))"
+. fuzz/cmake_build.sh
+fuzz_cmake_build "$build" fuzz_settings_reader
 
 corpus="$build/settings-corpus"
 crashes="$build/settings-crashes"

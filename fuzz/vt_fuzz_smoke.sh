@@ -11,14 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz-vt
-cc=$(command -v clang-16 || command -v clang)
-cxx=$(command -v clang++-16 || command -v clang++)
-
-if [ ! -f "$build/build.ninja" ]; then
-  CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DNUVO_FUZZ=ON -DNUVO_TESTS=OFF -DNUVO_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build "$build" --target fuzz_vt_parser -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))"
+. fuzz/cmake_build.sh
+fuzz_cmake_build "$build" fuzz_vt_parser
 
 corpus="$build/vt-corpus"
 crashes="$build/vt-crashes"
