@@ -48,6 +48,12 @@ public:
         return platform_->mouse_location().x;
     }
 
+    std::optional<float> screen_x(float x) const override {
+        ui::PlatformWindow* her = platform_of(her_);
+        if (!her) return std::nullopt;
+        return her->bounds().origin.x + x;
+    }
+
     bool follows_by_itself() const override { return false; }
     std::string_view how() const override { return "a window placed there"; }
 
@@ -79,6 +85,12 @@ public:
         auto x = companion_->pointer_x();
         if (!x) return std::nullopt;
         return *x / scale();
+    }
+
+    std::optional<float> screen_x(float x) const override {
+        auto on_screen = companion_->screen_x(x * scale());
+        if (!on_screen) return std::nullopt;
+        return *on_screen / scale();
     }
 
     std::optional<bool> left_button_held() const override {

@@ -33,6 +33,8 @@ public:
     virtual ui::Result<float> width() const = 0;
     // The pointer's x on the screen, points; none where it cannot be had.
     virtual std::optional<float> pointer_x() const = 0;
+    // Where `x` points in from her window's left edge lies on the screen, points.
+    virtual std::optional<float> screen_x(float x) const = 0;
     // Whether the left button is held now; none where it cannot be had.
     virtual std::optional<bool> left_button_held() const { return std::nullopt; }
     // True when it hears the main window's moves itself; otherwise the

@@ -103,7 +103,10 @@ void Pet::press(ui::Point in_window, ui::Context<Pet>& cx) {
     const auto now = cx.clock().now();
     pressed_at_ = now;
     ease(now);
-    if (auto x = pointer_x(in_window)) drag_ = std::pair{*x, left_};
+    // Where the press was, not where the pointer is now: by the time the
+    // press is handled the pointer may have moved on, and the drag would lag it.
+    std::optional<float> x = keeper_ ? keeper_->screen_x(in_window.x) : in_window.x;
+    if (x) drag_ = std::pair{*x, left_};
     cx.notify();
 }
 

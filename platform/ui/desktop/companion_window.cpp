@@ -362,6 +362,15 @@ Result<float> CompanionWindow::pointer_x() const {
     return float(rx);
 }
 
+Result<float> CompanionWindow::screen_x(float x) const {
+    ::Display* d = x_->requests;
+    Window child = None;
+    int rx = 0, ry = 0;
+    if (!XTranslateCoordinates(d, options_.window, x_->root, 0, 0, &rx, &ry, &child))
+        return fail("desktop: the companion is on another screen");
+    return float(rx) + x;
+}
+
 Result<bool> CompanionWindow::left_button_held() const {
     ::Display* d = x_->requests;
     Window root = None, child = None;

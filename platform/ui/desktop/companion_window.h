@@ -88,6 +88,8 @@ public:
     Result<Bounds> main_frame() const;
     // The pointer's x on the screen, pixels.
     Result<float> pointer_x() const;
+    // Where `x` pixels in from the companion's left edge lies on the screen, pixels.
+    Result<float> screen_x(float x) const;
     // Whether the first pointer button is held now.
     Result<bool> left_button_held() const;
     // Whether a compositing manager runs now (it owns _NET_WM_CM_S<screen>).

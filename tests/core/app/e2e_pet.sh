@@ -178,11 +178,18 @@ run_once() {
     "and she comes back moving with the main window"
 }
 
-# With `nuvo` off the companion is never opened: the follower runs before the
-# main window's open line, so by that line her window would exist.
+# With `nuvo` off the companion is never opened. She would come in on the
+# loop's turn after the main window's first frame, so the check waits for that
+# frame on the screen and a moment more.
 run_hidden() {
   start hidden ', "nuvo": false'
-  wait_for 90 grep -q "app: main window open" "$work/hidden.log" || fail "hidden: the main window did not open"
+  local main mx my
+  main=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' | head -n1)
+  [ -n "$main" ] || fail "hidden: no main window"
+  read -r mx my < <(origin "$main")
+  drawn() { local p; p=$(pixel $((mx + 450)) $((my + 280))) && [ -n "$p" ] && [ "$p" != ffffff ]; }
+  wait_for 60 drawn || fail "hidden: the main window's first frame did not show"
+  sleep 1
   [ -z "$(xdotool search --all --pid "$app_pid" --name '^Nuvo$' 2>/dev/null)" ] ||
     fail "hidden: she appeared with nuvo off"
   ! grep -q "pet: Nuvo peeks" "$work/hidden.log" || fail "hidden: she was opened with nuvo off"

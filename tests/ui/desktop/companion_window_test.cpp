@@ -184,6 +184,9 @@ TEST_F(CompanionWindowTest, StandsOnTheMainWindowAndFollowsIt) {
     EXPECT_EQ(w.x, 240);
     EXPECT_EQ(w.y, 300 - 123);
     EXPECT_TRUE(w.mapped);
+    auto x = companion_->screen_x(10.5f);
+    ASSERT_TRUE(x) << x.error().alternate();
+    EXPECT_FLOAT_EQ(*x, 250.5f);
 
     // A move of the main window is heard (ConfigureNotify), and placing follows it.
     // Each count is read before a place: a change heard late from opening can
