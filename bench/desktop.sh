@@ -66,7 +66,7 @@ desktop_start() {  # label work-prefix screen
   local label=$1 prefix=$2 screen=$3
   work=$(mktemp -d "/tmp/$prefix-XXXXXX")
   trap desktop_cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for 60 test -s "$work/display" || { echo "$label: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"

@@ -34,8 +34,10 @@ wait_for() {
 
 # Starts Xvfb with the given arguments on a free display and exports DISPLAY.
 # -displayfd picks the display number and writes it once the server listens.
+# -noreset: between two runs of the program no client is left, and a server
+# resetting then refuses the next one for a moment.
 e2e_xvfb() {
-  Xvfb -displayfd 3 "$@" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 "$@" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
