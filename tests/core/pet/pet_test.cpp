@@ -216,25 +216,17 @@ TEST_F(Companion, ADragMovesHerAlongTheEdgeAndTheDropKeepsIt) {
     pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     d.test_app().run_until_parked();
     EXPECT_EQ(settings::store::saves_started(), saves + 1);
-}
 
-TEST_F(Companion, ADragCountsFromWhereThePressWasNotWhereThePointerIsWhenItIsHandled) {
-    auto w = her();
-    ASSERT_NE(w, nullptr);
-    auto* pw = d.headless(*w);
-    w->draw();
-    const ui::Bounds main = bounds(*main_window);
-    auto& platform = d.platform();
-    // Pressed 40 points into her window (180 on the main window), and handled
-    // once the pointer had already moved on 10 points.
-    platform.set_mouse_location({main.left() + 190, main.top() - 40});
+    // A press handled once the pointer has moved on counts from where it was
+    // pressed (40 points into her window), not from where the pointer is then.
+    platform.set_mouse_location({main.left() + 230 + 40 + 10, main.top() - 40});
     pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
-    platform.set_mouse_location({main.left() + 240, main.top() - 40});
+    platform.set_mouse_location({main.left() + 230 + 40 + 30, main.top() - 40});
     pw->simulate_input(ui::MouseMoveEvent{.position = {40, 80}, .pressed_button = ui::MouseButton::Left});
-    EXPECT_EQ(bounds(*w).origin.x, main.left() + 200);
+    EXPECT_EQ(bounds(*w).origin.x, main.left() + 260);
     pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     d.test_app().run_until_parked();
-    EXPECT_EQ(stored().nuvo_left, 200);
+    EXPECT_EQ(stored().nuvo_left, 260);
 }
 
 TEST_F(Companion, APressWinksAndSheRedrawsThirtyTimesASecond) {
