@@ -50,7 +50,8 @@ ui::AnyElement check_mark(CheckState state, bool focused, bool disabled, uint64_
     if (state == CheckState::Checked) glyph = primitives::icon::IconName::Check;
     if (state == CheckState::Mixed) glyph = primitives::icon::IconName::Minus;
     const ui::Hsla ink = p.on_accent;
-    const auto icon = [&](float e) {
+    // Copies, not references: the animation runs this after check_mark has returned.
+    const auto icon = [glyph, ink](float e) {
         return primitives::icon::Icon(*glyph)
             .size(0)
             .color(theme::with_alpha(ink, ink.a * std::clamp(e, 0.0f, 1.0f)))
