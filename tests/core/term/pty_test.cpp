@@ -398,6 +398,12 @@ TEST(Pty, ClosingASessionWhoseProgramIgnoresHangUpLeavesNothingBehind) {
     collect(rx, [&](const auto&) { return rx.is_closed(); });
     ASSERT_TRUE(rx.is_closed()) << "the reader thread still waits for its program";
     EXPECT_EQ(::kill(pid, 0), -1);
+    // The loop's parts close their descriptors as the thread unwinds, which can be just
+    // after the last sender has gone.
+    const auto closed_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (open_descriptors() != before && std::chrono::steady_clock::now() < closed_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_EQ(open_descriptors(), before);
 }
 
