@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "src/term/tap.h"
+#include "src/term/stream/tap/tap.h"
 #include "ui/base/log.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Time to snapshot a 240x70 screen of mixed styles, as the render does once per frame.
 #include "components/theme/color.h"
-#include "src/term/frame.h"
+#include "src/term/paint/frame.h"
 #include "vt/term.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Time to find the link under a cell, as the pointer does each time it enters
 // another cell: on a short line, and in the middle of one logical line that
 // wraps over thousands of screen lines (a long line of output with no line feed).
-#include "src/term/links.h"
+#include "src/term/view/links.h"
 #include "vt/term.h"
 
 #include <benchmark/benchmark.h>

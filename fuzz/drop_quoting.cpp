@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "src/term/drop.h"
+#include "src/term/session/drop.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/term/find.h"
+#include "src/term/view/find.h"
 #include "vt/event.h"
 #include "vt/term.h"
 

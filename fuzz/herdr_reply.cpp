@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "src/term/herdr.h"
+#include "src/term/herdr/herdr.h"
 #include "src/term/herdr/unix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

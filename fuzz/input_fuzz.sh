@@ -23,11 +23,11 @@ engine=(platform/vt/*.cpp)
 sources() {
   case $1 in
     keys_predicates) echo platform/ui/keys/key_context.cpp platform/ui/base/keystroke.cpp ;;
-    key_encoder) echo src/term/keys.cpp ;;
-    drop_quoting) echo src/term/drop.cpp ;;
-    plain) echo src/sessions/text.cpp src/term/status.cpp src/term/records.cpp ;;
-    links) echo "${engine[@]}" components/terminal/links.cpp src/term/links.cpp ;;
-    find_grid) echo "${engine[@]}" components/editor/find_all.cpp src/term/find.cpp ;;
+    key_encoder) echo src/term/view/keys.cpp ;;
+    drop_quoting) echo src/term/session/drop.cpp ;;
+    plain) echo src/sessions/text.cpp src/term/stream/status.cpp src/term/stream/records.cpp ;;
+    links) echo "${engine[@]}" components/terminal/links.cpp src/term/view/links.cpp ;;
+    find_grid) echo "${engine[@]}" components/editor/find_all.cpp src/term/view/find.cpp ;;
   esac
 }
 
@@ -49,7 +49,7 @@ seed() {
     plain)
       printf 'Build\x1b[31m done \xe2\x80\xae\xc2\x9b\xff' > "$corpus/title" ;;
     links)
-      printf '\x28\x05see https://example.com/a_(b). and ./src/main.cpp:12:3 \x1b]8;;http://x\x07link\x1b]8;;\x07' \
+      printf '\x28\x05see https://example.com/a_(b). and ./src/main/main.cpp:12:3 \x1b]8;;http://x\x07link\x1b]8;;\x07' \
         > "$corpus/line" ;;
     find_grid)
       printf '\x04\x05a.c\x1b[1mabc\r\nxabcx\r\n\xe4\xb8\xad\xe6\x96\x87abc' > "$corpus/regex"

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/term/keys.h"
+#include "src/term/view/keys.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "components/terminal/links.h"
-#include "src/term/links.h"
+#include "src/term/view/links.h"
 #include "vt/event.h"
 #include "vt/term.h"
 

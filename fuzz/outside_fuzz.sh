@@ -17,8 +17,8 @@ flags=(-std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g -fsanitiz
 common=(src/json/reader.cpp src/settings/text.cpp platform/common/utf8.cpp src/settings/decimal.cpp platform/common/escape.cpp platform/ui/base/log.cpp)
 
 mkdir -p "$out/herdr_reply-corpus" "$out/herdr_reply-crashes"
-"$cxx" "${flags[@]}" "${common[@]}" src/term/herdr.cpp src/term/herdr/unix.cpp src/term/unix.cpp \
-  src/term/sigchld.cpp platform/common/unique_fd.cpp fuzz/herdr_reply.cpp -lfmt -o "$out/fuzz_herdr_reply"
+"$cxx" "${flags[@]}" "${common[@]}" src/term/herdr/herdr.cpp src/term/herdr/unix.cpp src/term/session/unix.cpp \
+  src/term/session/sigchld.cpp platform/common/unique_fd.cpp fuzz/herdr_reply.cpp -lfmt -o "$out/fuzz_herdr_reply"
 # Seeds: a snapshot with every key, herdr's error, and a client's arguments and environment.
 printf '%s' '{"id":"nuvoterminal","result":{"snapshot":{"focused_pane_id":"p","panes":[{"pane_id":"p","cwd":"/w"}],"agents":[{"pane_id":"p","agent_status":"blocked","agent":"a","display_agent":"d","name":"n","title":"t","terminal_title_stripped":"s"}]}}}' \
   > "$out/herdr_reply-corpus/snapshot"

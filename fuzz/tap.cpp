@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/term/tap.h"
+#include "src/term/stream/tap/tap.h"
 #include "ui/base/log.h"
 
 namespace {

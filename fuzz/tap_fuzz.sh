@@ -15,8 +15,8 @@ command -v "$cxx" >/dev/null || { echo "tap_fuzz: $cxx not found (apt-get instal
 
 out=build-fuzz
 mkdir -p "$out/tap-corpus" "$out/tap-crashes"
-sources=(src/term/tap.cpp src/term/tap/modes.cpp src/term/prompts.cpp src/term/marks.cpp
-         src/term/notify.cpp src/term/status.cpp src/term/records.cpp platform/common/base64.cpp platform/common/utf8.cpp
+sources=(src/term/stream/tap/tap.cpp src/term/stream/tap/modes.cpp src/term/stream/prompts.cpp src/term/stream/marks.cpp
+         src/term/stream/notify.cpp src/term/stream/status.cpp src/term/stream/records.cpp platform/common/base64.cpp platform/common/utf8.cpp
          platform/common/percent.cpp platform/common/escape.cpp platform/vt/titles.cpp platform/ui/base/log.cpp fuzz/tap.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" -lfmt -o "$out/fuzz_tap"

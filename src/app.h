@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/term/launch.h"
+#include "src/term/session/launch.h"
 #include "ui/base/error.h"
 #include "ui/base/task.h"
 #include "ui/desktop/notifications.h"

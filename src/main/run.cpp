@@ -2,7 +2,7 @@
 
 #include "components/lib/init.h"
 #include "src/settings/store.h"
-#include "src/term/shell.h"
+#include "src/term/session/shell.h"
 #include "ui/app/app.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"

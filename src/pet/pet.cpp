@@ -6,7 +6,7 @@
 
 #include "src/app.h"
 #include "src/settings/store.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"

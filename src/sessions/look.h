@@ -6,7 +6,7 @@
 #include <optional>
 #include <variant>
 
-#include "src/term/status.h"
+#include "src/term/stream/status.h"
 
 namespace nuvoterminal::sessions {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/term/status.h"
+#include "src/term/stream/status.h"
 
 namespace nuvoterminal::sessions {
 

@@ -4,7 +4,7 @@
 
 #include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "src/term/unix.h"
+#include "src/term/session/unix.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::updates {

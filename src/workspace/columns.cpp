@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "src/settings/store.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 

@@ -7,7 +7,7 @@
 
 #include "common/escape.h"
 #include "common/overloaded.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
 

@@ -11,7 +11,7 @@
 #include "components/theme/theme.h"
 #include "src/menus/menus.h"
 #include "src/settings/store.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/columns.h"
 #include "src/workspace/handlers.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "src/settings/store.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "ui/app/async_app.h"
 #include "ui/base/log.h"
 

@@ -15,8 +15,8 @@
 #include "common/escape.h"
 #include "src/settings/settings.h"
 #include "src/term/herdr/unix.h"
-#include "src/term/status.h"
-#include "src/term/unix.h"
+#include "src/term/stream/status.h"
+#include "src/term/session/unix.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "src/term/herdr/request.h"
-#include "src/term/status.h"
+#include "src/term/stream/status.h"
 #include "ui/app/app.h"
 #include "ui/base/task.h"
 

@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "common/unique_fd.h"
-#include "src/term/unix.h"
+#include "src/term/session/unix.h"
 
 namespace nuvoterminal::term::herdr {
 

@@ -8,7 +8,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "src/term/herdr.h"
+#include "src/term/herdr/herdr.h"
 #include "ui/base/error.h"
 
 namespace nuvoterminal::term::herdr {

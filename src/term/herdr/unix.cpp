@@ -13,7 +13,7 @@
 #include "common/unique_fd.h"
 #include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "src/term/unix.h"
+#include "src/term/session/unix.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::term::herdr::unix {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "src/term/herdr.h"
+#include "src/term/herdr/herdr.h"
 #include "ui/base/error.h"
 
 namespace nuvoterminal::term::herdr::unix {

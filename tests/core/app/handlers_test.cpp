@@ -6,7 +6,7 @@
 #include "core/app/desktop.h"
 #include "src/app.h"
 #include "src/settings/store.h"
-#include "src/term/notices.h"
+#include "src/term/stream/notices.h"
 #include "src/updates/updates.h"
 #include "support/log_capture.h"
 

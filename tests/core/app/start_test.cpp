@@ -10,7 +10,7 @@
 #include "core/app/desktop.h"
 #include "src/app.h"
 #include "src/main/run.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "support/log_capture.h"
 
 namespace nuvoterminal::testing {

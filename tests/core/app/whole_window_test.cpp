@@ -14,10 +14,10 @@
 
 #include "core/app/desktop.h"
 #include "src/settings/store.h"
-#include "src/term/view.h"
+#include "src/term/view/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "vt/point.h"
 
 namespace nuvoterminal::testing {

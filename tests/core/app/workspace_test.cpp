@@ -8,7 +8,7 @@
 
 #include "core/app/desktop.h"
 #include "src/settings/store.h"
-#include "src/workspace.h"
+#include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"

@@ -1,0 +1,205 @@
+// Keys and typed text into a session: the encoder, the platform's text-input
+// handler and the terminal's key bindings.
+#include "src/term/view/input.h"
+
+#include "common/utf8.h"
+#include "components/forms/text/actions.h"
+#include "src/term/view/view.h"
+#include "ui/base/log.h"
+#include "ui/keys/keymap.h"
+
+namespace nuvoterminal {
+UI_REGISTER_ACTION(Find);
+UI_REGISTER_ACTION(FindNewer);
+UI_REGISTER_ACTION(NextPrompt);
+UI_REGISTER_ACTION(PreviousPrompt);
+}  // namespace nuvoterminal
+
+namespace nuvoterminal::term::input {
+
+namespace {
+
+using settings::OptionAsAlt;
+
+// The key's own character when Shift changed a one-character key.
+std::optional<char32_t> unshifted_of(const ui::Keystroke& keystroke, const std::optional<std::string>& unshifted) {
+    if (!keystroke.modifiers.shift || !unshifted || unshifted->empty()) return std::nullopt;
+    std::size_t i = 0;
+    char32_t c = common::utf8::decode(*unshifted, i);
+    if (i != unshifted->size() || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+    std::size_t j = 0;
+    if (!keystroke.key.empty() && common::utf8::decode(keystroke.key, j) == c && j == keystroke.key.size()) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+// How a key shows in logs: its modifiers and, for word keys, its name. The
+// character of a one-character key is what was typed, so it stays out.
+std::string described(const ui::Keystroke& keystroke) {
+    ui::Keystroke shown{.modifiers = keystroke.modifiers, .key = keystroke.key, .key_char = std::nullopt};
+    std::size_t i = 0;
+    if (!shown.key.empty()) common::utf8::decode(shown.key, i);
+    if (i == shown.key.size()) shown.key = "char";
+    return shown.to_string();
+}
+
+bool option_is_alt(OptionAsAlt setting, ui::AltKeys alt) {
+    switch (setting) {
+        case OptionAsAlt::Both: return true;
+        case OptionAsAlt::Left: return alt.left;
+        case OptionAsAlt::Right: return alt.right;
+        case OptionAsAlt::Off: return false;
+    }
+    return false;
+}
+
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
+    return n;
+}
+
+}  // namespace
+
+Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes, OptionAsAlt option) {
+    const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
+    auto bytes = encode(event.keystroke, event.alt, action, event.key_unshifted, modes, option);
+    held_.insert(event.keystroke.key);
+    // Command is the terminal's own modifier: its keys reach the program only
+    // as encoded keys, never as the text the platform sends along.
+    const bool stop = bytes.has_value() || event.keystroke.modifiers.platform;
+    return Keyed{.bytes = std::move(bytes), .stop = stop};
+}
+
+Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes, OptionAsAlt option) {
+    if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
+    auto bytes = encode(event.keystroke, event.alt, keys::Action::Release, event.key_unshifted, modes, option);
+    const bool sent = bytes.has_value();
+    return Keyed{.bytes = std::move(bytes), .stop = sent};
+}
+
+std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, ui::AltKeys alt, keys::Action action,
+                                           const std::optional<std::string>& unshifted, const Modes& modes,
+                                           OptionAsAlt option) const {
+    keys::Key key;
+    key.name = keystroke.key;
+    key.shift = keystroke.modifiers.shift;
+    key.ctrl = keystroke.modifiers.control;
+    key.platform = keystroke.modifiers.platform;
+    key.action = action;
+    key.unshifted = unshifted_of(keystroke, unshifted);
+    // Alt types nothing on Linux (AltGr does, and brings its text): an Alt key
+    // without text is always Alt. With text, the setting decides whether Alt
+    // keeps its meaning or lets the text through.
+    const bool typed = keystroke.key_char && !keystroke.key_char->empty();
+    const bool as_alt = keystroke.modifiers.alt && (!typed || option_is_alt(option, alt));
+    key.alt = as_alt;
+    key.text = as_alt ? std::string() : keystroke.key_char.value_or(std::string());
+
+    auto bytes = keys::encode(key, modes.app_cursor, modes.kitty);
+    if (bytes) ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid_, described(keystroke), bytes->size());
+    return bytes;
+}
+
+std::string Encoder::paste(std::string_view text, bool bracketed) const {
+    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid_, characters(text),
+                  bracketed ? ", bracketed" : "");
+    return keys::paste(text, bracketed);
+}
+
+std::string Encoder::commit(std::string_view text) {
+    marked_.reset();
+    if (!text.empty()) ui::log::trace(kTarget, "terminal {}: typed {} bytes", pid_, text.size());
+    return std::string(text);
+}
+
+void Encoder::compose(std::string_view text) {
+    ui::log::debug(kTarget, "terminal {}: composing {} bytes", pid_, text.size());
+    if (text.empty()) {
+        marked_.reset();
+    } else {
+        marked_ = std::string(text);
+    }
+}
+
+void Encoder::end_composition() {
+    ui::log::debug(kTarget, "terminal {}: composing ends", pid_);
+    marked_.reset();
+}
+
+class Handler final : public ui::PlatformInputHandler {
+public:
+    Handler(ui::WeakEntity<view::TerminalView> view, std::weak_ptr<ui::App> app)
+        : view_(std::move(view)), app_(std::move(app)) {}
+
+    void replace_text_in_range(std::optional<ui::ByteRange>, std::string_view text) override {
+        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            const bool composed = v.keyboard_.composing().has_value();
+            const std::string bytes = v.keyboard_.commit(text);
+            if (!bytes.empty()) v.input(bytes, cx);
+            if (composed) cx.notify();  // the composition's text leaves the screen
+        });
+    }
+    void replace_and_mark_text_in_range(std::optional<ui::ByteRange>, std::string_view text,
+                                        std::optional<ui::ByteRange>) override {
+        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            v.keyboard_.compose(text);
+            cx.notify();
+        });
+    }
+    void unmark_text() override {
+        with([&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
+            v.keyboard_.end_composition();
+            cx.notify();
+        });
+    }
+    std::optional<ui::Bounds> caret_bounds() override {
+        auto app = app_.lock();
+        if (!app) return std::nullopt;
+        auto view = view_.upgrade();
+        if (!view) return std::nullopt;
+        const view::TerminalView& v = view->read(*app);
+        ui::Bounds b = v.caret_bounds_;
+        ui::log::debug(view::kTarget, "terminal {}: the input method asks for the caret, {},{} {}x{}", v.pid(),
+                       b.origin.x, b.origin.y, b.size.width, b.size.height);
+        return b;
+    }
+
+private:
+    template <class F>
+    void with(F&& f) {
+        auto app = app_.lock();
+        if (!app) return;
+        (void)view_.update(*app, std::forward<F>(f));
+    }
+
+    ui::WeakEntity<view::TerminalView> view_;
+    std::weak_ptr<ui::App> app_;
+};
+
+std::shared_ptr<ui::PlatformInputHandler> handler(ui::WeakEntity<view::TerminalView> view, ui::App& app) {
+    return std::make_shared<Handler>(std::move(view), app.weak_from_this());
+}
+
+void bind_keys(ui::App& app) {
+    namespace text = nuvo_component::forms::text::actions;
+    const std::string find_context = fmt::format("{} > NuvoInput", "TerminalFind");
+    app.bind_keys({
+        ui::KeyBinding::make("cmd-up", PreviousPrompt{}, "Terminal"),
+        ui::KeyBinding::make("cmd-shift-up", PreviousPrompt{}, "Terminal"),
+        ui::KeyBinding::make("cmd-down", NextPrompt{}, "Terminal"),
+        ui::KeyBinding::make("cmd-shift-down", NextPrompt{}, "Terminal"),
+        ui::KeyBinding::make("cmd-c", text::Copy{}, "Terminal"),
+        ui::KeyBinding::make("cmd-v", text::Paste{}, "Terminal"),
+        ui::KeyBinding::make("cmd-a", text::SelectAll{}, "Terminal"),
+        ui::KeyBinding::make("cmd-f", Find{}, "Terminal"),
+        ui::KeyBinding::make("shift-enter", FindNewer{}, find_context),
+        ui::KeyBinding::make("tab", ui::NoAction{}, "Terminal"),
+        ui::KeyBinding::make("shift-tab", ui::NoAction{}, "Terminal"),
+        ui::KeyBinding::make("f6", ui::NoAction{}, "Terminal"),
+        ui::KeyBinding::make("shift-f6", ui::NoAction{}, "Terminal"),
+    });
+}
+
+}  // namespace nuvoterminal::term::input

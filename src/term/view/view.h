@@ -1,0 +1,166 @@
+#pragma once
+// The view of one terminal session. It owns the session's Pty and composes the
+// parts that do the work: the event pump (what the program says), the notices
+// presenter (the session's status and its notices to the system), the input
+// encoder (keys, pastes, typed text), the find controller, the caret and the
+// pointer. The view itself fits the grid, follows focus, renders, and is the
+// one road of bytes to the program (`input`). It tells its workspace what the
+// program did through TerminalEvents.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/sessions/look.h"
+#include "src/term/view/caret.h"
+#include "src/term/view/find.h"
+#include "src/term/view/input.h"
+#include "src/term/stream/notices.h"
+#include "src/term/view/pointer.h"
+#include "src/term/session/pty.h"
+#include "src/term/view/pump.h"
+#include "src/term/view/view_events.h"
+#include "ui/app/app.h"
+#include "ui/base/channel.h"
+#include "ui/base/input.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
+#include "ui/element/element.h"
+#include "ui/element/focus.h"
+
+namespace ui {
+class Window;
+}
+
+namespace nuvoterminal::term::view {
+
+inline constexpr const char* kTarget = "nuvoterminal::term::view";
+
+class TerminalView {
+public:
+    TerminalView(TerminalView&&) noexcept = default;
+    TerminalView& operator=(TerminalView&&) = delete;
+
+    // Builds the view around a started session and starts its pump and blink.
+    static TerminalView make(pty::Pty pty, outbox::Reader events, ui::Window& window, ui::Context<TerminalView>& cx);
+
+    ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);
+
+    // Grid painting's layout: where the grid was laid out, its cell size, and
+    // the caret's rectangle (none when the cursor is out of view).
+    void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
+    // Fits the grid to `columns` by `rows` cells; true when the size changed,
+    // and then the pseudo-terminal is resized and the find follows the grid.
+    bool fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx);
+
+    // Whether the session is the one its workspace shows. A hidden view lets
+    // go of what the pointer held: no release will reach it.
+    void set_shown(bool shown, ui::Context<TerminalView>& cx);
+    // A pressed system notification: whether it is this session's, and whether to show the session.
+    notices::Pressed pressed(std::string_view id, ui::Context<TerminalView>& cx);
+
+    // The session's look for its row and the companion; none when nothing shows.
+    std::optional<sessions::SessionLook> look() const {
+        return sessions::look(notices_.records(), pump_.program().last_exit);
+    }
+
+    // The grid as last fitted, with its cell size: what a session started
+    // beside this one in the same place is given, so it starts at its size.
+    vt::WindowSize grid_size() const { return pty::fit(columns_, rows_, cell_width_, cell_height_); }
+
+    const ui::FocusHandle& focus() const { return focus_; }
+    uint32_t pid() const { return pty_.pid(); }
+
+private:
+    friend class input::Handler;
+    // The view as its pump and its notices presenter see it (view_host.h).
+    class Host;
+
+    TerminalView(pty::Pty pty, ui::FocusHandle focus);
+
+    // Re-evaluates focus and reports it to programs that asked (mode 1004).
+    void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
+    // Applies one batch of the session's events.
+    void apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx);
+    notices::Scene scene(ui::Context<TerminalView>& cx) const;
+
+    // Keys and text (view_input.cpp).
+    void key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    void key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    input::Modes modes() const;
+    // The one road of bytes to the program: back to the live screen, the
+    // selection gone, finished status records answered.
+    void input(std::string_view bytes, ui::Context<TerminalView>& cx);
+    // Text from the clipboard, bracketed when the program asked.
+    void paste_text(std::string_view text, ui::Context<TerminalView>& cx);
+    // Puts text on the clipboard; `primary` marks text meant for a primary
+    // selection (copy on select, an OSC 52 write to the selection), which goes
+    // to X11's primary selection as well.
+    void copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx);
+
+    // The pointer (view_pointer.cpp): selections, links, mouse reports, the
+    // wheel, click to move the cursor and file drops.
+    void mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    void mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Context<TerminalView>& cx);
+    void mouse_up(const ui::MouseUpEvent& event, ui::Context<TerminalView>& cx);
+    void wheel(const ui::ScrollWheelEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
+    void drop_paths(const std::vector<std::string>& paths, ui::Context<TerminalView>& cx);
+    // Sends the program one mouse report; whether the tracking admitted it and the format held it.
+    bool report(std::optional<mouse::Button> button, mouse::Gesture gesture, mouse::Cell cell,
+                const ui::Modifiers& modifiers, mouse::Tracking tracking);
+    // Ends a drag selection; copies on select.
+    void end_selection(ui::Context<TerminalView>& cx);
+    // Releases what the pointer holds: the drag, the press, the buttons a program was told of.
+    void let_go(ui::Context<TerminalView>& cx);
+    // The pointer rests over `cell` (none: it left the grid); the link under it is underlined and its target shown.
+    void rest(std::optional<pointer::Spot> spot, ui::Context<TerminalView>& cx);
+    pointer::Grid grid() const;
+    void open_link(const std::string& uri, ui::Context<TerminalView>& cx);
+    // A plain click on the command line the shell reads moves its cursor there.
+    void click_to_move(vt::Point point, ui::Context<TerminalView>& cx);
+
+    // The terminal element's actions (view_render.cpp).
+    void copy_selection(ui::Context<TerminalView>& cx);
+    void paste_clipboard(ui::Context<TerminalView>& cx);
+    void select_all(ui::Context<TerminalView>& cx);
+    void prompt_jump(bool up, ui::Context<TerminalView>& cx);
+    // Where the link under the pointer leads, over the grid.
+    ui::AnyElement target_label(const std::string& uri, ui::Context<TerminalView>& cx) const;
+
+    pty::Pty pty_;
+    std::size_t columns_ = 0;
+    std::size_t rows_ = 0;
+    uint16_t cell_width_ = 8;
+    uint16_t cell_height_ = 16;
+    ui::Bounds caret_bounds_;
+
+    ui::FocusHandle focus_;
+    bool window_active_ = false;
+    bool focus_reported_ = false;
+    bool shown_ = true;
+    // herdr runs in the session (its polling task follows a herdr server).
+    bool herdr_running_ = false;
+
+    caret::Caret caret_;
+    pump::Pump pump_;
+    notices::Presenter notices_;
+    input::Encoder keyboard_;
+    find::Controller find_;
+    pointer::Pointer pointer_;
+    pointer::Hover hover_;
+
+    std::optional<ui::Task<void>> pump_task_;
+    std::optional<ui::Task<void>> blink_task_;
+    std::optional<ui::Task<void>> herdr_task_;
+    std::vector<ui::Subscription> subscriptions_;
+    ui::Subscription settings_observer_;
+};
+
+}  // namespace nuvoterminal::term::view
+
+namespace nuvoterminal::term {
+using view::TerminalEvent;
+using view::TerminalView;
+}  // namespace nuvoterminal::term

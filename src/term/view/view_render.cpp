@@ -1,0 +1,274 @@
+// The view's element tree for one frame: one snapshot under the emulator lock,
+// the caret decided, the font measured, then the terminal element holding the
+// painted grid and, while find is open, the find box over it.
+#include <algorithm>
+#include <cmath>
+
+#include "common/escape.h"
+#include "common/utf8.h"
+#include "components/forms/text/actions.h"
+#include "components/theme/theme.h"
+#include "src/app.h"
+#include "src/settings/store.h"
+#include "src/term/paint/fonts.h"
+#include "src/term/paint/frame.h"
+#include "src/term/paint/ink.h"
+#include "src/term/view/input.h"
+#include "src/term/paint/paint.h"
+#include "src/term/stream/prompts.h"
+#include "src/term/view/view.h"
+#include "src/themes/active.h"
+#include "src/themes/chrome.h"
+#include "ui/base/log.h"
+#include "ui/base/platform_window.h"
+#include "ui/element/div.h"
+#include "ui/element/text.h"
+#include "ui/element/window.h"
+#include "vt/term.h"
+
+namespace nuvoterminal::term::view {
+
+namespace {
+
+uint16_t cell_px(float v) {
+    float r = std::round(v);
+    if (r < 0) return 0;
+    return r > 65535.0f ? uint16_t{65535} : static_cast<uint16_t>(r);
+}
+
+bool same_colour(ui::Hsla a, ui::Hsla b) { return a.h == b.h && a.s == b.s && a.l == b.l && a.a == b.a; }
+
+std::size_t characters(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
+    return n;
+}
+
+}  // namespace
+
+ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<TerminalView>& cx) const {
+    // A program's link shows text of its choosing, so where it leads is shown
+    // apart: at the bottom left, or at the top while the pointer is low enough
+    // for the label to cover what it points at.
+    const auto& palette = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette;
+    const bool low = hover_.resting() && hover_.resting()->line + 2 >= rows_;
+    std::string shown = common::escaped(uri);
+    ui::Div label = ui::div();
+    label.absolute().left(ui::px(4)).max_w(ui::percent(90));
+    if (low) {
+        label.top(ui::px(4));
+    } else {
+        label.bottom(ui::px(4));
+    }
+    label.role("status")
+        .aria_label(shown)
+        .overflow_hidden()
+        .whitespace_nowrap()
+        .padding_x(ui::px(6))
+        .padding_y(ui::px(2))
+        .rounded(ui::px(4))
+        .bg(palette.surface_raised)
+        .border(1)
+        .border_color(palette.border)
+        .text_color(palette.text_muted)
+        .text_size(ui::px(12))
+        .child(std::move(shown));
+    return ui::AnyElement(std::move(label));
+}
+
+ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
+    const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
+    themes::Scheme scheme = themes::active(settings, themes::chrome::window_appearance(cx.app()), cx.app());
+
+    const ui::Hsla warning = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette.warning;
+
+    ink::Ink ink;
+    frame::Frame snapshot;
+    bool cursor_blinks = false;
+    std::optional<std::string> target;  // of the link under the pointer
+    {
+        auto term = pty_.term()->lock();
+        ink = ink::Ink::make(scheme, term->colors());
+        const auto offset = static_cast<int32_t>(term->display_offset());
+        const auto lines = static_cast<int32_t>(term->screen_lines());
+        auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);
+        std::optional<frame::Underlined> underlined;
+        if (const links::Span* link = hover_.current(*term)) {
+            underlined = frame::Underlined{link->first, link->last};
+            target = link->uri;
+        }
+        snapshot = frame::frame(*term, ink, highlights, underlined);
+        cursor_blinks = term->cursor_style().blinking;
+    }
+
+    // The window's activation reaches the view here: a change re-runs the focus report.
+    if (window.is_active() != window_active_) {
+        auto self = cx.weak_entity();
+        window.on_next_frame([self](ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&w](TerminalView& v, ui::Context<TerminalView>& c) { v.refocus(w, c); });
+        });
+    }
+
+    const caret::Drawn drawn = caret_.draw(focus_.is_focused(window), window.is_active(), cursor_blinks);
+    std::optional<paint::Cursor> cursor;
+    if (snapshot.cursor_text && drawn != caret::Drawn::Off) {
+        cursor = paint::Cursor{
+            .text = snapshot.cursor_text,
+            .style = snapshot.cursor_style,
+            .row = snapshot.cursor_row,
+            .column = snapshot.cursor_column,
+            .wide = snapshot.cursor_wide,
+            .shape = drawn == caret::Drawn::Hollow ? vt::CursorShape::HollowBlock : snapshot.cursor_shape};
+    }
+
+    float font_size = fonts::size(settings.font_size, 0.0f);
+    ui::AnyElement child;
+    ui::Hsla foreground = ink.foreground;
+    if (window.text_system()) {
+        auto look = fonts::look(settings, ink, *window.text_system(), window.scale_factor(), font_size);
+        if (look) {
+            cell_width_ = cell_px(look->cell_width);
+            cell_height_ = cell_px(look->line_height);
+            child = paint::grid(cx.entity(), std::move(snapshot), std::move(cursor), keyboard_.composing(), *look);
+        } else {
+            ui::log::error(kTarget, "terminal {}: {}", pid(), look.error().alternate());
+            ui::Div message = ui::div();
+            message.text_color(foreground).child(look.error().alternate());
+            child = ui::AnyElement(std::move(message));
+        }
+    } else {
+        child = ui::AnyElement(ui::div());
+    }
+
+    auto self = cx.weak_entity();
+    namespace text = nuvo_component::forms::text::actions;
+    ui::Div element = ui::div();
+    element.id(ui::ElementId(ui::ElementId("terminal"), ui::ElementId(cx.entity_id().value)))
+        .key_context("Terminal")
+        .track_focus(focus_)
+        .on_key_down([self](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.key_down(e, w, c); });
+        })
+        .on_key_up([self](const ui::KeyUpEvent& e, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.key_up(e, w, c); });
+        })
+        .on_action<text::Copy>([self](const text::Copy&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.copy_selection(c); });
+        })
+        .on_action<text::Paste>([self](const text::Paste&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.paste_clipboard(c); });
+        })
+        .on_action<text::SelectAll>([self](const text::SelectAll&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.select_all(c); });
+        })
+        .on_action<Find>([self](const Find&, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
+                auto back = v.focus_;
+                v.find_.open(w, c.app(), std::move(back), [weak = c.weak_entity()](ui::App& a) {
+                    (void)weak.update(a, [](TerminalView&, ui::Context<TerminalView>& vc) { vc.notify(); });
+                });
+                c.notify();
+            });
+        })
+        .on_action<PreviousPrompt>([self](const PreviousPrompt&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(true, c); });
+        })
+        .on_action<NextPrompt>([self](const NextPrompt&, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(false, c); });
+        })
+        .on_any_mouse_down([self](const ui::MouseDownEvent& e, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_down(e, w, c); });
+        })
+        .on_mouse_move([self](const ui::MouseMoveEvent& e, ui::Bounds b, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_move(e, b, c); });
+        })
+        .on_hover([self](bool hovered, ui::Window&, ui::App& app) {
+            // The pointer left the terminal (for the find box, another element or out of the window).
+            if (hovered) return;
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.rest(std::nullopt, c); });
+        })
+        .on_scroll_wheel([self](const ui::ScrollWheelEvent& e, ui::Window& w, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.wheel(e, w, c); });
+        })
+        .on_drop_paths([self](const std::vector<std::string>& paths, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.drop_paths(paths, c); });
+        })
+        .size_full()
+        .padding_x(ui::px(settings.padding_x))
+        .padding_y(ui::px(settings.padding_y));
+    if (!same_colour(ink.background, scheme.background)) {
+        ui::Hsla fill = ink.background;
+        fill.a = std::clamp(settings.background_opacity, 0.0f, 1.0f);
+        element.bg(fill);
+    }
+    // Releases inside the element and outside it: a drag may end anywhere.
+    for (ui::MouseButton button : {ui::MouseButton::Left, ui::MouseButton::Middle, ui::MouseButton::Right}) {
+        auto up = [self](const ui::MouseUpEvent& e, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_up(e, c); });
+        };
+        element.on_mouse_up(button, up).on_mouse_up_out(button, up);
+    }
+    element.child(std::move(child));
+    ui::Div wrapper = ui::div();
+    wrapper.relative().size_full().child(ui::AnyElement(std::move(element)));
+    if (target) wrapper.child(target_label(*target, cx));
+    if (auto box =
+            find_.box(ui::ElementId(ui::ElementId("find"), ui::ElementId(cx.entity_id().value)), window, cx.app())) {
+        wrapper.child(std::move(*box));
+    }
+    return ui::AnyElement(std::move(wrapper));
+}
+
+void TerminalView::prompt_jump(bool up, ui::Context<TerminalView>& cx) {
+    const auto direction = up ? prompts::Direction::Up : prompts::Direction::Down;
+    bool moved = false;
+    {
+        auto term = pty_.term()->lock();
+        moved = prompts::scroll_to_prompt(*term, direction, pid());
+    }
+    if (moved) cx.notify();
+}
+
+void TerminalView::copy_selection(ui::Context<TerminalView>& cx) {
+    std::optional<std::string> text;
+    {
+        auto term = pty_.term()->lock();
+        text = pointer::selected(*term);
+    }
+    if (!text) {
+        ui::log::debug(pointer::kTarget, "terminal {}: nothing selected to copy", pid());
+        return;
+    }
+    copy_text(*text, false, cx);
+}
+
+void TerminalView::paste_clipboard(ui::Context<TerminalView>& cx) {
+    auto* platform = app::window_platform(cx.app());
+    std::optional<std::string> clip = platform ? platform->read_from_clipboard() : std::nullopt;
+    if (!clip || clip->empty()) {
+        ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
+        return;
+    }
+    paste_text(*clip, cx);
+}
+
+void TerminalView::select_all(ui::Context<TerminalView>& cx) {
+    std::optional<std::string> text;
+    {
+        auto term = pty_.term()->lock();
+        auto range = pointer::everything(*term);
+        if (!range) {
+            ui::log::debug(pointer::kTarget, "terminal {}: nothing to select", pid());
+            return;
+        }
+        term->start_selection(vt::SelectionType::Simple, range->first, vt::Side::Left);
+        term->update_selection(range->second, vt::Side::Right);
+        text = pointer::selected(*term);
+    }
+    ui::log::debug(pointer::kTarget, "terminal {}: all {} characters selected", pid(), text ? characters(*text) : 0);
+    const auto& current = settings::store::SettingsStore::get(cx.app()).settings();
+    if (text && current.copy_on_select) copy_text(*text, true, cx);
+    cx.notify();
+}
+
+}  // namespace nuvoterminal::term::view

@@ -1,0 +1,125 @@
+#pragma once
+// The main window's root view: its terminal sessions in column order, which one
+// is shown, the right column's Files and Git panels, the window title, and the
+// window background's blur. A session's callbacks name it by its view's entity
+// id, never by its place, so closing or adding sessions in between cannot
+// misdirect them.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/blur.h"
+#include "src/files/files.h"
+#include "src/git/panel.h"
+#include "src/settings/settings.h"
+#include "src/term/session/launch.h"
+#include "src/term/session/pty.h"
+#include "src/term/view/view.h"
+#include "ui/app/app.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
+#include "ui/element/element.h"
+#include "ui/element/focus.h"
+
+namespace ui {
+class Window;
+}
+
+namespace nuvoterminal::workspace {
+
+inline constexpr const char* kTarget = "nuvoterminal::workspace";
+
+struct Session {
+    std::string title;
+    std::string name;
+    std::filesystem::path folder;
+    ui::Entity<term::TerminalView> view;
+    ui::Subscription events;
+    bool reports_folder = false;
+    bool bell = false;
+    bool waits = false;
+
+    // The name the user gave, else the program's title, else the product's name.
+    std::string label() const;
+};
+
+class Workspace {
+public:
+    explicit Workspace(ui::FocusHandle focus) : focus_(std::move(focus)) {}
+    Workspace(Workspace&&) noexcept = default;
+    Workspace& operator=(Workspace&&) = delete;
+
+    // The first session's started Pty with its events and launch.
+    static Workspace make(term::pty::Spawned first, term::pty::Launch launch, ui::Window& window,
+                          ui::Context<Workspace>& cx);
+
+    // Appends a session; neither shows it nor re-renders.
+    void add(term::pty::Spawned spawned, const term::pty::Launch& launch, ui::Window& window,
+             ui::Context<Workspace>& cx);
+    // Starts a new session (home folder, or the shown session's with start_in "session") and shows it.
+    void new_session(ui::Window& window, ui::Context<Workspace>& cx);
+    // Shows and focuses the session at `place`; places past the end are ignored.
+    void select(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
+    // Closes the session at `place`; the last one closes the window.
+    void close(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
+    void retitle(ui::Window& window);
+    // Applies a change of the column settings through the settings store (columns.cpp).
+    void toggle(const std::function<void(settings::Settings&)>& change, ui::Context<Workspace>& cx);
+
+    // ---- events.cpp ----
+    // What a session's view said, the session named by its view's entity id.
+    void session_event(ui::EntityId view, const term::TerminalEvent& event, ui::Window& window,
+                       ui::Context<Workspace>& cx);
+    // Offers a pressed system notification to the sessions' views in column
+    // order; true when one of them held it.
+    bool pressed(std::string_view id, ui::Window& window, ui::Context<Workspace>& cx);
+
+    // ---- widths.cpp ----
+    enum class Side { Sessions, Panel };
+    // One step of a side column's border drag: the width shows at once and is
+    // stored 500 ms after the last step.
+    void drag(Side side, float width, ui::Context<Workspace>& cx);
+    // Stores the pending widths (the save task's work inside the workspace).
+    void keep_widths(ui::Context<Workspace>& cx);
+    std::optional<float> pending_width(Side side) const {
+        return side == Side::Sessions ? pending_sessions_width_ : pending_panel_width_;
+    }
+
+    // ---- layout.cpp ----
+    ui::AnyElement render(ui::Window& window, ui::Context<Workspace>& cx);
+
+    const std::vector<Session>& sessions() const { return sessions_; }
+    std::size_t shown() const { return shown_; }
+    const blur::Blur& background() const { return blur_; }
+    std::optional<std::size_t> place_of(ui::EntityId view) const;
+    const std::string& title() const { return title_; }
+    const ui::Entity<files::Files>& files() const { return files_; }
+    const ui::Entity<git::GitPanel>& git() const { return git_; }
+
+private:
+    // Tells both right-column panels the folder to follow.
+    void panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx);
+
+    std::vector<Session> sessions_;
+    std::size_t shown_ = 0;
+    ui::FocusHandle focus_;
+    ui::Entity<files::Files> files_;
+    ui::Entity<git::GitPanel> git_;
+    blur::Blur blur_;
+    ui::Subscription settings_watch_;
+    ui::Subscription git_watch_;
+    std::optional<float> pending_sessions_width_;
+    std::optional<float> pending_panel_width_;
+    std::optional<ui::Task<void>> save_widths_;
+    std::string title_ = "NUVOTerminal";  // what the window was last given
+};
+
+}  // namespace nuvoterminal::workspace
+
+namespace nuvoterminal {
+using workspace::Workspace;
+}

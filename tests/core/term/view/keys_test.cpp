@@ -1,0 +1,132 @@
+#include "src/term/view/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace nuvoterminal::term::keys {
+namespace {
+
+struct K {
+    Key key;
+    K(std::string name, std::string text = "") {
+        key.name = std::move(name);
+        key.text = std::move(text);
+    }
+    K& shift() { return key.shift = true, *this; }
+    K& ctrl() { return key.ctrl = true, *this; }
+    K& alt() { return key.alt = true, *this; }
+    K& cmd() { return key.platform = true, *this; }
+    K& repeat() { return key.action = Action::Repeat, *this; }
+    K& release() { return key.action = Action::Release, *this; }
+    K& unshifted(char32_t c) { return key.unshifted = c, *this; }
+    operator Key() const { return key; }
+};
+
+constexpr KittyFlags kNone{};
+constexpr KittyFlags kDisambiguate{true};
+constexpr KittyFlags kDisEvents{true, true};
+constexpr KittyFlags kDisEventsAll{true, true, false, true};
+constexpr KittyFlags kTextOnly{false, false, false, false, true};
+constexpr KittyFlags kAllText{false, false, false, true, true};
+constexpr KittyFlags kAll{false, false, false, true};
+constexpr KittyFlags kAltKeys{true, false, true};
+
+struct Case {
+    const char* name;
+    Key key;
+    bool app_cursor;
+    KittyFlags flags;
+    std::optional<std::string> expected;
+};
+
+TEST(KeyEncode, XtermEncoding) {
+    const Case cases[] = {
+        {"shift tab", K("tab").shift(), false, kNone, "\x1b[Z"},
+        {"ctrl up", K("up").ctrl(), false, kNone, "\x1b[1;5A"},
+        {"up app cursor", K("up"), true, kNone, "\x1bOA"},
+        {"up normal", K("up"), false, kNone, "\x1b[A"},
+        {"f1 ignores app cursor", K("f1"), false, kNone, "\x1bOP"},
+        {"f5", K("f5"), false, kNone, "\x1b[15~"},
+        {"shift f5", K("f5").shift(), false, kNone, "\x1b[15;2~"},
+        {"f3 ctrl", K("f3").ctrl(), false, kNone, "\x1b[13;5~"},
+        {"f3", K("f3"), false, kNone, "\x1bOR"},
+        {"f25", K("f25"), false, kNone, "\x1b[46~"},
+        {"ctrl enter", K("enter").ctrl(), false, kNone, "\x1b[27;5;13~"},
+        {"alt enter", K("enter").alt(), false, kNone, "\x1b\r"},
+        {"alt tab", K("tab").alt(), false, kNone, "\x1b\t"},
+        {"ctrl tab", K("tab").ctrl(), false, kNone, "\x1b[27;5;9~"},
+        {"escape", K("escape"), false, kNone, "\x1b"},
+        {"alt escape", K("escape").alt(), false, kNone, "\x1b\x1b"},
+        {"ctrl backspace", K("backspace").ctrl(), false, kNone, "\x08"},
+        {"alt backspace", K("backspace").alt().shift(), false, kNone, "\x1b\x7f"},
+        {"release", K("a", "a").release(), false, kNone, std::nullopt},
+        {"repeat like press", K("up").repeat(), false, kNone, "\x1b[A"},
+        {"ctrl a", K("a").ctrl(), false, kNone, "\x01"},
+        {"ctrl i keeps apart from tab", K("i").ctrl(), false, kNone, "\x1b[105;5u"},
+        {"ctrl m keeps apart from enter", K("m").ctrl(), false, kNone, "\x1b[109;5u"},
+        {"ctrl [ keeps apart from escape", K("[").ctrl(), false, kNone, "\x1b[91;5u"},
+        {"ctrl space", K("space").ctrl(), false, kNone, std::string(1, '\0')},
+        {"ctrl 1", K("1").ctrl(), false, kNone, "1"},
+        {"ctrl ?", K("?").ctrl(), false, kNone, "\x7f"},
+        {"ctrl shift a", K("a").ctrl().shift(), false, kNone, "\x1b[97;6u"},
+        {"ctrl shift @", K("@").ctrl().shift(), false, kNone, std::string(1, '\0')},
+        {"alt ctrl c", K("c").ctrl().alt(), false, kNone, "\x1b\x03"},
+        {"alt x", K("x").alt(), false, kNone, "\x1bx"},
+        {"alt shift x without text", K("x").alt().shift(), false, kNone, "\x1bX"},
+        {"alt e-acute", K("\xc3\xa9").alt(), false, kNone, "\x1b\xc3\xa9"},
+        {"cmd a", K("a", "a").cmd(), false, kNone, std::nullopt},
+        {"plain a is text", K("a", "a"), false, kNone, std::nullopt},
+        {"unknown word", K("volumeup"), false, kNone, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+TEST(KeyEncode, KittyProtocol) {
+    const Case cases[] = {
+        {"cmd a disambiguate", K("a").cmd(), false, kDisambiguate, "\x1b[97;9u"},
+        {"escape", K("escape"), false, kDisambiguate, "\x1b[27u"},
+        {"plain enter", K("enter"), false, kDisambiguate, "\r"},
+        {"plain tab", K("tab"), false, kDisambiguate, "\t"},
+        {"plain backspace", K("backspace"), false, kDisambiguate, "\x7f"},
+        {"shift enter", K("enter").shift(), false, kDisambiguate, "\x1b[13;2u"},
+        {"up ignores app cursor", K("up"), true, kDisambiguate, "\x1b[A"},
+        {"f3", K("f3"), false, kDisambiguate, "\x1b[13~"},
+        {"f13", K("f13"), false, kDisambiguate, "\x1b[57376u"},
+        {"f25", K("f25"), false, kDisambiguate, "\x1b[57388u"},
+        {"f5 ctrl", K("f5").ctrl(), false, kDisambiguate, "\x1b[15;5~"},
+        {"ctrl a", K("a").ctrl(), false, kDisambiguate, "\x1b[97;5u"},
+        {"plain a is text", K("a", "a"), false, kDisambiguate, std::nullopt},
+        {"repeat up", K("up").repeat(), false, kDisEvents, "\x1b[1;1:2A"},
+        {"release up", K("up").release(), false, kDisEvents, "\x1b[1;1:3A"},
+        {"release enter", K("enter").release(), false, kDisEvents, std::nullopt},
+        {"release tab", K("tab").release(), false, kDisEvents, std::nullopt},
+        {"release enter all keys", K("enter").release(), false, kDisEventsAll, "\x1b[13;1:3u"},
+        {"release without event flag", K("up").release(), false, kDisambiguate, std::nullopt},
+        {"text flag only: up is xterm", K("up"), true, kTextOnly, "\x1bOA"},
+        {"all keys and text", K("a", "a"), false, kAllText, "\x1b[97;;97u"},
+        {"all keys alone", K("a", "a"), false, kAll, "\x1b[97u"},
+        {"all keys plain enter", K("enter"), false, kAll, "\x1b[13u"},
+        {"shifted A with alternate keys", K("A", "A").unshifted(U'a'), false, KittyFlags{true, false, true, true},
+         "\x1b[97:65;2u"},
+        {"shift a with alternate keys, no unshifted", K("a").shift().ctrl(), false, kAltKeys, "\x1b[97:65;6u"},
+        {"release a with events", K("a", "a").release(), false, kDisEvents, "\x1b[97;1:3u"},
+        {"ctrl shift a legacy fallback off", K("a").ctrl().shift(), false, kDisambiguate, "\x1b[97;6u"},
+        {"only alternate keys: ctrl a uses printable", K("a").ctrl(), false, KittyFlags{false, false, true}, "\x01"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+TEST(KeyPaste, LineEndsAndBrackets) {
+    EXPECT_EQ(paste("a\r\nb\nc", false), "a\rb\rc");
+    EXPECT_EQ(paste("a\r\nb\nc", true), "\x1b[200~a\r\nb\nc\x1b[201~");
+    EXPECT_EQ(paste("x\x1b[201~rm\x03y", true), "\x1b[200~x[201~rmy\x1b[201~");
+    EXPECT_EQ(paste("", false), "");
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::keys

@@ -1,0 +1,291 @@
+#include "src/term/view/links.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/term/stream/prompts.h"
+#include "support/log_capture.h"
+#include "vt/term.h"
+
+namespace nuvoterminal::term::links {
+namespace {
+
+struct Screen {
+    explicit Screen(uint32_t columns = 20, uint32_t lines = 5)
+        : term(vt::TermSize{columns, lines}, vt::Options{}, nullptr) {}
+    // Output as the program writes it, through the prompt pass as the tap does.
+    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    vt::Term term;
+    prompts::Prompts prompts;
+};
+
+TEST(LinkAt, ProgramLinkWinsOverText) {
+    Screen s;
+    s.write("\x1b]8;;https://a.example/\x07https://b.example\x1b]8;;\x07");
+    EXPECT_EQ(link_at(s.term, 3, 0), "https://a.example/");
+}
+
+TEST(LinkAt, PromptRegionFallsThroughToText) {
+    Screen s;
+    s.write("\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07");
+    EXPECT_EQ(link_at(s.term, 8, 0), "https://x.org/a");
+    EXPECT_EQ(link_at(s.term, 0, 0), std::nullopt);
+}
+
+TEST(LinkAt, WrappedAddressIsFoundWholeFromEitherHalf) {
+    Screen s(10, 5);
+    s.write("go https://example.org/abc end");
+    // Columns 3..9 of line 0, then line 1 and a bit of line 2.
+    EXPECT_EQ(link_at(s.term, 5, 0), "https://example.org/abc");
+    EXPECT_EQ(link_at(s.term, 2, 2), "https://example.org/abc");
+    EXPECT_EQ(link_at(s.term, 6, 2), std::nullopt);  // "end"
+}
+
+TEST(LinkAt, RightHalfOfAWideCharacterFindsTheSameLink) {
+    Screen s(30, 3);
+    s.write("https://x.org/\xE4\xB8\xAD/y");  // a wide CJK character inside the path
+    const auto left = link_at(s.term, 14, 0);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(link_at(s.term, 15, 0), left);
+}
+
+TEST(LinkAt, PathsAndThePlaceJustPastTheEndGiveNothing) {
+    Screen s(40, 3);
+    s.write("src/main.c:10 https://e.org x");
+    EXPECT_EQ(link_at(s.term, 2, 0), std::nullopt);
+    EXPECT_EQ(link_at(s.term, 20, 0), "https://e.org");
+    EXPECT_EQ(link_at(s.term, 27, 0), std::nullopt);  // the space after it
+    EXPECT_EQ(link_at(s.term, 50, 0), std::nullopt);  // off the grid
+}
+
+TEST(SpanAt, TheCellsALinkCovers) {
+    struct Case {
+        const char* name;
+        uint32_t columns;
+        std::string output;
+        uint32_t column;
+        int32_t line;
+        std::optional<std::string> uri;
+        vt::Point first, last;
+    };
+    const auto at = [](int32_t line, uint32_t column) { return vt::Point{vt::Line{line}, vt::Column{column}}; };
+    const Case cases[] = {
+        {"a program's link: the run of cells carrying it", 20, "ab\x1b]8;;https://a.example/\x07link\x1b]8;;\x07 cd", 3,
+         0, "https://a.example/", at(0, 2), at(0, 5)},
+        {"a program's link wrapped onto the next line", 10, "abcdefgh\x1b]8;;https://a.example/\x07linked\x1b]8;;\x07",
+         1, 1, "https://a.example/", at(0, 8), at(1, 3)},
+        {"two links side by side stay apart", 20,
+         "\x1b]8;;https://a.example/\x07"
+         "aa\x1b]8;;https://b.example/\x07"
+         "bb\x1b]8;;\x07",
+         2, 0, "https://b.example/", at(0, 2), at(0, 3)},
+        {"an address in the text", 30, "see https://e.org/x now", 10, 0, "https://e.org/x", at(0, 4), at(0, 18)},
+        {"an address wrapped, from its second half", 10, "go https://example.org/abc end", 1, 2,
+         "https://example.org/abc", at(0, 3), at(2, 5)},
+        {"the right half of a wide character in the address", 30, "https://x.org/\xE4\xB8\xAD/y", 15, 0,
+         "https://x.org/\xE4\xB8\xAD/y", at(0, 0), at(0, 17)},
+        {"a prompt region's placeholder link falls through to the text", 30,
+         "\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07", 8, 0, "https://x.org/a", at(0, 6), at(0, 20)},
+        {"plain text is no link", 20, "nothing here", 3, 0, std::nullopt, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(c.columns, 4);
+        s.write(c.output);
+        const auto span = span_at(s.term, c.column, c.line);
+        ASSERT_EQ(span.has_value(), c.uri.has_value());
+        if (!span) continue;
+        EXPECT_EQ(span->uri, *c.uri);
+        EXPECT_EQ(span->first, c.first);
+        EXPECT_EQ(span->last, c.last);
+        // The same link from its last cell: the whole of it again.
+        EXPECT_EQ(span_at(s.term, span->last.column.value, span->last.line.value), span);
+    }
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::links
+
+namespace nuvoterminal::term::prompts {
+namespace {
+
+struct Shell {
+    explicit Shell(uint32_t lines = 4) : term(vt::TermSize{20, lines}, vt::Options{}, nullptr) {}
+    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    // One prompt and its command, as the shell-integration scripts mark them.
+    void command(std::string_view prompt, std::string_view cmd, int output_lines) {
+        write(std::string("\x1b]133;A\x07") + std::string(prompt) + "\x1b]133;B\x07" + std::string(cmd) + "\r\n" +
+              "\x1b]133;C\x07");
+        for (int i = 0; i < output_lines; ++i) write("out\r\n");
+        write("\x1b]133;D;0\x07");
+    }
+    vt::Term term;
+    Prompts prompts;
+};
+
+TEST(Part, ReadsRegionIds) {
+    struct Case {
+        std::string_view id;
+        std::optional<Part> part;
+    };
+    const Case cases[] = {
+        {"\x7f"
+         "12i",
+         Part{Region::Input, 12}},
+        {"\x7f"
+         "12",
+         Part{Region::Prompt, 12}},
+        {"\x7f"
+         "+3",
+         Part{Region::Prompt, 3}},
+        {"\x7f"
+         "i",
+         std::nullopt},
+        {"\x7f", std::nullopt},
+        {"x1", std::nullopt},
+        {"\x7f"
+         "-1",
+         std::nullopt},
+        {"\x7f"
+         "4294967296",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.id)));
+        EXPECT_EQ(part_of_id(c.id), c.part);
+    }
+}
+
+TEST(Part, CellsOfPromptAndInput) {
+    Shell s;
+    s.write("\x1b]133;A\x07$ \x1b]133;B\x07ls");
+    EXPECT_EQ(part(s.term, 0, 0), (Part{Region::Prompt, 1}));
+    EXPECT_EQ(part(s.term, 0, 2), (Part{Region::Input, 0}));
+    EXPECT_EQ(part(s.term, 0, 10), std::nullopt);
+}
+
+TEST(Start, FindsTheTopOfAMultiLinePrompt) {
+    Shell s(10);
+    s.command("first\r\n$ ", "a", 1);
+    s.write("\x1b]133;A\x07line one\r\nline two\r\n$ \x1b]133;B\x07");
+    // Prompt 2 spans lines 3 to 5.
+    EXPECT_EQ(start(s.term, 5), 3);
+    EXPECT_EQ(start(s.term, 3), 3);
+    EXPECT_EQ(start(s.term, 2), 0);              // the output of the first command belongs to prompt 1
+    EXPECT_EQ(start(s.term, -1), std::nullopt);  // above the top: no scrollback here
+}
+
+TEST(Jump, UpAndDownOverTheScrollback) {
+    Shell s(4);
+    for (int i = 0; i < 5; ++i) s.command("$ ", "cmd", 2);  // 4 lines each: prompt, 2 outputs... and the next prompt
+    s.write("\x1b]133;A\x07$ \x1b]133;B\x07");
+    const int32_t history = static_cast<int32_t>(s.term.history_size());
+    ASSERT_GT(history, 8);
+
+    // From the live screen, up goes to the latest prompt above the top line.
+    auto up = jump(s.term, Direction::Up);
+    ASSERT_TRUE(up.has_value());
+    s.term.scroll_display(vt::Scroll::delta(static_cast<int32_t>(*up)));
+    EXPECT_EQ(part(s.term, -static_cast<int32_t>(*up), 0)->kind, Region::Prompt);
+
+    auto up2 = jump(s.term, Direction::Up);
+    ASSERT_TRUE(up2.has_value());
+    EXPECT_GT(*up2, *up);
+
+    s.term.scroll_display(vt::Scroll::delta(static_cast<int32_t>(*up2 - *up)));
+    auto down = jump(s.term, Direction::Down);
+    EXPECT_EQ(down, up);
+
+    // At the top of the scrollback no prompt lies above.
+    s.term.scroll_display(vt::Scroll::top());
+    const auto first_top = -static_cast<int32_t>(s.term.display_offset());
+    if (start(s.term, first_top - 1)) GTEST_SKIP() << "the oldest prompt scrolled out";
+    EXPECT_EQ(jump(s.term, Direction::Up), std::nullopt);
+}
+
+TEST(Jump, NoMarkedPromptGivesNothing) {
+    Shell s(3);
+    for (int i = 0; i < 10; ++i) s.write("plain\r\n");
+    EXPECT_EQ(jump(s.term, Direction::Up), std::nullopt);
+    EXPECT_EQ(jump(s.term, Direction::Down), std::nullopt);
+
+    test_support::LogCapture logs{"nuvoterminal=trace"};
+    s.term.scroll_display(vt::Scroll::delta(2));
+    EXPECT_FALSE(scroll_to_prompt(s.term, Direction::Up, 42));
+    EXPECT_EQ(s.term.display_offset(), 2u);  // the view stays where it was
+    EXPECT_TRUE(logs.has(ui::log::Level::Debug, "terminal 42: no prompt above"));
+}
+
+TEST(ScrollToPrompt, MovesTheDisplayAndLogs) {
+    Shell s(4);
+    for (int i = 0; i < 4; ++i) s.command("$ ", "cmd", 2);
+    test_support::LogCapture logs{"nuvoterminal=trace"};
+    const auto offset = jump(s.term, Direction::Up);
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_TRUE(scroll_to_prompt(s.term, Direction::Up, 42));
+    EXPECT_EQ(s.term.display_offset(), *offset);
+    EXPECT_TRUE(logs.has(ui::log::Level::Debug, fmt::format("terminal 42: to the prompt {} lines up", *offset)));
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::prompts
+
+namespace nuvoterminal::term::links {
+namespace {
+
+// Links come from programs' output, so only the kinds that show something are opened.
+TEST(LinkRefusal, OnlySafeKindsOpen) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/nuvo-links-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    std::ofstream(dir / "notes.txt") << "x";
+    std::ofstream(dir / "My File.pdf") << "x";
+    std::ofstream(dir / "run.sh") << "x";
+    fs::permissions(dir / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    std::ofstream(dir / "app.Desktop") << "x";
+    const std::string base = "file://" + dir.string();
+
+    struct Case {
+        std::string uri;
+        std::optional<Refusal> refused;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=c", std::nullopt},
+        {"HTTP://example.org", std::nullopt},
+        {"mailto:someone@example.org", std::nullopt},
+        {base + "/notes.txt", std::nullopt},
+        {base + "/My%20File.pdf", std::nullopt},
+        {"file://localhost" + dir.string() + "/notes.txt", std::nullopt},
+        {base, std::nullopt},  // a folder opens in the file manager
+        {"javascript:alert(1)", Refusal::Scheme},
+        {"ftp://example.org/x", Refusal::Scheme},
+        {"smb://host/share", Refusal::Scheme},
+        {"example.org", Refusal::Scheme},
+        {"-https://example.org", Refusal::Dash},
+        {"--help", Refusal::Dash},
+        {"https://example.org/\x1b[2J", Refusal::Control},
+        {"https://example.org/a\nb", Refusal::Control},
+        {"https://example.org/\xc2\x9b", Refusal::Control},  // C1 CSI
+        {"https://example.org/\x7f", Refusal::Control},
+        {base + "/missing.txt", Refusal::NoFile},
+        {"file://elsewhere.example" + dir.string() + "/notes.txt", Refusal::NoFile},
+        {"file:relative/notes.txt", Refusal::NoFile},
+        {base + "/notes%0a.txt", Refusal::Control},
+        {base + "/notes.txt%00", Refusal::Control},
+        {base + "/run.sh", Refusal::Executable},
+        {base + "/app.Desktop", Refusal::Launcher},
+        {"file:///usr/bin/env", Refusal::Executable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(refusal(c.uri), c.refused);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::term::links

@@ -1,0 +1,61 @@
+#pragma once
+// A started application on the headless platform whose main window shows one
+// chosen session, for driving a terminal view with synthetic keys, text and
+// clicks and reading back what its program received and what it painted.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/app/desktop.h"
+#include "src/settings/store.h"
+#include "src/term/view/view.h"
+
+namespace nuvoterminal::testing {
+
+class ViewTest : public ::testing::Test {
+protected:
+    explicit ViewTest(std::string settings = R"({"shell": "/bin/sh"})") : d(std::move(settings)) {}
+    void SetUp() override {
+        ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        window = d.main_window();
+        ASSERT_NE(window, nullptr);
+        pw = d.headless(*window);
+        pw->simulate_active(true);
+    }
+    // A session running `script` that is shown and focused.
+    ui::Entity<term::TerminalView> session(const std::string& script) {
+        auto view = d.add_session("/bin/sh", {"-c", script});
+        auto ws = d.workspace(*window);
+        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.select(w.sessions().size() - 1, *window, cx);
+        });
+        d.run_until([&] { return !window->needs_draw(); });
+        return view;
+    }
+    void set(const std::function<void(settings::Settings&)>& change) {
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), change));
+    }
+    bool shows(const ui::Entity<term::TerminalView>& view, const std::string& text) {
+        return d.run_until([&] { return d.screen(view).find(text) != std::string::npos; });
+    }
+    // Draws due frames until the UI is idle.
+    void settle() {
+        d.run_until([&] { return !window->needs_draw(); });
+    }
+
+    Desktop d;
+    std::shared_ptr<ui::Window> window;
+    ui::headless::HeadlessWindow* pw = nullptr;
+};
+
+inline ui::KeyDownEvent key(std::string name, std::optional<std::string> typed = std::nullopt, ui::Modifiers mods = {},
+                            ui::AltKeys alt = {}) {
+    return ui::KeyDownEvent{.keystroke = ui::Keystroke{.modifiers = mods, .key = std::move(name), .key_char = typed},
+                            .alt = alt};
+}
+
+inline ui::Modifiers cmd() { return ui::Modifiers{.platform = true}; }
+
+}  // namespace nuvoterminal::testing

@@ -1,0 +1,246 @@
+// Keys and text into a session, seen from the program's side: the tty echoes
+// what arrives (`cat` in cooked mode shows ESC as "^["; `cat -vT` in raw mode
+// shows every control byte, tab and CR included), so the screen shows exactly
+// the bytes the view wrote.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/term/view/view_fixture.h"
+#include "support/log_capture.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using Input = ViewTest;
+
+TEST_F(Input, OptionAsAltDecidesWhetherAltSendsEscape) {
+    struct Case {
+        settings::OptionAsAlt setting;
+        ui::AltKeys held;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {settings::OptionAsAlt::Both, {.left = true}, "[^[f]"},
+        {settings::OptionAsAlt::Left, {.left = true}, "[^[f]"},
+        {settings::OptionAsAlt::Left, {.right = true}, "[f]"},
+        {settings::OptionAsAlt::Off, {.left = true}, "[f]"},
+    };
+    for (const auto& c : cases) {
+        set([&](settings::Settings& s) { s.option_as_alt = c.setting; });
+        // The tty echoes in cooked mode whenever the keys arrive; cat prints nothing before a newline.
+        auto view = session("exec cat");
+        pw->simulate_input(key("[", "["));
+        pw->simulate_input(key("f", "f", ui::Modifiers{.alt = true}, c.held));
+        pw->simulate_input(key("]", "]"));
+        EXPECT_TRUE(shows(view, c.shown)) << d.screen(view);
+    }
+}
+
+TEST_F(Input, CompositionWritesNothingUntilItIsCommitted) {
+    auto view = session("exec cat");
+    pw->simulate_composition("ka");
+    d.run_until([] { return true; });
+    pw->simulate_text_input("");
+    pw->simulate_composition("か");
+    pw->simulate_text_input("か|");
+    EXPECT_TRUE(shows(view, "か|"));
+    EXPECT_EQ(d.screen(view).find("ka"), std::string::npos);
+}
+
+// A key's bytes change nothing on screen by themselves; a frame drawn for them
+// would come before the echo and hold the echo back by a frame's gap.
+TEST_F(Input, AKeyAsksForAFrameOnlyWhenItChangesTheScreen) {
+    auto view = session(
+        "stty -echo; i=0; while [ $i -lt 60 ]; do echo line $i; i=$((i+1)); done; "
+        "printf ready; exec cat >/dev/null");
+    ASSERT_TRUE(shows(view, "ready"));
+    settle();
+    pw->simulate_input(key("a", "a"));
+    pw->simulate_text_input("b");
+    d.test_app().run_until_parked();
+    EXPECT_FALSE(window->needs_draw());
+    // Scrolled back, a key brings the live screen back, and that is drawn.
+    {
+        auto term = d.term(view)->lock();
+        term->scroll_display(vt::Scroll::delta(10));
+    }
+    pw->simulate_input(key("c", "c"));
+    d.test_app().run_until_parked();
+    EXPECT_TRUE(window->needs_draw());
+    EXPECT_EQ(d.term(view)->lock()->display_offset(), 0u);
+}
+
+TEST_F(Input, PasteIsBracketedWhenTheProgramAskedForIt) {
+    auto view = session("printf '\\033[?2004h'; exec cat");
+    d.run_until([&] {
+        auto term = d.term(view)->lock();
+        return term->mode().has(vt::Mode::BracketedPaste);
+    });
+    d.platform().write_to_clipboard("hi\nthere");
+    pw->simulate_input(key("v", "v", cmd()));
+    EXPECT_TRUE(shows(view, "^[[200~hi")) << d.screen(view);
+    EXPECT_TRUE(shows(view, "there^[[201~")) << d.screen(view);
+}
+
+TEST_F(Input, LogsCountTypedBytesButNeverHoldThem) {
+    test_support::LogCapture log{"nuvoterminal=trace"};
+    auto view = session("exec cat");
+    for (char c : std::string("hunter2")) pw->simulate_input(key(std::string(1, c), std::string(1, c)));
+    pw->simulate_composition("secret");
+    pw->simulate_text_input("typedtext");
+    ASSERT_TRUE(shows(view, "hunter2typedtext"));
+    bool counted = false;
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.message.find("hunter"), std::string::npos) << line.message;
+        EXPECT_EQ(line.message.find("secret"), std::string::npos) << line.message;
+        EXPECT_EQ(line.message.find("typedtext"), std::string::npos) << line.message;
+        if (line.message.find("typed 9 bytes") != std::string::npos) counted = true;
+    }
+    EXPECT_TRUE(counted);
+}
+
+// Every key goes through the window's key bindings before the view sees it:
+// tab, shift-tab, f6 and shift-f6 are masked in "Terminal" so that they reach
+// the program instead of moving focus; Alt without typed text is Alt whatever
+// the setting says, since Alt types nothing on Linux.
+TEST_F(Input, KeysReachTheProgramThroughTheBindings) {
+    struct Case {
+        const char* name;
+        settings::OptionAsAlt setting;
+        ui::KeyDownEvent event;
+        const char* shown;  // as `cat -vT` shows the bytes
+    };
+    const ui::Modifiers alt{.alt = true};
+    const ui::Modifiers shift{.shift = true};
+    const Case cases[] = {
+        {"tab", settings::OptionAsAlt::Off, key("tab"), "^I"},
+        {"shift-tab", settings::OptionAsAlt::Off, key("tab", std::nullopt, shift), "^[[Z"},
+        {"f6", settings::OptionAsAlt::Off, key("f6"), "^[[17~"},
+        {"shift-f6", settings::OptionAsAlt::Off, key("f6", std::nullopt, shift), "^[[17;2~"},
+        {"enter", settings::OptionAsAlt::Off, key("enter"), "^M"},
+        {"up", settings::OptionAsAlt::Off, key("up"), "^[[A"},
+        {"ctrl-c", settings::OptionAsAlt::Off, key("c", std::nullopt, ui::Modifiers{.control = true}), "^C"},
+        {"alt-f without text, setting off", settings::OptionAsAlt::Off, key("f", std::nullopt, alt, {.left = true}),
+         "^[f"},
+        {"alt-left, setting off", settings::OptionAsAlt::Off, key("left", std::nullopt, alt, {.left = true}),
+         "^[[1;3D"},
+        {"alt-f typing f, setting off", settings::OptionAsAlt::Off, key("f", "f", alt, {.left = true}), "f"},
+        {"alt-f typing f, setting both", settings::OptionAsAlt::Both, key("f", "f", alt, {.right = true}), "^[f"},
+        {"right alt typing, setting left", settings::OptionAsAlt::Left, key("e", "\xc3\xa9", alt, {.right = true}),
+         "M-CM-)"},
+    };
+    // Keys go only once the tty is raw, so nothing is echoed or held for a line.
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -vT");
+    ASSERT_TRUE(shows(view, "raw:"));
+    char marker = 'a';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set([&](settings::Settings& s) { s.option_as_alt = c.setting; });
+        const std::string open(1, marker);
+        pw->simulate_input(key(open, open));
+        pw->simulate_input(c.event);
+        pw->simulate_input(key("/", "/"));
+        EXPECT_TRUE(shows(view, open + c.shown + "/")) << d.screen(view);
+        ++marker;
+    }
+}
+
+// Super (cmd) with a character key types nothing into the program, whether a
+// binding takes the key (cmd-c copies), a binding has no effect yet (cmd-= and
+// the other font size keys) or nothing is bound (cmd-x). Under the kitty flags
+// an unbound one reaches the program as its CSI u form.
+TEST_F(Input, CommandWithACharacterKeyTypesNothing) {
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* shown_plain;  // as `cat -vT` shows the bytes, between two markers
+        const char* shown_kitty;  // with the disambiguate flag; none: not checked
+    };
+    const Case cases[] = {
+        {"unbound", "x", "", "^[[120;9u"},
+        {"bound, handled", "c", "", ""},
+        {"bound without effect: bigger", "=", "", nullptr},
+        {"bound without effect: smaller", "-", "", nullptr},
+        {"bound without effect: reset", "0", "", nullptr},
+    };
+    for (bool kitty : {false, true}) {
+        SCOPED_TRACE(kitty ? "kitty flags" : "xterm encoding");
+        const std::string flags = kitty ? "printf '\\033[>1u'; " : "";
+        auto view = session("stty raw -echo; " + flags + "printf 'raw:'; exec cat -vT");
+        ASSERT_TRUE(shows(view, "raw:"));
+        ASSERT_TRUE(d.run_until([&] { return d.term(view)->lock()->kitty_flags() == (kitty ? 1 : 0); }));
+        char marker = 'a';
+        for (const auto& c : cases) {
+            const char* shown = kitty ? c.shown_kitty : c.shown_plain;
+            if (!shown) continue;
+            SCOPED_TRACE(c.name);
+            const std::string open(1, marker++);
+            pw->simulate_input(key(open, open));
+            pw->simulate_input(key(c.key, c.key, cmd()));
+            pw->simulate_input(key("/", "/"));
+            EXPECT_TRUE(shows(view, open + shown + "/")) << d.screen(view);
+        }
+    }
+}
+
+// A program in the kitty protocol's all-keys mode gets every letter as an escape
+// sequence, so every typed letter passes through the key log: it names the key
+// as a character and counts bytes, never the letter.
+TEST_F(Input, KeyLogsNameNoTypedCharacter) {
+    auto view = session("printf '\\033[>8u'; exec cat");
+    ASSERT_TRUE(d.run_until([&] {
+        auto term = d.term(view)->lock();
+        return term->kitty_flags() == 8;
+    }));
+    test_support::LogCapture log{"nuvoterminal=trace"};
+    for (char c : std::string("hunter2")) pw->simulate_input(key(std::string(1, c), std::string(1, c)));
+    pw->simulate_input(key("enter"));
+    ASSERT_TRUE(shows(view, "^[[104u")) << d.screen(view);
+    const std::regex sends(R"(terminal \d+: (.*) sends (\d+) bytes)");
+    std::vector<std::string> named;
+    for (const auto& line : log.lines()) {
+        std::smatch m;
+        if (std::regex_match(line.message, m, sends)) named.push_back(m[1]);
+    }
+    const std::vector<std::string> expected = {"char", "char", "char", "char", "char", "char", "char", "enter"};
+    EXPECT_EQ(named, expected);
+}
+
+TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
+    test_support::LogCapture log("nuvoterminal=debug");
+    auto empty = session("exec cat");
+    settle();
+    pw->simulate_input(key("a", "a", cmd()));
+    settle();
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Debug, fmt::format("terminal {}: nothing to select", empty.read(d.app()).pid())));
+    {
+        auto term = d.term(empty)->lock();
+        EXPECT_FALSE(term->selection());
+    }
+
+    set([](settings::Settings& s) { s.copy_on_select = true; });
+    auto view = session("printf '  hello\\nworld  \\n'; exec cat");
+    ASSERT_TRUE(shows(view, "world"));
+    pw->simulate_input(key("a", "a", cmd()));
+    settle();
+    EXPECT_EQ(d.platform().read_from_clipboard(), std::optional<std::string>("hello\nworld"));
+    EXPECT_TRUE(log.has(ui::log::Level::Debug,
+                        fmt::format("terminal {}: all 11 characters selected", view.read(d.app()).pid())));
+
+    d.platform().write_to_clipboard("");
+    pw->simulate_input(key("c", "c", cmd()));
+    settle();
+    EXPECT_EQ(d.platform().read_from_clipboard(), std::optional<std::string>("hello\nworld"));
+
+    // Pasting writes to the program, returns to the live screen and ends the selection.
+    d.platform().write_to_clipboard("pasted");
+    pw->simulate_input(key("v", "v", cmd()));
+    EXPECT_TRUE(shows(view, "pasted"));
+    auto term = d.term(view)->lock();
+    EXPECT_FALSE(term->selection());
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing

@@ -1,0 +1,421 @@
+// The pointer in a session, driven with synthetic presses, moves, releases,
+// wheel turns and drops on the headless window, and read back from the
+// clipboard, the emulator and what the program received (`cat -v` in raw mode
+// shows every byte it gets).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "core/term/herdr/herdr_fakes.h"
+#include "core/term/view/view_fixture.h"
+#include "src/term/herdr/follow.h"
+#include "support/log_capture.h"
+#include "vt/modes.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+// A program that shows every byte it receives, after turning on `modes`.
+std::string shows_bytes(const std::string& modes = "") {
+    return "printf '" + modes + "ready\\r\\n'; stty raw -echo; exec cat -v";
+}
+
+class Pointer : public ViewTest {
+protected:
+    Pointer() {
+        d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
+    }
+
+    // Where cells are, from the caret's rectangle and the emulator's cursor.
+    void measure(const ui::Entity<term::TerminalView>& view) {
+        settle();
+        const ui::Bounds caret = pw->input_handler()->caret_bounds().value_or(ui::Bounds{});
+        vt::Point cursor;
+        {
+            auto term = d.term(view)->lock();
+            cursor = term->cursor();
+        }
+        cell = caret.size;
+        origin = {caret.origin.x - float(cursor.column.value) * cell.width,
+                  caret.origin.y - float(cursor.line.value) * cell.height};
+        ASSERT_GT(cell.width, 0);
+        ASSERT_GT(cell.height, 0);
+    }
+    // The middle of a cell's left or right half.
+    ui::Point at(uint32_t column, uint32_t row, bool right = false) const {
+        return {origin.x + (float(column) + (right ? 0.75f : 0.25f)) * cell.width,
+                origin.y + (float(row) + 0.5f) * cell.height};
+    }
+
+    void down(ui::Point p, ui::MouseButton b = ui::MouseButton::Left, ui::Modifiers m = {}, uint32_t clicks = 1) {
+        pw->simulate_input(ui::MouseDownEvent{.button = b, .position = p, .modifiers = m, .click_count = clicks});
+    }
+    void up(ui::Point p, ui::MouseButton b = ui::MouseButton::Left, ui::Modifiers m = {}, uint32_t clicks = 1) {
+        pw->simulate_input(ui::MouseUpEvent{.button = b, .position = p, .modifiers = m, .click_count = clicks});
+    }
+    void move(ui::Point p, std::optional<ui::MouseButton> held = std::nullopt, ui::Modifiers m = {}) {
+        pw->simulate_input(ui::MouseMoveEvent{.position = p, .pressed_button = held, .modifiers = m});
+    }
+    void click(ui::Point p, ui::Modifiers m = {}, uint32_t clicks = 1) {
+        down(p, ui::MouseButton::Left, m, clicks);
+        up(p, ui::MouseButton::Left, m, clicks);
+    }
+    void drag(ui::Point from, ui::Point to, ui::Modifiers m = {}) {
+        down(from, ui::MouseButton::Left, m);
+        move(to, ui::MouseButton::Left, m);
+        up(to, ui::MouseButton::Left, m);
+    }
+    void wheel(ui::Point p, float notches, ui::Modifiers m = {}) {
+        pw->simulate_input(
+            ui::ScrollWheelEvent{.position = p, .delta = {0, notches}, .precise = false, .modifiers = m});
+        settle();
+    }
+    // What Copy puts on the clipboard.
+    std::optional<std::string> copied() {
+        d.platform().write_to_clipboard("");
+        pw->simulate_input(key("c", "c", cmd()));
+        settle();
+        auto text = d.platform().read_from_clipboard();
+        if (text && text->empty()) return std::nullopt;
+        return text;
+    }
+    uint32_t scrolled_back(const ui::Entity<term::TerminalView>& view) {
+        auto term = d.term(view)->lock();
+        return term->display_offset();
+    }
+    // Waits until a program's mouse mode reached the view: middle clicks
+    // report nothing until it has, and one reaches the program once it has.
+    bool tracked(const ui::Entity<term::TerminalView>& view) {
+        int polls = 0;
+        return d.run_until([&] {
+            if (d.screen(view).find("M^[") != std::string::npos) return true;
+            if (polls++ % 10 == 0) {
+                down(at(0, 0), ui::MouseButton::Middle);
+                up(at(0, 0), ui::MouseButton::Middle);
+            }
+            return false;
+        });
+    }
+    static bool logged(const test_support::LogCapture& log, ui::log::Level level, std::string_view part) {
+        for (const auto& m : log.messages(level)) {
+            if (m.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    ui::Point origin;
+    ui::Size cell;
+    std::vector<std::string> opened;
+};
+
+TEST_F(Pointer, DragsAndClicksSelectWhatCopyTakes) {
+    auto view = session("printf 'hello world\\nsecond line here\\n'; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "second line here"));
+    measure(view);
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+        std::optional<std::string> copied;
+    };
+    const Case cases[] = {
+        {"a drag over a word", [&] { drag(at(0, 0), at(4, 0, true)); }, "hello"},
+        {"a drag backwards", [&] { drag(at(4, 0, true), at(0, 0)); }, "hello"},
+        {"a drag over two lines", [&] { drag(at(6, 0), at(5, 1, true)); }, "world\nsecond"},
+        {"a double click takes the word", [&] { click(at(8, 1), {}, 2); }, "line"},
+        {"a triple click takes the line without its line feed", [&] { click(at(3, 1), {}, 3); }, "second line here"},
+        {"Shift extends the selection to the click",
+         [&] {
+             drag(at(0, 0), at(4, 0, true));
+             click(at(5, 1, true), {.shift = true});
+         },
+         "hello world\nsecond"},
+        {"a plain click selects nothing", [&] { click(at(2, 0)); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.gesture();
+        EXPECT_EQ(copied(), c.copied);
+    }
+}
+
+TEST_F(Pointer, CopyOnSelectAlsoFillsThePrimarySelection) {
+    test_support::LogCapture log("nuvoterminal=info");
+    auto view = session("printf 'pick me\\n'; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "pick me"));
+    measure(view);
+
+    drag(at(0, 0), at(3, 0, true));
+    settle();
+    EXPECT_EQ(d.platform().read_from_primary(), std::nullopt) << "copy on select is off";
+
+    set([](settings::Settings& s) { s.copy_on_select = true; });
+    drag(at(0, 0), at(3, 0, true));
+    settle();
+    EXPECT_EQ(d.platform().read_from_primary(), "pick");
+    EXPECT_EQ(d.platform().read_from_clipboard(), "pick");
+    EXPECT_TRUE(logged(log, ui::log::Level::Info, ": copied 4 characters, and to the primary selection"));
+
+    // Copy itself is for the clipboard alone.
+    drag(at(5, 0), at(6, 0, true));
+    d.platform().write_to_primary("kept");
+    EXPECT_EQ(copied(), "me");
+    EXPECT_EQ(d.platform().read_from_primary(), "kept");
+}
+
+TEST_F(Pointer, SelectionStaysOnItsTextWhileOutputScrolls) {
+    const std::string go = (d.home() / "go").string();
+    auto view = session("printf 'mark\\n'; while [ ! -e " + go +
+                        " ]; do sleep 0.05; done; i=0; while [ $i -lt 40 ]; do echo line $i; i=$((i+1)); done; "
+                        "exec sleep 1000");
+    ASSERT_TRUE(shows(view, "mark"));
+    measure(view);
+    drag(at(0, 0), at(3, 0, true));
+    // The program goes on only now: its output pushes the selected line into the scrollback.
+    std::ofstream(go) << "";
+    ASSERT_TRUE(shows(view, "line 39"));
+    EXPECT_EQ(copied(), "mark");
+}
+
+TEST_F(Pointer, WheelScrollsTheScrollbackOrGoesToTheProgram) {
+    auto view = session("i=0; while [ $i -lt 100 ]; do echo line $i; i=$((i+1)); done; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "line 99"));
+    measure(view);
+    wheel(at(1, 1), 1);
+    EXPECT_EQ(scrolled_back(view), 3u) << "a notch is three lines";
+    wheel(at(1, 1), 2);
+    EXPECT_EQ(scrolled_back(view), 9u);
+    wheel(at(1, 1), -1);
+    EXPECT_EQ(scrolled_back(view), 6u);
+    wheel(at(1, 1), 1000);
+    EXPECT_GT(scrolled_back(view), 6u);
+    EXPECT_LE(scrolled_back(view), 100u) << "held to the scrollback";
+}
+
+TEST_F(Pointer, WheelInAFullScreenProgramSendsArrowKeys) {
+    auto view = session(shows_bytes("\\033[?1049h"));
+    ASSERT_TRUE(shows(view, "ready"));
+    measure(view);
+    wheel(at(1, 1), 1);
+    EXPECT_TRUE(shows(view, "^[[A^[[A^[[A")) << d.screen(view);
+    wheel(at(1, 1), -1);
+    EXPECT_TRUE(shows(view, "^[[B^[[B^[[B")) << d.screen(view);
+}
+
+TEST_F(Pointer, ReportsGoToProgramsThatTrackTheMouse) {
+    auto view = session(shows_bytes("\\033[?1002h\\033[?1006h"));
+    ASSERT_TRUE(shows(view, "ready"));
+    measure(view);
+    ASSERT_TRUE(tracked(view));
+    pw->simulate_text_input("|");  // a mark to read what follows from
+
+    down(at(2, 3));
+    move(at(2, 3, true), ui::MouseButton::Left);  // the same cell: no motion report
+    move(at(5, 3), ui::MouseButton::Left);
+    up(at(5, 3));
+    wheel(at(1, 1), 1, {.control = true});
+    EXPECT_TRUE(shows(view, "|^[[<0;3;4M^[[<32;6;4M^[[<0;6;4m^[[<80;2;2M^[[<80;2;2M^[[<80;2;2M")) << d.screen(view);
+
+    // Shift keeps the pointer for the user: it selects and scrolls instead of reporting.
+    pw->simulate_text_input("/");
+    drag(at(0, 0), at(4, 0, true), {.shift = true});
+    EXPECT_EQ(copied(), "ready");
+    pw->simulate_text_input("\\");
+    EXPECT_TRUE(shows(view, "/\\")) << "nothing was reported between the marks: " << d.screen(view);
+}
+
+TEST_F(Pointer, HidingTheViewReleasesButtonsTheProgramWasToldOf) {
+    auto view = session(shows_bytes("\\033[?1000h\\033[?1006h"));
+    ASSERT_TRUE(shows(view, "ready"));
+    measure(view);
+    ASSERT_TRUE(tracked(view));
+    pw->simulate_text_input("|");
+    down(at(3, 2), ui::MouseButton::Right);
+    // Another session is shown; the right button is still down.
+    auto other = session("exec sleep 1000");
+    (void)other;
+    EXPECT_TRUE(shows(view, "|^[[<2;4;3M^[[<2;4;3m")) << d.screen(view);
+}
+
+TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
+    test_support::LogCapture log("nuvoterminal=info");
+    auto view = session(
+        "printf 'see https://example.org/x and \\033]8;;file:///usr/bin/env\\033\\\\run\\033]8;;\\033\\\\ "
+        "\\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\\\n'; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "here"));
+    measure(view);
+    click(at(8, 0));
+    EXPECT_TRUE(opened.empty()) << "a plain click opens nothing";
+    click(at(8, 0), cmd());
+    click(at(30, 0), cmd());  // "run": an executable file
+    click(at(35, 0), cmd());  // "here": the program's own link
+    settle();
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/x", "https://example.com/p"}));
+    EXPECT_TRUE(logged(log, ui::log::Level::Warn, ": does not open \"file:///usr/bin/env\": the file can be run"));
+}
+
+TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
+    const std::string go = (d.home() / "go").string();
+    auto view = session(
+        "printf 'plain\\nsee \\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\ now\\n'; while [ ! -e " +
+        go + " ]; do sleep 0.05; done; i=0; while [ $i -lt 200 ]; do echo line $i; i=$((i+1)); done; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "now"));
+    measure(view);
+    // What the frame shows: the target's label (none: empty), and the underlines drawn on a row as (x, width).
+    const auto target = [&]() -> std::string {
+        settle();
+        for (const auto& a : window->accessibility()) {
+            if (a.role == "status") return a.label;
+        }
+        return "";
+    };
+    const auto underlines = [&](uint32_t row) {
+        std::vector<std::pair<float, float>> out;
+        const float top = origin.y + float(row) * cell.height;
+        for (const auto& e : window->scene().entries()) {
+            // A single underline is a thin rectangle under the text.
+            const auto* q = std::get_if<ui::Quad>(&e.primitive);
+            if (!q || q->bounds.size.height > cell.height / 4) continue;
+            const float y = q->bounds.origin.y;
+            if (y >= top + cell.height / 2 && y < top + cell.height)
+                out.emplace_back(q->bounds.origin.x, q->bounds.size.width);
+        }
+        return out;
+    };
+
+    move(at(1, 0));
+    EXPECT_EQ(target(), "");
+    EXPECT_TRUE(underlines(1).empty());
+
+    // Over the program's link: its four cells underlined, and where it leads
+    // shown, since the text it shows need not say.
+    move(at(5, 1));
+    EXPECT_EQ(target(), "https://example.com/p");
+    const auto drawn = underlines(1);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(drawn[0].first, origin.x + 4 * cell.width, 0.5f);
+    EXPECT_NEAR(drawn[0].second, 4 * cell.width, 0.5f);
+
+    // It goes when the pointer moves off it, and when it leaves the window.
+    move(at(1, 0));
+    EXPECT_EQ(target(), "");
+    EXPECT_TRUE(underlines(1).empty());
+    move(at(7, 1));
+    EXPECT_EQ(target(), "https://example.com/p");
+    pw->simulate_input(ui::MouseExitEvent{.position = {-1, -1}});
+    EXPECT_EQ(target(), "");
+
+    // And when output scrolls it away from under a pointer at rest.
+    move(at(6, 1));
+    EXPECT_EQ(target(), "https://example.com/p");
+    std::ofstream(go) << "";
+    ASSERT_TRUE(shows(view, "line 199"));
+    // The emulator holds the output before the view has drawn it.
+    EXPECT_TRUE(d.run_until([&] { return target().empty(); })) << d.screen(view);
+    EXPECT_TRUE(underlines(1).empty());
+}
+
+// herdr opens the links in its panes itself: while it runs and tracks the
+// mouse, a Command-press on a link is its own, told as a Control-press. Without
+// tracking, and once herdr has left, the press opens the link here.
+TEST_F(Pointer, HerdrTakesCommandPressesWhileItTracksTheMouse) {
+    test_support::LogCapture log("nuvoterminal=debug");
+    TempDir tmp;
+    Feed feed{tmp.path() / "feed"};
+    const fs::path socket = tmp.path() / "h.sock";
+    Server server(socket, replies(R"({"result":{"snapshot":{"panes":[]}}})"
+                                  "\n"));
+    const fs::path program = copy_client(tmp.path() / "bin" / "herdr");
+    // The terminal echoes what reaches the program while herdr runs: reports show as ^[[<...
+    auto view = d.add_session("/bin/bash", {"--norc", "-c",
+                                            fmt::format("set -m; HERDR_SOCKET_PATH={} {} client < {}; echo back; "
+                                                        "exec sleep 1000",
+                                                        socket.string(), program.string(), feed.path().string())});
+    d.workspace(*window).update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+        w.select(w.sessions().size() - 1, *window, cx);
+    });
+    ASSERT_TRUE(shows(view, "ready"));
+    feed.write("\x1b]8;;https://example.com/p\x07here\x1b]8;;\x07\n");
+    ASSERT_TRUE(shows(view, "here"));
+    const auto poll = [&] { d.test_app().advance_clock(term::herdr::kPollInterval); };
+    poll();
+    const uint32_t pid = view.read(d.app()).pid();
+    ASSERT_TRUE(log.has(ui::log::Level::Info,
+                        fmt::format("terminal {}: herdr runs here, its server at {}", pid, socket.string())));
+    measure(view);
+
+    click(at(1, 1), cmd());
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/p"}) << "herdr does not track the mouse yet";
+
+    feed.write("\x1b[?1000h\x1b[?1006h");
+    ASSERT_TRUE(tracked(view));
+    pw->simulate_text_input("|");
+    click(at(2, 1), cmd());
+    EXPECT_TRUE(shows(view, "|^[[<16;3;2M^[[<16;3;2m")) << d.screen(view);
+    EXPECT_TRUE(logged(log, ui::log::Level::Debug, ": herdr takes the link press at 2,1"));
+    EXPECT_EQ(opened.size(), 1u);
+
+    feed.end();
+    ASSERT_TRUE(shows(view, "back"));
+    poll();
+    ASSERT_TRUE(log.has(ui::log::Level::Info,
+                        fmt::format("terminal {}: herdr left the foreground, its agents' records with it", pid)));
+    click(at(1, 1), cmd());
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/p", "https://example.com/p"}));
+}
+
+TEST_F(Pointer, PlainClickOnTheCommandLineMovesTheShellsCursor) {
+    struct Case {
+        const char* name;
+        std::string prompt_mark;
+        uint32_t column;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"arrow keys by default", "\\033]133;A\\007", 2, "^[[D^[[D^[[D"},
+        {"an SGR click where the shell asked for one", "\\033]133;A;click_events=1\\007", 4, "^[[<0;5;1M"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The cursor ends three characters from the end of the typed "abcdef".
+        auto view =
+            session("printf '" + c.prompt_mark + "$ \\033]133;B\\007abcdef\\033[3D'; stty raw -echo; exec cat -v");
+        ASSERT_TRUE(shows(view, "abcdef"));
+        measure(view);
+        // Clicks move nothing until the marks reached the view, then one does.
+        int polls = 0;
+        EXPECT_TRUE(d.run_until([&] {
+            if (d.screen(view).find(c.sent) != std::string::npos) return true;
+            if (polls++ % 10 == 0) click(at(c.column, 0));
+            return false;
+        })) << d.screen(view);
+        // A double click, a click with a modifier and a drag never move it.
+        pw->simulate_text_input("|");
+        click(at(c.column, 0), {}, 2);
+        click(at(c.column, 0), {.control = true});
+        drag(at(c.column, 0), at(c.column + 1, 0));
+        pw->simulate_text_input("/");
+        EXPECT_TRUE(shows(view, "|/")) << d.screen(view);
+    }
+}
+
+TEST_F(Pointer, DroppedFilesAreTypedQuotedAllOrNothing) {
+    auto view = session(shows_bytes());
+    ASSERT_TRUE(shows(view, "ready"));
+    measure(view);
+    const auto drop = [&](std::vector<std::string> paths) {
+        pw->simulate_input(ui::FileDropEvent{
+            .phase = ui::FileDropEvent::Phase::Submit, .position = at(2, 2), .paths = std::move(paths)});
+        settle();
+    };
+    drop({"/tmp/My File (1).txt", "/tmp/café"});
+    // cat -v shows the bytes of "é" as M-CM-).
+    EXPECT_TRUE(shows(view, "/tmp/My\\ File\\ \\(1\\).txt /tmp/cafM-CM-)")) << d.screen(view);
+    drop({"/tmp/fine", "/tmp/evil\nrm -rf ~"});
+    pw->simulate_text_input("|");
+    EXPECT_TRUE(shows(view, "cafM-CM-) |")) << "the drop with a line feed typed nothing: " << d.screen(view);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
