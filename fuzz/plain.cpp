@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/escape.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/desktop/notifications.h"

@@ -9,7 +9,7 @@
 
 #include "common/escape.h"
 #include "common/overloaded.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::term::pump {

@@ -1,4 +1,4 @@
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 
 #include <optional>
 #include <vector>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/sessions/look.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 
 namespace nuvoterminal::sessions {
 namespace {
