@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "src/sessions/look.h"
 #include "src/term/view/caret.h"
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
@@ -61,10 +60,10 @@ public:
     // A pressed system notification: whether it is this session's, and whether to show the session.
     notices::Pressed pressed(std::string_view id, ui::Context<TerminalView>& cx);
 
-    // The session's look for its row and the companion; none when nothing shows.
-    std::optional<sessions::SessionLook> look() const {
-        return sessions::look(notices_.records(), pump_.program().last_exit);
-    }
+    // The session's agent-status records, and the status of its last finished
+    // command (none until a command ends with a status).
+    const status::Records& records() const { return notices_.records(); }
+    std::optional<int32_t> last_exit() const { return pump_.program().last_exit; }
 
     // The grid as last fitted, with its cell size: what a session started
     // beside this one in the same place is given, so it starts at its size.
@@ -149,7 +148,7 @@ private:
     input::Encoder keyboard_;
     find::Controller find_;
     pointer::Pointer pointer_;
-    pointer::Hover hover_;
+    pointer::LinkHover hover_;
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;

@@ -19,6 +19,7 @@
 #include "src/term/stream/pty_event.h"
 #include "src/term/stream/tap/modes.h"
 #include "vt/parser.h"
+#include "vt/titles.h"
 #include "vt/pty_source.h"
 
 namespace nuvoterminal::term::tap {
