@@ -47,12 +47,10 @@ public:
 
     ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);
 
-    // Grid painting's layout: where the grid was laid out, its cell size, and
-    // the caret's rectangle (none when the cursor is out of view).
-    void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
     // Fits the grid to `columns` by `rows` cells; true when the size changed,
     // and then the pseudo-terminal is resized and the find follows the grid.
     bool fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx);
+
 
     // Whether the session is the one its workspace shows. A hidden view lets
     // go of what the pointer held: no release will reach it.
@@ -76,8 +74,14 @@ private:
     friend class input::Handler;
     // The view as its pump and its notices presenter see it (view_host.h).
     class Host;
+    // The view as grid painting sees it (grid_host.h).
+    class GridHost;
 
     TerminalView(pty::Pty pty, ui::FocusHandle focus);
+
+    // Grid painting's layout: where the grid was laid out, its cell size, and
+    // the caret's rectangle (none when the cursor is out of view).
+    void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
 
     // Re-evaluates focus and reports it to programs that asked (mode 1004).
     void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
@@ -127,6 +131,9 @@ private:
     void prompt_jump(bool up, ui::Context<TerminalView>& cx);
     // Where the link under the pointer leads, over the grid.
     ui::AnyElement target_label(const std::string& uri, ui::Context<TerminalView>& cx) const;
+    // The grid's snapshot, with find's matches and the hovered link; `target`
+    // gets where that link leads. The caller holds the emulator lock.
+    frame::Frame take_frame(vt::Term& term, const ink::Ink& ink, ui::Hsla warning, std::optional<std::string>& target);
 
     pty::Pty pty_;
     std::size_t columns_ = 0;
