@@ -123,6 +123,10 @@ char32_t decode(std::string_view bytes, std::size_t& pos);
 // end or on an ill-formed sequence (leaving `pos` unchanged).
 std::optional<char32_t> next(std::string_view bytes, std::size_t& pos);
 
+// How many characters the bytes decode to: each well-formed character, and
+// each maximal ill-formed subpart (one U+FFFD), counts one.
+std::size_t characters(std::string_view bytes);
+
 // Whether the bytes are well-formed UTF-8.
 bool valid(std::string_view bytes);
 

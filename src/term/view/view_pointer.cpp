@@ -21,12 +21,6 @@ namespace nuvoterminal::term::view {
 
 namespace {
 
-std::size_t characters(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
-    return n;
-}
-
 std::string at(vt::Point p) { return fmt::format("{}:{}", p.line.value, p.column.value); }
 
 std::string_view kind_name(vt::SelectionType type) {
@@ -248,7 +242,7 @@ void TerminalView::end_selection(ui::Context<TerminalView>& cx) {
         text = pointer::selected(*term);
     }
     ui::log::debug(pointer::kTarget, "terminal {}: the selection ends on {} characters", pid(),
-                   text ? characters(*text) : 0);
+                   text ? common::utf8::characters(*text) : 0);
     if (text && settings::store::SettingsStore::get(cx.app()).settings().copy_on_select) copy_text(*text, true, cx);
 }
 
