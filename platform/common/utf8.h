@@ -169,6 +169,12 @@ inline std::size_t floor_boundary(std::string_view s, std::size_t pos) {
     while (pos > 0 && !is_boundary(s, pos)) --pos;
     return pos;
 }
+// The first boundary at or after `pos`: past the continuation bytes there. A
+// position at or past the end is a boundary already and stays as it is.
+inline std::size_t ceil_boundary(std::string_view s, std::size_t pos) {
+    while (!is_boundary(s, pos)) ++pos;
+    return pos;
+}
 
 // A character a program may not slip into shown text: C0, DEL and C1.
 constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }

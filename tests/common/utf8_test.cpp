@@ -149,6 +149,12 @@ TEST(Utf8, BoundariesInText) {
     EXPECT_EQ(utf8::floor_boundary(s, 2), 1u);
     EXPECT_EQ(utf8::floor_boundary(s, 5), 3u);
     EXPECT_EQ(utf8::floor_boundary(s, 99), s.size());
+    EXPECT_EQ(utf8::ceil_boundary(s, 2), 3u);
+    EXPECT_EQ(utf8::ceil_boundary(s, 4), s.size());
+    EXPECT_EQ(utf8::ceil_boundary(s, 3), 3u);
+    EXPECT_EQ(utf8::ceil_boundary(s, 99), 99u) << "past the end stays";
+    EXPECT_EQ(utf8::ceil_boundary("\x80\x80", 0), 0u) << "the start is a boundary";
+    EXPECT_EQ(utf8::ceil_boundary("a\x80\x80", 1), 3u);
     EXPECT_TRUE(utf8::is_boundary(s, 3));
     EXPECT_FALSE(utf8::is_boundary(s, 4));
 }

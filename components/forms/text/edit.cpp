@@ -5,8 +5,6 @@
 namespace nuvo_component::forms::text::edit {
 namespace {
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 std::string normalise_breaks(std::string_view in, bool multi_line) {
     std::string out;
     out.reserve(in.size());
@@ -25,9 +23,7 @@ std::string normalise_breaks(std::string_view in, bool multi_line) {
 }  // namespace
 
 bool EditState::is_boundary(size_t offset) const {
-    if (offset == 0 || offset == text.size()) return true;
-    if (offset > text.size()) return false;
-    return !is_continuation(text[offset]);
+    return offset <= text.size() && common::utf8::is_boundary(text, offset);
 }
 
 std::string EditState::admit(std::string_view inserted, size_t used) const {
