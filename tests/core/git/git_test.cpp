@@ -102,12 +102,10 @@ TEST_F(GitRunner, WarningsOfASuccessAreLoggedEscaped) {
     commit_file("a", "one\n");
     const std::string head = sh("git rev-parse HEAD");
     ASSERT_TRUE(run(repo(), {"checkout", head.substr(0, head.size() - 1)}, ""));
-    const auto warned = log.messages(ui::log::Level::Warn);
-    ASSERT_EQ(warned.size(), 1u);
-    EXPECT_TRUE(warned[0].starts_with("git: `git checkout " + head.substr(0, 40) + "` in " + repo().string() +
-                                      " warned: HEAD is now at"))
-        << warned[0];
-    EXPECT_EQ(warned[0].find('\n'), std::string::npos);
+    EXPECT_TRUE(log.one_warning(
+        "git: `git checkout " + head.substr(0, 40) + "` in " + repo().string() + " warned: HEAD is now at",
+        LogCapture::Match::Prefix));
+    for (const auto& warned : log.messages(ui::log::Level::Warn)) EXPECT_EQ(warned.find('\n'), std::string::npos);
 }
 
 TEST(GitText, Line) {

@@ -330,12 +330,10 @@ TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
     test_support::LogCapture log;
     SdlWindow& first = open(WindowBackground::Transparent);
     SdlWindow& second = open(WindowBackground::Blurred);
-    const auto warnings = log.messages(log::Level::Warn);
+    EXPECT_TRUE(log.one_warning("window: no see-through window can be made", test_support::LogCapture::Match::Prefix));
     EXPECT_EQ(log.messages(log::Level::Error), std::vector<std::string>{});
     EXPECT_FALSE(first.has_alpha_visual());
     EXPECT_FALSE(second.has_alpha_visual());
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("window: no see-through window can be made")) << warnings[0];
     Scene scene(first.content_size(), first.scale_factor());
     scene.fill({{0, 0}, {40, 40}}, Rgba::hex(0xff000080));
     EXPECT_TRUE(first.draw(scene));
