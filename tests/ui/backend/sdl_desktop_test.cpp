@@ -22,6 +22,7 @@
 
 #include "common/unique_fd.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "ui/backend/display_turn.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -77,13 +78,13 @@ TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
         EXPECT_EQ(d.unknown, c.unknown);
     }
 
-    auto dir = std::filesystem::temp_directory_path() / ("nuvo-dri-" + std::to_string(getpid()));
+    const test_support::TempDir made("nuvo-dri");
+    const std::filesystem::path& dir = made.path();
     std::filesystem::create_directories(dir / "by-path");
     EXPECT_FALSE(machine_has_gpu(dir.c_str()));  // a folder of links to nothing is no GPU
     EXPECT_FALSE(machine_has_gpu((dir / "missing").c_str()));
     std::ofstream(dir / "renderD128").put('x');
     EXPECT_TRUE(machine_has_gpu(dir.c_str()));
-    std::filesystem::remove_all(dir);
 }
 
 // Every window test runs with each way of drawing.

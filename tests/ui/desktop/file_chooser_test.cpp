@@ -16,6 +16,7 @@
 
 #include "private_bus.h"
 #include "support/dbus_peer.h"
+#include "support/temp_dir.h"
 
 namespace ui::desktop {
 namespace {
@@ -126,8 +127,7 @@ class OpenPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (bus_.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-        folder_ = std::filesystem::temp_directory_path() / ("nuvo-open-panel-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        ASSERT_FALSE(folder_.empty());
         client_gio_ = std::make_shared<GioThread>();
     }
     void TearDown() override {
@@ -135,8 +135,6 @@ protected:
         portal_peer_.reset();
         unsetenv("FAKE_ANSWER");
         unsetenv("FAKE_STATUS");
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     // A stand-in `program` in the test's folder: records its arguments one per
@@ -176,7 +174,8 @@ protected:
 
     testing::PrivateBus bus_;
     Portal portal_;
-    std::filesystem::path folder_;
+    test_support::TempDir temp_{"nuvo-open-panel"};
+    const std::filesystem::path& folder_ = temp_.path();
     std::shared_ptr<GioThread> client_gio_;
     std::unique_ptr<test_support::DbusPeer> portal_peer_;
 };
