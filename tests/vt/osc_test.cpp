@@ -160,6 +160,29 @@ TEST(Hyperlinks, OversizedLinksAreDropped) {
     EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
 }
 
+TEST(Hyperlinks, AnOversizedLinkEndsTheOneBefore) {
+    struct Case {
+        const char* name;
+        std::string link;
+    };
+    const Case cases[] = {
+        {"uri over the limit", "\x1b]8;;" + std::string(5000, 'u') + "\x07"},
+        {"params over the limit", "\x1b]8;id=" + std::string(5000, 'i') + ";http://b\x07"},
+        {"longer than the parser keeps", "\x1b]8;;" + std::string(Parser::kMaxOsc + 16, 'u') + "\x07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed("\x1b]8;;http://a\x07"
+               "a" +
+               c.link + "b");
+        const Hyperlink* before = f.term.hyperlink(pt(0, 0));
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->uri, "http://a");
+        EXPECT_EQ(f.term.hyperlink(pt(0, 1)), nullptr);
+    }
+}
+
 TEST(Titles, StackKeepsABoundedAmountOfTitleText) {
     // Long titles, each its own: the stack holds what fits in its byte bound
     // and gives back the newest.
