@@ -229,6 +229,9 @@ private:
     Titles titles_;
     // The last printed character, for REP, and whether a ZWJ came right after it.
     char32_t last_char_ = 0;
+    // REP repeats only a graphic character right before it: any control,
+    // escape or control string in between ends that.
+    bool repeatable_ = false;
     bool after_zwj_ = false;
     // The last character was a regional indicator still waiting for its pair.
     bool last_ri_single_ = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "vt/functions.h"
 #include "vt/term.h"
@@ -15,6 +16,9 @@ std::string csi_reply(const std::string& body) { return "\x1b[" + body; }
 }  // namespace
 
 void Term::csi_dispatch(const Params& ps, uint32_t key) {
+    // Every sequence, REP itself and a voided one included, ends what REP may
+    // repeat (xterm).
+    const bool repeatable = std::exchange(repeatable_, false);
     if (key == seq_key('m')) {
         // SGR is most of what programs send; it skips the table lookup.
         sgr(ps);
@@ -96,7 +100,9 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             back_tab(ps.get(0, 1));
             break;
         case seq_key('b'):  // REP
-            repeat_last(ps.get(0, 1));
+            if (repeatable) repeat_last(ps.get(0, 1));
+            // What REP printed is no graphic character of the program's own.
+            repeatable_ = false;
             break;
         case seq_key('c'):  // DA1: VT220 with ANSI colour
             if (ps[0] == 0) send(events::PtyWrite{csi_reply("?62;22c")});

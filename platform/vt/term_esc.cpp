@@ -9,9 +9,10 @@
 namespace vt {
 
 void Term::execute(uint8_t c) {
-    // A control ends any cluster in progress.
+    // A control ends any cluster in progress, and what REP would repeat.
     after_zwj_ = false;
     last_ri_single_ = false;
+    repeatable_ = false;
     switch (c) {
         case 0x07:  // BEL
             send(events::Bell{});
@@ -42,6 +43,7 @@ void Term::execute(uint8_t c) {
 }
 
 void Term::esc_dispatch(uint32_t key) {
+    repeatable_ = false;
     const char final = static_cast<char>(key & 0xFF);
     const char inter = static_cast<char>(key >> 8 & 0xFF);
     if (inter == '(' || inter == ')' || inter == '*' || inter == '+') {
@@ -219,6 +221,7 @@ void Term::full_reset() {
     selection_.reset();
     titles_.reset();
     last_char_ = 0;
+    repeatable_ = false;
     after_zwj_ = false;
     last_ri_single_ = false;
     last_line_ = -1;

@@ -85,6 +85,7 @@ std::string color_reply(std::string_view prefix, Rgb c, bool bel) {
 }  // namespace
 
 void Term::osc_dispatch(std::string_view data, OscEnd end) {
+    repeatable_ = false;
     if (end.truncated) {
         // Too long to be anything the engine takes; a link that long still
         // ends the one before it.

@@ -144,6 +144,14 @@ const ScreenCase kCases[] = {
     {"origin_mode_clamps_to_region", "\x1b[2;3r\x1b[?6h\x1b[9;1HX", "\n\nX", pt(2, 1)},
     {"tbc_and_hts", "\x1b[3g\x1b[4G\x1bH\r\tX", "   X", pt(0, 4)},
     {"ri_in_region_scrolls_region", "1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[2;1H\x1bM", "1\n\n2\n4", pt(1, 0)},
+    // REP repeats only a graphic character right before it.
+    {"rep_after_a_cursor_move_repeats_nothing", "a\x1b[5G\x1b[3b", "a", pt(0, 4)},
+    {"rep_after_sgr_repeats_nothing", "a\x1b[1m\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_a_control_repeats_nothing", "a\a\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_an_escape_repeats_nothing", "a\x1b(B\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_an_osc_repeats_nothing", "a\x1b]2;x\a\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_rep_repeats_nothing", "a\x1b[3b\x1b[2b", "aaaa", pt(0, 4)},
+    {"rep_repeats_the_base_of_a_cluster", "e\u0301\x1b[2b", "e\u0301ee", pt(0, 3)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ScreenTable, ::testing::ValuesIn(kCases),
