@@ -70,13 +70,17 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
         case seq_key('I'):  // CHT
             tab(ps.get(0, 1));
             break;
-        case seq_key('J'):       // ED
-        case seq_key('J', '?'):  // DECSED
-            erase_in_display(ps[0]);
+        case seq_key('J'):  // ED
+            erase_in_display(ps[0], erase_keeps_protected(false));
             break;
-        case seq_key('K'):       // EL
+        case seq_key('J', '?'):  // DECSED
+            erase_in_display(ps[0], erase_keeps_protected(true));
+            break;
+        case seq_key('K'):  // EL
+            erase_in_line(ps[0], erase_keeps_protected(false));
+            break;
         case seq_key('K', '?'):  // DECSEL
-            erase_in_line(ps[0]);
+            erase_in_line(ps[0], erase_keeps_protected(true));
             break;
         case seq_key('L'):  // IL
             insert_lines(ps.get(0, 1));
@@ -94,7 +98,7 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             if (ps.size() <= 1) scroll_down(ps.get(0, 1));
             break;
         case seq_key('X'):  // ECH
-            erase_chars(ps.get(0, 1));
+            erase_chars(ps.get(0, 1), erase_keeps_protected(false));
             break;
         case seq_key('Z'):  // CBT
             back_tab(ps.get(0, 1));
@@ -158,6 +162,9 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             break;
         case seq_key('q', 0, ' '):  // DECSCUSR
             set_cursor_style(ps[0]);
+            break;
+        case seq_key('q', 0, '"'):  // DECSCA
+            set_protection(ps[0]);
             break;
         case seq_key('r'):  // DECSTBM
             set_scroll_region(ps[0], ps[1]);
@@ -229,6 +236,16 @@ void Term::report_mode(uint16_t number, bool dec) {
     }
     std::string body = std::string(dec ? "?" : "") + std::to_string(number) + ";" + std::to_string(state) + "$y";
     send(events::PtyWrite{csi_reply(body)});
+}
+
+void Term::set_protection(uint16_t ps) {
+    // DECSCA. Any value, even one it does not know, makes the DEC form the
+    // one in force (xterm).
+    protection_ = Protection::Dec;
+    if (ps == 1)
+        cursor_.tmpl.flags |= flags::Protected;
+    else if (ps == 0 || ps == 2)
+        cursor_.tmpl.flags &= static_cast<uint16_t>(~flags::Protected);
 }
 
 void Term::window_op(const Params& ps) {

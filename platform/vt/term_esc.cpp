@@ -82,6 +82,12 @@ void Term::esc_dispatch(uint32_t key) {
         case seq_key('c'):  // RIS
             full_reset();
             break;
+        case seq_key('V'):  // SPA
+            start_guarded_area();
+            break;
+        case seq_key('W'):  // EPA
+            end_guarded_area();
+            break;
         case seq_key('='):  // DECKPAM
             modes_.set(Mode::AppKeypad, true);
             break;
@@ -169,6 +175,14 @@ void Term::restore_cursor() {
     cursor_.col = std::min(cursor_.col, g.columns() - 1);
 }
 
+void Term::start_guarded_area() {
+    // The ISO form of protection: plain erasures honour it too.
+    protection_ = Protection::Iso;
+    cursor_.tmpl.flags |= flags::Protected;
+}
+
+void Term::end_guarded_area() { cursor_.tmpl.flags &= static_cast<uint16_t>(~flags::Protected); }
+
 void Term::screen_alignment_test() {
     Grid& g = grid();
     Cell e;
@@ -193,8 +207,11 @@ void Term::soft_reset() {
     // The margins reset; the cursor stays where it is.
     scroll_top_ = 0;
     scroll_bottom_ = grid().lines() - 1;
+    // Characters are written unprotected again, and those already protected
+    // are no longer kept by any erasure (xterm).
     cursor_.tmpl = Cell{};
     cursor_.tmpl_extra = CellExtra{};
+    protection_ = Protection::Off;
     cursor_.charsets = Charsets{};
     cursor_.input_needs_wrap = false;
     saved_[alt_active_ ? 1 : 0] = SavedCursor{};
@@ -220,6 +237,7 @@ void Term::full_reset() {
     kitty_[0] = kitty_[1] = KittyStack{};
     selection_.reset();
     titles_.reset();
+    protection_ = Protection::Off;
     last_char_ = 0;
     repeatable_ = false;
     after_zwj_ = false;
