@@ -144,11 +144,11 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
                     csi_reply(std::to_string(line + 1) + ";" + std::to_string(cursor_.col + 1) + "R")});
             }
             break;
-        case seq_key('n', '?'):  // DECXCPR
+        case seq_key('n', '?'):  // DECXCPR: the position and the page, always the first
             if (ps[0] == 6) {
                 const int32_t line = cursor_.line - (modes_.has(Mode::Origin) ? static_cast<int32_t>(scroll_top_) : 0);
                 send(events::PtyWrite{csi_reply(std::string("?").append(std::to_string(line + 1)) + ";" +
-                                                std::to_string(cursor_.col + 1) + "R")});
+                                                std::to_string(cursor_.col + 1) + ";1R")});
             }
             break;
         case seq_key('p', 0, '$'):  // DECRQM, ANSI modes
