@@ -95,9 +95,11 @@ ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path
                                                      ChangeSection section, const ui::desktop::StopFlag* stop) {
     Args args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv"};
     switch (section) {
-        case ChangeSection::Conflicted: args.insert(args.end(), {"HEAD", "--"}); break;
+        // A submodule's work tree is not looked into: git would run a status
+        // there under the submodule's own config.
+        case ChangeSection::Conflicted: args.insert(args.end(), {"--ignore-submodules=dirty", "HEAD", "--"}); break;
         case ChangeSection::Staged: args.insert(args.end(), {"--cached", "-M", "--"}); break;
-        case ChangeSection::Unstaged: args.push_back("--"); break;
+        case ChangeSection::Unstaged: args.insert(args.end(), {"--ignore-submodules=dirty", "--"}); break;
         case ChangeSection::Untracked:
             if (change.path.native().ends_with('/')) return ui::fail("git: {} is a folder", shown(change.path));
             args.insert(args.end(), {"--no-index", "--", "/dev/null"});
