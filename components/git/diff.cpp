@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "components/git/lines.h"
 #include "components/git/myers.h"
@@ -187,6 +188,18 @@ const std::vector<DiffLine>& lines_of(const Stretch& stretch) {
 
 std::vector<DiffLine>& lines_of(Stretch& stretch) {
     return std::visit([](auto& s) -> std::vector<DiffLine>& { return s.lines; }, stretch);
+}
+
+bool too_large(std::string_view text) {
+    if (text.size() > kMaxTextBytes) return true;
+    // Lines as `lines::split` cuts them; one more past the limit is enough.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); ++lines) {
+        if (lines == kMaxTextLines) return true;
+        const void* nl = std::memchr(text.data() + at, '\n', text.size() - at);
+        at = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+    }
+    return false;
 }
 
 std::vector<Stretch> diff(std::string_view old_text, std::string_view new_text, std::size_t context) {
