@@ -24,7 +24,9 @@
 // read, through GIT_CONFIG_KEY_<n> and GIT_CONFIG_VALUE_<n>, which take a name
 // holding "=" whole where `-c` would split it. Hooks are looked for in
 // /dev/null, since even a diff may rewrite the index and so run its
-// post-index-change hook.
+// post-index-change hook. The user's global drivers are emptied for reads
+// too: the repository's attributes choose which file they run on.
+//
 // The runner blocks until git has ended; call it on background threads only.
 
 #include <cstddef>
