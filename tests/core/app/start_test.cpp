@@ -49,6 +49,24 @@ TEST(Start, FailuresEndStartUpWithTheirErrorAndNoWindow) {
     }
 }
 
+// A data folder where the scripts cannot go (read-only, full, or a file in
+// its place, which fails for every user) costs shell integration, not the
+// start: one warning, and the first session starts as if none were installed.
+TEST(Start, ScriptsThatCannotBeWrittenLeaveSessionsWithoutIntegration) {
+    test_support::LogCapture log("nuvoterminal=info");
+    Desktop d(std::string(R"({"shell": "/bin/bash"})"));
+    std::ofstream(d.home() / "data") << "not a folder";
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    EXPECT_NE(d.main_window(), nullptr);
+    const fs::path zsh = d.home() / "data" / "NUVOTerminal" / "shell-integration" / "zsh";
+    EXPECT_EQ(log.messages(Level::Warn),
+              std::vector<std::string>{"shell integration: cannot create " + zsh.string() +
+                                       ": Not a directory (os error 20); sessions start without it"});
+    EXPECT_TRUE(log.messages(Level::Error).empty());
+    EXPECT_TRUE(log.has(Level::Info, "shell integration: none for /bin/bash; its folder goes unreported"));
+    EXPECT_FALSE(d.app().has_global<term::shell::ShellIntegration>());
+}
+
 TEST(Start, OpensTheMainWindowCentredWithItsBackground) {
     test_support::LogCapture log("nuvoterminal=info");
     Desktop d(std::string(R"({"shell": "/bin/sh", "window_width": 3000, "window_height": 700,
