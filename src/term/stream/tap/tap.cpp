@@ -199,11 +199,11 @@ void Tap::folder(std::string_view text) {
         return;
     }
     std::filesystem::path folder(path);
+    // Shells report their folder at every prompt: only a change is worth a
+    // line, and a change of folder is routine.
     if (folder_ != folder) {
-        ui::log::info(kTarget, "pty {}: folder {}", pid_, common::escaped(path));
+        ui::log::debug(kTarget, "pty {}: folder {}", pid_, common::escaped(path));
         folder_ = folder;
-    } else {
-        ui::log::debug(kTarget, "pty {}: folder {} again", pid_, common::escaped(path));
     }
     send(pty::Folder{std::move(folder)});
 }
