@@ -134,6 +134,36 @@ TEST(Start, ProgramsStartAtTheSizeTheWindowLaysTheirGridOutAt) {
     EXPECT_EQ(lines[3], lines[1]);
 }
 
+// Without NUVO_LOG the program shows its own lines from info up, and every
+// target's warnings and errors: a failed open or notification says why.
+TEST(LogFilter, TheDefaultShowsEveryTargetsWarningsAndTheProgramsInfo) {
+    const std::string before = ui::log::filter();
+    ui::log::set_filter(main::kLogFilter);
+    struct Case {
+        const char* target;
+        Level level;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nuvoterminal", Level::Info, true},
+        {"nuvoterminal::app", Level::Info, true},
+        {"nuvoterminal::term::tap", Level::Debug, false},
+        {"nuvoterminal::updates", Level::Error, true},
+        {"ui::desktop::open", Level::Warn, true},
+        {"ui::desktop::notifications", Level::Error, true},
+        {"ui::desktop::notifications", Level::Info, false},
+        {"nuvo_component", Level::Warn, true},
+        {"nuvo_component", Level::Info, false},
+        {"nuvoterminalx", Level::Warn, true},
+        {"nuvoterminalx", Level::Info, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} at {}", c.target, ui::log::level_name(c.level)));
+        EXPECT_EQ(ui::log::enabled(c.level, c.target), c.shown);
+    }
+    ui::log::set_filter(before);
+}
+
 TEST(Place, ClampsEachSideToTheWorkAreaAndCentres) {
     struct Case {
         ui::Size kept;
