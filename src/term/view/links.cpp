@@ -13,72 +13,124 @@
 
 namespace nuvoterminal::term::links {
 
-std::optional<Span> span_at(const vt::Term& term, uint32_t column, int32_t line) {
+namespace {
+
+// Characters no written address holds: the search may start after one and stop before one.
+constexpr std::string_view kBreaks = " \t<>\"'`";
+
+// Appends the characters of the cells of `line` in [from, to] to `text`,
+// noting where each starts.
+void copy_cells(const vt::Term& term, int32_t line, uint32_t from, uint32_t to, std::string& text,
+                std::vector<std::pair<std::size_t, vt::Point>>* starts = nullptr) {
+    const auto cells = term.row(vt::Line{line});
+    for (uint32_t col = from; col <= to && col < cells.size(); ++col) {
+        const vt::Cell& cell = cells[col];
+        if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
+        const vt::Point at{vt::Line{line}, vt::Column{col}};
+        if (starts) starts->emplace_back(text.size(), at);
+        common::utf8::append(text, cell.ch);
+        if (cell.extra != 0) {
+            for (char32_t z : term.zerowidth(at)) common::utf8::append(text, z);
+        }
+    }
+}
+
+// The program's link on `point`: the run of cells carrying it, up to kReach cells either way.
+std::optional<Span> program_link(const vt::Term& term, vt::Point point) {
+    const vt::Hyperlink* link = term.hyperlink(point);
+    // DEL alone is the URI of a prompt-region link, which is no link of the program's.
+    if (!link || link->uri == "\x7f") return std::nullopt;
+    const uint32_t columns = term.columns();
+    const auto same = [&](vt::Point p) {
+        const vt::Hyperlink* other = term.hyperlink(p);
+        return other && *other == *link;
+    };
+    const auto next = [&](vt::Point p) -> std::optional<vt::Point> {
+        if (p.column.value + 1 < columns) return vt::Point{p.line, vt::Column{p.column.value + 1}};
+        if (p.line >= term.bottommost_line() || !term.wrapped(p.line)) return std::nullopt;
+        return vt::Point{vt::Line{p.line.value + 1}, vt::Column{0}};
+    };
+    const auto previous = [&](vt::Point p) -> std::optional<vt::Point> {
+        if (p.column.value > 0) return vt::Point{p.line, vt::Column{p.column.value - 1}};
+        if (p.line <= term.topmost_line() || !term.wrapped(vt::Line{p.line.value - 1})) return std::nullopt;
+        return vt::Point{vt::Line{p.line.value - 1}, vt::Column{columns - 1}};
+    };
+    Span span{link->uri, point, point};
+    uint32_t steps = 0;
+    for (auto p = previous(point); p && same(*p) && steps < kReach; p = previous(*p), ++steps) span.first = *p;
+    steps = 0;
+    for (auto p = next(point); p && same(*p) && steps < kReach; p = next(*p), ++steps) span.last = *p;
+    return span;
+}
+
+}  // namespace
+
+std::optional<Nearby> nearby(const vt::Term& term, uint32_t column, int32_t line) {
     if (line < term.topmost_line().value || line > term.bottommost_line().value || column >= term.columns()) {
         return std::nullopt;
     }
     vt::Point point{vt::Line{line}, vt::Column{column}};
     if (term.cell(point).has(vt::flags::WideCharSpacer) && column > 0) point.column = vt::Column{column - 1};
+    if (auto program = program_link(term, point)) return Nearby{.program = std::move(program), .point = point};
 
-    int32_t first = line;
-    while (first > term.topmost_line().value && term.wrapped(vt::Line{first - 1})) --first;
-    int32_t last = line;
-    while (last < term.bottommost_line().value && term.wrapped(vt::Line{last})) ++last;
+    // The screen lines of the logical line within reach, and the cells of
+    // them within kReach of the point, counted from the first line's start.
     const uint32_t columns = term.columns();
-    const auto next = [&](vt::Point p) -> std::optional<vt::Point> {
-        if (p.column.value + 1 < columns) return vt::Point{p.line, vt::Column{p.column.value + 1}};
-        if (p.line.value >= last) return std::nullopt;
-        return vt::Point{vt::Line{p.line.value + 1}, vt::Column{0}};
-    };
-    const auto previous = [&](vt::Point p) -> std::optional<vt::Point> {
-        if (p.column.value > 0) return vt::Point{p.line, vt::Column{p.column.value - 1}};
-        if (p.line.value <= first) return std::nullopt;
-        return vt::Point{vt::Line{p.line.value - 1}, vt::Column{columns - 1}};
-    };
-
-    if (const vt::Hyperlink* link = term.hyperlink(point)) {
-        // DEL alone is the URI of a prompt-region link, which is no link of the program's.
-        if (link->uri != "\x7f") {
-            // The program's link covers the run of cells that carry it.
-            const auto same = [&](vt::Point p) {
-                const vt::Hyperlink* other = term.hyperlink(p);
-                return other && *other == *link;
-            };
-            Span span{link->uri, point, point};
-            for (auto p = previous(point); p && same(*p); p = previous(*p)) span.first = *p;
-            for (auto p = next(point); p && same(*p); p = next(*p)) span.last = *p;
-            return span;
-        }
+    const auto reach_lines = static_cast<int32_t>(kReach / columns + 1);
+    int32_t first = line;
+    while (first > term.topmost_line().value && term.wrapped(vt::Line{first - 1}) && line - first < reach_lines) {
+        --first;
     }
+    int32_t last = line;
+    while (last < term.bottommost_line().value && term.wrapped(vt::Line{last}) && last - line < reach_lines) ++last;
+    const int64_t at = int64_t{line - first} * columns + point.column.value;
+    const int64_t final_cell = int64_t{last - first + 1} * columns - 1;
+    const int64_t from = std::max<int64_t>(0, at - kReach);
+    const int64_t to = std::min<int64_t>(final_cell, at + kReach);
 
-    // The logical line's text, with the byte offset where each cell's character starts.
-    std::string text;
-    std::vector<std::pair<std::size_t, vt::Point>> starts;
-    std::optional<std::size_t> offset;
-    const auto most = static_cast<std::size_t>(last - first + 1) * columns;
-    text.reserve(most);
-    starts.reserve(most);
-    for (int32_t l = first; l <= last; ++l) {
-        const auto cells = term.row(vt::Line{l});
-        for (uint32_t col = 0; col < cells.size(); ++col) {
-            const vt::Point at{vt::Line{l}, vt::Column{col}};
-            if (at == point) offset = text.size();
-            const vt::Cell& cell = cells[col];
-            if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
-            starts.emplace_back(text.size(), at);
-            common::utf8::append(text, cell.ch);
-            if (cell.extra != 0) {
-                for (char32_t z : term.zerowidth(at)) common::utf8::append(text, z);
-            }
-        }
+    Nearby out;
+    out.point = point;
+    out.cut_front = from > 0 || (first > term.topmost_line().value && term.wrapped(vt::Line{first - 1}));
+    out.cut_back = to < final_cell || (last < term.bottommost_line().value && term.wrapped(vt::Line{last}));
+    const auto cells = static_cast<std::size_t>(to - from + 1);
+    out.text.reserve(cells);
+    out.starts.reserve(cells);
+    for (int64_t l = from / columns; l <= to / columns; ++l) {
+        const auto row_from = static_cast<uint32_t>(l == from / columns ? from % columns : 0);
+        const auto row_to = static_cast<uint32_t>(l == to / columns ? to % columns : columns - 1);
+        copy_cells(term, first + static_cast<int32_t>(l), row_from, row_to, out.text, &out.starts);
     }
-    if (!offset) return std::nullopt;
+    // A blank left before a wide character that went to the next line reads as that character.
+    const auto found = std::find_if(out.starts.begin(), out.starts.end(),
+                                    [&](const auto& start) { return point <= start.second; });
+    out.offset = found == out.starts.end() ? out.text.size() : found->first;
+    return out;
+}
+
+std::optional<Span> span_in(const Nearby& nearby) {
+    if (nearby.program) return nearby.program;
+    // Where the logical line was cut, the search starts after a character no
+    // address holds and stops before one, so that it finds what a search of
+    // the whole line finds; without one in reach the cell's address is too long.
+    std::size_t from = 0;
+    if (nearby.cut_front) {
+        from = std::string_view(nearby.text).substr(0, nearby.offset).find_last_of(kBreaks);
+        if (from == std::string_view::npos) return std::nullopt;
+    }
+    std::size_t to = nearby.text.size();
+    if (nearby.cut_back) {
+        to = nearby.text.find_first_of(kBreaks, nearby.offset);
+        if (to == std::string::npos) return std::nullopt;
+    }
+    const std::string_view text = std::string_view(nearby.text).substr(from, to - from);
     for (const auto& found : nuvo_component::terminal::links::links(text)) {
         if (!std::holds_alternative<nuvo_component::terminal::links::Url>(found.kind)) continue;
-        if (found.start <= *offset && *offset < found.end) {
-            Span span{found.text, point, point};
-            for (const auto& [byte, at] : starts) {
-                if (byte < found.start || byte >= found.end) continue;
+        const std::size_t start = from + found.start;
+        const std::size_t end = from + found.end;
+        if (start <= nearby.offset && nearby.offset < end) {
+            Span span{found.text, nearby.point, nearby.point};
+            for (const auto& [byte, at] : nearby.starts) {
+                if (byte < start || byte >= end) continue;
                 span.first = std::min(span.first, at);
                 span.last = std::max(span.last, at);
             }
@@ -86,6 +138,27 @@ std::optional<Span> span_at(const vt::Term& term, uint32_t column, int32_t line)
         }
     }
     return std::nullopt;
+}
+
+bool shown(const vt::Term& term, const Span& span) {
+    if (span.first.line < term.topmost_line() || span.last.line > term.bottommost_line() ||
+        span.first.column.value >= term.columns() || span.last.column.value >= term.columns() ||
+        span.last < span.first) {
+        return false;
+    }
+    if (const vt::Hyperlink* link = term.hyperlink(span.first); link && link->uri == span.uri) return true;
+    std::string text;
+    for (int32_t l = span.first.line.value; l <= span.last.line.value && text.size() <= span.uri.size(); ++l) {
+        const uint32_t from = l == span.first.line.value ? span.first.column.value : 0;
+        const uint32_t to = l == span.last.line.value ? span.last.column.value : term.columns() - 1;
+        copy_cells(term, l, from, to, text);
+    }
+    return text == span.uri;
+}
+
+std::optional<Span> span_at(const vt::Term& term, uint32_t column, int32_t line) {
+    const auto near = nearby(term, column, line);
+    return near ? span_in(*near) : std::nullopt;
 }
 
 std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_t line) {

@@ -63,11 +63,17 @@ std::string_view gesture_name(mouse::Gesture gesture) {
 
 void TerminalView::rest(std::optional<pointer::Spot> spot, ui::Context<TerminalView>& cx) {
     if (!hover_.rest(spot ? std::optional(spot->cell) : std::nullopt)) return;
+    // The search runs without the emulator lock, on text copied out under it.
+    std::optional<links::Nearby> near;
+    if (spot) {
+        auto term = pty_.term()->lock();
+        near = links::nearby(*term, spot->cell.column, spot->point.line.value);
+    }
+    std::optional<links::Span> link = near ? links::span_in(*near) : std::nullopt;
     bool changed = false;
     {
         auto term = pty_.term()->lock();
-        std::optional<links::Span> link;
-        if (spot) link = links::span_at(*term, spot->cell.column, spot->point.line.value);
+        if (link && !links::shown(*term, *link)) link.reset();
         changed = hover_.show(std::move(link), *term);
     }
     if (changed) cx.notify();
@@ -97,13 +103,13 @@ void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& windo
     }
 
     if (left && event.modifiers.platform) {
-        std::optional<std::string> link;
+        std::optional<links::Nearby> near;
         {
             auto term = pty_.term()->lock();
-            link = links::link_at(*term, spot.cell.column, spot.point.line.value);
+            near = links::nearby(*term, spot.cell.column, spot.point.line.value);
         }
-        if (link) {
-            open_link(*link, cx);
+        if (auto link = near ? links::span_in(*near) : std::nullopt) {
+            open_link(link->uri, cx);
             return;
         }
     }
