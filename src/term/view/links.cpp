@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "common/percent.h"
@@ -191,22 +193,94 @@ bool has_control(std::string_view text) {
     return common::utf8::valid(text) && common::utf8::has_control(text);
 }
 
+// The lower-case ASCII form of a text.
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// Whether a path has a "." or ".." segment.
+bool has_dot_segment(std::string_view path) {
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string_view segment = path.substr(at, slash - at);
+        if (segment == "." || segment == "..") return true;
+        at = slash + 1;
+    }
+    return false;
+}
+
 // The local path of a file URI: "file:" then "//" with an empty or
-// "localhost" authority, then the percent-encoded absolute path.
-std::optional<std::string> local_path(std::string_view uri) {
+// "localhost" authority, then the percent-encoded absolute path. A query or
+// a fragment is no part of a file's name, and a dot segment makes the path
+// another than it reads as: an opener that takes either otherwise than this
+// check does would open a file it never checked, so both are refused.
+std::expected<std::string, Refusal> local_path(std::string_view uri) {
     std::string_view rest = uri.substr(uri.find(':') + 1);
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         const std::size_t slash = rest.find('/');
-        if (slash == std::string_view::npos) return std::nullopt;
+        if (slash == std::string_view::npos) return std::unexpected(Refusal::NoFile);
         const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !common::utf8::equal_ascii_nocase(host, "localhost")) return std::nullopt;
+        if (!host.empty() && !common::utf8::equal_ascii_nocase(host, "localhost")) {
+            return std::unexpected(Refusal::NoFile);
+        }
         rest.remove_prefix(slash);
     }
-    if (!rest.starts_with('/')) return std::nullopt;
-    // A query or fragment is no part of the file's name.
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    return common::percent::decoded(rest);
+    if (!rest.starts_with('/')) return std::unexpected(Refusal::NoFile);
+    if (rest.find_first_of("?#") != std::string_view::npos) return std::unexpected(Refusal::Query);
+    std::string path = common::percent::decoded(rest);
+    if (path.find('\0') != std::string::npos || has_control(path)) return std::unexpected(Refusal::Control);
+    // Decoded, "%2e%2e" and "%2F" read as the opener would read them.
+    if (has_dot_segment(path)) return std::unexpected(Refusal::DotSegment);
+    return path;
+}
+
+// A file URI's file: the canonical path, with every link resolved, of a
+// folder or of a document that is not run when opened.
+std::expected<Target, Refusal> file_target(std::string_view uri) {
+    const auto path = local_path(uri);
+    if (!path) return std::unexpected(path.error());
+    std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(path->c_str(), nullptr), &std::free);
+    if (!canonical) return std::unexpected(Refusal::NoFile);
+    const std::string checked = canonical.get();
+    struct stat info {};
+    if (::stat(checked.c_str(), &info) != 0) return std::unexpected(Refusal::NoFile);
+    // A folder opens in the file manager; its search bits say nothing of running it.
+    if (S_ISDIR(info.st_mode)) return Target{TargetKind::File, checked};
+    if (!S_ISREG(info.st_mode)) return std::unexpected(Refusal::NoFile);
+    // Programs and scripts with a run bit.
+    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return std::unexpected(Refusal::Executable);
+    constexpr std::string_view launcher = ".desktop";
+    if (checked.size() >= launcher.size() &&
+        common::utf8::equal_ascii_nocase(std::string_view(checked).substr(checked.size() - launcher.size()),
+                                         launcher)) {
+        return std::unexpected(Refusal::Launcher);
+    }
+    return Target{TargetKind::File, checked};
+}
+
+// A mail link's fields after "?": a subject, a body and more receivers fill in
+// a message the user still sends; any other (an attachment, say) is refused.
+bool mail_fields_allowed(std::string_view uri) {
+    const std::size_t query = uri.find('?');
+    if (query == std::string_view::npos) return true;
+    std::string_view fields = uri.substr(query + 1);
+    while (true) {
+        const std::size_t amp = fields.find('&');
+        const std::string_view field = fields.substr(0, amp);
+        if (!field.empty()) {
+            // Decoded, as the mail program reads the name: "%61ttach" is "attach".
+            const std::string name = lower(common::percent::decoded(field.substr(0, field.find('='))));
+            if (name != "subject" && name != "body" && name != "cc" && name != "bcc") return false;
+        }
+        if (amp == std::string_view::npos) return true;
+        fields.remove_prefix(amp + 1);
+    }
 }
 
 }  // namespace
@@ -219,32 +293,30 @@ std::string_view describe(Refusal refusal) {
         case Refusal::NoFile: return "no such file on this machine";
         case Refusal::Executable: return "the file can be run";
         case Refusal::Launcher: return "the file is a desktop launcher";
+        case Refusal::Query: return "a file link has no query or fragment";
+        case Refusal::DotSegment: return "a file link has no \".\" or \"..\" segment";
+        case Refusal::MailField: return "a mail link sets only subject, body, cc and bcc";
     }
     return "refused";
 }
 
-std::optional<Refusal> refusal(std::string_view uri) {
-    if (has_control(uri)) return Refusal::Control;
-    if (uri.starts_with('-')) return Refusal::Dash;
+std::expected<Target, Refusal> target(std::string_view uri) {
+    if (has_control(uri)) return std::unexpected(Refusal::Control);
+    if (uri.starts_with('-')) return std::unexpected(Refusal::Dash);
     const std::string scheme = scheme_of(uri);
-    if (scheme == "http" || scheme == "https" || scheme == "mailto") return std::nullopt;
-    if (scheme != "file") return Refusal::Scheme;
-
-    const auto path = local_path(uri);
-    if (!path) return Refusal::NoFile;
-    if (path->find('\0') != std::string::npos || has_control(*path)) return Refusal::Control;
-    struct stat info {};
-    if (::stat(path->c_str(), &info) != 0) return Refusal::NoFile;
-    // A folder opens in the file manager; its search bits say nothing of running it.
-    if (S_ISDIR(info.st_mode)) return std::nullopt;
-    if (!S_ISREG(info.st_mode)) return Refusal::NoFile;
-    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return Refusal::Executable;
-    constexpr std::string_view launcher = ".desktop";
-    if (path->size() >= launcher.size() &&
-        common::utf8::equal_ascii_nocase(std::string_view(*path).substr(path->size() - launcher.size()), launcher)) {
-        return Refusal::Launcher;
+    if (scheme == "http" || scheme == "https") return Target{TargetKind::Address, std::string(uri)};
+    if (scheme == "mailto") {
+        if (!mail_fields_allowed(uri)) return std::unexpected(Refusal::MailField);
+        return Target{TargetKind::Address, std::string(uri)};
     }
-    return std::nullopt;
+    if (scheme != "file") return std::unexpected(Refusal::Scheme);
+    return file_target(uri);
+}
+
+std::optional<Refusal> refusal(std::string_view uri) {
+    auto opens = target(uri);
+    if (opens) return std::nullopt;
+    return opens.error();
 }
 
 }  // namespace nuvoterminal::term::links

@@ -1,9 +1,11 @@
 #pragma once
 // The link under the pointer: the program's OSC 8 hyperlink on the cell, or a
-// web address written as text around it; and whether a link may be opened.
+// web address written as text around it; and whether a link may be opened,
+// and as what.
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,9 +75,25 @@ enum class Refusal : uint8_t {
     NoFile,      // a file URI whose local file does not exist (or is not on this machine)
     Executable,  // a file URI of a file that may be run
     Launcher,    // a file URI of a .desktop launcher
+    Query,       // a file URI with a query or a fragment
+    DotSegment,  // a file URI with a "." or ".." segment
+    MailField,   // a mailto URI with a field other than subject, body, cc and bcc
 };
 
 std::string_view describe(Refusal refusal);
+
+// What the desktop's opener is given for a link it may open: a web or mail
+// address as written, or a file URI's file as the canonical path that was
+// checked, so that what opens is what was checked.
+enum class TargetKind : uint8_t { Address, File };
+struct Target {
+    TargetKind kind;
+    std::string text;
+    friend bool operator==(const Target&, const Target&) = default;
+};
+
+// Reads the file system for a file URI.
+std::expected<Target, Refusal> target(std::string_view uri);
 
 // None when the link may be opened.
 std::optional<Refusal> refusal(std::string_view uri);

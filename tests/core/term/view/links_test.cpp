@@ -8,6 +8,7 @@
 
 #include "src/term/stream/prompts.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::links {
@@ -331,6 +332,9 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
     std::ofstream(dir / "run.sh") << "x";
     fs::permissions(dir / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
     std::ofstream(dir / "app.Desktop") << "x";
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "run.sh", dir / "run-link.txt");
+    fs::create_symlink(dir / "app.Desktop", dir / "app-link.txt");
     const std::string base = "file://" + dir.string();
 
     struct Case {
@@ -363,12 +367,60 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
         {base + "/run.sh", Refusal::Executable},
         {base + "/app.Desktop", Refusal::Launcher},
         {"file:///usr/bin/env", Refusal::Executable},
+        // What an opener reads as more than the path: the check and the opener must see one file.
+        {base + "/notes.txt?/../../usr/bin/id", Refusal::Query},
+        {"file:///etc/passwd?/../../usr/bin/id", Refusal::Query},
+        {base + "/notes.txt?/../app.Desktop", Refusal::Query},
+        {base + "/notes.txt#/../run.sh", Refusal::Query},
+        {base + "/sub/../notes.txt", Refusal::DotSegment},
+        {base + "/./notes.txt", Refusal::DotSegment},
+        {base + "/%2e%2E/notes.txt", Refusal::DotSegment},
+        {base + "/sub%2F..%2Fnotes.txt", Refusal::DotSegment},
+        {base + "/notes.txt/.", Refusal::DotSegment},
+        {base + "/...txt", Refusal::NoFile},  // three dots are a name
+        // A link's name says nothing: its target is checked.
+        {base + "/run-link.txt", Refusal::Executable},
+        {base + "/app-link.txt", Refusal::Launcher},
+        // Mail links fill in a message; nothing else.
+        {"mailto:a@example.org?subject=Hi&body=x%20y&cc=b@example.org&bcc=c@example.org", std::nullopt},
+        {"MAILTO:a@example.org?SUBJECT=Hi&&", std::nullopt},
+        {"mailto:a@example.org?attach=/etc/passwd", Refusal::MailField},
+        {"mailto:a@example.org?subject=x&Attachment=file:///etc/passwd", Refusal::MailField},
+        {"mailto:a@example.org?%61ttach=/etc/passwd", Refusal::MailField},
+        {"mailto:a@example.org?to=b@example.org", Refusal::MailField},
+        {"mailto:a@example.org?attach", Refusal::MailField},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri);
         EXPECT_EQ(refusal(c.uri), c.refused);
     }
     fs::remove_all(dir);
+}
+
+// What the opener is given: an address as written, a file as the canonical path that was checked.
+TEST(LinkTarget, AFileOpensAsTheCanonicalPathThatWasChecked) {
+    namespace fs = std::filesystem;
+    test_support::TempDir temp("nuvo-links");
+    const fs::path dir = fs::canonical(temp.path());
+    std::ofstream(dir / "My File.pdf") << "x";
+    fs::create_directory(dir / "docs");
+    fs::create_symlink(dir / "My File.pdf", dir / "docs" / "link.pdf");
+    const auto file = [](const fs::path& path) { return Target{TargetKind::File, path.string()}; };
+    struct Case {
+        std::string uri;
+        Target target;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=c#d", Target{TargetKind::Address, "https://example.org/a?b=c#d"}},
+        {"mailto:a@example.org?subject=Hi", Target{TargetKind::Address, "mailto:a@example.org?subject=Hi"}},
+        {"file://" + dir.string() + "/My%20File.pdf", file(dir / "My File.pdf")},
+        {"file://LOCALHOST" + dir.string() + "//docs///link.pdf", file(dir / "My File.pdf")},
+        {"file:" + dir.string() + "/docs/", file(dir / "docs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(target(c.uri), c.target);
+    }
 }
 
 }  // namespace
