@@ -25,7 +25,7 @@ sources() {
     keys_predicates) echo platform/ui/keys/key_context.cpp platform/ui/base/keystroke.cpp ;;
     key_encoder) echo src/term/view/keys.cpp ;;
     drop_quoting) echo src/term/session/drop.cpp ;;
-    plain) echo src/sessions/text.cpp src/term/stream/status.cpp src/term/stream/records.cpp ;;
+    plain) echo src/term/stream/text.cpp src/term/stream/status.cpp src/term/stream/records.cpp ;;
     links) echo "${engine[@]}" components/terminal/links.cpp src/term/view/links.cpp ;;
     find_grid) echo "${engine[@]}" components/editor/find_all.cpp src/term/view/find.cpp ;;
   esac

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::string out = nuvoterminal::sessions::plain(text);
+    const std::string out = nuvoterminal::term::text::plain(text);
     if (!common::utf8::valid(out)) {
         std::fprintf(stderr, "plain text is not UTF-8\n");
         std::abort();
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::abort();
         }
     }
-    if (characters > nuvoterminal::sessions::kPlainLimit + 1) {
+    if (characters > nuvoterminal::term::text::kPlainLimit + 1) {
         std::fprintf(stderr, "plain text has %zu characters\n", characters);
         std::abort();
     }

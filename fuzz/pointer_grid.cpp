@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         (void)nuvoterminal::term::links::refusal(span->uri);
     }
-    nuvoterminal::term::pointer::Hover hover;
+    nuvoterminal::term::pointer::LinkHover hover;
     if (line >= 0 && column < term.columns()) {
         (void)hover.rest(nuvoterminal::term::mouse::Cell{column, static_cast<uint32_t>(line)});
         (void)hover.show(span, term);

@@ -6,8 +6,6 @@
 
 #include "common/utf8.h"
 #include "src/term/paint/boxes/boxes.h"
-#include "src/term/view/input.h"
-#include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/window.h"
@@ -230,44 +228,38 @@ void decorate(const frame::Style& style, const Look& look, ui::Window& window, f
     }
 }
 
-ui::AnyElement grid(ui::Entity<view::TerminalView> view, frame::Frame frame, std::optional<Cursor> cursor,
-                    std::optional<std::string> composition, Look look) {
-    auto shared = std::make_shared<const frame::Frame>(std::move(frame));
-    auto prepaint = [view, shared, look](ui::Bounds bounds, ui::Window& window, ui::App& app) -> std::any {
+ui::AnyElement grid(std::shared_ptr<Host> host, Picture picture, std::optional<std::string> composition, Look look) {
+    auto shown = std::make_shared<Picture>(std::move(picture));
+    auto prepaint = [host, shown, look](ui::Bounds bounds, ui::Window& window, ui::App& app) -> std::any {
         auto count = [](float extent, float cell) -> std::size_t {
             if (cell <= 0) return 0;
             float n = std::floor(extent / cell);
             return n > 0 ? static_cast<std::size_t>(n) : 0;
         };
-        std::size_t columns = count(bounds.size.width, look.cell_width);
-        std::size_t lines = count(bounds.size.height, look.line_height);
+        if (auto refitted = host->fit(count(bounds.size.width, look.cell_width),
+                                      count(bounds.size.height, look.line_height), app)) {
+            *shown = std::move(*refitted);
+        }
         ui::Point origin = aligned(bounds.origin, window.scale_factor());
         std::optional<ui::Bounds> caret;
-        if (shared->caret) {
-            caret = ui::Bounds{{origin.x + look.cell_width * static_cast<float>(shared->caret->column),
-                                origin.y + look.line_height * static_cast<float>(shared->caret->row)},
+        if (const auto& at = shown->frame.caret) {
+            caret = ui::Bounds{{origin.x + look.cell_width * static_cast<float>(at->column),
+                                origin.y + look.line_height * static_cast<float>(at->row)},
                                {look.cell_width, look.line_height}};
         }
-        bool changed = view.update(app, [&](view::TerminalView& v, ui::Context<view::TerminalView>& cx) {
-            v.painted(origin, {look.cell_width, look.line_height}, caret);
-            bool fitted = v.fit(columns, lines, cx);
-            if (fitted) cx.notify();
-            return fitted;
-        });
-        if (changed) window.request_animation_frame();
+        host->placed(origin, {look.cell_width, look.line_height}, caret, app);
         return {};
     };
-    auto paint = [view, shared, look, cursor = std::move(cursor), composition = std::move(composition)](
-                     ui::Bounds bounds, std::any&, ui::Window& window, ui::App& app) {
-        const auto& rows = shared->rows;
+    auto paint = [host, shown, look, composition = std::move(composition)](ui::Bounds bounds, std::any&,
+                                                                            ui::Window& window, ui::App& app) {
+        const auto& rows = shown->frame.rows;
         if (ui::log::enabled(ui::log::Level::Trace, kTarget)) {
             std::string first = rows.empty() ? std::string() : rows.front().text;
             while (!first.empty() && (first.back() == ' ' || first.back() == '\t')) first.pop_back();
             ui::log::trace(kTarget, "terminal: paint {},{} {}x{}, row 0 {} bytes", bounds.origin.x, bounds.origin.y,
                            bounds.size.width, bounds.size.height, first.size());
         }
-        const ui::FocusHandle& focus = view.read(app).focus();
-        window.handle_input(focus, input::handler(view.downgrade(), app));
+        host->take_input(window, app);
         ui::Point origin = aligned(bounds.origin, window.scale_factor());
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const frame::Row& row = rows[r];
@@ -298,9 +290,9 @@ ui::AnyElement grid(ui::Entity<view::TerminalView> view, frame::Frame frame, std
             }
         }
         if (composition) {
-            if (shared->caret) paint_composition(*composition, *shared->caret, look, window, origin);
-        } else if (cursor) {
-            paint_cursor(*cursor, look, window, origin);
+            if (shown->frame.caret) paint_composition(*composition, *shown->frame.caret, look, window, origin);
+        } else if (shown->cursor) {
+            paint_cursor(*shown->cursor, look, window, origin);
         }
     };
     auto element = ui::canvas(std::move(prepaint), std::move(paint));

@@ -1,8 +1,10 @@
 #pragma once
 // Painting a session's grid: the canvas that measures how many cells fit, tells
-// the view, and draws each row's backgrounds, text (shaped on the cell grid),
+// its host, and draws each row's backgrounds, text (shaped on the cell grid),
 // the cells painted alone (drawn box glyphs, symbols), underlines and
 // strikeouts, then the cursor or the input method's composition.
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,17 +12,13 @@
 
 #include "src/term/paint/frame.h"
 #include "src/term/paint/look.h"
-#include "ui/app/entity.h"
 #include "ui/element/element.h"
 #include "ui/text/line_layout.h"
 
 namespace ui {
+class App;
 class Window;
-}
-
-namespace nuvoterminal::term::view {
-class TerminalView;
-}
+}  // namespace ui
 
 namespace nuvoterminal::term::paint {
 
@@ -34,8 +32,31 @@ struct Cursor {
     vt::CursorShape shape = vt::CursorShape::Block;  // Hidden draws nothing
 };
 
-ui::AnyElement grid(ui::Entity<view::TerminalView> view, frame::Frame frame, std::optional<Cursor> cursor,
-                    std::optional<std::string> composition, Look look);
+// What a grid shows: the snapshot, and the cursor as the caret draws it now
+// (none while the caret is off).
+struct Picture {
+    frame::Frame frame;
+    std::optional<Cursor> cursor;
+};
+
+// The session a grid is painted for, as painting sees it.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Layout left room for `columns` by `lines` cells: the host fits the
+    // session's grid to it. When that changed the grid's size, the host
+    // returns a picture at the new size, which is painted instead of the one
+    // the grid was made with, so a resize takes one frame, not two.
+    virtual std::optional<Picture> fit(std::size_t columns, std::size_t lines, ui::App& app) = 0;
+    // Where the grid is drawn, its cell size and the caret's rectangle (none
+    // when the cursor is out of view): the pointer and the input method work
+    // from them.
+    virtual void placed(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret, ui::App& app) = 0;
+    // While the grid paints: the host hands the window its handler of typed text.
+    virtual void take_input(ui::Window& window, ui::App& app) = 0;
+};
+
+ui::AnyElement grid(std::shared_ptr<Host> host, Picture picture, std::optional<std::string> composition, Look look);
 
 // Text runs for one piece of text: the look's font at the style's weight and
 // slant, private-use symbols the font lacks from the symbols font.

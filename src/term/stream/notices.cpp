@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/escape.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/desktop/notifications.h"
@@ -75,7 +75,7 @@ void Presenter::post(std::string body, const notify::Notice* notice, const Scene
         .report = notice ? notice->report : false,
     });
 
-    std::string title = sessions::plain(scene.title.empty() ? std::string_view("NUVOTerminal") : scene.title);
+    std::string title = term::text::plain(scene.title.empty() ? std::string_view("NUVOTerminal") : scene.title);
     ui::log::info(kTarget, "terminal {}: posts {}: {}, {}", pid_, id, common::quoted(title), common::quoted(body));
     out.show(id, title, body);
 
@@ -142,7 +142,7 @@ void Presenter::restate(const Scene& scene, Outlet& out) {
     switch (*state) {
         case status::State::Done:
         case status::State::Blocked:
-        case status::State::Error: post(sessions::line(records_, shown->id, shown->record), nullptr, scene, out); break;
+        case status::State::Error: post(term::text::line(records_, shown->id, shown->record), nullptr, scene, out); break;
         case status::State::Idle:
         case status::State::Working: break;
     }

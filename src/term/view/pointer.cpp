@@ -133,20 +133,20 @@ bool Pointer::release(mouse::Button button) {
 
 std::vector<mouse::Button> Pointer::release_all() { return std::exchange(held_, {}); }
 
-bool Hover::rest(std::optional<mouse::Cell> cell) {
+bool LinkHover::rest(std::optional<mouse::Cell> cell) {
     if (cell == rest_) return false;
     rest_ = cell;
     return true;
 }
 
-bool Hover::show(std::optional<links::Span> link, const vt::Term& term) {
+bool LinkHover::show(std::optional<links::Span> link, const vt::Term& term) {
     if (link == link_) return false;
     link_ = std::move(link);
     text_ = link_ ? held(term, *link_) : std::string();
     return true;
 }
 
-bool Hover::covers(const vt::Term& term) const {
+bool LinkHover::covers(const vt::Term& term) const {
     const links::Span& span = *link_;
     // Lines leave the scrollback and a resize narrows the grid: only cells still there are read.
     if (span.first.line < term.topmost_line() || span.last.line > term.bottommost_line() ||
@@ -162,7 +162,7 @@ bool Hover::covers(const vt::Term& term) const {
     return span.first <= under && under <= span.last && held(term, span) == text_;
 }
 
-const links::Span* Hover::current(const vt::Term& term) {
+const links::Span* LinkHover::current(const vt::Term& term) {
     if (!link_) return nullptr;
     if (covers(term)) return &*link_;
     link_.reset();

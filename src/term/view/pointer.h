@@ -116,7 +116,7 @@ private:
 // target is shown. It keeps the text of those cells: once output or scrolling
 // has put other text there, or the pointer has left them, the link goes
 // rather than mark cells it no longer covers.
-class Hover {
+class LinkHover {
 public:
     // The pointer rests over `cell` of the visible screen; none when it is not
     // over the grid. Whether that is another cell, and so the link under it is

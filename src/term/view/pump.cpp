@@ -9,7 +9,7 @@
 
 #include "common/escape.h"
 #include "common/overloaded.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::term::pump {
@@ -23,7 +23,7 @@ std::string notice_text(const notify::Notice& notice) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t lf = text.find('\n', from);
-            std::string piece = sessions::plain(text.substr(from, lf == std::string_view::npos ? lf : lf - from));
+            std::string piece = term::text::plain(text.substr(from, lf == std::string_view::npos ? lf : lf - from));
             if (!piece.empty()) lines.push_back(std::move(piece));
             if (lf == std::string_view::npos) break;
             from = lf + 1;

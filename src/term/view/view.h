@@ -13,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "src/sessions/look.h"
 #include "src/term/view/caret.h"
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
@@ -48,12 +47,10 @@ public:
 
     ui::AnyElement render(ui::Window& window, ui::Context<TerminalView>& cx);
 
-    // Grid painting's layout: where the grid was laid out, its cell size, and
-    // the caret's rectangle (none when the cursor is out of view).
-    void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
     // Fits the grid to `columns` by `rows` cells; true when the size changed,
     // and then the pseudo-terminal is resized and the find follows the grid.
     bool fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx);
+
 
     // Whether the session is the one its workspace shows. A hidden view lets
     // go of what the pointer held: no release will reach it.
@@ -61,10 +58,10 @@ public:
     // A pressed system notification: whether it is this session's, and whether to show the session.
     notices::Pressed pressed(std::string_view id, ui::Context<TerminalView>& cx);
 
-    // The session's look for its row and the companion; none when nothing shows.
-    std::optional<sessions::SessionLook> look() const {
-        return sessions::look(notices_.records(), pump_.program().last_exit);
-    }
+    // The session's agent-status records, and the status of its last finished
+    // command (none until a command ends with a status).
+    const status::Records& records() const { return notices_.records(); }
+    std::optional<int32_t> last_exit() const { return pump_.program().last_exit; }
 
     // The grid as last fitted, with its cell size: what a session started
     // beside this one in the same place is given, so it starts at its size.
@@ -77,8 +74,14 @@ private:
     friend class input::Handler;
     // The view as its pump and its notices presenter see it (view_host.h).
     class Host;
+    // The view as grid painting sees it (grid_host.h).
+    class GridHost;
 
     TerminalView(pty::Pty pty, ui::FocusHandle focus);
+
+    // Grid painting's layout: where the grid was laid out, its cell size, and
+    // the caret's rectangle (none when the cursor is out of view).
+    void painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret);
 
     // Re-evaluates focus and reports it to programs that asked (mode 1004).
     void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
@@ -128,6 +131,9 @@ private:
     void prompt_jump(bool up, ui::Context<TerminalView>& cx);
     // Where the link under the pointer leads, over the grid.
     ui::AnyElement target_label(const std::string& uri, ui::Context<TerminalView>& cx) const;
+    // The grid's snapshot, with find's matches and the hovered link; `target`
+    // gets where that link leads. The caller holds the emulator lock.
+    frame::Frame take_frame(vt::Term& term, const ink::Ink& ink, ui::Hsla warning, std::optional<std::string>& target);
 
     pty::Pty pty_;
     std::size_t columns_ = 0;
@@ -149,7 +155,7 @@ private:
     input::Encoder keyboard_;
     find::Controller find_;
     pointer::Pointer pointer_;
-    pointer::Hover hover_;
+    pointer::LinkHover hover_;
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;

@@ -13,9 +13,9 @@
 #include "src/term/paint/fonts.h"
 #include "src/term/paint/frame.h"
 #include "src/term/paint/ink.h"
-#include "src/term/view/input.h"
 #include "src/term/paint/paint.h"
 #include "src/term/stream/prompts.h"
+#include "src/term/view/grid_host.h"
 #include "src/term/view/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
@@ -76,6 +76,19 @@ ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<Te
     return ui::AnyElement(std::move(label));
 }
 
+frame::Frame TerminalView::take_frame(vt::Term& term, const ink::Ink& ink, ui::Hsla warning,
+                                     std::optional<std::string>& target) {
+    const auto offset = static_cast<int32_t>(term.display_offset());
+    const auto lines = static_cast<int32_t>(term.screen_lines());
+    auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);
+    std::optional<frame::Underlined> underlined;
+    if (const links::Span* link = hover_.current(term)) {
+        underlined = frame::Underlined{link->first, link->last};
+        target = link->uri;
+    }
+    return frame::frame(term, ink, highlights, underlined);
+}
+
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     themes::Scheme scheme = themes::active(settings, themes::chrome::window_appearance(cx.app()), cx.app());
@@ -89,15 +102,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     {
         auto term = pty_.term()->lock();
         ink = ink::Ink::make(scheme, term->colors());
-        const auto offset = static_cast<int32_t>(term->display_offset());
-        const auto lines = static_cast<int32_t>(term->screen_lines());
-        auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);
-        std::optional<frame::Underlined> underlined;
-        if (const links::Span* link = hover_.current(*term)) {
-            underlined = frame::Underlined{link->first, link->last};
-            target = link->uri;
-        }
-        snapshot = frame::frame(*term, ink, highlights, underlined);
+        snapshot = take_frame(*term, ink, warning, target);
         cursor_blinks = term->cursor_style().blinking;
     }
 
@@ -110,16 +115,6 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     }
 
     const caret::Drawn drawn = caret_.draw(focus_.is_focused(window), window.is_active(), cursor_blinks);
-    std::optional<paint::Cursor> cursor;
-    if (snapshot.cursor_text && drawn != caret::Drawn::Off) {
-        cursor = paint::Cursor{
-            .text = snapshot.cursor_text,
-            .style = snapshot.cursor_style,
-            .row = snapshot.cursor_row,
-            .column = snapshot.cursor_column,
-            .wide = snapshot.cursor_wide,
-            .shape = drawn == caret::Drawn::Hollow ? vt::CursorShape::HollowBlock : snapshot.cursor_shape};
-    }
 
     float font_size = fonts::size(settings.font_size, 0.0f);
     ui::AnyElement child;
@@ -129,7 +124,8 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         if (look) {
             cell_width_ = cell_px(look->cell_width);
             cell_height_ = cell_px(look->line_height);
-            child = paint::grid(cx.entity(), std::move(snapshot), std::move(cursor), keyboard_.composing(), *look);
+            auto host = std::make_shared<GridHost>(cx.weak_entity(), ink, warning, drawn);
+            child = paint::grid(std::move(host), picture(std::move(snapshot), drawn), keyboard_.composing(), *look);
         } else {
             ui::log::error(kTarget, "terminal {}: {}", pid(), look.error().alternate());
             ui::Div message = ui::div();

@@ -51,7 +51,7 @@ const std::string& host_name() {
 
 std::size_t osc_limit(std::string_view start) {
     if (start.starts_with("99;")) return 5124;
-    if (start.starts_with("0;") || start.starts_with("2;")) return titles::Titles::kMaxSequence;
+    if (start.starts_with("0;") || start.starts_with("2;")) return vt::Titles::kMaxSequence;
     return 4096;
 }
 

@@ -18,8 +18,8 @@
 #include "src/term/stream/prompts.h"
 #include "src/term/stream/pty_event.h"
 #include "src/term/stream/tap/modes.h"
-#include "src/term/titles.h"
 #include "vt/parser.h"
+#include "vt/titles.h"
 #include "vt/pty_source.h"
 
 namespace nuvoterminal::term::tap {
@@ -42,7 +42,7 @@ public:
     // Bytes the prompt pass holds back for the next call.
     std::size_t pending() const { return prompts_.pending(); }
 
-    const titles::Titles& titles() const { return titles_; }
+    const vt::Titles& titles() const { return titles_; }
     mouse::MouseMode mouse_mode() const { return modes_.mode(); }
 
 private:
@@ -61,7 +61,7 @@ private:
 
     pty::Sink sink_;
     uint32_t pid_;
-    titles::Titles titles_;
+    vt::Titles titles_;
     modes::Modes modes_;
     prompts::Prompts prompts_;
     notify::Kitty kitty_;

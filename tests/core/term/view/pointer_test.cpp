@@ -171,36 +171,36 @@ TEST(PointerEverything, FirstToLastNonBlankCellIncludingScrollback) {
 TEST(PointerHover, TheLinkGoesWhenThePointerOrItsTextMoves) {
     struct Case {
         const char* name;
-        std::function<void(Screen&, Hover&)> then;
+        std::function<void(Screen&, LinkHover&)> then;
         bool kept;
     };
-    const auto rest = [](Screen& s, Hover& h, mouse::Cell cell) {
+    const auto rest = [](Screen& s, LinkHover& h, mouse::Cell cell) {
         if (!h.rest(cell)) return;
         const int32_t line = static_cast<int32_t>(cell.line) - static_cast<int32_t>(s.term.display_offset());
         (void)h.show(links::span_at(s.term, cell.column, line), s.term);
     };
     const Case cases[] = {
-        {"nothing happens", [](Screen&, Hover&) {}, true},
-        {"output on another line", [](Screen& s, Hover&) { s.term.advance("more"); }, true},
+        {"nothing happens", [](Screen&, LinkHover&) {}, true},
+        {"output on another line", [](Screen& s, LinkHover&) { s.term.advance("more"); }, true},
         {"the pointer moves along the link",
-         [&](Screen& s, Hover& h) {
+         [&](Screen& s, LinkHover& h) {
              rest(s, h, {12, 2});
          },
          true},
         {"the pointer moves off the link",
-         [&](Screen& s, Hover& h) {
+         [&](Screen& s, LinkHover& h) {
              rest(s, h, {1, 2});
          },
          false},
-        {"the pointer leaves the grid", [](Screen&, Hover& h) { (void)h.rest(std::nullopt); }, false},
-        {"output scrolls the link up a line", [](Screen& s, Hover&) { s.term.advance("\r\n\r\n"); }, false},
-        {"the user scrolls back", [](Screen& s, Hover&) { s.term.scroll_display(vt::Scroll::delta(1)); }, false},
-        {"the program writes over the link", [](Screen& s, Hover&) { s.term.advance("\x1b[3;5Hhttps://e.org/y"); },
+        {"the pointer leaves the grid", [](Screen&, LinkHover& h) { (void)h.rest(std::nullopt); }, false},
+        {"output scrolls the link up a line", [](Screen& s, LinkHover&) { s.term.advance("\r\n\r\n"); }, false},
+        {"the user scrolls back", [](Screen& s, LinkHover&) { s.term.scroll_display(vt::Scroll::delta(1)); }, false},
+        {"the program writes over the link", [](Screen& s, LinkHover&) { s.term.advance("\x1b[3;5Hhttps://e.org/y"); },
          false},
-        {"the screen and the scrollback are cleared", [](Screen& s, Hover&) { s.term.advance("\x1b[3J\x1b[2J"); },
+        {"the screen and the scrollback are cleared", [](Screen& s, LinkHover&) { s.term.advance("\x1b[3J\x1b[2J"); },
          false},
         {"the grid narrows past the link",
-         [](Screen& s, Hover&) {
+         [](Screen& s, LinkHover&) {
              s.term.resize(vt::TermSize{8, 4});
          },
          false},
@@ -210,7 +210,7 @@ TEST(PointerHover, TheLinkGoesWhenThePointerOrItsTextMoves) {
         Screen s(30, 4);
         // Lines in the scrollback, then the link on the third row.
         s.term.advance("a\r\nb\r\nc\r\nd\r\ntop\r\nsee https://e.org/x now\r\n");
-        Hover h;
+        LinkHover h;
         rest(s, h, {6, 2});
         const links::Span* link = h.current(s.term);
         ASSERT_NE(link, nullptr);
@@ -227,7 +227,7 @@ TEST(PointerHover, TheLinkGoesWhenThePointerOrItsTextMoves) {
 TEST(PointerHover, AForgottenLinkIsFoundAgainWhenThePointerMoves) {
     Screen s(30, 4);
     s.term.advance("see https://e.org/x now");
-    Hover h;
+    LinkHover h;
     ASSERT_TRUE(h.rest(mouse::Cell{6, 0}));
     EXPECT_TRUE(h.show(links::span_at(s.term, 6, 0), s.term));
     EXPECT_FALSE(h.rest(mouse::Cell{6, 0})) << "the same cell needs no new look";

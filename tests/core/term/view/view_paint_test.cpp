@@ -50,6 +50,23 @@ TEST(Paint, ARunOfCellsWithOneBackgroundIsOneRectangle) {
     EXPECT_NEAR(red[0] / green[0], 5.0f / 3.0f, 1e-4);
 }
 
+// The grid is fitted to the room that layout left while its frame is drawn,
+// and that frame paints it at the new size: a resize asks for no second frame.
+TEST_F(ViewTest, AResizeIsPaintedInTheFrameThatLaysItOut) {
+    auto view = session("exec cat");
+    settle();
+    const auto size = [&] {
+        auto term = d.term(view)->lock();
+        return std::pair(term->columns(), term->screen_lines());
+    };
+    const auto before = size();
+    pw->simulate_resize({520, 330});
+    ASSERT_TRUE(window->needs_draw());
+    window->draw();
+    EXPECT_NE(size(), before);
+    EXPECT_FALSE(window->needs_draw());
+}
+
 using Image = ui::headless::RgbaImage;
 
 class Pixels : public ViewTest {

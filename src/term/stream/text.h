@@ -1,13 +1,14 @@
 #pragma once
-// Texts the sessions column shows for a session, and that its notices reuse:
-// program-supplied text made safe to show, and the status line of one record.
+// Program-supplied text made safe to show, and the status line of one record:
+// what a session's notices, its row in the sessions column and the window's
+// title show of what the program said.
 
 #include <string>
 #include <string_view>
 
 #include "src/term/stream/status.h"
 
-namespace nuvoterminal::sessions {
+namespace nuvoterminal::term::text {
 
 // At most this many characters of a program's text are shown; longer ones end in "…".
 inline constexpr std::size_t kPlainLimit = 120;
@@ -17,6 +18,6 @@ inline constexpr std::size_t kPlainLimit = 120;
 std::string plain(std::string_view text);
 
 // The status line of record `id`: its state in words, then app, title and message.
-std::string line(const term::status::Records& records, std::string_view id, const term::status::Record& record);
+std::string line(const status::Records& records, std::string_view id, const status::Record& record);
 
-}  // namespace nuvoterminal::sessions
+}  // namespace nuvoterminal::term::text

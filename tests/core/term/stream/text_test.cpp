@@ -1,16 +1,15 @@
 // Program-supplied text made safe to show, and a record's status line.
 #include <gtest/gtest.h>
 
-#include "src/sessions/look.h"
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 
-namespace nuvoterminal::sessions {
+namespace nuvoterminal::term::text {
 namespace {
 
-using term::status::Kind;
-using term::status::Record;
-using term::status::Records;
-using term::status::State;
+using status::Kind;
+using status::Record;
+using status::Records;
+using status::State;
 
 TEST(Plain, ShowsWhatAProgramCannotHide) {
     struct Case {
@@ -73,33 +72,5 @@ TEST(Line, TheAppComesFromTheRecordsParent) {
     EXPECT_EQ(line(records, "agent/task", child), "Working: codex · tests");
 }
 
-TEST(Look, FromTheShownRecordAndTheLastCommand) {
-    struct Case {
-        const char* name;
-        std::optional<State> state;
-        std::optional<int32_t> last_exit;
-        std::optional<SessionLook> expected;
-    };
-    const Case cases[] = {
-        {"nothing", std::nullopt, std::nullopt, std::nullopt},
-        {"nothing after a success", std::nullopt, 0, std::nullopt},
-        {"nothing after a failure", std::nullopt, 1, looks::Error{}},
-        {"idle", State::Idle, 0, looks::Idle{}},
-        {"idle after a failure", State::Idle, 2, looks::Error{}},
-        {"working hides a failure", State::Working, 2, looks::Working{7}},
-        {"done", State::Done, 2, looks::Done{}},
-        {"blocked", State::Blocked, std::nullopt, looks::Waiting{}},
-        {"error", State::Error, 0, looks::Error{}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Records records;
-        if (c.state) records.put("r", Record{.state = *c.state, .progress = 7});
-        EXPECT_EQ(look(records, c.last_exit), c.expected);
-    }
-    EXPECT_NE(SessionLook(looks::Working{1}), SessionLook(looks::Working{2}));
-    EXPECT_NE(SessionLook(looks::Working{1}), SessionLook(looks::Working{}));
-}
-
 }  // namespace
-}  // namespace nuvoterminal::sessions
+}  // namespace nuvoterminal::term::text

@@ -1,4 +1,4 @@
-#include "src/sessions/text.h"
+#include "src/term/stream/text.h"
 
 #include <optional>
 #include <vector>
@@ -8,11 +8,11 @@
 
 #include "common/utf8.h"
 
-namespace nuvoterminal::sessions {
+namespace nuvoterminal::term::text {
 namespace {
 
-using term::status::Kind;
-using term::status::State;
+using status::Kind;
+using status::State;
 
 // Characters that change how text around them is shown without showing
 // themselves (bidirectional overrides, invisible separators, tags): a program
@@ -31,7 +31,7 @@ char32_t picture(char32_t c) {
     return c;
 }
 
-std::string words(const term::status::Record& record) {
+std::string words(const status::Record& record) {
     switch (record.state) {
         case State::Idle: return "Idle";
         case State::Working:
@@ -70,7 +70,7 @@ std::string plain(std::string_view text) {
     return out;
 }
 
-std::string line(const term::status::Records& records, std::string_view id, const term::status::Record& record) {
+std::string line(const status::Records& records, std::string_view id, const status::Record& record) {
     std::vector<std::string> parts;
     for (const std::optional<std::string>& part : {records.app(id), record.title, record.msg}) {
         if (part) parts.push_back(plain(*part));
@@ -79,4 +79,4 @@ std::string line(const term::status::Records& records, std::string_view id, cons
     return fmt::format("{}: {}", words(record), fmt::join(parts, " · "));
 }
 
-}  // namespace nuvoterminal::sessions
+}  // namespace nuvoterminal::term::text
