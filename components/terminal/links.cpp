@@ -168,6 +168,7 @@ std::optional<PathHit> first_path(std::string_view text, std::size_t from, std::
 }
 
 }  // namespace
+
 std::string_view trimmed(std::string_view url) {
     // The brackets are counted once and kept up to date as the end is cut, so
     // a long address ending in many closing brackets costs its length.
