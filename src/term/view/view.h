@@ -17,7 +17,7 @@
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
 #include "src/term/stream/notices.h"
-#include "src/term/view/pointer.h"
+#include "src/term/view/pointer_controller.h"
 #include "src/term/session/pty.h"
 #include "src/term/view/pump.h"
 #include "src/term/view/view_events.h"
@@ -103,26 +103,18 @@ private:
     // to X11's primary selection as well.
     void copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx);
 
-    // The pointer (view_pointer.cpp): selections, links, mouse reports, the
-    // wheel, click to move the cursor and file drops.
+    // The pointer (view_pointer.cpp): each event goes to the pointer controller.
+    class PointerOutlet;
+    pointer::Target pointed(ui::Context<TerminalView>& cx) const;
     void mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
     void mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Context<TerminalView>& cx);
     void mouse_up(const ui::MouseUpEvent& event, ui::Context<TerminalView>& cx);
+    void mouse_leave(ui::Context<TerminalView>& cx);
     void wheel(const ui::ScrollWheelEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
     void drop_paths(const std::vector<std::string>& paths, ui::Context<TerminalView>& cx);
-    // Sends the program one mouse report; whether the tracking admitted it and the format held it.
-    bool report(std::optional<mouse::Button> button, mouse::Gesture gesture, mouse::Cell cell,
-                const ui::Modifiers& modifiers, mouse::Tracking tracking);
-    // Ends a drag selection; copies on select.
-    void end_selection(ui::Context<TerminalView>& cx);
     // Releases what the pointer holds: the drag, the press, the buttons a program was told of.
     void let_go(ui::Context<TerminalView>& cx);
-    // The pointer rests over `cell` (none: it left the grid); the link under it is underlined and its target shown.
-    void rest(std::optional<pointer::Spot> spot, ui::Context<TerminalView>& cx);
-    pointer::Grid grid() const;
     void open_link(const std::string& uri, ui::Context<TerminalView>& cx);
-    // A plain click on the command line the shell reads moves its cursor there.
-    void click_to_move(vt::Point point, ui::Context<TerminalView>& cx);
 
     // The terminal element's actions (view_render.cpp).
     void copy_selection(ui::Context<TerminalView>& cx);
@@ -154,8 +146,7 @@ private:
     notices::Presenter notices_;
     input::Encoder keyboard_;
     find::Controller find_;
-    pointer::Pointer pointer_;
-    pointer::LinkHover hover_;
+    pointer::Controller pointer_;
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;

@@ -51,7 +51,7 @@ ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<Te
     // apart: at the bottom left, or at the top while the pointer is low enough
     // for the label to cover what it points at.
     const auto& palette = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette;
-    const bool low = hover_.resting() && hover_.resting()->line + 2 >= rows_;
+    const bool low = pointer_.resting() && pointer_.resting()->line + 2 >= rows_;
     std::string shown = common::escaped(uri);
     ui::Div label = ui::div();
     label.absolute().left(ui::px(4)).max_w(ui::percent(90));
@@ -82,7 +82,7 @@ frame::Frame TerminalView::take_frame(vt::Term& term, const ink::Ink& ink, ui::H
     const auto lines = static_cast<int32_t>(term.screen_lines());
     auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);
     std::optional<frame::Underlined> underlined;
-    if (const links::Span* link = hover_.current(term)) {
+    if (const links::Span* link = pointer_.hovered(term)) {
         underlined = frame::Underlined{link->first, link->last};
         target = link->uri;
     }
@@ -181,7 +181,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         .on_hover([self](bool hovered, ui::Window&, ui::App& app) {
             // The pointer left the terminal (for the find box, another element or out of the window).
             if (hovered) return;
-            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.rest(std::nullopt, c); });
+            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_leave(c); });
         })
         .on_scroll_wheel([self](const ui::ScrollWheelEvent& e, ui::Window& w, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.wheel(e, w, c); });
