@@ -98,6 +98,7 @@ const Services& no_services() {
         .notify = [](ui::desktop::Notification) {},
         .withdraw = [](const std::string&) {},
         .open = [](const std::string&) {},
+        .open_path = [](const std::string&) {},
         .on_pressed = [](std::function<void(const std::string&)>) {},
     };
     return kNone;
@@ -109,6 +110,7 @@ Services complete(Services given) {
     if (given.notify) out.notify = std::move(given.notify);
     if (given.withdraw) out.withdraw = std::move(given.withdraw);
     if (given.open) out.open = std::move(given.open);
+    if (given.open_path) out.open_path = std::move(given.open_path);
     if (given.on_pressed) out.on_pressed = std::move(given.on_pressed);
     return out;
 }
