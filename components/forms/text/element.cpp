@@ -8,6 +8,7 @@
 #include "components/forms/text/input_handler.h"
 #include "components/forms/text/motion.h"
 #include "components/theme/theme.h"
+#include "ui/app/listener.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/div.h"
@@ -351,9 +352,7 @@ ui::AnyElement render_field(const ui::Entity<TextInput>& field, ui::Window& wind
             t.mouse_drag(geometry::offset_for_point(t, e.position), cx);
         });
     });
-    auto release = [weak](const ui::MouseUpEvent&, ui::Window&, ui::App& app) {
-        (void)weak.update(app, [](TextInput& t, ui::Context<TextInput>& cx) { t.mouse_up(cx); });
-    };
+    auto release = ui::listener(weak, &TextInput::mouse_up);
     d.on_mouse_up(ui::MouseButton::Left, release);
     d.on_mouse_up_out(ui::MouseButton::Left, release);
     d.child(TextElement(field));

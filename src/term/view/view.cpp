@@ -46,10 +46,7 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
     view.columns_ = columns;
     view.rows_ = rows;
 
-    auto self = cx.weak_entity();
-    auto refocus = [self](ui::Window& w, ui::App& app) {
-        (void)self.update(app, [&w](TerminalView& v, ui::Context<TerminalView>& c) { v.refocus(w, c); });
-    };
+    auto refocus = cx.listener(&TerminalView::refocus);
     view.subscriptions_.push_back(window.on_focus_in(view.focus_, refocus));
     view.subscriptions_.push_back(window.on_focus_out(view.focus_, refocus));
     // Window activation reaches the view through its render (the window
