@@ -11,6 +11,7 @@
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/gpu/path.h"
 #include "ui/text/text_system.h"
 
@@ -267,7 +268,7 @@ ui::AnyElement grid(ui::Entity<view::TerminalView> view, frame::Frame frame, std
                            bounds.size.width, bounds.size.height, first.size());
         }
         const ui::FocusHandle& focus = view.read(app).focus();
-        window.handle_input(focus, input::handler(view.downgrade(), app));
+        window.focus_order().handle_input(focus.id(), input::handler(view.downgrade(), app));
         ui::Point origin = aligned(bounds.origin, window.scale_factor());
         for (std::size_t r = 0; r < rows.size(); ++r) {
             const frame::Row& row = rows[r];

@@ -10,6 +10,7 @@
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {
@@ -47,8 +48,8 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
     view.rows_ = rows;
 
     auto refocus = cx.listener(&TerminalView::refocus);
-    view.subscriptions_.push_back(window.on_focus_in(view.focus_, refocus));
-    view.subscriptions_.push_back(window.on_focus_out(view.focus_, refocus));
+    view.subscriptions_.push_back(window.focus_order().on_focus_in(view.focus_, refocus));
+    view.subscriptions_.push_back(window.focus_order().on_focus_out(view.focus_, refocus));
     // Window activation reaches the view through its render (the window
     // re-renders on activation), which calls refocus when the state differs.
 

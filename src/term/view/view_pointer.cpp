@@ -14,6 +14,7 @@
 #include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "vt/modes.h"
 #include "vt/term.h"
 
@@ -80,7 +81,7 @@ pointer::Grid TerminalView::grid() const {
 }
 
 void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    window.focus(focus_);
+    window.focus_order().focus(focus_);
     const pointer::Spot spot = pointer_.spot(event.position, grid());
     const mouse::Tracking tracking = pointer::reporting(pump_.program().mouse_mode, event.modifiers);
     const bool left = event.button == ui::MouseButton::Left;

@@ -12,6 +12,7 @@
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(Sessions, ClosingKeepsOrMovesTheShownSessionAsTheColumnShifts) {
         close(c.closed);
         EXPECT_EQ(ws.read(d.app()).shown(), c.want_place);
         EXPECT_EQ(shown_id(), ids[c.want_id]);
-        EXPECT_TRUE(window->focused_id().has_value());
+        EXPECT_TRUE(window->focus_order().focused_id().has_value());
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(Sessions, APressedNotificationGoesToTheSessionThatOwnsIt) {
     // The second session's notice, whose entry is gone: it comes to the front.
     EXPECT_TRUE(press_id(fmt::format("{}#4", pid)));
     EXPECT_EQ(ws.read(d.app()).shown(), 1u);
-    EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
+    EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
 }
 
 TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
@@ -276,7 +277,7 @@ TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
         EXPECT_TRUE(press(c.keys));
         d.test_app().run_until_parked();
         EXPECT_EQ(ws.read(d.app()).shown(), c.want);
-        EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
+        EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
         EXPECT_EQ(ws.read(d.app()).sessions().size(), ids.size());
     }
 }

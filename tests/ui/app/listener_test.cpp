@@ -13,6 +13,7 @@
 #include "ui/app/view.h"
 #include "ui/element/div.h"
 #include "ui/element/window_fixture.h"
+#include "ui/element/window_focus.h"
 
 namespace ui {
 namespace {
@@ -74,8 +75,8 @@ TEST(Listener, ElementsCallTheViewsMemberFunctionsWithTheirEvents) {
     f.render([&](Window&, App&) { return AnyElement(ui::view(view)); });
     std::vector<Subscription> subscriptions;
     view.update(f.app(), [&](Recorder& r, Context<Recorder>& cx) {
-        subscriptions.push_back(f.window().on_focus_in(r.focus, cx.listener(&Recorder::focused)));
-        subscriptions.push_back(f.window().on_focus_out(r.focus, cx.listener(&Recorder::focused)));
+        subscriptions.push_back(f.window().focus_order().on_focus_in(r.focus, cx.listener(&Recorder::focused)));
+        subscriptions.push_back(f.window().focus_order().on_focus_out(r.focus, cx.listener(&Recorder::focused)));
     });
 
     struct Step {
@@ -94,7 +95,7 @@ TEST(Listener, ElementsCallTheViewsMemberFunctionsWithTheirEvents) {
         {"bound values come first", [&] { click(f, {150, 10}); }, {"step 5"}},
         {"focus leaves: a handler of the window alone",
          [&] {
-             f.window().blur();
+             f.window().focus_order().blur();
              f.test_app().run_until_parked();
          },
          {"out"}},
