@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ui/app/entity.h"
+#include "ui/base/subscription.h"
 #include "ui/element/div.h"
 #include "ui/element/focus.h"
-#include "ui/element/window.h"
 #include "ui/keys/action.h"
 
 namespace nuvo_component::primitives::focus {

@@ -20,33 +20,27 @@
 // code that uses that part, not every element that includes this header.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
+#include <span>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "ui/base/clock.h"
-#include "ui/base/platform_window.h"
+#include "ui/base/geometry.h"
+#include "ui/base/input.h"
 #include "ui/base/subscription.h"
-#include "ui/base/task.h"
 #include "ui/element/accessible.h"
 #include "ui/element/element.h"
-#include "ui/element/focus.h"
 #include "ui/element/hitbox.h"
-#include "ui/element/input.h"
 #include "ui/element/style.h"
-#include "ui/element/window_host.h"
 #include "ui/element/window_id.h"
 #include "ui/gpu/scene.h"
-#include "ui/keys/action.h"
 #include "ui/keys/dispatch.h"
-#include "ui/keys/key_context.h"
 
 namespace ui {
 
