@@ -12,13 +12,14 @@
 
 #include "src/term/session/launch.h"
 #include "ui/base/error.h"
+#include "ui/base/geometry.h"
 #include "ui/base/task.h"
 #include "ui/desktop/notifications.h"
-#include "ui/element/window.h"
 
 namespace ui {
 class App;
 class TextSystem;
+class Window;
 class WindowPlatform;
 }  // namespace ui
 

@@ -7,6 +7,7 @@
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::workspace {
 
@@ -122,7 +123,7 @@ void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Worksp
             v.set_shown(true, c);
             return v.focus();
         });
-    window.focus(focus);
+    window.focus_order().focus(focus);
     panels_show(session.folder, cx);
     shown_ = place;
     ui::log::debug(kTarget, "app: session {} shown", place + 1);

@@ -10,6 +10,7 @@
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {
@@ -46,12 +47,9 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
     view.columns_ = columns;
     view.rows_ = rows;
 
-    auto self = cx.weak_entity();
-    auto refocus = [self](ui::Window& w, ui::App& app) {
-        (void)self.update(app, [&w](TerminalView& v, ui::Context<TerminalView>& c) { v.refocus(w, c); });
-    };
-    view.subscriptions_.push_back(window.on_focus_in(view.focus_, refocus));
-    view.subscriptions_.push_back(window.on_focus_out(view.focus_, refocus));
+    auto refocus = cx.listener(&TerminalView::refocus);
+    view.subscriptions_.push_back(window.focus_order().on_focus_in(view.focus_, refocus));
+    view.subscriptions_.push_back(window.focus_order().on_focus_out(view.focus_, refocus));
     // Window activation reaches the view through its render (the window
     // re-renders on activation), which calls refocus when the state differs.
 

@@ -10,6 +10,7 @@
 #include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::term::view {
 
@@ -54,7 +55,7 @@ pointer::Target TerminalView::pointed(ui::Context<TerminalView>& cx) const {
 }
 
 void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    window.focus(focus_);
+    window.focus_order().focus(focus_);
     PointerOutlet out(*this, cx);
     pointer_.down(event, pointed(cx), out);
 }

@@ -13,6 +13,7 @@
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(Sessions, ClosingKeepsOrMovesTheShownSessionAsTheColumnShifts) {
         close(c.closed);
         EXPECT_EQ(ws.read(d.app()).shown(), c.want_place);
         EXPECT_EQ(shown_id(), ids[c.want_id]);
-        EXPECT_TRUE(window->focused_id().has_value());
+        EXPECT_TRUE(window->focus_order().focused_id().has_value());
     }
 }
 
@@ -245,7 +246,7 @@ TEST_F(Sessions, APressedNotificationGoesToTheSessionThatOwnsIt) {
     // The second session's notice, whose entry is gone: it comes to the front.
     EXPECT_TRUE(press_id(fmt::format("{}#4", pid)));
     EXPECT_EQ(ws.read(d.app()).shown(), 1u);
-    EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
+    EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
 }
 
 TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
@@ -279,7 +280,7 @@ TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
         EXPECT_TRUE(press(c.keys));
         d.test_app().run_until_parked();
         EXPECT_EQ(ws.read(d.app()).shown(), c.want);
-        EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
+        EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
         EXPECT_EQ(ws.read(d.app()).sessions().size(), ids.size());
     }
 }
