@@ -124,6 +124,13 @@ std::vector<ui::HighlightRange> highlights(const diff::DiffLine& line, const the
 
 ui::Text code(const diff::DiffLine& line, const theme::palette::Palette& palette,
               const forms::syntax::Language* language) {
+    if (line.text.size() > kShownBytes) {
+        const size_t end = snap(line.text, kShownBytes);
+        diff::DiffLine cut{line.old_line, line.new_line, {}, line.text.substr(0, end), line.kind};
+        for (const diff::Mark& m : line.marks)
+            if (m.start < end) cut.marks.push_back(m);
+        return code(cut, palette, language);
+    }
     std::vector<ui::StyledRange> ranges;
     for (ui::HighlightRange& h : highlights(line, palette, language)) {
         ranges.push_back({h.start, h.end, refinement(h.style)});

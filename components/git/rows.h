@@ -99,7 +99,13 @@ float number_width(size_t digits, float text_scale);
 // which a word's background lies under its syntax colour.
 std::vector<ui::HighlightRange> highlights(const diff::DiffLine& line, const theme::palette::Palette& palette,
                                            const forms::syntax::Language* language);
-// The line's text as a styled text element with those runs.
+// The most of a line's text a row shows, in bytes. A row never scrolls
+// sideways and 1 KiB of 11 px monospace text is wider than a screen, while
+// shaping a long minified line run by run costs milliseconds a row.
+inline constexpr size_t kShownBytes = 1024;
+
+// The line's text as a styled text element with those runs, cut after
+// kShownBytes bytes (on a character boundary).
 ui::Text code(const diff::DiffLine& line, const theme::palette::Palette& palette,
               const forms::syntax::Language* language);
 
