@@ -99,7 +99,7 @@ std::vector<GraphRow> graph() {
     return {
         {{{0, 0, EdgeKind::Leave}, {0, 1, EdgeKind::Leave}}, 0, 2},
         {{{0, 0, EdgeKind::Pass}, {1, 1, EdgeKind::Enter}, {1, 0, EdgeKind::Leave}}, 1, 2},
-        {{{0, 0, EdgeKind::Enter}, {0, 0, EdgeKind::Leave}}, 0, 2},
+        {{{0, 0, EdgeKind::Enter}, {0, 0, EdgeKind::Leave}}, 0, 1},
         {{{0, 0, EdgeKind::Enter}}, 0, 1},
     };
 }
@@ -140,12 +140,18 @@ ui::AnyElement gallery(Fields& f, const std::shared_ptr<const std::vector<git::d
         .child(std::move(commit))
         .child(ui::div().flex_1().min_h(ui::px(0)).child(std::move(commits)));
 
+    // The unified diff has a removed line marked; the split one shows its unchanged run opened.
     auto viewer = [&](const char* id, git::DiffLayout layout) {
         auto v = git::DiffViewer::from_stretches(id, "src/app/main.cpp", stretches);
         v.layout(layout)
             .on_layout([](git::DiffLayout, ui::Window&, ui::App&) {})
             .on_expand([](size_t, ui::Window&, ui::App&) {})
-            .expanded({4});
+            .on_line([](size_t, size_t, bool, ui::Window&, ui::App&) {});
+        if (layout == git::DiffLayout::Split) {
+            v.expanded({1});
+        } else {
+            v.marked(std::make_shared<const std::vector<git::rows::At>>(std::vector<git::rows::At>{{0, 5}}));
+        }
         return v;
     };
     ui::Div right;
@@ -216,6 +222,31 @@ TEST(KitGitPicture, ChangesCommitsAndBothDiffLayouts) {
         if (const char* dir = std::getenv("NUVO_PNG_DIR")) {
             ASSERT_TRUE(pic.image.write_png(std::string(dir) + "/" + c.name));
         }
+        const auto pal =
+            c.mode == theme::Mode::Dark ? theme::palette::Palette::dark(false) : theme::palette::Palette::light(false);
+        auto at = [&](ui::Point pt) { return pic.image.at(uint32_t(pt.x * c.scale), uint32_t(pt.y * c.scale)); };
+        auto find = [&](std::string_view role, std::string_view label) -> const ui::Accessible* {
+            for (const auto& a : pic.accessible)
+                if (a.role == role && a.label == label) return &a;
+            return nullptr;
+        };
+        auto right_end = [](const ui::Accessible* a) { return ui::Point{a->bounds.right() - 4, a->bounds.center().y}; };
+        // The open change's row in accent_soft; an added line tinted green over the page; the marked line in
+        // accent_soft.
+        const ui::Accessible* open = find("listitem", "src/app/main.cpp");
+        ASSERT_TRUE(open);
+        EXPECT_TRUE(near(at(right_end(open)), pixel(ui::blend(pal.background, pal.accent_soft)), 4));
+        const ui::Accessible* added = find("listitem", "+ 5     std::string name = \"friend\";");
+        ASSERT_TRUE(added);
+        EXPECT_TRUE(near(at(right_end(added)), pixel(ui::blend(pal.background, pal.success.faded(0.08f))), 4));
+        const ui::Accessible* marked = find("listitem", "\u2212 5     std::string name = \"world\";");
+        ASSERT_TRUE(marked);
+        EXPECT_TRUE(near(at(right_end(marked)), pixel(ui::blend(pal.background, pal.accent_soft)), 4));
+        // The commit list's rows stand right of their graph cells, two lanes wide.
+        const ui::Accessible* merge = find("listitem", "Merge the settings window (HEAD -> main, origin/main)");
+        ASSERT_TRUE(merge);
+        EXPECT_FLOAT_EQ(merge->bounds.left(), 8 + 2 * 16);
+        EXPECT_TRUE(find("button", "Commit to main"));
     }
 }
 
