@@ -4,7 +4,6 @@
 
 #include "common/utf8.h"
 #include "src/settings/settings.h"
-#include "src/term/session/unix.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::updates {
@@ -25,7 +24,7 @@ ui::Result<std::string> fetch(std::string_view address) {
     // Only an absolute PATH folder is searched: a relative one would run
     // whatever curl the current folder holds.
     auto program = settings::in_path("curl");
-    if (!program) return ui::fail(ui::Error(term::unix::os_error(ENOENT)).context("updates: curl did not start"));
+    if (!program) return ui::fail(ui::Error(ui::os_error(ENOENT)).context("updates: curl did not start"));
 
     ui::desktop::ChildRun run;
     run.program = *program;

@@ -16,7 +16,6 @@
 #include "src/settings/settings.h"
 #include "src/term/herdr/unix.h"
 #include "src/term/stream/status.h"
-#include "src/term/session/unix.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 
@@ -86,7 +85,7 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, const Reach& rea
     if (taken.group < 0) {
         if (f.last_reading) {
             ui::log::debug(kTarget, "terminal {}: its foreground does not read: {}", taken.pid,
-                           term::unix::os_error(taken.error));
+                           ui::os_error(taken.error));
         }
     } else {
         auto job = running_later(cx, taken.group);

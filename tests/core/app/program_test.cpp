@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace nuvoterminal::testing {
@@ -122,20 +124,15 @@ protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no display to start the program on";
-        std::string pattern = (fs::temp_directory_path() / "nuvo-program-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!home.empty()) fs::remove_all(home, ec);
+        ASSERT_FALSE(home.empty());
     }
     void write_settings(const std::string& text) {
         fs::path file = home / "config" / "NUVOTerminal" / "settings.json";
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    fs::path home;
+    test_support::TempDir temp_{"nuvo-program"};
+    const fs::path& home = temp_.path();
 };
 
 TEST_F(Program, AStartUpFailureEndsWithOneErrorLineAndStatusOne) {
@@ -166,11 +163,9 @@ TEST_F(Program, AStartUpFailureEndsWithOneErrorLineAndStatusOne) {
 }
 
 TEST(ProgramWithoutDisplay, EndsWithOneErrorLineAndStatusOne) {
-    std::string pattern = (fs::temp_directory_path() / "nuvo-program-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Ran ran = run_program(pattern, How{.no_display = true});
-    std::error_code ec;
-    fs::remove_all(pattern, ec);
+    const test_support::TempDir home("nuvo-program");
+    ASSERT_FALSE(home.path().empty());
+    Ran ran = run_program(home.path(), How{.no_display = true});
     ASSERT_FALSE(ran.timed_out) << ran.stderr_text;
     EXPECT_EQ(ran.status, 1) << ran.stderr_text;
     std::vector<std::string> targets;

@@ -12,6 +12,7 @@
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -162,11 +163,13 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     test_support::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
-    char tmpl[] = "/tmp/nuvo-gone-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string gone = tmpl;
-    d.add_session("/bin/cat", {}, gone);
-    std::filesystem::remove(gone);
+    std::string gone;
+    {
+        const test_support::TempDir made("nuvo-gone");
+        ASSERT_FALSE(made.path().empty());
+        gone = made.path().string();
+        d.add_session("/bin/cat", {}, gone);
+    }  // the session's folder goes
     for (int i = 0; i < 2; ++i) {
         select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
         const std::size_t before = ws.read(d.app()).sessions().size();

@@ -1,8 +1,6 @@
 #include "src/git/git.h"
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -15,13 +13,11 @@
 #include "src/git/job.h"
 #include "src/git/status.h"
 #include "support/log_capture.h"
+#include "support/pidfd_wait.h"
 #include "ui/base/loop_dispatcher.h"
 
 namespace nuvoterminal::git {
 namespace {
-
-// glibc 2.36 declares pidfd_open without C linkage.
-int pidfd_open(pid_t pid, unsigned flags) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags)); }
 
 using test_support::LogCapture;
 using testing::GitFixture;
@@ -102,12 +98,10 @@ TEST_F(GitRunner, WarningsOfASuccessAreLoggedEscaped) {
     commit_file("a", "one\n");
     const std::string head = sh("git rev-parse HEAD");
     ASSERT_TRUE(run(repo(), {"checkout", head.substr(0, head.size() - 1)}, ""));
-    const auto warned = log.messages(ui::log::Level::Warn);
-    ASSERT_EQ(warned.size(), 1u);
-    EXPECT_TRUE(warned[0].starts_with("git: `git checkout " + head.substr(0, 40) + "` in " + repo().string() +
-                                      " warned: HEAD is now at"))
-        << warned[0];
-    EXPECT_EQ(warned[0].find('\n'), std::string::npos);
+    EXPECT_TRUE(log.one_warning(
+        "git: `git checkout " + head.substr(0, 40) + "` in " + repo().string() + " warned: HEAD is now at",
+        LogCapture::Match::Prefix));
+    for (const auto& warned : log.messages(ui::log::Level::Warn)) EXPECT_EQ(warned.find('\n'), std::string::npos);
 }
 
 TEST(GitText, Line) {
@@ -180,16 +174,6 @@ TEST_F(GitUnsafe, AnInheritedGitDirDoesNotRedirectACommit) {
     EXPECT_EQ(sh("git log --format=%s", other), "other\n");
 }
 
-// Whether a process ends within a generous guard; it need not be our child.
-bool ends(pid_t pid) {
-    const int fd = pidfd_open(pid, 0);
-    if (fd < 0) return errno == ESRCH;
-    pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, 30'000);
-    ::close(fd);
-    return r == 1;
-}
-
 TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
     // A hook that reports its own and git's process ids, then waits forever.
     const auto fifo = base() / "hook-ready";
@@ -218,8 +202,8 @@ TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
     }
     ASSERT_GT(hook, 0);
     job.reset();
-    EXPECT_TRUE(ends(hook)) << "the hook is killed with git";
-    EXPECT_TRUE(ends(parent)) << "git is killed";
+    EXPECT_TRUE(test_support::process_ends(hook)) << "the hook is killed with git";
+    EXPECT_TRUE(test_support::process_ends(parent)) << "git is killed";
     // The background thread ends its run once git is reaped.
     ASSERT_EQ(told.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(told.get(), "git: `git commit -q -m never` in " + repo().string() + " did not end: stopped");

@@ -11,6 +11,7 @@
 #include "src/updates/curl.h"
 #include "src/updates/updates.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -49,7 +50,7 @@ TEST(Release, ReadsTheTwoMembersAndNothingElse) {
 // input and each run, then prints what the test put in its files.
 class FakeCurl {
 public:
-    FakeCurl() : dir_(make_dir()) {
+    FakeCurl() {
         std::ofstream(dir_ / "curl") << "#!/bin/sh\n"
                                         "here=$(dirname \"$0\")\n"
                                         "printf '%s\\n' \"$@\" > \"$here/args\"\n"
@@ -59,10 +60,6 @@ public:
                                         "cat \"$here/err\" >&2 2>/dev/null\n"
                                         "exit $(cat \"$here/status\" 2>/dev/null || echo 0)\n";
         fs::permissions(dir_ / "curl", fs::perms::owner_all);
-    }
-    ~FakeCurl() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     FakeCurl(const FakeCurl&) = delete;
     FakeCurl& operator=(const FakeCurl&) = delete;
@@ -88,12 +85,8 @@ public:
     const fs::path& dir() const { return dir_; }
 
 private:
-    static fs::path make_dir() {
-        std::string pattern = (fs::temp_directory_path() / "nuvo-curl-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        return pattern;
-    }
-    fs::path dir_;
+    test_support::TempDir temp_{"nuvo-curl"};
+    const fs::path& dir_ = temp_.path();
 };
 
 class UpdateCheck : public ::testing::Test {

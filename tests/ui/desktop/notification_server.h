@@ -3,28 +3,18 @@
 // DBUS_SESSION_BUS_ADDRESS) with a small notification server on it that owns
 // org.freedesktop.Notifications, records every call as text and can press a
 // notification (ActionInvoked) as a desktop would.
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "common/unique_fd.h"
 #include "private_bus.h"
+#include "support/dbus_peer.h"
 #include "ui/desktop/gio_thread.h"
-
-extern char** environ;
 
 namespace ui::desktop::testing {
 
@@ -46,42 +36,15 @@ inline constexpr const char* kNotificationsIntrospection = R"(
 // "close ID".
 class NotificationServer {
 public:
-    NotificationServer() : gio_(std::make_shared<GioThread>()) {
-        std::mutex m;
-        std::condition_variable cv;
-        bool ready = false;
-        gio_->invoke([&] {
-            bus_ = gio_->session_bus();
-            if (bus_) {
-                GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kNotificationsIntrospection, nullptr);
-                static const GDBusInterfaceVTable vtable{&NotificationServer::method, nullptr, nullptr, {}};
-                g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", info->interfaces[0], &vtable,
-                                                  this, nullptr, nullptr);
-                g_dbus_node_info_unref(info);
-                GVariant* r = g_dbus_connection_call_sync(
-                    bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                    g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
-                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-                if (r) {
-                    guint32 result = 0;
-                    g_variant_get(r, "(u)", &result);
-                    owned_ = result == 1;
-                    g_variant_unref(r);
-                }
-            }
-            std::lock_guard lock(m);
-            ready = true;
-            cv.notify_one();
-        });
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return ready; });
-    }
+    NotificationServer()
+        : peer_(kNotificationsIntrospection, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                &NotificationServer::method, this) {}
     NotificationServer(const NotificationServer&) = delete;
     NotificationServer& operator=(const NotificationServer&) = delete;
 
     // Whether it owns the name (the bus was there and nobody else had it).
-    bool owned() const { return owned_; }
-    std::string bus_error() const { return gio_->bus_error(); }
+    bool owned() const { return peer_.owned(); }
+    std::string bus_error() const { return peer_.bus_error(); }
 
     // The sender named by each Notify, in order.
     std::vector<std::string> senders() {
@@ -101,7 +64,7 @@ public:
         return 0;
     }
     // The desktop's press on notification `id`, sent by the server.
-    void press(uint32_t id, const char* action = "default") { emit_action(*gio_, bus_, id, action); }
+    void press(uint32_t id, const char* action = "default") { emit_action(peer_.gio(), peer_.bus(), id, action); }
     // The same signal sent by another peer on the bus, which owns no
     // notification and must not be believed.
     void press_from_elsewhere(uint32_t id) {
@@ -158,14 +121,13 @@ private:
         }
     }
 
-    std::shared_ptr<GioThread> gio_;
-    GDBusConnection* bus_ = nullptr;
-    bool owned_ = false;
     std::mutex mutex_;
     std::vector<std::string> calls_;
     std::vector<std::string> senders_;
     std::vector<std::pair<std::string, uint32_t>> shown_;
     uint32_t next_id_ = 10;
+    // Last, so that its thread ends before what the calls write to goes.
+    test_support::DbusPeer peer_;
 };
 
 }  // namespace ui::desktop::testing

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::term::shell {
 namespace {
@@ -180,17 +181,13 @@ TEST(Launch, PowerShellQuotingLeavesOtherCharactersAlone) {
 
 class Install : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/nuvo-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
     static std::string read(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    fs::path dir_;
+    test_support::TempDir temp_{"nuvo-shell"};
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(Install, WritesOnlyWhatDiffers) {
