@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
 #include "components/buttons/button.h"
 #include "components/forms/check.h"
 #include "components/forms/input.h"
 #include "components/forms/text/actions.h"
-#include "components/forms/text/edit.h"
 #include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
 #include "components/typography/text.h"
@@ -19,7 +19,7 @@ namespace nuvo_component::git::changes {
 namespace {
 
 size_t summary_chars(const ui::Entity<forms::text::TextInput>& summary, const ui::App& app) {
-    return forms::text::edit::count_chars(summary.read(app).text());
+    return common::utf8::characters(summary.read(app).text());
 }
 
 }  // namespace
