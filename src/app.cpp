@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "src/blur.h"
+#include "src/blur/blur.h"
 #include "src/embedded/app_assets.h"
 #include "src/menus/menus.h"
 #include "src/pet/pet.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/blur.h"
+#include "src/blur/blur.h"
 #include "src/files/files.h"
 #include "src/git/panel.h"
 #include "src/settings/settings.h"
