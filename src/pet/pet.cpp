@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/workspace/workspace.h"
 #include "ui/app/app.h"
@@ -247,7 +247,7 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
     const float left = settings::store::SettingsStore::get(cx).settings().nuvo_left;
     ui::PlatformWindow* main_pw = main ? main->platform_window() : nullptr;
     if (!main_pw) return fail(ui::Error("pet: the main window does not read"));
-    ui::WindowPlatform* platform = app::window_platform(cx);
+    ui::WindowPlatform* platform = services::get(cx).windows;
     if (!platform) return fail(ui::Error("pet: no platform opens windows"));
 
     // On X11 the service maps her once she stands in her place; elsewhere she

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/escape.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/view/links.h"
 #include "src/term/view/view.h"
@@ -96,7 +96,7 @@ void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& 
         return;
     }
     ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(uri));
-    app::services(cx.app()).open(uri);
+    services::get(cx.app()).desktop.open(uri);
 }
 
 }  // namespace nuvoterminal::term::view
