@@ -231,7 +231,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
         });
         cx.set_global(themes::chrome::SystemAppearance{pw->appearance()});
     }
-    pet::follow(window, cx);
+    pet::follow(window, root->read(cx).looks().downgrade(), cx);
     ui::log::info(kTarget, "app: main window open at {} by {}, blur: {} on {}", placement.size.width,
                   placement.size.height, blur::name(background), "linux");
     return window;
