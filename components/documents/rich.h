@@ -1,7 +1,7 @@
 #pragma once
 // Rich-text document actions ("nuvo_rich_text::ToggleBold" and the rest) and
-// their keys in the context "NuvoRichText". Inert here: no view declares the
-// context.
+// their keys in the context "NuvoRichText". The kit binds them for documents
+// that declare the context; no view of this program does.
 
 #include <string_view>
 

@@ -221,8 +221,8 @@ Result<std::unique_ptr<CompanionWindow>> CompanionWindow::open(const char* displ
     XSync(e, False);
 
     out->options_ = std::move(options);
-    out->stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (out->stop_fd_ < 0) return fail("desktop: no event descriptor for the companion's watcher");
+    out->stop_fd_.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!out->stop_fd_) return fail("desktop: no event descriptor for the companion's watcher");
     out->watcher_ = std::thread([self = out.get()] { self->watch(); });
     return out;
 }
@@ -230,17 +230,16 @@ Result<std::unique_ptr<CompanionWindow>> CompanionWindow::open(const char* displ
 CompanionWindow::~CompanionWindow() {
     if (watcher_.joinable()) {
         uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(stop_fd_, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(stop_fd_.get(), &one, sizeof one);
         watcher_.join();
     }
-    if (stop_fd_ >= 0) ::close(stop_fd_);
 }
 
 void CompanionWindow::watch() {
     ::Display* e = x_->events;
     const Window main = options_.main;
     const Atom workarea = x_->workarea, extents = x_->frame_extents, desktop = x_->current_desktop;
-    pollfd fds[2] = {{ConnectionNumber(e), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    pollfd fds[2] = {{ConnectionNumber(e), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
     for (;;) {
         bool relevant = false;
         while (XPending(e) > 0) {

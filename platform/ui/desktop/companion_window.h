@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_fd.h"
 #include "ui/base/error.h"
 #include "ui/base/geometry.h"
 
@@ -108,7 +109,7 @@ private:
     std::vector<ShapeRect> shaped_;
     bool is_shaped_ = false;
     std::atomic<bool> pending_{false};
-    int stop_fd_ = -1;
+    common::UniqueFd stop_fd_;
     std::thread watcher_;
 };
 
