@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "common/escape.h"
 #include "src/blur/blur.h"
 #include "src/embedded/app_assets.h"
 #include "src/menus/menus.h"
@@ -114,7 +115,11 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
         .dismiss = services::get(cx).desktop.withdraw,
     });
     updates::start(cx);
-    if (auto installed = term::shell::ShellIntegration::init(cx); !installed) return installed;
+    // Scripts that cannot be written (a read-only or full data folder) cost
+    // the folder reports and prompt marks, not the terminal.
+    if (auto installed = term::shell::ShellIntegration::init(cx); !installed) {
+        ui::log::warn(kTarget, "{}; sessions start without it", common::escaped(installed.error().alternate()));
+    }
     term::input::bind_keys(cx);
     workspace::bind_keys(cx);
     settings::window::bind_keys(cx);

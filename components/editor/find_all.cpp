@@ -8,6 +8,8 @@
 #include <chrono>
 #include <memory>
 
+#include "common/utf8.h"
+
 namespace nuvo_component::editor::find {
 namespace {
 
@@ -24,12 +26,6 @@ constexpr uint32_t kDepthLimitKiB = 64 * 1024;
 // search stops with an error once the whole of it has taken this long.
 constexpr size_t kStartWindow = 16 * 1024;
 constexpr auto kSearchBudget = std::chrono::milliseconds(1500);
-
-// The first character boundary at or after `at`.
-size_t boundary_at(std::string_view text, size_t at) {
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    return std::min(at, text.size());
-}
 
 struct CodeFree {
     void operator()(pcre2_code* c) const { pcre2_code_free(c); }
@@ -119,7 +115,7 @@ std::expected<std::vector<ByteRange>, std::string> find_all(std::string_view tex
             return std::unexpected(std::string("the search takes too long for this pattern"));
         }
         // The first call checks the UTF-8 of everything from its start to the end.
-        const size_t window_end = boundary_at(text, start + kStartWindow);
+        const size_t window_end = std::min(common::utf8::ceil_boundary(text, start + kStartWindow), text.size());
         pcre2_set_offset_limit(mctx.get(), window_end);
         int rc = pcre2_match(code.get(), subject, text.size(), start, match_flags | (checked ? PCRE2_NO_UTF_CHECK : 0),
                              md.get(), mctx.get());

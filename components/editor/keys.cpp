@@ -1,11 +1,10 @@
 #include "components/editor/keys.h"
 
-#include <fmt/format.h>
-
 #include <vector>
 
-#include "components/forms/text/actions.h"
+#include "components/forms/text/editing_keys.h"
 #include "ui/app/app.h"
+#include "ui/base/fatal.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvo_component::editor::keys {
@@ -55,58 +54,71 @@ UI_REGISTER_ACTION(AddCursorBelow);
 
 namespace {
 
-// Word-wise keys use the same modifier as the text field's.
-std::string word(std::string_view templ) {
-    return fmt::format(fmt::runtime(templ), forms::text::actions::kWordModifier);
+using forms::text::editing_keys::Edit;
+
+template <class A>
+std::shared_ptr<const ui::Action> make() {
+    return std::make_shared<const A>();
+}
+
+// The editor's action for each editing key it shares with the text field.
+std::shared_ptr<const ui::Action> action_for(Edit edit) {
+    switch (edit) {
+        case Edit::Left: return make<Left>();
+        case Edit::Right: return make<Right>();
+        case Edit::Up: return make<Up>();
+        case Edit::Down: return make<Down>();
+        case Edit::SelectLeft: return make<SelectLeft>();
+        case Edit::SelectRight: return make<SelectRight>();
+        case Edit::SelectUp: return make<SelectUp>();
+        case Edit::SelectDown: return make<SelectDown>();
+        case Edit::WordLeft: return make<WordLeft>();
+        case Edit::WordRight: return make<WordRight>();
+        case Edit::SelectWordLeft: return make<SelectWordLeft>();
+        case Edit::SelectWordRight: return make<SelectWordRight>();
+        case Edit::LineStart: return make<LineStart>();
+        case Edit::LineEnd: return make<LineEnd>();
+        case Edit::SelectLineStart: return make<SelectLineStart>();
+        case Edit::SelectLineEnd: return make<SelectLineEnd>();
+        case Edit::Backspace: return make<Backspace>();
+        case Edit::Delete: return make<Delete>();
+        case Edit::DeleteWordLeft: return make<DeleteWordLeft>();
+        case Edit::SelectAll: return make<SelectAll>();
+        case Edit::Copy: return make<Copy>();
+        case Edit::Cut: return make<Cut>();
+        case Edit::Undo: return make<Undo>();
+        case Edit::Redo: return make<Redo>();
+        case Edit::Paste: return make<Paste>();
+    }
+    ui::fatal("editor: an editing key without an action");
 }
 
 }  // namespace
 
 void bind_keys(ui::App& app) {
     using ui::KeyBinding;
+    namespace shared = forms::text::editing_keys;
     const std::string_view ed = kContext;
     std::vector<KeyBinding> b;
     b.reserve(47);
-    b.push_back(KeyBinding::make("left", Left{}, ed));
-    b.push_back(KeyBinding::make("right", Right{}, ed));
-    b.push_back(KeyBinding::make("up", Up{}, ed));
-    b.push_back(KeyBinding::make("down", Down{}, ed));
-    b.push_back(KeyBinding::make("shift-left", SelectLeft{}, ed));
-    b.push_back(KeyBinding::make("shift-right", SelectRight{}, ed));
-    b.push_back(KeyBinding::make("shift-up", SelectUp{}, ed));
-    b.push_back(KeyBinding::make("shift-down", SelectDown{}, ed));
-    b.push_back(KeyBinding::make(word("{}-left"), WordLeft{}, ed));
-    b.push_back(KeyBinding::make(word("{}-right"), WordRight{}, ed));
-    b.push_back(KeyBinding::make(word("{}-shift-left"), SelectWordLeft{}, ed));
-    b.push_back(KeyBinding::make(word("{}-shift-right"), SelectWordRight{}, ed));
-    b.push_back(KeyBinding::make("home", LineStart{}, ed));
-    b.push_back(KeyBinding::make("end", LineEnd{}, ed));
-    b.push_back(KeyBinding::make("shift-home", SelectLineStart{}, ed));
-    b.push_back(KeyBinding::make("shift-end", SelectLineEnd{}, ed));
+    shared::add(b, shared::kMotion, ed, action_for);
     b.push_back(KeyBinding::make("pageup", PageUp{}, ed));
     b.push_back(KeyBinding::make("pagedown", PageDown{}, ed));
-    b.push_back(KeyBinding::make("backspace", Backspace{}, ed));
+    shared::add(b, shared::kBackspace, ed, action_for);
     b.push_back(KeyBinding::make("shift-backspace", Backspace{}, ed));
-    b.push_back(KeyBinding::make("delete", Delete{}, ed));
-    b.push_back(KeyBinding::make(word("{}-backspace"), DeleteWordLeft{}, ed));
+    shared::add(b, shared::kDeletion, ed, action_for);
     b.push_back(KeyBinding::make("enter", Newline{}, ed));
     b.push_back(KeyBinding::make("tab", Indent{}, ed));
     b.push_back(KeyBinding::make("shift-tab", Outdent{}, ed));
-    b.push_back(KeyBinding::make("secondary-z", Undo{}, ed));
-    b.push_back(KeyBinding::make("secondary-shift-z", Redo{}, ed));
-    b.push_back(KeyBinding::make("secondary-a", SelectAll{}, ed));
-    b.push_back(KeyBinding::make("secondary-c", Copy{}, ed));
-    b.push_back(KeyBinding::make("secondary-x", Cut{}, ed));
+    shared::add(b, shared::kHistory, ed, action_for);
+    shared::add(b, shared::kSelectAllAndCopy, ed, action_for);
     b.push_back(KeyBinding::make("secondary-d", SelectNext{}, ed));
     b.push_back(KeyBinding::make("escape", SingleCursor{}, ed));
     b.push_back(KeyBinding::make("secondary-/", ToggleComment{}, ed));
     b.push_back(KeyBinding::make("secondary-alt-[", Fold{}, ed));
     b.push_back(KeyBinding::make("secondary-alt-]", Unfold{}, ed));
-    b.push_back(KeyBinding::make("secondary-v", Paste{}, ed));
-    b.push_back(KeyBinding::make("cmd-left", LineStart{}, ed));
-    b.push_back(KeyBinding::make("cmd-right", LineEnd{}, ed));
-    b.push_back(KeyBinding::make("cmd-shift-left", SelectLineStart{}, ed));
-    b.push_back(KeyBinding::make("cmd-shift-right", SelectLineEnd{}, ed));
+    shared::add(b, shared::kPaste, ed, action_for);
+    shared::add(b, shared::kCommandLineEnds, ed, action_for);
     b.push_back(KeyBinding::make("cmd-up", DocumentStart{}, ed));
     b.push_back(KeyBinding::make("cmd-down", DocumentEnd{}, ed));
     b.push_back(KeyBinding::make("cmd-shift-up", SelectDocumentStart{}, ed));

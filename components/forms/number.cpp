@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
+
 #include "components/forms/text/actions.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
@@ -234,12 +236,7 @@ ui::AnyElement NumberInput::build(ui::Window& window, ui::App& app) {
     decorated.size(size_);
     if (min_ > std::numeric_limits<double>::lowest() && max_ < std::numeric_limits<double>::max()) {
         std::string a = canonical(min_, decimals_), b = canonical(max_, decimals_);
-        auto chars = [](const std::string& s) {
-            size_t n = 0;
-            for (char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-            return n;
-        };
-        decorated.least(chars(a) > chars(b) ? a : b);
+        decorated.least(common::utf8::characters(a) > common::utf8::characters(b) ? a : b);
     }
     ui::Div leading;
     leading.flex()

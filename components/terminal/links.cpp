@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/utf8.h"
+
 namespace nuvo_component::terminal::links {
 namespace {
 
@@ -78,7 +80,7 @@ void each_match(const pcre2_code* code, std::string_view text, Hit hit) {
         hit(ov, rc);
         at = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
         // Stay on a character boundary after an empty match.
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+        at = common::utf8::ceil_boundary(text, at);
     }
 }
 

@@ -51,6 +51,12 @@ std::optional<char32_t> next(std::string_view bytes, std::size_t& pos) {
     return q.value;
 }
 
+std::size_t characters(std::string_view bytes) {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < bytes.size(); ++n) decode(bytes, pos);
+    return n;
+}
+
 bool valid(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {

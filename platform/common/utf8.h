@@ -123,6 +123,10 @@ char32_t decode(std::string_view bytes, std::size_t& pos);
 // end or on an ill-formed sequence (leaving `pos` unchanged).
 std::optional<char32_t> next(std::string_view bytes, std::size_t& pos);
 
+// How many characters the bytes decode to: each well-formed character, and
+// each maximal ill-formed subpart (one U+FFFD), counts one.
+std::size_t characters(std::string_view bytes);
+
 // Whether the bytes are well-formed UTF-8.
 bool valid(std::string_view bytes);
 
@@ -163,6 +167,12 @@ inline bool is_boundary(std::string_view s, std::size_t pos) {
 inline std::size_t floor_boundary(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return s.size();
     while (pos > 0 && !is_boundary(s, pos)) --pos;
+    return pos;
+}
+// The first boundary at or after `pos`: past the continuation bytes there. A
+// position at or past the end is a boundary already and stays as it is.
+inline std::size_t ceil_boundary(std::string_view s, std::size_t pos) {
+    while (!is_boundary(s, pos)) ++pos;
     return pos;
 }
 

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "common/read_file.h"
@@ -14,8 +13,6 @@ namespace {
 
 constexpr std::string_view kTarget = "nuvoterminal::settings::store";
 
-std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
-
 // The whole file; nullopt when it does not exist.
 ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& path) {
     auto text = common::read_file(path, kMaxFileBytes);
@@ -24,7 +21,7 @@ ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& pa
         if (text.error() == std::errc::file_too_large) {
             return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
         }
-        return ui::fail("{}", os_error(text.error().value()));
+        return ui::fail("{}", ui::os_error(text.error().value()));
     }
     if (!common::utf8::valid(*text)) return ui::fail("stream did not contain valid UTF-8");
     return std::optional<std::string>(std::move(*text));

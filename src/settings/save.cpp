@@ -3,7 +3,6 @@
 // crash) sees either the old text or the new one, never a mix.
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -26,27 +25,25 @@ constexpr std::string_view kTarget = "nuvoterminal::settings::store";
 
 std::atomic<uint64_t> SAVES{0};
 
-std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
-
 // Creates the temporary file exclusively and writes, syncs and closes it; the
 // error is the failing step's system error. `mode` is the permission bits of
 // the file it replaces, if there is one: a file the user made private stays so.
 ui::Result<void> write_new(const std::filesystem::path& tmp, std::string_view bytes, std::optional<mode_t> mode) {
     common::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd) return ui::fail("{}", os_error(errno));
-    if (mode && ::fchmod(fd.get(), *mode) != 0) return ui::fail("{}", os_error(errno));
+    if (!fd) return ui::fail("{}", ui::os_error(errno));
+    if (mode && ::fchmod(fd.get(), *mode) != 0) return ui::fail("{}", ui::os_error(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ui::fail("{}", os_error(errno));
+            return ui::fail("{}", ui::os_error(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) return ui::fail("{}", os_error(errno));
+    if (::fsync(fd.get()) != 0) return ui::fail("{}", ui::os_error(errno));
     // A close error can be the delayed report of a failed write.
-    if (::close(fd.release()) != 0) return ui::fail("{}", os_error(errno));
+    if (::close(fd.release()) != 0) return ui::fail("{}", ui::os_error(errno));
     return {};
 }
 
@@ -56,7 +53,7 @@ ui::Result<void> write_new(const std::filesystem::path& tmp, std::string_view by
 void sync_folder(const std::filesystem::path& folder) {
     const common::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0) {
-        ui::log::warn(kTarget, "settings: cannot sync {}: {}", folder.string(), os_error(errno));
+        ui::log::warn(kTarget, "settings: cannot sync {}: {}", folder.string(), ui::os_error(errno));
     }
 }
 
@@ -72,15 +69,15 @@ ui::Result<std::filesystem::path> through_links(const std::filesystem::path& pat
         if (::lstat(at.c_str(), &st) != 0) {
             // Nothing there yet, or a file where a folder should be: the save itself says what fails.
             if (errno == ENOENT || errno == ENOTDIR) return at;
-            return ui::fail("{}", os_error(errno));
+            return ui::fail("{}", ui::os_error(errno));
         }
         if (!S_ISLNK(st.st_mode)) return at;
         std::error_code ec;
         const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
-        if (ec) return ui::fail("{}", os_error(ec.value()));
+        if (ec) return ui::fail("{}", ui::os_error(ec.value()));
         at = target.is_absolute() ? target : at.parent_path() / target;
     }
-    return ui::fail("{}", os_error(ELOOP));
+    return ui::fail("{}", ui::os_error(ELOOP));
 }
 
 }  // namespace
@@ -103,7 +100,7 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         return ui::fail(
-            ui::Error(os_error(ec.value())).context(fmt::format("settings: cannot create {}", folder.string())));
+            ui::Error(ui::os_error(ec.value())).context(fmt::format("settings: cannot create {}", folder.string())));
     }
 
     const std::string bytes = write(settings) + "\n";
@@ -115,11 +112,11 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     const std::filesystem::path tmp = temporary_path(*target, ::getpid(), n);
 
     auto written = write_new(tmp, bytes, mode);
-    if (written && ::rename(tmp.c_str(), target->c_str()) != 0) written = ui::fail("{}", os_error(errno));
+    if (written && ::rename(tmp.c_str(), target->c_str()) != 0) written = ui::fail("{}", ui::os_error(errno));
     if (!written) {
         struct stat st {};
         if (::lstat(tmp.c_str(), &st) == 0 && ::unlink(tmp.c_str()) != 0) {
-            ui::log::error(kTarget, "settings: {} stays behind: {}", tmp.string(), os_error(errno));
+            ui::log::error(kTarget, "settings: {} stays behind: {}", tmp.string(), ui::os_error(errno));
         }
         return ui::fail(
             written.error().context(fmt::format("settings: cannot write {} through {}", path.string(), tmp.string())));
@@ -168,7 +165,7 @@ void sweep_folder(const std::filesystem::path& file) {
         if (::unlink(entry.path().c_str()) == 0) {
             ui::log::info(kTarget, "settings: removed {}, left by a save that never finished", entry.path().string());
         } else if (errno != ENOENT) {
-            ui::log::warn(kTarget, "settings: {} stays behind: {}", entry.path().string(), os_error(errno));
+            ui::log::warn(kTarget, "settings: {} stays behind: {}", entry.path().string(), ui::os_error(errno));
         }
     }
 }

@@ -1,42 +1,13 @@
 #include "src/workspace/events.h"
 
-#include <string.h>
-#include <sys/wait.h>
-
-#include <fmt/format.h>
-
 #include "common/escape.h"
 #include "common/overloaded.h"
 #include "src/workspace/workspace.h"
 #include "ui/base/log.h"
+#include "ui/desktop/process.h"
 #include "ui/element/window.h"
 
 namespace nuvoterminal::workspace {
-
-namespace {
-
-std::string signal_name(int signal) {
-    const char* abbrev = ::sigabbrev_np(signal);
-    return abbrev ? fmt::format("SIG{}", abbrev) : std::string("unknown signal");
-}
-
-}  // namespace
-
-std::string events::worded(int wait_status) {
-    if (WIFEXITED(wait_status)) return fmt::format("exit status: {}", WEXITSTATUS(wait_status));
-    if (WIFSIGNALED(wait_status)) {
-        int signal = WTERMSIG(wait_status);
-        std::string text = fmt::format("signal: {} ({})", signal, signal_name(signal));
-        if (WCOREDUMP(wait_status)) text += " (core dumped)";
-        return text;
-    }
-    if (WIFSTOPPED(wait_status)) {
-        int signal = WSTOPSIG(wait_status);
-        return fmt::format("stopped (not terminated) by signal: {} ({})", signal, signal_name(signal));
-    }
-    if (WIFCONTINUED(wait_status)) return "continued (WIFCONTINUED)";
-    return fmt::format("unrecognised wait status: {} {:#x}", wait_status, wait_status);
-}
 
 void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& event, ui::Window& window,
                               ui::Context<Workspace>& cx) {
@@ -48,7 +19,7 @@ void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& even
     namespace ev = term::view::events;
     if (const auto* exited = std::get_if<ev::Exited>(&event)) {
         ui::log::info(events::kTarget, "app: session {}'s program ended, {}", session.view.read(cx.app()).pid(),
-                      events::worded(exited->status));
+                      ui::desktop::ExitStatus(exited->status).text());
         close(*place, window, cx);
         return;
     }

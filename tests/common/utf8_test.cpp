@@ -78,6 +78,27 @@ TEST(Utf8, IllFormedSequencesGiveOneReplacementPerMaximalSubpart) {
     }
 }
 
+TEST(Utf8, CharactersCountWhatTheDecoderReads) {
+    struct Case {
+        std::string_view bytes;
+        std::size_t characters;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"plain", 5},
+        {"caf\xc3\xa9", 4},
+        {"\xf0\x9f\x98\x80!", 2},
+        {"a\xe1\x80z", 3},  // a truncated sequence is one
+        {"\xc0\xaf", 2},    // an overlong form is one per byte
+        {"\x80\x9b", 2},    // lone continuation bytes count too
+        {"\x61\xf1\x80\x80\xe1\x80\xc2\x62\x80\x63\x80\xbf\x64", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(utf8::characters(c.bytes), c.characters);
+    }
+}
+
 TEST(Utf8, EveryDecoderAgreesOnSeededBytes) {
     // Bytes drawn mostly from the interesting range, where sequences start and break.
     std::mt19937 rng(1234);
@@ -93,6 +114,7 @@ TEST(Utf8, EveryDecoderAgreesOnSeededBytes) {
         std::string decoded;
         for (std::size_t pos = 0; pos < bytes.size();) utf8::append(decoded, utf8::decode(bytes, pos));
         EXPECT_EQ(decoded, repaired);
+        EXPECT_EQ(utf8::characters(bytes), utf8::characters(repaired));
         // The whole-sequence fast path accepts exactly the well-formed characters.
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         const auto* end = p + bytes.size();
@@ -127,6 +149,12 @@ TEST(Utf8, BoundariesInText) {
     EXPECT_EQ(utf8::floor_boundary(s, 2), 1u);
     EXPECT_EQ(utf8::floor_boundary(s, 5), 3u);
     EXPECT_EQ(utf8::floor_boundary(s, 99), s.size());
+    EXPECT_EQ(utf8::ceil_boundary(s, 2), 3u);
+    EXPECT_EQ(utf8::ceil_boundary(s, 4), s.size());
+    EXPECT_EQ(utf8::ceil_boundary(s, 3), 3u);
+    EXPECT_EQ(utf8::ceil_boundary(s, 99), 99u) << "past the end stays";
+    EXPECT_EQ(utf8::ceil_boundary("\x80\x80", 0), 0u) << "the start is a boundary";
+    EXPECT_EQ(utf8::ceil_boundary("a\x80\x80", 1), 3u);
     EXPECT_TRUE(utf8::is_boundary(s, 3));
     EXPECT_FALSE(utf8::is_boundary(s, 4));
 }

@@ -79,6 +79,32 @@ std::size_t LogCapture::count(std::string_view message) const {
     return n;
 }
 
+namespace {
+
+testing::AssertionResult listed(testing::AssertionResult result, const std::vector<std::string>& warnings) {
+    result << warnings.size() << " warnings";
+    for (const auto& w : warnings) result << "\n  " << w;
+    return result;
+}
+
+}  // namespace
+
+testing::AssertionResult LogCapture::one_warning(std::string_view text, Match match) const {
+    const auto warnings = messages(ui::log::Level::Warn);
+    const bool matches =
+        warnings.size() == 1 && (match == Match::Whole ? warnings[0] == text : warnings[0].starts_with(text));
+    if (matches) return testing::AssertionSuccess();
+    return listed(testing::AssertionFailure() << "want one warning " << (match == Match::Prefix ? "beginning " : "")
+                                              << '"' << text << "\", got ",
+                  warnings);
+}
+
+testing::AssertionResult LogCapture::no_warning() const {
+    const auto warnings = messages(ui::log::Level::Warn);
+    if (warnings.empty()) return testing::AssertionSuccess();
+    return listed(testing::AssertionFailure() << "want no warning, got ", warnings);
+}
+
 void LogCapture::clear() {
     report_unread();
     std::lock_guard lock(mutex_);

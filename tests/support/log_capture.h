@@ -4,6 +4,8 @@
 // the test did not read (through has, count, messages or lines) fails the test
 // when the capture ends: a test that expects a warning says so by checking it.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -37,6 +39,13 @@ public:
     bool has(ui::log::Level level, std::string_view message) const;
     // How many lines, of any level, carry exactly `message`.
     std::size_t count(std::string_view message) const;
+
+    enum class Match { Whole, Prefix };
+    // Exactly one warning so far, and it is `text` (with Prefix: it begins
+    // with `text`). Reads every warning; a failure lists them.
+    testing::AssertionResult one_warning(std::string_view text, Match match = Match::Whole) const;
+    // No warning so far; a failure lists them.
+    testing::AssertionResult no_warning() const;
     // Forgets the lines so far; warnings and errors among them not read fail the test.
     void clear();
 

@@ -1,10 +1,10 @@
 #include "components/forms/text/actions.h"
 
-#include <fmt/format.h>
-
 #include <vector>
 
+#include "components/forms/text/editing_keys.h"
 #include "ui/app/app.h"
+#include "ui/base/fatal.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvo_component::forms::text::actions {
@@ -41,50 +41,66 @@ UI_REGISTER_ACTION(ShowCharacterPalette);
 
 namespace {
 
-std::string word(std::string_view templ) { return fmt::format(fmt::runtime(templ), kWordModifier); }
+using editing_keys::Edit;
+
+template <class A>
+std::shared_ptr<const ui::Action> make() {
+    return std::make_shared<const A>();
+}
+
+// The field's action for each shared editing key; the line ends are Home and End.
+std::shared_ptr<const ui::Action> action_for(Edit edit) {
+    switch (edit) {
+        case Edit::Left: return make<Left>();
+        case Edit::Right: return make<Right>();
+        case Edit::Up: return make<Up>();
+        case Edit::Down: return make<Down>();
+        case Edit::SelectLeft: return make<SelectLeft>();
+        case Edit::SelectRight: return make<SelectRight>();
+        case Edit::SelectUp: return make<SelectUp>();
+        case Edit::SelectDown: return make<SelectDown>();
+        case Edit::WordLeft: return make<WordLeft>();
+        case Edit::WordRight: return make<WordRight>();
+        case Edit::SelectWordLeft: return make<SelectWordLeft>();
+        case Edit::SelectWordRight: return make<SelectWordRight>();
+        case Edit::LineStart: return make<Home>();
+        case Edit::LineEnd: return make<End>();
+        case Edit::SelectLineStart: return make<SelectHome>();
+        case Edit::SelectLineEnd: return make<SelectEnd>();
+        case Edit::Backspace: return make<Backspace>();
+        case Edit::Delete: return make<Delete>();
+        case Edit::DeleteWordLeft: return make<DeleteWordLeft>();
+        case Edit::SelectAll: return make<SelectAll>();
+        case Edit::Copy: return make<Copy>();
+        case Edit::Cut: return make<Cut>();
+        case Edit::Undo: return make<Undo>();
+        case Edit::Redo: return make<Redo>();
+        case Edit::Paste: return make<Paste>();
+    }
+    ui::fatal("text field: an editing key without an action");
+}
 
 }  // namespace
 
 void bind_keys(ui::App& app) {
     using ui::KeyBinding;
+    namespace shared = editing_keys;
     const std::string_view in = kContext;
     std::vector<KeyBinding> b;
     b.reserve(34);
-    b.push_back(KeyBinding::make("backspace", Backspace{}, in));
-    b.push_back(KeyBinding::make("delete", Delete{}, in));
-    b.push_back(KeyBinding::make(word("{}-backspace"), DeleteWordLeft{}, in));
-    b.push_back(KeyBinding::make("left", Left{}, in));
-    b.push_back(KeyBinding::make("right", Right{}, in));
-    b.push_back(KeyBinding::make("up", Up{}, in));
-    b.push_back(KeyBinding::make("down", Down{}, in));
-    b.push_back(KeyBinding::make("shift-left", SelectLeft{}, in));
-    b.push_back(KeyBinding::make("shift-right", SelectRight{}, in));
-    b.push_back(KeyBinding::make("shift-up", SelectUp{}, in));
-    b.push_back(KeyBinding::make("shift-down", SelectDown{}, in));
-    b.push_back(KeyBinding::make(word("{}-left"), WordLeft{}, in));
-    b.push_back(KeyBinding::make(word("{}-right"), WordRight{}, in));
-    b.push_back(KeyBinding::make(word("{}-shift-left"), SelectWordLeft{}, in));
-    b.push_back(KeyBinding::make(word("{}-shift-right"), SelectWordRight{}, in));
-    b.push_back(KeyBinding::make("home", Home{}, in));
-    b.push_back(KeyBinding::make("end", End{}, in));
-    b.push_back(KeyBinding::make("shift-home", SelectHome{}, in));
-    b.push_back(KeyBinding::make("shift-end", SelectEnd{}, in));
-    b.push_back(KeyBinding::make("secondary-a", SelectAll{}, in));
-    b.push_back(KeyBinding::make("secondary-c", Copy{}, in));
-    b.push_back(KeyBinding::make("secondary-x", Cut{}, in));
-    b.push_back(KeyBinding::make("secondary-z", Undo{}, in));
-    b.push_back(KeyBinding::make("secondary-shift-z", Redo{}, in));
+    shared::add(b, shared::kBackspace, in, action_for);
+    shared::add(b, shared::kDeletion, in, action_for);
+    shared::add(b, shared::kMotion, in, action_for);
+    shared::add(b, shared::kSelectAllAndCopy, in, action_for);
+    shared::add(b, shared::kHistory, in, action_for);
     b.push_back(KeyBinding::make("enter", Enter{}, in));
     b.push_back(KeyBinding::make("shift-enter", Newline{}, in));
     b.push_back(KeyBinding::make("secondary-enter", Submit{}, in));
     b.push_back(KeyBinding::make("secondary-enter", Submit{}, "NuvoForm"));
     // Paste and the Command-key forms come after the main block, which fixes
     // their order in the keymap.
-    b.push_back(KeyBinding::make("secondary-v", Paste{}, in));
-    b.push_back(KeyBinding::make("cmd-left", Home{}, in));
-    b.push_back(KeyBinding::make("cmd-right", End{}, in));
-    b.push_back(KeyBinding::make("cmd-shift-left", SelectHome{}, in));
-    b.push_back(KeyBinding::make("cmd-shift-right", SelectEnd{}, in));
+    shared::add(b, shared::kPaste, in, action_for);
+    shared::add(b, shared::kCommandLineEnds, in, action_for);
     b.push_back(KeyBinding::make("ctrl-cmd-space", ShowCharacterPalette{}, in));
     app.bind_keys(std::move(b));
 }

@@ -5,8 +5,6 @@
 namespace nuvo_component::forms::text::edit {
 namespace {
 
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 std::string normalise_breaks(std::string_view in, bool multi_line) {
     std::string out;
     out.reserve(in.size());
@@ -24,16 +22,8 @@ std::string normalise_breaks(std::string_view in, bool multi_line) {
 
 }  // namespace
 
-size_t count_chars(std::string_view text) {
-    size_t n = 0;
-    for (char c : text) n += is_continuation(c) ? 0 : 1;
-    return n;
-}
-
 bool EditState::is_boundary(size_t offset) const {
-    if (offset == 0 || offset == text.size()) return true;
-    if (offset > text.size()) return false;
-    return !is_continuation(text[offset]);
+    return offset <= text.size() && common::utf8::is_boundary(text, offset);
 }
 
 std::string EditState::admit(std::string_view inserted, size_t used) const {
@@ -58,7 +48,8 @@ std::string EditState::admit(std::string_view inserted, size_t used) const {
 Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now) {
     if (disabled) return Outcome::Nothing;
     const std::string normalised = normalise_breaks(inserted, rows.has_value());
-    const size_t used = count_chars(text) - count_chars(std::string_view(text).substr(range.start, range.size()));
+    const size_t used = common::utf8::characters(text) -
+                        common::utf8::characters(std::string_view(text).substr(range.start, range.size()));
     const std::string admitted = admit(normalised, used);
     if (range.empty() && admitted.empty()) return Outcome::Nothing;
 

@@ -104,7 +104,4 @@ private:
     bool restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
 };
 
-// Number of Unicode scalar values in UTF-8 text.
-size_t count_chars(std::string_view text);
-
 }  // namespace nuvo_component::forms::text::edit

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/utf8.h"
+
 namespace nuvo_component::forms::text::edit {
 namespace {
 
@@ -39,20 +41,13 @@ private:
     std::unique_ptr<icu::BreakIterator> it_;
 };
 
-// The offset moved down to a character boundary, and clamped to the text.
-size_t floor_boundary(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
-    return offset;
-}
-
 }  // namespace
 
 size_t prev_grapheme(std::string_view text, size_t offset) {
     offset = std::min(offset, text.size());
     if (offset == 0) return 0;
     Breaks b(text, false);
-    if (!b.get()) return floor_boundary(text, offset - 1);
+    if (!b.get()) return common::utf8::floor_boundary(text, offset - 1);
     int32_t at = b.get()->preceding(static_cast<int32_t>(offset));
     return at == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(at);
 }
@@ -128,7 +123,7 @@ size_t line_end(std::string_view text, size_t offset) {
 }
 
 size_t graphemes_before(std::string_view text, size_t offset) {
-    offset = floor_boundary(text, offset);
+    offset = common::utf8::floor_boundary(text, offset);
     if (offset == 0) return 0;
     Breaks b(text, false);
     if (!b.get()) return offset;

@@ -3,6 +3,7 @@
 // Each level of the program adds its own context on top, so the final text reads
 // from the outermost operation down to the root cause.
 
+#include <cstring>
 #include <expected>
 #include <string>
 #include <utility>
@@ -57,6 +58,10 @@ std::unexpected<Error> fail(fmt::format_string<Args...> f, Args&&... args) {
 }
 
 inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e)); }
+
+// An errno value as error causes and log lines show it: its text, then its
+// number ("No such file or directory (os error 2)").
+inline std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
 
 // Adds context to the error of a failed result, leaving a success untouched.
 template <class T, class... Args>

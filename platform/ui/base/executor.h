@@ -47,25 +47,38 @@ auto run_into(std::shared_ptr<TaskState<R>> s, F f) {
     };
 }
 
-// A timer as a task: finished once `delay` has passed on the dispatcher's clock.
-inline Task<void> make_timer(const std::shared_ptr<Dispatcher>& dispatcher, Clock::duration delay) {
-    auto s = std::make_shared<TaskState<void>>(dispatcher);
-    std::weak_ptr<TaskState<void>> weak = s;
-    dispatcher->dispatch_after(delay, [weak] {
-        if (auto s = weak.lock(); s && !s->is_cancelled()) s->finish();
-    });
-    return Task<void>(std::move(s));
-}
-
 }  // namespace detail
 
 // A timer is a task that finishes once its delay has passed on the clock;
 // dropping it cancels the wait.
 using Timer = Task<void>;
 
-class ForegroundExecutor {
+// What both executors are besides where they run jobs: a handle on the
+// dispatcher, its clock, and timers on that clock. Waiting never blocks a thread.
+class ExecutorBase {
 public:
-    explicit ForegroundExecutor(std::shared_ptr<Dispatcher> d) : dispatcher_(std::move(d)) {}
+    explicit ExecutorBase(std::shared_ptr<Dispatcher> d) : dispatcher_(std::move(d)) {}
+
+    // Finishes after `delay` on the clock.
+    Task<void> timer(Clock::duration delay) const {
+        auto s = std::make_shared<detail::TaskState<void>>(dispatcher_);
+        std::weak_ptr<detail::TaskState<void>> weak = s;
+        dispatcher_->dispatch_after(delay, [weak] {
+            if (auto s = weak.lock(); s && !s->is_cancelled()) s->finish();
+        });
+        return Task<void>(std::move(s));
+    }
+
+    const Clock& clock() const { return dispatcher_->clock(); }
+    const std::shared_ptr<Dispatcher>& dispatcher() const { return dispatcher_; }
+
+protected:
+    std::shared_ptr<Dispatcher> dispatcher_;
+};
+
+class ForegroundExecutor : public ExecutorBase {
+public:
+    using ExecutorBase::ExecutorBase;
 
     // Runs `f` on the UI thread. When `f` returns a Task (a coroutine), that
     // coroutine is the task; otherwise the task's value is what `f` returns.
@@ -80,20 +93,11 @@ public:
             return Task<R>(std::move(s));
         }
     }
-
-    // Finishes after `delay` on the clock.
-    Task<void> timer(Clock::duration delay) const { return detail::make_timer(dispatcher_, delay); }
-
-    const Clock& clock() const { return dispatcher_->clock(); }
-    const std::shared_ptr<Dispatcher>& dispatcher() const { return dispatcher_; }
-
-private:
-    std::shared_ptr<Dispatcher> dispatcher_;
 };
 
-class BackgroundExecutor {
+class BackgroundExecutor : public ExecutorBase {
 public:
-    explicit BackgroundExecutor(std::shared_ptr<Dispatcher> d) : dispatcher_(std::move(d)) {}
+    using ExecutorBase::ExecutorBase;
 
     // Runs `f` on a background thread; its result is the task's value. `f` must
     // not touch UI state: it gets copies of what it needs.
@@ -105,15 +109,6 @@ public:
         dispatcher_->dispatch_background(detail::run_into(s, std::move(f)));
         return Task<R>(std::move(s));
     }
-
-    // The same timers as the foreground executor's; waiting never blocks a thread.
-    Task<void> timer(Clock::duration delay) const { return detail::make_timer(dispatcher_, delay); }
-
-    const Clock& clock() const { return dispatcher_->clock(); }
-    const std::shared_ptr<Dispatcher>& dispatcher() const { return dispatcher_; }
-
-private:
-    std::shared_ptr<Dispatcher> dispatcher_;
 };
 
 }  // namespace ui

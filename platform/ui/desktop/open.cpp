@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "common/escape.h"
 #include "ui/base/log.h"
 
 namespace ui::desktop {
@@ -25,7 +26,7 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
         }
         std::string why = error ? error->message : "no application";
         if (error) g_error_free(error);
-        finish(ui, done, fail("open: {} cannot be opened: {}", uri, why));
+        finish(ui, done, fail("open: {} cannot be opened: {}", common::escaped(uri), common::escaped(why)));
     });
 }
 }  // namespace
@@ -46,7 +47,7 @@ std::string uri_scheme(std::string_view uri) {
 
 void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done) {
     if (uri_scheme(uri).empty()) {
-        finish(ui, done, fail("open: {} is not a URL", uri));
+        finish(ui, done, fail("open: {} is not a URL", common::escaped(uri)));
         return;
     }
     launch(gio, std::move(ui), std::move(uri), std::move(done));

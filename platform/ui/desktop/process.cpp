@@ -26,8 +26,6 @@ using Fd = common::UniqueFd;
 // Reads and writes move at most this much per wake-up: one default pipe buffer.
 constexpr std::size_t kChunk = 64 * 1024;
 
-std::string os_text(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
-
 ChildError failure(ChildStep step, std::string message) { return ChildError{step, Error(std::move(message))}; }
 
 bool pipe_pair(Fd& read_end, Fd& write_end) {
@@ -120,9 +118,9 @@ std::expected<Child, ChildError> spawn(const ChildRun& run) {
     Fd out_write;
     Fd err_write;
     if (!run.input.empty() && !pipe_pair(in_read, child.in))
-        return std::unexpected(failure(ChildStep::Start, os_text(errno)));
+        return std::unexpected(failure(ChildStep::Start, os_error(errno)));
     if (!pipe_pair(child.out, out_write) || !pipe_pair(child.err, err_write)) {
-        return std::unexpected(failure(ChildStep::Start, os_text(errno)));
+        return std::unexpected(failure(ChildStep::Start, os_error(errno)));
     }
 
     posix_spawn_file_actions_t actions;
@@ -164,7 +162,7 @@ std::expected<Child, ChildError> spawn(const ChildRun& run) {
     const int r = ::posix_spawnp(&child.pid, run.program.c_str(), &actions, &attr, argv.data(), envp.data());
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attr);
-    if (r != 0) return std::unexpected(failure(ChildStep::Start, os_text(r)));
+    if (r != 0) return std::unexpected(failure(ChildStep::Start, os_error(r)));
 
     // From here on the child exists and every way out reaps it.
     // glibc 2.36 declares pidfd_open without C linkage, so the system call is made directly.
@@ -173,7 +171,7 @@ std::expected<Child, ChildError> spawn(const ChildRun& run) {
         if (*fd && !set_nonblocking(fd->get())) {
             const int e = errno;
             child.kill();
-            return std::unexpected(failure(ChildStep::Wait, os_text(e)));
+            return std::unexpected(failure(ChildStep::Wait, os_error(e)));
         }
     }
     return child;
@@ -244,6 +242,17 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
     // Without a descriptor to wake on, the loop looks again this often.
     const bool must_tick = !child.pidfd || (run.stop && stop_fd < 0);
     constexpr int kTickMs = 20;
+    using Clock = std::chrono::steady_clock;
+    const std::optional<Clock::time_point> deadline =
+        run.time_limit ? std::optional(Clock::now() + *run.time_limit) : std::nullopt;
+    // How long one poll may wait: until the next tick, the deadline, or a wake-up.
+    auto wait_ms = [&]() -> int {
+        int ms = must_tick ? kTickMs : -1;
+        if (!deadline) return ms;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        const int until = static_cast<int>(std::clamp<int64_t>(left, 0, 60'000));
+        return ms < 0 ? until : std::min(ms, until);
+    };
 
     auto write_some = [&]() {
         const std::size_t n = std::min(kChunk, run.input.size() - written);
@@ -258,7 +267,7 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
         if (errno == EPIPE) quiet.raised();
-        input_error = Error(os_text(errno));
+        input_error = Error(os_error(errno));
         child.in.reset();
     };
     auto stopped = [&](std::string message) {
@@ -269,6 +278,9 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
     while (!child.status) {
         if (run.stop && run.stop->stopped()) return stopped("stopped");
         if (out.size() > run.output_limit) return stopped(fmt::format("printed more than {} bytes", run.output_limit));
+        if (deadline && Clock::now() >= *deadline) {
+            return stopped(fmt::format("ran past {} ms", run.time_limit->count()));
+        }
 
         pollfd fds[5];
         nfds_t n = 0;
@@ -279,10 +291,10 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
         if (child.pidfd) at_pid = static_cast<int>(n), fds[n++] = {child.pidfd.get(), POLLIN, 0};
         if (stop_fd >= 0) fds[n++] = {stop_fd, POLLIN, 0};
 
-        const int ready = ::poll(fds, n, must_tick ? kTickMs : -1);
+        const int ready = ::poll(fds, n, wait_ms());
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return stopped(fmt::format("poll failed: {}", os_text(errno)));
+            return stopped(fmt::format("poll failed: {}", os_error(errno)));
         }
         if (at_in >= 0 && fds[at_in].revents) write_some();
         bool again = false;

@@ -15,7 +15,6 @@
 #include <fmt/format.h>
 
 #include "common/unique_fd.h"
-#include "src/term/session/unix.h"
 
 namespace nuvoterminal::term::herdr {
 
@@ -30,7 +29,7 @@ std::unexpected<Fault> trouble(std::string cause, bool absent = false) {
 }
 
 std::unexpected<Fault> os_trouble(int error) {
-    return trouble(term::unix::os_error(error), error == ENOENT || error == ECONNREFUSED);
+    return trouble(ui::os_error(error), error == ENOENT || error == ECONNREFUSED);
 }
 
 // Whether `path` is a socket we may trust: a socket itself (not a link to

@@ -26,15 +26,6 @@ float align(float v, float scale) { return std::round(v * scale) / scale; }
 
 ui::Point aligned(ui::Point p, float scale) { return {align(p.x, scale), align(p.y, scale)}; }
 
-std::size_t characters(std::string_view text) {
-    std::size_t n = 0, i = 0;
-    while (i < text.size()) {
-        common::utf8::decode(text, i);
-        ++n;
-    }
-    return n;
-}
-
 struct Segment {
     uint32_t start = 0;
     uint32_t columns = 0;
@@ -47,7 +38,7 @@ std::vector<Segment> segments(const frame::Row& row) {
     uint32_t column = 0;
     for (const auto& run : row.runs) {
         std::size_t end = std::min(row.text.size(), pos + run.bytes);
-        auto n = static_cast<uint32_t>(characters(std::string_view(row.text).substr(pos, end - pos)));
+        auto n = static_cast<uint32_t>(common::utf8::characters(std::string_view(row.text).substr(pos, end - pos)));
         out.push_back({column, n, &run.style});
         column += n;
         pos = end;

@@ -149,7 +149,7 @@ void Pty::start() {
     // The loop applies resizes on its own thread, maybe after the program has
     // read its size; this copy of the master gets it there first.
     if (!unix::set_size(master_.get(), size_)) {
-        ui::log::error(kTarget, "pty {}: resize failed: {}", pid_, unix::os_error(errno));
+        ui::log::error(kTarget, "pty {}: resize failed: {}", pid_, ui::os_error(errno));
     }
     const char go = 1;
     ssize_t n;
@@ -158,7 +158,7 @@ void Pty::start() {
     } while (n < 0 && errno == EINTR);
     gate_.reset();
     if (n != 1) {
-        ui::log::error(kTarget, "pty {}: the program could not be told to start: {}", pid_, unix::os_error(errno));
+        ui::log::error(kTarget, "pty {}: the program could not be told to start: {}", pid_, ui::os_error(errno));
         return;
     }
     ui::log::debug(kTarget, "pty {}: the program starts at {} by {}", pid_, size_.columns, size_.lines);
@@ -182,7 +182,7 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     if (!master) {
         const int error = errno;
         drop_elsewhere(std::move(child));
-        return ui::fail("pty {}: no copy of the master: {}", pid, unix::os_error(error));
+        return ui::fail("pty {}: no copy of the master: {}", pid, ui::os_error(error));
     }
     ui::log::info(kTarget, "pty {}: started {} in {}", pid, shown, common::escaped(launch.folder));
 

@@ -92,8 +92,6 @@ std::error_code replace(const std::filesystem::path& path, std::string_view text
     return error;
 }
 
-std::string error_text(const std::error_code& e) { return fmt::format("{} (os error {})", e.message(), e.value()); }
-
 }  // namespace
 
 std::span<const Script> scripts() {
@@ -131,7 +129,7 @@ ui::Result<void> install(const std::filesystem::path& folder) {
         switch (compare(path, script.text, error)) {
             case Read::Same: continue;
             case Read::Failed:
-                return ui::fail(ui::Error(error_text(error))
+                return ui::fail(ui::Error(ui::os_error(error.value()))
                                     .context(fmt::format("shell integration: cannot read {}", path.string())));
             case Read::Differs: break;
         }
@@ -139,12 +137,12 @@ ui::Result<void> install(const std::filesystem::path& folder) {
         if (parent.empty()) return ui::fail("shell integration: a script has no folder");
         std::filesystem::create_directories(parent, error);
         if (error) {
-            return ui::fail(ui::Error(error_text(error))
+            return ui::fail(ui::Error(ui::os_error(error.value()))
                                 .context(fmt::format("shell integration: cannot create {}", parent.string())));
         }
         if (const std::error_code e = replace(path, script.text)) {
-            return ui::fail(
-                ui::Error(error_text(e)).context(fmt::format("shell integration: cannot write {}", path.string())));
+            return ui::fail(ui::Error(ui::os_error(e.value()))
+                                .context(fmt::format("shell integration: cannot write {}", path.string())));
         }
         ui::log::info(kTarget, "shell integration: wrote {}", path.string());
     }
@@ -203,6 +201,10 @@ ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const
         path = user->shell;
     }
     const std::string name = shell_name(path);
+    // Without an installed folder the shell loads no script of ours. A
+    // relative folder would be read from the session's start folder, where any
+    // file of that name would run, so it counts as none.
+    const bool installed = integration.is_absolute();
 
     pty::Launch out;
     out.folder = std::move(folder);
@@ -216,7 +218,10 @@ ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const
         out.quote = drop::Quote::Posix;
     }
 
-    if (name == "zsh") {
+    if (!installed) {
+        out.reports_folder = false;
+        ui::log::info(kTarget, "shell integration: none for {}; its folder goes unreported", common::escaped(path));
+    } else if (name == "zsh") {
         if (auto zdotdir = world.env("ZDOTDIR")) out.env.emplace_back("NUVO_ZSH_ZDOTDIR", *zdotdir);
         out.env.emplace_back("ZDOTDIR", joined(integration, "zsh"));
     } else if (name == "bash") {

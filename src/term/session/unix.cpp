@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -40,7 +39,7 @@ std::optional<std::string> env_utf8(const char* name) {
 }
 
 ui::Error sys_error(std::string_view call, int error) {
-    return ui::Error(fmt::format("{} failed: {}", call, os_error(error)));
+    return ui::Error(fmt::format("{} failed: {}", call, ui::os_error(error)));
 }
 
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
@@ -222,8 +221,6 @@ std::string resolve(const std::string& program, const std::map<std::string, std:
 
 }  // namespace
 
-std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
-
 ui::Result<User> User::find() {
     auto name = env_utf8("USER");
     auto home = env_utf8("HOME");
@@ -324,7 +321,7 @@ void Pty::hang_up() {
         ui::log::warn(kTarget, "pty {}: the program outlived its hang-up by {} ms and was killed, {}", pid(),
                       kHangupGrace.count(), status);
     } else {
-        ui::log::error(kTarget, "pty {}: cannot reap the program: {}", pid(), os_error(errno));
+        ui::log::error(kTarget, "pty {}: cannot reap the program: {}", pid(), ui::os_error(errno));
     }
 }
 
@@ -357,7 +354,7 @@ bool set_size(int fd, WindowSize size) {
 
 void Pty::on_resize(WindowSize size) {
     if (!set_size(master_.get(), size)) {
-        ui::log::error(kTarget, "pty {}: resize failed: {}", pid(), os_error(errno));
+        ui::log::error(kTarget, "pty {}: resize failed: {}", pid(), ui::os_error(errno));
     }
 }
 
@@ -366,7 +363,7 @@ std::optional<vt::events::ChildExit> Pty::next_child_event() {
     const ssize_t n = ::read(sigchld_rx_.get(), &byte, 1);
     if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            ui::log::error(kTarget, "pty {}: the SIGCHLD pipe failed: {}", pid(), os_error(errno));
+            ui::log::error(kTarget, "pty {}: the SIGCHLD pipe failed: {}", pid(), ui::os_error(errno));
         }
         return std::nullopt;
     }
@@ -377,7 +374,7 @@ std::optional<vt::events::ChildExit> Pty::next_child_event() {
         reaped_ = true;
         return vt::events::ChildExit{status};
     }
-    if (r < 0) ui::log::error(kTarget, "pty {}: cannot read the program's state: {}", pid(), os_error(errno));
+    if (r < 0) ui::log::error(kTarget, "pty {}: cannot read the program's state: {}", pid(), ui::os_error(errno));
     return std::nullopt;
 }
 

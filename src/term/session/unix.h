@@ -100,7 +100,4 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
 // Gives the pseudo-terminal behind `fd` (either end) a new size; errno on failure.
 bool set_size(int fd, WindowSize size);
 
-// The text of an errno value with its number, as error causes show it.
-std::string os_error(int error);
-
 }  // namespace nuvoterminal::term::unix

@@ -54,12 +54,6 @@ bool option_is_alt(OptionAsAlt setting, ui::AltKeys alt) {
     return false;
 }
 
-std::size_t characters(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
-    return n;
-}
-
 }  // namespace
 
 Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes, OptionAsAlt option) {
@@ -103,7 +97,7 @@ std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, ui::A
 }
 
 std::string Encoder::paste(std::string_view text, bool bracketed) const {
-    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid_, characters(text),
+    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid_, common::utf8::characters(text),
                   bracketed ? ", bracketed" : "");
     return keys::paste(text, bracketed);
 }

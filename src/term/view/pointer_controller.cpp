@@ -13,12 +13,6 @@ namespace nuvoterminal::term::pointer {
 
 namespace {
 
-std::size_t characters(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
-    return n;
-}
-
 std::string at(vt::Point p) { return fmt::format("{}:{}", p.line.value, p.column.value); }
 
 std::string_view kind_name(vt::SelectionType type) {
@@ -244,7 +238,7 @@ void Controller::end_selection(const Target& target, Outlet& out) {
         text = selected(*term);
     }
     ui::log::debug(kTarget, "terminal {}: the selection ends on {} characters", target.pty.pid(),
-                   text ? characters(*text) : 0);
+                   text ? common::utf8::characters(*text) : 0);
     if (text && target.copy_on_select) out.copy(*text);
 }
 

@@ -163,9 +163,7 @@ void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<Te
     clipboard->write(std::string(text));
     // X11 has a primary selection: text meant for one goes there as well.
     if (primary) clipboard->write_primary(std::string(text));
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) common::utf8::decode(text, i);
-    ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), characters,
+    ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), common::utf8::characters(text),
                   primary ? ", and to the primary selection" : "");
 }
 

@@ -38,12 +38,6 @@ uint16_t cell_px(float v) {
 
 bool same_colour(ui::Hsla a, ui::Hsla b) { return a.h == b.h && a.s == b.s && a.l == b.l && a.a == b.a; }
 
-std::size_t characters(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < text.size(); ++n) common::utf8::decode(text, i);
-    return n;
-}
-
 }  // namespace
 
 ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<TerminalView>& cx) const {
@@ -261,7 +255,8 @@ void TerminalView::select_all(ui::Context<TerminalView>& cx) {
         term->update_selection(range->second, vt::Side::Right);
         text = pointer::selected(*term);
     }
-    ui::log::debug(pointer::kTarget, "terminal {}: all {} characters selected", pid(), text ? characters(*text) : 0);
+    ui::log::debug(pointer::kTarget, "terminal {}: all {} characters selected", pid(),
+                   text ? common::utf8::characters(*text) : 0);
     const auto& current = settings::store::SettingsStore::get(cx.app()).settings();
     if (text && current.copy_on_select) copy_text(*text, true, cx);
     cx.notify();

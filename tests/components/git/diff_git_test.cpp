@@ -3,7 +3,6 @@
 // be longer than git's.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "components/git/diff.h"
+#include "support/temp_dir.h"
 #include "ui/desktop/process.h"
 
 namespace nuvo_component::git::diff {
@@ -18,12 +18,7 @@ namespace {
 
 class AgainstGit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "nuvo-diff-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     // git's added and removed line counts for the pair.
     Stat git_stat(const std::string& old_text, const std::string& new_text) {
@@ -42,7 +37,8 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    test_support::TempDir temp_{"nuvo-diff"};
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 TEST_F(AgainstGit, TheLineScriptIsNeverLongerThanGitsMinimalOne) {

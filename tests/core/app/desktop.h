@@ -30,6 +30,7 @@
 #include "src/term/session/shell.h"
 #include "src/workspace/workspace.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "ui/app/test_app.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/element/window.h"
@@ -99,8 +100,8 @@ class Desktop {
 public:
     // `settings`: the settings file's text; none leaves the file absent (defaults).
     explicit Desktop(std::optional<std::string> settings = std::nullopt)
-        : home_(make_home()),
-          home_env_("HOME", home_.string()),
+        : home_("nuvo-firstlight"),
+          home_env_("HOME", home_.path().string()),
           data_env_("XDG_DATA_HOME", (home_ / "data").string()),
           config_env_("XDG_CONFIG_HOME", (home_ / "config").string()),
           path_env_("PATH", offline_path()),
@@ -111,14 +112,12 @@ public:
             std::ofstream(settings_path()) << *settings;
         }
         options.start.settings_path = settings_path().string();
-        options.home = [home = home_.string()] { return std::optional<std::string>(home); };
+        options.home = [home = home_.path().string()] { return std::optional<std::string>(home); };
     }
     ~Desktop() {
         // Windows (and their sessions) go before the home folder does.
         for (auto id : t_.app().window_ids()) t_.app().remove_window(id);
         t_.run_until_parked();
-        std::error_code ec;
-        fs::remove_all(home_, ec);
     }
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -126,7 +125,7 @@ public:
     ui::App& app() { return t_.app(); }
     ui::headless::TestApp& test_app() { return t_; }
     ui::headless::HeadlessWindowPlatform& platform() { return platform_; }
-    const fs::path& home() const { return home_; }
+    const fs::path& home() const { return home_.path(); }
     fs::path settings_path() const { return home_ / "config" / "NUVOTerminal" / "settings.json"; }
 
     std::shared_ptr<ui::Window> main_window() {
@@ -190,7 +189,7 @@ public:
         auto window = main_window();
         const auto& settings = settings::store::SettingsStore::get(app()).settings();
         const auto* integration = app().try_global<term::shell::ShellIntegration>();
-        auto launch = term::shell::launch(settings.shell, home_.string(),
+        auto launch = term::shell::launch(settings.shell, home_.path().string(),
                                           integration ? integration->folder : std::filesystem::path());
         EXPECT_TRUE(launch);
         auto spawned = term::pty::spawn(*launch, 80, 24, 8, 16, term::frame::emulator_options(settings));
@@ -233,14 +232,8 @@ private:
         const char* path = ::getenv("PATH");
         return std::string(NUVO_OFFLINE_CURL_DIR) + (path ? std::string(":") + path : std::string());
     }
-    static fs::path make_home() {
-        std::string pattern = (fs::temp_directory_path() / "nuvo-firstlight-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        return fs::path(pattern);
-    }
-
-    fs::path home_;
+    // Removed last, once the windows and their sessions are gone.
+    test_support::TempDir home_;
     ScopedEnv home_env_;
     ScopedEnv data_env_;
     ScopedEnv config_env_;

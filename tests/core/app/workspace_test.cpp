@@ -12,6 +12,7 @@
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -162,11 +163,13 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     test_support::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
-    char tmpl[] = "/tmp/nuvo-gone-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string gone = tmpl;
-    d.add_session("/bin/cat", {}, gone);
-    std::filesystem::remove(gone);
+    std::string gone;
+    {
+        const test_support::TempDir made("nuvo-gone");
+        ASSERT_FALSE(made.path().empty());
+        gone = made.path().string();
+        d.add_session("/bin/cat", {}, gone);
+    }  // the session's folder goes
     for (int i = 0; i < 2; ++i) {
         select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
         const std::size_t before = ws.read(d.app()).sessions().size();
@@ -388,6 +391,44 @@ TEST_F(Sessions, APanelFollowsTheShownSessionsFolder) {
     select(2);
     EXPECT_EQ(ws.read(d.app()).files().read(d.app()).root(), "/usr");
     EXPECT_EQ(ws.read(d.app()).git().read(d.app()).folder(), "/usr");
+}
+
+// A shell reports its folder at every prompt. The session, the Files panel and
+// the Git panel each log a change of folder once, at debug level; the same
+// folder again logs nothing, and nothing of it reaches the info level.
+TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
+    Feed feed(d.home() / "feed");
+    auto reporter = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed.path().string()});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(reporter).find("ready") != std::string::npos; }));
+    select(1);
+    const uint32_t pid = reporter.read(d.app()).pid();
+    test_support::LogCapture log("nuvoterminal=debug");
+    auto said = [&](std::string_view marker, std::string_view folder) {
+        std::string bytes;
+        for (int i = 0; i < 50; ++i) bytes += "\x1b]7;file://" + std::string(folder) + "\x07";
+        feed.write(bytes + std::string(marker) + "\n");
+        return d.run_until([&] { return d.screen(reporter).find(marker) != std::string::npos; });
+    };
+    ASSERT_TRUE(said("first", "/usr"));
+    ASSERT_TRUE(said("second", "/tmp"));
+    ASSERT_TRUE(said("third", "/tmp"));
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].folder, "/tmp");
+
+    std::vector<std::string> about;
+    for (const auto& line : log.lines()) {
+        if (line.message.find("/usr") == std::string::npos && line.message.find("/tmp") == std::string::npos) continue;
+        EXPECT_EQ(line.level, ui::log::Level::Debug) << line.message;
+        about.push_back(line.message);
+    }
+    std::sort(about.begin(), about.end());
+    EXPECT_EQ(about, (std::vector<std::string>{
+                         "files: the tree shows /tmp",
+                         "files: the tree shows /usr",
+                         "git panel: shows /tmp",
+                         "git panel: shows /usr",
+                         fmt::format("pty {}: folder /tmp", pid),
+                         fmt::format("pty {}: folder /usr", pid),
+                     }));
 }
 
 TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {

@@ -4,15 +4,17 @@
 // sees the same git whatever the machine's own configuration says.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::git::testing {
@@ -20,9 +22,7 @@ namespace nuvoterminal::git::testing {
 class GitFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "nuvo-git-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        base_ = templ;
+        ASSERT_FALSE(base().empty());
         home_ = base_ / "home";
         std::filesystem::create_directories(home_);
         write(home_ / ".gitconfig",
@@ -38,25 +38,11 @@ protected:
                  {"GIT_COMMITTER_EMAIL", "ada@example.org"},
                  {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"},
              }) {
-            saved_.push_back({name, std::getenv(name.c_str()) ? std::optional<std::string>(std::getenv(name.c_str()))
-                                                              : std::nullopt});
-            ::setenv(name.c_str(), value.c_str(), 1);
+            env_.emplace_back(name, value);
         }
         repo_ = base_ / "repo";
         std::filesystem::create_directories(repo_);
         sh("git init -q");
-    }
-
-    void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(base_, ec);
     }
 
     // Runs a shell script in `folder` (the repository by default); fails the test when it fails.
@@ -86,13 +72,14 @@ protected:
     }
 
     const std::filesystem::path& repo() const { return repo_; }
-    const std::filesystem::path& base() const { return base_; }
+    const std::filesystem::path& base() const { return base_.path(); }
 
 private:
-    std::filesystem::path base_;
+    test_support::TempDir base_{"nuvo-git"};
     std::filesystem::path home_;
     std::filesystem::path repo_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    // Set for the test's length; a deque, as each one stays where it was made.
+    std::deque<test_support::ScopedEnv> env_;
 };
 
 }  // namespace nuvoterminal::git::testing

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::settings {
 namespace {
@@ -26,8 +27,6 @@ struct ScopedPath : test_support::ScopedEnv {
 class ProgramPath : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("nuvo-program-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         fs::create_directories(root_ / "a");
         fs::create_directories(root_ / "b");
         fs::create_directories(root_ / "a" / "dirsh");  // a folder is never a program
@@ -37,7 +36,6 @@ protected:
         file(root_ / "a" / "tool", 0755);
         fs::create_symlink(root_ / "b" / "tool", root_ / "a" / "link");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     static void file(const fs::path& p, mode_t mode) {
         std::ofstream(p) << "#!/bin/sh\n";
@@ -45,7 +43,8 @@ protected:
     }
     std::string at(const char* rel) const { return (root_ / rel).string(); }
 
-    fs::path root_;
+    test_support::TempDir temp_{"nuvo-program"};
+    const fs::path& root_ = temp_.path();
 };
 
 TEST_F(ProgramPath, ProgramIsAnExecutableRegularFile) {

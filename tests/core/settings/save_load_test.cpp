@@ -18,6 +18,7 @@
 #include <csignal>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::settings::store {
@@ -51,13 +52,9 @@ private:
 class SettingsFiles : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("nuvo-settings-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        ASSERT_FALSE(root_.empty());
         path_ = root_ / "NUVOTerminal" / "settings.json";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::vector<std::string> leftovers() const {
         std::vector<std::string> out;
@@ -68,7 +65,8 @@ protected:
         return out;
     }
 
-    fs::path root_;
+    test_support::TempDir temp_{"nuvo-settings"};
+    const fs::path& root_ = temp_.path();
     fs::path path_;
 };
 

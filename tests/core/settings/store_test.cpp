@@ -14,6 +14,7 @@
 
 #include "common/escape.h"
 #include "src/settings/file.h"
+#include "support/temp_dir.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
 
@@ -45,13 +46,7 @@ struct FakeFonts {
 
 class Store : public testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("nuvo-store-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        path_ = root_ / "NUVOTerminal" / "settings.json";
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { path_ = root_ / "NUVOTerminal" / "settings.json"; }
 
     void write_file(const std::string& text) {
         fs::create_directories(path_.parent_path());
@@ -62,7 +57,9 @@ protected:
 
     TestApp t;
     FakeFonts fonts;
-    fs::path root_;
+    test_support::TempDir temp_{"nuvo-store"};
+    // Made by the store when it first saves.
+    const fs::path root_ = temp_ / "root";
     fs::path path_;
 };
 

@@ -15,6 +15,7 @@
 #include "components/theme/theme.h"
 #include "src/settings/store.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
 #include "ui/base/log.h"
@@ -127,18 +128,12 @@ TEST(ChromePalette, KitThemesKeepTheKitPalette) {
 class Chrome : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("nuvo-chrome-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         Theme::init(t.app());
         ASSERT_TRUE(SettingsStore::init_at(t.app(), root_ / "settings.json",
                                            [](std::string_view) -> ui::Result<void> { return {}; }));
         log_ = std::make_unique<test_support::LogCapture>("nuvoterminal::themes=info");
     }
-    void TearDown() override {
-        log_.reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { log_.reset(); }
     void change(const std::function<void(Settings&)>& edit) {
         ASSERT_TRUE(SettingsStore::update(t.app(), edit));
         t.run_until_parked();
@@ -152,7 +147,9 @@ protected:
     TestApp t;
     std::vector<std::string> lines() const { return log_->messages(); }
 
-    fs::path root_;
+    test_support::TempDir temp_{"nuvo-chrome"};
+    // Made by the store when it first saves.
+    const fs::path root_ = temp_ / "root";
     std::unique_ptr<test_support::LogCapture> log_;
 };
 

@@ -22,6 +22,7 @@
 
 #include "common/unique_fd.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "ui/backend/display_turn.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -77,13 +78,13 @@ TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
         EXPECT_EQ(d.unknown, c.unknown);
     }
 
-    auto dir = std::filesystem::temp_directory_path() / ("nuvo-dri-" + std::to_string(getpid()));
+    const test_support::TempDir made("nuvo-dri");
+    const std::filesystem::path& dir = made.path();
     std::filesystem::create_directories(dir / "by-path");
     EXPECT_FALSE(machine_has_gpu(dir.c_str()));  // a folder of links to nothing is no GPU
     EXPECT_FALSE(machine_has_gpu((dir / "missing").c_str()));
     std::ofstream(dir / "renderD128").put('x');
     EXPECT_TRUE(machine_has_gpu(dir.c_str()));
-    std::filesystem::remove_all(dir);
 }
 
 // Every window test runs with each way of drawing.
@@ -330,12 +331,10 @@ TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {
     test_support::LogCapture log;
     SdlWindow& first = open(WindowBackground::Transparent);
     SdlWindow& second = open(WindowBackground::Blurred);
-    const auto warnings = log.messages(log::Level::Warn);
+    EXPECT_TRUE(log.one_warning("window: no see-through window can be made", test_support::LogCapture::Match::Prefix));
     EXPECT_EQ(log.messages(log::Level::Error), std::vector<std::string>{});
     EXPECT_FALSE(first.has_alpha_visual());
     EXPECT_FALSE(second.has_alpha_visual());
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].starts_with("window: no see-through window can be made")) << warnings[0];
     Scene scene(first.content_size(), first.scale_factor());
     scene.fill({{0, 0}, {40, 40}}, Rgba::hex(0xff000080));
     EXPECT_TRUE(first.draw(scene));

@@ -67,4 +67,32 @@ TEST(LogCapture, ReadingAWarningExpectsIt) {
         "x: two");
 }
 
+TEST(LogCapture, ExactlyOneWarning) {
+    {
+        LogCapture log;
+        EXPECT_TRUE(log.no_warning());
+        EXPECT_FALSE(log.one_warning("x: one"));
+        ui::log::warn("app::x", "x: one, and more");
+        ui::log::info("app::x", "x: not a warning");
+        EXPECT_TRUE(log.one_warning("x: one, and more"));
+        EXPECT_TRUE(log.one_warning("x: one", LogCapture::Match::Prefix));
+        EXPECT_FALSE(log.one_warning("x: one"));
+        EXPECT_FALSE(log.one_warning("x: two", LogCapture::Match::Prefix));
+        EXPECT_FALSE(log.no_warning());
+        ui::log::warn("app::x", "x: two");
+        const auto twice = log.one_warning("x: one, and more");
+        EXPECT_FALSE(twice);
+        EXPECT_EQ(std::string(twice.message()),
+                  "want one warning \"x: one, and more\", got 2 warnings\n  x: one, and more\n  x: two");
+    }
+    // Errors are not warnings: they stay unread, and fail the test.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            LogCapture log;
+            ui::log::error("app::x", "x: an error");
+            EXPECT_TRUE(log.no_warning());
+        },
+        "unexpected ERROR from app::x: x: an error");
+}
+
 }  // namespace

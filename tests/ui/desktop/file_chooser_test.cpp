@@ -9,13 +9,14 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "private_bus.h"
+#include "support/dbus_peer.h"
+#include "support/temp_dir.h"
 
 namespace ui::desktop {
 namespace {
@@ -126,17 +127,14 @@ class OpenPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (bus_.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-        folder_ = std::filesystem::temp_directory_path() / ("nuvo-open-panel-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder_);
+        ASSERT_FALSE(folder_.empty());
         client_gio_ = std::make_shared<GioThread>();
     }
     void TearDown() override {
         client_gio_.reset();
-        portal_gio_.reset();
+        portal_peer_.reset();
         unsetenv("FAKE_ANSWER");
         unsetenv("FAKE_STATUS");
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     // A stand-in `program` in the test's folder: records its arguments one per
@@ -155,37 +153,10 @@ protected:
     }
 
     void start_portal() {
-        portal_gio_ = std::make_shared<GioThread>();
-        std::mutex m;
-        std::condition_variable cv;
-        bool ready = false, owned = false;
-        portal_gio_->invoke([&] {
-            GDBusConnection* bus = portal_gio_->session_bus();
-            portal_.bus = bus;
-            if (bus) {
-                GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kPortalXml, nullptr);
-                static const GDBusInterfaceVTable vtable{&Portal::method, nullptr, nullptr, {}};
-                g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop", info->interfaces[0], &vtable,
-                                                  &portal_, nullptr, nullptr);
-                g_dbus_node_info_unref(info);
-                GVariant* r = g_dbus_connection_call_sync(
-                    bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                    g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), G_VARIANT_TYPE("(u)"),
-                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-                if (r) {
-                    guint32 result = 0;
-                    g_variant_get(r, "(u)", &result);
-                    owned = result == 1;
-                    g_variant_unref(r);
-                }
-            }
-            std::lock_guard lock(m);
-            ready = true;
-            cv.notify_one();
-        });
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return ready; });
-        ASSERT_TRUE(owned);
+        portal_peer_ = std::make_unique<test_support::DbusPeer>(
+            kPortalXml, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Desktop", &Portal::method, &portal_);
+        portal_.bus = portal_peer_->bus();
+        ASSERT_TRUE(portal_peer_->owned());
     }
 
     // The answer, waited for with a generous bound so a broken bus fails, not hangs.
@@ -203,9 +174,10 @@ protected:
 
     testing::PrivateBus bus_;
     Portal portal_;
-    std::filesystem::path folder_;
+    test_support::TempDir temp_{"nuvo-open-panel"};
+    const std::filesystem::path& folder_ = temp_.path();
     std::shared_ptr<GioThread> client_gio_;
-    std::shared_ptr<GioThread> portal_gio_;
+    std::unique_ptr<test_support::DbusPeer> portal_peer_;
 };
 
 TEST_F(OpenPanelTest, ThePortalsAnswers) {

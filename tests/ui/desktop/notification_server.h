@@ -1,30 +1,23 @@
 #pragma once
 // A private session bus (a dbus-daemon of the test's own, its address put in
 // DBUS_SESSION_BUS_ADDRESS) with a small notification server on it that owns
-// org.freedesktop.Notifications, records every call as text and can press a
-// notification (ActionInvoked) as a desktop would.
-#include <fcntl.h>
+// org.freedesktop.Notifications, records every call as text, announces the
+// capabilities it is given and can press a notification (ActionInvoked) as a
+// desktop would.
 #include <gio/gio.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "common/unique_fd.h"
 #include "private_bus.h"
+#include "support/dbus_peer.h"
 #include "ui/desktop/gio_thread.h"
-
-extern char** environ;
 
 namespace ui::desktop::testing {
 
@@ -36,6 +29,7 @@ inline constexpr const char* kNotificationsIntrospection = R"(
     <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
   </method>
   <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
   <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
   <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
 </interface></node>)";
@@ -43,45 +37,21 @@ inline constexpr const char* kNotificationsIntrospection = R"(
 // The notification server on the bus of the current DBUS_SESSION_BUS_ADDRESS,
 // on a GLib thread of its own. It numbers notifications from 10, keeps the id
 // when asked to replace, and records "notify TITLE|BODY replaces R -> ID" and
-// "close ID".
+// "close ID". It answers GetCapabilities with `capabilities`, or with an error
+// when there are none, as a server too old to know the call does.
 class NotificationServer {
 public:
-    NotificationServer() : gio_(std::make_shared<GioThread>()) {
-        std::mutex m;
-        std::condition_variable cv;
-        bool ready = false;
-        gio_->invoke([&] {
-            bus_ = gio_->session_bus();
-            if (bus_) {
-                GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kNotificationsIntrospection, nullptr);
-                static const GDBusInterfaceVTable vtable{&NotificationServer::method, nullptr, nullptr, {}};
-                g_dbus_connection_register_object(bus_, "/org/freedesktop/Notifications", info->interfaces[0], &vtable,
-                                                  this, nullptr, nullptr);
-                g_dbus_node_info_unref(info);
-                GVariant* r = g_dbus_connection_call_sync(
-                    bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                    g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
-                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-                if (r) {
-                    guint32 result = 0;
-                    g_variant_get(r, "(u)", &result);
-                    owned_ = result == 1;
-                    g_variant_unref(r);
-                }
-            }
-            std::lock_guard lock(m);
-            ready = true;
-            cv.notify_one();
-        });
-        std::unique_lock lock(m);
-        cv.wait(lock, [&] { return ready; });
-    }
+    explicit NotificationServer(
+        std::optional<std::vector<std::string>> capabilities = std::vector<std::string>{"actions", "body"})
+        : capabilities_(std::move(capabilities)),
+          peer_(kNotificationsIntrospection, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                &NotificationServer::method, this) {}
     NotificationServer(const NotificationServer&) = delete;
     NotificationServer& operator=(const NotificationServer&) = delete;
 
     // Whether it owns the name (the bus was there and nobody else had it).
-    bool owned() const { return owned_; }
-    std::string bus_error() const { return gio_->bus_error(); }
+    bool owned() const { return peer_.owned(); }
+    std::string bus_error() const { return peer_.bus_error(); }
 
     // The sender named by each Notify, in order.
     std::vector<std::string> senders() {
@@ -92,6 +62,11 @@ public:
         std::lock_guard lock(mutex_);
         return calls_;
     }
+    // How many times a client asked for the capabilities.
+    int capability_asks() {
+        std::lock_guard lock(mutex_);
+        return capability_asks_;
+    }
     // The server's id of the last notification shown with `title`, or 0.
     uint32_t id_of(const std::string& title) {
         std::lock_guard lock(mutex_);
@@ -101,7 +76,7 @@ public:
         return 0;
     }
     // The desktop's press on notification `id`, sent by the server.
-    void press(uint32_t id, const char* action = "default") { emit_action(*gio_, bus_, id, action); }
+    void press(uint32_t id, const char* action = "default") { emit_action(peer_.gio(), peer_.bus(), id, action); }
     // The same signal sent by another peer on the bus, which owns no
     // notification and must not be believed.
     void press_from_elsewhere(uint32_t id) {
@@ -150,6 +125,17 @@ private:
             s->shown_.emplace_back(title, id);
             s->senders_.emplace_back(app);
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+        } else if (std::string_view(name) == "GetCapabilities") {
+            ++s->capability_asks_;
+            if (!s->capabilities_) {
+                g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                                           "no such method");
+                return;
+            }
+            GVariantBuilder names;
+            g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+            for (const auto& c : *s->capabilities_) g_variant_builder_add(&names, "s", c.c_str());
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &names));
         } else {
             guint32 id;
             g_variant_get(params, "(u)", &id);
@@ -158,14 +144,15 @@ private:
         }
     }
 
-    std::shared_ptr<GioThread> gio_;
-    GDBusConnection* bus_ = nullptr;
-    bool owned_ = false;
+    const std::optional<std::vector<std::string>> capabilities_;
     std::mutex mutex_;
+    int capability_asks_ = 0;
     std::vector<std::string> calls_;
     std::vector<std::string> senders_;
     std::vector<std::pair<std::string, uint32_t>> shown_;
     uint32_t next_id_ = 10;
+    // Last, so that its thread ends before what the calls write to goes.
+    test_support::DbusPeer peer_;
 };
 
 }  // namespace ui::desktop::testing

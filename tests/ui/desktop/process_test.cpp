@@ -1,9 +1,7 @@
 #include "ui/desktop/process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,12 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "support/pidfd_wait.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// glibc 2.36 declares pidfd_open without C linkage.
-int pidfd_open(pid_t pid, unsigned flags) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags)); }
 
 using ui::desktop::ChildRun;
 using ui::desktop::ChildStep;
@@ -39,17 +35,6 @@ std::string pattern(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     return s;
-}
-
-// Whether a process that is not our child has ended (it may still be a zombie
-// waiting for its new parent): waits on its pidfd, with a generous guard.
-bool ends(pid_t pid) {
-    const int fd = pidfd_open(pid, 0);
-    if (fd < 0) return errno == ESRCH;
-    pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, 30'000);
-    ::close(fd);
-    return r == 1;
 }
 
 TEST(Process, ReportsStreamsAndHowTheChildEnded) {
@@ -208,7 +193,7 @@ TEST(Process, StoppingKillsTheChildAndWhatItStartedAndReapsIt) {
     }
     ASSERT_GT(shell_pid, 0);
     ASSERT_GT(sleep_pid, 0);
-    const int sleep_fd = pidfd_open(sleep_pid, 0);
+    const test_support::ProcessWatch sleeper(sleep_pid);
     stop.stop();
     runner.join();
 
@@ -219,13 +204,31 @@ TEST(Process, StoppingKillsTheChildAndWhatItStartedAndReapsIt) {
     int status = 0;
     EXPECT_EQ(::waitpid(shell_pid, &status, WNOHANG), -1) << "the child is reaped already";
     EXPECT_EQ(errno, ECHILD);
-    if (sleep_fd >= 0) {
-        pollfd p{sleep_fd, POLLIN, 0};
-        EXPECT_EQ(::poll(&p, 1, 30'000), 1) << "what the child started is killed with it";
-        ::close(sleep_fd);
-    } else {
-        EXPECT_TRUE(ends(sleep_pid));
-    }
+    EXPECT_TRUE(sleeper.ends()) << "what the child started is killed with it";
+}
+
+TEST(Process, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
+    // The child closes its streams first, so only the limit can end the wait.
+    auto run = shell("exec >/dev/null 2>&1; sleep 1000 & echo $! > \"$1\"; wait", {});
+    test_support::TempDir dir("nuvo-process");
+    const auto noted = dir.path() / "sleep";
+    run.arguments.push_back(noted.string());
+    run.time_limit = std::chrono::milliseconds(500);
+    auto r = run_child(run);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().step, ChildStep::Wait);
+    EXPECT_EQ(r.error().error.message(), "ran past 500 ms");
+    pid_t sleep_pid = 0;
+    std::ifstream(noted) >> sleep_pid;
+    ASSERT_GT(sleep_pid, 0);
+    EXPECT_TRUE(ends(sleep_pid)) << "what the child started is killed with it";
+
+    // A child that ends in time is not touched.
+    auto quick = shell("echo done");
+    quick.time_limit = std::chrono::milliseconds(30'000);
+    auto ok = run_child(quick);
+    ASSERT_TRUE(ok) << ok.error().error.alternate();
+    EXPECT_EQ(ok->out, "done\n");
 }
 
 TEST(Process, WhatTheChildLeavesBehindCannotHoldTheRun) {
@@ -236,7 +239,7 @@ TEST(Process, WhatTheChildLeavesBehindCannotHoldTheRun) {
     const pid_t left = static_cast<pid_t>(std::stol(r->out));
     ASSERT_GT(left, 0);
     ::kill(left, SIGKILL);
-    EXPECT_TRUE(ends(left));
+    EXPECT_TRUE(test_support::process_ends(left));
 }
 
 TEST(Process, AStopBeforeTheStartRunsNothing) {

@@ -59,6 +59,104 @@ TEST_F(KitKeys, BindsInTheDocumentedOrder) {
     EXPECT_EQ(b[88].action().name(), "markdown_document::Outdent");
 }
 
+// Every binding of the field's and the editor's key maps, in keymap order, as
+// "keystrokes action context" lines.
+TEST_F(KitKeys, FieldAndEditorBindEveryKeyInTableOrder) {
+    const std::vector<std::string> field = {
+        "backspace nuvo_input::Backspace NuvoInput",
+        "delete nuvo_input::Delete NuvoInput",
+        "ctrl-backspace nuvo_input::DeleteWordLeft NuvoInput",
+        "left nuvo_input::Left NuvoInput",
+        "right nuvo_input::Right NuvoInput",
+        "up nuvo_input::Up NuvoInput",
+        "down nuvo_input::Down NuvoInput",
+        "shift-left nuvo_input::SelectLeft NuvoInput",
+        "shift-right nuvo_input::SelectRight NuvoInput",
+        "shift-up nuvo_input::SelectUp NuvoInput",
+        "shift-down nuvo_input::SelectDown NuvoInput",
+        "ctrl-left nuvo_input::WordLeft NuvoInput",
+        "ctrl-right nuvo_input::WordRight NuvoInput",
+        "ctrl-shift-left nuvo_input::SelectWordLeft NuvoInput",
+        "ctrl-shift-right nuvo_input::SelectWordRight NuvoInput",
+        "home nuvo_input::Home NuvoInput",
+        "end nuvo_input::End NuvoInput",
+        "shift-home nuvo_input::SelectHome NuvoInput",
+        "shift-end nuvo_input::SelectEnd NuvoInput",
+        "ctrl-a nuvo_input::SelectAll NuvoInput",
+        "ctrl-c nuvo_input::Copy NuvoInput",
+        "ctrl-x nuvo_input::Cut NuvoInput",
+        "ctrl-z nuvo_input::Undo NuvoInput",
+        "ctrl-shift-z nuvo_input::Redo NuvoInput",
+        "enter nuvo_input::Enter NuvoInput",
+        "shift-enter nuvo_input::Newline NuvoInput",
+        "ctrl-enter nuvo_input::Submit NuvoInput",
+        "ctrl-enter nuvo_input::Submit NuvoForm",
+        "ctrl-v nuvo_input::Paste NuvoInput",
+        "cmd-left nuvo_input::Home NuvoInput",
+        "cmd-right nuvo_input::End NuvoInput",
+        "shift-cmd-left nuvo_input::SelectHome NuvoInput",
+        "shift-cmd-right nuvo_input::SelectEnd NuvoInput",
+        "ctrl-cmd-space nuvo_input::ShowCharacterPalette NuvoInput",
+    };
+    const std::vector<std::string> editor = {
+        "left nuvo_editor::Left NuvoEditor",
+        "right nuvo_editor::Right NuvoEditor",
+        "up nuvo_editor::Up NuvoEditor",
+        "down nuvo_editor::Down NuvoEditor",
+        "shift-left nuvo_editor::SelectLeft NuvoEditor",
+        "shift-right nuvo_editor::SelectRight NuvoEditor",
+        "shift-up nuvo_editor::SelectUp NuvoEditor",
+        "shift-down nuvo_editor::SelectDown NuvoEditor",
+        "ctrl-left nuvo_editor::WordLeft NuvoEditor",
+        "ctrl-right nuvo_editor::WordRight NuvoEditor",
+        "ctrl-shift-left nuvo_editor::SelectWordLeft NuvoEditor",
+        "ctrl-shift-right nuvo_editor::SelectWordRight NuvoEditor",
+        "home nuvo_editor::LineStart NuvoEditor",
+        "end nuvo_editor::LineEnd NuvoEditor",
+        "shift-home nuvo_editor::SelectLineStart NuvoEditor",
+        "shift-end nuvo_editor::SelectLineEnd NuvoEditor",
+        "pageup nuvo_editor::PageUp NuvoEditor",
+        "pagedown nuvo_editor::PageDown NuvoEditor",
+        "backspace nuvo_editor::Backspace NuvoEditor",
+        "shift-backspace nuvo_editor::Backspace NuvoEditor",
+        "delete nuvo_editor::Delete NuvoEditor",
+        "ctrl-backspace nuvo_editor::DeleteWordLeft NuvoEditor",
+        "enter nuvo_editor::Newline NuvoEditor",
+        "tab nuvo_editor::Indent NuvoEditor",
+        "shift-tab nuvo_editor::Outdent NuvoEditor",
+        "ctrl-z nuvo_editor::Undo NuvoEditor",
+        "ctrl-shift-z nuvo_editor::Redo NuvoEditor",
+        "ctrl-a nuvo_editor::SelectAll NuvoEditor",
+        "ctrl-c nuvo_editor::Copy NuvoEditor",
+        "ctrl-x nuvo_editor::Cut NuvoEditor",
+        "ctrl-d nuvo_editor::SelectNext NuvoEditor",
+        "escape nuvo_editor::SingleCursor NuvoEditor",
+        "ctrl-/ nuvo_editor::ToggleComment NuvoEditor",
+        "ctrl-alt-[ nuvo_editor::Fold NuvoEditor",
+        "ctrl-alt-] nuvo_editor::Unfold NuvoEditor",
+        "ctrl-v nuvo_editor::Paste NuvoEditor",
+        "cmd-left nuvo_editor::LineStart NuvoEditor",
+        "cmd-right nuvo_editor::LineEnd NuvoEditor",
+        "shift-cmd-left nuvo_editor::SelectLineStart NuvoEditor",
+        "shift-cmd-right nuvo_editor::SelectLineEnd NuvoEditor",
+        "cmd-up nuvo_editor::DocumentStart NuvoEditor",
+        "cmd-down nuvo_editor::DocumentEnd NuvoEditor",
+        "shift-cmd-up nuvo_editor::SelectDocumentStart NuvoEditor",
+        "shift-cmd-down nuvo_editor::SelectDocumentEnd NuvoEditor",
+        "cmd-backspace nuvo_editor::DeleteLineLeft NuvoEditor",
+        "alt-cmd-up nuvo_editor::AddCursorAbove NuvoEditor",
+        "alt-cmd-down nuvo_editor::AddCursorBelow NuvoEditor",
+    };
+    std::vector<std::string> bound;
+    for (const auto& b : keymap().bindings()) {
+        bound.push_back(b.keystrokes_text() + " " + std::string(b.action().name()) + " " +
+                        (b.predicate() ? b.predicate()->to_string() : ""));
+    }
+    ASSERT_GE(bound.size(), field.size() + editor.size());
+    EXPECT_EQ(std::vector<std::string>(bound.begin(), bound.begin() + 34), field);
+    EXPECT_EQ(std::vector<std::string>(bound.begin() + 34, bound.begin() + 34 + 47), editor);
+}
+
 TEST_F(KitKeys, FieldKeysDispatchInsideNuvoInputOnly) {
     struct Case {
         const char* keystroke;

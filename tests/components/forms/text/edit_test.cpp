@@ -106,6 +106,18 @@ TEST(TextEdit, LimitAndFilterApplyToInsertedText) {
     EXPECT_EQ(w.s.text, "日本");
 }
 
+TEST(TextEdit, TheLimitCountsIllFormedBytesAsTheyShow) {
+    // Each stray continuation byte shows as one U+FFFD, so it takes one
+    // character of the limit, as it does when it is admitted.
+    Typist t;
+    t.s.max_chars = 2;
+    for (int i = 0; i < 3; ++i) t.paste("\x80");
+    EXPECT_EQ(t.s.text, "\x80\x80");
+    t.s.set_text("\xc0\xaf");
+    t.paste("x");
+    EXPECT_EQ(t.s.text, "\xc0\xaf");
+}
+
 TEST(TextEdit, SetTextKeepsHistoryAndLineBreaks) {
     Typist t;
     t.type("a");

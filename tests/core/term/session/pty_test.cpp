@@ -17,6 +17,7 @@
 #include "src/term/stream/prompts.h"
 #include "src/term/session/shell.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::term::pty {
 namespace {
@@ -74,7 +75,8 @@ TEST(Environment, BasePairsThenTheLaunchsPairs) {
 }
 
 TEST(Spawn, FailuresNameTheCommandAndTheFolder) {
-    const fs::path plain = fs::temp_directory_path() / fmt::format("nuvo-plain-{}", ::getpid());
+    const test_support::TempDir dir("nuvo-plain");
+    const fs::path plain = dir / "plain";
     std::ofstream(plain) << "#!/bin/sh\n";
     fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
     struct Case {
@@ -98,7 +100,6 @@ TEST(Spawn, FailuresNameTheCommandAndTheFolder) {
         ASSERT_FALSE(spawned.has_value());
         EXPECT_EQ(spawned.error().alternate(), c.error);
     }
-    fs::remove(plain);
 }
 
 // Collects a session's events until `done` says so or 20 s pass.
@@ -145,9 +146,7 @@ protected:
         if (::access(("/usr/bin/" + shell_name()).c_str(), X_OK) != 0) {
             GTEST_SKIP() << shell_name() << " is not installed";
         }
-        char tmpl[] = "/tmp/nuvo-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        ASSERT_FALSE(root_.empty());
         home_ = root_ / "home";
         work_ = root_ / "work 100%";
         integration_ = root_ / "integration";
@@ -165,10 +164,11 @@ protected:
         ::unsetenv("HOME");
         ::unsetenv("SHELL");
         for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-        if (!root_.empty()) fs::remove_all(root_);
     }
 
-    fs::path root_, home_, work_, integration_;
+    test_support::TempDir temp_{"nuvo-shell"};
+    const fs::path& root_ = temp_.path();
+    fs::path home_, work_, integration_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::term::unix {
 namespace {
@@ -139,9 +140,8 @@ TEST(Spawn, LoginRouteStartsTheUsersShellAsALoginShell) {
 }
 
 TEST(Spawn, FailuresBecomeTheSpawnsError) {
-    char tmpl[] = "/tmp/nuvo-unix-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const test_support::TempDir dir("nuvo-unix");
+    ASSERT_FALSE(dir.path().empty());
     const fs::path plain = dir / "plain";
     std::ofstream(plain) << "#!/bin/sh\n";
     ::chmod(plain.c_str(), 0644);
@@ -175,7 +175,6 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
             EXPECT_EQ(pty.error().message(), c.error);
         }
     }
-    fs::remove_all(dir);
 }
 
 TEST(Spawn, DroppingHangsUpAndReapsOnce) {

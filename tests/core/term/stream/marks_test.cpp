@@ -45,13 +45,7 @@ TEST(Marks, ReadsEveryLetterAndWarnsOnMalformedOnes) {
         SCOPED_TRACE(c.text);
         test_support::LogCapture logs{"nuvoterminal=trace"};
         EXPECT_EQ(read(c.text), c.mark);
-        auto warnings = logs.messages(Level::Warn);
-        if (c.warning.empty()) {
-            EXPECT_TRUE(warnings.empty());
-        } else {
-            ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0], c.warning);
-        }
+        EXPECT_TRUE(c.warning.empty() ? logs.no_warning() : logs.one_warning(c.warning));
     }
 }
 

@@ -73,13 +73,7 @@ TEST(Rxvt, NotifyFormOnly) {
         SCOPED_TRACE(c.text);
         test_support::LogCapture logs{"nuvoterminal=trace"};
         EXPECT_EQ(rxvt(c.text), c.ask);
-        auto warnings = logs.messages(Level::Warn);
-        if (c.warning.empty()) {
-            EXPECT_TRUE(warnings.empty());
-        } else {
-            ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0], c.warning);
-        }
+        EXPECT_TRUE(c.warning.empty() ? logs.no_warning() : logs.one_warning(c.warning));
     }
 }
 
@@ -95,13 +89,7 @@ void run(const std::vector<KittyStep>& steps) {
         SCOPED_TRACE(s.text);
         test_support::LogCapture logs{"nuvoterminal=trace"};
         EXPECT_EQ(kitty.read(s.text), s.ask);
-        auto warnings = logs.messages(Level::Warn);
-        if (s.warning.empty()) {
-            EXPECT_TRUE(warnings.empty()) << warnings.front();
-        } else {
-            ASSERT_EQ(warnings.size(), 1u);
-            EXPECT_EQ(warnings[0], s.warning);
-        }
+        EXPECT_TRUE(s.warning.empty() ? logs.no_warning() : logs.one_warning(s.warning));
     }
 }
 

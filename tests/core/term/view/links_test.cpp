@@ -8,6 +8,7 @@
 
 #include "src/term/stream/prompts.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::links {
@@ -239,9 +240,9 @@ namespace {
 // Links come from programs' output, so only the kinds that show something are opened.
 TEST(LinkRefusal, OnlySafeKindsOpen) {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/nuvo-links-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
+    const test_support::TempDir made("nuvo-links");
+    ASSERT_FALSE(made.path().empty());
+    const fs::path& dir = made.path();
     std::ofstream(dir / "notes.txt") << "x";
     std::ofstream(dir / "My File.pdf") << "x";
     std::ofstream(dir / "run.sh") << "x";
@@ -284,7 +285,6 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
         SCOPED_TRACE(c.uri);
         EXPECT_EQ(refusal(c.uri), c.refused);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
