@@ -13,6 +13,7 @@ services::Desktop desktop_services(std::shared_ptr<ui::desktop::GioThread> gio,
         .notify = [notifications](ui::desktop::Notification n) { notifications->show(std::move(n)); },
         .withdraw = [notifications](const std::string& id) { notifications->close(id); },
         .open = [gio, ui_thread](const std::string& uri) { ui::desktop::open_uri(*gio, ui_thread, uri); },
+        .open_path = [gio, ui_thread](const std::string& path) { ui::desktop::open_path(*gio, ui_thread, path); },
         .on_pressed =
             [notifications](std::function<void(const std::string&)> pressed) {
                 notifications->on_pressed(std::move(pressed));

@@ -29,6 +29,7 @@ Desktop complete(Desktop given) {
     if (given.notify) out.notify = std::move(given.notify);
     if (given.withdraw) out.withdraw = std::move(given.withdraw);
     if (given.open) out.open = std::move(given.open);
+    if (given.open_path) out.open_path = std::move(given.open_path);
     if (given.on_pressed) out.on_pressed = std::move(given.on_pressed);
     return out;
 }

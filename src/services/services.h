@@ -24,6 +24,8 @@ struct Desktop {
     std::function<void(ui::desktop::Notification)> notify;
     std::function<void(const std::string& id)> withdraw;
     std::function<void(const std::string& uri)> open;
+    // A local file or folder by its path, never read as a URI.
+    std::function<void(const std::string& path)> open_path;
     // Installs the one handler of pressed notifications (called on the UI thread).
     std::function<void(std::function<void(const std::string& id)>)> on_pressed;
 };

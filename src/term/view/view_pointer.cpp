@@ -90,13 +90,15 @@ void TerminalView::let_go(ui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& cx) {
-    if (const auto refused = links::refusal(uri)) {
+    const auto target = links::target(uri);
+    if (!target) {
         ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid(), common::quoted(uri),
-                      links::describe(*refused));
+                      links::describe(target.error()));
         return;
     }
-    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(uri));
-    services::get(cx.app()).desktop.open(uri);
+    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(target->text));
+    const services::Desktop& desktop = services::get(cx.app()).desktop;
+    (target->kind == links::TargetKind::File ? desktop.open_path : desktop.open)(target->text);
 }
 
 }  // namespace nuvoterminal::term::view
