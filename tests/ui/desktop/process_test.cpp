@@ -221,7 +221,7 @@ TEST(Process, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
     pid_t sleep_pid = 0;
     std::ifstream(noted) >> sleep_pid;
     ASSERT_GT(sleep_pid, 0);
-    EXPECT_TRUE(ends(sleep_pid)) << "what the child started is killed with it";
+    EXPECT_TRUE(test_support::process_ends(sleep_pid)) << "what the child started is killed with it";
 
     // A child that ends in time is not touched.
     auto quick = shell("echo done");
