@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "components/data_display/badge.h"
-#include "components/lists/files.h"
+#include "components/git/status.h"
 #include "components/primitives/composite.h"
 
 namespace nuvo_component::git::badges {

@@ -1,11 +1,13 @@
 #include "src/main/desktop.h"
 
+#include "src/app.h"
 #include "ui/desktop/notifications.h"
 #include "ui/desktop/open.h"
 
 namespace nuvoterminal::main {
 
-app::Services desktop_services(std::shared_ptr<ui::desktop::GioThread> gio, std::shared_ptr<ui::Dispatcher> ui_thread) {
+services::Desktop desktop_services(std::shared_ptr<ui::desktop::GioThread> gio,
+                                   std::shared_ptr<ui::Dispatcher> ui_thread) {
     auto notifications = std::make_shared<ui::desktop::Notifications>(gio, ui_thread, app::kAppName);
     return {
         .notify = [notifications](ui::desktop::Notification n) { notifications->show(std::move(n)); },

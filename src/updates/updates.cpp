@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/escape.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/settings.h"
 #include "src/settings/store.h"
 #include "src/updates/curl.h"
@@ -45,7 +45,7 @@ void finish(ui::Result<Release> fetched, bool notify, ui::App& cx) {
         ui::log::info(kTarget, "updates: {} is out, newer than {}, at {}", common::escaped(shown), kVersion,
                       common::escaped(found.html_url));
         if (notify) {
-            app::services(cx).notify(ui::desktop::Notification{
+            services::get(cx).desktop.notify(ui::desktop::Notification{
                 .id = std::string(kNoticeId),
                 .title = "NUVOTerminal",
                 .body = fmt::format("NUVOTerminal {} is out. Press to open its page.", shown),
@@ -117,7 +117,7 @@ bool pressed(std::string_view id, ui::App& cx) {
     const auto* updates = cx.try_global<Updates>();
     if (const auto* newer = updates ? std::get_if<Newer>(&updates->state) : nullptr) {
         ui::log::info(kTarget, "updates: the notification opens {}", common::escaped(newer->page));
-        app::services(cx).open(newer->page);
+        services::get(cx).desktop.open(newer->page);
     } else {
         ui::log::info(kTarget, "updates: the notification was pressed, the last check finding {}",
                       debug(updates ? *updates : Updates{Unchecked{}}));

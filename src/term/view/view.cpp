@@ -3,7 +3,7 @@
 #include "src/term/view/view.h"
 
 #include "common/utf8.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/paint/frame.h"
 #include "src/term/view/view_host.h"
@@ -156,11 +156,11 @@ notices::Scene TerminalView::scene(ui::Context<TerminalView>& cx) const {
 }
 
 void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
-    auto* platform = app::window_platform(cx.app());
-    if (!platform) return;
-    platform->write_to_clipboard(std::string(text));
+    const auto& clipboard = services::get(cx.app()).clipboard;
+    if (!clipboard) return;
+    clipboard->write(std::string(text));
     // X11 has a primary selection: text meant for one goes there as well.
-    if (primary) platform->write_to_primary(std::string(text));
+    if (primary) clipboard->write_primary(std::string(text));
     ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), common::utf8::characters(text),
                   primary ? ", and to the primary selection" : "");
 }

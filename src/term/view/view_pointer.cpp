@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/escape.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/view/links.h"
 #include "src/term/view/view.h"
@@ -98,8 +98,8 @@ void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& 
         return;
     }
     ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(target->text));
-    const app::Services& services = app::services(cx.app());
-    (target->kind == links::TargetKind::File ? services.open_path : services.open)(target->text);
+    const services::Desktop& desktop = services::get(cx.app()).desktop;
+    (target->kind == links::TargetKind::File ? desktop.open_path : desktop.open)(target->text);
 }
 
 }  // namespace nuvoterminal::term::view

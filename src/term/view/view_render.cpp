@@ -8,7 +8,7 @@
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/paint/fonts.h"
 #include "src/term/paint/frame.h"
@@ -204,8 +204,8 @@ void TerminalView::copy_selection(ui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::paste_clipboard(ui::Context<TerminalView>& cx) {
-    auto* platform = app::window_platform(cx.app());
-    std::optional<std::string> clip = platform ? platform->read_from_clipboard() : std::nullopt;
+    const auto& clipboard = services::get(cx.app()).clipboard;
+    std::optional<std::string> clip = clipboard ? clipboard->read() : std::nullopt;
     if (!clip || clip->empty()) {
         ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
         return;
