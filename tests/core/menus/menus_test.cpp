@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/menus/menus.h"
-#include "src/settings/window.h"
+#include "src/settings/window/window.h"
 #include "support/log_capture.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"

@@ -1,4 +1,4 @@
-#include "src/settings/window.h"
+#include "src/settings/window/window.h"
 
 #include <memory>
 #include <vector>
