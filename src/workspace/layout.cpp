@@ -16,6 +16,7 @@
 #include "src/workspace/columns.h"
 #include "src/workspace/handlers.h"
 #include "src/workspace/keys.h"
+#include "ui/app/listener.h"
 #include "ui/app/view.h"
 #include "ui/element/div.h"
 
@@ -50,9 +51,7 @@ ui::AnyElement session_row(const ui::WeakEntity<Workspace>& self, std::size_t pl
         .padding_x(ui::rems(0.75f))
         .text_color(selected ? palette.text : palette.text_muted)
         .hover([bg = palette.hover](ui::StyleRefinement& s) { s.bg(bg); })
-        .on_click([self, place](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
-            with(self, app, [&](Workspace& w, ui::Context<Workspace>& cx) { w.select(place, window, cx); });
-        })
+        .on_click(ui::listener(self, &Workspace::select, place))
         .child(session.label());
     if (selected) row.bg(palette.active);
     return ui::AnyElement(std::move(row));
@@ -104,17 +103,12 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         ui::Div list = ui::div();
         list.id("sessions").size_full().flex_col().overflow_y_scroll().children(std::move(rows));
         IconButton add("new-session", IconName::Plus);
-        add.tooltip("New session").on_click([self](const ui::ClickEvent&, ui::Window& w, ui::App& app) {
-            with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.new_session(w, c); });
-        });
+        add.tooltip("New session").on_click(cx.listener(&Workspace::new_session));
         columns::ShellColumn column("sessions");
         column.leading(std::move(toggle_sessions))
             .action(std::move(add))
             .resizable(pending_sessions_width_.value_or(s.sessions_width), kMinWidth, kMaxWidth,
-                       [self](float width, ui::Window&, ui::App& app) {
-                           with(self, app,
-                                [&](Workspace& ws, ui::Context<Workspace>& c) { ws.drag(Side::Sessions, width, c); });
-                       })
+                       cx.listener(&Workspace::drag, Side::Sessions))
             .child(std::move(list));
         shell.column(std::move(column));
     }
@@ -131,10 +125,7 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         columns::ShellColumn panel("panel");
         panel.action(std::move(toggle_panel))
             .resizable(pending_panel_width_.value_or(s.panel_width), kMinWidth, kMaxWidth,
-                       [self](float width, ui::Window&, ui::App& app) {
-                           with(self, app,
-                                [&](Workspace& ws, ui::Context<Workspace>& c) { ws.drag(Side::Panel, width, c); });
-                       })
+                       cx.listener(&Workspace::drag, Side::Panel))
             .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(panel_tabs(s.panel)));
         if (has_shown && !sessions_[shown_].reports_folder) {
             panel.child(ui::div()
