@@ -4,7 +4,7 @@
 // line, "$ ls", with the cursor as the settings draw it.
 
 #include "src/settings/settings.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 #include "ui/element/div.h"
 
 namespace ui {

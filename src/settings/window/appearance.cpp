@@ -89,10 +89,7 @@ ui::AnyElement SettingsWindow::fallback_list(const std::vector<std::string>& fal
         remove.size(button::Size::Small)
             .tone(button::Tone::Ghost)
             .tooltip("Remove")
-            .on_click([self, i](const ui::ClickEvent&, ui::Window& w, ui::App& app) {
-                with(self, app,
-                     [&](SettingsWindow& sw, ui::Context<SettingsWindow>& c) { sw.remove_fallback(i, w, c); });
-            });
+            .on_click(cx.listener(&SettingsWindow::remove_fallback, i));
         list.child(row_box().child(picker_box(std::move(picker))).child(std::move(remove)));
     }
     if (fallbacks_.adding()) {
@@ -103,18 +100,14 @@ ui::AnyElement SettingsWindow::fallback_list(const std::vector<std::string>& fal
         cancel.size(button::Size::Small)
             .tone(button::Tone::Ghost)
             .tooltip("Cancel")
-            .on_click([self](const ui::ClickEvent&, ui::Window& w, ui::App& app) {
-                with(self, app, [&](SettingsWindow& sw, ui::Context<SettingsWindow>& c) { sw.cancel_fallback(w, c); });
-            });
+            .on_click(cx.listener(&SettingsWindow::cancel_fallback));
         list.child(row_box().child(picker_box(std::move(picker))).child(std::move(cancel)));
     } else {
         Button add("add_fallback", "Add fallback");
         add.leading_icon(IconName::Plus)
             .tone(button::Tone::Secondary)
             .size(button::Size::Small)
-            .on_click([self](const ui::ClickEvent&, ui::Window&, ui::App& app) {
-                with(self, app, [](SettingsWindow& sw, ui::Context<SettingsWindow>& c) { sw.add_fallback(c); });
-            });
+            .on_click(cx.listener(&SettingsWindow::add_fallback));
         list.child(std::move(add));
     }
     return ui::AnyElement(std::move(list));

@@ -19,8 +19,8 @@
 #include "components/forms/switch.h"
 #include "components/forms/text/actions.h"
 #include "components/settings/section.h"
-#include "src/app.h"
 #include "src/menus/menus.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/settings/window/window.h"
 #include "src/term/view/input.h"
@@ -79,14 +79,14 @@ std::string updates_text(const ui::App& cx) {
 }
 
 void open_release(const std::string& page, ui::App& cx) {
-    // The check's own filter lets only https pages become a Newer state; the
-    // button asks again, as it hands the page to a program that acts on it.
-    if (!page.starts_with("https://")) {
-        ui::log::error(kTarget, "updates: Settings does not open {}, which is no https address", common::quoted(page));
+    // The check lets only such pages become a Newer state; the button asks
+    // again, as it hands the page to a program that acts on it.
+    if (auto checked = updates::page_address(page); !checked) {
+        ui::log::error(kTarget, "updates: Settings opens no release page: {}", checked.error().alternate());
         return;
     }
     ui::log::info(kTarget, "updates: Settings opens {}", common::escaped(page));
-    app::services(cx).open(page);
+    services::get(cx).desktop.open(page);
 }
 
 ui::AnyElement updates_row(const ui::App& cx) {

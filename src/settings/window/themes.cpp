@@ -6,7 +6,7 @@
 #include "components/layout/grid.h"
 #include "components/theme/theme.h"
 #include "src/themes/preview.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 #include "ui/element/window.h"
 
 namespace nuvoterminal::settings::window {

@@ -16,8 +16,8 @@
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
 #include "components/theme/theme.h"
-#include "src/app.h"
 #include "src/menus/menus.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/updates/updates.h"
 #include "ui/app/windows.h"
@@ -26,6 +26,7 @@
 #include "ui/base/platform_window.h"
 #include "ui/element/div.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvoterminal {
@@ -111,7 +112,7 @@ void bind_keys(ui::App& cx) {
 }
 
 void open_window(ui::App& cx) {
-    ui::WindowPlatform* platform = app::window_platform(cx);
+    ui::WindowPlatform* platform = services::get(cx).windows;
     if (!platform) {
         ui::log::error(kTarget, "settings: the window did not open: {}", "no platform opens windows");
         return;
@@ -158,7 +159,7 @@ SettingsWindow SettingsWindow::make(ui::Window& window, ui::Context<SettingsWind
     Input family = text_input(window, app, "");
     Input search = text_input(window, app, "Search shortcuts");
     ui::FocusHandle focus;
-    window.focus(focus);
+    window.focus_order().focus(focus);
 
     SettingsWindow w(std::move(focus), std::move(shell), std::move(search), std::move(family));
     // The field's Changed from filling it is delivered after this update:
@@ -214,7 +215,7 @@ void SettingsWindow::pick_family(const std::string& family, ui::Window& window, 
     if (outcome != Outcome::Refused) return;
     const std::string stored = store::SettingsStore::get(cx).settings().font_family;
     family_input_.update(cx, [&](TextInput& field, ui::Context<TextInput>& fcx) { field.set_text(stored, fcx); });
-    window.blur();
+    window.focus_order().blur();
 }
 
 void SettingsWindow::add_fallback(ui::Context<SettingsWindow>& cx) {
@@ -225,20 +226,20 @@ void SettingsWindow::add_fallback(ui::Context<SettingsWindow>& cx) {
 void SettingsWindow::cancel_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx) {
     fallbacks_.cancel(cx);
     cx.notify();
-    window.blur();
+    window.focus_order().blur();
 }
 
 void SettingsWindow::pick_fallback(std::size_t row, const std::string& family, ui::Window& window,
                                    ui::Context<SettingsWindow>& cx) {
     const Outcome outcome = fallbacks_.pick(row, family, writer_, cx);
     if (outcome != Outcome::Unchanged) cx.notify();
-    if (outcome == Outcome::Refused) window.blur();
+    if (outcome == Outcome::Refused) window.focus_order().blur();
 }
 
 void SettingsWindow::remove_fallback(std::size_t row, ui::Window& window, ui::Context<SettingsWindow>& cx) {
     const Outcome outcome = fallbacks_.remove(row, writer_, cx);
     if (outcome != Outcome::Unchanged) cx.notify();
-    if (held(outcome)) window.blur();
+    if (held(outcome)) window.focus_order().blur();
 }
 
 void SettingsWindow::blink(ui::Context<SettingsWindow>& cx) {

@@ -97,7 +97,11 @@ TEST_F(GlobalKeys, FontSizeKeysAreBoundEverywhere) {
 }
 
 TEST_F(GlobalKeys, OpeningTheSettingsIsAnswered) {
-    auto lines = press(first, "cmd-,");
+    // With no platform to open windows on, the answer is the error that says so.
+    test_support::LogCapture log("nuvoterminal=info");
+    first->simulate_input(key("cmd-,"));
+    t.run_until_parked();
+    auto lines = log.messages();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("settings: ")) << lines[0];
 }

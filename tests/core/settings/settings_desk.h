@@ -100,10 +100,25 @@ public:
         settle();
     }
     bool click(ui::Window& window, std::string_view role, std::string_view label = {}, std::string_view row = {}) {
-        const ui::Accessible* a = find(window, role, label, row);
+        const ui::Accessible* a = reveal(window, role, label, row);
         if (!a) return false;
         click(window, a->bounds);
         return true;
+    }
+
+    // Scrolls the page until the element lies inside the window, as a person
+    // would before clicking it.
+    const ui::Accessible* reveal(ui::Window& window, std::string_view role, std::string_view label = {},
+                                 std::string_view row = {}) {
+        const float height = window.viewport_size().height;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const ui::Accessible* a = find(window, role, label, row);
+            if (!a) return nullptr;
+            const float y = a->bounds.center().y;
+            if (y > 80 && y < height - 40) return a;
+            scroll(window, {600, height / 2}, y - height / 2);
+        }
+        return nullptr;
     }
 
     // Turns the wheel over `at` by `pixels` (positive: towards the end of the content).
