@@ -36,6 +36,8 @@ TEST(SettingsWindowShots, BothPagesInALightAndADarkThemeAtScale1And2) {
             d.scroll(*w, body, 5000);
             d.shoot(*w, "appearance-window-" + tag);
             ASSERT_TRUE(d.click(*w, "listitem", "Terminal"));
+            // The page box keeps its scroll offset across sections.
+            d.scroll(*w, body, -10000);
             d.shoot(*w, "terminal-" + tag);
             d.scroll(*w, body, 5000);
             d.shoot(*w, "terminal-shortcuts-" + tag);
