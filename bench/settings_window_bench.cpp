@@ -5,8 +5,8 @@
 //   settings window's first drawn frame. Goal: under 100 ms.
 // - BM_OpacityDrag: a drag of the background opacity slider over 60 steps; each
 //   step is one pointer move, the write it causes (a save of the file) and the
-//   frames of both windows. Goal: every step under 16 ms (the counter
-//   `worst_ms`).
+//   frames of both windows. Goal: every step under 16 ms (the counters
+//   `worst_ms` and `slow_steps_per_drag`, the steps over 16 ms).
 // - BM_SettingsSave: one accepted write through the store alone: validate,
 //   write the temporary file, sync it, rename it over the settings file.
 
@@ -96,7 +96,7 @@ public:
 private:
     fs::path home_;
     ui::headless::HeadlessWindowPlatform platform_;
-    ui::headless::TestApp t_;
+    ui::headless::TestApp t_{std::make_shared<nuvo_component::Assets>()};
     bool launched_ = false;
 };
 
@@ -136,37 +136,52 @@ void BM_OpacityDrag(benchmark::State& state) {
     p.settle();
     w->refresh();
     p.settle();
-    std::optional<ui::Bounds> track;
+    // The slider's thumb; its track is 9 rem wide inside the 10 rem box and
+    // spans 30 to 100 percent, so one percent is 9 rem / 70.
+    std::optional<ui::Bounds> thumb;
     for (const auto& a : w->accessibility()) {
-        if (a.role == "slider") track = a.bounds;
+        if (a.role == "slider") thumb = a.bounds;
     }
-    if (!track) return state.SkipWithError("no slider in view");
-
-    const float y = track->center().y;
-    const float left = track->origin.x + 2, right = track->origin.x + track->size.width - 2;
-    const uint64_t saves_before = nuvoterminal::settings::store::saves_started();
+    if (!thumb) return state.SkipWithError("no slider in view");
+    const float y = thumb->center().y, from = thumb->center().x;
+    const float percent = 9 * w->rem_size() / 70;
+    uint64_t saves = 0;
+    int slow = 0;
     double worst = 0, total = 0;
     int steps = 0;
     for (auto _ : state) {
-        pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, {right, y}, {}, 1});
+        // From 88 percent down one percent a step (the last two find 30).
+        const uint64_t saves_before = nuvoterminal::settings::store::saves_started();
+        pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, {from, y}, {}, 1});
         p.settle();
         for (int i = 1; i <= 60; ++i) {
-            const ui::Point at{right - (right - left) * float(i) / 60, y};
+            const ui::Point at{from - percent * float(i), y};
             const auto start = Clock::now();
             pw->simulate_input(ui::MouseMoveEvent{at, ui::MouseButton::Left, {}});
             p.settle();
             const double step = ms_since(start);
             worst = std::max(worst, step);
             total += step;
+            slow += step > 16;
             ++steps;
         }
-        pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {left, y}, {}, 1});
+        pw->simulate_input(
+            ui::MouseUpEvent{ui::MouseButton::Left, {from - percent * 60, y}, {}, 1});
         p.settle();
+        saves += nuvoterminal::settings::store::saves_started() - saves_before;
+        state.PauseTiming();
+        // The next drag starts at 88 percent again.
+        (void)nuvoterminal::settings::store::SettingsStore::update(
+            p.app(), [](nuvoterminal::settings::Settings& s) { s.background_opacity = 0.88f; });
+        p.settle();
+        w->refresh();
+        p.settle();
+        state.ResumeTiming();
     }
     state.counters["worst_ms"] = worst;
     state.counters["mean_ms"] = total / std::max(steps, 1);
-    state.counters["saves_per_drag"] =
-        double(nuvoterminal::settings::store::saves_started() - saves_before) / double(state.iterations());
+    state.counters["saves_per_drag"] = double(saves) / double(state.iterations());
+    state.counters["slow_steps_per_drag"] = double(slow) / double(state.iterations());
 }
 BENCHMARK(BM_OpacityDrag)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -26,6 +26,7 @@
 #include "ui/base/platform_window.h"
 #include "ui/element/div.h"
 #include "ui/element/window.h"
+#include "ui/element/window_drag.h"
 
 namespace nuvoterminal::settings::window {
 
@@ -113,6 +114,27 @@ ui::AnyElement SettingsWindow::fallback_list(const std::vector<std::string>& fal
     return ui::AnyElement(std::move(list));
 }
 
+void SettingsWindow::slide_opacity(double percent, ui::Window& window, ui::Context<SettingsWindow>& cx) {
+    const float v = static_cast<float>(percent / 100);
+    // A save syncs the file to the disk, which takes longer than a frame: while
+    // the thumb is dragged the value waits here, and the release writes it.
+    if (window.drags().active()) {
+        dragged_opacity_ = v;
+        cx.notify();
+        return;
+    }
+    dragged_opacity_.reset();
+    write(fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, cx);
+}
+
+void SettingsWindow::release_opacity(ui::Context<SettingsWindow>& cx) {
+    if (!dragged_opacity_) return;
+    const float v = *dragged_opacity_;
+    dragged_opacity_.reset();
+    write(fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, cx);
+    cx.notify();
+}
+
 ui::AnyElement SettingsWindow::appearance(ui::Window& window, ui::Context<SettingsWindow>& cx) {
     const Settings s = store::SettingsStore::get(cx).settings();
     const auto& kit = nuvo_component::theme::ActiveTheme::theme(cx);
@@ -164,13 +186,9 @@ ui::AnyElement SettingsWindow::appearance(ui::Window& window, ui::Context<Settin
         .row(SettingsRow("Preview").control(themes::preview::prompt(s, scheme, blink_on_ || !s.cursor_blink, cx)));
 
     // Window.
-    const double percent = percent_of(s.background_opacity);
+    const double percent = percent_of(dragged_opacity_.value_or(s.background_opacity));
     nuvo_component::forms::slider::Slider opacity("background_opacity", percent);
-    opacity.range(30, 100).step(1).on_change([write](double x, ui::Window&, ui::App& app) {
-        const float v = static_cast<float>(x / 100);
-        write(
-            fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, app);
-    });
+    opacity.range(30, 100).step(1).on_change(cx.listener(&SettingsWindow::slide_opacity));
     ui::Div opacity_row;
     opacity_row.flex_row()
         .items_center()

@@ -318,6 +318,7 @@ ui::AnyElement SettingsWindow::render(ui::Window& window, ui::Context<SettingsWi
             app.remove_window(w.id());
         })
         .on_action<OpenSettings>([](const OpenSettings&, ui::Window& w, ui::App&) { bring_forward(w); })
+        .capture_any_mouse_up(cx.listener(&SettingsWindow::release_opacity))
         .child(std::move(border));
     return ui::AnyElement(std::move(root));
 }

@@ -95,6 +95,12 @@ public:
     // field and clears the keyboard focus.
     void pick_family(const std::string& family, ui::Window& window, ui::Context<SettingsWindow>& cx);
 
+    // The opacity slider's value: written at once, except while its thumb is
+    // dragged, when it waits for the release (`release_opacity`, on any
+    // button's release in the window) so that a drag saves the file once.
+    void slide_opacity(double percent, ui::Window& window, ui::Context<SettingsWindow>& cx);
+    void release_opacity(ui::Context<SettingsWindow>& cx);
+
     // One step of the cursor preview's blink (every 600 ms): the phase turns
     // only while the Appearance page shows and the cursor blinks.
     void blink(ui::Context<SettingsWindow>& cx);
@@ -127,6 +133,8 @@ private:
     Input family_input_;
     std::vector<ui::Subscription> subscriptions_;
     bool blink_on_ = true;
+    // The opacity under a dragged thumb, not written yet.
+    std::optional<float> dragged_opacity_;
 };
 
 }  // namespace nuvoterminal::settings::window

@@ -172,6 +172,47 @@ TEST_F(SettingsPages, DownloadOpensOnlyAnHttpsPageAsOneArgument) {
     EXPECT_TRUE(log.has(Level::Info, "updates: Settings opens " + page));
 }
 
+TEST_F(SettingsPages, AnOpacityDragSavesOnceAtTheRelease) {
+    const ui::Accessible* thumb = d.reveal(*window, "slider");
+    ASSERT_NE(thumb, nullptr);
+    auto* pw = d.headless(*window);
+    const float y = thumb->bounds.center().y, from = thumb->bounds.center().x;
+    // The track is 9 rem wide and spans 70 percent.
+    const float percent = 9 * window->rem_size() / 70;
+    test_support::LogCapture log("nuvoterminal=info");
+    pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, {from, y}, {}, 1});
+    d.settle();
+    const uint64_t saves = settings::store::saves_started();
+    for (int i = 1; i <= 20; ++i) {
+        pw->simulate_input(ui::MouseMoveEvent{{from - percent * float(i), y}, ui::MouseButton::Left, {}});
+        d.settle();
+    }
+    // The thumb follows the pointer; the file and the record wait.
+    const ui::Accessible* dragged = d.find(*window, "slider");
+    ASSERT_NE(dragged, nullptr);
+    ASSERT_TRUE(dragged->range);
+    const double shown = dragged->range->value;
+    EXPECT_LT(shown, 75);
+    EXPECT_GT(shown, 60);
+    EXPECT_EQ(settings::store::saves_started(), saves);
+    EXPECT_EQ(settings::store::SettingsStore::get(d.app()).settings().background_opacity, 0.88f);
+
+    pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {from - percent * 20, y}, {}, 1});
+    d.settle();
+    EXPECT_EQ(settings::store::saves_started(), saves + 1);
+    const float stored = settings::store::SettingsStore::get(d.app()).settings().background_opacity;
+    EXPECT_EQ(stored, static_cast<float>(shown / 100));
+    EXPECT_EQ(log.count(fmt::format("settings: background_opacity is {}", settings::shown(stored))), 1u);
+
+    // A click on the track away from a drag writes at once.
+    pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, {from, y}, {}, 1});
+    d.settle();
+    EXPECT_EQ(settings::store::saves_started(), saves + 2);
+    pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {from, y}, {}, 1});
+    d.settle();
+    EXPECT_EQ(settings::store::saves_started(), saves + 2);
+}
+
 // The rows for one label.
 std::vector<Shortcut> rows_of(const std::vector<Shortcut>& all, std::string_view label) {
     std::vector<Shortcut> out;
