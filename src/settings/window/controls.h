@@ -28,9 +28,11 @@ class App;
 namespace nuvoterminal::settings::window {
 
 // Text fields take the width they are given: pickers and path fields get
-// this many rems, number fields enough for "100,000" and their steppers.
+// this many rems, number fields enough for "72.0" and their steppers, and the
+// line count enough for "100,000".
 inline constexpr float kPickerWidth = 20;
 inline constexpr float kNumberWidth = 8;
+inline constexpr float kCountWidth = 10;
 // `control` in a box `width` rems wide.
 ui::Div sized(float width, ui::AnyElement control);
 

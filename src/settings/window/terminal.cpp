@@ -207,7 +207,7 @@ ui::AnyElement SettingsWindow::terminal(ui::Window&, ui::Context<SettingsWindow>
     SettingsSection terminal_section("Terminal");
     terminal_section.row(SettingsRow("Shell").control(std::move(shell)))
         .row(SettingsRow("Start in").control(std::move(start_in)))
-        .row(SettingsRow("Scrollback lines").control(sized(kNumberWidth, std::move(scrollback))))
+        .row(SettingsRow("Scrollback lines").control(sized(kCountWidth, std::move(scrollback))))
         .row(SettingsRow("Option as Alt")
                  .control(choice("option_as_alt", options_of<OptionAsAlt>(), s.option_as_alt, &Settings::option_as_alt,
                                  write)))
