@@ -26,6 +26,7 @@ Term::Term(TermSize size, Options options, std::shared_ptr<EventListener> listen
 void Term::advance(std::span<const uint8_t> bytes) {
     Dispatch d{*this};
     parser_.advance(d, bytes);
+    if (observer_) observer_->parsed();
 }
 
 void Term::advance(std::string_view bytes) {
@@ -34,6 +35,10 @@ void Term::advance(std::string_view bytes) {
 
 void Term::send(Event e) {
     if (listener_) listener_->send_event(std::move(e));
+}
+
+void Term::observe_mouse(uint32_t before) {
+    if (observer_ && (modes_.bits() & kMouseModeBits) != before) observer_->mouse_modes(modes_);
 }
 
 void Term::set_options(Options options) {

@@ -17,6 +17,7 @@
 #include "vt/grid.h"
 #include "vt/kitty_stack.h"
 #include "vt/modes.h"
+#include "vt/observer.h"
 #include "vt/options.h"
 #include "vt/parser.h"
 #include "vt/point.h"
@@ -58,6 +59,10 @@ public:
 
     // New screen size (at least 1 by 1); wrapped lines of the primary screen reflow.
     void resize(TermSize size);
+
+    // Hands what the engine does not keep itself to `observer` (see Observer);
+    // null stops that.
+    void set_observer(std::shared_ptr<Observer> observer) { observer_ = std::move(observer); }
 
     const Options& options() const { return options_; }
     void set_options(Options options);
@@ -127,6 +132,14 @@ private:
     Grid& grid() { return alt_active_ ? alt_ : primary_; }
     const Grid& grid() const { return alt_active_ ? alt_ : primary_; }
     void send(Event e);
+    void observe_osc(std::string_view data, OscEnd end) {
+        if (observer_) observer_->osc(data, end);
+    }
+    void observe_title(const std::string& title) {
+        if (observer_) observer_->title(title);
+    }
+    // Tells the observer when the mouse modes differ from `before` (mouse bits).
+    void observe_mouse(uint32_t before);
 
     // printing (term_print.cpp)
     void print_ascii(const uint8_t* p, std::size_t n);
@@ -218,6 +231,7 @@ private:
 
     Options options_;
     std::shared_ptr<EventListener> listener_;
+    std::shared_ptr<Observer> observer_;
     Parser parser_;
     Grid primary_;
     Grid alt_;

@@ -188,6 +188,7 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
 }
 
 void Term::set_mode(const Params& ps, bool dec, bool on) {
+    const uint32_t mouse_before = modes_.bits() & kMouseModeBits;
     for (std::size_t i = 0; i < ps.size(); ++i) {
         if (ps.is_sub(i)) continue;
         const uint16_t n = ps[i];
@@ -224,6 +225,7 @@ void Term::set_mode(const Params& ps, bool dec, bool on) {
             if (e->mode == Mode::AutoWrap && !on) cursor_.input_needs_wrap = false;
         }
     }
+    observe_mouse(mouse_before);
 }
 
 void Term::report_mode(uint16_t number, bool dec) {
@@ -267,7 +269,10 @@ void Term::window_op(const Params& ps) {
             titles_.push();
             break;
         case 23:  // pop the title
-            if (auto title = titles_.pop()) send(events::Title{std::move(*title)});
+            if (auto title = titles_.pop()) {
+                observe_title(*title);
+                send(events::Title{std::move(*title)});
+            }
             break;
         default: break;
     }

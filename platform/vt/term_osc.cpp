@@ -90,19 +90,29 @@ void Term::osc_dispatch(std::string_view data, OscEnd end) {
         // Too long to be anything the engine takes; a link that long still
         // ends the one before it.
         if (data.starts_with("8;")) cursor_.tmpl_extra.hyperlink.reset();
+        observe_osc(data, end);
         return;
     }
     const bool bel = end.bel();
     std::string_view rest = data;
     const std::string_view kind = next_field(rest);
     const auto n = number(kind);
-    if (!n) return;
+    if (!n) {
+        observe_osc(data, end);
+        return;
+    }
     switch (*n) {
         case 0:
-        case 2:
-            if (data.size() > Titles::kMaxSequence) return;
-            send(events::Title{titles_.set(rest)});
+        case 2: {
+            if (data.size() > Titles::kMaxSequence) {
+                observe_osc(data, end);
+                return;
+            }
+            std::string title = titles_.set(rest);
+            observe_title(title);
+            send(events::Title{std::move(title)});
             break;
+        }
         case 4: osc_palette(rest, bel); break;
         case 8: osc_hyperlink(rest); break;
         case 10:
@@ -113,7 +123,8 @@ void Term::osc_dispatch(std::string_view data, OscEnd end) {
         case 110: colors_.reset(256); break;
         case 111: colors_.reset(257); break;
         case 112: colors_.reset(258); break;
-        default:  // the tap handles 7, 9, 99, 133, 777 and the like
+        default:  // the observer's: folder, notifications, prompt marks, agent status and the like
+            observe_osc(data, end);
             break;
     }
 }
