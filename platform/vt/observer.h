@@ -20,7 +20,8 @@ public:
     // An OSC the engine does not act on (folder, notifications, agent status and
     // the like, an unknown number), one too long for the engine to take, and
     // every OSC 133 prompt mark (which the engine also marks in its rows).
-    virtual void osc(std::string_view data, OscEnd end) = 0;
+    // Returns whether it asked the owner to answer the program.
+    virtual bool osc(std::string_view data, OscEnd end) = 0;
     // The title changed: set by OSC 0 or 2, or popped from the stack.
     virtual void title(const std::string& title) = 0;
     // A sequence changed one of the mouse modes (tracking or report format);

@@ -14,8 +14,9 @@ namespace {
 
 class Recording final : public Observer {
 public:
-    void osc(std::string_view data, OscEnd end) override {
+    bool osc(std::string_view data, OscEnd end) override {
         calls.push_back("osc " + std::string(data.substr(0, 24)) + (end.truncated ? " (truncated)" : ""));
+        return false;
     }
     void title(const std::string& title) override { calls.push_back("title " + title); }
     void mouse_modes(ModeSet modes) override { calls.push_back("mouse " + std::to_string(modes.bits() & kMouseModeBits)); }

@@ -204,12 +204,12 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
         state->set_observer(
             std::make_shared<tap::Tap>([tx = writer](PtyEvent e) { return tx.send(std::move(e)); }, pid));
     }
-    auto tapped = std::make_unique<tap::Tapped>(std::move(source), pid);
-    auto gated = std::make_unique<outbox::Gated>(std::move(tapped), writer);
+    auto gated = std::make_unique<outbox::Gated>(std::move(source), writer);
 
     std::error_code error;
     auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(writer, pid), std::move(gated),
                                       vt::LoopOptions{.drain_on_exit = true,
+                                                      .answer_queries = true,
                                                       .replies_dropped =
                                                           [pid](std::size_t dropped) {
                                                               ui::log::warn(kTarget,

@@ -64,13 +64,13 @@ void Tap::send(pty::PtyEvent event) {
     if (!sink_(std::move(event))) ui::log::debug(kTarget, "pty {}: an event after its session closed", pid_);
 }
 
-void Tap::osc(std::string_view data, vt::OscEnd end) {
+bool Tap::osc(std::string_view data, vt::OscEnd end) {
     const std::size_t limit = osc_limit(data);
     if (end.truncated || data.size() > limit) {
         ui::log::warn(kTarget, "pty: an OSC over {} bytes dropped", limit);
-        return;
+        return false;
     }
-    report_osc(data, end.length);
+    return report_osc(data, end.length);
 }
 
 void Tap::title(const std::string& title) { send(pty::Title{title}); }
@@ -90,23 +90,24 @@ void Tap::parsed() {
     if (!sink_(mode_)) ui::log::debug(kTarget, "pty {}: a mouse mode after its session closed", pid_);
 }
 
-void Tap::report_osc(std::string_view data, std::size_t total_length) {
+bool Tap::report_osc(std::string_view data, std::size_t total_length) {
     if (data.size() >= 4 && data.starts_with("133;")) {
         if (auto mark = marks::read(data.substr(4))) {
             ui::log::debug(kTarget, "pty {}: {}", pid_, *mark);
             send(*mark);
-            return;
+            return false;
         }
     }
     if (data.size() > 4 && data.starts_with("7501;")) {
         auto outcome = status::read(data.substr(5), total_length);
-        if (outcome) {
-            ui::log::debug(kTarget, "pty {}: {}", pid_, *outcome);
-            send(std::move(*outcome));
-        } else {
+        if (!outcome) {
             ui::log::warn(kTarget, "pty: OSC 7501 dropped: {}", outcome.error());
+            return false;
         }
-        return;
+        ui::log::debug(kTarget, "pty {}: {}", pid_, *outcome);
+        const bool query = std::holds_alternative<status::Query>(*outcome);
+        send(std::move(*outcome));
+        return query;
     }
     std::optional<notify::Ask> ask;
     bool asked = false;
@@ -121,13 +122,14 @@ void Tap::report_osc(std::string_view data, std::size_t total_length) {
         asked = true;
     }
     if (asked) {
-        if (ask) {
-            ui::log::debug(kTarget, "pty {}: {}", pid_, *ask);
-            send(std::move(*ask));
-        }
-        return;
+        if (!ask) return false;
+        ui::log::debug(kTarget, "pty {}: {}", pid_, *ask);
+        const bool query = std::holds_alternative<notify::Alive>(*ask) || std::holds_alternative<notify::Query>(*ask);
+        send(std::move(*ask));
+        return query;
     }
     if (data.starts_with("7;")) folder(data.substr(2));
+    return false;
 }
 
 void Tap::folder(std::string_view text) {
@@ -163,29 +165,6 @@ void Tap::folder(std::string_view text) {
         folder_ = folder;
     }
     send(pty::Folder{std::move(folder)});
-}
-
-Tapped::Tapped(std::unique_ptr<vt::PtySource> pty, uint32_t pid) : pty_(std::move(pty)), pid_(pid) {}
-
-vt::IoResult Tapped::read(std::span<std::uint8_t> buffer) {
-    const std::size_t reserved = prompts_.pending() + kSlack;
-    const std::size_t room = buffer.size() > reserved ? buffer.size() - reserved : 0;
-    if (room < kPerByte) return vt::IoResult{};
-    const std::size_t want = room / kPerByte;
-    if (scratch_.size() < want) scratch_.resize(want);
-    const vt::IoResult got = pty_->read(std::span<std::uint8_t>(scratch_.data(), want));
-    if (!got) return got;
-    ui::log::trace(kTarget, "pty {}: {} bytes read", pid_, got.bytes);
-    const std::string_view out =
-        prompts_.pass(std::string_view(reinterpret_cast<const char*>(scratch_.data()), got.bytes));
-    std::memcpy(buffer.data(), out.data(), out.size());
-    return vt::IoResult{out.size(), {}};
-}
-
-vt::IoResult Tapped::write(std::span<const std::uint8_t> bytes) {
-    const vt::IoResult put = pty_->write(bytes);
-    if (put) ui::log::trace(kTarget, "pty {}: {} bytes written", pid_, put.bytes);
-    return put;
 }
 
 }  // namespace nuvoterminal::term::tap

@@ -9,17 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "src/term/stream/notify.h"
-#include "src/term/stream/prompts.h"
 #include "src/term/stream/pty_event.h"
 #include "vt/observer.h"
-#include "vt/pty_source.h"
 
 namespace nuvoterminal::term::tap {
 
@@ -32,7 +28,8 @@ class Tap final : public vt::Observer {
 public:
     Tap(pty::Sink sink, uint32_t pid);
 
-    void osc(std::string_view data, vt::OscEnd end) override;
+    // True for the queries the view answers (agent status, notifications).
+    bool osc(std::string_view data, vt::OscEnd end) override;
     void title(const std::string& title) override;
     void mouse_modes(vt::ModeSet modes) override;
     void reset() override;
@@ -44,7 +41,7 @@ public:
     mouse::MouseMode mouse_mode() const { return reported_; }
 
 private:
-    void report_osc(std::string_view data, std::size_t total_length);
+    bool report_osc(std::string_view data, std::size_t total_length);
     void folder(std::string_view text);
     void send(pty::PtyEvent event);
 
@@ -54,31 +51,6 @@ private:
     mouse::MouseMode reported_;
     notify::Kitty kitty_;
     std::optional<std::filesystem::path> folder_;
-};
-
-// The engine reads the pseudo-terminal through this: the prompt pass rewrites
-// the marks on the way; everything but reading goes to the wrapped
-// pseudo-terminal unchanged.
-class Tapped final : public vt::PtySource {
-public:
-    // Room kept in the engine's buffer for what the prompt pass may add, and the
-    // buffer bytes reserved per byte read (see prompts::Prompts).
-    static constexpr std::size_t kSlack = prompts::Prompts::kSlack;
-    static constexpr std::size_t kPerByte = prompts::Prompts::kPerByte;
-
-    Tapped(std::unique_ptr<vt::PtySource> pty, uint32_t pid);
-
-    vt::IoResult read(std::span<std::uint8_t> buffer) override;
-    vt::IoResult write(std::span<const std::uint8_t> bytes) override;
-    vt::PtyDescriptors descriptors() const override { return pty_->descriptors(); }
-    std::optional<vt::events::ChildExit> next_child_event() override { return pty_->next_child_event(); }
-    void on_resize(vt::WindowSize size) override { pty_->on_resize(size); }
-
-private:
-    std::unique_ptr<vt::PtySource> pty_;
-    prompts::Prompts prompts_;
-    uint32_t pid_;
-    std::vector<std::uint8_t> scratch_;
 };
 
 // This machine's host name (gethostname, UTF-8), read once.

@@ -250,60 +250,6 @@ TEST(Tap, AClosedViewStillGetsBytesFlowing) {
     EXPECT_TRUE(logs.has(Level::Debug, "pty 9: an event after its session closed"));
 }
 
-// A pseudo-terminal double that hands out prepared chunks.
-class Chunks final : public vt::PtySource {
-public:
-    explicit Chunks(std::deque<std::string> chunks) : chunks_(std::move(chunks)) {}
-    vt::IoResult read(std::span<std::uint8_t> buffer) override {
-        ++reads;
-        last_size = buffer.size();
-        if (chunks_.empty()) return vt::IoResult::of_errno(EIO);
-        std::string& c = chunks_.front();
-        const std::size_t n = std::min(c.size(), buffer.size());
-        std::memcpy(buffer.data(), c.data(), n);
-        c.erase(0, n);
-        if (c.empty()) chunks_.pop_front();
-        return vt::IoResult{n, {}};
-    }
-    vt::IoResult write(std::span<const std::uint8_t> bytes) override { return vt::IoResult{bytes.size(), {}}; }
-    vt::PtyDescriptors descriptors() const override { return {}; }
-    std::optional<vt::events::ChildExit> next_child_event() override { return std::nullopt; }
-    void on_resize(vt::WindowSize) override {}
-
-    int reads = 0;
-    std::size_t last_size = 0;
-
-private:
-    std::deque<std::string> chunks_;
-};
-
-TEST(Tapped, ReadsOnlyWithRoomForThePromptPass) {
-    auto chunks = std::make_unique<Chunks>(std::deque<std::string>{"hello"});
-    Chunks* raw = chunks.get();
-    Tapped tapped(std::move(chunks), 1);
-
-    std::vector<std::uint8_t> small(4600);  // 4600 - 4128 < 517
-    auto got = tapped.read(small);
-    EXPECT_TRUE(got);
-    EXPECT_EQ(got.bytes, 0u);
-    EXPECT_EQ(raw->reads, 0);
-
-    std::vector<std::uint8_t> buffer(4128 + 517 * 3);
-    got = tapped.read(buffer);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(raw->last_size, 3u);
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.bytes)), "hel");
-
-    got = tapped.read(buffer);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.bytes)), "lo");
-
-    // The pseudo-terminal's error comes back unchanged.
-    got = tapped.read(buffer);
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error, std::error_code(EIO, std::system_category()));
-}
-
 }  // namespace
 }  // namespace nuvoterminal::term::tap
 
