@@ -17,7 +17,7 @@ out=build-fuzz
 mkdir -p "$out/tap-corpus" "$out/tap-crashes"
 sources=(platform/vt/*.cpp platform/common/*.cpp src/term/stream/tap/tap.cpp src/term/stream/tap/modes.cpp
          src/term/stream/marks.cpp src/term/stream/notify.cpp src/term/stream/status.cpp
-         src/term/stream/records.cpp platform/ui/base/log.cpp fuzz/tap.cpp)
+         src/term/stream/records.cpp src/term/stream/folder.cpp platform/ui/base/log.cpp fuzz/tap.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" $(pkg-config --libs icu-uc) -lfmt -o "$out/fuzz_tap"
 
