@@ -7,6 +7,8 @@
 // BM_TypingBesideLongList is a frame after a key: the terminal pane's view
 // notifies while a view with a list of 2,000 rows stands beside it untouched;
 // what the untouched list costs is the difference to BM_TypingAlone.
+// BM_TypingBesideCachedLongList is the same with the list a cached view, which
+// is painted again without being rendered or laid out.
 
 #include <benchmark/benchmark.h>
 
@@ -162,7 +164,9 @@ struct Pane {
     }
 };
 
-void run_typing(benchmark::State& state, bool with_list) {
+enum class ListKind { None, Plain, Cached };
+
+void run_typing(benchmark::State& state, ListKind kind) {
     auto text = make_text_system();
     Grid g = make_grid();
     ui::FontId id = text->resolve_font(ui::Font{.family = "DejaVu Sans Mono"});
@@ -175,7 +179,13 @@ void run_typing(benchmark::State& state, bool with_list) {
     w.set_root([&](ui::Window&, ui::App&) -> ui::AnyElement {
         ui::Div root = ui::div();
         root.flex().size_full().font_family("DejaVu Sans").text_size(ui::px(13));
-        if (with_list) root.child(ui::view(list));
+        if (kind == ListKind::Plain) root.child(ui::view(list));
+        if (kind == ListKind::Cached) {
+            ui::LayoutStyle s;
+            s.width = ui::px(240);
+            s.height = ui::full();
+            root.child(ui::view(list).cached(s));
+        }
         root.child(ui::view(pane));
         return root;
     });
@@ -193,10 +203,13 @@ void run_typing(benchmark::State& state, bool with_list) {
     state.counters["primitives"] = double(w.scene().size());
 }
 
-void BM_TypingBesideLongList(benchmark::State& state) { run_typing(state, true); }
+void BM_TypingBesideLongList(benchmark::State& state) { run_typing(state, ListKind::Plain); }
 BENCHMARK(BM_TypingBesideLongList)->Unit(benchmark::kMicrosecond);
 
-void BM_TypingAlone(benchmark::State& state) { run_typing(state, false); }
+void BM_TypingBesideCachedLongList(benchmark::State& state) { run_typing(state, ListKind::Cached); }
+BENCHMARK(BM_TypingBesideCachedLongList)->Unit(benchmark::kMicrosecond);
+
+void BM_TypingAlone(benchmark::State& state) { run_typing(state, ListKind::None); }
 BENCHMARK(BM_TypingAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowFrame(benchmark::State& state) { run_frames(state, true); }
