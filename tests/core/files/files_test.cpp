@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/kit/kit_fixture.h"
 #include "core/git/git_fixture.h"
 #include "src/files/files.h"
 #include "src/git/status.h"
@@ -19,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/app/test_app.h"
+#include "ui/app/view.h"
 #include "ui/backend/headless/headless_window.h"
 
 namespace nuvoterminal::files {
@@ -182,6 +184,55 @@ public:
     ui::Entity<Files> files;
     std::vector<std::string> opened;
 };
+
+// The panel as the window draws it: the kit's tree with the root open, a
+// linked folder that opens (and is read) like any folder, and a file that a
+// double click hands to the opener.
+TEST(FilesTree, TheWindowShowsTheTreeAndItsGesturesReachThePanel) {
+    LogCapture log("nuvoterminal::files=info");
+    TempDir dir("nuvo-files");
+    touch(dir / "real/inside.txt");
+    touch(dir / "b.txt");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    nuvo_component::testing::KitFixture f({320, 400});
+    std::vector<std::string> opened;
+    services::install(f.app(), services::Desktop{.open_path = [&](const std::string& p) { opened.push_back(p); }},
+                      f.window_platform());
+    auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::AnyElement(ui::view(files)); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    f.draw();
+
+    auto items = [&] {
+        std::vector<ui::Accessible> out;
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "treeitem") out.push_back(a);
+        }
+        return out;
+    };
+    auto labels = [&] {
+        std::vector<std::string> out;
+        for (const auto& a : items()) out.push_back(a.label);
+        return out;
+    };
+    auto row = [&](std::string_view label) {
+        for (const auto& a : items()) {
+            if (a.label == label) return a.bounds.center();
+        }
+        ADD_FAILURE() << "no row " << label;
+        return ui::Point{};
+    };
+    const std::string root = dir.path().filename().string();
+    ASSERT_EQ(labels(), (std::vector<std::string>{root, "linked", "real", "b.txt"}));
+
+    f.click(row("linked"), 2);
+    f.draw();
+    EXPECT_EQ(labels(), (std::vector<std::string>{root, "linked", "inside.txt", "real", "b.txt"}));
+
+    f.click(row("b.txt"), 2);
+    EXPECT_EQ(opened, std::vector<std::string>{(dir / "b.txt").string()});
+    EXPECT_EQ(log.count("files: opening " + (dir / "b.txt").string()), 1u);
+}
 
 class FilesPanel : public git::testing::GitFixture {};
 
@@ -349,14 +400,16 @@ TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
     LogCapture log("nuvoterminal::files=debug");
     touch(repo() / "a");
     Panel p(repo());
-    // Two reads of another folder queued before anything runs: only the last one is applied.
+    // A folder that cannot be read, then the repository, before anything runs: the
+    // first folder's read and Git query go with its state, unheard.
     p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) {
-        f.show(repo(), cx);
+        f.show(repo() / "missing", cx);
         f.show(repo(), cx);
     });
     p.t.run_until_parked();
     EXPECT_EQ(log.count("files: " + repo().string() + " holds 2"), 1u);
     EXPECT_EQ(log.count("files: 1 Git marks in " + repo().string()), 1u);
+    EXPECT_TRUE(log.messages(ui::log::Level::Error).empty());
 
     // A panel that goes away before its read ends drops the results silently.
     p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo() / "elsewhere", cx); });
