@@ -232,7 +232,8 @@ Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), gener
 
 void Files::show(const fs::path& folder, ui::Context<Files>& cx) {
     if (!same(folder, root_)) {
-        ui::log::info(kTarget, "files: the tree shows {}", shown(folder));
+        // Follows every change of the shown session's folder, so only at debug.
+        ui::log::debug(kTarget, "files: the tree shows {}", shown(folder));
         // Dropping the old state drops its read and Git query with it.
         *this = Files(folder, generation_ + 1);
         cx.notify();

@@ -290,7 +290,7 @@ TEST_F(FilesPanel, MarksFollowGitAndOpenFoldersAreListedOnEveryRead) {
 }
 
 TEST_F(FilesPanel, AnotherFolderStartsAFreshTreeUnderTheNextGeneration) {
-    LogCapture log("nuvoterminal::files=info");
+    LogCapture log("nuvoterminal::files=debug");
     commit_file("sub/a", "a");
     Panel p(repo());
     p.show(repo());
