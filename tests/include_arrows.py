@@ -61,7 +61,7 @@ SRC_FOLDERS = {
     "themes/builtin": {"embedded"},
     "blur": {"settings"},
     "git": {"settings"},
-    "files": set(),
+    "files": {"git", "services", "term/stream"},
     "menus": set(),
     "services": set(),
     "json": set(),

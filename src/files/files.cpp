@@ -1,22 +1,393 @@
 #include "src/files/files.h"
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include "common/escape.h"
+#include "common/utf8.h"
+#include "components/lists/tree/tree.h"
+#include "src/git/job.h"
+#include "src/git/status.h"
+#include "src/services/services.h"
+#include "src/term/stream/text.h"
 #include "ui/base/log.h"
-#include "ui/element/div.h"
+#include "ui/desktop/folders.h"
 
 namespace nuvoterminal::files {
+namespace {
 
-void Files::show(const std::filesystem::path& folder, ui::Context<Files>& cx) {
-    if (folder == root_) return;
-    // Follows every change of the shown session's folder, so only at debug.
-    ui::log::debug(kTarget, "files: the tree shows {}", common::escaped(folder.string()));
-    *this = Files(folder, generation_ + 1);
+namespace fs = std::filesystem;
+using nuvo_component::lists::tree::Tree;
+using nuvo_component::lists::tree::model::Tone;
+using nuvo_component::primitives::icon::IconName;
+
+icu::UnicodeString unicode(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string utf8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+// The name lower-cased for sorting. ASCII lower-cases by itself, which spares
+// ICU the common names of a large folder.
+std::string lowered(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(name);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    icu::UnicodeString u = unicode(common::utf8::lossy(name));
+    u.toLower(icu::Locale::getRoot());
+    return utf8(u);
+}
+
+// A path without trailing separators (but "/" stays itself).
+std::string_view trimmed(std::string_view text) {
+    while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+    return text;
+}
+
+// Whether two paths name the same folder, compared by their components.
+bool same(const fs::path& a, const fs::path& b) { return fs::path(trimmed(a.native())) == fs::path(trimmed(b.native())); }
+
+// Whether `path` is `base` or lies below it, by whole components.
+bool within(const fs::path& path, const fs::path& base) {
+    auto p = path.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+        if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
+        if (p == path.end() || *p != *b) return false;
+    }
+    return true;
+}
+
+std::string shown(const fs::path& path) { return common::escaped(path.native()); }
+
+struct Badge {
+    const char* text;
+    Tone tone;
+};
+
+Badge badge_of(GitStatus status) {
+    switch (status) {
+        case GitStatus::Modified: return {"M", Tone::Warning};
+        case GitStatus::Added: return {"A", Tone::Success};
+        case GitStatus::Deleted: return {"D", Tone::Danger};
+        case GitStatus::Untracked: return {"U", Tone::Success};
+        case GitStatus::Renamed: return {"R", Tone::Info};
+        case GitStatus::Conflicted: return {"!", Tone::Danger};
+    }
+    return {"?", Tone::Neutral};
+}
+
+// The root's label: its last name, or "~" for the home folder, or the whole
+// path when it has no last name ("/").
+std::string root_label(const fs::path& root, const std::optional<fs::path>& home) {
+    const fs::path bare(trimmed(root.native()));
+    const bool at_home = home && same(bare, *home);
+    if (bare.has_filename() && !at_home) return label(bare.filename().native());
+    if (at_home) return "~";
+    return label(root.native());
+}
+
+// Each folder in turn, in one background job.
+ui::Task<std::vector<std::pair<Held, fs::path>>> list_all(const ui::BackgroundExecutor& background,
+                                                          std::vector<fs::path> folders) {
+    return background.spawn([folders = std::move(folders)] {
+        std::vector<std::pair<Held, fs::path>> out;
+        out.reserve(folders.size());
+        for (const auto& folder : folders) out.emplace_back(hold(folder), folder);
+        return out;
+    });
+}
+
+ui::Task<void> read_task(ui::WeakEntity<Files> self, std::vector<fs::path> folders, ui::AsyncApp cx) {
+    // Made before it is awaited: a lambda with captures inside a co_await expression is destroyed twice by g++ 12.
+    auto listing = list_all(cx.background(), std::move(folders));
+    auto listed = co_await listing;
+    // A panel that is gone drops what was read.
+    (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) { files.apply(std::move(listed), fcx); });
+}
+
+ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, ui::AsyncApp cx) {
+    auto job = git::job(cx.background(), [root = std::move(root)](const ui::desktop::StopFlag& stop) {
+        return git::changes(root, &stop);
+    });
+    auto changes = co_await job;
+    (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) { files.apply_marks(changes, fcx); });
+}
+
+}  // namespace
+
+SharedString key(const fs::path& path) {
+    const std::string& bytes = path.native();
+    if (common::utf8::valid(bytes)) return SharedString(bytes);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 3 + 1);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    out += '\0';
+    out += common::utf8::lossy(bytes);
+    return SharedString(std::move(out));
+}
+
+fs::path mark_key(const fs::path& path) {
+    const std::string_view bytes = trimmed(path.native());
+    if (!common::utf8::valid(bytes)) return fs::path(bytes);
+    // Most paths are already composed; checking is cheaper than composing.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return fs::path(bytes);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return fs::path(bytes);
+    const icu::UnicodeString text = unicode(bytes);
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return fs::path(bytes);
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = nfc->normalize(text, status);
+    if (U_FAILURE(status)) return fs::path(bytes);
+    return fs::path(utf8(composed));
+}
+
+Listing list(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return std::unexpected(error.message());
+    struct Sorted {
+        bool file;
+        std::string lower;
+        Entry entry;
+    };
+    std::vector<Sorted> sorted;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) return std::unexpected(error.message());
+        const fs::file_status status = it->symlink_status(error);
+        if (error) return std::unexpected(error.message());
+        bool is_dir = fs::is_directory(status);
+        if (fs::is_symlink(status)) {
+            // Followed: a link to a folder lists and opens as one; a dangling link is a file.
+            std::error_code followed;
+            is_dir = fs::is_directory(it->path(), followed);
+        }
+        Entry entry{it->path().filename(), is_dir};
+        sorted.push_back({!is_dir, lowered(entry.name.native()), std::move(entry)});
+    }
+    if (error) return std::unexpected(error.message());
+    std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+        return std::tie(a.file, a.lower, a.entry.name.native()) < std::tie(b.file, b.lower, b.entry.name.native());
+    });
+    std::vector<Entry> out;
+    out.reserve(sorted.size());
+    for (auto& s : sorted) out.push_back(std::move(s.entry));
+    return out;
+}
+
+std::string label(std::string_view name) { return term::text::pictures(name); }
+
+TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
+    if (status) {
+        const Badge b = badge_of(*status);
+        node.badge = SharedString(b.text);
+        node.tone = b.tone;
+    } else if (dot) {
+        node.badge = SharedString("•");
+        node.tone = Tone::Warning;
+    }
+    return node;
+}
+
+Held hold(const fs::path& folder) {
+    Held held{list(folder), nullptr};
+    auto items = std::make_shared<std::vector<Item>>();
+    if (held.listing) {
+        items->reserve(held.listing->size());
+        for (const Entry& e : *held.listing) {
+            fs::path path = folder / e.name;
+            SharedString k = key(path);
+            std::string mark = mark_key(path).native();
+            items->push_back({std::move(path), std::move(k), std::move(mark), SharedString(label(e.name.native()))});
+        }
+    }
+    held.items = std::move(items);
+    return held;
+}
+
+Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), generation_(generation) {
+    open_.push_back(root_);
+    opened_.insert(root_.native());
+}
+
+void Files::show(const fs::path& folder, ui::Context<Files>& cx) {
+    if (!same(folder, root_)) {
+        // Follows every change of the shown session's folder, so only at debug.
+        ui::log::debug(kTarget, "files: the tree shows {}", shown(folder));
+        // Dropping the old state drops its read and Git query with it.
+        *this = Files(folder, generation_ + 1);
+        cx.notify();
+    }
+    read(cx);
+    mark(cx);
+}
+
+void Files::read(ui::Context<Files>& cx) {
+    reading_ = cx.spawn([folders = open_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
+        return read_task(std::move(self), folders, std::move(acx));
+    });
+}
+
+void Files::mark(ui::Context<Files>& cx) {
+    marking_ = cx.spawn([root = root_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
+        return mark_task(std::move(self), root, std::move(acx));
+    });
+}
+
+void Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files>& cx) {
+    bool changed = false;
+    for (auto& [held, folder] : read) {
+        auto found = folders_.find(folder.native());
+        if (found != folders_.end() && found->second.listing == held.listing) continue;
+        if (held.listing) {
+            ui::log::debug(kTarget, "files: {} holds {}", shown(folder), held.listing->size());
+        } else {
+            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(held.listing.error()));
+        }
+        folders_.insert_or_assign(folder.native(), std::move(held));
+        changed = true;
+    }
+    if (!changed) return;
+    paths_.clear();
+    for (const auto& [folder, held] : folders_) {
+        for (const Item& item : *held.items) paths_.try_emplace(item.key.view(), &item.path);
+    }
     cx.notify();
 }
 
+void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
+    std::unordered_map<std::string, GitStatus> marks;
+    if (!changes) {
+        ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), changes.error().alternate());
+    } else if (*changes) {
+        for (const auto& m : **changes) marks.insert_or_assign(mark_key(m.path).native(), m.status);
+    }
+    const fs::path root = mark_key(root_);
+    std::unordered_set<std::string> marked;
+    for (const auto& [k, status] : marks) {
+        fs::path up = fs::path(k).parent_path();
+        while (within(up, root)) {
+            // Ancestors already added have their own ancestors added too.
+            if (!marked.insert(up.native()).second) break;
+            const fs::path next = up.parent_path();
+            if (next == up) break;
+            up = next;
+        }
+    }
+    if (marks != marks_) ui::log::debug(kTarget, "files: {} Git marks in {}", marks.size(), shown(root_));
+    marks_ = std::move(marks);
+    marked_ = std::move(marked);
+    cx.notify();
+}
+
+std::optional<fs::path> Files::path(std::string_view k) const {
+    if (key(root_) == k) return root_;
+    auto found = paths_.find(k);
+    if (found == paths_.end()) return std::nullopt;
+    return *found->second;
+}
+
+std::optional<GitStatus> Files::marked_as(std::string_view mark) const {
+    auto found = marks_.find(std::string(mark));
+    if (found == marks_.end()) return std::nullopt;
+    return found->second;
+}
+
+TreeNode Files::folder(const fs::path& folder, std::string name, bool parent_untracked) const {
+    const std::string mark = mark_key(folder).native();
+    std::optional<GitStatus> state = marked_as(mark);
+    if (!state && parent_untracked) state = GitStatus::Untracked;
+    const bool untracked = state == GitStatus::Untracked;
+
+    TreeNode node(key(folder), std::move(name));
+    node.icon = IconName::Folder;
+    auto held = folders_.find(folder.native());
+    if (held == folders_.end()) {
+        node.pending();
+    } else if (!held->second.listing) {
+        node.children({});
+        node.badge = SharedString("unreadable");
+        node.tone = Tone::Danger;
+        return node;
+    } else {
+        const auto& entries = *held->second.listing;
+        const auto& items = *held->second.items;
+        std::vector<TreeNode> children;
+        children.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) children.push_back(entry(entries[i], items[i], untracked));
+        node.children(std::move(children));
+    }
+    return badge(std::move(node), state, !state && marked_.contains(mark));
+}
+
+TreeNode Files::entry(const Entry& e, const Item& item, bool untracked) const {
+    if (e.is_dir) return folder(item.path, item.label.str(), untracked);
+    TreeNode node(item.key, std::string());
+    node.label = item.label;
+    node.icon = IconName::File;
+    std::optional<GitStatus> state = marked_as(item.mark);
+    if (!state && untracked) state = GitStatus::Untracked;
+    return badge(std::move(node), state, false);
+}
+
+void Files::load(std::string_view k, ui::Context<Files>& cx) {
+    auto found = path(k);
+    if (!found) {
+        ui::log::warn(kTarget, "files: {} to read is gone", common::escaped(k));
+        return;
+    }
+    if (!opened_.insert(found->native()).second) return;
+    open_.push_back(std::move(*found));
+    read(cx);
+}
+
+void Files::activate(std::string_view k, ui::Context<Files>& cx) {
+    auto found = path(k);
+    if (!found) {
+        ui::log::warn(kTarget, "files: {} to open is gone", common::escaped(k));
+        return;
+    }
+    ui::log::info(kTarget, "files: opening {}", shown(*found));
+    // The opener hands the path over as one argument and refuses what would run.
+    services::get(cx.app()).desktop.open_path(found->native());
+}
+
 ui::AnyElement Files::render(ui::Window& window, ui::Context<Files>& cx) {
-    (void)window, (void)cx;
-    return ui::AnyElement(ui::div().size_full());
+    (void)window;
+    std::optional<fs::path> home;
+    if (auto folders = ui::desktop::folders()) home = fs::path(folders->home);
+    std::vector<TreeNode> roots;
+    roots.push_back(folder(root_, root_label(root_, home), false));
+    auto self = cx.weak_entity();
+    return Tree(ui::ElementId(ui::ElementId("files"), ui::ElementId(generation_)), std::move(roots))
+        .open({key(root_)})
+        .on_load([self](SharedString id, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](Files& files, ui::Context<Files>& fcx) { files.load(id.view(), fcx); });
+        })
+        .on_activate([self](SharedString id, ui::Window&, ui::App& app) {
+            (void)self.update(app, [&](Files& files, ui::Context<Files>& fcx) { files.activate(id.view(), fcx); });
+        })
+        .size_full();
 }
 
 }  // namespace nuvoterminal::files

@@ -1,39 +1,155 @@
 #pragma once
 // The Files tab of the main window's right column: a tree of the shown
-// session's folder. The workspace tells it which folder to show. Listing,
-// Git marks and the tree itself come with the Files panel's own work; until
-// then it keeps its root and counts the roots it was given.
+// session's folder. A folder is listed when it is first opened in the tree,
+// and every later read lists all the folders opened so far again; each listed
+// path carries the Git state of its path as a one-letter badge, and folders
+// holding changes further down carry a dot. Activating a node opens its path
+// with the system.
+//
+// Listing and the Git query run on the background executor on copies of the
+// paths; their results are applied on the UI thread. At most one read and one
+// Git query are in flight: starting another drops (cancels) the one before.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
+#include "components/git/status.h"
+#include "components/lists/tree/model.h"
+#include "components/primitives/shared_string.h"
 #include "ui/app/app.h"
+#include "ui/base/error.h"
+#include "ui/base/task.h"
 #include "ui/element/element.h"
 
 namespace ui {
 class Window;
 }
 
+namespace nuvoterminal::git {
+struct Marked;
+}
+
 namespace nuvoterminal::files {
 
 inline constexpr const char* kTarget = "nuvoterminal::files";
 
+using nuvo_component::GitStatus;
+using nuvo_component::SharedString;
+using nuvo_component::lists::tree::model::TreeNode;
+
+// One entry of a listed folder.
+struct Entry {
+    std::filesystem::path name;  // any bytes
+    // A symbolic link counts as a folder when what it points to is one.
+    bool is_dir = false;
+
+    friend bool operator==(const Entry& a, const Entry& b) {
+        return a.is_dir == b.is_dir && a.name.native() == b.name.native();
+    }
+};
+
+// A folder's entries in display order, or the text of why it could not be listed.
+using Listing = std::expected<std::vector<Entry>, std::string>;
+
+// The tree's id of a path: its text when it is UTF-8; otherwise its bytes in
+// hexadecimal, a NUL and its text with U+FFFD for what does not decode, so
+// two different paths never share a key.
+SharedString key(const std::filesystem::path& path);
+
+// The path Git marks are stored and looked up under: NFC when the path is
+// UTF-8, its bytes otherwise, so a name stored decomposed on disk meets the
+// mark git reports for its composed form. A trailing separator is dropped, as
+// paths compare by their components.
+std::filesystem::path mark_key(const std::filesystem::path& path);
+
+// `folder`'s entries: folders first, then files; within each by the
+// lower-cased name (full Unicode lower-casing, by code point), then by bytes.
+Listing list(const std::filesystem::path& folder);
+
+// A name as a node shows it: U+FFFD for what does not decode, controls as their pictures.
+std::string label(std::string_view name);
+
+// `node` with the badge of `status`, or the folder dot when `dot` and no status.
+TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot);
+
+// One entry of a listing with what the tree needs of it, worked out with the listing.
+struct Item {
+    std::filesystem::path path;
+    SharedString key;
+    std::string mark;  // the native text of its mark key
+    SharedString label;
+};
+
+// A listing as `Files` holds it: the listing and its entries' items, in the same order.
+struct Held {
+    Listing listing;
+    std::shared_ptr<const std::vector<Item>> items;
+};
+
+// `folder` listed with its items, as one read does on the background executor.
+Held hold(const std::filesystem::path& folder);
+
 class Files {
 public:
-    explicit Files(std::filesystem::path root, uint64_t generation = 0)
-        : root_(std::move(root)), generation_(generation) {}
+    // Lists nothing until `show`: the root is open already, so the tree's first
+    // load request for it reads nothing.
+    explicit Files(std::filesystem::path root, uint64_t generation = 0);
     Files(Files&&) noexcept = default;
-    Files& operator=(Files&&) = default;
+    Files& operator=(Files&&) noexcept = default;
 
-    // Shows `folder`; another root starts a fresh state under the next generation.
+    // Shows `folder`: another root starts a fresh state under the next
+    // generation; then every open folder is read and the Git marks asked for.
     void show(const std::filesystem::path& folder, ui::Context<Files>& cx);
+
+    // Lists every open folder in the background and applies what changed.
+    void read(ui::Context<Files>& cx);
+
+    // The path a tree key stands for, or none when no held listing has it.
+    std::optional<std::filesystem::path> path(std::string_view key) const;
+
+    // The node of `folder` with its children: loaded, pending, or none with
+    // "unreadable" when its listing failed.
+    TreeNode folder(const std::filesystem::path& folder, std::string label, bool parent_untracked) const;
+
+    // The tree opened a folder whose children are pending.
+    void load(std::string_view key, ui::Context<Files>& cx);
+    // The user activated a node: its path opens with the system.
+    void activate(std::string_view key, ui::Context<Files>& cx);
 
     ui::AnyElement render(ui::Window& window, ui::Context<Files>& cx);
 
     const std::filesystem::path& root() const { return root_; }
     uint64_t generation() const { return generation_; }
 
+    // Applying the results of a read and of a Git query (the foreground side of their tasks).
+    void apply(std::vector<std::pair<Held, std::filesystem::path>> read, ui::Context<Files>& cx);
+    void apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx);
+
 private:
+    void mark(ui::Context<Files>& cx);
+    std::optional<GitStatus> marked_as(std::string_view mark) const;
+    TreeNode entry(const Entry& entry, const Item& item, bool untracked) const;
+
     std::filesystem::path root_;
+    ui::Task<void> reading_;
+    ui::Task<void> marking_;
+    // By the folder's native path.
+    std::unordered_map<std::string, Held> folders_;
+    // The open folders in the order they were opened; `opened_` holds their native paths.
+    std::vector<std::filesystem::path> open_;
+    std::unordered_set<std::string> opened_;
+    // By mark key's native text.
+    std::unordered_map<std::string, GitStatus> marks_;
+    std::unordered_set<std::string> marked_;
+    // Every held entry's path by its tree key, rebuilt when a listing changes.
+    std::unordered_map<std::string_view, const std::filesystem::path*> paths_;
     uint64_t generation_ = 0;
 };
 

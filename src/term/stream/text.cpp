@@ -70,6 +70,15 @@ std::string plain(std::string_view text) {
     return out;
 }
 
+std::string pictures(std::string_view text) {
+    const std::string valid = common::utf8::lossy(text);
+    std::string out;
+    out.reserve(valid.size());
+    std::size_t pos = 0;
+    while (auto c = common::utf8::next(valid, pos)) common::utf8::append(out, picture(*c));
+    return out;
+}
+
 std::string line(const status::Records& records, std::string_view id, const status::Record& record) {
     std::vector<std::string> parts;
     for (const std::optional<std::string>& part : {records.app(id), record.title, record.msg}) {

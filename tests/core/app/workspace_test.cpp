@@ -418,6 +418,8 @@ TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
     std::vector<std::string> about;
     for (const auto& line : log.lines()) {
         if (line.message.find("/usr") == std::string::npos && line.message.find("/tmp") == std::string::npos) continue;
+        // The Files panel's listing of the new folder is about its entries, not the change.
+        if (line.target == files::kTarget && line.message.find(" holds ") != std::string::npos) continue;
         EXPECT_EQ(line.level, ui::log::Level::Debug) << line.message;
         about.push_back(line.message);
     }
