@@ -60,7 +60,7 @@ SRC_FOLDERS = {
     "blur": {"settings"},
     "git": {"settings"},
     "files": set(),
-    "menus": set(),
+    "menus": {"term/view"},
     "services": set(),
     "json": set(),
     "embedded": set(),
