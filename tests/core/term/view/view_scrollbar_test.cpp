@@ -177,6 +177,33 @@ TEST_F(Scrollbar, DraggingTheThumbMovesTheDisplayAfterTheGrab) {
     EXPECT_FALSE(d.term(view)->lock()->selection().has_value());
 }
 
+TEST_F(Scrollbar, AProgramTrackingTheMouseHearsNothingOfADragOnTheThumb) {
+    auto view = session("seq 300; printf '\\033[?1002h\\033[?1006hready\\r\\n'; stty raw -echo; exec cat -v");
+    ASSERT_TRUE(shows(view, "ready"));
+    const ui::Bounds b = thumb();
+    // A middle click on the grid is reported once the program's mode reached the view.
+    const ui::Point grid{b.origin.x - 200, b.origin.y + 10};
+    int polls = 0;
+    ASSERT_TRUE(d.run_until([&] {
+        if (d.screen(view).find("M^[") != std::string::npos) return true;
+        if (polls++ % 10 == 0) {
+            pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Middle, .position = grid});
+            pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Middle, .position = grid});
+        }
+        return false;
+    }));
+    pw->simulate_text_input("|");
+    ASSERT_TRUE(shows(view, "|"));
+
+    press(middle(b));
+    move({middle(b).x, middle(b).y - 5});
+    move({middle(b).x, middle(b).y - 60});
+    EXPECT_GT(offset(view), 0u);
+    release({middle(b).x, middle(b).y - 60});
+    pw->simulate_text_input("/");
+    EXPECT_TRUE(shows(view, "|/")) << "nothing was reported between the marks: " << d.screen(view);
+}
+
 // The thumb's drag moves as the track hands them to the view: a track of
 // `height` pixels from the window's top, the pointer at `y`.
 class DragMoves : public Scrollbar {
