@@ -62,7 +62,7 @@ SRC_FOLDERS = {
     "blur": {"settings"},
     "git": {"settings"},
     "files": {"git", "services", "term/stream"},
-    "menus": set(),
+    "menus": {"term/view"},
     "services": set(),
     "json": set(),
     "embedded": set(),

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "src/term/view/zoom.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
@@ -42,12 +43,19 @@ void init(ui::App& cx) {
         ui::KeyBinding::make(font_key("0"), ResetSize{}),
     });
     cx.bind_keys({ui::KeyBinding::make("cmd-m", Minimize{})});
+    cx.set_global(term::zoom::Enlarged{});
 
     Handlers handlers;
     handlers.kept->push_back(cx.on_action<Quit>([](const Quit&, ui::App& app) {
         ui::log::info(kTarget, "app: quit asked");
         app.quit();
     }));
+    handlers.kept->push_back(cx.on_action<Bigger>(
+        [](const Bigger&, ui::App& app) { term::zoom::step(term::zoom::Kind::Step, app, 1); }));
+    handlers.kept->push_back(cx.on_action<Smaller>(
+        [](const Smaller&, ui::App& app) { term::zoom::step(term::zoom::Kind::Step, app, -1); }));
+    handlers.kept->push_back(cx.on_action<ResetSize>(
+        [](const ResetSize&, ui::App& app) { term::zoom::step(term::zoom::Kind::Reset, app); }));
     cx.set_global(std::move(handlers));
 }
 

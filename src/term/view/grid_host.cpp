@@ -27,11 +27,16 @@ std::optional<paint::Picture> TerminalView::GridHost::fit(std::size_t columns, s
         // The label of a hovered link keeps the render's until the next frame.
         std::optional<std::string> target;
         frame::Frame frame;
+        scrollbar::Scroll scroll;
         {
             auto term = v.pty_.term()->lock();
             frame = v.take_frame(*term, ink_, warning_, target);
+            scroll = scrollbar::of(*term);
         }
         refitted = picture(std::move(frame), drawn_);
+        // The scrollbar was laid out before the grid refitted; when the new size
+        // moved the scrollback, the next frame shows it where it now stands.
+        if (scroll != scroll_ && (scroll.history > 0 || scroll_.history > 0)) cx.notify();
     });
     return refitted;
 }

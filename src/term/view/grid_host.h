@@ -9,6 +9,7 @@
 #include "src/term/paint/ink.h"
 #include "src/term/paint/paint.h"
 #include "src/term/view/caret.h"
+#include "src/term/view/scrollbar.h"
 #include "src/term/view/view.h"
 
 namespace nuvoterminal::term::view {
@@ -16,9 +17,11 @@ namespace nuvoterminal::term::view {
 class TerminalView::GridHost final : public paint::Host {
 public:
     // `ink`, `warning` and `drawn` are the render's, so that a picture taken
-    // again after a resize looks like the one it replaces.
-    GridHost(ui::WeakEntity<TerminalView> view, ink::Ink ink, ui::Hsla warning, caret::Drawn drawn)
-        : view_(std::move(view)), ink_(std::move(ink)), warning_(warning), drawn_(drawn) {}
+    // again after a resize looks like the one it replaces; `scroll` is what the
+    // render gave the scrollbar.
+    GridHost(ui::WeakEntity<TerminalView> view, ink::Ink ink, ui::Hsla warning, caret::Drawn drawn,
+             scrollbar::Scroll scroll)
+        : view_(std::move(view)), ink_(std::move(ink)), warning_(warning), drawn_(drawn), scroll_(scroll) {}
 
     std::optional<paint::Picture> fit(std::size_t columns, std::size_t lines, ui::App& app) override;
     void placed(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret, ui::App& app) override;
@@ -29,6 +32,7 @@ private:
     ink::Ink ink_;
     ui::Hsla warning_;
     caret::Drawn drawn_;
+    scrollbar::Scroll scroll_;
 };
 
 // The picture of a snapshot with the cursor as the caret draws it.

@@ -7,6 +7,7 @@
 #include "src/settings/store.h"
 #include "src/term/paint/frame.h"
 #include "src/term/view/view_host.h"
+#include "src/term/view/zoom.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
@@ -85,6 +86,9 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
             v.find_.refresh(c.app());
             c.notify();
         });
+    // Every terminal follows the zoom: the render measures the font at the new size and the grid refits.
+    view.zoom_observer_ = cx.template observe_global<zoom::Enlarged>(
+        [](TerminalView&, ui::Context<TerminalView>& c) { c.notify(); });
     return view;
 }
 

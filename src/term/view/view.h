@@ -32,6 +32,11 @@
 
 namespace ui {
 class Window;
+template <class T>
+struct DragMoveEvent;
+}  // namespace ui
+namespace nuvoterminal::term::scrollbar {
+struct ThumbDrag;
 }
 
 namespace nuvoterminal::term::view {
@@ -67,6 +72,11 @@ public:
     // The grid as last fitted, with its cell size: what a session started
     // beside this one in the same place is given, so it starts at its size.
     vt::WindowSize grid_size() const { return pty::fit(columns_, rows_, cell_width_, cell_height_); }
+
+    // A thumb of a scrollbar in the window moved (scrollbar.cpp): the display
+    // follows it when it is this view's.
+    void drag_thumb(const ui::DragMoveEvent<scrollbar::ThumbDrag>& event, ui::Window& window,
+                    ui::Context<TerminalView>& cx);
 
     const ui::FocusHandle& focus() const { return focus_; }
     uint32_t pid() const { return pty_.pid(); }
@@ -121,7 +131,8 @@ private:
     class PointerOutlet;
     pointer::Target pointed(ui::Context<TerminalView>& cx) const;
     void mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
-    void mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Context<TerminalView>& cx);
+    void mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Window& window,
+                    ui::Context<TerminalView>& cx);
     void mouse_up(const ui::MouseUpEvent& event, ui::Context<TerminalView>& cx);
     void mouse_leave(ui::Context<TerminalView>& cx);
     void wheel(const ui::ScrollWheelEvent& event, ui::Window& window, ui::Context<TerminalView>& cx);
@@ -167,6 +178,7 @@ private:
     std::optional<ui::Task<void>> herdr_task_;
     std::vector<ui::Subscription> subscriptions_;
     ui::Subscription settings_observer_;
+    ui::Subscription zoom_observer_;
 };
 
 }  // namespace nuvoterminal::term::view

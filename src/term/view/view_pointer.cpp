@@ -7,9 +7,11 @@
 #include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/view/links.h"
+#include "src/term/view/scrollbar.h"
 #include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
+#include "ui/element/window_drag.h"
 #include "ui/element/window_focus.h"
 
 namespace nuvoterminal::term::view {
@@ -60,7 +62,11 @@ void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& windo
     pointer_.down(event, pointed(cx), out);
 }
 
-void TerminalView::mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Context<TerminalView>& cx) {
+void TerminalView::mouse_move(const ui::MouseMoveEvent& event, ui::Bounds bounds, ui::Window& window,
+                              ui::Context<TerminalView>& cx) {
+    // While a scrollbar's thumb is dragged the pointer is the scrollbar's: the
+    // program was told of no press, so it hears of no motion either.
+    if (window.drags().active() && window.drags().active()->type == typeid(scrollbar::ThumbDrag)) return;
     PointerOutlet out(*this, cx);
     pointer_.move(event, bounds, pointed(cx), out);
 }

@@ -1,6 +1,7 @@
 // The view's element tree for one frame: one snapshot under the emulator lock,
-// the caret decided, the font measured, then the terminal element holding the
-// painted grid and, while find is open, the find box over it.
+// the caret decided, the font measured at the zoomed size, then the terminal
+// element holding the painted grid, the scrollbar over its right edge while
+// there is scrollback and, while find is open, the find box.
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +17,9 @@
 #include "src/term/paint/paint.h"
 #include "src/term/stream/prompts.h"
 #include "src/term/view/grid_host.h"
+#include "src/term/view/scrollbar.h"
 #include "src/term/view/view.h"
+#include "src/term/view/zoom.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
 #include "ui/base/log.h"
@@ -92,12 +95,14 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     ink::Ink ink;
     frame::Frame snapshot;
     bool cursor_blinks = false;
+    scrollbar::Scroll scroll;
     std::optional<std::string> target;  // of the link under the pointer
     {
         auto term = pty_.term()->lock();
         ink = ink::Ink::make(scheme, term->colors());
         snapshot = take_frame(*term, ink, warning, target);
         cursor_blinks = term->cursor_style().blinking;
+        scroll = scrollbar::of(*term);
     }
 
     // The window's activation reaches the view here: a change re-runs the focus report.
@@ -105,7 +110,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
 
     const caret::Drawn drawn = caret_.draw(focus_.is_focused(window), window.is_active(), cursor_blinks);
 
-    float font_size = fonts::size(settings.font_size, 0.0f);
+    const float font_size = fonts::size(settings.font_size, zoom::enlarged(cx.app()));
     ui::AnyElement child;
     ui::Hsla foreground = ink.foreground;
     if (window.text_system()) {
@@ -113,7 +118,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
         if (look) {
             cell_width_ = cell_px(look->cell_width);
             cell_height_ = cell_px(look->line_height);
-            auto host = std::make_shared<GridHost>(cx.weak_entity(), ink, warning, drawn);
+            auto host = std::make_shared<GridHost>(cx.weak_entity(), ink, warning, drawn, scroll);
             child = paint::grid(std::move(host), picture(std::move(snapshot), drawn), keyboard_.composing(), *look);
         } else {
             ui::log::error(kTarget, "terminal {}: {}", pid(), look.error().alternate());
@@ -172,6 +177,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     element.child(std::move(child));
     ui::Div wrapper = ui::div();
     wrapper.relative().size_full().child(ui::AnyElement(std::move(element)));
+    if (auto bar = scrollbar::bar(scroll, cx)) wrapper.child(std::move(*bar));
     if (target) wrapper.child(target_label(*target, cx));
     if (auto box =
             find_.box(ui::ElementId(ui::ElementId("find"), ui::ElementId(cx.entity_id().value)), window, cx.app())) {

@@ -1,11 +1,12 @@
 // The main window as start-up builds it, around a real shell, seen from
 // outside: what the shell prints is in the grid AND in the rendered pixels of
 // the cells where the grid holds it, with its colours and wide characters, and
-// a resized window tells each shell its new size.
+// a resized window or a zoomed font tells each shell its new size.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -277,6 +278,53 @@ TEST_P(WholeWindow, AResizedWindowTellsTheShellItsSize) {
         EXPECT_GT(s->ink(*row, 0, want.size() - 1).pixels, 0);
         EXPECT_EQ(s->ink(*row, want.size(), want.size() + 8).pixels, 0);
     }
+}
+
+TEST_P(WholeWindow, ZoomKeysTellTheShellItsSizeAndBringItBack) {
+    // What `stty size` prints, the line above a numbered marker so that an
+    // earlier answer of the same size is not taken for this one.
+    int asked = 0;
+    auto stty = [&]() -> std::string {
+        const std::string marker = fmt::format("asked {}", ++asked);
+        type_keys(*pw_, "stty size\n");
+        type_keys(*pw_, "echo asked " + std::to_string(asked) + "\n");
+        if (!printed(marker)) return "no answer:\n" + d_->screen(*view_);
+        auto [lines, cursor] = state();
+        for (std::size_t i = lines.size(); i-- > 1;) {
+            if (lines[i].starts_with(marker)) {
+                // The answer stands above the echo's command line.
+                for (std::size_t j = i; j-- > 0;) {
+                    std::string line = lines[j];
+                    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+                    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) return line;
+                }
+            }
+        }
+        return "no answer:\n" + d_->screen(*view_);
+    };
+    auto press = [&](std::string_view keystroke) {
+        const ui::Keystroke k = ui::Keystroke::parse_builtin(keystroke);
+        pw_->simulate_input(ui::KeyDownEvent{.keystroke = k});
+        pw_->simulate_input(ui::KeyUpEvent{.keystroke = k});
+    };
+    auto size = [&] { return fmt::format("{} {}", rows(), columns()); };
+
+    const std::string start = size();
+    const std::size_t start_columns = columns();
+    EXPECT_EQ(stty(), start);
+    for (const char* keystroke : {"cmd-=", "cmd-+"}) {
+        SCOPED_TRACE(keystroke);
+        const std::string before = size();
+        press(keystroke);
+        // A point more may keep the cell's width in whole pixels, but not its height.
+        ASSERT_TRUE(d_->run_until([&] { return size() != before; }));
+        EXPECT_EQ(stty(), size());
+    }
+    EXPECT_LT(columns(), start_columns);
+    press("cmd--");
+    press("cmd--");
+    ASSERT_TRUE(d_->run_until([&] { return size() == start; })) << size();
+    EXPECT_EQ(stty(), start);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, WholeWindow, ::testing::Values("bash", "zsh"),
