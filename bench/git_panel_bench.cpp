@@ -21,6 +21,7 @@
 #include "src/git/panel.h"
 #include "src/git/status.h"
 #include "ui/app/test_app.h"
+#include "ui/app/view.h"
 #include "ui/desktop/process.h"
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "core/app/desktop.h"
 #include "src/git/panel.h"
 #include "src/workspace/workspace.h"
@@ -103,6 +105,52 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
     click(stage_button()->bounds.center());
     ASSERT_TRUE(d.run_until([&] { return loaded() && listed(loaded()->staged) && loaded()->unstaged.empty(); }));
 
+    // With NUVO_PNG_DIR set, pictures of the panel at scales 1 and 2 for a person to look at.
+    const char* pictures = std::getenv("NUVO_PNG_DIR");
+    auto snap = [&](const std::string& name) {
+        if (!pictures) return;
+        // Past the dialogs' entrance, which the test clock only walks when told.
+        d.test_app().advance_clock(std::chrono::seconds(1));
+        for (float scale : {1.0f, 2.0f}) {
+            pw->simulate_scale_factor(scale);
+            window->refresh();
+            d.run_until([] { return true; });
+            if (pw->simulate_frame() && pw->last_frame()) {
+                EXPECT_TRUE(pw->last_frame()->write_png(fmt::format("{}/{}@{}x.png", pictures, name, int(scale))));
+            }
+        }
+        pw->simulate_scale_factor(1);
+        window->refresh();
+        d.run_until([] { return true; });
+    };
+    if (pictures) {
+        std::ofstream(repo / "notes", std::ios::app) << "three\nfour\n";
+        std::ofstream(repo / "todo.md") << "# Todo\n";
+        fs::create_directories(repo / "build");
+        std::ofstream(repo / "build" / "out.o") << "x";
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, cx); });
+        ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.size() == 2; }));
+        snap("panel");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) {
+            g.row_action(nuvo_component::SharedString("notes"), git::panel::ChangeSection::Unstaged,
+                         git::panel::ChangeAction::Open, cx);
+        });
+        ASSERT_TRUE(d.run_until([&] { return panel.read(d.app()).diff().has_value(); }));
+        snap("diff-unified");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.set_layout(git::panel::DiffLayout::Split, cx); });
+        snap("diff-split");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) {
+            g.close_diff(cx);
+            g.row_action(nuvo_component::SharedString("todo.md"), git::panel::ChangeSection::Untracked,
+                         git::panel::ChangeAction::Discard, cx);
+        });
+        snap("discard");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.close_discard(cx); });
+        ASSERT_TRUE(sh("git checkout -q notes && rm -r todo.md build", repo));
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, cx); });
+        ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.empty(); }));
+    }
+
     // The summary as the field holds it once typed (typing into it is the kit's to test).
     panel.read(d.app()).summary().update(d.app(), [](auto& field, auto& cx) { field.set_text("Second notes", cx); });
     window->refresh();
@@ -116,6 +164,7 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
     ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->staged.empty() && loaded()->unstaged.empty(); }))
         << (panel.read(d.app()).failure() ? panel.read(d.app()).failure()->message.str() : "no failure");
     EXPECT_EQ(panel.read(d.app()).summary().read(d.app()).text(), "") << "a commit clears its summary";
+    snap("commits");
 
     // Back in the shell, git's own log shows the commit.
     view.read(d.app()).focus().focus(*window);
