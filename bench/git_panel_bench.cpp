@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "components/assets/assets.h"
 #include "components/lib/init.h"
 #include "src/git/panel.h"
 #include "src/git/status.h"
@@ -104,13 +105,13 @@ Repository& repository() {
 }
 
 struct Harness {
-    ui::headless::TestApp t;
+    ui::headless::TestApp t{std::make_shared<nuvo_component::Assets>()};
     std::shared_ptr<ui::TextSystem> text = std::make_shared<ui::TextSystem>();
     std::shared_ptr<ui::Window> window;
     ui::Entity<GitPanel> panel;
 
     Harness() {
-        (void)nuvo_component::init(t.app(), *text);
+        if (!nuvo_component::init(t.app(), *text)) std::abort();
         window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {420, 900}, .text_system = text});
         panel = t.app().new_entity<GitPanel>(
             [&](ui::Context<GitPanel>& cx) { return GitPanel::make(repository().root, *window, cx); });

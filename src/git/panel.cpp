@@ -128,7 +128,8 @@ GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Co
 void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx) {
     // path::compare walks the components, so "/a//b" follows the same folder as "/a/b".
     if (folder_ != folder) {
-        ui::log::info(kTarget, "git panel: shows {}", folder_text(folder));
+        // Follows every change of the shown session's folder, so only at debug.
+        ui::log::debug(kTarget, "git panel: shows {}", folder_text(folder));
         // Inside the loaded repository the old status stays on screen until the new one lands.
         const auto* loaded = std::get_if<Loaded>(&state_);
         if (!loaded || !inside(folder, loaded->repo.root)) state_ = Reading{};

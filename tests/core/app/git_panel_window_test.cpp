@@ -109,7 +109,9 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
     const char* pictures = std::getenv("NUVO_PNG_DIR");
     auto snap = [&](const std::string& name) {
         if (!pictures) return;
-        // Past the dialogs' entrance, which the test clock only walks when told.
+        // Past the entrance of a dialog drawn first now, which the test clock only walks when told.
+        window->refresh();
+        d.run_until([] { return true; });
         d.test_app().advance_clock(std::chrono::seconds(1));
         for (float scale : {1.0f, 2.0f}) {
             pw->simulate_scale_factor(scale);

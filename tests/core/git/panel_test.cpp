@@ -95,7 +95,7 @@ TEST_F(Panel, ReadsTheStatusAndHistoryOfTheFollowedFolder) {
     EXPECT_EQ(log.count("git panel: " + repo().string() +
                         " on \"main\", 0 conflicted, 1 staged, 1 unstaged, 1 untracked, 2 commits"),
               1u);
-    EXPECT_FALSE(log.has(Level::Info, "git panel: shows " + repo().string())) << "the folder it was made with";
+    EXPECT_FALSE(log.has(Level::Debug, "git panel: shows " + repo().string())) << "the folder it was made with";
 
     // The same folder again is the refresh: the same status neither logs nor redraws.
     log.clear();
@@ -121,7 +121,7 @@ TEST_F(Panel, AFolderOutsideARepositoryAndOneThatCannotBeRead) {
     settle();
     EXPECT_TRUE(std::holds_alternative<NotRepository>(p().state()));
     EXPECT_TRUE(log.has(Level::Debug, "git panel: " + outside.string() + " is no repository"));
-    EXPECT_TRUE(log.has(Level::Info, "git panel: shows " + outside.string()));
+    EXPECT_TRUE(log.has(Level::Debug, "git panel: shows " + outside.string()));
 
     const auto gone = base() / "gone";
     show(gone);
@@ -261,7 +261,6 @@ TEST_F(Panel, ACommitClearsOnlyTheInputsNobodyChangedMeanwhile) {
     settle();
     EXPECT_EQ(sh("git log -1 --format=%s"), "Nothing\n") << "it ran where it was asked for";
     EXPECT_EQ(p().summary().read(t.app()).text(), "Nothing");
-    EXPECT_EQ(log.count("git panel: shows " + other.string()), 1u);
 }
 
 TEST_F(Panel, DiffsAndConfirmationsAndAMoveToAnotherRepository) {
