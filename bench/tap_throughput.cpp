@@ -1,23 +1,32 @@
-// How fast the byte-stream tap passes a program's output on: plain text (the
-// ground-state fast path), and a shell session's output dense with prompt marks,
-// titles and folder reports.
+// What watching a session's stream costs: the engine's parse with the tap as
+// its observer against the engine alone, on plain text and on a shell
+// session's output dense with prompt marks, titles and folder reports.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "src/term/stream/tap/tap.h"
 #include "ui/base/log.h"
+#include "vt/term.h"
 
 namespace {
 
 using nuvoterminal::term::pty::PtyEvent;
 using nuvoterminal::term::tap::Tap;
 
+// state.range(0): 0 the engine alone, 1 the engine watched by the tap.
 void run(benchmark::State& state, const std::string& chunk) {
     ui::log::set_filter("nuvoterminal=off");
-    Tap tap([](PtyEvent) { return true; }, 1);
-    for (auto _ : state) benchmark::DoNotOptimize(tap.feed(chunk).size());
+    vt::Term term(vt::TermSize{200, 50}, vt::Options{}, nullptr);
+    const bool watched = state.range(0) != 0;
+    if (watched) term.set_observer(std::make_shared<Tap>([](PtyEvent) { return true; }, 1));
+    for (auto _ : state) {
+        term.advance(chunk);
+        benchmark::DoNotOptimize(term.cursor());
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunk.size()));
+    state.SetLabel(watched ? "engine+tap" : "engine");
 }
 
 void BM_TapPlainText(benchmark::State& state) {
@@ -25,7 +34,7 @@ void BM_TapPlainText(benchmark::State& state) {
     while (chunk.size() < 64 * 1024) chunk += "drwxr-xr-x  2 user user  4096 Dec 12 14:00 folder-name\r\n";
     run(state, chunk);
 }
-BENCHMARK(BM_TapPlainText);
+BENCHMARK(BM_TapPlainText)->Arg(0)->Arg(1);
 
 void BM_TapMarkedSession(benchmark::State& state) {
     std::string chunk;
@@ -37,6 +46,6 @@ void BM_TapMarkedSession(benchmark::State& state) {
     }
     run(state, chunk);
 }
-BENCHMARK(BM_TapMarkedSession);
+BENCHMARK(BM_TapMarkedSession)->Arg(0)->Arg(1);
 
 }  // namespace

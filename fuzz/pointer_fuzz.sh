@@ -14,7 +14,7 @@ command -v "$cxx" >/dev/null || { echo "pointer_fuzz: $cxx not found (apt-get in
 
 out=build-fuzz
 mkdir -p "$out/pointer-corpus" "$out/pointer-crashes"
-sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp src/term/stream/prompts.cpp
+sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp
          src/term/stream/prompts_navigation.cpp src/term/view/links.cpp src/term/view/click.cpp src/term/view/pointer.cpp platform/ui/base/log.cpp fuzz/pointer_grid.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" $(pkg-config --libs icu-uc) -lfmt -lpcre2-8 -o "$out/fuzz_pointer_grid"

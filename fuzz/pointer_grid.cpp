@@ -34,12 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     vt::Options options;
     options.scrollback_lines = 16;
     vt::Term term(vt::TermSize{columns, lines}, options, nullptr);
-    nuvoterminal::term::prompts::Prompts prompts;
     // The output in two halves: the hovered link is looked up after the
     // first and checked against the grid after the second.
     const std::string_view first = bytes.substr(0, bytes.size() / 2);
     const std::string_view second = bytes.substr(bytes.size() / 2);
-    term.advance(prompts.pass(first));
+    term.advance(first);
 
     const int32_t line = static_cast<int32_t>(lines) - 1 - back;
     // Off-grid points are the callers' to avoid for the click readers; the link reader checks its own.
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         (void)hover.rest(nuvoterminal::term::mouse::Cell{column, static_cast<uint32_t>(line)});
         (void)hover.show(span, term);
     }
-    term.advance(prompts.pass(second));
+    term.advance(second);
     if (data[3] & 0x80) term.resize(vt::TermSize{2u + data[3] % 30u, 1u + data[2] % 9u});
     (void)hover.current(term);
     (void)nuvoterminal::term::links::refusal(bytes);

@@ -1,6 +1,8 @@
 // Any byte stream, fed in pieces to an emulator of any size with a resize in
 // the middle, leaves every invariant of the engine intact; selections over
-// the result extract without fault, and the listener's reply makers run.
+// the result extract without fault, and the listener's reply makers run. An
+// observer watches the parse and answers are kept for the loop (bounded), as
+// in a session.
 //
 // Layout of the input: byte 0 and 1 choose the first size, byte 2 where the
 // stream is split, byte 3 the size after the resize; the rest is the stream.
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "vt/event.h"
+#include "vt/observer.h"
 #include "vt/term.h"
 
 namespace {
@@ -28,11 +31,22 @@ public:
         } else if (auto* load = std::get_if<vt::events::ClipboardLoad>(&event)) {
             sink_ += load->reply("clip");
         }
+        // Fences go with the event: the next answers are kept again.
         sink_.clear();
     }
 
 private:
     std::string sink_;
+};
+
+// Asks for an owner's answer now and then, as the tap does for its queries.
+class Watching : public vt::Observer {
+public:
+    bool osc(std::string_view data, vt::OscEnd) override { return !data.empty() && data.back() == '?'; }
+    void title(const std::string&) override {}
+    void mouse_modes(vt::ModeSet) override {}
+    void reset() override {}
+    void parsed() override {}
 };
 
 void require_intact(const vt::Term& term) {
@@ -55,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     vt::Options options;
     options.scrollback_lines = 64;  // enough to exercise the ring, small enough to stay fast
     vt::Term term(first, options, std::make_shared<ReplyingListener>());
+    term.set_observer(std::make_shared<Watching>());
+    term.keep_answers((data[2] & 1) != 0);
 
     term.advance(stream.first(split));
     require_intact(term);
@@ -62,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require_intact(term);
     term.advance(stream.subspan(split));
     require_intact(term);
+    std::size_t dropped = 0;
+    if (term.take_answers(dropped).size() > vt::Term::kMaxKeptAnswers) std::abort();
 
     term.start_selection(vt::SelectionType::Simple, vt::Point{term.topmost_line(), vt::Column{0}}, vt::Side::Left);
     term.update_selection(vt::Point{term.bottommost_line(), vt::Column{term.columns() - 1}}, vt::Side::Right);

@@ -1,7 +1,7 @@
 #pragma once
 // One grid cell. The common case (character, two colours, flags) is inline and
 // trivially copyable; rare data (zero-width characters, underline colour,
-// hyperlink) sits in the row's side table behind `extra`.
+// hyperlink, prompt region) sits in the row's side table behind `extra`.
 
 #include <cstdint>
 #include <memory>
@@ -49,11 +49,24 @@ struct Hyperlink {
     friend bool operator==(const Hyperlink&, const Hyperlink&) = default;
 };
 
+// The prompt region a cell was written in, from the program's semantic prompt
+// marks (OSC 133): A or N opens a prompt, B or I the command's input after a
+// prompt, C or D ends the region. A prompt is numbered by the prompt marks so
+// far, an input by the command marks (C and D) so far, so cells tell which
+// prompt they belong to.
+struct PromptRegion {
+    enum class Kind : uint8_t { None, Prompt, Input };
+    Kind kind = Kind::None;
+    uint32_t number = 0;
+    friend bool operator==(const PromptRegion&, const PromptRegion&) = default;
+};
+
 // Rare per-cell data, held in the row's side table.
 struct CellExtra {
     std::u32string zerowidth;
     std::optional<Color> underline_color;
     std::shared_ptr<const Hyperlink> hyperlink;
+    PromptRegion region;
 };
 
 struct Cell {

@@ -5,6 +5,7 @@
 // listener must never block: it queues the event and returns.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -57,11 +58,20 @@ struct ChildExit {
 struct Exit {};
 // Whether the cursor blinks changed (DECSCUSR, mode 12, options, reset).
 struct CursorBlinkingChange {};
+// Follows a request whose answer the owner computes (a colour, the window
+// size, a query the observer passed on), while the engine keeps its own
+// answers for the read loop (Term::keep_answers). Until every fence is
+// dropped the engine sends its own answers the owner's way as well, so the
+// program gets every answer in the order it asked; the owner drops a fence
+// once the answers raised before it are on their way to the loop.
+struct AnswerFence {
+    std::shared_ptr<const void> hold;
+};
 }  // namespace events
 
 using Event = std::variant<events::Wakeup, events::Bell, events::Title, events::ResetTitle, events::ClipboardStore,
                            events::ClipboardLoad, events::ColorRequest, events::PtyWrite, events::TextAreaSizeRequest,
-                           events::ChildExit, events::Exit, events::CursorBlinkingChange>;
+                           events::ChildExit, events::Exit, events::CursorBlinkingChange, events::AnswerFence>;
 
 class EventListener {
 public:

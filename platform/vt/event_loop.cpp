@@ -110,7 +110,9 @@ EventLoop::EventLoop(std::shared_ptr<FairMutex<Term>> term, std::shared_ptr<Even
       options_(std::move(options)),
       channel_(std::move(channel)),
       // Default-initialised: the pages stay uncommitted until bytes land on them.
-      buffer_(new uint8_t[kReadBufferSize]) {}
+      buffer_(new uint8_t[kReadBufferSize]) {
+    if (options_.answer_queries) term_->lock()->keep_answers(true);
+}
 
 EventLoop::EventLoop(EventLoop&&) noexcept = default;
 
@@ -170,6 +172,7 @@ void EventLoop::run() {
 
         if (output >= 0 && (polled[output].revents & (POLLIN | kHangup)) != 0) {
             const Burst burst = read_burst();
+            if (shut_down_) break;
             // A hang-up with nothing left to read is the end even when the source
             // reports no error; polling it again would only spin.
             const bool hung_up = (polled[output].revents & kHangup) != 0;
@@ -257,6 +260,8 @@ void EventLoop::write_pending() {
 
 EventLoop::Burst EventLoop::read_burst() {
     Burst burst;
+    std::string answers;
+    std::size_t dropped = 0;
     {
         auto lease = term_->lease();
         std::optional<FairMutex<Term>::Guard> state;
@@ -292,6 +297,15 @@ EventLoop::Burst EventLoop::read_burst() {
             unprocessed = 0;
             if (!more || burst.parsed >= kMaxLockedRead) break;
         }
+        if (state && options_.answer_queries) answers = (*state)->take_answers(dropped);
+    }
+    if (!answers.empty() || dropped > 0) {
+        dropped_replies_ += dropped;
+        // The engine kept these only while no answer of the owner's was due, so
+        // every earlier one of those is already in the channel: it goes first.
+        if (!take_messages()) shut_down_ = true;
+        queue_reply(std::vector<uint8_t>(answers.begin(), answers.end()));
+        write_pending();
     }
     if (burst.parsed > 0) send(events::Wakeup{});
     return burst;
@@ -301,6 +315,7 @@ void EventLoop::drain() {
     std::size_t total = 0;
     while (output_open_ && total < kDrainLimit) {
         const Burst burst = read_burst();
+        if (shut_down_) break;
         total += burst.parsed;
         if (burst.ended) output_open_ = false;
         if (burst.parsed == 0) break;

@@ -70,6 +70,10 @@ struct LoopOptions {
     // After the child exits, parse the output still buffered before reporting
     // the exit, so the program's last words reach the screen.
     bool drain_on_exit = false;
+    // The loop writes the answers the engine can give alone (device attributes,
+    // status, cursor and mode reports) itself, in order with the owner's, rather
+    // than have them travel to the owner and back (see Term::keep_answers).
+    bool answer_queries = false;
     // Stream recording: sees every byte handed to the parser, in order, on the
     // reader thread. Empty means off.
     std::function<void(std::span<const uint8_t>)> record;
@@ -102,15 +106,13 @@ public:
     // so drops the source there.
     static std::thread spawn(EventLoop loop);
 
-    // The largest buffer handed to one `read`. A wrapping source needs room
-    // well beyond what it reads: one that may expand each byte it passes on
-    // 517-fold needs 2 MiB of room to take a pseudo-terminal's whole 4 KiB
-    // chunk in one read, and with less it reads in smaller pieces, each a
-    // system call and a wait for the kernel. The buffer is allocated untouched,
-    // so only the pages bytes land on are ever committed.
-    static constexpr std::size_t kReadBufferSize = 4 << 20;
     // The most the loop gathers while the UI holds the lock.
     static constexpr std::size_t kMaxGathered = 1 << 20;
+    // The largest buffer handed to one `read`: what the loop gathers while the
+    // UI holds the lock, the engine parsing every byte as it was read. The
+    // buffer is allocated untouched, so only the pages bytes land on are ever
+    // committed.
+    static constexpr std::size_t kReadBufferSize = kMaxGathered;
     // Bytes parsed in one hold of the lock before the loop lets the UI in again;
     // a 64 KiB burst parses in well under a frame.
     static constexpr std::size_t kMaxLockedRead = 0xFFFF;
@@ -159,6 +161,8 @@ private:
     std::size_t pending_replies_ = 0;
     std::size_t dropped_replies_ = 0;
     bool output_open_ = true;
+    // A shutdown came while the loop took messages in the middle of a read.
+    bool shut_down_ = false;
 };
 
 }  // namespace vt

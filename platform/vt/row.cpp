@@ -27,7 +27,7 @@ uint16_t Row::intern(const CellExtra& e) {
     if (!extras_.empty()) {
         const CellExtra& last = extras_.back();
         if (last.zerowidth.empty() && last.underline_color == e.underline_color && last.hyperlink == e.hyperlink &&
-            e.zerowidth.empty())
+            last.region == e.region && e.zerowidth.empty())
             return static_cast<uint16_t>(extras_.size());
     }
     // Overwritten cells leave unused entries behind; sweep them before the
@@ -70,8 +70,8 @@ uint16_t Row::spacer_extra(uint16_t wide) {
     if (wide == 0 || wide > extras_.size()) return 0;
     const CellExtra& e = extras_[wide - 1u];
     if (e.zerowidth.empty()) return wide;
-    if (!e.underline_color && !e.hyperlink) return 0;
-    CellExtra shared{{}, e.underline_color, e.hyperlink};
+    if (!e.underline_color && !e.hyperlink && e.region.kind == PromptRegion::Kind::None) return 0;
+    CellExtra shared{{}, e.underline_color, e.hyperlink, e.region};
     return intern(shared);
 }
 

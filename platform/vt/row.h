@@ -21,13 +21,13 @@ public:
 
     const CellExtra* extra(const Cell& c) const { return c.extra == 0 ? nullptr : &extras_[c.extra - 1u]; }
     // An id for `e`, shared with the last entry when that one holds the same
-    // underline colour and hyperlink and no zero-width characters.
+    // underline colour, hyperlink and prompt region and no zero-width characters.
     uint16_t intern(const CellExtra& e);
     // Append a zero-width character to cell `col`.
     void push_zerowidth(uint32_t col, char32_t c);
     // The id for the spacer of a wide character whose id is `wide`: its link
     // and underline colour, never its zero-width characters (which would be
-    // drawn twice); 0 when nothing else is left.
+    // drawn twice) and its prompt region; 0 when nothing else is left.
     uint16_t spacer_extra(uint16_t wide);
     // Side-table entries in use and kept; the invariant check reads this.
     std::size_t extra_count() const { return extras_.size(); }

@@ -1,6 +1,7 @@
 #include "vt/term.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "vt/dispatch.h"
 
@@ -26,6 +27,7 @@ Term::Term(TermSize size, Options options, std::shared_ptr<EventListener> listen
 void Term::advance(std::span<const uint8_t> bytes) {
     Dispatch d{*this};
     parser_.advance(d, bytes);
+    if (observer_) observer_->parsed();
 }
 
 void Term::advance(std::string_view bytes) {
@@ -34,6 +36,66 @@ void Term::advance(std::string_view bytes) {
 
 void Term::send(Event e) {
     if (listener_) listener_->send_event(std::move(e));
+}
+
+void Term::observe_osc(std::string_view data, OscEnd end) {
+    if (!observer_) return;
+    // The observer may ask the owner for an answer.
+    release_kept();
+    if (observer_->osc(data, end)) fence();
+}
+
+void Term::answer(std::string text) {
+    if (!keep_answers_ || fences_->load(std::memory_order_acquire) != 0) {
+        send(events::PtyWrite{std::move(text)});
+        return;
+    }
+    if (kept_answers_.size() + text.size() > kMaxKeptAnswers) {
+        ++dropped_answers_;
+        return;
+    }
+    kept_answers_ += text;
+}
+
+void Term::fence() {
+    if (!keep_answers_) return;
+    class Fence {
+    public:
+        explicit Fence(std::shared_ptr<std::atomic<uint32_t>> count) : count_(std::move(count)) {
+            count_->fetch_add(1, std::memory_order_relaxed);
+        }
+        Fence(const Fence&) = delete;
+        Fence& operator=(const Fence&) = delete;
+        ~Fence() { count_->fetch_sub(1, std::memory_order_release); }
+
+    private:
+        std::shared_ptr<std::atomic<uint32_t>> count_;
+    };
+    send(events::AnswerFence{std::make_shared<const Fence>(fences_)});
+}
+
+void Term::release_kept() {
+    // Answers kept so far must reach the program before the owner's next one:
+    // they go the owner's way too, behind a fence of their own, since the
+    // answers after them are held back only while a fence stands.
+    if (kept_answers_.empty()) return;
+    send(events::PtyWrite{std::exchange(kept_answers_, {})});
+    fence();
+}
+
+void Term::ask_owner(Event request) {
+    release_kept();
+    send(std::move(request));
+    fence();
+}
+
+std::string Term::take_answers(std::size_t& dropped) {
+    dropped = std::exchange(dropped_answers_, 0);
+    return std::exchange(kept_answers_, {});
+}
+
+void Term::observe_mouse(uint32_t before) {
+    if (observer_ && (modes_.bits() & kMouseModeBits) != before) observer_->mouse_modes(modes_);
 }
 
 void Term::set_options(Options options) {
@@ -57,6 +119,11 @@ std::u32string_view Term::zerowidth(Point p) const {
 const Hyperlink* Term::hyperlink(Point p) const {
     const CellExtra* e = extra(p);
     return e ? e->hyperlink.get() : nullptr;
+}
+
+PromptRegion Term::prompt_region(Point p) const {
+    const CellExtra* e = extra(p);
+    return e ? e->region : PromptRegion{};
 }
 
 std::optional<Color> Term::underline_color(Point p) const {

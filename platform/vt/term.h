@@ -2,6 +2,7 @@
 // The emulator state: parser, screens, cursor, modes, colours and selection.
 // Not thread-safe; the owner serialises access (the read loop's fair lock).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "vt/grid.h"
 #include "vt/kitty_stack.h"
 #include "vt/modes.h"
+#include "vt/observer.h"
 #include "vt/options.h"
 #include "vt/parser.h"
 #include "vt/point.h"
@@ -59,6 +61,22 @@ public:
     // New screen size (at least 1 by 1); wrapped lines of the primary screen reflow.
     void resize(TermSize size);
 
+    // Hands what the engine does not keep itself to `observer` (see Observer);
+    // null stops that.
+    void set_observer(std::shared_ptr<Observer> observer) { observer_ = std::move(observer); }
+
+    // When on, answers that need nothing from the owner (device attributes,
+    // status and cursor reports, mode reports) are kept for the read loop to
+    // write instead of sent as PtyWrite events, while no answer the owner
+    // computes is awaited (see events::AnswerFence).
+    void keep_answers(bool on) { keep_answers_ = on; }
+    // The answers kept since the last call, in the order asked; `dropped`
+    // counts those past kMaxKeptAnswers.
+    std::string take_answers(std::size_t& dropped);
+    // Bytes of answers kept between two takes; a program asking without end
+    // loses the rest.
+    static constexpr std::size_t kMaxKeptAnswers = 64 << 10;
+
     const Options& options() const { return options_; }
     void set_options(Options options);
 
@@ -77,6 +95,8 @@ public:
     const CellExtra* extra(Point p) const;
     std::u32string_view zerowidth(Point p) const;
     const Hyperlink* hyperlink(Point p) const;
+    // The prompt region the cell was written in (kind None outside any).
+    PromptRegion prompt_region(Point p) const;
     std::optional<Color> underline_color(Point p) const;
     // The line goes on in the next one.
     bool wrapped(Line line) const { return grid().row(line.value).wrapped(); }
@@ -127,6 +147,20 @@ private:
     Grid& grid() { return alt_active_ ? alt_ : primary_; }
     const Grid& grid() const { return alt_active_ ? alt_ : primary_; }
     void send(Event e);
+    void observe_osc(std::string_view data, OscEnd end);
+    // An answer that needs nothing from the owner.
+    void answer(std::string text);
+    // Sends a request the owner answers (a colour, the size, the clipboard),
+    // with the fences that keep every answer in order.
+    void ask_owner(Event request);
+    // Before the owner may be asked: the answers kept so far go its way.
+    void release_kept();
+    void fence();
+    void observe_title(const std::string& title) {
+        if (observer_) observer_->title(title);
+    }
+    // Tells the observer when the mouse modes differ from `before` (mouse bits).
+    void observe_mouse(uint32_t before);
 
     // printing (term_print.cpp)
     void print_ascii(const uint8_t* p, std::size_t n);
@@ -175,6 +209,7 @@ private:
     void osc_reset_palette(std::string_view data);
     void osc_hyperlink(std::string_view data);
     void osc_clipboard(std::string_view data, bool bel);
+    void osc_prompt_mark(std::string_view data);
 
     // operations (term_ops.cpp)
     void goto_point(int32_t line, uint32_t col);
@@ -218,6 +253,12 @@ private:
 
     Options options_;
     std::shared_ptr<EventListener> listener_;
+    std::shared_ptr<Observer> observer_;
+    bool keep_answers_ = false;
+    std::string kept_answers_;
+    std::size_t dropped_answers_ = 0;
+    // Fences alive: shared with the fences, which count down as the owner drops them.
+    std::shared_ptr<std::atomic<uint32_t>> fences_ = std::make_shared<std::atomic<uint32_t>>(0);
     Parser parser_;
     Grid primary_;
     Grid alt_;
@@ -233,6 +274,10 @@ private:
     KittyStack kitty_[2];  // [primary, alternate]
     std::optional<Selection> selection_;
     Titles titles_;
+    // Prompt marks (A, N) and command marks (C, D) so far; they number the
+    // prompt regions and live on through full resets, so numbers never repeat.
+    uint32_t prompt_marks_ = 0;
+    uint32_t command_marks_ = 0;
     // The form of character protection the program chose last: DECSCA (DEC)
     // or SPA (ISO). It decides which erasures honour protected characters.
     enum class Protection : uint8_t { Off, Dec, Iso };

@@ -109,10 +109,10 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             repeatable_ = false;
             break;
         case seq_key('c'):  // DA1: VT220 with ANSI colour
-            if (ps[0] == 0) send(events::PtyWrite{csi_reply("?62;22c")});
+            if (ps[0] == 0) answer(csi_reply("?62;22c"));
             break;
         case seq_key('c', '>'):  // DA2
-            if (ps[0] == 0) send(events::PtyWrite{csi_reply(">0;100;1c")});
+            if (ps[0] == 0) answer(csi_reply(">0;100;1c"));
             break;
         case seq_key('d'):  // VPA
             goto_line(ps.get(0, 1) - 1);
@@ -137,18 +137,17 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             break;
         case seq_key('n'):  // DSR
             if (ps[0] == 5) {
-                send(events::PtyWrite{csi_reply("0n")});
+                answer(csi_reply("0n"));
             } else if (ps[0] == 6) {
                 const int32_t line = cursor_.line - (modes_.has(Mode::Origin) ? static_cast<int32_t>(scroll_top_) : 0);
-                send(events::PtyWrite{
-                    csi_reply(std::to_string(line + 1) + ";" + std::to_string(cursor_.col + 1) + "R")});
+                answer(csi_reply(std::to_string(line + 1) + ";" + std::to_string(cursor_.col + 1) + "R"));
             }
             break;
         case seq_key('n', '?'):  // DECXCPR: the position and the page, always the first
             if (ps[0] == 6) {
                 const int32_t line = cursor_.line - (modes_.has(Mode::Origin) ? static_cast<int32_t>(scroll_top_) : 0);
-                send(events::PtyWrite{csi_reply(std::string("?").append(std::to_string(line + 1)) + ";" +
-                                                std::to_string(cursor_.col + 1) + ";1R")});
+                answer(csi_reply(std::string("?").append(std::to_string(line + 1)) + ";" +
+                                 std::to_string(cursor_.col + 1) + ";1R"));
             }
             break;
         case seq_key('p', 0, '$'):  // DECRQM, ANSI modes
@@ -188,6 +187,7 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
 }
 
 void Term::set_mode(const Params& ps, bool dec, bool on) {
+    const uint32_t mouse_before = modes_.bits() & kMouseModeBits;
     for (std::size_t i = 0; i < ps.size(); ++i) {
         if (ps.is_sub(i)) continue;
         const uint16_t n = ps[i];
@@ -224,6 +224,7 @@ void Term::set_mode(const Params& ps, bool dec, bool on) {
             if (e->mode == Mode::AutoWrap && !on) cursor_.input_needs_wrap = false;
         }
     }
+    observe_mouse(mouse_before);
 }
 
 void Term::report_mode(uint16_t number, bool dec) {
@@ -235,7 +236,7 @@ void Term::report_mode(uint16_t number, bool dec) {
         state = modes_.has(e->mode) ? 1 : 2;
     }
     std::string body = std::string(dec ? "?" : "") + std::to_string(number) + ";" + std::to_string(state) + "$y";
-    send(events::PtyWrite{csi_reply(body)});
+    answer(csi_reply(body));
 }
 
 void Term::set_protection(uint16_t ps) {
@@ -251,15 +252,14 @@ void Term::set_protection(uint16_t ps) {
 void Term::window_op(const Params& ps) {
     switch (ps[0]) {
         case 14: {  // text area size in pixels
-            send(events::TextAreaSizeRequest{[](WindowSize w) {
+            ask_owner(events::TextAreaSizeRequest{[](WindowSize w) {
                 return csi_reply("4;" + std::to_string(uint32_t{w.lines} * w.cell_height) + ";" +
                                  std::to_string(uint32_t{w.columns} * w.cell_width) + "t");
             }});
             break;
         }
         case 18:  // text area size in characters
-            send(events::PtyWrite{
-                csi_reply("8;" + std::to_string(grid().lines()) + ";" + std::to_string(grid().columns()) + "t")});
+            answer(csi_reply("8;" + std::to_string(grid().lines()) + ";" + std::to_string(grid().columns()) + "t"));
             break;
         // There is one title (no separate icon name), so the second parameter,
         // which picks among them in xterm, picks nothing here.
@@ -267,7 +267,10 @@ void Term::window_op(const Params& ps) {
             titles_.push();
             break;
         case 23:  // pop the title
-            if (auto title = titles_.pop()) send(events::Title{std::move(*title)});
+            if (auto title = titles_.pop()) {
+                observe_title(*title);
+                send(events::Title{std::move(*title)});
+            }
             break;
         default: break;
     }
@@ -278,7 +281,7 @@ void Term::kitty_op(const Params& ps, char prefix) {
     KittyStack& k = kitty_[alt_active_ ? 1 : 0];
     switch (prefix) {
         case '?':  // query
-            send(events::PtyWrite{csi_reply(std::string("?").append(std::to_string(k.flags())) + "u")});
+            answer(csi_reply(std::string("?").append(std::to_string(k.flags())) + "u"));
             break;
         case '>':  // push
             k.push(static_cast<uint8_t>(ps[0] & kitty::All));

@@ -221,6 +221,7 @@ void Term::soft_reset() {
 void Term::full_reset() {
     // RIS
     const CursorStyle before = cursor_style();
+    const uint32_t mouse_before = modes_.bits() & kMouseModeBits;
     const uint32_t cols = grid().columns();
     const uint32_t lines = grid().lines();
     primary_ = Grid(cols, lines, options_.scrollback_lines);
@@ -244,6 +245,8 @@ void Term::full_reset() {
     last_ri_single_ = false;
     last_line_ = -1;
     send(events::ResetTitle{});
+    if (observer_) observer_->reset();
+    observe_mouse(mouse_before);
     cursor_style_changed(before);
 }
 

@@ -1,5 +1,6 @@
 // OSC sequences the engine acts on: titles, colours, hyperlinks, clipboard
-// (xterm ctlseqs: "Operating System Commands").
+// (xterm ctlseqs: "Operating System Commands"), and the prompt regions of the
+// semantic prompt marks (OSC 133).
 
 #include <charconv>
 #include <cstdio>
@@ -90,30 +91,45 @@ void Term::osc_dispatch(std::string_view data, OscEnd end) {
         // Too long to be anything the engine takes; a link that long still
         // ends the one before it.
         if (data.starts_with("8;")) cursor_.tmpl_extra.hyperlink.reset();
+        observe_osc(data, end);
         return;
     }
     const bool bel = end.bel();
     std::string_view rest = data;
     const std::string_view kind = next_field(rest);
     const auto n = number(kind);
-    if (!n) return;
+    if (!n) {
+        observe_osc(data, end);
+        return;
+    }
     switch (*n) {
         case 0:
-        case 2:
-            if (data.size() > Titles::kMaxSequence) return;
-            send(events::Title{titles_.set(rest)});
+        case 2: {
+            if (data.size() > Titles::kMaxSequence) {
+                observe_osc(data, end);
+                return;
+            }
+            std::string title = titles_.set(rest);
+            observe_title(title);
+            send(events::Title{std::move(title)});
             break;
+        }
         case 4: osc_palette(rest, bel); break;
         case 8: osc_hyperlink(rest); break;
         case 10:
         case 11:
         case 12: osc_color(rest, 256 + (*n - 10), bel, kind); break;
         case 52: osc_clipboard(rest, bel); break;
+        case 133:
+            osc_prompt_mark(data);
+            observe_osc(data, end);
+            break;
         case 104: osc_reset_palette(rest); break;
         case 110: colors_.reset(256); break;
         case 111: colors_.reset(257); break;
         case 112: colors_.reset(258); break;
-        default:  // the tap handles 7, 9, 99, 133, 777 and the like
+        default:  // the observer's: folder, notifications, prompt marks, agent status and the like
+            observe_osc(data, end);
             break;
     }
 }
@@ -126,7 +142,7 @@ void Term::osc_palette(std::string_view rest, bool bel) {
         if (!index || *index > 255) return;
         if (spec == "?") {
             const std::string prefix = "4;" + std::to_string(*index);
-            send(events::ColorRequest{*index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
+            ask_owner(events::ColorRequest{*index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
         } else if (auto c = parse_color(spec)) {
             colors_.set(*index, *c);
         }
@@ -140,7 +156,7 @@ void Term::osc_color(std::string_view rest, std::size_t first_index, bool bel, s
         const std::string_view spec = next_field(rest);
         if (spec == "?") {
             const std::string prefix = std::to_string(index - 256 + 10);
-            send(events::ColorRequest{index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
+            ask_owner(events::ColorRequest{index, [prefix, bel](Rgb c) { return color_reply(prefix, c, bel); }});
         } else if (auto c = parse_color(spec)) {
             colors_.set(index, *c);
         }
@@ -185,6 +201,30 @@ void Term::osc_hyperlink(std::string_view rest) {
     cursor_.tmpl_extra.hyperlink = std::make_shared<const Hyperlink>(Hyperlink{std::move(id), std::string(uri)});
 }
 
+void Term::osc_prompt_mark(std::string_view data) {
+    // "133;" and a letter that stands alone or before ";"; marks longer than
+    // the observer takes open nothing either.
+    constexpr std::size_t kMaxMark = 4096;
+    if (data.size() < 5 || data.size() > kMaxMark || (data.size() > 5 && data[5] != ';')) return;
+    using Kind = PromptRegion::Kind;
+    PromptRegion& region = cursor_.tmpl_extra.region;
+    switch (data[4]) {
+        case 'A':
+        case 'N': region = PromptRegion{Kind::Prompt, ++prompt_marks_}; break;
+        case 'B':
+        case 'I':
+            // The input follows a prompt; without one there is no region to go on.
+            if (region.kind == Kind::Prompt) region = PromptRegion{Kind::Input, command_marks_};
+            break;
+        case 'C':
+        case 'D':
+            ++command_marks_;
+            region = PromptRegion{};
+            break;
+        default: break;
+    }
+}
+
 void Term::osc_clipboard(std::string_view rest, bool bel) {
     // OSC 52 ; targets ; base64 data, or "?" to read
     const auto semi = rest.find(';');
@@ -204,10 +244,9 @@ void Term::osc_clipboard(std::string_view rest, bool bel) {
     }
     if (data == "?") {
         const std::string prefix = std::string(targets.empty() ? "c" : targets);
-        send(events::ClipboardLoad{target, [prefix, bel](std::string_view text) {
-                                       return "\x1b]52;" + prefix + ";" + common::base64::encode(text) +
-                                              (bel ? "\a" : "\x1b\\");
-                                   }});
+        ask_owner(events::ClipboardLoad{target, [prefix, bel](std::string_view text) {
+            return "\x1b]52;" + prefix + ";" + common::base64::encode(text) + (bel ? "\a" : "\x1b\\");
+        }});
         return;
     }
     if (common::base64::decoded_size_bound(data) > options_.osc52_max_bytes + 2) return;

@@ -1,7 +1,7 @@
 #pragma once
 // A window title and the xterm title stack (OSC 0 and 2 set it, CSI 22 t
-// pushes, CSI 23 t pops, ESC c empties both). The engine keeps one, and the
-// byte-stream tap in front of it another by the same rules.
+// pushes, CSI 23 t pops, ESC c empties both). The engine keeps the one stack
+// of a session and tells its observer of every change.
 
 #include <cstddef>
 #include <deque>

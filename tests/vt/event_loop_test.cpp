@@ -96,6 +96,37 @@ TEST_P(EventLoopTest, ParsesOutputAndWritesInputInOrder) {
     EXPECT_EQ(read_exactly(wire->from_loop.get(), 6), "abcdef");
 }
 
+TEST_P(EventLoopTest, AnswersQueriesItselfInOrderWithTheOwnersAnswers) {
+    auto owner = std::make_shared<WaitingListener>();
+    term = std::make_shared<FairMutex<Term>>(TermSize{20, 4}, Options{}, owner);
+    start(LoopOptions{.answer_queries = true});
+
+    // Alone, a query is answered by the loop: nothing travels to the owner.
+    write_all(wire->to_loop.get(), "\x1b[c");
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 9), "\x1b[?62;22c");
+    EXPECT_EQ(owner->count<events::PtyWrite>(), 0U);
+
+    // After a colour query, which the owner answers, the next answer goes the
+    // owner's way as well, so the program gets both in the order it asked.
+    write_all(wire->to_loop.get(), "\x1b]11;?\x07\x1b[5n");
+    ASSERT_TRUE(owner->wait_for<events::PtyWrite>());
+    std::vector<Event> asked = owner->take();
+    std::string answers;
+    for (const Event& e : asked) {
+        if (const auto* colour = std::get_if<events::ColorRequest>(&e)) answers += colour->reply(Rgb{1, 2, 3});
+        if (const auto* write = std::get_if<events::PtyWrite>(&e)) answers += write->text;
+    }
+    EXPECT_EQ(answers, "\x1b]11;rgb:0101/0202/0303\x07\x1b[0n");
+    EXPECT_TRUE(sender->reply(answers));
+    asked.clear();  // the owner is done with them: the fence goes
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), answers.size()), answers);
+
+    // With no answer of the owner's due, the loop answers again.
+    write_all(wire->to_loop.get(), "\x1b[6n");
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 6), "\x1b[1;1R");
+    EXPECT_EQ(owner->count<events::PtyWrite>(), 0U);
+}
+
 TEST_P(EventLoopTest, ResizesReachTheSourceInOrder) {
     start();
     const WindowSize first{30, 100, 8, 16};

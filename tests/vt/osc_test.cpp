@@ -79,7 +79,7 @@ TEST(Hyperlinks, CellsCarryIdAndUriUntilClosed) {
 }
 
 TEST(Hyperlinks, DelIdsAndTheSingleByteDelUriSurvive) {
-    // Prompt-region links: the id starts with 0x7F and the URI may be DEL alone.
+    // Ids and URIs keep DEL as the program sent it, even a URI of DEL alone.
     TermFixture f;
     f.feed(
         "\x1b]8;id=\x7f"

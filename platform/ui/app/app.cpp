@@ -57,7 +57,10 @@ AsyncApp App::to_async() { return AsyncApp(weak_from_this(), foreground_, backgr
 
 Waker App::waker() { return Waker(foreground_.dispatcher(), weak_from_this()); }
 
-void App::push_effect(Effect effect) { effects_.push_back(std::move(effect)); }
+void App::push_effect(Effect effect) {
+    if (std::holds_alternative<GlobalEffect>(effect)) ++global_changes_;
+    effects_.push_back(std::move(effect));
+}
 
 void App::flush_effects() {
     if (flushing_) return;

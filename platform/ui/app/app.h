@@ -102,6 +102,15 @@ public:
     // `f(App&)` after each notify of `observed`, whatever its type (a window
     // observing the views it drew).
     [[nodiscard]] Subscription observe_any(const AnyEntity& observed, std::function<void(App&)> f);
+    // `f(App&)` after each notify of the entity `id` while it lives.
+    [[nodiscard]] Subscription observe_id(EntityId id, std::function<void(App&)> f);
+
+    // ---- What a render reads (cached views, app/view.h) ------------------------
+    // While a log is set, the ids of the entities read or updated are added to
+    // it. Returns the log it replaces.
+    std::vector<EntityId>* set_read_log(std::vector<EntityId>* log) { return std::exchange(read_log_, log); }
+    // How many times a global was set, updated or removed.
+    uint64_t global_changes() const { return global_changes_; }
 
     // ---- Globals -----------------------------------------------------------
     template <class G>
@@ -232,6 +241,9 @@ private:
     using ActionFn = std::function<void(const Action&, App&)>;
 
     void push_effect(Effect effect);
+    void note_read(EntityId id) const {
+        if (read_log_) read_log_->push_back(id);
+    }
     void flush_effects();
     void apply(Effect& effect);
     void entity_released(EntityId id);
@@ -251,6 +263,8 @@ private:
     bool flushing_ = false;
     std::deque<Effect> effects_;
     std::set<EntityId> pending_notifications_;
+    std::vector<EntityId>* read_log_ = nullptr;
+    uint64_t global_changes_ = 0;
 
     uint64_t last_entity_id_ = 0;
     SubscriberSet<EntityId, ObserverFn> observers_;
@@ -283,6 +297,7 @@ decltype(auto) App::update(F&& f) {
 template <class T, class F>
 decltype(auto) App::update_cell(detail::EntityCell<T>& cell, F&& f) {
     if (cell.leased()) entity_leased(cell.id());
+    note_read(cell.id());
     UpdateScope scope(*this);
     auto keep = cell.shared_from_this();  // the update may drop the last handle
     struct Lease {
@@ -318,6 +333,13 @@ Subscription App::observe(const Entity<E>& observed, F f) {
         auto e = weak.upgrade();
         if (!e) return false;
         f(std::move(*e), app);
+        return true;
+    });
+}
+
+inline Subscription App::observe_id(EntityId id, std::function<void(App&)> f) {
+    return observers_.insert(id, [f = std::move(f)](App& app) {
+        f(app);
         return true;
     });
 }
@@ -454,7 +476,8 @@ R AsyncApp::update_value(App& app, F&& f) {
 // ---- Entity templates ------------------------------------------------------
 
 template <class T>
-const T& Entity<T>::read(const App&) const {
+const T& Entity<T>::read(const App& app) const {
+    app.note_read(cell_->id());
     if (!cell_->value) fatal(fmt::format("entity {} is read before its value is made", cell_->id()));
     return *cell_->value;
 }

@@ -1,13 +1,38 @@
 #include "ui/app/view.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ui/element/window.h"
 
 namespace ui::detail {
 
 void observe_view(Window& window, const AnyEntity& view) {
     Window* w = &window;
-    window.observe_view(view.id().value,
-                        [view, w](App& app) { return app.observe_any(view, [w](App&) { w->refresh(); }); });
+    const uint64_t id = view.id().value;
+    window.observe_view(id, [view, w, id](App& app) { return app.observe_any(view, [w, id](App&) { w->refresh_view(id); }); });
+}
+
+void reading(Window& window, App& app, const std::function<void()>& body) {
+    std::vector<EntityId> reads;
+    std::vector<EntityId>* outer = app.set_read_log(&reads);
+    struct Restore {
+        App& app;
+        std::vector<EntityId>* outer;
+        ~Restore() { app.set_read_log(outer); }
+    };
+    {
+        Restore restore{app, outer};
+        body();
+    }
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    if (outer) outer->insert(outer->end(), reads.begin(), reads.end());
+    Window* w = &window;
+    for (EntityId id : reads) {
+        window.observe_view(id.value,
+                            [w, id](App& a) { return a.observe_id(id, [w, id](App&) { w->refresh_view(id.value); }); });
+    }
 }
 
 }  // namespace ui::detail

@@ -1,15 +1,30 @@
 #pragma once
 // Views as children: an entity with `render(Window&, Context<V>&)` rendered in
 // place. The window re-renders when a view it showed in the last frame notifies.
+//
+// A cached view (`view(entity).cached(style)`) is one layout node of `style` in
+// its parent, so its size must not depend on what it renders; inside it, the
+// element tree and its layout are kept from frame to frame and only painted
+// again until the view, or an entity it read while rendering, notifies (the
+// rules are in element/window.h).
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "ui/app/app.h"
 #include "ui/element/element.h"
+#include "ui/element/window.h"
 
 namespace ui {
 
 namespace detail {
 // The window draws again when `view`, rendered in this frame, notifies.
 void observe_view(Window& window, const AnyEntity& view);
+// Runs `body` (a cached view's render and layout) noting the entities it reads:
+// the window draws again, and lays the cached view out again, when one of them
+// notifies.
+void reading(Window& window, App& app, const std::function<void()>& body);
 }  // namespace detail
 
 template <class V>
@@ -17,18 +32,44 @@ class ViewElement : public Element {
 public:
     explicit ViewElement(Entity<V> entity) : entity_(std::move(entity)) {}
 
+    // Keeps the view's layout and elements between frames; `style` is its
+    // node in the parent's layout (a size that does not follow the content).
+    ViewElement& cached(LayoutStyle style) {
+        cache_style_ = std::move(style);
+        return *this;
+    }
+
     // Each view scopes the ids inside it by its entity.
     std::optional<ElementId> element_id() const override { return ElementId(static_cast<int64_t>(entity_.id().value)); }
     LayoutId request_layout(Window& window, App& app) override {
         detail::observe_view(window, entity_.any());
+        if (cache_style_) return window.request_layout(*cache_style_, {});
         inner_ = entity_.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
         return inner_.request_layout(window, app);
     }
-    void prepaint(Bounds, Window& window, App& app) override { inner_.prepaint(window, app); }
-    void paint(Bounds, Window& window, App& app) override { inner_.paint(window, app); }
+    void prepaint(Bounds bounds, Window& window, App& app) override {
+        if (!cache_style_) {
+            inner_.prepaint(window, app);
+            return;
+        }
+        window.prepaint_cached_view(
+            entity_.id().value, app.global_changes(), bounds,
+            [&](App& a) {
+                return entity_.update(a, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
+            },
+            [&](const std::function<void()>& body) { detail::reading(window, app, body); }, app);
+    }
+    void paint(Bounds, Window& window, App& app) override {
+        if (cache_style_) {
+            window.paint_cached_view(app);
+        } else {
+            inner_.paint(window, app);
+        }
+    }
 
 private:
     Entity<V> entity_;
+    std::optional<LayoutStyle> cache_style_;
     AnyElement inner_;
 };
 

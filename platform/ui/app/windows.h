@@ -25,7 +25,10 @@ void set_root_view(Window& window, const Entity<V>& view) {
     App& app = window.app();
     app.set_window_root(window.id(), view.any());
     // Owned by the render function the window keeps, so it ends with that root.
-    auto observer = std::make_shared<Subscription>(app.observe(view, [w = &window](Entity<V>, App&) { w->refresh(); }));
+    // The root renders each frame; its notify lays out only the cached views
+    // that read it.
+    auto observer = std::make_shared<Subscription>(
+        app.observe(view, [w = &window, id = view.id().value](Entity<V>, App&) { w->refresh_view(id); }));
     window.set_root([view, observer](Window& w, App& a) -> AnyElement {
         return view.update(a, [&](V& v, Context<V>& cx) -> AnyElement { return AnyElement(v.render(w, cx)); });
     });

@@ -47,6 +47,7 @@ struct TextStyle {
     Font font() const { return {font_family, font_features, font_fallbacks, font_weight, font_style}; }
     // A run of `len` bytes in this style.
     TextRun to_run(size_t len) const;
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
 struct TextStyleRefinement {

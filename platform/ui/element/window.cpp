@@ -31,7 +31,37 @@ decltype(auto) in_update(WindowHost& host, F&& f) {
 }
 }  // namespace
 
+// What a cached view kept from the frame that last rendered it.
+struct Window::ViewCache {
+    AnyElement element;
+    LayoutTree layout;  // the element's nodes; its root fills `bounds`
+    uint64_t entity = 0;
+    uint64_t stamp = 0;  // the App's global changes at the render
+    Bounds bounds;
+    TextStyle text_style;  // in force around the view
+    // Hover slots its id-less hover-styled divs took, from the first.
+    size_t slot_start = 0;
+    size_t slot_count = 0;
+    std::vector<uint64_t> states;  // element state used by its render and layout
+    std::vector<uint64_t> views;   // entities it read or observed: a notify of one renders it again
+    // False when its frame left something that painting it again would not
+    // redo (an element deferred to later in the frame, a callback after the
+    // frame, layout nodes added in prepaint).
+    bool reusable = false;
+    uint64_t last_frame = 0;
+};
+
 void Window::refresh() {
+    invalidated_ = true;
+    request_draw();
+}
+
+void Window::refresh_view(uint64_t entity) {
+    notified_.insert(entity);
+    request_draw();
+}
+
+void Window::request_draw() {
     const bool was = dirty_;
     dirty_ = true;
     if (!was && !drawing_ && platform_window_) platform_window_->request_frame();
@@ -103,15 +133,15 @@ void Window::resize(Size size, float scale_factor) {
 // ---- frames -------------------------------------------------------------
 
 LayoutId Window::request_layout(const LayoutStyle& style, std::span<const LayoutId> children) {
-    return layout_.add(style, children);
+    return layout_tree_->add(style, children);
 }
 
 LayoutId Window::request_measured_layout(const LayoutStyle& style, MeasureFn measure) {
-    return layout_.add_measured(style, std::move(measure));
+    return layout_tree_->add_measured(style, std::move(measure));
 }
 
 Bounds Window::layout_bounds(LayoutId id) const {
-    return {layout_.absolute_origin(id) + offsets_.back(), layout_.layout(id).bounds.size};
+    return {layout_tree_->absolute_origin(id) + offsets_.back(), layout_tree_->layout(id).bounds.size};
 }
 
 GlobalElementId Window::global_id(const ElementId& id) const {
@@ -124,14 +154,17 @@ std::optional<GlobalElementId> Window::current_global_id() const {
 }
 
 void Window::defer_laid_out(AnyElement element, uint32_t priority) {
-    deferred_.push_back(
-        {std::move(element), offsets_.back(), priority, current_global_id(), text_styles_.back(), scene_.opacity()});
+    deferred_.push_back({std::move(element), offsets_.back(), priority, current_global_id(), text_styles_.back(),
+                         scene_.opacity(), layout_tree_});
 }
 
 void Window::draw() {
     drawing_ = true;
     dirty_ = false;
     ++frame_count_;
+    // What asks for frames from now on is for the next one.
+    frame_invalidated_ = std::exchange(invalidated_, false);
+    frame_notified_ = std::exchange(notified_, {});
     const size_t after_frame_before = after_frame_.size();
     draw_pass();
     if (relayout_) {
@@ -139,6 +172,7 @@ void Window::draw() {
         // what paint saw. Once: a style that moves its element out from under
         // the pointer would otherwise never settle.
         after_frame_.resize(after_frame_before);
+        frame_invalidated_ = true;
         draw_pass();
     }
     std::swap(rendered_, next_);
@@ -154,6 +188,8 @@ void Window::draw_pass() {
     relayout_ = false;
     scene_.reset(viewport_, scale_factor_);
     layout_.clear();
+    layout_tree_ = &layout_;
+    state_log_ = view_log_ = nullptr;
     next_ = {};
     hover_->begin_pass();
     focus_->begin_pass();
@@ -197,7 +233,9 @@ void Window::paint_deferred_prepaint(App& app) {
         AnyElement el = std::move(d.element);
         const Point origin = d.origin;
         text_styles_.push_back(d.text_style);
+        layout_tree_ = d.tree;
         with_element_offset(origin, [&] { el.prepaint(*this, app); });
+        layout_tree_ = &layout_;
         text_styles_.pop_back();
         deferred_[i].element = std::move(el);
         id_stack_ = std::move(saved);
@@ -211,7 +249,9 @@ void Window::paint_deferred(App& app) {
         if (d.scope) id_stack_.push_back(d.scope->value);
         scene_.push_layer();
         text_styles_.push_back(d.text_style);
+        layout_tree_ = d.tree;
         with_opacity(d.opacity, [&] { d.element.paint(*this, app); });
+        layout_tree_ = &layout_;
         text_styles_.pop_back();
         scene_.pop_layer();
         id_stack_ = std::move(saved);
@@ -222,6 +262,7 @@ void Window::finish_frame() {
     // Element state lives while its element renders.
     std::erase_if(states_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
     std::erase_if(view_observers_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
+    std::erase_if(view_caches_, [&](const auto& kv) { return kv.second->last_frame != frame_count_; });
 
     auto callbacks = std::move(after_frame_);
     after_frame_.clear();
@@ -240,6 +281,117 @@ void Window::observe_view(uint64_t entity, const std::function<Subscription(App&
     if (it == view_observers_.end())
         it = view_observers_.emplace(entity, ViewObserver{subscribe(host_->app()), 0}).first;
     it->second.last_frame = frame_count_;
+    if (view_log_) view_log_->push_back(entity);
+}
+
+// ---- cached views ------------------------------------------------------------
+
+namespace {
+// Swaps a value for the length of a scope.
+template <class T>
+struct Swap {
+    T& at;
+    T was;
+    Swap(T& a, T now) : at(a), was(std::exchange(a, now)) {}
+    ~Swap() { at = was; }
+    Swap(const Swap&) = delete;
+    Swap& operator=(const Swap&) = delete;
+};
+
+void sort_unique(std::vector<uint64_t>& v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+}  // namespace
+
+void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds, const CachedRender& render,
+                                  const Reading& reading, App& app) {
+    const std::optional<GlobalElementId> place = current_global_id();
+    if (!place) return;  // a view element always scopes its id
+    std::unique_ptr<ViewCache>& slot = view_caches_[place->value];
+    if (!slot) slot = std::make_unique<ViewCache>();
+    ViewCache& c = *slot;
+    c.last_frame = frame_count_;
+    if (cache_holds(c, entity, stamp, bounds)) {
+        reuse_cached(c);
+    } else {
+        c.entity = entity;
+        c.stamp = stamp;
+        lay_out_cached(c, bounds, render, reading, app);
+    }
+    if (!c.element) return;
+    const size_t deferred = deferred_.size();
+    const size_t nodes = c.layout.size();
+    {
+        Swap<LayoutTree*> tree(layout_tree_, &c.layout);
+        c.element.prepaint(*this, app);
+    }
+    // A deferred child was moved out of its element, and nodes added in
+    // prepaint would pile up: such a view is laid out anew each frame.
+    if (deferred_.size() != deferred || c.layout.size() != nodes) c.reusable = false;
+}
+
+void Window::paint_cached_view(App& app) {
+    const std::optional<GlobalElementId> place = current_global_id();
+    if (!place) return;
+    auto it = view_caches_.find(place->value);
+    if (it == view_caches_.end() || !it->second->element) return;
+    Swap<LayoutTree*> tree(layout_tree_, &it->second->layout);
+    it->second->element.paint(*this, app);
+}
+
+bool Window::cache_holds(const ViewCache& c, uint64_t entity, uint64_t stamp, Bounds bounds) const {
+    if (frame_invalidated_ || !c.reusable || !c.element) return false;
+    if (c.entity != entity || c.stamp != stamp || c.bounds != bounds) return false;
+    if (c.slot_start != hover_->slot_count() || !(c.text_style == text_styles_.back())) return false;
+    return std::none_of(c.views.begin(), c.views.end(), [&](uint64_t id) { return frame_notified_.contains(id); });
+}
+
+void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& render, const Reading& reading,
+                            App& app) {
+    c.bounds = bounds;
+    c.text_style = text_styles_.back();
+    c.slot_start = hover_->slot_count();
+    c.states.clear();
+    c.views.clear();
+    c.element = {};
+    c.layout.clear();
+    const size_t after_frame = after_frame_.size();
+    {
+        Swap<std::vector<uint64_t>*> states(state_log_, &c.states);
+        Swap<std::vector<uint64_t>*> views(view_log_, &c.views);
+        Swap<LayoutTree*> tree(layout_tree_, &c.layout);
+        reading([&] {
+            c.element = render(app);
+            if (c.element) c.element.request_layout(*this, app);
+        });
+        // The tree's positions are before the scroll offsets in force; layout
+        // bounds add them back.
+        if (c.element)
+            c.layout.compute(c.element.layout_id(),
+                             {AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
+                             rem_size_, bounds.origin - offsets_.back());
+    }
+    c.slot_count = hover_->slot_count() - c.slot_start;
+    sort_unique(c.states);
+    sort_unique(c.views);
+    // A view laid out inside another's render belongs to what that one uses too.
+    if (state_log_) state_log_->insert(state_log_->end(), c.states.begin(), c.states.end());
+    if (view_log_) view_log_->insert(view_log_->end(), c.views.begin(), c.views.end());
+    c.reusable = after_frame_.size() == after_frame;
+}
+
+void Window::reuse_cached(const ViewCache& c) {
+    // Element state and observations live while something uses them each frame.
+    for (uint64_t key : c.states) {
+        if (auto it = states_.find(key); it != states_.end()) it->second.last_frame = frame_count_;
+    }
+    for (uint64_t id : c.views) {
+        if (auto it = view_observers_.find(id); it != view_observers_.end()) it->second.last_frame = frame_count_;
+    }
+    hover_->skip_slots(c.slot_count);
+    if (state_log_) state_log_->insert(state_log_->end(), c.states.begin(), c.states.end());
+    if (view_log_) view_log_->insert(view_log_->end(), c.views.begin(), c.views.end());
 }
 
 // ---- hit testing -----------------------------------------------------------

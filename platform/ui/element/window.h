@@ -18,6 +18,16 @@
 // `window.drags()`, `window.tooltips()`) and include the part's header. The parts
 // are held by pointer so that a change inside one rebuilds the window and the
 // code that uses that part, not every element that includes this header.
+//
+// Cached views (`view(entity).cached(style)`, app/view.h) keep their element
+// tree and its layout from frame to frame in a layout tree of their own. Each
+// frame prepaints and paints them again (hitboxes, listeners, key contexts and
+// focus are registered anew), but renders and lays them out again only when
+// something they depend on changed: the view or an entity it read while
+// rendering notified (refresh_view), a global changed, their bounds or the
+// text style around them changed, or the window was asked for a frame by
+// anything else (refresh: hover, focus, resize, animations, scrolling), which
+// lays every cached view out again.
 
 #include <any>
 #include <cstdint>
@@ -28,6 +38,7 @@
 #include <span>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -99,8 +110,12 @@ public:
     void set_id(WindowId id) { id_ = id; }
     WindowId id() const { return id_; }
 
-    // Asks for a frame (from the platform window when one is attached).
+    // Asks for a frame (from the platform window when one is attached); cached
+    // views are rendered and laid out again in it.
     void refresh();
+    // Asks for a frame because the entity `entity` notified: only the cached
+    // views that depend on it are rendered and laid out again.
+    void refresh_view(uint64_t entity);
     void request_animation_frame() { refresh(); }
     bool needs_draw() const { return dirty_; }
     // Renders, lays out, prepaints and paints a frame into the scene.
@@ -144,11 +159,11 @@ public:
     // The bounds of a laid-out node in window coordinates, moved by the scroll
     // offsets in force (prepaint and paint phases).
     Bounds layout_bounds(LayoutId id) const;
-    const NodeLayout& layout_result(LayoutId id) const { return layout_.layout(id); }
+    const NodeLayout& layout_result(LayoutId id) const { return layout_tree_->layout(id); }
     // Lays out a root (the window's, a deferred or an anchored element) with its
     // margin box at `origin`.
     void compute_layout(LayoutId root, AvailableSize available, Point origin) {
-        layout_.compute(root, available, rem_size_, origin);
+        layout_tree_->compute(root, available, rem_size_, origin);
     }
 
     // ---- Ids and element state ---------------------------------------------
@@ -193,6 +208,17 @@ public:
     // Paint found hover facts that differ from those layout went by: the frame
     // is laid out and painted once more before it is shown.
     void request_relayout() { relayout_ = true; }
+    // Internal to cached views (app/view.h): lays out and prepaints, at
+    // `bounds`, the cached view of `entity` at the current id scope: from what
+    // an earlier frame kept, or by `render` when anything it depends on changed.
+    // `reading(body)` runs `body` (the render and layout) noting the entities
+    // it reads; `stamp` is the App's count of global changes.
+    using CachedRender = std::function<AnyElement(App&)>;
+    using Reading = std::function<void(const std::function<void()>& body)>;
+    void prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds, const CachedRender& render,
+                              const Reading& reading, App& app);
+    // Paints the cached view prepainted at the current id scope.
+    void paint_cached_view(App& app);
 
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
@@ -223,7 +249,9 @@ private:
         std::optional<GlobalElementId> scope;
         TextStyle text_style;
         float opacity = 1;  // of the elements around the deferring one
+        LayoutTree* tree = nullptr;  // where the element was laid out
     };
+    struct ViewCache;  // window.cpp
     struct StateSlot {
         std::any value;
         uint64_t last_frame = 0;
@@ -234,6 +262,12 @@ private:
     };
 
     void draw_pass();
+    // Asks the platform window for a frame unless one is pending.
+    void request_draw();
+    // Whether the cached view `c` can be painted again at `bounds` as it is.
+    bool cache_holds(const ViewCache& c, uint64_t entity, uint64_t stamp, Bounds bounds) const;
+    void lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& render, const Reading& reading, App& app);
+    void reuse_cached(const ViewCache& c);
     void paint_deferred_prepaint(App& app);
     void paint_deferred(App& app);
     void finish_frame();
@@ -256,6 +290,8 @@ private:
 
     Scene scene_;
     LayoutTree layout_;
+    // Where layout calls go: the frame's tree, or a cached view's own.
+    LayoutTree* layout_tree_ = &layout_;
     Frame rendered_;  // dispatch reads this
     Frame next_;      // the frame being painted
 
@@ -268,6 +304,19 @@ private:
     std::vector<std::function<void(Window&, App&)>> after_frame_;
     std::unordered_map<uint64_t, StateSlot> states_;   // key: global id mixed with the type
     std::map<uint64_t, ViewObserver> view_observers_;  // by entity id
+
+    // Cached views by the global id of their place, and what changed since the
+    // last frame: anything (`invalidated_`) or only these entities notified.
+    std::unordered_map<uint64_t, std::unique_ptr<ViewCache>> view_caches_;
+    bool invalidated_ = true;
+    std::unordered_set<uint64_t> notified_;
+    // The same for the frame being drawn.
+    bool frame_invalidated_ = true;
+    std::unordered_set<uint64_t> frame_notified_;
+    // While a cached view renders and lays out: the element state it uses and
+    // the entities it observes, touched again in the frames that reuse it.
+    std::vector<uint64_t>* state_log_ = nullptr;
+    std::vector<uint64_t>* view_log_ = nullptr;
 
     Modifiers modifiers_;
     EventFlow flow_;
@@ -304,6 +353,7 @@ T& Window::element_state(GlobalElementId id, F&& init) {
     StateSlot& slot = states_[key];
     if (!slot.value.has_value()) slot.value = std::make_any<T>(std::forward<F>(init)());
     slot.last_frame = frame_count_;
+    if (state_log_) state_log_->push_back(key);
     return *std::any_cast<T>(&slot.value);
 }
 

@@ -49,6 +49,10 @@ public:
     // of the last paint.
     bool is_group_hovered(const std::string& name) const;
     size_t take_slot() { return slot_count_++; }
+    // How many slots this pass took so far; a cached subtree painted again
+    // takes the slots it took when it was laid out (Window's cached views).
+    size_t slot_count() const { return slot_count_; }
+    void skip_slots(size_t n) { slot_count_ += n; }
     bool slot_hovered(size_t slot) const { return slot < painted_slots_.size() && painted_slots_[slot]; }
     void set_slot(size_t slot, bool hovered);
 

@@ -57,9 +57,26 @@ void KeyDispatch::on_action(ActionListener listener) {
 
 void KeyDispatch::on_activate(Activate activate) { next_[stack_.back()].activate = std::move(activate); }
 
+void KeyDispatch::present() {
+    std::swap(rendered_, next_);
+    path_valid_ = false;
+}
+
 // ---- paths -----------------------------------------------------------------------
 
-std::vector<int32_t> KeyDispatch::focus_path() const {
+const std::vector<int32_t>& KeyDispatch::focus_path() const {
+    // Elements ask path_contains while they render, many times a frame: the
+    // path is found once per painted tree and focused element.
+    const std::optional<FocusId> focused = focus_.focused_id();
+    if (!path_valid_ || path_focus_ != focused) {
+        path_ = find_focus_path();
+        path_focus_ = focused;
+        path_valid_ = true;
+    }
+    return path_;
+}
+
+std::vector<int32_t> KeyDispatch::find_focus_path() const {
     std::vector<int32_t> path;
     if (rendered_.empty()) return path;
     // Without focus, keys and actions go to the root element (node 1; node 0 is
@@ -121,11 +138,14 @@ bool KeyDispatch::run_key_listeners(const std::vector<int32_t>& path, const Plat
 }
 
 bool KeyDispatch::dispatch_key(const PlatformInput& input) {
+    // One path per key: the matcher's contexts and the steps' dispatch both
+    // go by it.
     std::vector<int32_t> path = focus_path();
     if (std::holds_alternative<KeyUpEvent>(input)) return run_key_listeners(path, input);
     const auto& down = std::get<KeyDownEvent>(input);
 
-    std::vector<KeyContext> stack = ui::context_stack(action_path(path));
+    std::vector<ui::DispatchNode> nodes = action_path(path);
+    std::vector<KeyContext> stack = ui::context_stack(nodes);
     KeyMatchOutcome outcome = matcher_.push(down.keystroke, host_.keymap(), stack);
     pending_.push_back(down);
     if (outcome.pending) {
@@ -142,7 +162,7 @@ bool KeyDispatch::dispatch_key(const PlatformInput& input) {
     pending_timer_.reset();
     std::vector<KeyDownEvent> events = std::move(pending_);
     pending_.clear();
-    return run_steps(outcome, events, true);
+    return run_steps(outcome, events, true, path, nodes);
 }
 
 void KeyDispatch::flush_pending() {
@@ -151,14 +171,14 @@ void KeyDispatch::flush_pending() {
     KeyMatchOutcome outcome = matcher_.flush();
     std::vector<KeyDownEvent> events = std::move(pending_);
     pending_.clear();
-    run_steps(outcome, events, false);
+    // The timer fires after frames may have moved focus: the path is taken now.
+    std::vector<int32_t> path = focus_path();
+    run_steps(outcome, events, false, path, action_path(path));
 }
 
 bool KeyDispatch::run_steps(const KeyMatchOutcome& outcome, const std::vector<KeyDownEvent>& events,
-                            bool last_is_current) {
-    std::vector<int32_t> path = focus_path();
-    std::vector<ui::DispatchNode> nodes = action_path(path);
-
+                            bool last_is_current, const std::vector<int32_t>& path,
+                            const std::vector<ui::DispatchNode>& nodes) {
     size_t total = 0;
     for (const KeyMatchStep& step : outcome.steps) total += step.keystrokes.size();
     size_t index = 0;  // of the keystroke in `events`

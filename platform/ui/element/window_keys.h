@@ -56,7 +56,7 @@ public:
     void on_key(KeyListener listener);
     void on_action(ActionListener listener);
     void on_activate(Activate activate);
-    void present() { std::swap(rendered_, next_); }
+    void present();
 
     // ---- Dispatch (against the last painted tree) ---------------------------------------
     // Whether the node of `focus` lies on the path to the focused node.
@@ -77,13 +77,16 @@ private:
         Activate activate;
     };
     // Node indices from the root to the focused node (or the root element).
-    std::vector<int32_t> focus_path() const;
+    const std::vector<int32_t>& focus_path() const;
+    std::vector<int32_t> find_focus_path() const;
     std::vector<ui::DispatchNode> action_path(const std::vector<int32_t>& path) const;
     bool run_key_listeners(const std::vector<int32_t>& path, const PlatformInput& input);
     // Runs what the matcher settled on. `events` are the key-downs the steps'
     // keystrokes came from, in order; when `last_is_current` the last of them
-    // is the one being dispatched now, and its handling is returned.
-    bool run_steps(const KeyMatchOutcome& outcome, const std::vector<KeyDownEvent>& events, bool last_is_current);
+    // is the one being dispatched now, and its handling is returned. `path`
+    // and `nodes` are the focus path and its action path.
+    bool run_steps(const KeyMatchOutcome& outcome, const std::vector<KeyDownEvent>& events, bool last_is_current,
+                   const std::vector<int32_t>& path, const std::vector<ui::DispatchNode>& nodes);
     void flush_pending();
     bool in_update(const std::function<bool(App&)>& f);
 
@@ -92,6 +95,10 @@ private:
     EventFlow& flow_;
     const FocusOrder& focus_;
     std::vector<Node> rendered_, next_;
+    // The focus path of `rendered_` for the focus it was found for.
+    mutable std::vector<int32_t> path_;
+    mutable std::optional<FocusId> path_focus_;
+    mutable bool path_valid_ = false;
     std::vector<int32_t> stack_;
     KeystrokeMatcher matcher_;
     // The key-downs held back while a binding of several keys is pending, and

@@ -98,6 +98,10 @@ std::map<std::string, std::string> environment(const Launch& launch) {
 }
 
 void Listener::send_event(vt::Event event) {
+    // The tap reports titles, with the session's own rules for the view.
+    if (std::holds_alternative<vt::events::Title>(event) || std::holds_alternative<vt::events::ResetTitle>(event)) {
+        return;
+    }
     if (const auto* exit = std::get_if<vt::events::ChildExit>(&event)) {
         ui::log::info(kTarget, "pty {}: the program ended, {}", pid_, exit->status);
     }
@@ -194,13 +198,18 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     if (ahead_error) {
         ui::log::warn(kTarget, "pty {}: read on the loop's own thread, no read-ahead: {}", pid, ahead_error.message());
     }
-    auto tapped = std::make_unique<tap::Tapped>(
-        std::move(source), [tx = writer](PtyEvent e) { return tx.send(std::move(e)); }, pid);
-    auto gated = std::make_unique<outbox::Gated>(std::move(tapped), writer);
+    // The tap watches the engine's parse for what the view needs beyond the screen.
+    {
+        auto state = term->lock();
+        state->set_observer(
+            std::make_shared<tap::Tap>([tx = writer](PtyEvent e) { return tx.send(std::move(e)); }, pid));
+    }
+    auto gated = std::make_unique<outbox::Gated>(std::move(source), writer);
 
     std::error_code error;
     auto loop = vt::EventLoop::create(term, std::make_shared<Listener>(writer, pid), std::move(gated),
                                       vt::LoopOptions{.drain_on_exit = true,
+                                                      .answer_queries = true,
                                                       .replies_dropped =
                                                           [pid](std::size_t dropped) {
                                                               ui::log::warn(kTarget,

@@ -1,6 +1,5 @@
-// Reading the region links back from the grid: which prompt a cell belongs to,
-// where a prompt starts, and where the previous or next prompt is.
-#include <charconv>
+// Reading the prompt regions back from the engine's rows: which prompt a cell
+// belongs to, where a prompt starts, and where the previous or next prompt is.
 
 #include "src/term/stream/prompts.h"
 #include "ui/base/log.h"
@@ -9,23 +8,13 @@
 namespace nuvoterminal::term::prompts {
 namespace {
 
-constexpr char kDel = 0x7F;
 constexpr std::string_view kTarget = "nuvoterminal::term::prompts";
-
-std::optional<uint32_t> number(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
-    uint32_t v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 // The number of the first prompt cell of a line, or none.
 std::optional<uint32_t> first_prompt(const vt::Term& term, int32_t line) {
     const auto cells = term.row(vt::Line{line});
     for (uint32_t col = 0; col < cells.size(); ++col) {
-        if (cells[col].extra == 0) continue;  // no side data, so no hyperlink
+        if (cells[col].extra == 0) continue;  // no side data, so no region
         auto p = part(term, line, col);
         if (p && p->kind == Region::Prompt) return p->number;
     }
@@ -46,24 +35,17 @@ uint32_t offset_for(int32_t line) { return line <= 0 ? static_cast<uint32_t>(-st
 
 }  // namespace
 
-std::optional<Part> part_of_id(std::string_view id) {
-    if (id.size() < 2 || id.front() != kDel) return std::nullopt;
-    const std::string_view rest = id.substr(1);
-    if (rest.back() == 'i' && rest.size() > 1) {
-        if (auto n = number(rest.substr(0, rest.size() - 1))) return Part{Region::Input, *n};
-        return std::nullopt;
-    }
-    if (auto n = number(rest)) return Part{Region::Prompt, *n};
-    return std::nullopt;
-}
-
 std::optional<Part> part(const vt::Term& term, int32_t line, uint32_t column) {
     if (line < term.topmost_line().value || line > term.bottommost_line().value || column >= term.columns()) {
         return std::nullopt;
     }
-    const vt::Hyperlink* link = term.hyperlink(vt::Point{vt::Line{line}, vt::Column{column}});
-    if (!link) return std::nullopt;
-    return part_of_id(link->id);
+    const vt::PromptRegion region = term.prompt_region(vt::Point{vt::Line{line}, vt::Column{column}});
+    switch (region.kind) {
+        case vt::PromptRegion::Kind::Prompt: return Part{Region::Prompt, region.number};
+        case vt::PromptRegion::Kind::Input: return Part{Region::Input, region.number};
+        case vt::PromptRegion::Kind::None: break;
+    }
+    return std::nullopt;
 }
 
 std::optional<int32_t> start(const vt::Term& term, int32_t line) {

@@ -40,8 +40,7 @@ void copy_cells(const vt::Term& term, int32_t line, uint32_t from, uint32_t to, 
 // The program's link on `point`: the run of cells carrying it, up to kReach cells either way.
 std::optional<Span> program_link(const vt::Term& term, vt::Point point) {
     const vt::Hyperlink* link = term.hyperlink(point);
-    // DEL alone is the URI of a prompt-region link, which is no link of the program's.
-    if (!link || link->uri == "\x7f") return std::nullopt;
+    if (!link) return std::nullopt;
     const uint32_t columns = term.columns();
     const auto same = [&](vt::Point p) {
         const vt::Hyperlink* other = term.hyperlink(p);

@@ -8,6 +8,7 @@
 // program did through TerminalEvents.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,19 @@ private:
     // The one road of bytes to the program: back to the live screen, the
     // selection gone, finished status records answered.
     void input(std::string_view bytes, ui::Context<TerminalView>& cx);
+    // What going back to the live screen changed, found under the emulator lock.
+    struct Cleared {
+        bool selection = false;
+        bool scrolled = false;
+    };
+    // The emulator's side of a write (the caller holds the lock).
+    static Cleared clear_for_input(vt::Term& term);
+    // The rest of a write, after the lock is released.
+    void deliver(std::string_view bytes, Cleared cleared, ui::Context<TerminalView>& cx);
+    // A key encoded with the modes read under the same lock as the write's
+    // bookkeeping: one lock per key.
+    void type_keyed(const std::function<input::Keyed(const input::Modes&)>& encode, ui::Window& window,
+                    ui::Context<TerminalView>& cx);
     // Text from the clipboard, bracketed when the program asked.
     void paste_text(std::string_view text, ui::Context<TerminalView>& cx);
     // Puts text on the clipboard; `primary` marks text meant for a primary

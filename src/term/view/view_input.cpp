@@ -9,54 +9,83 @@
 
 namespace nuvoterminal::term::view {
 
+namespace {
+input::Modes modes_of(const vt::Term& term) {
+    return input::Modes{.app_cursor = term.mode().has(vt::Mode::AppCursor),
+                        .kitty = keys::KittyFlags::from_bits(term.kitty_flags())};
+}
+}  // namespace
+
 input::Modes TerminalView::modes() const {
     auto term = pty_.term()->lock();
-    return input::Modes{.app_cursor = term->mode().has(vt::Mode::AppCursor),
-                        .kitty = keys::KittyFlags::from_bits(term->kitty_flags())};
+    return modes_of(*term);
 }
 
 void TerminalView::key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto option = settings::store::SettingsStore::get(cx.app()).settings().option_as_alt;
-    input::Keyed keyed = keyboard_.down(event, modes(), option);
-    if (keyed.bytes) input(*keyed.bytes, cx);
-    if (keyed.stop) window.stop_propagation();
+    type_keyed([&](const input::Modes& modes) { return keyboard_.down(event, modes, option); }, window, cx);
 }
 
 void TerminalView::key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
     const auto option = settings::store::SettingsStore::get(cx.app()).settings().option_as_alt;
-    input::Keyed keyed = keyboard_.up(event, modes(), option);
-    if (keyed.bytes) input(*keyed.bytes, cx);
+    type_keyed([&](const input::Modes& modes) { return keyboard_.up(event, modes, option); }, window, cx);
+}
+
+void TerminalView::type_keyed(const std::function<input::Keyed(const input::Modes&)>& encode, ui::Window& window,
+                              ui::Context<TerminalView>& cx) {
+    input::Keyed keyed;
+    Cleared cleared;
+    {
+        // The encoder only reads the modes; the program cannot change them
+        // between the read and the write's bookkeeping.
+        auto term = pty_.term()->lock();
+        keyed = encode(modes_of(*term));
+        if (keyed.bytes) cleared = clear_for_input(*term);
+    }
+    if (keyed.bytes) deliver(*keyed.bytes, cleared, cx);
     if (keyed.stop) window.stop_propagation();
 }
 
+TerminalView::Cleared TerminalView::clear_for_input(vt::Term& term) {
+    Cleared cleared;
+    const uint32_t offset = term.display_offset();
+    term.scroll_display(vt::Scroll{});
+    cleared.scrolled = term.display_offset() != offset;
+    cleared.selection = term.selection().has_value();
+    term.clear_selection();
+    return cleared;
+}
+
 void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) {
-    bool had_selection = false;
-    bool scrolled = false;
+    Cleared cleared;
     {
         auto term = pty_.term()->lock();
-        const uint32_t offset = term->display_offset();
-        term->scroll_display(vt::Scroll{});
-        scrolled = term->display_offset() != offset;
-        had_selection = term->selection().has_value();
-        term->clear_selection();
+        cleared = clear_for_input(*term);
     }
-    if (had_selection) ui::log::debug(input::kTarget, "terminal {}: input clears the selection", pid());
+    deliver(bytes, cleared, cx);
+}
+
+void TerminalView::deliver(std::string_view bytes, Cleared cleared, ui::Context<TerminalView>& cx) {
+    if (cleared.selection) ui::log::debug(input::kTarget, "terminal {}: input clears the selection", pid());
     if (!bytes.empty()) (void)pty_.sender().input(bytes);  // a closed session drops it
     Host host(*this, cx);
     notices_.answered(scene(cx), host);
     // The bytes alone change nothing on screen: what the program answers comes
     // back through the pump, which asks for its frame. A frame asked for now
     // would be drawn before the echo and make the echo wait out the frame gap.
-    if (had_selection || scrolled) cx.notify();
+    if (cleared.selection || cleared.scrolled) cx.notify();
 }
 
 void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& cx) {
     bool bracketed = false;
+    Cleared cleared;
     {
         auto term = pty_.term()->lock();
         bracketed = term->mode().has(vt::Mode::BracketedPaste);
+        cleared = clear_for_input(*term);
     }
-    input(keyboard_.paste(text, bracketed), cx);
+    // A long paste is encoded outside the lock, so the reader is not held up.
+    deliver(keyboard_.paste(text, bracketed), cleared, cx);
 }
 
 }  // namespace nuvoterminal::term::view

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "vt/event.h"
@@ -55,6 +56,12 @@ public:
     std::vector<Event> events() {
         std::lock_guard guard(mutex_);
         return events_;
+    }
+
+    // The events so far, which the listener no longer keeps.
+    std::vector<Event> take() {
+        std::lock_guard guard(mutex_);
+        return std::exchange(events_, {});
     }
 
 private:

@@ -2,20 +2,18 @@
 
 namespace nuvoterminal::term::tap::modes {
 
-void Modes::apply(const vt::Params& params, bool set) {
+mouse::MouseMode of(vt::ModeSet modes) {
     using mouse::Format;
     using mouse::Tracking;
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        switch (params[i]) {
-            case 9: mode_.tracking = set ? Tracking::X10 : Tracking::Off; break;
-            case 1000: mode_.tracking = set ? Tracking::Normal : Tracking::Off; break;
-            case 1002: mode_.tracking = set ? Tracking::Button : Tracking::Off; break;
-            case 1003: mode_.tracking = set ? Tracking::Any : Tracking::Off; break;
-            case 1005: mode_.format = set ? Format::Utf8 : Format::X10; break;
-            case 1006: mode_.format = set ? Format::Sgr : Format::X10; break;
-            default: break;
-        }
-    }
+    using vt::Mode;
+    mouse::MouseMode mode;
+    if (modes.has(Mode::MouseX10)) mode.tracking = Tracking::X10;
+    if (modes.has(Mode::MouseClick)) mode.tracking = Tracking::Normal;
+    if (modes.has(Mode::MouseDrag)) mode.tracking = Tracking::Button;
+    if (modes.has(Mode::MouseMotion)) mode.tracking = Tracking::Any;
+    if (modes.has(Mode::Utf8Mouse)) mode.format = Format::Utf8;
+    if (modes.has(Mode::SgrMouse)) mode.format = Format::Sgr;
+    return mode;
 }
 
 }  // namespace nuvoterminal::term::tap::modes

@@ -1,25 +1,13 @@
 #pragma once
-// Follows the program's mouse-mode switches (DEC private modes 9, 1000, 1002,
-// 1003, 1005, 1006 and ESC c) as the tap's parser finds them, so the view
-// knows how to report the mouse without asking the engine under its lock.
+// The program's mouse mode as the view reads it, from the engine's modes: the
+// tracking modes (DEC private modes 9, 1000, 1002, 1003) and the report
+// formats (1005, 1006). The engine keeps each group to one mode at most.
 
 #include "src/term/stream/mouse.h"
-#include "vt/parser.h"
+#include "vt/modes.h"
 
 namespace nuvoterminal::term::tap::modes {
 
-class Modes {
-public:
-    // Applies the parameters of a DEC private mode set (CSI ? ... h) or reset
-    // (CSI ? ... l); numbers that are no mouse mode are passed over.
-    void apply(const vt::Params& params, bool set);
-    // A full reset (ESC c): tracking off, the X10 format.
-    void reset() { mode_ = mouse::MouseMode{}; }
-
-    mouse::MouseMode mode() const { return mode_; }
-
-private:
-    mouse::MouseMode mode_;
-};
+mouse::MouseMode of(vt::ModeSet modes);
 
 }  // namespace nuvoterminal::term::tap::modes

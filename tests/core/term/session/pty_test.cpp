@@ -217,7 +217,7 @@ TEST_P(RealShell, ReportsFolderAndMarksAroundACommand) {
             screen += "\n";
         }
         EXPECT_NE(screen.find(fish ? "[unset]" : "[unset|unset]"), std::string::npos) << screen;
-        // The prompt marks became region links in the grid.
+        // The prompt marks became prompt regions in the grid.
         bool prompt_cell = false;
         for (int32_t line = term->topmost_line().value; line <= term->bottommost_line().value && !prompt_cell; ++line) {
             for (uint32_t col = 0; col < term->columns() && !prompt_cell; ++col) {

@@ -1,97 +1,107 @@
+// The prompt regions the engine keeps in its rows from the program's OSC 133
+// marks, read back cell by cell.
 #include "src/term/stream/prompts.h"
 
 #include <gtest/gtest.h>
 
+#include "vt/term.h"
+
 namespace nuvoterminal::term::prompts {
 namespace {
 
-const std::string DEL = "\x7f";
-const std::string BEL = "\x07";
 const std::string ESC = "\x1b";
+const std::string BEL = "\x07";
 
 std::string osc(std::string_view data) { return ESC + "]" + std::string(data) + BEL; }
 
-// Feeds the stream whole and byte by byte; both must give the same output.
-std::string run(const std::string& in) {
-    Prompts whole;
-    std::string a(whole.pass(in));
-    Prompts split;
-    std::string b;
-    for (char c : in) b += split.pass(std::string_view(&c, 1));
-    EXPECT_EQ(a, b) << "split feeding differs";
-    EXPECT_EQ(whole.pending(), split.pending());
-    return a;
+// The parts of the first line's first cells, one letter each: P prompt, I input,
+// . none; each followed by its number when it has one.
+std::string parts(const vt::Term& term, uint32_t cells) {
+    std::string out;
+    for (uint32_t col = 0; col < cells; ++col) {
+        const auto p = part(term, 0, col);
+        if (!p) {
+            out += '.';
+        } else {
+            out += p->kind == Region::Input ? 'I' : 'P';
+            out += std::to_string(p->number);
+        }
+    }
+    return out;
 }
 
-TEST(PromptsPass, RewritesMarksIntoRegionLinks) {
+// How many cells `parts` describes: one letter each.
+uint32_t cells_in(std::string_view parts) {
+    uint32_t n = 0;
+    for (char ch : parts) n += ch < '0' || ch > '9';
+    return n;
+}
+
+// Feeds the stream whole and byte by byte; both must leave the same regions.
+std::string run(const std::string& in, uint32_t cells) {
+    vt::Term whole(vt::TermSize{40, 3}, vt::Options{}, nullptr);
+    whole.advance(in);
+    vt::Term split(vt::TermSize{40, 3}, vt::Options{}, nullptr);
+    for (char c : in) split.advance(std::string_view(&c, 1));
+    EXPECT_EQ(parts(whole, cells), parts(split, cells)) << "split feeding differs";
+    return parts(whole, cells);
+}
+
+TEST(PromptRegions, MarksOpenAndCloseRegions) {
     struct Case {
         std::string_view name;
         std::string in;
-        std::string out;
+        std::string parts;
     };
     const std::string web = "https://example.com/x";
     const Case cases[] = {
-        {"plain text passes", "hello\r\n", "hello\r\n"},
-        {"a full prompt cycle", osc("133;A") + "$ " + osc("133;B") + "ls" + osc("133;C") + "out" + osc("133;D;0"),
-         ESC + "]8;id=" + DEL + "1;" + DEL + BEL + "$ " + ESC + "]8;id=" + DEL + "0i;" + DEL + BEL + "ls" + ESC +
-             "]8;;" + BEL + "out" + osc("133;D;0")},
-        {"B without a prompt passes", osc("133;B") + "x", osc("133;B") + "x"},
-        {"other OSCs pass", osc("2;title") + osc("133;A"), osc("2;title") + ESC + "]8;id=" + DEL + "1;" + DEL + BEL},
-        {"program link inside a prompt carries on", osc("133;A") + osc("8;;" + web) + "link" + osc("133;C"),
-         ESC + "]8;id=" + DEL + "1;" + DEL + BEL + ESC + "]8;id=" + DEL + "1;" + web + BEL + "link" + ESC + "]8;;" +
-             web + BEL},
-        {"a link opened before the prompt is kept in the region link", osc("8;;" + web) + osc("133;A"),
-         osc("8;;" + web) + ESC + "]8;id=" + DEL + "1;" + web + BEL},
-        {"ST terminator: replaced, and the backslash passes as its own sequence", ESC + "]133;A" + ESC + "\\$ ",
-         ESC + "]8;id=" + DEL + "1;" + DEL + BEL + ESC + "\\$ "},
-        {"CAN ends and is kept after the replacement", ESC + "]133;A\x18",
-         ESC + "]8;id=" + DEL + "1;" + DEL + BEL + "\x18"},
-        {"ESC c closes the region", osc("133;A") + ESC + "c" + osc("133;B"),
-         ESC + "]8;id=" + DEL + "1;" + DEL + BEL + ESC + "c" + osc("133;B")},
-        {"133 with an unknown letter passes", osc("133;Z"), osc("133;Z")},
-        {"1330 is not 133", osc("1330;A"), osc("1330;A")},
-        {"controls inside the escape go out at once", ESC + "\r]x", "\r" + ESC + "]x"},
+        {"plain text has none", "hello", "....."},
+        {"a full prompt cycle", osc("133;A") + "$ " + osc("133;B") + "ls" + osc("133;C") + "o" + osc("133;D;0") + "x",
+         "P1P1I0I0.."},
+        {"B without a prompt opens nothing", osc("133;B") + "x", "."},
+        {"other OSCs change nothing", osc("2;title") + osc("133;A") + "$", "P1"},
+        {"a program link inside a prompt keeps the region", osc("133;A") + osc("8;;" + web) + "l" + osc("8;;") + "$",
+         "P1P1"},
+        {"ST terminator", ESC + "]133;A" + ESC + "\\$ ", "P1P1"},
+        {"CAN ends the mark", ESC + "]133;A\x18$", "P1"},
+        {"ESC c closes the region", osc("133;A") + ESC + "c" + osc("133;B") + "x", "."},
+        {"an unknown letter changes nothing", osc("133;A") + "a" + osc("133;Z") + "b", "P1P1"},
+        {"1330 is not 133", osc("1330;A") + "x", "."},
+        {"a mark with parameters", osc("133;A;click_events=1") + "$", "P1"},
+        {"a letter followed by more is no mark", osc("133;AB") + "$", "."},
+        {"N and I as A and B", osc("133;N") + "$" + osc("133;I") + "x", "P1I0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(run(c.in), c.out);
+        EXPECT_EQ(run(c.in, cells_in(c.parts)), c.parts);
     }
 }
 
-TEST(PromptsPass, SecondPromptGetsTheNextNumberAndInputTheCommandCount) {
-    const std::string in = osc("133;A") + osc("133;B") + osc("133;C") + osc("133;D") + osc("133;A") + osc("133;B");
-    const std::string out = run(in);
-    EXPECT_NE(out.find("id=" + DEL + "2;"), std::string::npos);
-    EXPECT_NE(out.find("id=" + DEL + "2i;"), std::string::npos);  // C and D both counted
+TEST(PromptRegions, SecondPromptGetsTheNextNumberAndInputTheCommandCount) {
+    vt::Term term(vt::TermSize{40, 3}, vt::Options{}, nullptr);
+    term.advance(osc("133;A") + osc("133;B") + osc("133;C") + osc("133;D") + osc("133;A") + "$" + osc("133;B") + "x");
+    EXPECT_EQ(parts(term, 2), "P2I2");  // C and D both counted
 }
 
-TEST(PromptsPass, OversizedLinkInsideARegionPassesUntouched) {
-    Prompts p;
-    p.pass(osc("133;A"));
-    const std::string big = osc("8;;https://example.com/" + std::string(9000, 'a'));
-    EXPECT_EQ(std::string(p.pass(big)), big);
-    EXPECT_EQ(p.pending(), 0u);
+TEST(PromptRegions, ProgramLinksKeepTheirOwnIdInsideARegion) {
+    vt::Term term(vt::TermSize{40, 3}, vt::Options{}, nullptr);
+    term.advance(osc("133;A") + osc("8;id=x1;https://e.org/") + "l" + osc("8;;"));
+    const vt::Hyperlink* link = term.hyperlink(vt::Point{vt::Line{0}, vt::Column{0}});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(*link, (vt::Hyperlink{"x1", "https://e.org/"}));
+    EXPECT_EQ(part(term, 0, 0), (Part{Region::Prompt, 1}));
 }
 
-TEST(PromptsPass, OutputStaysWithinTheReservedRoom) {
-    // Worst case: one byte completes a held OSC that is replaced by a link with a long URI.
-    Prompts p;
-    p.pass(osc("8;;" + std::string(4000, 'u')));
-    p.pass(osc("133;A"));
-    const std::string held = ESC + "]8;;" + std::string(4000, 'v');
-    std::string_view out = p.pass(held);
-    EXPECT_TRUE(out.empty());
-    const std::size_t before = p.pending();
-    out = p.pass(BEL);
-    EXPECT_LE(out.size(), before + Prompts::kSlack + Prompts::kPerByte);
-}
-
-TEST(PromptsPass, InvalidLinkUriCountsAsClosed) {
-    Prompts p;
-    p.pass(osc("8;;\xff\xfe"));
-    EXPECT_FALSE(p.program_link().has_value());
-    p.pass(osc("8;;a;b"));
-    EXPECT_EQ(p.program_link(), "a;b");
+TEST(PromptRegions, FollowReflowAndWideCharacters) {
+    vt::Term term(vt::TermSize{6, 4}, vt::Options{}, nullptr);
+    term.advance(osc("133;A") + "$ \xe4\xb8\xad" + osc("133;B") + "abcdef");
+    EXPECT_EQ(part(term, 0, 3), (Part{Region::Prompt, 1}));  // the wide character's spacer
+    EXPECT_EQ(part(term, 1, 0), (Part{Region::Input, 0}));   // wrapped input
+    term.resize(vt::TermSize{12, 4});
+    EXPECT_EQ(part(term, 0, 3), (Part{Region::Prompt, 1}));
+    EXPECT_EQ(part(term, 0, 4), (Part{Region::Input, 0}));
+    EXPECT_EQ(part(term, 0, 9), (Part{Region::Input, 0}));
+    EXPECT_EQ(part(term, 0, 10), std::nullopt);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// A session's stream is read twice: by the tap (titles, title stack, mouse
-// mode, prompt marks) and, after the tap's prompt pass, by the engine. Both
-// read it with the engine's one parser and keep titles by one rule, so on any
-// stream, however it is split into reads, they must agree.
+// A session's stream is parsed once, by the engine; the tap watches that parse
+// and reports titles, the title stack's pops and the mouse mode to the view.
+// On any stream, however it is split into reads, what the tap reports must
+// agree with the engine's own state and events.
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ struct Reading {
     std::vector<std::string> titles;  // every title reported, in order, "(reset)" for a full reset
     std::vector<std::string> stack;   // the titles the stack still gives back, popped at the end
     mouse::MouseMode mouse;
-    std::size_t prompts = 0;  // prompt marks (the tap) or prompt regions opened (the engine's input)
+    std::size_t prompts = 0;  // prompt marks the tap reported
     friend bool operator==(const Reading&, const Reading&) = default;
 };
 
@@ -104,32 +104,15 @@ mouse::MouseMode engine_mouse(const vt::Term& term) {
     return out;
 }
 
-// Prompt regions the prompt pass opened: links whose id is DEL and a number.
-struct RegionCounter {
-    std::size_t prompts = 0;
-    void print_ascii(const uint8_t*, std::size_t) {}
-    void print(char32_t) {}
-    void execute(uint8_t) {}
-    void esc_dispatch(uint32_t) {}
-    void csi_dispatch(const vt::Params&, uint32_t) {}
-    void osc_dispatch(std::string_view data, vt::OscEnd) {
-        if (!data.starts_with("8;id=\x7f")) return;
-        const std::string_view id = data.substr(5, data.find(';', 2) - 5);
-        if (id.size() > 1 && id.back() != 'i' && id != last_) prompts++;
-        last_ = std::string(id);
-    }
-    std::string last_;
-};
-
 struct Both {
     Reading tap;
     Reading engine;
 };
 
-// Feeds `stream` in the given pieces to a tap and the tap's output to an engine.
+// Feeds `stream` in two reads to an engine the tap watches.
 Both read(const std::string& stream, std::size_t cut) {
     Both out;
-    Tap tap(
+    auto tap = std::make_shared<Tap>(
         [&](pty::PtyEvent e) {
             if (std::holds_alternative<pty::Title>(e)) out.tap.titles.push_back(title_of(e));
             if (std::holds_alternative<pty::Reset>(e)) out.tap.titles.push_back("(reset)");
@@ -139,17 +122,11 @@ Both read(const std::string& stream, std::size_t cut) {
         1);
     auto listener = std::make_shared<EngineReader>();
     vt::Term term(vt::TermSize{40, 6}, vt::Options{}, listener);
-    vt::Parser regions;
-    RegionCounter counter;
-    const auto give = [&](std::string_view bytes) {
-        const std::string_view passed = tap.feed(bytes);
-        term.advance(passed);
-        regions.advance(counter,
-                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(passed.data()), passed.size()));
-    };
+    term.set_observer(tap);
+    const auto give = [&](std::string_view bytes) { term.advance(bytes); };
     give(std::string_view(stream).substr(0, cut));
     give(std::string_view(stream).substr(cut));
-    // What is left on each title stack comes back with as many pops; the
+    // What is left on the title stack comes back with as many pops; the
     // stream's own full stops first, so a half-read sequence cannot eat them.
     std::string pops = "\x18\x1b\\";
     for (int i = 0; i < 12; ++i) pops += "\x1b[23t";
@@ -162,9 +139,8 @@ Both read(const std::string& stream, std::size_t cut) {
     out.engine.stack.assign(out.engine.titles.begin() + static_cast<std::ptrdiff_t>(before_engine),
                             out.engine.titles.end());
     out.engine.titles.resize(before_engine);
-    out.tap.mouse = tap.mouse_mode();
+    out.tap.mouse = tap->mouse_mode();
     out.engine.mouse = engine_mouse(term);
-    out.engine.prompts = counter.prompts;
     return out;
 }
 
@@ -183,7 +159,6 @@ TEST(Readers, TapAndEngineAgreeOnSeededStreamsSplitAnywhere) {
         EXPECT_EQ(whole.tap.titles, whole.engine.titles);
         EXPECT_EQ(whole.tap.stack, whole.engine.stack);
         EXPECT_EQ(whole.tap.mouse, whole.engine.mouse);
-        EXPECT_EQ(whole.tap.prompts, whole.engine.prompts);
         for (std::size_t cut = 0; cut < stream.size(); ++cut) {
             const Both split = read(stream, cut);
             ASSERT_EQ(split.tap, whole.tap) << "tap, cut at " << cut;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "vt/term.h"
 
 namespace nuvoterminal::term::tap {
 namespace {
@@ -38,38 +39,52 @@ std::string text(const pty::PtyEvent& e) {
 
 struct Fed {
     std::vector<std::string> events;
-    std::string out;
+    std::string screen;  // the engine's first line, to show the bytes reached it
     mouse::MouseMode mode;
+};
+
+// The tap watching an engine's parse, as in a session.
+struct Watched {
+    explicit Watched(pty::Sink sink, uint32_t pid = 7)
+        : tap(std::make_shared<Tap>(std::move(sink), pid)), term(vt::TermSize{80, 4}, vt::Options{}, nullptr) {
+        term.set_observer(tap);
+    }
+    std::string first_line() const {
+        std::string line =
+            term.text_between(vt::Point{vt::Line{0}, vt::Column{0}}, vt::Point{vt::Line{0}, vt::Column{79}}, false);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        return line;
+    }
+    std::shared_ptr<Tap> tap;
+    vt::Term term;
 };
 
 Fed feed_whole(std::string_view in) {
     Fed fed;
-    Tap tap(
-        [&](pty::PtyEvent e) {
-            fed.events.push_back(text(e));
-            return true;
-        },
-        7);
-    fed.out = tap.feed(in);
-    fed.mode = tap.mouse_mode();
+    Watched w([&](pty::PtyEvent e) {
+        fed.events.push_back(text(e));
+        return true;
+    });
+    w.term.advance(in);
+    fed.mode = w.tap->mouse_mode();
+    fed.screen = w.first_line();
     return fed;
 }
 
 Fed feed_bytewise(std::string_view in) {
     Fed fed;
-    Tap tap(
-        [&](pty::PtyEvent e) {
-            // Mouse modes are reported once per read, so split reads may report more steps.
-            if (!std::holds_alternative<mouse::MouseMode>(e)) fed.events.push_back(text(e));
-            return true;
-        },
-        7);
-    for (char c : in) fed.out += tap.feed(std::string_view(&c, 1));
-    fed.mode = tap.mouse_mode();
+    Watched w([&](pty::PtyEvent e) {
+        // Mouse modes are reported once per read, so split reads may report more steps.
+        if (!std::holds_alternative<mouse::MouseMode>(e)) fed.events.push_back(text(e));
+        return true;
+    });
+    for (char c : in) w.term.advance(std::string_view(&c, 1));
+    fed.mode = w.tap->mouse_mode();
+    fed.screen = w.first_line();
     return fed;
 }
 
-// The same stream whole and split at every byte must give the same findings, bytes and mouse mode.
+// The same stream whole and split at every byte must give the same findings, screen and mouse mode.
 std::vector<std::string> events(std::string_view in) {
     Fed whole = feed_whole(in);
     Fed split = feed_bytewise(in);
@@ -78,7 +93,7 @@ std::vector<std::string> events(std::string_view in) {
         if (!e.starts_with("mouse")) findings.push_back(e);
     }
     EXPECT_EQ(findings, split.events);
-    EXPECT_EQ(whole.out, split.out);
+    EXPECT_EQ(whole.screen, split.screen);
     EXPECT_EQ(whole.mode, split.mode);
     return whole.events;
 }
@@ -141,17 +156,15 @@ TEST(Tap, FindingsWholeAndSplit) {
 
 TEST(Tap, MouseModeChangesAreReportedPerRead) {
     std::vector<std::string> got;
-    Tap tap(
-        [&](pty::PtyEvent e) {
-            got.push_back(text(e));
-            return true;
-        },
-        7);
-    tap.feed(ESC + "[?1000;1006h");
-    tap.feed(ESC + "[?1003l");
-    tap.feed(ESC + "[?1000h");
-    tap.feed(ESC + "c");
-    tap.feed(ESC + "c");
+    Watched w([&](pty::PtyEvent e) {
+        got.push_back(text(e));
+        return true;
+    });
+    w.term.advance(ESC + "[?1000;1006h");
+    w.term.advance(ESC + "[?1003l");
+    w.term.advance(ESC + "[?1000h");
+    w.term.advance(ESC + "c");
+    w.term.advance(ESC + "c");
     EXPECT_EQ(got, (std::vector<std::string>{"mouse 2 2", "mouse 0 2", "mouse 2 2", "reset", "mouse 0 0", "reset"}));
 }
 
@@ -172,7 +185,6 @@ TEST(Tap, OversizedOscsAreDroppedWithOneWarning) {
         Fed fed = feed_whole(c.in);
         EXPECT_TRUE(fed.events.empty());
         EXPECT_EQ(logs.messages(Level::Warn), std::vector<std::string>{c.warning});
-        EXPECT_EQ(fed.out, c.in);  // the engine still sees every byte
     }
 }
 
@@ -232,73 +244,10 @@ TEST(Tap, ThisMachinesHostNameIsLocal) {
 
 TEST(Tap, AClosedViewStillGetsBytesFlowing) {
     test_support::LogCapture logs{"nuvoterminal=trace"};
-    Tap tap([](pty::PtyEvent) { return false; }, 9);
-    const std::string in = osc("2;t") + "text";
-    EXPECT_EQ(tap.feed(in), in);
+    Watched w([](pty::PtyEvent) { return false; }, 9);
+    w.term.advance(osc("2;t") + "text");
+    EXPECT_EQ(w.first_line(), "text");
     EXPECT_TRUE(logs.has(Level::Debug, "pty 9: an event after its session closed"));
-}
-
-TEST(Tap, PromptMarksBecomeRegionLinks) {
-    Fed fed = feed_whole(osc("133;A") + "$ ");
-    EXPECT_EQ(fed.out, ESC +
-                           "]8;id=\x7f"
-                           "1;\x7f" +
-                           BEL + "$ ");
-}
-
-// A pseudo-terminal double that hands out prepared chunks.
-class Chunks final : public vt::PtySource {
-public:
-    explicit Chunks(std::deque<std::string> chunks) : chunks_(std::move(chunks)) {}
-    vt::IoResult read(std::span<std::uint8_t> buffer) override {
-        ++reads;
-        last_size = buffer.size();
-        if (chunks_.empty()) return vt::IoResult::of_errno(EIO);
-        std::string& c = chunks_.front();
-        const std::size_t n = std::min(c.size(), buffer.size());
-        std::memcpy(buffer.data(), c.data(), n);
-        c.erase(0, n);
-        if (c.empty()) chunks_.pop_front();
-        return vt::IoResult{n, {}};
-    }
-    vt::IoResult write(std::span<const std::uint8_t> bytes) override { return vt::IoResult{bytes.size(), {}}; }
-    vt::PtyDescriptors descriptors() const override { return {}; }
-    std::optional<vt::events::ChildExit> next_child_event() override { return std::nullopt; }
-    void on_resize(vt::WindowSize) override {}
-
-    int reads = 0;
-    std::size_t last_size = 0;
-
-private:
-    std::deque<std::string> chunks_;
-};
-
-TEST(Tapped, ReadsOnlyWithRoomForThePromptPass) {
-    auto chunks = std::make_unique<Chunks>(std::deque<std::string>{"hello"});
-    Chunks* raw = chunks.get();
-    Tapped tapped(
-        std::move(chunks), [](pty::PtyEvent) { return true; }, 1);
-
-    std::vector<std::uint8_t> small(4600);  // 4600 - 4128 < 517
-    auto got = tapped.read(small);
-    EXPECT_TRUE(got);
-    EXPECT_EQ(got.bytes, 0u);
-    EXPECT_EQ(raw->reads, 0);
-
-    std::vector<std::uint8_t> buffer(4128 + 517 * 3);
-    got = tapped.read(buffer);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(raw->last_size, 3u);
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.bytes)), "hel");
-
-    got = tapped.read(buffer);
-    ASSERT_TRUE(got);
-    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.bytes)), "lo");
-
-    // The pseudo-terminal's error comes back unchanged.
-    got = tapped.read(buffer);
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error, std::error_code(EIO, std::system_category()));
 }
 
 }  // namespace

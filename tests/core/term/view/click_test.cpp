@@ -1,5 +1,5 @@
-// Click to move the cursor, read from the prompt and input regions the prompt
-// pass leaves in the grid: the SGR click a shell takes itself, and the arrows
+// Click to move the cursor, read from the prompt and input regions the engine
+// keeps in its rows: the SGR click a shell takes itself, and the arrows
 // from the cursor to the click.
 #include "src/term/view/click.h"
 
@@ -18,9 +18,8 @@ const std::string C = "\x1b]133;C\x07";
 struct Screen {
     explicit Screen(uint32_t columns = 20, uint32_t lines = 8)
         : term(vt::TermSize{columns, lines}, vt::Options{}, nullptr) {}
-    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    void write(std::string_view bytes) { term.advance(bytes); }
     vt::Term term;
-    prompts::Prompts prompts;
 };
 
 TEST(ClickPress, SgrClickOnTheCommandLine) {

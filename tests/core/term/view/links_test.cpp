@@ -17,10 +17,8 @@ namespace {
 struct Screen {
     explicit Screen(uint32_t columns = 20, uint32_t lines = 5)
         : term(vt::TermSize{columns, lines}, vt::Options{}, nullptr) {}
-    // Output as the program writes it, through the prompt pass as the tap does.
-    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    void write(std::string_view bytes) { term.advance(bytes); }
     vt::Term term;
-    prompts::Prompts prompts;
 };
 
 TEST(LinkAt, ProgramLinkWinsOverText) {
@@ -88,7 +86,7 @@ TEST(SpanAt, TheCellsALinkCovers) {
          "https://example.org/abc", at(0, 3), at(2, 5)},
         {"the right half of a wide character in the address", 30, "https://x.org/\xE4\xB8\xAD/y", 15, 0,
          "https://x.org/\xE4\xB8\xAD/y", at(0, 0), at(0, 17)},
-        {"a prompt region's placeholder link falls through to the text", 30,
+        {"text in a prompt region", 30,
          "\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07", 8, 0, "https://x.org/a", at(0, 6), at(0, 20)},
         {"plain text is no link", 20, "nothing here", 3, 0, std::nullopt, {}, {}},
     };
@@ -199,7 +197,7 @@ namespace {
 
 struct Shell {
     explicit Shell(uint32_t lines = 4) : term(vt::TermSize{20, lines}, vt::Options{}, nullptr) {}
-    void write(std::string_view bytes) { term.advance(prompts.pass(bytes)); }
+    void write(std::string_view bytes) { term.advance(bytes); }
     // One prompt and its command, as the shell-integration scripts mark them.
     void command(std::string_view prompt, std::string_view cmd, int output_lines) {
         write(std::string("\x1b]133;A\x07") + std::string(prompt) + "\x1b]133;B\x07" + std::string(cmd) + "\r\n" +
@@ -208,41 +206,7 @@ struct Shell {
         write("\x1b]133;D;0\x07");
     }
     vt::Term term;
-    Prompts prompts;
 };
-
-TEST(Part, ReadsRegionIds) {
-    struct Case {
-        std::string_view id;
-        std::optional<Part> part;
-    };
-    const Case cases[] = {
-        {"\x7f"
-         "12i",
-         Part{Region::Input, 12}},
-        {"\x7f"
-         "12",
-         Part{Region::Prompt, 12}},
-        {"\x7f"
-         "+3",
-         Part{Region::Prompt, 3}},
-        {"\x7f"
-         "i",
-         std::nullopt},
-        {"\x7f", std::nullopt},
-        {"x1", std::nullopt},
-        {"\x7f"
-         "-1",
-         std::nullopt},
-        {"\x7f"
-         "4294967296",
-         std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(c.id)));
-        EXPECT_EQ(part_of_id(c.id), c.part);
-    }
-}
 
 TEST(Part, CellsOfPromptAndInput) {
     Shell s;
