@@ -14,7 +14,7 @@ command -v "$cxx" >/dev/null || { echo "git_fuzz: $cxx not found (apt-get instal
 
 out=build-fuzz
 mkdir -p "$out/git-crashes"
-common=(src/git/git.cpp src/git/status.cpp src/git/actions.cpp src/git/diff.cpp
+common=(src/git/git.cpp src/git/status.cpp src/git/actions.cpp src/git/diff.cpp src/git/shared.cpp
         src/settings/text.cpp src/settings/decimal.cpp platform/common/utf8.cpp platform/common/escape.cpp platform/common/unique_fd.cpp
         platform/ui/base/log.cpp platform/ui/desktop/process.cpp
         components/git/diff/diff.cpp components/git/diff/lines.cpp components/git/diff/myers.cpp components/git/diff/patience.cpp

@@ -5,6 +5,7 @@
 
 #include "common/escape.h"
 #include "common/utf8.h"
+#include "src/git/shared.h"
 #include "src/settings/settings.h"
 #include "ui/base/log.h"
 
@@ -170,8 +171,12 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
                             shown(folder), kMaxFilterDrivers);
         }
         read_only(run, drivers);
+        return finish(folder, args, ui::desktop::run_child(run));
     }
-    return finish(folder, args, ui::desktop::run_child(run));
+    auto ran = finish(folder, args, ui::desktop::run_child(run));
+    // Whatever it did, a status read started before it has not seen it.
+    changed();
+    return ran;
 }
 
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,

@@ -1,28 +1,366 @@
 #include "src/git/panel.h"
 
+#include <fmt/format.h>
+
+#include <utility>
+
 #include "common/escape.h"
+#include "src/git/actions.h"
+#include "src/git/diff.h"
+#include "src/git/git.h"
+#include "src/git/job.h"
+#include "src/git/view.h"
 #include "ui/base/log.h"
-#include "ui/element/div.h"
 
 namespace nuvoterminal::git::panel {
+namespace {
+
+using nuvo_component::forms::text::TextInput;
+using Lines = std::optional<std::vector<nuvo_component::git::diff::Stretch>>;
+
+// Commits compare field by field; two lists shared from one read are the same list.
+bool same_commits(const Commits& a, const Commits& b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return *a == *b;
+}
+
+bool same_changes(const std::vector<Change>& a, const std::vector<Change>& b) { return a == b; }
+
+std::string folder_text(const std::filesystem::path& folder) { return common::escaped(folder.string()); }
+
+// `folder` lies inside `root`: its components start with all of the root's.
+bool inside(const std::filesystem::path& folder, const std::filesystem::path& root) {
+    auto f = folder.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f) {
+        if (r->empty()) continue;  // a trailing separator's empty component
+        if (f == folder.end() || *f != *r) return false;
+    }
+    return true;
+}
+
+std::string branch_text(const Head& head) { return head.branch ? common::quoted(*head.branch) : "no branch"; }
+
+ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path folder, ui::AsyncApp cx) {
+    auto job = git::job(cx.background(), [folder](const ui::desktop::StopFlag& stop) {
+        using Out = ui::Result<std::optional<Loaded>>;
+        auto found = git::repo(folder, &stop);
+        if (!found) return Out(std::unexpected(std::move(found.error())));
+        if (!*found) return Out(std::optional<Loaded>());
+        std::vector<Commit> commits;
+        // A repository without a commit has no history to ask git for.
+        if ((*found)->head.oid) {
+            auto history = git::log((*found)->root, kHistory, &stop);
+            if (!history) return Out(std::unexpected(std::move(history.error())));
+            commits = std::move(*history);
+        }
+        return Out(std::optional<Loaded>(
+            Loaded{std::move(**found), std::make_shared<const std::vector<Commit>>(std::move(commits))}));
+    });
+    auto outcome = co_await job;
+    (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.apply(std::move(outcome), pcx); });
+}
+
+ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root, Change change,
+                       ChangeSection section, ui::AsyncApp cx) {
+    auto job = git::job(cx.background(), [root, change, section](const ui::desktop::StopFlag& stop) {
+        return git::diff::diff(root, change, section, &stop);
+    });
+    auto outcome = co_await job;
+    (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
+        panel.opened(std::move(change), section, std::move(outcome), pcx);
+    });
+}
+
+ui::Task<void> acting(ui::WeakEntity<GitPanel> self, ui::Task<void> before, std::string_view label,
+                      GitPanel::Work work, GitPanel::Success success, ui::AsyncApp cx) {
+    co_await std::move(before);
+    // Not a Job: a write that has started runs to its end, even for a panel that is gone.
+    auto outcome = co_await cx.background().spawn(std::move(work));
+    (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
+        panel.acted(label, std::move(outcome), success, pcx);
+    });
+}
+
+const std::vector<Change>* listed(const Repo& repo, ChangeSection section) {
+    switch (section) {
+        case ChangeSection::Conflicted: return &repo.conflicts;
+        case ChangeSection::Staged: return &repo.staged;
+        case ChangeSection::Unstaged: return &repo.unstaged;
+        case ChangeSection::Untracked: return &repo.untracked;
+        case ChangeSection::Ignored: return nullptr;
+    }
+    return nullptr;
+}
+
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = text.find_last_not_of(blanks);
+    return std::string(text.substr(start, end - start + 1));
+}
+
+}  // namespace
+
+bool operator==(const Loaded& a, const Loaded& b) {
+    return a.repo.root == b.repo.root && a.repo.head == b.repo.head &&
+           same_changes(a.repo.conflicts, b.repo.conflicts) && same_changes(a.repo.staged, b.repo.staged) &&
+           same_changes(a.repo.unstaged, b.repo.unstaged) && same_changes(a.repo.untracked, b.repo.untracked) &&
+           same_commits(a.commits, b.commits);
+}
+
+GitPanel::GitPanel(std::filesystem::path folder, ui::Entity<TextInput> summary, ui::Entity<TextInput> description)
+    : folder_(std::move(folder)),
+      read_folder_(folder_),
+      summary_(std::move(summary)),
+      description_(std::move(description)) {}
 
 GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Context<GitPanel>& cx) {
-    (void)window, (void)cx;
-    return GitPanel(std::move(folder));
+    auto summary = cx.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& tcx) { return TextInput::create(window, tcx).placeholder("Summary"); });
+    auto description = cx.app().new_entity<TextInput>([&](ui::Context<TextInput>& tcx) {
+        return TextInput::create(window, tcx).multi_line(3, 6).placeholder("Description");
+    });
+    return GitPanel(std::move(folder), std::move(summary), std::move(description));
 }
 
 void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx) {
     // path::compare walks the components, so "/a//b" follows the same folder as "/a/b".
-    if (folder_ == folder) return;
-    // Follows every change of the shown session's folder, so only at debug.
-    ui::log::debug(kTarget, "git panel: shows {}", common::escaped(folder.string()));
-    folder_ = folder;
+    if (folder_ != folder) {
+        // Follows every change of the shown session's folder, so only at debug.
+        ui::log::debug(kTarget, "git panel: shows {}", folder_text(folder));
+        // Inside the loaded repository the old status stays on screen until the new one lands.
+        const auto* loaded = std::get_if<Loaded>(&state_);
+        if (!loaded || !inside(folder, loaded->repo.root)) state_ = Reading{};
+        folder_ = folder;
+        failure_.reset();
+        diff_.reset();
+        discarding_.reset();
+        opening_ = ui::Task<void>();
+        cx.notify();
+    }
+    read(cx);
+}
+
+void GitPanel::read(ui::Context<GitPanel>& cx) {
+    reading_ = cx.spawn([folder = folder_](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
+        return reading(std::move(self), folder, std::move(acx));
+    });
+}
+
+void GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitPanel>& cx) {
+    State next;
+    if (!outcome) {
+        const std::string message = outcome.error().alternate();
+        ui::log::error(kTarget, "git panel: {} did not read: {}", folder_text(folder_), message);
+        next = Failed{SharedString(message)};
+    } else if (!*outcome) {
+        next = NotRepository{};
+    } else {
+        next = std::move(**outcome);
+    }
+    read_folder_ = folder_;
+    if (next == state_) return;
+    if (std::holds_alternative<NotRepository>(next)) {
+        ui::log::debug(kTarget, "git panel: {} is no repository", folder_text(folder_));
+    } else if (const auto* loaded = std::get_if<Loaded>(&next)) {
+        const Repo& repo = loaded->repo;
+        ui::log::debug(kTarget, "git panel: {} on {}, {} conflicted, {} staged, {} unstaged, {} untracked, {} commits",
+                       folder_text(repo.root), branch_text(repo.head), repo.conflicts.size(), repo.staged.size(),
+                       repo.unstaged.size(), repo.untracked.size(), loaded->commits->size());
+    }
+    state_ = std::move(next);
     cx.notify();
 }
 
-ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
-    (void)window, (void)cx;
-    return ui::AnyElement(ui::div().size_full());
+const Repo* GitPanel::current() const {
+    const auto* loaded = std::get_if<Loaded>(&state_);
+    if (!loaded || read_folder_ != folder_) return nullptr;
+    return &loaded->repo;
+}
+
+bool GitPanel::waits(std::string_view label) const {
+    if (current()) return false;
+    ui::log::info(kTarget, "git panel: {} waits for {} to read; nothing done", label, folder_text(folder_));
+    return true;
+}
+
+void GitPanel::shows(Diff diff, ui::Context<GitPanel>& cx) {
+    ui::log::info(kTarget, "git panel: shows the diff of {} in {}", view::shown(diff.change.path.native()).view(),
+                  nuvo_component::git::changes::name(diff.section));
+    diff_ = std::move(diff);
+    cx.notify();
+}
+
+void GitPanel::act(std::string_view label, Work work, Success success, ui::Context<GitPanel>& cx) {
+    failure_.reset();
+    ui::Task<void> before = std::exchange(acting_, ui::Task<void>());
+    acting_ = cx.spawn([before = std::move(before), label, work = std::move(work), success = std::move(success)](
+                           ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) mutable {
+        return acting(std::move(self), std::move(before), label, std::move(work), std::move(success), std::move(acx));
+    });
+    cx.notify();
+}
+
+void GitPanel::acted(std::string_view label, ui::Result<void> outcome, const Success& success,
+                     ui::Context<GitPanel>& cx) {
+    if (!outcome) {
+        const std::string message = outcome.error().alternate();
+        ui::log::error(kTarget, "git panel: {}: {}", label, message);
+        failure_ = Failure{label, SharedString(message)};
+    } else if (success) {
+        success(*this, cx);
+    }
+    read(cx);
+    cx.emit(Acted{});
+    cx.notify();
+}
+
+void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
+    if (waits(stage ? "Stage all" : "Unstage all")) return;
+    const Repo& repo = *current();
+    std::filesystem::path root = repo.root;
+    if (stage) {
+        act("Stage failed", [root, list = repo.unstaged] { return git::stage(root, list); }, nullptr, cx);
+    } else {
+        act("Unstage failed", [root, list = repo.staged] { return git::unstage(root, list); }, nullptr, cx);
+    }
+}
+
+void GitPanel::commit(ui::Context<GitPanel>& cx) {
+    if (waits("Commit")) return;
+    std::filesystem::path root = current()->root;
+    std::string summary = summary_.read(cx.app()).text();
+    std::string description = description_.read(cx.app()).text();
+    const bool amend = amend_;
+    std::string message = trimmed(summary);
+    if (std::string body = trimmed(description); !body.empty()) message = fmt::format("{}\n\n{}", message, body);
+    // Clears only what the user has not changed while the commit ran, and only in the repository it went to.
+    Success cleared = [root, summary, description, amend](GitPanel& self, ui::Context<GitPanel>& pcx) {
+        const Repo* now = self.current();
+        if (!now || now->root != root) return;
+        auto clear = [&](const ui::Entity<TextInput>& input, const std::string& was) {
+            if (input.read(pcx.app()).text() != was) return;
+            input.update(pcx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) { field.set_text("", tcx); });
+        };
+        clear(self.summary_, summary);
+        clear(self.description_, description);
+        if (self.amend_ == amend) self.amend_ = false;
+    };
+    act("Commit failed", [root, message, amend] { return git::commit(root, message, amend); }, std::move(cleared),
+        cx);
+}
+
+void GitPanel::discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {
+    const std::string path = view::shown(change.path.native()).str();
+    if (waits(fmt::format("Discard {}", path))) return;
+    ui::log::info(kTarget, "git panel: discarding {} confirmed", path);
+    act("Discard failed",
+        [root = current()->root, change = std::move(change), section] { return git::discard(root, change, section); },
+        nullptr, cx);
+}
+
+void GitPanel::row_action(const SharedString& row, ChangeSection section, ChangeAction action,
+                          ui::Context<GitPanel>& cx) {
+    const std::string_view verb = nuvo_component::git::changes::name(action);
+    const std::string row_text = common::escaped(row.view());
+    if (waits(fmt::format("{} {}", verb, row_text))) return;
+    const Repo& repo = *current();
+    const std::vector<Change>* list = listed(repo, section);
+    const Change* found = nullptr;
+    if (list) {
+        for (const Change& change : *list) {
+            if (view::shown(change.path.native()) == row) {
+                found = &change;
+                break;
+            }
+        }
+    }
+    const std::string_view section_name = nuvo_component::git::changes::name(section);
+    if (!found) {
+        ui::log::warn(kTarget, "git panel: {} is no longer in {}", row_text, section_name);
+        return;
+    }
+    ui::log::debug(kTarget, "git panel: {} {} in {}", verb, row_text, section_name);
+    std::filesystem::path root = repo.root;
+    Change change = *found;
+    switch (action) {
+        case ChangeAction::Stage:
+            act("Stage failed", [root, change] { return git::stage(root, {change}); }, nullptr, cx);
+            return;
+        case ChangeAction::Unstage:
+            act("Unstage failed", [root, change] { return git::unstage(root, {change}); }, nullptr, cx);
+            return;
+        case ChangeAction::Discard:
+            discarding_ = Discarding{std::move(change), section};
+            cx.notify();
+            return;
+        case ChangeAction::Open:
+            failure_.reset();
+            if (section == ChangeSection::Untracked && change.path.native().ends_with('/')) {
+                opening_ = ui::Task<void>();
+                shows(Diff{std::move(change), std::string_view("An untracked folder has no diff."), section}, cx);
+                return;
+            }
+            open(std::move(change), section, cx);
+            return;
+    }
+}
+
+void GitPanel::open(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {
+    opening_ = cx.spawn([root = current()->root, change = std::move(change), section](ui::WeakEntity<GitPanel> self,
+                                                                                       ui::AsyncApp acx) {
+        return opening(std::move(self), root, change, section, std::move(acx));
+    });
+    // The cleared notice shows at once, not when the diff lands.
+    cx.notify();
+}
+
+void GitPanel::opened(Change change, ChangeSection section, ui::Result<Lines> outcome, ui::Context<GitPanel>& cx) {
+    if (!outcome) {
+        const std::string message = outcome.error().alternate();
+        ui::log::error(kTarget, "git panel: Diff failed: {}", message);
+        failure_ = Failure{"Diff failed", SharedString(message)};
+        cx.notify();
+        return;
+    }
+    if (!*outcome) {
+        shows(Diff{std::move(change), std::string_view("A binary file."), section}, cx);
+    } else if ((*outcome)->empty()) {
+        shows(Diff{std::move(change), std::string_view("No line changed."), section}, cx);
+    } else {
+        auto lines = std::make_shared<const std::vector<nuvo_component::git::diff::Stretch>>(std::move(**outcome));
+        shows(Diff{std::move(change), Stretches(std::move(lines)), section}, cx);
+    }
+}
+
+void GitPanel::set_amend(bool on, ui::Context<GitPanel>& cx) {
+    ui::log::debug(view::kTarget, "git panel: amend {}", on);
+    amend_ = on;
+    cx.notify();
+}
+
+void GitPanel::set_layout(DiffLayout layout, ui::Context<GitPanel>& cx) {
+    ui::log::debug(view::kTarget, "git panel: the diff lays out {}", nuvo_component::git::rows::name(layout));
+    layout_ = layout;
+    cx.notify();
+}
+
+void GitPanel::dismiss(ui::Context<GitPanel>& cx) {
+    failure_.reset();
+    cx.notify();
+}
+
+void GitPanel::close_diff(ui::Context<GitPanel>& cx) {
+    ui::log::debug(view::kTarget, "git panel: the diff closes");
+    diff_.reset();
+    cx.notify();
+}
+
+void GitPanel::close_discard(ui::Context<GitPanel>& cx) {
+    discarding_.reset();
+    cx.notify();
 }
 
 }  // namespace nuvoterminal::git::panel

@@ -1,10 +1,36 @@
 #pragma once
 // The Git tab of the main window's right column. It follows one folder, the
-// shown session's, and tells its subscribers when one of its actions finished
-// (`Acted`). It keeps the folder it follows; its body is empty.
+// shown session's, reads that folder's repository status and recent history
+// on the background executor, and offers the actions of a small Git client:
+// stage or unstage a change or a whole section, discard a change once the
+// user confirmed it, commit (optionally amending) and open a change's diff.
+//
+// Actions run one at a time, in the order asked for, each against the status
+// the panel last applied for the folder it follows (`current`): until the read
+// of a newly followed folder has landed every action is refused, so a click
+// on a row still on screen never acts on the repository the folder left.
+// After each action the status is read again and subscribers get `Acted`.
+// The drawing and the handlers the drawn controls call are in view.cpp.
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
 
+#include "components/forms/text/text_input.h"
+#include "components/git/changes.h"
+#include "components/git/commits.h"
+#include "components/git/diff/diff.h"
+#include "components/git/rows.h"
+#include "components/primitives/shared_string.h"
+#include "src/git/change.h"
+#include "src/git/status.h"
 #include "ui/app/app.h"
+#include "ui/base/error.h"
+#include "ui/base/task.h"
 #include "ui/element/element.h"
 
 namespace ui {
@@ -15,26 +41,142 @@ namespace nuvoterminal::git::panel {
 
 inline constexpr const char* kTarget = "nuvoterminal::git::panel";
 
-// A stage, unstage, discard or commit has finished.
+// The newest commits the history shows.
+inline constexpr std::size_t kHistory = 50;
+
+using nuvo_component::SharedString;
+using nuvo_component::git::ChangeAction;
+using nuvo_component::git::ChangeSection;
+using nuvo_component::git::Commit;
+using nuvo_component::git::rows::DiffLayout;
+using Commits = std::shared_ptr<const std::vector<Commit>>;
+using Stretches = std::shared_ptr<const std::vector<nuvo_component::git::diff::Stretch>>;
+
+// A stage, unstage, discard or commit has finished, whether it worked or not.
 struct Acted {};
+
+// No status is known for the followed folder yet.
+struct Reading {
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+// The folder lies outside any Git work tree.
+struct NotRepository {
+    friend bool operator==(const NotRepository&, const NotRepository&) = default;
+};
+// The status or the history could not be read: the error with its causes.
+struct Failed {
+    SharedString message;
+    friend bool operator==(const Failed& a, const Failed& b) { return a.message.view() == b.message.view(); }
+};
+struct Loaded {
+    Repo repo;
+    Commits commits;
+    friend bool operator==(const Loaded& a, const Loaded& b);
+};
+// What the last applied status read found.
+using State = std::variant<Reading, NotRepository, Failed, Loaded>;
+
+// The notice of the last failed action or diff read.
+struct Failure {
+    std::string_view label;  // "Stage failed", "Diff failed", ...
+    SharedString message;
+};
+
+// What the diff dialog shows: the change's lines, or a text in their place.
+struct Diff {
+    Change change;
+    std::variant<Stretches, std::string_view> body;
+    ChangeSection section = ChangeSection::Unstaged;
+};
+
+// A discard that waits for the user's confirmation.
+struct Discarding {
+    Change change;
+    ChangeSection section = ChangeSection::Unstaged;
+};
 
 class GitPanel {
 public:
-    explicit GitPanel(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    // Makes the summary and description inputs; reads nothing until the first `show`.
+    static GitPanel make(std::filesystem::path folder, ui::Window& window, ui::Context<GitPanel>& cx);
+
     GitPanel(GitPanel&&) noexcept = default;
     GitPanel& operator=(GitPanel&&) = delete;
 
-    static GitPanel make(std::filesystem::path folder, ui::Window& window, ui::Context<GitPanel>& cx);
-
-    // Follows `folder`; the same folder (compared component by component) changes nothing.
+    // Follows `folder` and reads its status again; the same folder (compared
+    // component by component) only re-reads: that is the refresh.
     void show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx);
+    // Starts a status read of the followed folder, dropping (and so cancelling) the one in flight.
+    void read(ui::Context<GitPanel>& cx);
+    // The loaded repository, only while the applied status is the followed folder's.
+    const Repo* current() const;
+    // Puts `diff` into the diff dialog.
+    void shows(Diff diff, ui::Context<GitPanel>& cx);
+    // Stages every unstaged change (true) or unstages every staged one (false).
+    void all(bool stage, ui::Context<GitPanel>& cx);
+    // Commits the staged changes with the message of the two inputs.
+    void commit(ui::Context<GitPanel>& cx);
+    // Discards `change` of `section`, which the user confirmed.
+    void discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx);
+    // The action of one row of the changes list, known by its shown path.
+    void row_action(const SharedString& row, ChangeSection section, ChangeAction action, ui::Context<GitPanel>& cx);
 
     ui::AnyElement render(ui::Window& window, ui::Context<GitPanel>& cx);
 
     const std::filesystem::path& folder() const { return folder_; }
+    const State& state() const { return state_; }
+    const std::optional<Failure>& failure() const { return failure_; }
+    const std::optional<Diff>& diff() const { return diff_; }
+    const std::optional<Discarding>& discarding() const { return discarding_; }
+    const ui::Entity<nuvo_component::forms::text::TextInput>& summary() const { return summary_; }
+    const ui::Entity<nuvo_component::forms::text::TextInput>& description() const { return description_; }
+    bool amend() const { return amend_; }
+    DiffLayout layout() const { return layout_; }
+
+    // The view's handlers (view.cpp).
+    void set_amend(bool on, ui::Context<GitPanel>& cx);
+    void set_layout(DiffLayout layout, ui::Context<GitPanel>& cx);
+    void dismiss(ui::Context<GitPanel>& cx);
+    void close_diff(ui::Context<GitPanel>& cx);
+    void close_discard(ui::Context<GitPanel>& cx);
+
+    // What the background part of an action does, and what its success does on the UI thread.
+    using Work = std::function<ui::Result<void>()>;
+    using Success = std::function<void(GitPanel&, ui::Context<GitPanel>&)>;
+    // The action chain every action goes through: runs `work` after the
+    // actions asked for before it, then reads again and emits `Acted`.
+    void act(std::string_view label, Work work, Success success, ui::Context<GitPanel>& cx);
+
+    // Applies a finished status read (the foreground half of `read`).
+    void apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitPanel>& cx);
+    // Applies a finished diff read (the foreground half of `open`).
+    void opened(Change change, ChangeSection section,
+                ui::Result<std::optional<std::vector<nuvo_component::git::diff::Stretch>>> outcome,
+                ui::Context<GitPanel>& cx);
+    // Applies a finished action: `failed` holds the label and error of a failure.
+    void acted(std::string_view label, ui::Result<void> outcome, const Success& success, ui::Context<GitPanel>& cx);
 
 private:
+    GitPanel(std::filesystem::path folder, ui::Entity<nuvo_component::forms::text::TextInput> summary,
+             ui::Entity<nuvo_component::forms::text::TextInput> description);
+
+    // Logs that `label` waits for the followed folder's read; true when it must wait.
+    bool waits(std::string_view label) const;
+    void open(Change change, ChangeSection section, ui::Context<GitPanel>& cx);
+
     std::filesystem::path folder_;
+    State state_ = Reading{};
+    std::filesystem::path read_folder_;
+    std::optional<Failure> failure_;
+    ui::Entity<nuvo_component::forms::text::TextInput> summary_;
+    ui::Entity<nuvo_component::forms::text::TextInput> description_;
+    std::optional<Diff> diff_;
+    std::optional<Discarding> discarding_;
+    ui::Task<void> reading_;
+    ui::Task<void> opening_;
+    ui::Task<void> acting_;
+    bool amend_ = false;
+    DiffLayout layout_ = DiffLayout::Unified;
 };
 
 }  // namespace nuvoterminal::git::panel

@@ -2,6 +2,7 @@
 
 #include "common/escape.h"
 #include "src/git/git.h"
+#include "src/git/shared.h"
 
 namespace nuvoterminal::git {
 namespace {
@@ -128,25 +129,79 @@ ui::Result<GitStatus> mark(std::string_view path, char x, char y) {
     return ui::fail("git: {} has codes {}", shown(path), shown(std::string{x, y}));
 }
 
-ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
-    auto top = git(folder, {"rev-parse", "--show-toplevel"}, "", stop);
+namespace {
+
+// The top folder and the folder's prefix as one rev-parse printed them, each
+// ended by a line feed. None when a name holding a line feed makes the split
+// ambiguous: the prefix is empty or ends with "/", so only one split may fit.
+std::optional<std::pair<std::string_view, std::string_view>> split_top(std::string_view text) {
+    std::optional<std::pair<std::string_view, std::string_view>> found;
+    for (std::size_t at = text.find('\n'); at + 1 < text.size(); at = text.find('\n', at + 1)) {
+        const std::string_view prefix = text.substr(at + 1, text.size() - at - 2);
+        if (!prefix.empty() && prefix.back() != '/') continue;
+        if (found) return std::nullopt;
+        found.emplace(text.substr(0, at), prefix);
+    }
+    return found;
+}
+
+// One value that rev-parse printed alone, without its line feed.
+ui::Result<std::optional<std::string>> rev_parse(const std::filesystem::path& folder, const char* what,
+                                                 const ui::desktop::StopFlag* stop) {
+    auto out = git(folder, {"rev-parse", what}, "", stop);
+    if (!out) return std::unexpected(std::move(out.error()));
+    if (!out->status.success()) {
+        const std::string said_text = said(*out);
+        if (no_repository(said_text)) return std::optional<std::string>();
+        return std::unexpected(read_failed(folder, said_text));
+    }
+    if (out->out.empty() || out->out.back() != '\n') return std::unexpected(printed(folder, out->out));
+    return std::optional<std::string>(out->out.substr(0, out->out.size() - 1));
+}
+
+}  // namespace
+
+ui::Result<std::optional<Snapshot>> snapshot(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
+    auto top = git(folder, {"rev-parse", "--show-toplevel", "--show-prefix"}, "", stop);
     if (!top) return std::unexpected(std::move(top.error()));
     if (!top->status.success()) {
         const std::string what = said(*top);
-        if (no_repository(what)) return std::optional<Repo>();
+        if (no_repository(what)) return std::optional<Snapshot>();
         return std::unexpected(read_failed(folder, what));
     }
-    if (top->out.empty() || top->out.back() != '\n') return std::unexpected(printed(folder, top->out));
+    if (top->out.size() < 2 || top->out.back() != '\n') return std::unexpected(printed(folder, top->out));
 
-    Repo repo;
-    repo.root = path_of(std::string_view(top->out).substr(0, top->out.size() - 1));
-    auto output = run(repo.root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop);
+    Snapshot snap;
+    if (auto both = split_top(top->out)) {
+        snap.root = path_of(both->first);
+        snap.prefix = std::string(both->second);
+    } else {
+        // Names with line feeds: ask for each alone.
+        auto root = rev_parse(folder, "--show-toplevel", stop);
+        if (!root) return std::unexpected(std::move(root.error()));
+        auto prefix = rev_parse(folder, "--show-prefix", stop);
+        if (!prefix) return std::unexpected(std::move(prefix.error()));
+        if (!*root || !*prefix) return std::optional<Snapshot>();
+        snap.root = path_of(**root);
+        snap.prefix = std::move(**prefix);
+    }
+    auto output = run(snap.root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop);
     if (!output) return std::unexpected(std::move(output.error()));
     auto status = parse(*output);
     if (!status) return std::unexpected(std::move(status.error()));
-    repo.head = std::move(status->head);
+    snap.status = std::move(*status);
+    return std::optional<Snapshot>(std::move(snap));
+}
 
-    for (auto& r : status->records) {
+ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
+    auto snap = shared_read(folder, stop);
+    if (!snap) return std::unexpected(std::move(snap.error()));
+    if (!*snap) return std::optional<Repo>();
+
+    Repo repo;
+    repo.root = (*snap)->root;
+    repo.head = (*snap)->status.head;
+    for (const auto& r : (*snap)->status.records) {
         auto both = mark(r.path, r.x, r.y);
         if (!both) return std::unexpected(std::move(both.error()));
         if (*both == GitStatus::Untracked) {
@@ -176,37 +231,17 @@ ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const 
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
                                                        const ui::desktop::StopFlag* stop) {
     using Out = std::optional<std::vector<Marked>>;
-    auto where = git(folder, {"rev-parse", "--is-inside-work-tree", "--show-prefix"}, "", stop);
-    if (!where) return std::unexpected(std::move(where.error()));
-    if (!where->status.success()) {
-        const std::string what = said(*where);
-        if (no_repository(what)) return Out();
-        return std::unexpected(read_failed(folder, what));
-    }
-    // "true\n" or "false\n", then the prefix (empty at the top) and its line feed.
-    const std::string_view text = where->out;
-    const std::size_t first = text.find('\n');
-    if (text.size() < 2 || text.back() != '\n' || first == text.size() - 1) {
-        return std::unexpected(printed(folder, text));
-    }
-    const std::string_view answer = text.substr(0, first);
-    if (answer == "false") return Out();
-    if (answer != "true") return std::unexpected(printed(folder, text));
-    const std::string_view prefix = text.substr(first + 1, text.size() - first - 2);
-
-    auto output = run(folder, {"status", "--porcelain=v2", "-z", kSubmodules, "--", "."}, "", stop);
-    if (!output) return std::unexpected(std::move(output.error()));
-    auto status = parse(*output);
-    if (!status) return std::unexpected(std::move(status.error()));
+    auto snap = shared_read(folder, stop);
+    if (!snap) return std::unexpected(std::move(snap.error()));
+    if (!*snap) return Out();
+    const std::string_view prefix = (*snap)->prefix;
 
     std::vector<Marked> out;
-    out.reserve(status->records.size());
-    for (const auto& r : status->records) {
+    for (const auto& r : (*snap)->status.records) {
+        // The read covers the whole work tree; the folder asks about its own part.
+        if (!std::string_view(r.path).starts_with(prefix)) continue;
         auto both = mark(r.path, r.x, r.y);
         if (!both) return std::unexpected(std::move(both.error()));
-        if (!std::string_view(r.path).starts_with(prefix)) {
-            return ui::fail("git: {} lies outside {}", shown(r.path), shown(prefix));
-        }
         std::filesystem::path path = folder;
         std::string_view rest = std::string_view(r.path).substr(prefix.size());
         while (!rest.empty()) {

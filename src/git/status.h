@@ -50,6 +50,13 @@ struct Repo {
     Head head;
 };
 
+// One reading of the repository around a folder, that `repo` and `changes` are both made of.
+struct Snapshot {
+    std::filesystem::path root;  // the work tree's top folder
+    std::string prefix;          // the folder under the top, "" or ending with "/"
+    Status status;               // of the whole work tree, with its head
+};
+
 // A changed path under a folder, for the Files panel.
 struct Marked {
     std::filesystem::path path;  // absolute: the folder asked about and the rest of git's path
@@ -62,12 +69,19 @@ ui::Result<Status> parse(std::string_view output);
 // The status of a pair of codes (X, Y).
 ui::Result<GitStatus> mark(std::string_view path, char x, char y);
 
+// Reads the repository around `folder` without sharing the read; none when
+// the folder is not inside a work tree (as for `repo`).
+ui::Result<std::optional<Snapshot>> snapshot(const std::filesystem::path& folder,
+                                             const ui::desktop::StopFlag* stop = nullptr);
+
 // The repository around `folder`; none when the folder is not inside a work
 // tree, or lies inside a bare repository that git will not use there. A
 // submodule is listed when its commit changed, not when its files did.
 ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr);
 
 // Every changed path under `folder`; none when `repo` would find none.
+// Both read through `shared_read` (shared.h): callers that ask at the same
+// time share one `git status`.
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
                                                        const ui::desktop::StopFlag* stop = nullptr);
 

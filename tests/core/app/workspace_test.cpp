@@ -427,6 +427,9 @@ TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
     EXPECT_EQ(about, (std::vector<std::string>{
                          "files: the tree shows /tmp",
                          "files: the tree shows /usr",
+                         // What the Git panel's read found, once for each new state.
+                         "git panel: /tmp is no repository",
+                         "git panel: /usr is no repository",
                          "git panel: shows /tmp",
                          "git panel: shows /usr",
                          fmt::format("pty {}: folder /tmp", pid),

@@ -1,0 +1,175 @@
+// The Git panel on a generated repository of 50,000 committed files of which
+// 5,000 are changed (made once per run in a temporary folder):
+//   - from `show` to the loaded status and history on screen (target: 1 s);
+//   - a frame of the panel with those changes listed, and a frame that
+//     scrolls the changes by a wheel step (target: 16 ms each);
+//   - the Git panel's and the Files panel's reads of one prompt, asked for at
+//     once: the `git status` runs they start together (target: 1).
+// The executor here runs background work on the calling thread, so the first
+// figure is the whole read.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "components/assets/assets.h"
+#include "components/lib/init.h"
+#include "src/git/panel.h"
+#include "src/git/status.h"
+#include "ui/app/test_app.h"
+#include "ui/app/view.h"
+#include "ui/desktop/process.h"
+#include "ui/element/window.h"
+#include "ui/text/text_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nuvoterminal::git::GitPanel;
+
+constexpr int kFiles = 50'000;
+constexpr int kChanged = 5'000;
+
+void sh(const std::string& script, const fs::path& folder) {
+    ui::desktop::ChildRun run;
+    run.program = "sh";
+    run.arguments = {"-c", script};
+    run.folder = folder.string();
+    auto r = ui::desktop::run_child(run);
+    if (!r || !r->status.success()) std::abort();
+}
+
+// The repository, and a git first on PATH that counts the status runs.
+struct Repository {
+    fs::path base = made();
+    fs::path root = base / "repo";
+    fs::path runs = base / "runs";
+
+    static fs::path made() {
+        std::string name = (fs::temp_directory_path() / "nuvo-gitpanel-bench-XXXXXX").string();
+        if (!::mkdtemp(name.data())) std::abort();
+        return name;
+    }
+    ~Repository() {
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+
+    Repository() {
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_AUTHOR_NAME", "Bench", 1);
+        ::setenv("GIT_AUTHOR_EMAIL", "bench@example.org", 1);
+        ::setenv("GIT_COMMITTER_NAME", "Bench", 1);
+        ::setenv("GIT_COMMITTER_EMAIL", "bench@example.org", 1);
+        for (int i = 0; i < kFiles; ++i) {
+            const fs::path dir = root / ("d" + std::to_string(i / 100));
+            if (i % 100 == 0) fs::create_directories(dir);
+            std::ofstream(dir / ("f" + std::to_string(i) + ".txt")) << "line " << i << "\n";
+        }
+        sh("git init -q -b main && git add -A && git commit -qm generated", root);
+        for (int i = 0; i < kChanged; ++i) {
+            const int n = i * (kFiles / kChanged);
+            std::ofstream(root / ("d" + std::to_string(n / 100)) / ("f" + std::to_string(n) + ".txt"), std::ios::app)
+                << "changed\n";
+        }
+        const fs::path bin = base / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "git") << "#!/bin/sh\n"
+                                      "for a in \"$@\"; do [ \"$a\" = status ] && echo run >> '"
+                                   << runs.string() << "'; done\nexec " << real_git() << " \"$@\"\n";
+        fs::permissions(bin / "git", fs::perms::owner_all);
+        ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
+    }
+    static std::string real_git() {
+        for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+            if (fs::exists(fs::path(dir) / "git")) return std::string(dir) + "/git";
+        }
+        return "git";
+    }
+    std::size_t statuses() const {
+        std::ifstream in(runs);
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    }
+};
+
+Repository& repository() {
+    static Repository r;
+    return r;
+}
+
+struct Harness {
+    ui::headless::TestApp t{std::make_shared<nuvo_component::Assets>()};
+    std::shared_ptr<ui::TextSystem> text = std::make_shared<ui::TextSystem>();
+    std::shared_ptr<ui::Window> window;
+    ui::Entity<GitPanel> panel;
+
+    Harness() {
+        if (!nuvo_component::init(t.app(), *text)) std::abort();
+        window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {420, 900}, .text_system = text});
+        panel = t.app().new_entity<GitPanel>(
+            [&](ui::Context<GitPanel>& cx) { return GitPanel::make(repository().root, *window, cx); });
+        window->set_root([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
+    }
+    void show() {
+        panel.update(t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repository().root, cx); });
+        t.run_until_parked();
+    }
+    void frame() {
+        window->refresh();
+        window->draw();
+        text->finish_frame();
+    }
+};
+
+void BM_GitPanelShowsTheChanges(benchmark::State& state) {
+    repository();
+    for (auto _ : state) {
+        Harness h;
+        h.show();
+        h.frame();
+        const auto* repo = h.panel.read(h.t.app()).current();
+        if (!repo || repo->unstaged.size() != kChanged) state.SkipWithError("the changes did not load");
+    }
+}
+BENCHMARK(BM_GitPanelShowsTheChanges)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_GitPanelFrame(benchmark::State& state) {
+    repository();
+    Harness h;
+    h.show();
+    h.frame();
+    const bool scroll = state.range(0) != 0;
+    for (auto _ : state) {
+        if (scroll) {
+            const ui::Point at{200, 300};
+            h.window->dispatch_input(ui::ScrollWheelEvent{.position = at, .delta = {0, -3}});
+        }
+        h.frame();
+        benchmark::DoNotOptimize(h.window->scene().size());
+    }
+}
+BENCHMARK(BM_GitPanelFrame)->Arg(0)->Arg(1)->ArgName("scroll")->Unit(benchmark::kMillisecond);
+
+void BM_BothPanelsReadOnePrompt(benchmark::State& state) {
+    const Repository& r = repository();
+    std::size_t before = r.statuses();
+    std::size_t prompts = 0;
+    for (auto _ : state) {
+        ui::desktop::StopFlag panel_stop, files_stop;
+        auto panel = std::async(std::launch::async, [&] { return nuvoterminal::git::repo(r.root, &panel_stop); });
+        auto files = std::async(std::launch::async, [&] { return nuvoterminal::git::changes(r.root, &files_stop); });
+        if (!panel.get() || !files.get()) state.SkipWithError("a read failed");
+        ++prompts;
+    }
+    state.counters["statuses_per_prompt"] = double(r.statuses() - before) / double(prompts);
+}
+BENCHMARK(BM_BothPanelsReadOnePrompt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace

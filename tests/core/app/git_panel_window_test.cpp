@@ -1,0 +1,180 @@
+// The main window as start-up builds it, with the Git tab shown, around a
+// real bash: `cd` into a fresh repository with a changed file, the file shows
+// in the panel, its row's Stage button and the commit button commit it, and
+// `git log` in the shell prints the commit.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "core/app/desktop.h"
+#include "src/git/panel.h"
+#include "src/workspace/workspace.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/desktop/process.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ScopedEnv;
+
+std::string on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        fs::path p = fs::path(dir) / name;
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return {};
+}
+
+bool sh(const std::string& script, const fs::path& folder) {
+    ui::desktop::ChildRun run;
+    run.program = "sh";
+    run.arguments = {"-c", script};
+    run.folder = folder.string();
+    auto r = ui::desktop::run_child(run);
+    return r && r->status.success();
+}
+
+TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
+    const std::string bash = on_path("bash");
+    if (bash.empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    ScopedEnv nosystem("GIT_CONFIG_NOSYSTEM", "1");
+    ScopedEnv author("GIT_AUTHOR_NAME", "Ada Tester"), author_mail("GIT_AUTHOR_EMAIL", "ada@example.org");
+    ScopedEnv committer("GIT_COMMITTER_NAME", "Ada Tester"), committer_mail("GIT_COMMITTER_EMAIL", "ada@example.org");
+    test_support::TempDir base("nuvo-gitwin");
+    const fs::path repo = base.path() / "repo";
+    fs::create_directories(repo);
+    ASSERT_TRUE(sh("git init -q -b main && echo one > notes && git add notes && git commit -qm first && echo two > notes",
+                   repo));
+
+    Desktop d(R"({"shell": ")" + bash + R"(", "show_panel": true, "panel": "git", "window_width": 1100,
+                 "window_height": 700, "check_updates": false})");
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    auto window = d.main_window();
+    ASSERT_NE(window, nullptr);
+    auto* pw = d.headless(*window);
+    ASSERT_NE(pw, nullptr);
+    pw->simulate_active(true);
+    auto view = d.only_shell();
+    ASSERT_TRUE(d.run_until([&] { return d.term(view)->lock()->cursor().column.value > 0; })) << d.screen(view);
+    auto panel = d.workspace(*window).read(d.app()).git();
+
+    auto loaded = [&]() -> const git::Repo* { return panel.read(d.app()).current(); };
+    auto listed = [&](const std::vector<git::Change>& list) {
+        return list.size() == 1 && list.front().path == "notes";
+    };
+    type_keys(*pw, "cd " + repo.string() + "\n");
+    ASSERT_TRUE(d.run_until([&] { return loaded() && listed(loaded()->unstaged); }))
+        << "the panel follows the shell into the repository; it follows " << panel.read(d.app()).folder();
+
+    // Everything the panel draws is found by what it says, as a screen reader would.
+    auto find = [&](std::string_view role, std::string_view label) -> const ui::Accessible* {
+        for (const auto& a : window->accessibility()) {
+            if (a.role == role && a.label == label) return &a;
+        }
+        return nullptr;
+    };
+    auto click = [&](ui::Point at) {
+        window->dispatch_input(ui::MouseMoveEvent{at, std::nullopt, {}});
+        window->dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
+        window->dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+        d.test_app().run_until_parked();
+    };
+    auto stage_button = [&]() -> const ui::Accessible* {
+        const ui::Accessible* row = find("listitem", "notes");
+        if (!row) return nullptr;
+        for (const auto& a : window->accessibility()) {
+            if (a.role == "button" && a.label == "Stage" && row->bounds.contains(a.bounds.center())) return &a;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(d.run_until([&] {
+        window->refresh();
+        return stage_button() != nullptr;
+    })) << "the row of the changed file with its Stage button";
+    click(stage_button()->bounds.center());
+    ASSERT_TRUE(d.run_until([&] { return loaded() && listed(loaded()->staged) && loaded()->unstaged.empty(); }));
+
+    // With NUVO_PNG_DIR set, pictures of the panel at scales 1 and 2 for a person to look at.
+    const char* pictures = std::getenv("NUVO_PNG_DIR");
+    auto snap = [&](const std::string& name) {
+        if (!pictures) return;
+        // Past the entrance of a dialog drawn first now, which the test clock only walks when told.
+        window->refresh();
+        d.run_until([] { return true; });
+        d.test_app().advance_clock(std::chrono::seconds(1));
+        for (float scale : {1.0f, 2.0f}) {
+            pw->simulate_scale_factor(scale);
+            window->refresh();
+            d.run_until([] { return true; });
+            if (pw->simulate_frame() && pw->last_frame()) {
+                EXPECT_TRUE(pw->last_frame()->write_png(fmt::format("{}/{}@{}x.png", pictures, name, int(scale))));
+            }
+        }
+        pw->simulate_scale_factor(1);
+        window->refresh();
+        d.run_until([] { return true; });
+    };
+    if (pictures) {
+        std::ofstream(repo / "notes", std::ios::app) << "three\nfour\n";
+        std::ofstream(repo / "todo.md") << "# Todo\n";
+        fs::create_directories(repo / "build");
+        std::ofstream(repo / "build" / "out.o") << "x";
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, cx); });
+        ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.size() == 2; }));
+        snap("panel");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) {
+            g.row_action(nuvo_component::SharedString("notes"), git::panel::ChangeSection::Unstaged,
+                         git::panel::ChangeAction::Open, cx);
+        });
+        ASSERT_TRUE(d.run_until([&] { return panel.read(d.app()).diff().has_value(); }));
+        snap("diff-unified");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.set_layout(git::panel::DiffLayout::Split, cx); });
+        snap("diff-split");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) {
+            g.close_diff(cx);
+            g.row_action(nuvo_component::SharedString("todo.md"), git::panel::ChangeSection::Untracked,
+                         git::panel::ChangeAction::Discard, cx);
+        });
+        snap("discard");
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.close_discard(cx); });
+        ASSERT_TRUE(sh("git checkout -q notes && rm -r todo.md build", repo));
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, cx); });
+        ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.empty(); }));
+    }
+
+    // The summary as the field holds it once typed (typing into it is the kit's to test).
+    panel.read(d.app()).summary().update(d.app(), [](auto& field, auto& cx) { field.set_text("Second notes", cx); });
+    window->refresh();
+    d.run_until([] { return true; });
+    const ui::Accessible* commit = nullptr;
+    ASSERT_TRUE(d.run_until([&] {
+        commit = find("button", "Commit to main");
+        return commit != nullptr;
+    }));
+    click(commit->bounds.center());
+    ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->staged.empty() && loaded()->unstaged.empty(); }))
+        << (panel.read(d.app()).failure() ? panel.read(d.app()).failure()->message.str() : "no failure");
+    EXPECT_EQ(panel.read(d.app()).summary().read(d.app()).text(), "") << "a commit clears its summary";
+    snap("commits");
+
+    // Back in the shell, git's own log shows the commit.
+    view.read(d.app()).focus().focus(*window);
+    d.test_app().run_until_parked();
+    type_keys(*pw, "git log --format=%s\n");
+    ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("Second notes") != std::string::npos; }))
+        << d.screen(view);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing

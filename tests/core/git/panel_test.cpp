@@ -1,0 +1,384 @@
+// The Git panel's model against real repositories, with the executor driven
+// by hand: what a read shows, which actions wait for the followed folder's
+// read, the action chain and its notices, and the dialogs a move closes.
+#include "src/git/panel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/git/git_fixture.h"
+#include "src/git/view.h"
+#include "support/log_capture.h"
+#include "ui/app/test_app.h"
+#include "ui/element/window.h"
+
+namespace nuvoterminal::git::panel {
+namespace {
+
+using namespace std::string_literals;
+using nuvo_component::forms::text::TextInput;
+using test_support::LogCapture;
+using testing::GitFixture;
+using Level = ui::log::Level;
+
+class Panel : public GitFixture {
+protected:
+    void SetUp() override {
+        GitFixture::SetUp();
+        window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {400, 800}});
+        panel = t.app().new_entity<GitPanel>(
+            [&](ui::Context<GitPanel>& cx) { return GitPanel::make(repo(), *window, cx); });
+        acted = t.app().subscribe<Acted>(panel, [this](ui::Entity<GitPanel>, const Acted&, ui::App&) { ++acts; });
+    }
+
+    template <class F>
+    void with(F f) {
+        panel.update(t.app(), [&](GitPanel& p, ui::Context<GitPanel>& cx) { f(p, cx); });
+    }
+    void show(const std::filesystem::path& folder) {
+        with([&](GitPanel& p, ui::Context<GitPanel>& cx) { p.show(folder, cx); });
+    }
+    void row(std::string_view id, ChangeSection section, ChangeAction action) {
+        with([&](GitPanel& p, ui::Context<GitPanel>& cx) { p.row_action(SharedString(id), section, action, cx); });
+    }
+    void type(const ui::Entity<TextInput>& input, std::string text) {
+        input.update(t.app(), [&](TextInput& f, ui::Context<TextInput>& cx) { f.set_text(std::move(text), cx); });
+    }
+    void settle() { t.run_until_parked(); }
+
+    const GitPanel& p() { return panel.read(t.app()); }
+    const Loaded& loaded() {
+        const auto* l = std::get_if<Loaded>(&p().state());
+        EXPECT_NE(l, nullptr) << "the state is " << p().state().index();
+        static const Loaded none;
+        return l ? *l : none;
+    }
+    std::vector<std::string> paths(const std::vector<Change>& changes) {
+        std::vector<std::string> out;
+        for (const auto& c : changes) out.push_back(c.path.string());
+        return out;
+    }
+    std::string waits(std::string_view label, const std::filesystem::path& folder) {
+        return "git panel: "s + std::string(label) + " waits for " + folder.string() + " to read; nothing done";
+    }
+
+    ui::headless::TestApp t;
+    std::shared_ptr<ui::Window> window;
+    ui::Entity<GitPanel> panel;
+    ui::Subscription acted;
+    int acts = 0;
+};
+
+TEST_F(Panel, ReadsTheStatusAndHistoryOfTheFollowedFolder) {
+    LogCapture log{"nuvoterminal=trace"};
+    commit_file("a", "1\n", "first");
+    commit_file("b", "1\n", "second");
+    write(repo() / "a", "2\n");
+    write(repo() / "c", "new\n");
+    sh("git add c && echo x > d");
+
+    EXPECT_TRUE(std::holds_alternative<Reading>(p().state())) << "nothing is read before the first show";
+    show(repo());
+    EXPECT_TRUE(std::holds_alternative<Reading>(p().state()));
+    EXPECT_EQ(p().current(), nullptr);
+    settle();
+    const Loaded& l = loaded();
+    EXPECT_EQ(paths(l.repo.staged), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(paths(l.repo.unstaged), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(paths(l.repo.untracked), (std::vector<std::string>{"d"}));
+    ASSERT_EQ(l.commits->size(), 2u);
+    EXPECT_EQ(l.commits->front().subject, "second");
+    ASSERT_NE(p().current(), nullptr);
+    EXPECT_EQ(log.count("git panel: " + repo().string() +
+                        " on \"main\", 0 conflicted, 1 staged, 1 unstaged, 1 untracked, 2 commits"),
+              1u);
+    EXPECT_FALSE(log.has(Level::Debug, "git panel: shows " + repo().string())) << "the folder it was made with";
+
+    // The same folder again is the refresh: the same status neither logs nor redraws.
+    log.clear();
+    int redraws = 0;
+    auto watch = t.app().observe(panel, [&](ui::Entity<GitPanel>, ui::App&) { ++redraws; });
+    show(repo().parent_path().string() + "//" + repo().filename().string());
+    settle();
+    EXPECT_EQ(redraws, 0);
+    EXPECT_TRUE(log.lines().empty()) << log.messages().front();
+
+    write(repo() / "a", "1\n");
+    show(repo());
+    settle();
+    EXPECT_EQ(redraws, 1);
+    EXPECT_TRUE(loaded().repo.unstaged.empty());
+}
+
+TEST_F(Panel, AFolderOutsideARepositoryAndOneThatCannotBeRead) {
+    LogCapture log{"nuvoterminal=debug"};
+    const auto outside = base() / "plain";
+    std::filesystem::create_directories(outside);
+    show(outside);
+    settle();
+    EXPECT_TRUE(std::holds_alternative<NotRepository>(p().state()));
+    EXPECT_TRUE(log.has(Level::Debug, "git panel: " + outside.string() + " is no repository"));
+    EXPECT_TRUE(log.has(Level::Debug, "git panel: shows " + outside.string()));
+
+    const auto gone = base() / "gone";
+    show(gone);
+    settle();
+    const auto* failed = std::get_if<Failed>(&p().state());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_NE(failed->message.view().find(gone.string()), std::string::npos) << failed->message.view();
+    EXPECT_TRUE(log.has(Level::Error, "git panel: " + gone.string() + " did not read: " + failed->message.str()));
+
+    // A repository without a commit loads with an empty history.
+    show(repo());
+    settle();
+    EXPECT_TRUE(loaded().commits->empty());
+    EXPECT_FALSE(loaded().repo.head.oid);
+}
+
+TEST_F(Panel, ActionsWaitForTheReadOfTheFollowedFolder) {
+    LogCapture log{"nuvoterminal=info"};
+    commit_file("sub/a", "1\n");
+    write(repo() / "sub/a", "2\n");
+    show(repo());
+    settle();
+
+    // Inside the loaded repository the old status stays on screen, but acts on nothing.
+    show(repo() / "sub");
+    EXPECT_TRUE(std::holds_alternative<Loaded>(p().state()));
+    EXPECT_EQ(p().current(), nullptr);
+    row("sub/a", ChangeSection::Unstaged, ChangeAction::Stage);
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.all(true, cx); });
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) {
+        g.discard(Change{"sub/a", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged, cx);
+    });
+    for (const char* label : {"Stage sub/a", "Stage all", "Commit", "Discard sub/a"}) {
+        EXPECT_TRUE(log.has(Level::Info, waits(label, repo() / "sub"))) << label;
+    }
+    settle();
+    EXPECT_EQ(acts, 0);
+    EXPECT_EQ(sh("git diff --cached --name-only"), "");
+    ASSERT_NE(p().current(), nullptr) << "the sub-folder's read landed";
+
+    // A row the status no longer has.
+    row("sub/gone", ChangeSection::Unstaged, ChangeAction::Stage);
+    row("sub/a", ChangeSection::Ignored, ChangeAction::Open);
+    EXPECT_TRUE(log.has(Level::Warn, "git panel: sub/gone is no longer in Unstaged"));
+    EXPECT_TRUE(log.has(Level::Warn, "git panel: sub/a is no longer in Ignored"));
+}
+
+TEST_F(Panel, RowActionsRunInOrderAndEachEndsWithAReadAndActed) {
+    LogCapture log{"nuvoterminal=debug"};
+    commit_file("a", "1\n");
+    commit_file("old", "x\ny\nz\n");
+    write(repo() / "a", "2\n");
+    write(repo() / "new file", "n\n");
+    sh("git mv old renamed");
+    show(repo());
+    settle();
+
+    row("a", ChangeSection::Unstaged, ChangeAction::Stage);
+    row("new file", ChangeSection::Untracked, ChangeAction::Stage);
+    row("renamed", ChangeSection::Staged, ChangeAction::Unstage);
+    EXPECT_TRUE(log.has(Level::Debug, "git panel: Stage new file in Untracked"));
+    settle();
+    EXPECT_EQ(acts, 3);
+    EXPECT_EQ(sh("git status --porcelain"), "M  a\nA  \"new file\"\n D old\n?? renamed\n");
+    EXPECT_EQ(paths(loaded().repo.staged), (std::vector<std::string>{"a", "new file"}));
+
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.all(false, cx); });
+    settle();
+    EXPECT_EQ(acts, 4);
+    EXPECT_TRUE(loaded().repo.staged.empty());
+
+    // An empty list fails in git's runner and shows as the action's notice.
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.all(false, cx); });
+    settle();
+    EXPECT_EQ(acts, 5);
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Unstage failed");
+    EXPECT_EQ(p().failure()->message.view(), "git: no file named");
+    EXPECT_TRUE(log.has(Level::Error, "git panel: Unstage failed: git: no file named"));
+
+    // The next action clears the notice when it starts.
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.all(true, cx); });
+    EXPECT_FALSE(p().failure());
+    settle();
+    EXPECT_EQ(sh("git status --porcelain"), "M  a\nD  old\n?? \"new file\"\n?? renamed\n") << "untracked stays";
+}
+
+TEST_F(Panel, ACommitClearsOnlyTheInputsNobodyChangedMeanwhile) {
+    LogCapture log{"nuvoterminal=info"};
+    commit_file("a", "1\n");
+    sh("echo 2 > a && git add a");
+    show(repo());
+    settle();
+
+    type(p().summary(), "  Change a  ");
+    type(p().description(), "\n  why it changed \n");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) {
+        g.set_amend(false, cx);
+        g.commit(cx);
+    });
+    type(p().summary(), "typed while it ran");
+    settle();
+    EXPECT_EQ(sh("git log -1 --format=%B"), "Change a\n\nwhy it changed\n\n");
+    EXPECT_EQ(p().summary().read(t.app()).text(), "typed while it ran");
+    EXPECT_EQ(p().description().read(t.app()).text(), "");
+    EXPECT_EQ(acts, 1);
+    EXPECT_TRUE(loaded().repo.staged.empty());
+
+    // Amending with an empty description sends the summary alone, and turns amend off.
+    type(p().summary(), "Change a, again ");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) {
+        g.set_amend(true, cx);
+        g.commit(cx);
+    });
+    settle();
+    EXPECT_EQ(sh("git log --format=%B"), "Change a, again\n\nadd\n\n");
+    EXPECT_FALSE(p().amend());
+    EXPECT_EQ(p().summary().read(t.app()).text(), "");
+
+    // Nothing staged: git's refusal is the notice; the inputs keep their text.
+    type(p().summary(), "Nothing");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    settle();
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Commit failed");
+    EXPECT_TRUE(log.has(Level::Error, "git panel: Commit failed: " + p().failure()->message.str()));
+    EXPECT_EQ(p().summary().read(t.app()).text(), "Nothing");
+
+    // A commit that lands after the panel moved to another repository clears nothing.
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    sh("git init -q", other);
+    sh("echo 3 > a && git add a");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    show(other);
+    settle();
+    EXPECT_EQ(sh("git log -1 --format=%s"), "Nothing\n") << "it ran where it was asked for";
+    EXPECT_EQ(p().summary().read(t.app()).text(), "Nothing");
+}
+
+TEST_F(Panel, DiffsAndConfirmationsAndAMoveToAnotherRepository) {
+    LogCapture log{"nuvoterminal=info"};
+    commit_file("a", "1\n2\n");
+    commit_file("same", "s\n");
+    write(repo() / "a", "1\n3\n");
+    write(repo() / "folder/inner", "x\n");
+    write(repo() / "bin", "\x01\x02\0\x03"s);
+    sh("chmod +x same");
+    show(repo());
+    settle();
+
+    row("folder", ChangeSection::Untracked, ChangeAction::Open);
+    ASSERT_TRUE(p().diff()) << "an untracked folder opens at once, without git";
+    EXPECT_EQ(std::get<std::string_view>(p().diff()->body), "An untracked folder has no diff.");
+
+    row("bin", ChangeSection::Untracked, ChangeAction::Open);
+    row("a", ChangeSection::Unstaged, ChangeAction::Open);
+    settle();
+    ASSERT_TRUE(p().diff());
+    EXPECT_EQ(p().diff()->change.path, "a") << "only the last row opened shows";
+    ASSERT_TRUE(std::holds_alternative<Stretches>(p().diff()->body));
+    EXPECT_FALSE(std::get<Stretches>(p().diff()->body)->empty());
+    EXPECT_EQ(log.count("git panel: shows the diff of a in Unstaged"), 1u);
+    EXPECT_EQ(log.count("git panel: shows the diff of bin in Untracked"), 0u);
+
+    row("bin", ChangeSection::Untracked, ChangeAction::Open);
+    settle();
+    EXPECT_EQ(std::get<std::string_view>(p().diff()->body), "A binary file.");
+    row("same", ChangeSection::Unstaged, ChangeAction::Open);
+    settle();
+    EXPECT_EQ(std::get<std::string_view>(p().diff()->body), "No line changed.") << "a mode change";
+
+    // A discard waits for its confirmation, and a move to another repository drops it.
+    row("a", ChangeSection::Unstaged, ChangeAction::Discard);
+    ASSERT_TRUE(p().discarding());
+    EXPECT_EQ(p().discarding()->change.path, "a");
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    show(other);
+    EXPECT_TRUE(std::holds_alternative<Reading>(p().state()));
+    EXPECT_FALSE(p().diff());
+    EXPECT_FALSE(p().discarding());
+    settle();
+    EXPECT_EQ(read(repo() / "a"), "1\n3\n") << "nothing was discarded";
+    EXPECT_EQ(acts, 0);
+
+    // Confirmed, it runs.
+    show(repo());
+    settle();
+    row("a", ChangeSection::Unstaged, ChangeAction::Discard);
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) {
+        Discarding d = *g.discarding();
+        g.close_discard(cx);
+        g.discard(d.change, d.section, cx);
+    });
+    EXPECT_TRUE(log.has(Level::Info, "git panel: discarding a confirmed"));
+    settle();
+    EXPECT_EQ(read(repo() / "a"), "1\n2\n");
+    EXPECT_FALSE(p().discarding());
+    EXPECT_EQ(acts, 1);
+}
+
+TEST_F(Panel, AFailedDiffReadIsANoticeAndNoDialog) {
+    LogCapture log{"nuvoterminal=info"};
+    commit_file("big", "1\n");
+    write(repo() / "big", std::string(9u << 20, 'x'));
+    show(repo());
+    settle();
+    row("big", ChangeSection::Unstaged, ChangeAction::Open);
+    settle();
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Diff failed");
+    EXPECT_EQ(p().failure()->message.view(), "git: big is over 8 MiB, too large to diff");
+    EXPECT_TRUE(log.has(Level::Error, "git panel: Diff failed: git: big is over 8 MiB, too large to diff"));
+    EXPECT_FALSE(p().diff());
+}
+
+TEST(GitPanelView, ShownPathsAndTheirRowsFindTheirChangeAgain) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain/name.txt", "plain/name.txt"},
+        {"untracked/", "untracked"},
+        {"two//", "two/"},
+        {"tab\there", "\"tab\\there\""},
+        {"line\nbreak", "\"line\\nbreak\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"esc\x1b", "\"esc\\033\""},
+        {"bad\xff\xfe", "\"bad\\377\\376\""},
+        {"c1\xc2\x85", "\"c1\\302\\205\""},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"caf\xc3\xa9\t", "\"caf\xc3\xa9\\t\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(view::shown(c.bytes).str(), c.shown);
+    }
+}
+
+TEST(GitPanelView, TheHeadNamesABranchACommitOrHead) {
+    Repo repo;
+    repo.head = {"0123456789abcdef", "main"};
+    EXPECT_EQ(view::head(repo).text.str(), "main");
+    EXPECT_EQ(view::head(repo).icon, nuvo_component::primitives::icon::IconName::GitBranch);
+    repo.head = {"0123456789abcdef", std::nullopt};
+    EXPECT_EQ(view::head(repo).text.str(), "0123456");
+    EXPECT_EQ(view::head(repo).icon, nuvo_component::primitives::icon::IconName::GitCommitHorizontal);
+    repo.head = {std::nullopt, "unborn"};
+    EXPECT_EQ(view::head(repo).text.str(), "unborn");
+    repo.head = {};
+    EXPECT_EQ(view::head(repo).text.str(), "HEAD");
+    EXPECT_EQ(view::head(repo).icon, nuvo_component::primitives::icon::IconName::GitCommitHorizontal);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::git::panel
