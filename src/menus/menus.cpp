@@ -3,7 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include "components/buttons/icon_button.h"
+#include "components/forms/options.h"
+#include "components/forms/select.h"
+#include "components/forms/text/actions.h"
+#include "src/settings/window.h"
+#include "src/term/view/input.h"
+#include "src/workspace/actions.h"
 #include "ui/app/app.h"
+#include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
@@ -49,6 +57,85 @@ void init(ui::App& cx) {
         app.quit();
     }));
     cx.set_global(std::move(handlers));
+}
+
+std::vector<Menu> menus() {
+    namespace text = nuvo_component::forms::text::actions;
+    auto item = [](std::string label, auto action, std::optional<EditRole> role = std::nullopt) {
+        using A = decltype(action);
+        return Item{std::move(label), std::make_shared<const A>(std::move(action)), role};
+    };
+    const Item separator{};
+    return {
+        Menu{"NUVOTerminal", {item("Settings…", OpenSettings{}), separator, item("Quit NUVOTerminal", Quit{})}},
+        Menu{"Shell", {item("New Session", NewSession{}), item("Close Session", CloseSession{})}},
+        Menu{"Edit",
+             {item("Copy", text::Copy{}, EditRole::Copy), item("Paste", text::Paste{}, EditRole::Paste),
+              item("Select All", text::SelectAll{}, EditRole::SelectAll), separator, item("Find", Find{})}},
+        Menu{"View",
+             {item("Toggle Sessions", ToggleSessions{}), item("Toggle Right Panel", TogglePanel{}), separator,
+              item("Bigger", Bigger{}), item("Smaller", Smaller{}), item("Reset Size", ResetSize{})}},
+        Menu{"Window", {item("Minimize", Minimize{}), item("Zoom", Zoom{})}},
+    };
+}
+
+std::string keys(const ui::Keymap& keymap, const ui::Action& action) {
+    auto bound = keymap.bindings_for_action(action);
+    if (bound.empty()) return {};
+    return ui::keystrokes_to_string(bound.front().keystrokes());
+}
+
+ui::AnyElement button(ui::Window& window, ui::App& cx) {
+    namespace options = nuvo_component::forms::options;
+    using nuvo_component::forms::select::Picker;
+    const ui::ElementId id("menu");
+    auto picker = ui::use_keyed_state<Picker>(window, ui::ElementId(id, "picker"), cx,
+                                              [](ui::Context<Picker>&) { return Picker{}; });
+    auto set_open = [picker](bool open, ui::Window& w, ui::App& app) {
+        picker.update(app, [open](Picker& p, ui::Context<Picker>& pcx) {
+            p.open = open;
+            pcx.notify();
+        });
+        w.refresh();
+    };
+
+    nuvo_component::buttons::icon_button::IconButton press(id, nuvo_component::primitives::icon::IconName::Menu);
+    const bool open = picker.read(cx).open;
+    press.tooltip("Menu").on_click([set_open, open](const ui::ClickEvent&, ui::Window& w, ui::App& app) {
+        set_open(!open, w, app);
+    });
+    ui::Div root = ui::div();
+    root.relative().flex_none().child(std::move(press)).child(nuvo_component::forms::select::measure_anchor(picker));
+    if (!open) return ui::AnyElement(std::move(root));
+
+    // A menu's name heads its items; separators need no row of their own.
+    std::vector<options::Choice> rows;
+    std::vector<std::shared_ptr<const ui::Action>> actions;
+    for (const Menu& menu : menus()) {
+        options::Choice head(menu.name, menu.name);
+        head.disabled = true;
+        rows.push_back(std::move(head));
+        actions.push_back(nullptr);
+        for (const Item& item : menu.items) {
+            if (item.separator()) continue;
+            options::Choice row(std::string(item.action->name()), item.label);
+            row.indent = 1;
+            if (std::string bound = keys(cx.keymap(), *item.action); !bound.empty()) row.detail = std::move(bound);
+            rows.push_back(std::move(row));
+            actions.push_back(item.action);
+        }
+    }
+    root.child(options::Popup(ui::ElementId(id, "list"), std::move(rows), picker.read(cx).anchor,
+                              [set_open, actions](size_t row, ui::Window& w, ui::App& app) {
+                                  set_open(false, w, app);
+                                  if (row >= actions.size() || !actions[row]) return;
+                                  ui::log::debug(kTarget, "menu: {} picked", actions[row]->name());
+                                  w.dispatch_action(*actions[row]);
+                              })
+                   .on_dismiss([set_open](const ui::MouseDownEvent&, ui::Window& w, ui::App& app) {
+                       set_open(false, w, app);
+                   }));
+    return ui::AnyElement(std::move(root));
 }
 
 ui::Div window_actions(ui::Div root) {

@@ -34,10 +34,7 @@ look::Mood mood_of(ui::Window& main, const ui::App& cx) {
     auto ws = ui::Entity<workspace::Workspace>::from_any(*root);
     if (!ws) return look::Mood::Calm;
     std::vector<std::optional<sessions::SessionLook>> looks;
-    for (const auto& session : ws->read(cx).sessions()) {
-        const auto& view = session.view.read(cx);
-        looks.push_back(sessions::look(view.records(), view.last_exit()));
-    }
+    for (const auto& session : ws->read(cx).sessions()) looks.push_back(session.looks(cx));
     return look::mood(looks);
 }
 

@@ -10,12 +10,6 @@
 
 namespace nuvoterminal::workspace {
 
-std::string Session::label() const {
-    if (!name.empty()) return name;
-    if (!title.empty()) return title;
-    return "NUVOTerminal";
-}
-
 Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui::Window& window,
                           ui::Context<Workspace>& cx) {
     ui::Window* w = &window;
@@ -152,7 +146,7 @@ void Workspace::close(std::size_t place, ui::Window& window, ui::Context<Workspa
 }
 
 void Workspace::retitle(ui::Window& window) {
-    std::string wanted = shown_ < sessions_.size() ? sessions_[shown_].label() : std::string("NUVOTerminal");
+    std::string wanted = shown_ < sessions_.size() ? sessions_[shown_].heading() : std::string("NUVOTerminal");
     if (title_ == wanted) return;
     ui::log::debug(kTarget, "app: the title is {}", common::quoted(wanted));
     title_ = wanted;
