@@ -33,13 +33,12 @@ std::optional<SessionLook> Session::looks(const ui::App& cx) const {
     return look(v.records(), v.last_exit());
 }
 
-bool Session::note(ui::Clock::time_point now, const ui::App& cx) {
-    std::optional<SessionLook> current = looks(cx);
-    if (!current) {
+bool note(Noted& noted, const std::optional<SessionLook>& look, ui::Clock::time_point now) {
+    if (!look) {
         noted.reset();
         return false;
     }
-    if (!noted || noted->first != *current) noted.emplace(*current, now);
+    if (!noted || noted->first != *look) noted.emplace(*look, now);
     const int64_t ticks = orb::ticks(now - noted->second);
     return std::visit(
         [ticks](const auto& l) {
@@ -49,8 +48,10 @@ bool Session::note(ui::Clock::time_point now, const ui::App& cx) {
             if constexpr (std::is_same_v<L, looks::Idle>) return ticks < kIdleTicks;
             return true;  // working and waiting move for as long as they last
         },
-        *current);
+        *look);
 }
+
+bool Session::note(ui::Clock::time_point now, const ui::App& cx) { return sessions::note(noted, looks(cx), now); }
 
 std::string shown(const std::filesystem::path& path, const std::optional<std::filesystem::path>& home) {
     std::string out = path.string();

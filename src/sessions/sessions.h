@@ -36,6 +36,13 @@ struct Rename {
     ui::Subscription events;
 };
 
+// A look and the instant it began.
+using Noted = std::optional<std::pair<SessionLook, ui::Clock::time_point>>;
+
+// Brings `noted` up to `look` at `now` (a new look, or a working progress
+// that changed, begins at `now`); true while that look's orb moves.
+bool note(Noted& noted, const std::optional<SessionLook>& look, ui::Clock::time_point now);
+
 struct Session {
     std::string title;  // what the program called itself; empty until it does
     std::string name;   // what the user called it; empty means none
@@ -46,7 +53,7 @@ struct Session {
     bool bell = false;   // rang while not shown
     bool waits = false;  // turned blocked while not shown
     // The look the row shows and when that look began; written only by `note`.
-    std::optional<std::pair<SessionLook, ui::Clock::time_point>> noted;
+    Noted noted;
     std::optional<Rename> rename;
 
     // The name the user gave, else the program's title, else the product's name.
