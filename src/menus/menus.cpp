@@ -1,5 +1,6 @@
 #include "src/menus/menus.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -125,7 +126,12 @@ ui::AnyElement button(ui::Window& window, ui::App& cx) {
             actions.push_back(item.action);
         }
     }
-    root.child(options::Popup(ui::ElementId(id, "list"), std::move(rows), picker.read(cx).anchor,
+    // The popup hangs from the button's right edge, as wide as its rows need.
+    ui::Bounds anchor = picker.read(cx).anchor;
+    const float width = 16 * window.rem_size();
+    anchor.origin.x = std::max(0.0f, anchor.origin.x + anchor.size.width - width);
+    anchor.size.width = width;
+    root.child(options::Popup(ui::ElementId(id, "list"), std::move(rows), anchor,
                               [set_open, actions](size_t row, ui::Window& w, ui::App& app) {
                                   set_open(false, w, app);
                                   if (row >= actions.size() || !actions[row]) return;
