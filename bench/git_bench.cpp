@@ -2,6 +2,9 @@
 //   - the kit's line diff of two 100,000-line files with 1,000 scattered changes
 //     (target: under 30 ms), alone (`stat`) and as the grouped records with
 //     word marks (`diff`);
+//   - the same of a 100,000-line file and its lines shuffled, where nearly
+//     every line moved and a shortest script costs time quadratic in the
+//     lines: the search's cost limit bounds it (git itself takes about 0.4 s);
 //   - reading 100,000 records of git's porcelain status (target: under 20 ms);
 //   - `mark_words` on one changed pair of 20,000-character lines, which the
 //     size cap keeps from being compared at all, and on a pair just under the
@@ -9,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -71,6 +75,38 @@ void BM_LineDiffRecords(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(diff::diff(f.old_text, f.new_text, 3));
 }
 BENCHMARK(BM_LineDiffRecords)->Unit(benchmark::kMillisecond);
+
+// 100,000 distinct lines, then the same lines in a random order.
+const FilePair& shuffled() {
+    static const FilePair pair = [] {
+        std::mt19937 rng(7);
+        constexpr std::size_t kLines = 100'000;
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < kLines; ++i) {
+            std::string line = code_line(rng, i);
+            line.insert(line.size() - 1, " #" + std::to_string(i));
+            lines.push_back(std::move(line));
+        }
+        FilePair p;
+        for (const auto& l : lines) p.old_text += l;
+        std::shuffle(lines.begin(), lines.end(), rng);
+        for (const auto& l : lines) p.new_text += l;
+        return p;
+    }();
+    return pair;
+}
+
+void BM_LineDiffShuffledStat(benchmark::State& state) {
+    const auto& f = shuffled();
+    for (auto _ : state) benchmark::DoNotOptimize(diff::stat(f.old_text, f.new_text));
+}
+BENCHMARK(BM_LineDiffShuffledStat)->Unit(benchmark::kMillisecond);
+
+void BM_LineDiffShuffledRecords(benchmark::State& state) {
+    const auto& f = shuffled();
+    for (auto _ : state) benchmark::DoNotOptimize(diff::diff(f.old_text, f.new_text, 3));
+}
+BENCHMARK(BM_LineDiffShuffledRecords)->Unit(benchmark::kMillisecond);
 
 void BM_StatusParse(benchmark::State& state) {
     static const std::string output = [] {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "src/settings/file.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "src/blur.h"
+#include "common/escape.h"
+#include "src/blur/blur.h"
 #include "src/embedded/app_assets.h"
 #include "src/menus/menus.h"
 #include "src/pet/pet.h"
@@ -85,40 +86,6 @@ ui::Task<void> settle(ui::WindowId id, ui::AsyncApp cx) {
 
 float round_px(float v) { return std::round(v); }
 
-ui::WindowPlatform* window_platform(ui::App& cx) {
-    if (const auto* windows = cx.try_global<Windows>(); windows && windows->platform) return windows->platform;
-    return dynamic_cast<ui::WindowPlatform*>(&cx.platform());
-}
-
-namespace {
-
-const Services& no_services() {
-    static const Services kNone{
-        .notify = [](ui::desktop::Notification) {},
-        .withdraw = [](const std::string&) {},
-        .open = [](const std::string&) {},
-        .on_pressed = [](std::function<void(const std::string&)>) {},
-    };
-    return kNone;
-}
-
-// Fills what the options left out with no-ops, so callers need not check.
-Services complete(Services given) {
-    Services out = no_services();
-    if (given.notify) out.notify = std::move(given.notify);
-    if (given.withdraw) out.withdraw = std::move(given.withdraw);
-    if (given.open) out.open = std::move(given.open);
-    if (given.on_pressed) out.on_pressed = std::move(given.on_pressed);
-    return out;
-}
-
-}  // namespace
-
-const Services& services(const ui::App& cx) {
-    if (const auto* desktop = cx.try_global<DesktopServices>()) return desktop->services;
-    return no_services();
-}
-
 ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOptions& options) {
     std::shared_ptr<ui::TextSystem> text = platform.text_system();
     if (auto fonts = register_fonts(*text); !fonts) return fonts;
@@ -137,24 +104,29 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                       ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))
                       : settings::store::SettingsStore::init(cx, std::move(load_font));
     if (!loaded) return loaded;
-    cx.set_global(DesktopServices{complete(options.services)});
+    services::install(cx, options.services, platform);
     // Sessions post and withdraw their notices through the same service.
     cx.set_global(term::notices::Desk{
         .show =
-            [notify = services(cx).notify](const std::string& id, const std::string& title, const std::string& body) {
+            [notify = services::get(cx).desktop.notify](const std::string& id, const std::string& title,
+                                                        const std::string& body) {
                 notify(ui::desktop::Notification{.id = id, .title = title, .body = body});
             },
-        .dismiss = services(cx).withdraw,
+        .dismiss = services::get(cx).desktop.withdraw,
     });
     updates::start(cx);
-    if (auto installed = term::shell::ShellIntegration::init(cx); !installed) return installed;
+    // Scripts that cannot be written (a read-only or full data folder) cost
+    // the folder reports and prompt marks, not the terminal.
+    if (auto installed = term::shell::ShellIntegration::init(cx); !installed) {
+        ui::log::warn(kTarget, "{}; sessions start without it", common::escaped(installed.error().alternate()));
+    }
     term::input::bind_keys(cx);
     workspace::bind_keys(cx);
     settings::window::bind_keys(cx);
     menus::init(cx);
     platform.set_app_identity(ui::AppIdentity{.id = kBundleId, .name = kAppName});
 
-    services(cx).on_pressed([weak = cx.weak_from_this()](const std::string& id) {
+    services::get(cx).desktop.on_pressed([weak = cx.weak_from_this()](const std::string& id) {
         auto app = weak.lock();
         if (!app) return;
         app->update([&](ui::App& a) { notification_pressed(a, id); });
@@ -214,7 +186,6 @@ void keep_size(const std::shared_ptr<KeptSize>& slot, ui::Window& window, ui::Ap
 }
 
 ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& cx, ui::WindowPlatform& platform) {
-    cx.set_global(Windows{&platform});
     const auto& settings = settings::store::SettingsStore::get(cx).settings();
     std::optional<ui::Bounds> area;
     if (auto display = platform.primary_display()) area = display->work_area;
@@ -265,7 +236,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
         });
         cx.set_global(themes::chrome::SystemAppearance{pw->appearance()});
     }
-    pet::follow(window, cx);
+    pet::follow(window, root->read(cx).looks().downgrade(), cx);
     ui::log::info(kTarget, "app: main window open at {} by {}, blur: {} on {}", placement.size.width,
                   placement.size.height, blur::name(background), "linux");
     return window;

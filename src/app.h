@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "src/services/services.h"
 #include "src/term/session/launch.h"
 #include "ui/base/error.h"
+#include "ui/base/geometry.h"
 #include "ui/base/task.h"
 #include "ui/desktop/notifications.h"
 #include "ui/element/window.h"
@@ -19,6 +21,7 @@
 namespace ui {
 class App;
 class TextSystem;
+class Window;
 class WindowPlatform;
 }  // namespace ui
 
@@ -41,30 +44,13 @@ inline constexpr const char* kTerminalFonts[] = {
 // Both must be among the text system's families once the faces are registered.
 inline constexpr const char* kRequiredFamilies[] = {"JetBrains Mono", "JetBrainsMono Nerd Font Mono"};
 
-// The desktop's services that the program reaches through start-up: system
-// notifications (post, withdraw, hear presses) and opening a web address or a
-// file with the system. The entry point wires them to the desktop; tests put
-// recorders in their place; a missing one does nothing.
-struct Services {
-    std::function<void(ui::desktop::Notification)> notify;
-    std::function<void(const std::string& id)> withdraw;
-    std::function<void(const std::string& uri)> open;
-    // Installs the one handler of pressed notifications (called on the UI thread).
-    std::function<void(std::function<void(const std::string& id)>)> on_pressed;
-};
-
-// The services as an application global; every member callable (a no-op
-// where the start options gave none).
-struct DesktopServices {
-    Services services;
-};
-const Services& services(const ui::App& cx);
-
 struct StartOptions {
     // Where the settings file lives; none means the platform's own place
     // (tests point it at a file of their own).
     std::optional<std::string> settings_path;
-    Services services;
+    // The desktop's services; start-up installs them with the platform's
+    // clipboard (services::install).
+    nuvoterminal::services::Desktop services;
 };
 
 // Everything that must exist before the first window: fonts, settings, the
@@ -93,13 +79,6 @@ struct KeptSize {
     std::optional<ui::Task<void>> pending;
 };
 void keep_size(const std::shared_ptr<KeptSize>& slot, ui::Window& window, ui::App& cx);
-
-// The platform that opens this application's windows and holds the clipboard.
-// Set by `open`; on the desktop the App's platform is the same object.
-struct Windows {
-    ui::WindowPlatform* platform = nullptr;
-};
-ui::WindowPlatform* window_platform(ui::App& cx);
 
 // Rounds halves away from zero, as every kept pixel count does.
 float round_px(float v);

@@ -10,6 +10,14 @@ Inside platform/ui every folder is a layer and may include only itself and the
 layers listed for it below. A folder missing from the table is an error, so a
 new folder has to be given its place.
 
+Inside src/ and components/ the same holds of the folders in SRC_FOLDERS and
+KIT_FOLDERS. A table's keys are folder paths under its tree: a file belongs to
+the deepest key its folder lies in, so components/forms/text/ is part of
+"forms" while src/themes/builtin/ stands beside "themes" with arrows of its
+own; "." is the files directly in the tree (in src/, the application's
+start-up and main window). A folder that no key holds is an error, and so is
+a circle in a table.
+
     include_arrows.py SOURCE_DIR     checks the tree
     include_arrows.py --self-test    checks that the checker catches faults
 """
@@ -30,6 +38,60 @@ UI_LAYERS = {
     "backend": {"base", "keys", "text", "gpu", "desktop"},
     "app": {"base", "keys", "text", "gpu", "desktop", "element", "backend"},
 }
+
+# Folder of src/ -> the other folders of src/ it may include.
+SRC_FOLDERS = {
+    ".": {"blur", "embedded", "menus", "pet", "services", "settings", "term/paint", "term/session",
+          "term/stream", "term/view", "themes", "updates", "workspace"},
+    "main": {".", "services", "settings", "term/session"},
+    "workspace": {"blur", "files", "git", "menus", "sessions", "settings", "term/paint", "term/session",
+                  "term/view"},
+    "pet": {"services", "sessions", "settings"},
+    "updates": {"json", "services", "settings", "term/session"},
+    "sessions": {"term/stream"},
+    "term/view": {"services", "settings", "term/herdr", "term/paint", "term/session", "term/stream", "themes"},
+    "term/herdr": {"json", "settings", "term/session", "term/stream"},
+    "term/session": {"embedded", "settings", "term/stream"},
+    "term/paint": {"settings", "themes/builtin"},
+    "term/stream": set(),
+    "themes": {"settings", "themes/builtin"},
+    "settings": {"themes/builtin"},
+    "themes/builtin": {"embedded"},
+    "blur": {"settings"},
+    "git": {"settings"},
+    "files": set(),
+    "menus": set(),
+    "services": set(),
+    "json": set(),
+    "embedded": set(),
+}
+
+# Folder of components/ -> the other folders of components/ it may include.
+KIT_FOLDERS = {
+    "lib": {"assets", "documents", "editor", "forms", "primitives", "terminal", "theme"},
+    "editor": {"buttons", "forms", "i18n", "primitives", "theme"},
+    "overlays": {"buttons", "feedback", "forms", "i18n", "primitives", "theme"},
+    "lists": {"forms", "layout", "motion", "primitives", "theme", "typography"},
+    "settings": {"forms", "primitives", "theme", "typography"},
+    "forms": {"buttons", "data_display", "i18n", "motion", "primitives", "theme", "typography"},
+    "feedback": {"buttons", "primitives", "theme"},
+    "buttons": {"i18n", "layout", "motion", "primitives", "theme", "typography"},
+    "data_display": {"i18n", "primitives", "theme", "typography"},
+    "shell": {"layout", "primitives", "theme"},
+    "primitives": {"motion", "theme"},
+    "layout": {"theme"},
+    "motion": {"theme"},
+    "typography": {"theme"},
+    "theme": set(),
+    "i18n": set(),
+    "assets": set(),
+    "documents": set(),
+    "git": set(),
+    "terminal": set(),
+}
+
+# Tree -> its folder table.
+TREE_FOLDERS = {"src": SRC_FOLDERS, "components": KIT_FOLDERS}
 
 # Source folder -> include prefixes it must not use.
 LIBRARY_BANS = {
@@ -83,7 +145,87 @@ def check(root):
                 target = name.split("/")[1]
                 if target not in allowed:
                     faults.append(f"{rel}:{line}: ui/{layer} must not include \"{name}\" (ui/{target} is not below it)")
+
+    for tree, table in TREE_FOLDERS.items():
+        faults += check_tree(root, tree, table)
     return faults
+
+
+def folder_of(table, folder):
+    """The key of `table` that holds `folder` (a path under the tree, "" for its own files), or None."""
+    if not folder:
+        return "." if "." in table else None
+    parts = folder.split("/")
+    for end in range(len(parts), 0, -1):
+        key = "/".join(parts[:end])
+        if key in table:
+            return key
+    return None
+
+
+def circle(table):
+    """A list of keys that include each other round to the first, or None."""
+    state = {}
+
+    def visit(key, path):
+        state[key] = "open"
+        for target in sorted(table.get(key, ())):
+            if state.get(target) == "open":
+                return path[path.index(target):] + [target]
+            if target not in state:
+                found = visit(target, path + [target])
+                if found:
+                    return found
+        state[key] = "done"
+        return None
+
+    for key in sorted(table):
+        if key not in state:
+            found = visit(key, [key])
+            if found:
+                return found
+    return None
+
+
+def table_faults(tree, table):
+    """What is wrong with a folder table itself: arrows to folders it has no row for, and circles."""
+    faults = [
+        f"{tree}: in the folder table of {__file__}, {key} may include {target}, which has no row"
+        for key, targets in sorted(table.items())
+        for target in sorted(targets)
+        if target not in table
+    ]
+    found = circle(table)
+    if found:
+        faults.append(f"{tree}: the folder table of {__file__} runs in a circle: {' -> '.join(found)}")
+    return faults
+
+
+def check_tree(root, tree, table):
+    faults = table_faults(tree, table)
+    unplaced = set()
+    for rel, path in sources(root, tree):
+        folder = os.path.dirname(os.path.relpath(path, os.path.join(root, tree))).replace(os.sep, "/")
+        source = folder_of(table, folder)
+        if source is None:
+            if folder not in unplaced:
+                unplaced.add(folder)
+                faults.append(f"{tree}/{folder}: folder has no place in the folder table of {__file__}")
+            continue
+        allowed = table[source] | {source}
+        for line, name in includes(path):
+            if not name.startswith(tree + "/"):
+                continue
+            target = folder_of(table, os.path.dirname(name[len(tree) + 1:]))
+            if target not in allowed:
+                where = shown(tree, target) if target else "a folder with no place"
+                faults.append(
+                    f"{rel}:{line}: {shown(tree, source)} must not include \"{name}\" ({where} is not below it)")
+    return faults
+
+
+def shown(tree, key):
+    return f"{tree}/" if key == "." else f"{tree}/{key}"
 
 
 def self_test():
@@ -98,11 +240,61 @@ def self_test():
         ("platform/ui/newfolder/a.h", "ui/base/b.h", True),
         ("platform/ui/gpu/a.h", "vt/term.h", True),
         ("platform/vt/a.h", "ui/base/log.h", True),
-        ("components/x/a.h", "src/app.h", True),
-        ("components/x/a.h", "ui/element/div.h", False),
+        ("components/forms/a.h", "src/app.h", True),
+        ("components/forms/a.h", "ui/element/div.h", False),
         ("src/a.cpp", "vt/term.h", False),
+        # Folders of src/ and components/.
+        ("src/app.cpp", "src/workspace/workspace.h", False),
+        ("src/main/run.h", "src/app.h", False),
+        ("src/term/view/view.cpp", "src/app.h", True),
+        ("src/pet/pet.cpp", "src/app.h", True),
+        ("src/pet/pet.cpp", "src/workspace/workspace.h", True),
+        ("src/pet/pet.cpp", "src/services/services.h", False),
+        ("src/term/view/a.cpp", "src/term/paint/frame.h", False),
+        ("src/term/view/a.cpp", "src/term/herdr/follow.h", False),
+        ("src/term/herdr/a.cpp", "src/term/session/unix.h", False),
+        ("src/term/herdr/a.cpp", "src/term/view/view.h", True),
+        ("src/term/session/a.cpp", "src/term/stream/status.h", False),
+        ("src/term/session/a.cpp", "src/term/view/view.h", True),
+        ("src/term/paint/a.cpp", "src/term/view/view.h", True),
+        ("src/term/paint/boxes/a.cpp", "src/term/session/pty.h", True),
+        ("src/term/stream/a.cpp", "src/term/session/pty.h", True),
+        ("src/term/stream/tap/a.cpp", "src/term/stream/status.h", False),
+        ("src/term/view/a.cpp", "src/sessions/look.h", True),
+        ("src/sessions/a.cpp", "src/term/stream/status.h", False),
+        ("src/settings/a.cpp", "src/themes/builtin/themes.h", False),
+        ("src/settings/a.cpp", "src/themes/active.h", True),
+        ("src/term/newfolder/a.h", "src/settings/settings.h", True),
+        ("src/newfolder/a.h", "ui/base/log.h", True),
+        ("src/a.h", "components/git/status.h", False),
+        ("components/lists/tree/a.h", "components/forms/text/input.h", False),
+        ("components/forms/a.h", "components/lists/item.h", True),
+        ("components/theme/a.h", "components/motion/motion.h", True),
+        ("components/git/status.h", "components/lists/item.h", True),
+        ("components/git/diff/a.h", "components/git/status.h", False),
+        ("components/newfolder/a.h", "components/theme/theme.h", True),
     ]
     ok = True
+    for table, expected in (
+        ({"a": {"b"}, "b": {"c"}, "c": set()}, None),
+        ({"a": {"b"}, "b": {"c"}, "c": {"a"}}, ["a", "b", "c", "a"]),
+        ({"a": {"a/b"}, "a/b": {"a"}}, ["a", "a/b", "a"]),
+    ):
+        if circle(table) != expected:
+            ok = False
+            print(f"self-test: the circle of {table}: expected {expected}, found {circle(table)}")
+    for table, should_fail in (
+        ({"a": {"b"}, "b": set()}, False),
+        ({"a": {"b"}}, True),
+        ({"a": {"b"}, "b": {"a"}}, True),
+    ):
+        if bool(table_faults("t", table)) != should_fail:
+            ok = False
+            print(f"self-test: the table {table}: expected {'a fault' if should_fail else 'no fault'}")
+    for tree, table in TREE_FOLDERS.items():
+        for fault in table_faults(tree, table):
+            ok = False
+            print(f"self-test: {fault}")
     for rel, name, should_fail in cases:
         with tempfile.TemporaryDirectory() as root:
             for layer in UI_LAYERS:

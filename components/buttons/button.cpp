@@ -9,6 +9,7 @@
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "components/typography/keys.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::buttons::button {
 

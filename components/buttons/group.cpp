@@ -7,6 +7,7 @@
 #include "components/theme/theme.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::buttons::group {
 

@@ -1,33 +1,23 @@
 #include "components/editor/layout.h"
 
-#include <algorithm>
+#include "ui/text/spans.h"
 
 namespace nuvo_component::editor::layout {
 
 std::vector<ui::HighlightRange> stack(std::vector<ui::HighlightRange> spans) {
-    std::vector<size_t> cuts;
-    cuts.reserve(spans.size() * 2);
-    for (const auto& s : spans) {
-        cuts.push_back(s.start);
-        cuts.push_back(s.end);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-
     std::vector<ui::HighlightRange> out;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const size_t a = cuts[i], b = cuts[i + 1];
-        std::optional<ui::HighlightStyle> style;
-        for (const auto& s : spans) {
-            if (s.start > a || s.end < b) continue;
-            if (style) {
-                style->merge(s.style);
-            } else {
-                style = s.style;
-            }
-        }
-        if (style) out.push_back({a, b, std::move(*style)});
-    }
+    ui::sweep_spans(
+        spans.size(),
+        [&](size_t i) {
+            return std::pair{spans[i].start, spans[i].end};
+        },
+        [&](size_t a, size_t b, const std::set<size_t>& covering) {
+            if (covering.empty()) return;
+            auto it = covering.begin();
+            ui::HighlightStyle style = spans[*it].style;
+            for (++it; it != covering.end(); ++it) style.merge(spans[*it].style);
+            out.push_back({a, b, std::move(style)});
+        });
     return out;
 }
 

@@ -10,8 +10,8 @@ namespace nuvo_component::editor::layout {
 
 // Spans in any order, possibly overlapping → ascending, disjoint runs. A run's
 // style is the covering spans' styles merged in input order; stretches no span
-// covers are left out, and empty spans only add a boundary. Quadratic in the
-// number of spans: it is meant for the spans of one line.
+// covers are left out, and empty spans only add a boundary. O(n log n) plus
+// the overlaps, so a long line of many tokens stays cheap.
 std::vector<ui::HighlightRange> stack(std::vector<ui::HighlightRange> spans);
 
 }  // namespace nuvo_component::editor::layout

@@ -18,7 +18,6 @@
 
 #include "components/primitives/composite.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::forms::check {
 

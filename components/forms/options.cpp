@@ -13,6 +13,7 @@
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::options {
 

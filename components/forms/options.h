@@ -23,7 +23,6 @@
 #include "ui/app/context.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::forms::options {
 

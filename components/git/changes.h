@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "components/lists/files.h"
+#include "components/git/status.h"
 
 namespace nuvo_component::git::changes {
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "components/git/lines.h"
 #include "components/git/myers.h"
@@ -21,6 +22,11 @@ constexpr auto kRefineDeadline = std::chrono::milliseconds(500);
 // a file of many pathological runs cannot hold its caller for minutes; runs
 // refined after that are judged on their common start and end alone.
 constexpr auto kRefineTotal = std::chrono::seconds(2);
+// Replaced runs of more bytes than this, both sides together, are not refined:
+// a run that long is a rewrite rather than an edit, and only cutting it into
+// words would cost more than the whole line diff (a file whose lines were
+// shuffled makes runs of tens of thousands of lines).
+constexpr std::size_t kRefineMaxBytes = 256 * 1024;
 // Work allowed to the word comparison of one pair in `mark_words` (a few
 // milliseconds at most); past it the two lines differ too much for marks to help.
 constexpr uint64_t kMarkWordsWork = 500'000;
@@ -128,7 +134,12 @@ void append_lines(const Op& o, std::span<const std::string_view> a, std::span<co
     const auto old_lines = a.subspan(o.old_start, o.old_len);
     const auto new_lines = b.subspan(o.new_start, o.new_len);
     std::vector<std::vector<Mark>> old_marks(old_lines.size()), new_marks(new_lines.size());
-    if (o.kind == OpKind::Replace) {
+    auto bytes = [](std::span<const std::string_view> run) {
+        std::size_t n = 0;
+        for (const auto& l : run) n += l.size();
+        return n;
+    };
+    if (o.kind == OpKind::Replace && bytes(old_lines) + bytes(new_lines) <= kRefineMaxBytes) {
         lines::Interner interner;
         const Words ow = cut(old_lines, interner);
         const Words nw = cut(new_lines, interner);
@@ -138,6 +149,7 @@ void append_lines(const Op& o, std::span<const std::string_view> a, std::span<co
             std::vector<uint8_t> oc, nc;
             myers::Limits limits;
             limits.deadline = std::min(myers::Clock::now() + kRefineDeadline, refine_until);
+            limits.max_cost = myers::cost_limit(ow.ids.size(), nw.ids.size());
             patience::compare(ow.ids, nw.ids, oc, nc, limits);
             const std::size_t matched = static_cast<std::size_t>(std::count(oc.begin(), oc.end(), 0));
             if (4 * matched >= total) {
@@ -178,6 +190,18 @@ std::vector<DiffLine>& lines_of(Stretch& stretch) {
     return std::visit([](auto& s) -> std::vector<DiffLine>& { return s.lines; }, stretch);
 }
 
+bool too_large(std::string_view text) {
+    if (text.size() > kMaxTextBytes) return true;
+    // Lines as `lines::split` cuts them; one more past the limit is enough.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); ++lines) {
+        if (lines == kMaxTextLines) return true;
+        const void* nl = std::memchr(text.data() + at, '\n', text.size() - at);
+        at = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+    }
+    return false;
+}
+
 std::vector<Stretch> diff(std::string_view old_text, std::string_view new_text, std::size_t context) {
     const auto a = lines::split(old_text);
     const auto b = lines::split(new_text);
@@ -194,6 +218,8 @@ std::vector<Stretch> diff(std::string_view old_text, std::string_view new_text, 
         kept_old = last.old_start + last.old_len;
         kept_new = last.new_start + last.new_len;
         Hunk hunk;
+        // Every line of the group, context lines once per side at most.
+        hunk.lines.reserve((kept_old - first.old_start) + (kept_new - first.new_start));
         hunk.header = fmt::format("@@ -{} +{} @@", range_text(first.old_start, kept_old - first.old_start),
                                   range_text(first.new_start, kept_new - first.new_start));
         for (const Op& o : group) append_lines(o, a, b, refine_until, hunk.lines);

@@ -57,6 +57,16 @@ using Stretch = std::variant<Hunk, Unchanged>;
 const std::vector<DiffLine>& lines_of(const Stretch& stretch);
 std::vector<DiffLine>& lines_of(Stretch& stretch);
 
+// The largest text worth diffing for a reader. A diff's records take about a
+// hundred bytes a line whatever the line holds, and its search more time the
+// more lines there are; past either limit a caller shows a message instead of
+// lines (`diff` itself takes any text).
+inline constexpr std::size_t kMaxTextBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxTextLines = 500'000;
+
+// Whether a text is past either limit. Counts lines only up to the limit.
+bool too_large(std::string_view text);
+
 // The diff of two texts: hunks with `context` unchanged lines around each
 // change, and the unchanged runs between them. Replaced lines carry word marks
 // when their words are similar enough to make them worth reading.

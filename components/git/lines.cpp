@@ -228,7 +228,9 @@ std::vector<Op> ops(std::span<const std::string_view> a, std::span<const std::st
         if (in_a[idb[j]]) kb.push_back(idb[j]), at_b.push_back(static_cast<uint32_t>(j));
     }
     std::vector<uint8_t> kept_a, kept_b;
-    myers::compare(ka, kb, kept_a, kept_b);
+    myers::Limits limits;
+    limits.max_cost = myers::cost_limit(ka.size(), kb.size());
+    myers::compare(ka, kb, kept_a, kept_b, limits);
 
     std::vector<uint8_t> changed_a(ida.size(), 1), changed_b(idb.size(), 1);
     for (std::size_t i = 0; i < ka.size(); ++i) changed_a[at_a[i]] = kept_a[i];

@@ -1,7 +1,8 @@
 #pragma once
 // The line diff under the kit's text diffs: texts cut into lines that keep
-// their terminators, and a shortest edit script between two such lists as
-// runs of operations.
+// their terminators, and an edit script between two such lists as runs of
+// operations: a shortest one unless Myers' cost limit (git's own) cut its
+// search short, as for a file whose lines were shuffled.
 //
 // Lines that occur on one side only can never be unchanged, so they are set
 // aside before Myers runs, which keeps wholly rewritten files cheap without

@@ -1,6 +1,7 @@
 #include "components/git/myers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -9,10 +10,19 @@ namespace {
 
 struct Range {
     std::size_t a0, a1, b0, b1;
+    // Solved without the cost limit: a path of few edits is known to lead through it.
+    bool minimal = false;
 };
 
 struct Point {
     std::size_t x, y;
+};
+
+// Where a range is split, and which of its two parts are solved without the cost limit.
+struct Split {
+    Point at;
+    bool minimal_before = true;
+    bool minimal_after = true;
 };
 
 // The search of one comparison: its furthest-reaching arrays are allocated
@@ -31,13 +41,24 @@ public:
     }
 
     // A point on a shortest path through `r`, whose ends hold different
-    // elements on both sides and which is not empty on either side; none when
-    // a limit ran out.
-    std::optional<Point> middle(const Range& r);
+    // elements on both sides and which is not empty on either side; past
+    // `max_cost` edits, the furthest point either search reached, which lies
+    // strictly inside `r`. None when a limit ran out.
+    std::optional<Split> middle(const Range& r, uint64_t max_cost);
 
     bool exhausted() const { return exhausted_; }
 
 private:
+    // The diagonals each search still follows after a step: those that ran
+    // off the bottom or the right edge are left out at either end.
+    struct Window {
+        std::ptrdiff_t forward_start, forward_end, backward_start, backward_end;
+    };
+    // The point of `r` furthest along either search after step `d`, counted
+    // in elements passed from the search's own end; the part between that end
+    // and the point takes at most `d` edits.
+    std::optional<Split> furthest(const Range& r, const Window& w, std::ptrdiff_t d) const;
+
     bool out_of_budget(uint64_t step_work, std::ptrdiff_t d) {
         work_ += step_work;
         if (work_ > limits_.max_work) exhausted_ = true;
@@ -60,7 +81,7 @@ private:
 // the backward one from the end (in mirrored coordinates, so both read alike),
 // until a diagonal holds a forward path that has passed the backward path on
 // it. The forward snake's end there lies on a shortest path.
-std::optional<Point> Search::middle(const Range& r) {
+std::optional<Split> Search::middle(const Range& r, uint64_t max_cost) {
     using I = std::ptrdiff_t;
     const I n = static_cast<I>(r.a1 - r.a0);
     const I m = static_cast<I>(r.b1 - r.b0);
@@ -100,7 +121,7 @@ std::optional<Point> Search::middle(const Range& r) {
             } else if (front) {
                 const I k2 = delta - k1;
                 if (k2 >= -d && k2 <= d && v2[k2] != -1 && x1 >= n - v2[k2]) {
-                    return Point{r.a0 + static_cast<std::size_t>(x1), r.b0 + static_cast<std::size_t>(y1)};
+                    return Split{{r.a0 + static_cast<std::size_t>(x1), r.b0 + static_cast<std::size_t>(y1)}};
                 }
             }
         }
@@ -122,18 +143,64 @@ std::optional<Point> Search::middle(const Range& r) {
                     const I x1 = v1[k1];
                     const I y1 = x1 - k1;
                     if (x1 >= n - x2) {
-                        return Point{r.a0 + static_cast<std::size_t>(x1), r.b0 + static_cast<std::size_t>(y1)};
+                        return Split{{r.a0 + static_cast<std::size_t>(x1), r.b0 + static_cast<std::size_t>(y1)}};
                     }
                 }
             }
         }
         if (out_of_budget(step_work, d)) return std::nullopt;
+        if (static_cast<uint64_t>(d) >= max_cost) {
+            return furthest(r, {k1start, k1end, k2start, k2end}, d);
+        }
     }
     // The paths meet by step ceil((n + m) / 2) at the latest; a coarse answer keeps the result valid all the same.
     return std::nullopt;
 }
 
+std::optional<Split> Search::furthest(const Range& r, const Window& w, std::ptrdiff_t d) const {
+    using I = std::ptrdiff_t;
+    const I n = static_cast<I>(r.a1 - r.a0);
+    const I m = static_cast<I>(r.b1 - r.b0);
+    const I* v1 = forward_.get() + center_;
+    const I* v2 = backward_.get() + center_;
+    // Progress (elements passed on both sides together) and the x of the point that makes it.
+    I forward_best = -1, forward_x = 0;
+    for (I k = -d + w.forward_start; k <= d - w.forward_end; k += 2) {
+        const I x = v1[k], y = x - k;
+        if (x < 0 || y < 0 || x > n || y > m) continue;
+        if (x + y > forward_best) forward_best = x + y, forward_x = x;
+    }
+    I backward_best = -1, backward_x = 0;
+    for (I k = -d + w.backward_start; k <= d - w.backward_end; k += 2) {
+        const I x = v2[k], y = x - k;
+        if (x < 0 || y < 0 || x > n || y > m) continue;
+        if (x + y > backward_best) backward_best = x + y, backward_x = x;
+    }
+    if (forward_best < 0 && backward_best < 0) return std::nullopt;
+    Split split;
+    if (forward_best >= backward_best) {
+        split.at = {static_cast<std::size_t>(forward_x), static_cast<std::size_t>(forward_best - forward_x)};
+        split.minimal_after = false;
+    } else {
+        split.at = {static_cast<std::size_t>(n - backward_x),
+                    static_cast<std::size_t>(m - (backward_best - backward_x))};
+        split.minimal_before = false;
+    }
+    // A point at either end would leave the range to be split whole again.
+    const bool at_start = split.at.x == 0 && split.at.y == 0;
+    const bool at_end = split.at.x == static_cast<std::size_t>(n) && split.at.y == static_cast<std::size_t>(m);
+    if (at_start || at_end) return std::nullopt;
+    split.at.x += r.a0;
+    split.at.y += r.b0;
+    return split;
+}
+
 }  // namespace
+
+uint64_t cost_limit(std::size_t a_size, std::size_t b_size) {
+    const auto total = static_cast<double>(a_size) + static_cast<double>(b_size) + 3;
+    return std::max<uint64_t>(static_cast<uint64_t>(std::sqrt(total)), 256);
+}
 
 Outcome compare(std::span<const uint32_t> a, std::span<const uint32_t> b, std::vector<uint8_t>& a_changed,
                 std::vector<uint8_t>& b_changed, const Limits& limits) {
@@ -153,16 +220,17 @@ Outcome compare(std::span<const uint32_t> a, std::span<const uint32_t> b, std::v
             coarse = coarse || (r.a0 != r.a1 && r.b0 != r.b1);
             continue;
         }
-        const auto split = search.middle(r);
+        const auto split = search.middle(r, r.minimal ? UINT64_MAX : limits.max_cost);
         if (!split) {
             coarse = true;
             std::fill(a_changed.begin() + r.a0, a_changed.begin() + r.a1, 1);
             std::fill(b_changed.begin() + r.b0, b_changed.begin() + r.b1, 1);
             continue;
         }
+        coarse = coarse || !split->minimal_before || !split->minimal_after;
         // The second half goes first onto the stack so the first is finished first.
-        todo.push_back({split->x, r.a1, split->y, r.b1});
-        todo.push_back({r.a0, split->x, r.b0, split->y});
+        todo.push_back({split->at.x, r.a1, split->at.y, r.b1, split->minimal_after});
+        todo.push_back({r.a0, split->at.x, r.b0, split->at.y, split->minimal_before});
     }
     return coarse ? Outcome::Coarse : Outcome::Complete;
 }

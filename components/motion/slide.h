@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/app/entity.h"
-#include "ui/element/window.h"
+#include "ui/element/element.h"
 
 namespace nuvo_component::motion::slide {
 

@@ -13,6 +13,8 @@
 #include "ui/element/anchored.h"
 #include "ui/element/animation.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::overlays::dialog {
 
@@ -74,7 +76,7 @@ ui::AnyElement Dialog::build(ui::Window& window, ui::App& app) {
     const ui::Entity<primitives::focus::Takeover> takeover =
         primitives::focus::take_focus(ui::ElementId(id_, "takeover"), window, app);
     const ui::FocusHandle handle = takeover.read(app).handle;
-    if (focus_first_ && window.focused() == handle) window.focus(*focus_first_);
+    if (focus_first_ && window.focus_order().focused() == handle) window.focus_order().focus(*focus_first_);
 
     const CloseFn close = [id = id_, takeover, on_close = on_close_](ui::Window& w, ui::App& a) {
         ui::log::info(kTarget, "dialog {}: closed", id);

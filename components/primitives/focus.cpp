@@ -5,6 +5,7 @@
 #include "components/theme/theme.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
+#include "ui/element/window_focus.h"
 #include "ui/keys/keymap.h"
 
 namespace nuvo_component::primitives::focus {
@@ -26,22 +27,22 @@ void bind_keys(ui::App& app) {
 }
 
 void step(const ui::FocusHandle& scope, bool trap, bool forward, ui::Window& window) {
-    auto advance = [&] { forward ? window.focus_next() : window.focus_prev(); };
+    auto advance = [&] { forward ? window.focus_order().focus_next() : window.focus_order().focus_prev(); };
     if (!trap) {
         advance();
         return;
     }
-    std::optional<ui::FocusHandle> start = window.focused();
+    std::optional<ui::FocusHandle> start = window.focus_order().focused();
     std::optional<ui::FocusHandle> first;
     // Each round moves one stop; the walk ends inside the trap or back where it
     // began, so it is bounded by the number of stops.
     for (;;) {
         advance();
-        std::optional<ui::FocusHandle> now = window.focused();
+        std::optional<ui::FocusHandle> now = window.focus_order().focused();
         if (now && scope.contains_focused(window) && *now != scope) return;
         if (!now || (start && *now == *start) || (first && *now == *first)) {
             ui::log::warn(kTarget, "focus scope: trap holds no tab stop; focus stays");
-            if (start) window.focus(*start);
+            if (start) window.focus_order().focus(*start);
             return;
         }
         if (!first) first = now;
@@ -53,16 +54,16 @@ ui::LayoutId FocusScope::request_layout(ui::Window& window, ui::App& app) {
         ui::use_keyed_state<Root>(window, "focus-root", app, [&](ui::Context<Root>& cx) {
             Root r{handle_, {}};
             ui::WeakEntity<Root> weak = cx.weak_entity();
-            r.subscription = window.on_focus_lost([weak](ui::Window& w, ui::App& a) {
+            r.subscription = window.focus_order().on_focus_lost([weak](ui::Window& w, ui::App& a) {
                 auto self = weak.upgrade();
                 if (!self) return;
                 ui::FocusHandle handle = self->read(a).handle;
                 if (auto back = dropped_overlay(w, a)) {
                     ui::log::info(kTarget, "focus: an overlay left unclosed; focus goes back");
-                    w.focus(*back);
+                    w.focus_order().focus(*back);
                 } else {
                     ui::log::info(kTarget, "focus: its element left the tree; the root takes it");
-                    w.focus(handle);
+                    w.focus_order().focus(handle);
                 }
             });
             return r;
@@ -93,20 +94,20 @@ ui::Entity<Takeover> take_focus(const ui::ElementId& id, ui::Window& window, ui:
     ui::Entity<Takeover> t = ui::use_keyed_state<Takeover>(window, id, app, [&](ui::Context<Takeover>& cx) {
         Takeover made;
         ui::WeakEntity<Takeover> weak = cx.weak_entity();
-        made.subscription = window.on_focus_lost([weak](ui::Window& w, ui::App& a) {
+        made.subscription = window.focus_order().on_focus_lost([weak](ui::Window& w, ui::App& a) {
             auto self = weak.upgrade();
             if (!self) return;
             const Takeover& tk = self->read(a);
             if (tk.closed) return;
             ui::log::info(kTarget, "focus: its element left the tree; the overlay takes it back");
-            w.focus(tk.handle);
+            w.focus_order().focus(tk.handle);
         });
         return made;
     });
     if (!t.read(app).taken) {
-        std::optional<ui::FocusHandle> prev = window.focused();
+        std::optional<ui::FocusHandle> prev = window.focus_order().focused();
         ui::FocusHandle handle = t.read(app).handle;
-        window.focus(handle);
+        window.focus_order().focus(handle);
         Holder holder{t.downgrade(), &window, handle, prev};
         if (!app.has_global<Holders>()) app.set_global(Holders{});
         app.update_global<Holders>([&](Holders& hs, ui::App&) { hs.list.push_back(std::move(holder)); });
@@ -129,7 +130,7 @@ void give_back(const ui::Entity<Takeover>& takeover, ui::Window& window, ui::App
         return tk.prev;
     });
     if (prev) {
-        window.focus(*prev);
+        window.focus_order().focus(*prev);
         ui::log::info(kTarget, "focus: handed back after an overlay");
     } else {
         ui::log::info(kTarget, "focus: overlay closed, nothing was focused before");

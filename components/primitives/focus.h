@@ -4,7 +4,7 @@
 // tab-stop handles, the overlay takeover that moves focus into an overlay and
 // hands it back when the overlay closes (or vanishes), and the focus ring.
 //
-// The tab order itself is the framework's (Window::focus_next/prev); this
+// The tab order itself is the framework's (FocusOrder::focus_next and focus_prev); this
 // module decides when those run and how far they may go.
 
 #include <optional>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ui/app/entity.h"
+#include "ui/base/subscription.h"
 #include "ui/element/div.h"
 #include "ui/element/focus.h"
-#include "ui/element/window.h"
 #include "ui/keys/action.h"
 
 namespace nuvo_component::primitives::focus {

@@ -4,6 +4,7 @@
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
+#include "ui/element/window_hover.h"
 
 namespace nuvo_component::primitives::icon {
 
@@ -62,7 +63,7 @@ void Icon::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) { svg_.
 
 void Icon::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     ui::Hsla c = painted_;
-    if (group_hover_ && window.is_group_hovered(group_hover_->first)) c = group_hover_->second;
+    if (group_hover_ && window.hover().is_group_hovered(group_hover_->first)) c = group_hover_->second;
     svg_.text_color(c);
     svg_.paint(bounds, window, app);
 }

@@ -11,7 +11,6 @@
 #include "ui/app/context.h"
 #include "ui/element/animation.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::primitives::tooltip {
 

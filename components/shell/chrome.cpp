@@ -5,6 +5,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
+#include "ui/element/window_hover.h"
 
 namespace nuvo_component::shell::chrome {
 
@@ -58,7 +59,7 @@ ui::Div drag_region(const ui::ElementId& id, ui::Window& window, ui::App& app) {
         .on_mouse_move([armed](const ui::MouseMoveEvent&, ui::Bounds b, ui::Window& w, ui::App&) {
             bool& a = armed(w);
             if (!a) return;
-            if (!b.contains(w.mouse_position())) return;
+            if (!b.contains(w.hover().pointer())) return;
             a = false;
             if (auto* pw = w.platform_window()) pw->start_window_move();
         })

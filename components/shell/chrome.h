@@ -12,7 +12,6 @@
 
 #include "components/theme/platform.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::shell::chrome {
 

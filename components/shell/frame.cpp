@@ -6,6 +6,7 @@
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/window.h"
+#include "ui/element/window_hover.h"
 
 namespace nuvo_component::shell::frame {
 
@@ -93,7 +94,7 @@ ui::LayoutId ResizeBorder::request_layout(ui::Window& window, ui::App& app) {
         if (!transparent_) card.shadow(card_shadows(th));
     }
     card.on_mouse_move([](const ui::MouseMoveEvent&, ui::Bounds bounds, ui::Window& w, ui::App&) {
-        if (bounds.contains(w.mouse_position())) w.stop_propagation();
+        if (bounds.contains(w.hover().pointer())) w.stop_propagation();
     });
 
     ui::Div outer = ui::div();
@@ -120,8 +121,8 @@ ui::LayoutId ResizeBorder::request_layout(ui::Window& window, ui::App& app) {
                    [t, tiling](ui::Bounds, std::any& state, ui::Window& w, ui::App&) {
                        auto* hb = std::any_cast<ui::Hitbox>(&state);
                        if (!hb) return;
-                       if (auto edge = edge_at(w.mouse_position(), w.viewport_size(), t, tiling)) {
-                           w.set_cursor_style(edge_cursor(*edge), hb->id);
+                       if (auto edge = edge_at(w.hover().pointer(), w.viewport_size(), t, tiling)) {
+                           w.hover().request_cursor(edge_cursor(*edge), hb->id);
                        }
                    })
                    .absolute()

@@ -27,6 +27,7 @@
 #include "ui/element/text.h"
 #include "ui/element/uniform_list.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace {
 
@@ -351,7 +352,7 @@ int render_png(const char* path) {
     hw->simulate_frame();
     // Hover the group row and press Tab twice so the picture shows those styles.
     hw->simulate_input(MouseMoveEvent{{60, 244}, std::nullopt, {}});
-    (*w)->focus_next();
+    (*w)->focus_order().focus_next();
     t.run_until_parked();
     hw->simulate_frame();
     if (!hw->last_frame()) {

@@ -33,6 +33,9 @@ inline constexpr uint16_t WideChar = 1 << 12;
 inline constexpr uint16_t WideCharSpacer = 1 << 13;
 // Placeholder in the last column when a wide character moved to the next row.
 inline constexpr uint16_t LeadingWideCharSpacer = 1 << 14;
+// Written under DECSCA 1 or between SPA and EPA: erasures that honour
+// protection leave the character.
+inline constexpr uint16_t Protected = 1 << 15;
 
 inline constexpr uint16_t AllUnderlines = Underline | DoubleUnderline | Undercurl | DottedUnderline | DashedUnderline;
 inline constexpr uint16_t AnyWide = WideChar | WideCharSpacer | LeadingWideCharSpacer;

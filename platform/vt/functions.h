@@ -55,6 +55,7 @@ inline constexpr auto kCsiFunctions = std::to_array<Function>({
     {seq_key('u'), "SCORC"},
     {seq_key('q', 0, ' '), "DECSCUSR"},
     {seq_key('p', 0, '!'), "DECSTR"},
+    {seq_key('q', 0, '"'), "DECSCA"},
     {seq_key('p', 0, '$'), "DECRQM"},
     {seq_key('u', '<'), "kitty pop"},
     {seq_key('u', '='), "kitty set"},

@@ -134,7 +134,8 @@ std::string Term::check() const {
             if (a->point.line.value < top || a->point.line.value >= bottom || a->point.column.value >= g.columns())
                 return "selection anchor off the grid";
     }
-    if (titles_.depth() > Titles::kMaxStack) return "title stack over its bound";
+    if (titles_.depth() > Titles::kMaxStack || titles_.stack_bytes() > Titles::kMaxStackBytes)
+        return "title stack over its bound";
     return {};
 }
 

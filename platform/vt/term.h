@@ -184,10 +184,16 @@ private:
     void move_down(uint32_t n);
     void move_forward(uint32_t n);
     void move_backward(uint32_t n);
-    void erase_in_display(uint16_t mode);
-    void erase_in_line(uint16_t mode);
-    void erase_cells(Row& row, uint32_t from, uint32_t to);
-    void erase_chars(uint32_t n);
+    // The erasures leave protected characters when `keep_protected`.
+    void erase_in_display(uint16_t mode, bool keep_protected);
+    void erase_in_line(uint16_t mode, bool keep_protected);
+    void erase_cells(Row& row, uint32_t from, uint32_t to, bool keep_protected);
+    void erase_run(Row& row, uint32_t from, uint32_t to);
+    void erase_chars(uint32_t n, bool keep_protected);
+    bool erase_keeps_protected(bool selective) const;
+    void set_protection(uint16_t ps);
+    void start_guarded_area();
+    void end_guarded_area();
     void insert_blank(uint32_t n);
     void delete_chars(uint32_t n);
     void insert_lines(uint32_t n);
@@ -227,8 +233,15 @@ private:
     KittyStack kitty_[2];  // [primary, alternate]
     std::optional<Selection> selection_;
     Titles titles_;
+    // The form of character protection the program chose last: DECSCA (DEC)
+    // or SPA (ISO). It decides which erasures honour protected characters.
+    enum class Protection : uint8_t { Off, Dec, Iso };
+    Protection protection_ = Protection::Off;
     // The last printed character, for REP, and whether a ZWJ came right after it.
     char32_t last_char_ = 0;
+    // REP repeats only a graphic character right before it: any control,
+    // escape or control string in between ends that.
+    bool repeatable_ = false;
     bool after_zwj_ = false;
     // The last character was a regional indicator still waiting for its pair.
     bool last_ri_single_ = false;

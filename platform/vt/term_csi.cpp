@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "vt/functions.h"
 #include "vt/term.h"
@@ -15,6 +16,9 @@ std::string csi_reply(const std::string& body) { return "\x1b[" + body; }
 }  // namespace
 
 void Term::csi_dispatch(const Params& ps, uint32_t key) {
+    // Every sequence, REP itself and a voided one included, ends what REP may
+    // repeat (xterm).
+    const bool repeatable = std::exchange(repeatable_, false);
     if (key == seq_key('m')) {
         // SGR is most of what programs send; it skips the table lookup.
         sgr(ps);
@@ -66,13 +70,17 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
         case seq_key('I'):  // CHT
             tab(ps.get(0, 1));
             break;
-        case seq_key('J'):       // ED
-        case seq_key('J', '?'):  // DECSED
-            erase_in_display(ps[0]);
+        case seq_key('J'):  // ED
+            erase_in_display(ps[0], erase_keeps_protected(false));
             break;
-        case seq_key('K'):       // EL
+        case seq_key('J', '?'):  // DECSED
+            erase_in_display(ps[0], erase_keeps_protected(true));
+            break;
+        case seq_key('K'):  // EL
+            erase_in_line(ps[0], erase_keeps_protected(false));
+            break;
         case seq_key('K', '?'):  // DECSEL
-            erase_in_line(ps[0]);
+            erase_in_line(ps[0], erase_keeps_protected(true));
             break;
         case seq_key('L'):  // IL
             insert_lines(ps.get(0, 1));
@@ -90,13 +98,15 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             if (ps.size() <= 1) scroll_down(ps.get(0, 1));
             break;
         case seq_key('X'):  // ECH
-            erase_chars(ps.get(0, 1));
+            erase_chars(ps.get(0, 1), erase_keeps_protected(false));
             break;
         case seq_key('Z'):  // CBT
             back_tab(ps.get(0, 1));
             break;
         case seq_key('b'):  // REP
-            repeat_last(ps.get(0, 1));
+            if (repeatable) repeat_last(ps.get(0, 1));
+            // What REP printed is no graphic character of the program's own.
+            repeatable_ = false;
             break;
         case seq_key('c'):  // DA1: VT220 with ANSI colour
             if (ps[0] == 0) send(events::PtyWrite{csi_reply("?62;22c")});
@@ -134,11 +144,11 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
                     csi_reply(std::to_string(line + 1) + ";" + std::to_string(cursor_.col + 1) + "R")});
             }
             break;
-        case seq_key('n', '?'):  // DECXCPR
+        case seq_key('n', '?'):  // DECXCPR: the position and the page, always the first
             if (ps[0] == 6) {
                 const int32_t line = cursor_.line - (modes_.has(Mode::Origin) ? static_cast<int32_t>(scroll_top_) : 0);
                 send(events::PtyWrite{csi_reply(std::string("?").append(std::to_string(line + 1)) + ";" +
-                                                std::to_string(cursor_.col + 1) + "R")});
+                                                std::to_string(cursor_.col + 1) + ";1R")});
             }
             break;
         case seq_key('p', 0, '$'):  // DECRQM, ANSI modes
@@ -152,6 +162,9 @@ void Term::csi_dispatch(const Params& ps, uint32_t key) {
             break;
         case seq_key('q', 0, ' '):  // DECSCUSR
             set_cursor_style(ps[0]);
+            break;
+        case seq_key('q', 0, '"'):  // DECSCA
+            set_protection(ps[0]);
             break;
         case seq_key('r'):  // DECSTBM
             set_scroll_region(ps[0], ps[1]);
@@ -223,6 +236,16 @@ void Term::report_mode(uint16_t number, bool dec) {
     }
     std::string body = std::string(dec ? "?" : "") + std::to_string(number) + ";" + std::to_string(state) + "$y";
     send(events::PtyWrite{csi_reply(body)});
+}
+
+void Term::set_protection(uint16_t ps) {
+    // DECSCA. Any value, even one it does not know, makes the DEC form the
+    // one in force (xterm).
+    protection_ = Protection::Dec;
+    if (ps == 1)
+        cursor_.tmpl.flags |= flags::Protected;
+    else if (ps == 0 || ps == 2)
+        cursor_.tmpl.flags &= static_cast<uint16_t>(~flags::Protected);
 }
 
 void Term::window_op(const Params& ps) {

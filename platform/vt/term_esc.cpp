@@ -9,9 +9,10 @@
 namespace vt {
 
 void Term::execute(uint8_t c) {
-    // A control ends any cluster in progress.
+    // A control ends any cluster in progress, and what REP would repeat.
     after_zwj_ = false;
     last_ri_single_ = false;
+    repeatable_ = false;
     switch (c) {
         case 0x07:  // BEL
             send(events::Bell{});
@@ -42,6 +43,7 @@ void Term::execute(uint8_t c) {
 }
 
 void Term::esc_dispatch(uint32_t key) {
+    repeatable_ = false;
     const char final = static_cast<char>(key & 0xFF);
     const char inter = static_cast<char>(key >> 8 & 0xFF);
     if (inter == '(' || inter == ')' || inter == '*' || inter == '+') {
@@ -79,6 +81,12 @@ void Term::esc_dispatch(uint32_t key) {
             break;
         case seq_key('c'):  // RIS
             full_reset();
+            break;
+        case seq_key('V'):  // SPA
+            start_guarded_area();
+            break;
+        case seq_key('W'):  // EPA
+            end_guarded_area();
             break;
         case seq_key('='):  // DECKPAM
             modes_.set(Mode::AppKeypad, true);
@@ -167,6 +175,14 @@ void Term::restore_cursor() {
     cursor_.col = std::min(cursor_.col, g.columns() - 1);
 }
 
+void Term::start_guarded_area() {
+    // The ISO form of protection: plain erasures honour it too.
+    protection_ = Protection::Iso;
+    cursor_.tmpl.flags |= flags::Protected;
+}
+
+void Term::end_guarded_area() { cursor_.tmpl.flags &= static_cast<uint16_t>(~flags::Protected); }
+
 void Term::screen_alignment_test() {
     Grid& g = grid();
     Cell e;
@@ -191,8 +207,11 @@ void Term::soft_reset() {
     // The margins reset; the cursor stays where it is.
     scroll_top_ = 0;
     scroll_bottom_ = grid().lines() - 1;
+    // Characters are written unprotected again, and those already protected
+    // are no longer kept by any erasure (xterm).
     cursor_.tmpl = Cell{};
     cursor_.tmpl_extra = CellExtra{};
+    protection_ = Protection::Off;
     cursor_.charsets = Charsets{};
     cursor_.input_needs_wrap = false;
     saved_[alt_active_ ? 1 : 0] = SavedCursor{};
@@ -218,7 +237,9 @@ void Term::full_reset() {
     kitty_[0] = kitty_[1] = KittyStack{};
     selection_.reset();
     titles_.reset();
+    protection_ = Protection::Off;
     last_char_ = 0;
+    repeatable_ = false;
     after_zwj_ = false;
     last_ri_single_ = false;
     last_line_ = -1;

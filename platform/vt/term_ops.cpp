@@ -55,7 +55,23 @@ void Term::move_backward(uint32_t n) {
     cursor_.input_needs_wrap = false;
 }
 
-void Term::erase_cells(Row& row, uint32_t from, uint32_t to) {
+void Term::erase_cells(Row& row, uint32_t from, uint32_t to, bool keep_protected) {
+    if (!keep_protected) {
+        erase_run(row, from, to);
+        return;
+    }
+    // Each run of unprotected cells on its own. Both halves of a wide
+    // character carry the same protection, so no run cuts a protected one.
+    while (from < to) {
+        while (from < to && row.cells[from].has(flags::Protected)) ++from;
+        uint32_t end = from;
+        while (end < to && !row.cells[end].has(flags::Protected)) ++end;
+        erase_run(row, from, end);
+        from = end;
+    }
+}
+
+void Term::erase_run(Row& row, uint32_t from, uint32_t to) {
     // [from, to) becomes blank; wide characters cut in half lose both halves.
     if (from >= to) return;
     if (row.cells[from].has(flags::WideCharSpacer)) clear_wide_at(row, from);
@@ -68,10 +84,22 @@ void Term::erase_cells(Row& row, uint32_t from, uint32_t to) {
     if (wrap) row.cells[cols - 1].flags |= wrap;
 }
 
-void Term::erase_in_display(uint16_t mode) {
+bool Term::erase_keeps_protected(bool selective) const {
+    // As xterm: the selective erasures (DECSED, DECSEL) honour protection in
+    // either form, the others (ED, EL, ECH) in the ISO form only.
+    return protection_ == Protection::Iso || (selective && protection_ == Protection::Dec);
+}
+
+void Term::erase_in_display(uint16_t mode, bool keep_protected) {
     Grid& g = grid();
     const int32_t lines = static_cast<int32_t>(g.lines());
     const Cell blank = blank_cell();
+    auto erase_line = [&](int32_t l) {
+        if (keep_protected)
+            erase_cells(g.row(l), 0, g.columns(), true);
+        else
+            g.row(l).reset(g.columns(), blank);
+    };
     auto clear_selection_in = [&](int32_t from, int32_t to) {
         if (!selection_) return;
         for (int32_t l = from; l < to; ++l)
@@ -82,19 +110,19 @@ void Term::erase_in_display(uint16_t mode) {
     };
     switch (mode) {
         case 0:  // ED 0: cursor to the end of the screen
-            erase_cells(g.row(cursor_.line), cursor_.col, g.columns());
-            for (int32_t l = cursor_.line + 1; l < lines; ++l) g.row(l).reset(g.columns(), blank);
+            erase_cells(g.row(cursor_.line), cursor_.col, g.columns(), keep_protected);
+            for (int32_t l = cursor_.line + 1; l < lines; ++l) erase_line(l);
             clear_selection_in(cursor_.line, lines);
             for (int32_t l = cursor_.line; l < lines; ++l) g.mark_dirty(l);
             break;
         case 1:  // ED 1: start of the screen to the cursor
-            for (int32_t l = 0; l < cursor_.line; ++l) g.row(l).reset(g.columns(), blank);
-            erase_cells(g.row(cursor_.line), 0, cursor_.col + 1);
+            for (int32_t l = 0; l < cursor_.line; ++l) erase_line(l);
+            erase_cells(g.row(cursor_.line), 0, cursor_.col + 1, keep_protected);
             clear_selection_in(0, cursor_.line + 1);
             for (int32_t l = 0; l <= cursor_.line; ++l) g.mark_dirty(l);
             break;
         case 2:  // ED 2: the whole screen
-            for (int32_t l = 0; l < lines; ++l) g.row(l).reset(g.columns(), blank);
+            for (int32_t l = 0; l < lines; ++l) erase_line(l);
             clear_selection_in(0, lines);
             g.mark_all_dirty();
             break;
@@ -105,24 +133,24 @@ void Term::erase_in_display(uint16_t mode) {
     }
 }
 
-void Term::erase_in_line(uint16_t mode) {
+void Term::erase_in_line(uint16_t mode, bool keep_protected) {
     Grid& g = grid();
     Row& row = g.row(cursor_.line);
     switch (mode) {
-        case 0: erase_cells(row, cursor_.col, g.columns()); break;
-        case 1: erase_cells(row, 0, cursor_.col + 1); break;
-        case 2: erase_cells(row, 0, g.columns()); break;
+        case 0: erase_cells(row, cursor_.col, g.columns(), keep_protected); break;
+        case 1: erase_cells(row, 0, cursor_.col + 1, keep_protected); break;
+        case 2: erase_cells(row, 0, g.columns(), keep_protected); break;
         default: return;
     }
     if (selection_ && selection_touches(cursor_.line)) selection_.reset();
     g.mark_dirty(cursor_.line);
 }
 
-void Term::erase_chars(uint32_t n) {
+void Term::erase_chars(uint32_t n, bool keep_protected) {
     // ECH
     Grid& g = grid();
     const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(g.columns(), static_cast<uint64_t>(cursor_.col) + n));
-    erase_cells(g.row(cursor_.line), cursor_.col, end);
+    erase_cells(g.row(cursor_.line), cursor_.col, end, keep_protected);
     if (selection_ && selection_touches(cursor_.line)) selection_.reset();
     g.mark_dirty(cursor_.line);
 }
@@ -239,7 +267,7 @@ void Term::set_column_mode(bool on) {
     modes_.set(Mode::ColumnMode, on);
     scroll_top_ = 0;
     scroll_bottom_ = grid().lines() - 1;
-    erase_in_display(2);
+    erase_in_display(2, false);
     goto_point(0, 0);
 }
 

@@ -85,7 +85,13 @@ std::string color_reply(std::string_view prefix, Rgb c, bool bel) {
 }  // namespace
 
 void Term::osc_dispatch(std::string_view data, OscEnd end) {
-    if (end.truncated) return;  // too long to be anything the engine takes
+    repeatable_ = false;
+    if (end.truncated) {
+        // Too long to be anything the engine takes; a link that long still
+        // ends the one before it.
+        if (data.starts_with("8;")) cursor_.tmpl_extra.hyperlink.reset();
+        return;
+    }
     const bool bel = end.bel();
     std::string_view rest = data;
     const std::string_view kind = next_field(rest);
@@ -163,8 +169,12 @@ void Term::osc_hyperlink(std::string_view rest) {
         return;
     }
     // Every cell may hold a link of its own, so a link's size multiplies; longer
-    // ones are dropped.
-    if (uri.size() > kMaxUriBytes || params.size() > kMaxUriBytes) return;
+    // ones are not taken. Such a link still ends the one before it: the text
+    // after it is not that link's.
+    if (uri.size() > kMaxUriBytes || params.size() > kMaxUriBytes) {
+        cursor_.tmpl_extra.hyperlink.reset();
+        return;
+    }
     std::string id;
     while (!params.empty()) {
         const auto colon = params.find(':');

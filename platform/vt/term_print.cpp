@@ -91,6 +91,7 @@ void Term::print_ascii(const uint8_t* p, std::size_t n) {
         row.touch(col + k);
         g.mark_dirty(cursor_.line);
         last_char_ = p[k - 1];
+        repeatable_ = true;
         last_line_ = cursor_.line;
         last_col_ = col + k - 1;
         p += k;
@@ -198,6 +199,7 @@ void Term::print(char32_t c) {
     write_cell(row, cursor_.col, c, 0, extra);
     g.mark_dirty(cursor_.line);
     last_char_ = c;
+    repeatable_ = true;
     last_line_ = cursor_.line;
     last_col_ = cursor_.col;
     if (cursor_.col + 1 < cols)
@@ -253,6 +255,7 @@ void Term::print_wide(char32_t c) {
     row.touch(col + 2);
     g.mark_dirty(cursor_.line);
     last_char_ = c;
+    repeatable_ = true;
     last_line_ = cursor_.line;
     last_col_ = col;
     if (col + 2 >= cols) {

@@ -59,10 +59,14 @@ void Term::sgr(const Params& ps) {
     for (std::size_t i = 0; i < ps.size(); ++i) {
         const uint16_t p = ps[i];
         switch (p) {
-            case 0:
+            case 0: {
+                // Protection is no SGR attribute: it stays (xterm).
+                const uint16_t kept = t.flags & flags::Protected;
                 t = Cell{};
+                t.flags = kept;
                 cursor_.tmpl_extra.underline_color.reset();
                 break;
+            }
             case 1: on(flags::Bold); break;
             case 2: on(flags::Dim); break;
             case 3: on(flags::Italic); break;

@@ -8,7 +8,8 @@ namespace nuvoterminal::files {
 
 void Files::show(const std::filesystem::path& folder, ui::Context<Files>& cx) {
     if (folder == root_) return;
-    ui::log::info(kTarget, "files: the tree shows {}", common::escaped(folder.string()));
+    // Follows every change of the shown session's folder, so only at debug.
+    ui::log::debug(kTarget, "files: the tree shows {}", common::escaped(folder.string()));
     *this = Files(folder, generation_ + 1);
     cx.notify();
 }

@@ -15,7 +15,7 @@ const Args kRestore = {"restore", "--worktree", "--pathspec-from-file=-", "--pat
 ui::Result<void> with_paths(const std::filesystem::path& folder, const Args& args, const std::vector<Change>& changes) {
     auto input = pathspecs(changes);
     if (!input) return std::unexpected(std::move(input.error()));
-    auto out = run(folder, args, *input);
+    auto out = run(folder, args, *input, nullptr, Access::Change);
     if (!out) return std::unexpected(std::move(out.error()));
     return {};
 }
@@ -54,7 +54,7 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
     } else if (section == ChangeSection::Untracked) {
         // One path as an argument after "--": git reads it as a name, whatever it begins with.
         const Args args = {"clean", "-f", "-d", "--", change.path.native()};
-        auto out = git(folder, args, "");
+        auto out = git(folder, args, "", nullptr, Access::Change);
         if (!out) return std::unexpected(std::move(out.error()));
         if (!out->status.success())
             return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));
@@ -72,7 +72,7 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
 
 ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend) {
     const Args args = amend ? Args{"commit", "-q", "--amend", "-F", "-"} : Args{"commit", "-q", "-F", "-"};
-    auto out = run(folder, args, message);
+    auto out = run(folder, args, message, nullptr, Access::Change);
     if (!out) return std::unexpected(std::move(out.error()));
     ui::log::info(kTarget, "git: committed in {}{}", common::escaped(shown(folder)), amend ? ", amending HEAD" : "");
     return {};

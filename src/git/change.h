@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "components/lists/files.h"
+#include "components/git/status.h"
 
 namespace nuvoterminal::git {
 

@@ -1,6 +1,9 @@
 #include "src/git/diff.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string>
+#include <system_error>
 
 #include "common/escape.h"
 #include "src/git/git.h"
@@ -10,10 +13,55 @@ namespace {
 
 using nuvo_component::git::diff::DiffLine;
 using nuvo_component::git::diff::Hunk;
+using nuvo_component::git::diff::kMaxTextBytes;
+using nuvo_component::git::diff::kMaxTextLines;
 using nuvo_component::git::diff::LineKind;
 
 std::unexpected<ui::Error> bad_header(std::string_view line) {
     return ui::fail("git: hunk header {}", common::quoted(std::string(line)));
+}
+
+// Bytes of a work-tree file; 0 when it is missing or no regular file (git
+// diffs the name a symbolic link holds, not what it points to).
+uint64_t work_tree_size(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return 0;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// The sizes of the objects git names so ("HEAD:<path>", ":0:<path>"); 0 for one that does not exist.
+ui::Result<std::vector<uint64_t>> object_sizes(const std::filesystem::path& folder,
+                                               const std::vector<std::string>& names,
+                                               const ui::desktop::StopFlag* stop) {
+    std::string input;
+    for (const auto& name : names) {
+        input += name;
+        input += '\0';
+    }
+    auto out = run(folder, {"cat-file", "--batch-check=%(objectsize)", "-z"}, input, stop);
+    if (!out) return std::unexpected(std::move(out.error()));
+    std::vector<uint64_t> sizes;
+    std::string_view rest = *out;
+    for (const auto& name : names) {
+        // A name git cannot find comes back as it was asked, line feeds and all.
+        const std::string missing = name + " missing\n";
+        if (rest.starts_with(missing)) {
+            sizes.push_back(0);
+            rest.remove_prefix(missing.size());
+            continue;
+        }
+        const std::string_view number = rest.substr(0, rest.find('\n'));
+        uint64_t size = 0;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), size);
+        if (number.size() == rest.size() || ec != std::errc() || end != number.data() + number.size()) {
+            return ui::fail("git: cat-file answered {} with {}", common::quoted(shown(name)),
+                            common::quoted(shown(rest)));
+        }
+        sizes.push_back(size);
+        rest.remove_prefix(number.size() + 1);
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -94,18 +142,44 @@ ui::Result<std::optional<std::vector<Stretch>>> parse(std::string_view output) {
 ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path& folder, const Change& change,
                                                      ChangeSection section, const ui::desktop::StopFlag* stop) {
     Args args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv"};
+    const std::string& path = change.path.native();
+    // The sides git keeps as objects, and whether the other is the work-tree file.
+    std::vector<std::string> stored;
+    bool in_work_tree = true;
     switch (section) {
-        case ChangeSection::Conflicted: args.insert(args.end(), {"HEAD", "--"}); break;
-        case ChangeSection::Staged: args.insert(args.end(), {"--cached", "-M", "--"}); break;
-        case ChangeSection::Unstaged: args.push_back("--"); break;
+        // A submodule's work tree is not looked into: git would run a status
+        // there under the submodule's own config.
+        case ChangeSection::Conflicted:
+            args.insert(args.end(), {"--ignore-submodules=dirty", "HEAD", "--"});
+            stored = {"HEAD:" + path};
+            break;
+        case ChangeSection::Staged:
+            args.insert(args.end(), {"--cached", "-M", "--"});
+            stored = {":0:" + path, "HEAD:" + (change.old_path ? change.old_path->native() : path)};
+            in_work_tree = false;
+            break;
+        case ChangeSection::Unstaged:
+            args.insert(args.end(), {"--ignore-submodules=dirty", "--"});
+            stored = {":0:" + path};
+            break;
         case ChangeSection::Untracked:
-            if (change.path.native().ends_with('/')) return ui::fail("git: {} is a folder", shown(change.path));
+            if (path.ends_with('/')) return ui::fail("git: {} is a folder", shown(change.path));
             args.insert(args.end(), {"--no-index", "--", "/dev/null"});
             break;
         case ChangeSection::Ignored: return ui::fail("git: {} is ignored", shown(change.path));
     }
-    args.push_back(change.path.native());
+    args.push_back(path);
     if (change.old_path) args.push_back(change.old_path->native());
+
+    uint64_t largest = in_work_tree ? work_tree_size(folder / change.path) : 0;
+    if (largest <= kMaxTextBytes && !stored.empty()) {
+        auto sizes = object_sizes(folder, stored, stop);
+        if (!sizes) return std::unexpected(std::move(sizes.error()));
+        for (const uint64_t size : *sizes) largest = std::max(largest, size);
+    }
+    if (largest > kMaxTextBytes) {
+        return ui::fail("git: {} is over {} MiB, too large to diff", shown(change.path), kMaxTextBytes >> 20);
+    }
 
     auto out = git(folder, args, "", stop);
     if (!out) return std::unexpected(std::move(out.error()));
@@ -115,6 +189,9 @@ ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path
         return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));
     }
     warnings(folder, args, *out);
+    if (static_cast<std::size_t>(std::count(out->out.begin(), out->out.end(), '\n')) > kMaxTextLines) {
+        return ui::fail("git: the diff of {} has over {} lines, too many to show", shown(change.path), kMaxTextLines);
+    }
     auto read = parse(out->out);
     if (!read || !*read) return read;
     for (auto& stretch : **read) nuvo_component::git::diff::mark_words(nuvo_component::git::diff::lines_of(stretch));

@@ -22,7 +22,10 @@ using nuvo_component::git::diff::Stretch;
 // The change's diff in the form its section calls for (the work tree against
 // the last commit for a conflict, the index against it for a staged change,
 // the work tree against the index for an unstaged one, the empty file against
-// an untracked one). None: the file is binary.
+// an untracked one). None: the file is binary. A side past the kit's byte
+// limit fails before git reads it ("git: {} is over 8 MiB, too large to
+// diff"), and a diff of more lines than the kit's line limit before it is
+// read ("git: the diff of {} has over 500000 lines, too many to show").
 ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path& folder, const Change& change,
                                                      ChangeSection section,
                                                      const ui::desktop::StopFlag* stop = nullptr);

@@ -66,23 +66,33 @@ std::string where(const Args& args, const std::filesystem::path& folder) {
     return fmt::format("git: `git {}` in {}", line(args), shown(folder));
 }
 
-}  // namespace
+// Every filter driver's configuration, by name only; a listing longer than
+// this is no configuration anyone wrote by hand.
+const Args kListDrivers = {"config", "--name-only", "-z", "--get-regexp", "^filter\\."};
+constexpr std::size_t kMaxDriverListing = std::size_t{1} << 20;
 
-std::string shown(const std::filesystem::path& path) { return common::utf8::lossy(path.native()); }
-std::string shown(std::string_view bytes) { return common::utf8::lossy(bytes); }
-
-ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                       const ui::desktop::StopFlag* stop) {
+ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& args, std::string_view input,
+                            const ui::desktop::StopFlag* stop) {
     ui::desktop::ChildRun run;
     run.program = "git";
-    run.arguments = {"-c", "core.fsmonitor=false", "-C", folder.native(), "--no-optional-locks", "--literal-pathspecs"};
+    run.arguments = {"-c",
+                     "core.fsmonitor=false",
+                     "-c",
+                     "safe.bareRepository=explicit",
+                     "-C",
+                     folder.native(),
+                     "--no-optional-locks",
+                     "--literal-pathspecs"};
     run.arguments.insert(run.arguments.end(), args.begin(), args.end());
     run.unset = local_variables();
     run.set = {{"LC_ALL", "C"}};
     run.input = std::string(input);
     run.stop = stop;
+    return run;
+}
 
-    auto ran = ui::desktop::run_child(run);
+ui::Result<Output> finish(const std::filesystem::path& folder, const Args& args,
+                          std::expected<Output, ui::desktop::ChildError> ran) {
     if (!ran) {
         const auto& e = ran.error();
         const char* what = e.step == ui::desktop::ChildStep::Start ? "did not start" : "did not end";
@@ -94,9 +104,79 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
     return std::move(*ran);
 }
 
+// The drivers of the listing's "filter.<name>.<key>" names: the name runs to
+// the last dot and may hold anything but a line feed ("=" and spaces too).
+// Each once, in the order first seen; the search stops past `most` of them.
+std::vector<std::string> filter_drivers(std::string_view listing, std::size_t most) {
+    constexpr std::string_view kSection = "filter.";
+    std::vector<std::string> names;
+    while (!listing.empty() && names.size() <= most) {
+        const std::size_t nul = std::min(listing.find('\0'), listing.size());
+        std::string_view key = listing.substr(0, nul);
+        listing.remove_prefix(std::min(nul + 1, listing.size()));
+        if (!key.starts_with(kSection)) continue;
+        key.remove_prefix(kSection.size());
+        const std::size_t dot = key.rfind('.');
+        if (dot == std::string_view::npos) continue;
+        const std::string_view name = key.substr(0, dot);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    }
+    return names;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kEmptied = {{
+    {"clean", ""},
+    {"smudge", ""},
+    {"process", ""},
+    {"required", "false"},
+}};
+
+// Configuration for this run alone that leaves every named driver without a
+// command to run and not required to have one (a required driver without a
+// command would fail the read).
+void read_only(ui::desktop::ChildRun& run, const std::vector<std::string>& drivers) {
+    run.arguments.insert(run.arguments.begin(), {"-c", "core.hooksPath=/dev/null"});
+    std::size_t count = 0;
+    for (const auto& name : drivers) {
+        for (const auto& [key, value] : kEmptied) {
+            run.set.emplace_back(fmt::format("GIT_CONFIG_KEY_{}", count), fmt::format("filter.{}.{}", name, key));
+            run.set.emplace_back(fmt::format("GIT_CONFIG_VALUE_{}", count), value);
+            ++count;
+        }
+    }
+    if (count > 0) run.set.emplace_back("GIT_CONFIG_COUNT", std::to_string(count));
+}
+
+}  // namespace
+
+std::string shown(const std::filesystem::path& path) { return common::utf8::lossy(path.native()); }
+std::string shown(std::string_view bytes) { return common::utf8::lossy(bytes); }
+
+ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
+                       const ui::desktop::StopFlag* stop, Access access) {
+    ui::desktop::ChildRun run = child(folder, args, input, stop);
+    if (access == Access::Read) {
+        ui::desktop::ChildRun listing = child(folder, kListDrivers, "", stop);
+        listing.output_limit = kMaxDriverListing;
+        // Named by the read it is made for: a git that cannot start fails both alike.
+        auto listed = finish(folder, args, ui::desktop::run_child(listing));
+        if (!listed) return listed;
+        // 1: no filter is configured. Any other failure (a folder inside a
+        // repository that git will not use) is the read's own outcome.
+        if (!listed->status.success() && listed->status.code() != 1) return listed;
+        const auto drivers = filter_drivers(listed->out, kMaxFilterDrivers);
+        if (drivers.size() > kMaxFilterDrivers) {
+            return ui::fail("git: the configuration in {} names more than {} filter drivers; it is not read",
+                            shown(folder), kMaxFilterDrivers);
+        }
+        read_only(run, drivers);
+    }
+    return finish(folder, args, ui::desktop::run_child(run));
+}
+
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop) {
-    auto output = git(folder, args, input, stop);
+                            const ui::desktop::StopFlag* stop, Access access) {
+    auto output = git(folder, args, input, stop, access);
     if (!output) return std::unexpected(std::move(output.error()));
     if (!output->status.success()) {
         return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*output));

@@ -4,16 +4,33 @@
 //
 // Every command gets a fixed prefix: `-c core.fsmonitor=false` (a repository's
 // own config must not name a program that a status read runs: the folders we
-// read can come from program output), `-C` the folder, `--no-optional-locks`
-// (a read never rewrites the index) and `--literal-pathspecs` (a path is a
-// name, never a pattern). The child runs with LC_ALL=C, so its messages are
-// the English ones we look for, and without the variables that point git at
-// a repository of their own (GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and the
-// rest of `git rev-parse --local-env-vars`): one inherited from a hook or an
-// editor never sends a commit elsewhere.
+// read can come from program output), `-c safe.bareRepository=explicit` (a
+// folder inside a bare repository that someone committed into a work tree is
+// no repository: its config would be the committer's), `-C` the folder,
+// `--no-optional-locks` (a status read never rewrites the index) and
+// `--literal-pathspecs` (a path is a name, never a pattern). The child runs
+// with LC_ALL=C, so its messages are the English ones we look for, and
+// without the variables that point git at a repository of their own (GIT_DIR,
+// GIT_WORK_TREE, GIT_INDEX_FILE and the rest of `git rev-parse
+// --local-env-vars`): one inherited from a hook or an editor never sends a
+// commit elsewhere.
+//
+// A read runs nothing the repository chose either. A repository unpacked from
+// an archive brings its own config and hooks, and git hashes every file whose
+// stat data is stale through the filter driver that `.gitattributes` selects,
+// in a status read as in a diff. So a read first lists the filter drivers that
+// the configuration names (`git config`, which runs nothing; only a driver
+// with a configured command can run) and empties each one's commands for the
+// read, through GIT_CONFIG_KEY_<n> and GIT_CONFIG_VALUE_<n>, which take a name
+// holding "=" whole where `-c` would split it. Hooks are looked for in
+// /dev/null, since even a diff may rewrite the index and so run its
+// post-index-change hook. The user's global drivers are emptied for reads
+// too: the repository's attributes choose which file they run on.
 //
 // The runner blocks until git has ended; call it on background threads only.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,17 +48,29 @@ inline constexpr const char* kTarget = "nuvoterminal::git";
 using Args = std::vector<std::string>;
 using Output = ui::desktop::Captured;
 
+// What a run of git is for. A Read runs nothing of the repository's choosing.
+// A Change is a command the user gave (stage, unstage, discard, commit) and
+// runs what git runs for it: the filters that store a file the way the
+// repository keeps it, the hooks, the signing.
+enum class Access : uint8_t { Read, Change };
+
+// Past this many filter drivers named by the configuration a read is refused
+// rather than run with some of them left in place.
+inline constexpr std::size_t kMaxFilterDrivers = 256;
+
 // Runs git in `folder` with `input` on its standard input (none when empty).
-// Any exit status is a result; only a git that cannot be started, fed or
-// awaited is an error. `stop`, when given and stopped, kills git and what it
-// started, reaps it, and fails the run.
+// Any exit status is a result, and so is the failure of the listing that a
+// read makes first (a folder git will not use fails there); only a git that
+// cannot be started, fed or awaited is an error, and a read whose filter
+// drivers cannot all be turned off. `stop`, when given and stopped, kills git
+// and what it started, reaps it, and fails the run.
 ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                       const ui::desktop::StopFlag* stop = nullptr);
+                       const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read);
 
 // Like `git`, but an unsuccessful exit fails with "git: `git {}` failed in {}: {}"
 // (what git said last); warnings of a success are logged. Gives standard output.
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop = nullptr);
+                            const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read);
 
 // What git said about its outcome: standard error, else standard output,
 // trimmed, else the exit status in words.

@@ -14,7 +14,8 @@ GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Co
 void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx) {
     // path::compare walks the components, so "/a//b" follows the same folder as "/a/b".
     if (folder_ == folder) return;
-    ui::log::info(kTarget, "git panel: shows {}", common::escaped(folder.string()));
+    // Follows every change of the shown session's folder, so only at debug.
+    ui::log::debug(kTarget, "git panel: shows {}", common::escaped(folder.string()));
     folder_ = folder;
     cx.notify();
 }

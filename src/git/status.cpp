@@ -6,6 +6,11 @@
 namespace nuvoterminal::git {
 namespace {
 
+// A submodule counts as changed when its commit does, not when its work tree
+// does: git would learn that by running a status inside it, under the
+// submodule's own config, whose filter drivers the read did not list.
+constexpr const char* kSubmodules = "--ignore-submodules=dirty";
+
 std::unexpected<ui::Error> malformed(std::string_view entry) {
     return ui::fail("git: status record {} is malformed", common::quoted(shown(entry)));
 }
@@ -45,6 +50,15 @@ void header(std::string_view text, Head& head) {
     } else if (key == "branch.head") {
         head.branch = value == "(detached)" ? std::nullopt : std::optional(std::move(value));
     }
+}
+
+// A folder that git finds no repository for, or none it will use: a bare
+// repository without a work tree to read, or one that git refuses because it
+// was found inside a folder rather than named (its config is whoever's made it).
+bool no_repository(std::string_view what) {
+    return what.find("not a git repository") != std::string_view::npos ||
+           what.find("must be run in a work tree") != std::string_view::npos ||
+           what.find("cannot use bare repository") != std::string_view::npos;
 }
 
 ui::Error read_failed(const std::filesystem::path& folder, std::string_view what) {
@@ -119,17 +133,14 @@ ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const 
     if (!top) return std::unexpected(std::move(top.error()));
     if (!top->status.success()) {
         const std::string what = said(*top);
-        if (what.find("not a git repository") != std::string::npos ||
-            what.find("must be run in a work tree") != std::string::npos) {
-            return std::optional<Repo>();
-        }
+        if (no_repository(what)) return std::optional<Repo>();
         return std::unexpected(read_failed(folder, what));
     }
     if (top->out.empty() || top->out.back() != '\n') return std::unexpected(printed(folder, top->out));
 
     Repo repo;
     repo.root = path_of(std::string_view(top->out).substr(0, top->out.size() - 1));
-    auto output = run(repo.root, {"status", "--porcelain=v2", "--branch", "-z"}, "", stop);
+    auto output = run(repo.root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop);
     if (!output) return std::unexpected(std::move(output.error()));
     auto status = parse(*output);
     if (!status) return std::unexpected(std::move(status.error()));
@@ -169,7 +180,7 @@ ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::pa
     if (!where) return std::unexpected(std::move(where.error()));
     if (!where->status.success()) {
         const std::string what = said(*where);
-        if (what.find("not a git repository") != std::string::npos) return Out();
+        if (no_repository(what)) return Out();
         return std::unexpected(read_failed(folder, what));
     }
     // "true\n" or "false\n", then the prefix (empty at the top) and its line feed.
@@ -183,7 +194,7 @@ ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::pa
     if (answer != "true") return std::unexpected(printed(folder, text));
     const std::string_view prefix = text.substr(first + 1, text.size() - first - 2);
 
-    auto output = run(folder, {"status", "--porcelain=v2", "-z", "--", "."}, "", stop);
+    auto output = run(folder, {"status", "--porcelain=v2", "-z", kSubmodules, "--", "."}, "", stop);
     if (!output) return std::unexpected(std::move(output.error()));
     auto status = parse(*output);
     if (!status) return std::unexpected(std::move(status.error()));

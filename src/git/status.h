@@ -62,10 +62,12 @@ ui::Result<Status> parse(std::string_view output);
 // The status of a pair of codes (X, Y).
 ui::Result<GitStatus> mark(std::string_view path, char x, char y);
 
-// The repository around `folder`; none when the folder is not inside a work tree.
+// The repository around `folder`; none when the folder is not inside a work
+// tree, or lies inside a bare repository that git will not use there. A
+// submodule is listed when its commit changed, not when its files did.
 ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr);
 
-// Every changed path under `folder`; none when the folder is not inside a work tree.
+// Every changed path under `folder`; none when `repo` would find none.
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
                                                        const ui::desktop::StopFlag* stop = nullptr);
 

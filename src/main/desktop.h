@@ -5,12 +5,13 @@
 // start-up; tests build the same on a private bus.
 #include <memory>
 
-#include "src/app.h"
+#include "src/services/services.h"
 #include "ui/base/dispatcher.h"
 #include "ui/desktop/gio_thread.h"
 
 namespace nuvoterminal::main {
 
-app::Services desktop_services(std::shared_ptr<ui::desktop::GioThread> gio, std::shared_ptr<ui::Dispatcher> ui_thread);
+services::Desktop desktop_services(std::shared_ptr<ui::desktop::GioThread> gio,
+                                   std::shared_ptr<ui::Dispatcher> ui_thread);
 
 }  // namespace nuvoterminal::main

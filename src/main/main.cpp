@@ -13,7 +13,7 @@
 #include "ui/desktop/file_chooser.h"
 
 int main() {
-    ui::log::init("nuvoterminal=info");
+    ui::log::init(nuvoterminal::main::kLogFilter);
     std::signal(SIGPIPE, SIG_IGN);
     auto platform = ui::sdl::SdlPlatform::create();
     if (!platform) {

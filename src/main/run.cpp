@@ -1,5 +1,7 @@
 #include "src/main/run.h"
 
+#include <filesystem>
+
 #include "components/lib/init.h"
 #include "src/settings/store.h"
 #include "src/term/session/shell.h"
@@ -23,8 +25,9 @@ ui::Result<void> run(ui::App& cx, ui::WindowPlatform& platform, const RunOptions
     }
     if (!home) return ui::fail("app: no home folder");
     const auto& settings = settings::store::SettingsStore::get(cx).settings();
-    const auto& integration = cx.global<term::shell::ShellIntegration>();
-    auto first = term::shell::launch(settings.shell, *home, integration.folder);
+    const auto* integration = cx.try_global<term::shell::ShellIntegration>();
+    auto first =
+        term::shell::launch(settings.shell, *home, integration ? integration->folder : std::filesystem::path());
     if (!first) return std::unexpected(first.error());
     auto window = app::open(std::move(*first), cx, platform);
     if (!window) return std::unexpected(window.error());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "src/app.h"
 #include "ui/base/error.h"
@@ -15,6 +16,12 @@ class WindowPlatform;
 }  // namespace ui
 
 namespace nuvoterminal::main {
+
+// The log filter when NUVO_LOG is unset: the program's own lines from info up,
+// and the warnings and errors of every target (a link that does not open, a
+// notification the desktop refused), which say why something asked for did
+// not happen.
+inline constexpr std::string_view kLogFilter = "warn,nuvoterminal=info";
 
 struct RunOptions {
     app::StartOptions start;

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
-#include "src/workspace/workspace.h"
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
@@ -20,22 +19,18 @@ namespace {
 
 double seconds(Pet::Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Calm while no workspace publishes its sessions' looks.
+look::Mood mood_of(const ui::WeakEntity<sessions::Looks>& looks, const ui::App& cx) {
+    auto published = looks.upgrade();
+    return published ? look::mood(published->read(cx).sessions) : look::Mood::Calm;
+}
+
 }  // namespace
 
 float dragged_left(float left_at_press, float x_at_press, float x, float width) {
     float most = std::floor(std::max(width - kSize.width, 0.0f));
     float left = std::round(left_at_press + x - x_at_press);
     return std::clamp(left, 0.0f, most);
-}
-
-look::Mood mood_of(ui::Window& main, const ui::App& cx) {
-    auto root = cx.window_root(main.id());
-    if (!root) return look::Mood::Calm;
-    auto ws = ui::Entity<workspace::Workspace>::from_any(*root);
-    if (!ws) return look::Mood::Calm;
-    std::vector<std::optional<sessions::SessionLook>> looks;
-    for (const auto& session : ws->read(cx).sessions()) looks.push_back(session.looks(cx));
-    return look::mood(looks);
 }
 
 Pet::Pet(Init init)
@@ -236,7 +231,8 @@ struct Follower {
 
 }  // namespace
 
-std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui::App& cx) {
+std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main,
+                                     const ui::WeakEntity<sessions::Looks>& looks, ui::App& cx) {
     auto fail = [](const ui::Error& e) {
         ui::log::error(kTarget, "pet: Nuvo does not show: {}", e.alternate());
         return std::shared_ptr<ui::Window>();
@@ -244,7 +240,7 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
     const float left = settings::store::SettingsStore::get(cx).settings().nuvo_left;
     ui::PlatformWindow* main_pw = main ? main->platform_window() : nullptr;
     if (!main_pw) return fail(ui::Error("pet: the main window does not read"));
-    ui::WindowPlatform* platform = app::window_platform(cx);
+    ui::WindowPlatform* platform = services::get(cx).windows;
     if (!platform) return fail(ui::Error("pet: no platform opens windows"));
 
     // On X11 the service maps her once she stands in her place; elsewhere she
@@ -262,7 +258,7 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
                               .resizable = false,
                               .background = ui::WindowBackground::Transparent,
                               .frame_interval = kFrameInterval};
-    const look::Mood mood = mood_of(*main, cx);
+    const look::Mood mood = mood_of(looks, cx);
     std::optional<ui::Entity<Pet>> pet;
     auto opened = ui::open_window(cx, *platform, options, [&](ui::Window& window) {
         pet = cx.new_entity<Pet>([&](ui::Context<Pet>& pcx) {
@@ -289,14 +285,12 @@ std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui
     }
     const std::string how(keeper->how());
     pet->update(cx, [&](Pet& p, ui::Context<Pet>& pcx) {
-        if (auto root = pcx.app().window_root(main->id()))
-            if (auto ws = ui::Entity<workspace::Workspace>::from_any(*root)) {
-                std::weak_ptr<ui::Window> weak_main = main;
-                p.add_subscription(
-                    pcx.observe(*ws, [weak_main](Pet& me, ui::Entity<workspace::Workspace>, ui::Context<Pet>& c) {
-                        if (auto m = weak_main.lock()) me.show(mood_of(*m, c), c);
-                    }));
-            }
+        if (auto published = looks.upgrade()) {
+            p.add_subscription(
+                pcx.observe(*published, [](Pet& me, ui::Entity<sessions::Looks> now, ui::Context<Pet>& c) {
+                    me.show(look::mood(now.read(c).sessions), c);
+                }));
+        }
         p.keep(std::move(keeper), pcx);
     });
     const Edge edge = pet->read(cx).edge();
@@ -314,12 +308,12 @@ void close(ui::WindowId window, std::string_view reason, ui::App& cx) {
     cx.remove_window(window);
 }
 
-void follow(const std::weak_ptr<ui::Window>& main, ui::App& cx) {
+void follow(const std::weak_ptr<ui::Window>& main, const ui::WeakEntity<sessions::Looks>& looks, ui::App& cx) {
     auto state = std::make_shared<Follower::State>();
-    auto open_into = [state, main](ui::App& app) {
+    auto open_into = [state, main, looks](ui::App& app) {
         auto m = main.lock();
         if (!m || state->window) return;
-        if (auto her = open_pet(m, app)) state->window = her->id();
+        if (auto her = open_pet(m, looks, app)) state->window = her->id();
     };
     // At start she comes in once the main window's first frame is drawn: her
     // window and her first picture would otherwise hold that frame back by a

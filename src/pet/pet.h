@@ -14,6 +14,7 @@
 #include "src/pet/keeper.h"
 #include "src/pet/look.h"
 #include "src/pet/rig.h"
+#include "src/sessions/look.h"
 #include "ui/app/app.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
@@ -41,9 +42,6 @@ inline constexpr std::chrono::milliseconds kHiddenLook{500};
 // (`width` less her own width, not below 0), whole points.
 float dragged_left(float left_at_press, float x_at_press, float x, float width);
 
-// The mood of the sessions of a main window's workspace.
-look::Mood mood_of(ui::Window& main, const ui::App& cx);
-
 class Pet {
 public:
     using Clock = std::chrono::steady_clock;
@@ -62,7 +60,7 @@ public:
     void keep(std::unique_ptr<Keeper> keeper, ui::Context<Pet>& cx);
     // Puts her where she belongs on the main window and records the edge.
     void place();
-    // The workspace changed: a new mood starts a cross-fade and a repaint.
+    // The sessions' looks changed: a new mood starts a cross-fade and a repaint.
     void show(look::Mood mood, ui::Context<Pet>& cx);
     // Starts a cross-fade from the pose painted last.
     void ease(Clock::time_point now);
@@ -101,12 +99,15 @@ private:
 };
 
 // Shows her over `main` when `nuvo` is on, from just after the main window's
-// first frame, and opens or closes her whenever the setting changes. Called
-// once the main window exists; failures are logged.
-void follow(const std::weak_ptr<ui::Window>& main, ui::App& cx);
+// first frame, and opens or closes her whenever the setting changes; her mood
+// follows `looks`, the main window's sessions as its workspace publishes them.
+// Called once the main window exists; failures are logged.
+void follow(const std::weak_ptr<ui::Window>& main, const ui::WeakEntity<sessions::Looks>& looks, ui::App& cx);
 
-// Opens her window over `main`; none (logged) when she cannot be shown.
-std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main, ui::App& cx);
+// Opens her window over `main`, feeling what `looks` show; none (logged) when
+// she cannot be shown.
+std::shared_ptr<ui::Window> open_pet(const std::shared_ptr<ui::Window>& main,
+                                     const ui::WeakEntity<sessions::Looks>& looks, ui::App& cx);
 
 // Closes her window, logging why.
 void close(ui::WindowId window, std::string_view reason, ui::App& cx);

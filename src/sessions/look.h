@@ -1,10 +1,12 @@
 #pragma once
 // A session's look: the five-way summary of its status that the row's orb
-// draws and the companion's mood is made of.
+// draws and the companion's mood is made of; and the looks of a window's
+// sessions, as the workspace publishes them.
 
 #include <cstdint>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "src/term/stream/status.h"
 
@@ -36,5 +38,12 @@ using SessionLook = std::variant<looks::Working, looks::Waiting, looks::Error, l
 // The look of a session with these records whose last command ended with
 // `last_exit`; none when there is nothing to show.
 std::optional<SessionLook> look(const term::status::Records& records, std::optional<int32_t> last_exit);
+
+// The looks of a workspace's sessions in column order. The workspace keeps
+// them in an entity of this type and notifies its observers when one of them
+// changed; the companion's mood follows them there.
+struct Looks {
+    std::vector<std::optional<SessionLook>> sessions;
+};
 
 }  // namespace nuvoterminal::sessions

@@ -2,7 +2,7 @@
 
 #include "common/escape.h"
 #include "src/settings/settings.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 
 namespace nuvoterminal::settings {
 

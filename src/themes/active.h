@@ -2,7 +2,7 @@
 // The theme the settings ask for under the window's light or dark appearance.
 
 #include "src/settings/settings.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 #include "ui/base/platform_window.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 
 #include "components/theme/mode.h"
 #include "components/theme/palette.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 #include "ui/base/platform_window.h"
 #include "ui/base/subscription.h"
 

@@ -1,4 +1,5 @@
 // Versions and the release feed's record, read from text; the state's debug form.
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -59,6 +60,38 @@ ui::Result<Version> version(std::string_view text) {
 std::string_view bare(std::string_view tag) {
     while (tag.starts_with('v')) tag.remove_prefix(1);
     return tag;
+}
+
+ui::Result<void> page_address(std::string_view address) {
+    if (address.size() > kMaxPage) {
+        return ui::fail("updates: the release's page is {} bytes long, over {}", address.size(), kMaxPage);
+    }
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(address[i]);
+        if (byte <= 0x20 || byte >= 0x7F) {
+            return ui::fail("updates: the release's page holds a byte that no address may, {:#04x} at {}", byte, i);
+        }
+    }
+    constexpr std::string_view scheme = "https://";
+    if (!address.starts_with(scheme)) {
+        return ui::fail("updates: the release's page {} is no https address", common::quoted(address));
+    }
+    const std::string_view rest = address.substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const std::size_t colon = authority.find(':');
+    const std::string_view host = authority.substr(0, colon);
+    const std::string_view port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon + 1);
+    auto host_char = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool host_ok = !host.empty() && std::ranges::all_of(host, host_char);
+    const bool port_ok =
+        colon == std::string_view::npos || (!port.empty() && port.size() <= 5 && std::ranges::all_of(port, digit));
+    if (!host_ok || !port_ok) {
+        return ui::fail("updates: the release's page {} names no plain host", common::quoted(address));
+    }
+    return {};
 }
 
 ui::Result<Release> release(std::string_view json) {

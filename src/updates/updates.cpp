@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/escape.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/settings.h"
 #include "src/settings/store.h"
 #include "src/updates/curl.h"
@@ -38,17 +38,14 @@ void finish(ui::Result<Release> fetched, bool notify, ui::App& cx) {
     const Release& found = *fetched;
     auto theirs = version(found.tag_name);
     if (!theirs) return fail(cx, theirs.error());
-    // The page goes to the system's opener; only a web page over HTTPS may.
-    if (!found.html_url.starts_with("https://")) {
-        return fail(cx, ui::Error(fmt::format("updates: the release's page {} is no https address",
-                                              common::quoted(found.html_url))));
-    }
+    // The page goes to the system's opener and into log lines.
+    if (auto page = page_address(found.html_url); !page) return fail(cx, page.error());
     const std::string shown(bare(found.tag_name));
     if (*theirs > *version(kVersion)) {
         ui::log::info(kTarget, "updates: {} is out, newer than {}, at {}", common::escaped(shown), kVersion,
                       common::escaped(found.html_url));
         if (notify) {
-            app::services(cx).notify(ui::desktop::Notification{
+            services::get(cx).desktop.notify(ui::desktop::Notification{
                 .id = std::string(kNoticeId),
                 .title = "NUVOTerminal",
                 .body = fmt::format("NUVOTerminal {} is out. Press to open its page.", shown),
@@ -60,11 +57,21 @@ void finish(ui::Result<Release> fetched, bool notify, ui::App& cx) {
     set(cx, Updates{Latest{}});
 }
 
+// Stops the fetch when the check's coroutine goes: at its end, or when the
+// App drops it unfinished at quit, so no curl outlives the program.
+struct StopWhenGone {
+    std::shared_ptr<ui::desktop::StopFlag> flag = std::make_shared<ui::desktop::StopFlag>();
+    StopWhenGone() = default;
+    StopWhenGone(const StopWhenGone&) = delete;
+    StopWhenGone& operator=(const StopWhenGone&) = delete;
+    ~StopWhenGone() { flag->stop(); }
+};
+
 // Made outside the coroutine that awaits it: g++ 12 destroys a lambda's
 // captures twice when the lambda is built inside a co_await expression.
-ui::Task<ui::Result<Release>> fetch_later(const ui::AsyncApp& cx) {
-    return cx.background().spawn([]() -> ui::Result<Release> {
-        auto text = fetch(kFeed);
+ui::Task<ui::Result<Release>> fetch_later(const ui::AsyncApp& cx, std::shared_ptr<ui::desktop::StopFlag> stop) {
+    return cx.background().spawn([stop = std::move(stop)]() -> ui::Result<Release> {
+        auto text = fetch(kFeed, Deadline{}, stop.get());
         if (!text) return std::unexpected(text.error());
         auto read = release(*text);
         if (!read) return std::unexpected(read.error().context("updates: the latest release does not read"));
@@ -73,7 +80,8 @@ ui::Task<ui::Result<Release>> fetch_later(const ui::AsyncApp& cx) {
 }
 
 ui::Task<void> run_check(bool notify, ui::AsyncApp cx) {
-    auto job = fetch_later(cx);
+    const StopWhenGone stop;
+    auto job = fetch_later(cx, stop.flag);
     auto fetched = co_await std::move(job);
     (void)cx.update([&](ui::App& app) { finish(std::move(fetched), notify, app); });
 }
@@ -109,7 +117,7 @@ bool pressed(std::string_view id, ui::App& cx) {
     const auto* updates = cx.try_global<Updates>();
     if (const auto* newer = updates ? std::get_if<Newer>(&updates->state) : nullptr) {
         ui::log::info(kTarget, "updates: the notification opens {}", common::escaped(newer->page));
-        app::services(cx).open(newer->page);
+        services::get(cx).desktop.open(newer->page);
     } else {
         ui::log::info(kTarget, "updates: the notification was pressed, the last check finding {}",
                       debug(updates ? *updates : Updates{Unchecked{}}));

@@ -2,6 +2,7 @@
 // The release check's state, shown by the settings window, and what start-up
 // and a pressed system notification need of it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,6 +62,17 @@ struct Release {
 // One JSON object holding at least `tag_name` and `html_url`, both strings,
 // each once; other members are passed over; nothing may follow it.
 ui::Result<Release> release(std::string_view json);
+
+// The longest release page taken; real ones are well under 100 bytes.
+inline constexpr std::size_t kMaxPage = 2048;
+
+// Whether `address` may go to the system's opener as the release's page: at
+// most kMaxPage bytes, each printable ASCII (no control character, space or
+// bidirectional mark can make it read as another), "https://", then a host
+// of letters, digits, "-" and "." with an optional port, ending at "/", "?",
+// "#" or the end. Nothing may stand before the host: user information
+// ("https://good@evil") makes it read as one host and open another.
+ui::Result<void> page_address(std::string_view address);
 
 // Sets the state to `Unchecked` and starts the daily loop, which checks once
 // right away and then every 86400 s while the setting `check_updates` is on.

@@ -4,6 +4,7 @@
 
 #include "src/settings/store.h"
 #include "src/workspace/workspace.h"
+#include "ui/app/listener.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 
@@ -51,13 +52,7 @@ nuvo_component::buttons::icon_button::IconButton column_toggle(ui::WeakEntity<Wo
                                                                nuvo_component::primitives::icon::IconName icon,
                                                                std::string tooltip, Change change) {
     nuvo_component::buttons::icon_button::IconButton button(std::move(id), icon);
-    button.tooltip(std::move(tooltip))
-        .on_click([workspace = std::move(workspace), change = std::move(change)](const ui::ClickEvent&, ui::Window&,
-                                                                                 ui::App& app) {
-            auto ws = workspace.upgrade();
-            if (!ws) return;
-            ws->update(app, [&](Workspace& w, ui::Context<Workspace>& cx) { w.toggle(change, cx); });
-        });
+    button.tooltip(std::move(tooltip)).on_click(ui::listener(std::move(workspace), &Workspace::toggle, std::move(change)));
     return button;
 }
 

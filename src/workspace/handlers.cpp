@@ -1,5 +1,8 @@
 #include "src/workspace/handlers.h"
 
+#include "ui/element/window.h"
+#include "ui/element/window_keys.h"
+
 namespace nuvoterminal::workspace {
 
 ui::LayoutId ActionRoot::request_layout(ui::Window& window, ui::App& app) { return child_.request_layout(window, app); }
@@ -11,17 +14,17 @@ void ActionRoot::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
 
 void ActionRoot::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     (void)bounds;
-    window.begin_dispatch_node();
-    window.set_key_context(context_);
+    window.keys().begin_node();
+    window.keys().set_context(context_);
     for (const Entry& e : handlers_) {
         ui::Window* w = &window;
         ui::App* a = &app;
-        window.on_action(ui::ActionListener{
+        window.keys().on_action(ui::ActionListener{
             e.type, ui::DispatchPhase::Bubble,
             [f = e.f, w, a](const ui::Action& act, ui::DispatchControl& control) { f(act, control, *w, *a); }});
     }
     child_.paint(window, app);
-    window.end_dispatch_node();
+    window.keys().end_node();
 }
 
 }  // namespace nuvoterminal::workspace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ui/element/element.h"
-#include "ui/element/window.h"
 #include "ui/keys/dispatch.h"
 #include "ui/keys/key_context.h"
 

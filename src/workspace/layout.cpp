@@ -20,6 +20,7 @@
 #include "src/workspace/handlers.h"
 #include "src/workspace/keys.h"
 #include "ui/app/async_app.h"
+#include "ui/app/listener.h"
 #include "ui/app/view.h"
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
@@ -108,17 +109,12 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         ui::Div scroller = ui::div();
         scroller.id("sessions").size_full().overflow_y_scroll().p(ui::rems(0.5f)).child(std::move(list));
         IconButton add("new-session", IconName::Plus);
-        add.tooltip("New session").on_click([self](const ui::ClickEvent&, ui::Window& w, ui::App& app) {
-            with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.new_session(w, c); });
-        });
+        add.tooltip("New session").on_click(cx.listener(&Workspace::new_session));
         columns::ShellColumn column("sessions");
         column.leading(std::move(toggle_sessions))
             .action(std::move(add))
             .resizable(pending_sessions_width_.value_or(s.sessions_width), kMinWidth, kMaxWidth,
-                       [self](float width, ui::Window&, ui::App& app) {
-                           with(self, app,
-                                [&](Workspace& ws, ui::Context<Workspace>& c) { ws.drag(Side::Sessions, width, c); });
-                       })
+                       cx.listener(&Workspace::drag, Side::Sessions))
             .child(std::move(scroller));
         shell.column(std::move(column));
     }
@@ -134,10 +130,7 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         columns::ShellColumn panel("panel");
         panel.action(std::move(toggle_panel))
             .resizable(pending_panel_width_.value_or(s.panel_width), kMinWidth, kMaxWidth,
-                       [self](float width, ui::Window&, ui::App& app) {
-                           with(self, app,
-                                [&](Workspace& ws, ui::Context<Workspace>& c) { ws.drag(Side::Panel, width, c); });
-                       })
+                       cx.listener(&Workspace::drag, Side::Panel))
             .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(std::move(tabs)));
         if (has_shown && !sessions_[shown_].reports_folder) {
             panel.child(ui::div()

@@ -7,6 +7,7 @@
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::workspace {
 
@@ -35,6 +36,10 @@ Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui
             self.blur_.follow(*w, settings::store::SettingsStore::get(c.app()).settings());
             c.notify();
         });
+    ws.looks_ = cx.app().new_entity<sessions::Looks>([](ui::Context<sessions::Looks>&) { return sessions::Looks{}; });
+    // Whatever the workspace notifies for may have changed a session's look.
+    ws.looks_watch_ = cx.observe(
+        cx.entity(), [](Workspace& self, ui::Entity<Workspace>, ui::Context<Workspace>& c) { self.publish_looks(c); });
     ws.add(std::move(first), launch, window, cx);
     // The first select runs once the workspace is the window's root: focus and title need the entity.
     cx.defer([w](Workspace& self, ui::Context<Workspace>& c) { self.select(0, *w, c); });
@@ -116,7 +121,7 @@ void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Worksp
             v.set_shown(true, c);
             return v.focus();
         });
-    window.focus(focus);
+    window.focus_order().focus(focus);
     panels_show(session.folder, cx);
     shown_ = place;
     ui::log::debug(kTarget, "app: session {} shown", place + 1);
@@ -158,6 +163,17 @@ std::optional<std::size_t> Workspace::place_of(ui::EntityId view) const {
         if (sessions_[i].view.id() == view) return i;
     }
     return std::nullopt;
+}
+
+void Workspace::publish_looks(ui::Context<Workspace>& cx) {
+    std::vector<std::optional<sessions::SessionLook>> now;
+    now.reserve(sessions_.size());
+    for (const Session& session : sessions_) now.push_back(session.looks(cx.app()));
+    looks_.update(cx.app(), [&](sessions::Looks& looks, ui::Context<sessions::Looks>& lcx) {
+        if (looks.sessions == now) return;
+        looks.sessions = std::move(now);
+        lcx.notify();
+    });
 }
 
 void Workspace::panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx) {

@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "src/blur.h"
-#include "src/sessions/sessions.h"
+#include "src/blur/blur.h"
 #include "src/files/files.h"
 #include "src/git/panel.h"
+#include "src/sessions/look.h"
+#include "src/sessions/sessions.h"
 #include "src/settings/settings.h"
 #include "src/term/session/launch.h"
 #include "src/term/session/pty.h"
@@ -105,10 +106,15 @@ public:
     const std::string& title() const { return title_; }
     const ui::Entity<files::Files>& files() const { return files_; }
     const ui::Entity<git::GitPanel>& git() const { return git_; }
+    // The sessions' looks in column order, published anew whenever the
+    // workspace notifies: what the companion's mood follows.
+    const ui::Entity<sessions::Looks>& looks() const { return looks_; }
 
 private:
     // Tells both right-column panels the folder to follow.
     void panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx);
+    // Reads every session's look into `looks_`, which notifies only when one changed.
+    void publish_looks(ui::Context<Workspace>& cx);
 
     std::vector<Session> sessions_;
     std::size_t shown_ = 0;
@@ -118,6 +124,8 @@ private:
     blur::Blur blur_;
     ui::Subscription settings_watch_;
     ui::Subscription git_watch_;
+    ui::Entity<sessions::Looks> looks_;
+    ui::Subscription looks_watch_;
     std::optional<float> pending_sessions_width_;
     std::optional<float> pending_panel_width_;
     std::optional<ui::Task<void>> save_widths_;

@@ -174,6 +174,7 @@ TEST(Replies, AnswerQueries) {
         const char* name;
         std::string input;
         std::string reply;
+        TermSize size = {10, 5};
     };
     const Case cases[] = {
         {"da1", "\x1b[c", "\x1b[?62;22c"},
@@ -182,12 +183,13 @@ TEST(Replies, AnswerQueries) {
         {"dsr status", "\x1b[5n", "\x1b[0n"},
         {"dsr cursor", "\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
         {"dsr cursor origin mode", "\x1b[2;4r\x1b[?6h\x1b[2;2H\x1b[6n", "\x1b[2;2R"},
-        {"decxcpr", "\x1b[2;2H\x1b[?6n", "\x1b[?2;2R"},
+        {"decxcpr with the page", "\x1b[7;9H\x1b[?6n", "\x1b[?7;9;1R", {80, 24}},
+        {"decxcpr origin mode", "\x1b[2;4r\x1b[?6h\x1b[2;3H\x1b[?6n", "\x1b[?2;3;1R"},
         {"text area in characters", "\x1b[18t", "\x1b[8;5;10t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TermFixture f;
+        TermFixture f(c.size);
         f.feed(c.input);
         EXPECT_EQ(f.listener->written(), c.reply);
     }

@@ -160,6 +160,51 @@ TEST(Hyperlinks, OversizedLinksAreDropped) {
     EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
 }
 
+TEST(Hyperlinks, AnOversizedLinkEndsTheOneBefore) {
+    struct Case {
+        const char* name;
+        std::string link;
+    };
+    const Case cases[] = {
+        {"uri over the limit", "\x1b]8;;" + std::string(5000, 'u') + "\x07"},
+        {"params over the limit", "\x1b]8;id=" + std::string(5000, 'i') + ";http://b\x07"},
+        {"longer than the parser keeps", "\x1b]8;;" + std::string(Parser::kMaxOsc + 16, 'u') + "\x07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed("\x1b]8;;http://a\x07"
+               "a" +
+               c.link + "b");
+        const Hyperlink* before = f.term.hyperlink(pt(0, 0));
+        ASSERT_NE(before, nullptr);
+        EXPECT_EQ(before->uri, "http://a");
+        EXPECT_EQ(f.term.hyperlink(pt(0, 1)), nullptr);
+    }
+}
+
+TEST(Titles, StackKeepsABoundedAmountOfTitleText) {
+    // Long titles, each its own: the stack holds what fits in its byte bound
+    // and gives back the newest.
+    const std::size_t size = 60000;
+    const auto title = [&](std::size_t i) {
+        std::string s = std::to_string(i);
+        s.resize(size, 'x');
+        return s;
+    };
+    const std::size_t fit = Titles::kMaxStackBytes / size;
+    TermFixture f;
+    for (std::size_t i = 0; i < fit + 5; ++i) f.feed("\x1b]2;" + title(i) + "\x07\x1b[22t");
+    f.listener->events.clear();
+    std::string pops;
+    for (std::size_t i = 0; i < fit + 5; ++i) pops += "\x1b[23t";
+    f.feed(pops);
+    const auto titles = f.listener->of<events::Title>();
+    ASSERT_EQ(titles.size(), fit);
+    EXPECT_EQ(titles.front().title, title(fit + 4));
+    EXPECT_EQ(titles.back().title, title(5));
+}
+
 TEST(Titles, StackAndLengthAreBounded) {
     TermFixture f;
     const int pushes = static_cast<int>(Titles::kMaxStack) + 100;

@@ -144,10 +144,50 @@ const ScreenCase kCases[] = {
     {"origin_mode_clamps_to_region", "\x1b[2;3r\x1b[?6h\x1b[9;1HX", "\n\nX", pt(2, 1)},
     {"tbc_and_hts", "\x1b[3g\x1b[4G\x1bH\r\tX", "   X", pt(0, 4)},
     {"ri_in_region_scrolls_region", "1\r\n2\r\n3\r\n4\x1b[2;3r\x1b[2;1H\x1bM", "1\n\n2\n4", pt(1, 0)},
+    // REP repeats only a graphic character right before it.
+    {"rep_after_a_cursor_move_repeats_nothing", "a\x1b[5G\x1b[3b", "a", pt(0, 4)},
+    {"rep_after_sgr_repeats_nothing", "a\x1b[1m\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_a_control_repeats_nothing", "a\a\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_an_escape_repeats_nothing", "a\x1b(B\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_an_osc_repeats_nothing", "a\x1b]2;x\a\x1b[3b", "a", pt(0, 1)},
+    {"rep_after_rep_repeats_nothing", "a\x1b[3b\x1b[2b", "aaaa", pt(0, 4)},
+    {"rep_repeats_the_base_of_a_cluster", "e\u0301\x1b[2b", "e\u0301ee", pt(0, 3)},
+    // Character protection: DECSCA (the DEC form) keeps characters from the
+    // selective erasures only, SPA and EPA (the ISO form) from every erasure.
+    {"decsel_keeps_decsca_protected", "ab\x1b[1\"qPR\x1b[0\"qcd\x1b[1;1H\x1b[?2K", "  PR", pt(0, 0)},
+    {"decsed_keeps_decsca_protected", "ab\x1b[1\"qPR\x1b[0\"qcd\r\nefg\x1b[1;1H\x1b[?J", "  PR", pt(0, 0)},
+    {"el_erases_decsca_protected", "ab\x1b[1\"qPR\x1b[0\"qcd\x1b[1;1H\x1b[2K", "", pt(0, 0)},
+    {"ech_erases_decsca_protected", "ab\x1b[1\"qPR\x1b[0\"qcd\x1b[1;1H\x1b[6X", "", pt(0, 0)},
+    {"el_keeps_spa_protected", "ab\x1bVPR\x1bWcd\x1b[1;1H\x1b[2K", "  PR", pt(0, 0)},
+    {"ed_keeps_spa_protected", "ab\x1bVPR\x1bW\r\nxy\x1b[H\x1b[2J", "  PR", pt(0, 0)},
+    {"ed_above_keeps_spa_protected", "\x1bVab\x1bWcd\r\nef\x1b[1J", "ab", pt(1, 2)},
+    {"ech_keeps_spa_protected", "ab\x1bVPR\x1bWcd\x1b[1;1H\x1b[6X", "  PR", pt(0, 0)},
+    {"decsel_keeps_spa_protected", "ab\x1bVPR\x1bWcd\x1b[1;1H\x1b[?2K", "  PR", pt(0, 0)},
+    {"decsca_after_spa_is_the_dec_form", "ab\x1bVPR\x1bWcd\x1b[0\"q\x1b[1;1H\x1b[2K", "", pt(0, 0)},
+    {"dch_ignores_protection", "ab\x1bVPR\x1bWcd\x1b[1;1H\x1b[2P", "PRcd", pt(0, 0)},
+    {"sgr_0_keeps_protection", "\x1b[1\"q\x1b[0mPR\x1b[1;1H\x1b[?2K", "PR", pt(0, 0)},
+    {"decstr_lifts_protection", "ab\x1b[1\"qPR\x1b[0\"qcd\x1b[!p\x1b[1;1H\x1b[?2K", "", pt(0, 0)},
+    {"decstr_writes_unprotected", "\x1b[1\"q\x1b[!pPR\x1b[1;1H\x1b[?2K", "", pt(0, 0)},
+    {"ris_writes_unprotected", "\x1b[1\"q\x1b" "cPR\x1b[1;1H\x1b[?2K", "", pt(0, 0)},
+    {"decsel_keeps_a_protected_wide_character", "\x1b[1\"q\u65e5\x1b[0\"qx\x1b[1;1H\x1b[?2K", "\u65e5", pt(0, 0)},
+    {"decsel_cuts_a_wide_character_beside_a_protected_one", "\u65e5\x1b[1\"qP\x1b[0\"q\x1b[1;2H\x1b[?K", "  P",
+     pt(0, 1)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ScreenTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Protection, StaysWithItsCharactersThroughReflow) {
+    TermFixture f;
+    f.feed("ab\x1b[1\"qPR\x1b[0\"qcd");
+    f.resize({3, 5});
+    f.resize({10, 5});
+    ASSERT_EQ(f.screen(), "abPRcd");
+    for (uint32_t col = 0; col < 6; ++col)
+        EXPECT_EQ(f.term.cell(pt(0, col)).has(flags::Protected), col == 2 || col == 3) << "column " << col;
+    f.feed("\x1b[1;1H\x1b[?2K");
+    EXPECT_EQ(f.screen(), "  PR");
+}
 
 }  // namespace
 }  // namespace vt::test

@@ -8,10 +8,12 @@
 #include "components/forms/text/input_handler.h"
 #include "components/forms/text/motion.h"
 #include "components/theme/theme.h"
+#include "ui/app/listener.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/div.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/gpu/text_paint.h"
 #include "ui/text/text_system.h"
 
@@ -232,7 +234,7 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
     const auto& palette = theme::ActiveTheme::theme(app).palette;
     const ui::Hsla caret = palette.accent, selection = palette.accent_soft;
     const ui::Hsla subtle = palette.text_subtle;
-    const bool focused = window.focused_id() == field_.read(app).focus_handle().id();
+    const bool focused = window.focus_order().focused_id() == field_.read(app).focus_handle().id();
     field_.update(app, [&](TextInput& f, ui::Context<TextInput>&) {
         f.set_window(window.id());
         ShownText shown = shown_runs(f, style, subtle, app);
@@ -252,7 +254,7 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
 
 void TextElement::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     const TextInput& f = field_.read(app);
-    window.handle_input(f.focus_handle(), std::make_shared<FieldInputHandler>(field_.downgrade(), app));
+    window.focus_order().handle_input(f.focus_handle().id(), std::make_shared<FieldInputHandler>(field_.downgrade(), app));
     const float line_height = f.layout() ? f.layout()->line_height : 0;
     const ui::Point scroll = f.scroll();
     window.with_content_mask(bounds, [&] {
@@ -351,9 +353,7 @@ ui::AnyElement render_field(const ui::Entity<TextInput>& field, ui::Window& wind
             t.mouse_drag(geometry::offset_for_point(t, e.position), cx);
         });
     });
-    auto release = [weak](const ui::MouseUpEvent&, ui::Window&, ui::App& app) {
-        (void)weak.update(app, [](TextInput& t, ui::Context<TextInput>& cx) { t.mouse_up(cx); });
-    };
+    auto release = ui::listener(weak, &TextInput::mouse_up);
     d.on_mouse_up(ui::MouseButton::Left, release);
     d.on_mouse_up_out(ui::MouseButton::Left, release);
     d.child(TextElement(field));

@@ -7,6 +7,7 @@
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::forms::text {
 namespace {
@@ -31,13 +32,8 @@ TextInput TextInput::create(ui::Context<TextInput>&) { return TextInput(ui::Focu
 TextInput TextInput::create(ui::Window& window, ui::Context<TextInput>& cx) {
     TextInput t = create(cx);
     t.window_ = window.id();
-    auto self = cx.weak_entity();
-    t.subscriptions_.push_back(window.on_focus_in(t.focus_, [self](ui::Window&, ui::App& app) {
-        (void)self.update(app, [](TextInput& t, ui::Context<TextInput>& c) { t.focus_gained(c); });
-    }));
-    t.subscriptions_.push_back(window.on_focus_out(t.focus_, [self](ui::Window&, ui::App& app) {
-        (void)self.update(app, [](TextInput& t, ui::Context<TextInput>& c) { t.focus_lost(c); });
-    }));
+    t.subscriptions_.push_back(window.focus_order().on_focus_in(t.focus_, cx.listener(&TextInput::focus_gained)));
+    t.subscriptions_.push_back(window.focus_order().on_focus_out(t.focus_, cx.listener(&TextInput::focus_lost)));
     return t;
 }
 

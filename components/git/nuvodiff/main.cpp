@@ -7,10 +7,14 @@
 // each with its sign and its bytes as they are in the file, and git's
 // "\ No newline at end of file" after a last line without one. --words wraps
 // the marked words of changed lines in [-...-] (removed) and {+...+} (added).
-// Exits with 0 when the files are equal, 1 when they differ, 2 on trouble.
+// Exits with 0 when the files are equal, 1 when they differ, 2 on trouble; a
+// file past the kit's limits (8 MiB, 500,000 lines) is trouble, refused with a
+// message before it is read whole.
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -59,11 +63,25 @@ bool parse_args(int argc, char** argv, Args& args) {
     return true;
 }
 
-bool read_file(const std::string& path, std::string& out) {
+enum class Read : uint8_t { Ok, Failed, TooLarge };
+
+Read read_file(const std::string& path, std::string& out) {
+    // A regular file's size first, so that a huge one is never read; a pipe's is found by reading.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) &&
+        std::filesystem::file_size(path, error) > diff::kMaxTextBytes && !error) {
+        return Read::TooLarge;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+    if (!in) return Read::Failed;
+    out.clear();
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        out.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (out.size() > diff::kMaxTextBytes) return Read::TooLarge;
+    }
+    if (in.bad()) return Read::Failed;
+    return diff::too_large(out) ? Read::TooLarge : Read::Ok;
 }
 
 void put(std::string& out, std::string_view text) { out.append(text); }
@@ -96,9 +114,13 @@ int main(int argc, char** argv) {
     }
     std::string old_text, new_text;
     for (const auto& [path, text] : {std::pair{&args.old_file, &old_text}, std::pair{&args.new_file, &new_text}}) {
-        if (!read_file(*path, *text)) {
-            std::fprintf(stderr, "nuvodiff: cannot read %s\n", path->c_str());
-            return 2;
+        switch (read_file(*path, *text)) {
+            case Read::Ok: break;
+            case Read::Failed: std::fprintf(stderr, "nuvodiff: cannot read %s\n", path->c_str()); return 2;
+            case Read::TooLarge:
+                std::fprintf(stderr, "nuvodiff: %s is too large to diff (over %zu MiB or %zu lines)\n", path->c_str(),
+                             diff::kMaxTextBytes >> 20, diff::kMaxTextLines);
+                return 2;
         }
     }
     const auto old_lines = lines::split(old_text);

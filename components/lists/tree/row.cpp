@@ -12,6 +12,7 @@
 #include "components/typography/ellipsis.h"
 #include "ui/app/view.h"
 #include "ui/base/log.h"
+#include "ui/element/window_drag.h"
 
 namespace nuvo_component::lists::tree::row {
 
@@ -93,7 +94,7 @@ ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Wi
         el.bg(p.accent_soft);
     } else if (selected) {
         el.bg(p.active);
-    } else if (!window.active_drag()) {
+    } else if (!window.drags().active()) {
         const ui::Hsla hover = p.hover;
         el.hover([hover](ui::StyleRefinement& s) { s.bg(hover); });
     }

@@ -9,6 +9,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
+#include "ui/element/window_drag.h"
 
 namespace nuvo_component::lists::tree {
 
@@ -55,7 +56,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     // focus back to the tree.
     const bool edit_on = editing.read(app).active.has_value();
     nav.update(app, [&](Nav& n, ui::Context<Nav>&) {
-        if (n.drop && !window.active_drag()) n.drop.reset();
+        if (n.drop && !window.drags().active()) n.drop.reset();
         if (n.renaming && !edit_on) {
             n.renaming.reset();
             focus.focus(window);

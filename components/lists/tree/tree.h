@@ -28,7 +28,6 @@
 #include "ui/app/context.h"
 #include "ui/element/style.h"
 #include "ui/element/uniform_list.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::lists::tree {
 

@@ -580,6 +580,12 @@ auto Context<T>::spawn(F f) {
 }
 
 template <class T>
+template <class M, class... Bound>
+Listener<T, M, std::decay_t<Bound>...> Context<T>::listener(M method, Bound&&... bound) const {
+    return ui::listener(weak_entity(), method, std::forward<Bound>(bound)...);
+}
+
+template <class T>
 const ForegroundExecutor& Context<T>::foreground_executor() const {
     return app_.foreground_executor();
 }

@@ -4,11 +4,13 @@
 // it gives the entity its own handle, notify() for a re-render, emit() of typed
 // events to subscribers, observation of other entities and globals with
 // subscriptions that end when destroyed, deferred work and tasks bound to the
-// entity. Member templates are defined in app.h.
+// entity, and event handlers that call its member functions. Member templates
+// are defined in app.h.
 
 #include <memory>
 
 #include "ui/app/entity.h"
+#include "ui/app/listener.h"
 #include "ui/base/clock.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
@@ -53,6 +55,12 @@ public:
     // entity still exists then.
     template <class F>
     void defer(F f);
+
+    // An element's event handler that calls `method` on this entity, with
+    // `bound` before the handler's own arguments (ui/app/listener.h):
+    //     div().on_click(cx.listener(&Counter::reset));
+    template <class M, class... Bound>
+    Listener<T, M, std::decay_t<Bound>...> listener(M method, Bound&&... bound) const;
 
     // Starts a task on the UI thread: `f(WeakEntity<T> self, AsyncApp cx)`,
     // usually a coroutine returning Task<R>. The task holds the entity weakly.

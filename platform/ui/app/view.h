@@ -4,9 +4,13 @@
 
 #include "ui/app/app.h"
 #include "ui/element/element.h"
-#include "ui/element/window.h"
 
 namespace ui {
+
+namespace detail {
+// The window draws again when `view`, rendered in this frame, notifies.
+void observe_view(Window& window, const AnyEntity& view);
+}  // namespace detail
 
 template <class V>
 class ViewElement : public Element {
@@ -16,11 +20,8 @@ public:
     // Each view scopes the ids inside it by its entity.
     std::optional<ElementId> element_id() const override { return ElementId(static_cast<int64_t>(entity_.id().value)); }
     LayoutId request_layout(Window& window, App& app) override {
-        Entity<V> e = entity_;
-        Window* w = &window;
-        window.observe_view(e.id().value,
-                            [e, w](App& a) { return a.observe(e, [w](Entity<V>, App&) { w->refresh(); }); });
-        inner_ = e.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
+        detail::observe_view(window, entity_.any());
+        inner_ = entity_.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
         return inner_.request_layout(window, app);
     }
     void prepaint(Bounds, Window& window, App& app) override { inner_.prepaint(window, app); }

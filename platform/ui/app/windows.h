@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/app/app.h"
+#include "ui/base/platform_window.h"
 #include "ui/element/window.h"
 
 namespace ui {

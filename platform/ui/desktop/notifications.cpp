@@ -5,7 +5,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "common/escape.h"
 #include "ui/base/log.h"
 
 namespace ui::desktop {
@@ -16,6 +20,24 @@ constexpr const char* kName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 // The server answers quickly or not at all; a stuck server must not pile up calls.
 constexpr int kTimeoutMs = 5000;
+// Shows and closes held while the capabilities are asked: far more than any
+// session posts in the few seconds that takes, and no more.
+constexpr std::size_t kMaxWaiting = 256;
+
+// The body as a markup-reading server shows it literally.
+std::string markup_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
 }  // namespace
 
 // Lives on the GLib thread (every field below is touched only there) except
@@ -34,6 +56,10 @@ struct Notifications::State {
     guint action_signal = 0;
     guint closed_signal = 0;
     bool subscribed = false;
+    // Whether the server reads bodies as markup; none until it has said.
+    std::optional<bool> body_markup;
+    bool asking = false;
+    std::vector<std::function<void()>> waiting;  // run in order once it has said
     std::mutex callback_mutex;
     std::shared_ptr<std::function<void(const std::string&)>> pressed;
 
@@ -95,6 +121,59 @@ void close_now(const std::shared_ptr<Notifications::State>& st, const std::strin
     g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id), nullptr,
                            G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
 }
+
+// The server's answer to GetCapabilities. A server that does not answer is
+// taken to read markup: an escaped body shows a few entities too many, an
+// unescaped one may carry a link.
+void capabilities_known(const std::shared_ptr<Notifications::State>& st, GVariant* reply, GError* error) {
+    bool markup = true;
+    if (reply && g_variant_is_of_type(reply, G_VARIANT_TYPE("(as)"))) {
+        markup = false;
+        GVariantIter* names = nullptr;
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(as)", &names);
+        while (g_variant_iter_next(names, "&s", &name)) markup = markup || std::string_view(name) == "body-markup";
+        g_variant_iter_free(names);
+    } else {
+        log::warn(kTarget, "notifications: the server did not tell its capabilities ({}); bodies go escaped",
+                  common::escaped(error ? error->message : "an answer of another type"));
+    }
+    st->body_markup = markup;
+    st->asking = false;
+    auto waiting = std::exchange(st->waiting, {});
+    for (auto& job : waiting) job();
+}
+
+// Runs `job` once the server's capabilities are known, asking for them the
+// first time. Without a bus there is nothing to ask; `job` runs and finds that out.
+void when_known(const std::shared_ptr<Notifications::State>& st, std::function<void()> job) {
+    GDBusConnection* bus = st->gio->session_bus();
+    if (st->body_markup || !bus) {
+        job();
+        return;
+    }
+    if (st->waiting.size() >= kMaxWaiting) {
+        log::warn(kTarget, "notifications: {} already wait for the server's capabilities; one more is dropped",
+                  kMaxWaiting);
+        return;
+    }
+    st->waiting.push_back(std::move(job));
+    if (st->asking) return;
+    st->asking = true;
+    g_dbus_connection_call(
+        bus, kName, kPath, kName, "GetCapabilities", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer p) {
+            std::unique_ptr<std::shared_ptr<Notifications::State>> st(
+                static_cast<std::shared_ptr<Notifications::State>*>(p));
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+            if (error) g_dbus_error_strip_remote_error(error);
+            capabilities_known(*st, reply, error);
+            if (reply) g_variant_unref(reply);
+            if (error) g_error_free(error);
+        },
+        new std::shared_ptr<Notifications::State>(st));
+}
 }  // namespace
 
 Notifications::Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui, std::string app_name)
@@ -125,12 +204,14 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n);
 void Notifications::show(Notification n) {
     auto st = state_;
     gio_->invoke([st, n = std::move(n)]() mutable {
-        if (auto it = st->in_flight.find(n.id); it != st->in_flight.end()) {
-            it->second = std::move(n);
-            st->close_after.erase(it->first);
-            return;
-        }
-        send(st, std::move(n));
+        when_known(st, [st, n = std::move(n)]() mutable {
+            if (auto it = st->in_flight.find(n.id); it != st->in_flight.end()) {
+                it->second = std::move(n);
+                st->close_after.erase(it->first);
+                return;
+            }
+            send(st, std::move(n));
+        });
     });
 }
 
@@ -153,8 +234,9 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
         g_variant_builder_add(&actions, "s", "Open");
         GVariantBuilder hints;
         g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+        const std::string body = st->body_markup.value_or(true) ? markup_escaped(n.body) : n.body;
         GVariant* params = g_variant_new("(susssasa{sv}i)", st->app_name.c_str(), replaces, n.icon.c_str(),
-                                         n.title.c_str(), n.body.c_str(), &actions, &hints, -1);
+                                         n.title.c_str(), body.c_str(), &actions, &hints, -1);
         struct Call {
             std::shared_ptr<Notifications::State> st;
             std::string id;
@@ -199,12 +281,14 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
 void Notifications::close(const std::string& id) {
     auto st = state_;
     gio_->invoke([st, id] {
-        if (auto f = st->in_flight.find(id); f != st->in_flight.end()) {
-            f->second.reset();
-            st->close_after[id] = true;
-            return;
-        }
-        close_now(st, id);
+        when_known(st, [st, id] {
+            if (auto f = st->in_flight.find(id); f != st->in_flight.end()) {
+                f->second.reset();
+                st->close_after[id] = true;
+                return;
+            }
+            close_now(st, id);
+        });
     });
 }
 

@@ -2,8 +2,13 @@
 
 #include <gio/gio.h>
 
-#include <cctype>
+#include <sys/stat.h>
 
+#include <array>
+#include <cctype>
+#include <optional>
+
+#include "common/escape.h"
 #include "ui/base/log.h"
 
 namespace ui::desktop {
@@ -25,7 +30,69 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
         }
         std::string why = error ? error->message : "no application";
         if (error) g_error_free(error);
-        finish(ui, done, fail("open: {} cannot be opened: {}", uri, why));
+        finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(uri), common::escaped(why)));
+    });
+}
+
+// Kinds of file the desktop runs, or hands to something that runs them, when
+// they are opened: programs of this system and of others, Java archives,
+// AppImages and desktop launchers. Their subtypes count too.
+constexpr std::array<const char*, 10> kRunnable = {
+    "application/x-executable",          "application/x-sharedlib",
+    "application/x-pie-executable",      "application/x-desktop",
+    "application/x-ms-dos-executable",   "application/x-msdownload",
+    "application/x-msi",                 "application/vnd.microsoft.portable-executable",
+    "application/x-java-archive",        "application/vnd.appimage",
+};
+
+// Why the file at `path` is not opened, or nothing. It must be a folder or a
+// regular file that neither has a run bit nor is of a kind that is run.
+std::optional<std::string> unopenable(GFileInfo* info) {
+    const GFileType type = g_file_info_get_file_type(info);
+    if (type == G_FILE_TYPE_DIRECTORY) return std::nullopt;
+    if (type != G_FILE_TYPE_REGULAR) return "it is neither a file nor a folder";
+    const uint32_t mode = g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
+    if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return "it can be run";
+    const char* content = g_file_info_get_content_type(info);
+    if (!content) return std::nullopt;
+    for (const char* kind : kRunnable) {
+        if (g_content_type_is_a(content, kind)) return fmt::format("it can be run ({})", content);
+    }
+    return std::nullopt;
+}
+
+// Opens the file with the application the desktop has for its kind, handing
+// it over as a file: the path is never written out and read back as a URI.
+void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
+    gio.invoke([ui = std::move(ui), path = std::move(path), done = std::move(done)] {
+        GFile* file = g_file_new_for_path(path.c_str());
+        GError* error = nullptr;
+        GFileInfo* info = g_file_query_info(file,
+                                            G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
+                                                                           "," G_FILE_ATTRIBUTE_UNIX_MODE,
+                                            G_FILE_QUERY_INFO_NONE, nullptr, &error);
+        Result<void> result;
+        if (!info) {
+            result = fail("open: {} cannot be opened: {}", common::quoted(path), common::escaped(error ? error->message : "no file"));
+        } else if (auto why = unopenable(info)) {
+            result = fail("open: {} is not opened: {}", common::quoted(path), *why);
+        } else {
+            const char* content = g_file_info_get_content_type(info);
+            GAppInfo* app = content ? g_app_info_get_default_for_type(content, FALSE) : nullptr;
+            GList files{file, nullptr, nullptr};
+            if (!app) {
+                result = fail("open: {} cannot be opened: no application for {}", common::quoted(path),
+                              content ? content : "its kind");
+            } else if (!g_app_info_launch(app, &files, nullptr, &error)) {
+                result = fail("open: {} cannot be opened: {}", common::quoted(path),
+                              common::escaped(error ? error->message : "the application did not start"));
+            }
+            if (app) g_object_unref(app);
+        }
+        if (error) g_error_free(error);
+        if (info) g_object_unref(info);
+        g_object_unref(file);
+        finish(ui, done, std::move(result));
     });
 }
 }  // namespace
@@ -45,8 +112,15 @@ std::string uri_scheme(std::string_view uri) {
 }
 
 void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done) {
-    if (uri_scheme(uri).empty()) {
-        finish(ui, done, fail("open: {} is not a URL", uri));
+    const std::string scheme = uri_scheme(uri);
+    if (scheme.empty()) {
+        finish(ui, done, fail("open: {} is not a URL", common::quoted(uri)));
+        return;
+    }
+    // A file URI's path is what the launcher reads, query and dot segments
+    // and all; files open by their path (open_path), after it was checked.
+    if (scheme == "file") {
+        finish(ui, done, fail("open: {} is a file URI; files open by their path", common::quoted(uri)));
         return;
     }
     launch(gio, std::move(ui), std::move(uri), std::move(done));
@@ -57,12 +131,7 @@ void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path,
         finish(ui, done, fail("open: no path"));
         return;
     }
-    GFile* file = g_file_new_for_path(path.c_str());
-    gchar* uri = g_file_get_uri(file);
-    std::string u = uri ? uri : "";
-    g_free(uri);
-    g_object_unref(file);
-    launch(gio, std::move(ui), std::move(u), std::move(done));
+    launch_path(gio, std::move(ui), std::move(path), std::move(done));
 }
 
 }  // namespace ui::desktop

@@ -16,8 +16,11 @@ namespace ui::desktop {
 
 using OpenDone = std::function<void(Result<void>)>;
 
-// `uri` must carry a scheme ("https://…", "file:///…", "mailto:…").
+// `uri` must carry a scheme ("https://…", "mailto:…"); files open by their path instead.
 void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done = {});
+// A folder, or a file with the application for its kind, handed over as a
+// file. A file that can be run is refused: one with a run bit, or of a kind
+// the desktop runs (a program, a Java archive, an AppImage, a launcher).
 // An absolute or relative path; relative paths resolve against the current folder.
 void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done = {});
 

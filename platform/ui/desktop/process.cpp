@@ -242,6 +242,17 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
     // Without a descriptor to wake on, the loop looks again this often.
     const bool must_tick = !child.pidfd || (run.stop && stop_fd < 0);
     constexpr int kTickMs = 20;
+    using Clock = std::chrono::steady_clock;
+    const std::optional<Clock::time_point> deadline =
+        run.time_limit ? std::optional(Clock::now() + *run.time_limit) : std::nullopt;
+    // How long one poll may wait: until the next tick, the deadline, or a wake-up.
+    auto wait_ms = [&]() -> int {
+        int ms = must_tick ? kTickMs : -1;
+        if (!deadline) return ms;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        const int until = static_cast<int>(std::clamp<int64_t>(left, 0, 60'000));
+        return ms < 0 ? until : std::min(ms, until);
+    };
 
     auto write_some = [&]() {
         const std::size_t n = std::min(kChunk, run.input.size() - written);
@@ -267,6 +278,9 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
     while (!child.status) {
         if (run.stop && run.stop->stopped()) return stopped("stopped");
         if (out.size() > run.output_limit) return stopped(fmt::format("printed more than {} bytes", run.output_limit));
+        if (deadline && Clock::now() >= *deadline) {
+            return stopped(fmt::format("ran past {} ms", run.time_limit->count()));
+        }
 
         pollfd fds[5];
         nfds_t n = 0;
@@ -277,7 +291,7 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
         if (child.pidfd) at_pid = static_cast<int>(n), fds[n++] = {child.pidfd.get(), POLLIN, 0};
         if (stop_fd >= 0) fds[n++] = {stop_fd, POLLIN, 0};
 
-        const int ready = ::poll(fds, n, must_tick ? kTickMs : -1);
+        const int ready = ::poll(fds, n, wait_ms());
         if (ready < 0) {
             if (errno == EINTR) continue;
             return stopped(fmt::format("poll failed: {}", os_error(errno)));

@@ -13,9 +13,11 @@
 // reaps the program. A write to a pipe the child closed is an error value, not
 // a SIGPIPE, whatever this process does with that signal.
 //
-// `run_child` blocks until the child has ended; call it on a background thread.
+// `run_child` blocks until the child has ended (or its time limit has passed);
+// call it on a background thread.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -66,6 +68,9 @@ struct ChildRun {
     std::size_t error_limit = std::size_t{1} << 20;
     // Ends the run early when stopped; may be null.
     const StopFlag* stop = nullptr;
+    // A child still running this long after its start is killed, with what
+    // it started, and the run ends with an error; none waits as long as it takes.
+    std::optional<std::chrono::milliseconds> time_limit;
 };
 
 // How a child ended, as waitpid reports it.

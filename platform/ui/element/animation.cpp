@@ -1,4 +1,5 @@
 #include "ui/element/animation.h"
+#include "ui/base/clock.h"
 #include "ui/element/window.h"
 
 #include <algorithm>

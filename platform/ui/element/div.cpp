@@ -5,6 +5,10 @@
 #include "ui/base/log.h"
 #include "ui/element/text.h"
 #include "ui/element/window.h"
+#include "ui/element/window_drag.h"
+#include "ui/element/window_hover.h"
+#include "ui/element/window_keys.h"
+#include "ui/element/window_tooltip.h"
 
 namespace ui {
 
@@ -139,7 +143,7 @@ bool Div::interactive() const {
 uint64_t Div::hovered_groups(Window& window) const {
     uint64_t bits = 0;
     for (size_t i = 0; i < group_hover_.size() && i < 64; ++i) {
-        if (window.is_group_hovered(group_hover_[i].first)) bits |= uint64_t{1} << i;
+        if (window.hover().is_group_hovered(group_hover_[i].first)) bits |= uint64_t{1} << i;
     }
     return bits;
 }
@@ -152,9 +156,9 @@ Style Div::computed_style(Window& window, bool hovered, bool pressed, uint64_t g
         if (groups & (uint64_t{1} << i)) group_hover_[i].second(r);
     }
     if (hovered && hover_) hover_(r);
-    if (hovered && window.active_drag()) {
+    if (hovered && window.drags().active()) {
         for (const auto& [type, f] : drag_over_) {
-            if (window.active_drag()->type == type) f(r);
+            if (window.drags().active()->type == type) f(r);
         }
     }
     if (pressed && active_) active_(r);
@@ -170,8 +174,8 @@ LayoutId Div::request_layout(Window& window, App& app) {
     } else if (hover_ || !drag_over_.empty()) {
         // Without an id the hover of the last paint is found by the div's place
         // among the hover-styled divs.
-        hover_slot_ = window.take_hover_slot();
-        hovered = window.hover_in_slot(hover_slot_);
+        hover_slot_ = window.hover().take_slot();
+        hovered = window.hover().slot_hovered(hover_slot_);
     }
     layout_hovered_ = hovered;
     layout_groups_ = hovered_groups(window);
@@ -209,7 +213,7 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     std::optional<Bounds> mask;
     if (clip) mask = bounds;
 
-    if (!group_.empty()) window.push_group(group_, hitbox_.id);
+    if (!group_.empty()) window.hover().push_group(group_, hitbox_.id);
     // Opacity is in force here too, for what children defer to paint later.
     window.with_text_style(style_.text, [&] {
         window.with_content_mask(mask, [&] {
@@ -220,7 +224,7 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
             });
         });
     });
-    if (!group_.empty()) window.pop_group(group_);
+    if (!group_.empty()) window.hover().pop_group(group_);
 }
 
 void Div::paint_background(const Style& s, Bounds bounds, Window& window) const {
@@ -255,7 +259,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
 
     for (const MouseHandler& h : mouse_) {
         window.on_mouse_event([h, hb, bounds](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
-            if (phase == h.phase) h.f(in, bounds, w.is_hovered(hb), w, a);
+            if (phase == h.phase) h.f(in, bounds, w.hover().is_hovered(hb), w, a);
         });
     }
 
@@ -269,7 +273,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
         const bool tracks_press = bool(active_) || bool(click) || payload.has_value();
         window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             State& st = w.element_state<State>(*gid, [] { return State{}; });
-            const bool hovered = w.is_hovered(hb);
+            const bool hovered = w.hover().is_hovered(hb);
             if (phase == DispatchPhase::Capture) {
                 if (hovered != st.hovered && !std::holds_alternative<KeyDownEvent>(in)) {
                     st.hovered = hovered;
@@ -295,7 +299,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
                     w.stop_propagation();
                 }
             } else if (auto* move = std::get_if<MouseMoveEvent>(&in)) {
-                if (st.press && payload.has_value() && !w.active_drag() && move->pressed_button == MouseButton::Left) {
+                if (st.press && payload.has_value() && !w.drags().active() && move->pressed_button == MouseButton::Left) {
                     Point d = move->position - st.press->position;
                     if (std::hypot(d.x, d.y) > kDragThreshold) {
                         ActiveDrag drag;
@@ -311,7 +315,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
                         }
                         st.press.reset();
                         st.pressed = false;
-                        w.start_drag(std::move(drag));
+                        w.drags().start(std::move(drag));
                     }
                 }
             }
@@ -323,15 +327,15 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
     for (const DragMove& dm : drag_moves_) {
         window.on_mouse_event([dm, bounds](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             auto* move = std::get_if<MouseMoveEvent>(&in);
-            if (!move || phase != DispatchPhase::Bubble || !w.active_drag() || w.active_drag()->type != dm.type) return;
-            dm.f(*move, bounds, w.active_drag()->payload, w, a);
+            if (!move || phase != DispatchPhase::Bubble || !w.drags().active() || w.drags().active()->type != dm.type) return;
+            dm.f(*move, bounds, w.drags().active()->payload, w, a);
         });
     }
     for (const DropHandler& dh : drops_) {
         window.on_mouse_event([dh, hb](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             if (!std::holds_alternative<MouseUpEvent>(in) || phase != DispatchPhase::Bubble) return;
-            if (!w.active_drag() || w.active_drag()->type != dh.type || !w.is_hovered(hb)) return;
-            dh.f(w.active_drag()->payload, w, a);
+            if (!w.drags().active() || w.drags().active()->type != dh.type || !w.hover().is_hovered(hb)) return;
+            dh.f(w.drags().active()->payload, w, a);
             w.stop_propagation();
         });
     }
@@ -340,7 +344,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
         window.on_mouse_event([f, hb](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             auto* drop = std::get_if<FileDropEvent>(&in);
             if (!drop || phase != DispatchPhase::Bubble || drop->phase != FileDropEvent::Phase::Submit) return;
-            if (!w.is_hovered(hb)) return;
+            if (!w.hover().is_hovered(hb)) return;
             f(drop->paths, w, a);
             w.stop_propagation();
         });
@@ -351,7 +355,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
         const float line = window.text_style().line_height_px(window.rem_size());
         window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
             auto* wheel = std::get_if<ScrollWheelEvent>(&in);
-            if (!wheel || phase != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
+            if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
             // Positive deltas move the view towards the end of the content.
             Point px = wheel_pixels(*wheel, line);
             ScrollHandle h = handle;
@@ -363,25 +367,25 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
             }
         });
     }
-    if (tooltip_ && gid) window.set_tooltip(hb, *gid, tooltip_);
+    if (tooltip_ && gid) window.tooltips().request(hb, *gid, tooltip_);
 
     // Keys, actions and focus.
-    if (key_context_) window.set_key_context(*key_context_);
+    if (key_context_) window.keys().set_context(*key_context_);
     if (focus_) window.set_focus_handle(*focus_, hb);
     for (const KeyHandler& k : keys_) {
-        window.on_key_event([k](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
+        window.keys().on_key([k](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             if (phase == k.phase) k.f(in, w, a);
         });
     }
     for (const ActionHandler& h : actions_) {
         Window* w = &window;
         App* a = &app;
-        window.on_action(ui::ActionListener{
+        window.keys().on_action(ui::ActionListener{
             h.type, h.phase, [f = h.f, w, a](const Action& act, DispatchControl& c) { f(act, c, *w, *a); }});
     }
     if (click_ && focus_) {
         auto click = click_;
-        window.on_keyboard_activate([click, bounds](Window& w, App& a) {
+        window.keys().on_activate([click, bounds](Window& w, App& a) {
             MouseDownEvent down{MouseButton::Left, bounds.center(), w.modifiers(), 1};
             MouseUpEvent up{MouseButton::Left, bounds.center(), w.modifiers(), 1};
             click(ClickEvent{down, up, true}, w, a);
@@ -390,26 +394,26 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
 }
 
 void Div::paint(Bounds bounds, Window& window, App& app) {
-    const bool hovered = hitbox_.id.valid() && window.is_hovered(hitbox_.id);
+    const bool hovered = hitbox_.id.valid() && window.hover().is_hovered(hitbox_.id);
     bool pressed = false;
     if (id_) {
         State& st = window.element_state<State>(*window.current_global_id(), [] { return State{}; });
         pressed = st.pressed;
         st.hovered = hovered;
     }
-    if (!group_.empty()) window.push_group(group_, hitbox_.id);
+    if (!group_.empty()) window.hover().push_group(group_, hitbox_.id);
     const uint64_t groups = hovered_groups(window);
-    if (!id_ && (hover_ || !drag_over_.empty())) window.set_hover_in_slot(hover_slot_, hovered);
+    if (!id_ && (hover_ || !drag_over_.empty())) window.hover().set_slot(hover_slot_, hovered);
     if (((hover_ || !drag_over_.empty()) && hovered != layout_hovered_) || groups != layout_groups_)
         window.request_relayout();
     Style s = computed_style(window, hovered, pressed, groups);
 
-    window.begin_dispatch_node();
+    window.keys().begin_node();
     register_listeners(bounds, window, app);
     if (!a11y_.empty())
         window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description, a11y_.selected, a11y_.toggled,
                                   a11y_.expanded, a11y_.position, a11y_.range});
-    if (s.cursor && hitbox_.id.valid()) window.set_cursor_style(*s.cursor, hitbox_.id);
+    if (s.cursor && hitbox_.id.valid()) window.hover().request_cursor(*s.cursor, hitbox_.id);
 
     if (s.visible) {
         window.with_opacity(s.opacity, [&] {
@@ -424,8 +428,8 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
             });
         });
     }
-    window.end_dispatch_node();
-    if (!group_.empty()) window.pop_group(group_);
+    window.keys().end_node();
+    if (!group_.empty()) window.hover().pop_group(group_);
 }
 
 }  // namespace ui

@@ -6,26 +6,25 @@
 #include "ui/base/log.h"
 #include "ui/element/window.h"
 #include "ui/gpu/text_paint.h"
+#include "ui/text/spans.h"
 #include "ui/text/text_system.h"
 
 namespace ui {
 
 std::vector<TextRun> Text::runs(const TextStyle& base) const {
-    std::vector<size_t> cuts{0, text_.size()};
-    for (const auto& r : ranges_) {
-        cuts.push_back(std::min(r.start, text_.size()));
-        cuts.push_back(std::min(r.end, text_.size()));
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // The text's two ends are boundaries too: two empty spans past the ranges.
+    const size_t size = text_.size();
+    auto bounds = [&](size_t i) -> std::pair<size_t, size_t> {
+        if (i == ranges_.size()) return {0, 0};
+        if (i > ranges_.size()) return {size, size};
+        return {std::min(ranges_[i].start, size), std::min(ranges_[i].end, size)};
+    };
     std::vector<TextRun> out;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    sweep_spans(ranges_.size() + 2, bounds, [&](size_t a, size_t b, const std::set<size_t>& covering) {
         TextStyle s = base;
-        for (const auto& r : ranges_) {
-            if (r.start <= cuts[i] && r.end >= cuts[i + 1]) r.style.apply_to(s);
-        }
-        out.push_back(s.to_run(cuts[i + 1] - cuts[i]));
-    }
+        for (size_t i : covering) ranges_[i].style.apply_to(s);
+        out.push_back(s.to_run(b - a));
+    });
     if (out.empty()) out.push_back(base.to_run(0));
     return out;
 }

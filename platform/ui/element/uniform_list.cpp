@@ -5,6 +5,7 @@
 
 #include "ui/element/input.h"
 #include "ui/element/window.h"
+#include "ui/element/window_hover.h"
 
 namespace ui {
 
@@ -120,7 +121,7 @@ void UniformList::paint(Bounds bounds, Window& window, App& app) {
     const float line = window.text_style().line_height_px(window.rem_size());
     window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
         auto* wheel = std::get_if<ScrollWheelEvent>(&in);
-        if (!wheel || phase != DispatchPhase::Bubble || !w.is_hovered(hb)) return;
+        if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
         ScrollHandle h = scroll;
         Point before = h.offset();
         h.set_offset({0, before.y - wheel_pixels(*wheel, line).y});

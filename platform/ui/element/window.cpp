@@ -4,6 +4,8 @@
 
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
+#include "ui/base/platform_window.h"
+#include "ui/element/window_host.h"
 #include "ui/element/window_drag.h"
 #include "ui/element/window_focus.h"
 #include "ui/element/window_hover.h"
@@ -33,10 +35,6 @@ void Window::refresh() {
     const bool was = dirty_;
     dirty_ = true;
     if (!was && !drawing_ && platform_window_) platform_window_->request_frame();
-}
-
-void Window::handle_input(const FocusHandle& handle, std::shared_ptr<PlatformInputHandler> handler) {
-    focus_->handle_input(handle.id(), std::move(handler));
 }
 
 void Window::attach(std::unique_ptr<PlatformWindow> pw) {
@@ -85,12 +83,14 @@ Window::Window(WindowHost& host, WindowConfig options)
       rem_size_(options.rem_size),
       scene_(options.size, options.scale_factor),
       hover_(std::make_unique<Hover>()),
-      focus_(std::make_unique<FocusOrder>()),
+      focus_(std::make_unique<FocusOrder>(host, *this)),
       keys_(std::make_unique<KeyDispatch>(host, *this, flow_, *focus_)),
-      drags_(std::make_unique<Drags>()),
+      drags_(std::make_unique<Drags>([this] { refresh(); })),
       tooltips_(std::make_unique<Tooltips>(host.foreground_executor(), [this] { refresh(); })) {}
 
-Window::~Window() { *alive_ = false; }
+Window::~Window() = default;
+
+App& Window::app() const { return host_->app(); }
 
 const Clock& Window::clock() const { return host_->foreground_executor().clock(); }
 
@@ -227,7 +227,7 @@ void Window::finish_frame() {
     after_frame_.clear();
     for (auto& f : callbacks) in_update(*host_, [&](App& a) { f(*this, a); });
 
-    focus_->after_frame([&](const FocusOrder::Listener& f) { in_update(*host_, [&](App& a) { f(*this, a); }); });
+    focus_->after_frame();
 
     if (platform_window_) {
         std::shared_ptr<PlatformInputHandler> handler = focus_->input_handler();
@@ -240,48 +240,6 @@ void Window::observe_view(uint64_t entity, const std::function<Subscription(App&
     if (it == view_observers_.end())
         it = view_observers_.emplace(entity, ViewObserver{subscribe(host_->app()), 0}).first;
     it->second.last_frame = frame_count_;
-}
-
-// ---- what elements register, handed to the parts -------------------------------
-
-Point Window::mouse_position() const { return hover_->pointer(); }
-bool Window::is_hovered(HitboxId id) const { return hover_->is_hovered(id); }
-void Window::set_cursor_style(CursorStyle style, HitboxId hitbox) { hover_->request_cursor(style, hitbox); }
-void Window::push_group(const std::string& name, HitboxId hitbox) { hover_->push_group(name, hitbox); }
-void Window::pop_group(const std::string& name) { hover_->pop_group(name); }
-bool Window::is_group_hovered(const std::string& name) const { return hover_->is_group_hovered(name); }
-size_t Window::take_hover_slot() { return hover_->take_slot(); }
-bool Window::hover_in_slot(size_t slot) const { return hover_->slot_hovered(slot); }
-void Window::set_hover_in_slot(size_t slot, bool hovered) { hover_->set_slot(slot, hovered); }
-
-void Window::begin_dispatch_node() { keys_->begin_node(); }
-void Window::end_dispatch_node() { keys_->end_node(); }
-void Window::set_key_context(KeyContext context) { keys_->set_context(std::move(context)); }
-void Window::on_key_event(KeyListener listener) { keys_->on_key(std::move(listener)); }
-void Window::on_action(ui::ActionListener listener) { keys_->on_action(std::move(listener)); }
-void Window::on_keyboard_activate(std::function<void(Window&, App&)> activate) {
-    keys_->on_activate(std::move(activate));
-}
-
-std::optional<FocusId> Window::focused_id() const { return focus_->focused_id(); }
-std::optional<FocusHandle> Window::focused() const { return focus_->focused(); }
-bool Window::focus_contains(FocusId id) const { return keys_->path_contains(id); }
-Subscription Window::on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
-    return focus_->on_focus_in(handle, std::move(f));
-}
-Subscription Window::on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
-    return focus_->on_focus_out(handle, std::move(f));
-}
-Subscription Window::on_focus_lost(std::function<void(Window&, App&)> f) { return focus_->on_focus_lost(std::move(f)); }
-
-const std::optional<ActiveDrag>& Window::active_drag() const { return drags_->active(); }
-void Window::start_drag(ActiveDrag drag) {
-    drags_->start(std::move(drag));
-    refresh();
-}
-
-void Window::set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build) {
-    tooltips_->request(hitbox, owner, std::move(build));
 }
 
 // ---- hit testing -----------------------------------------------------------
@@ -297,41 +255,6 @@ void Window::move_pointer(Point position) {
 void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox) {
     keys_->set_focus(handle.id());
     focus_->track(handle, hitbox);
-}
-
-bool Window::dispatch_action(const Action& action) { return keys_->dispatch_action(action); }
-
-// ---- focus -----------------------------------------------------------------
-
-void Window::schedule_focus_delivery() {
-    // Delivered once the current update is over, never inside it.
-    std::weak_ptr<bool> alive = alive_;
-    host_->run_after_update([this, alive](App&) {
-        if (auto a = alive.lock(); !a || !*a) return;
-        focus_->deliver_changes(
-            [&](const FocusOrder::Listener& f) { in_update(*host_, [&](App& app) { f(*this, app); }); });
-    });
-}
-
-void Window::focus(const FocusHandle& handle) {
-    if (!focus_->focus(handle)) return;
-    refresh();
-    // A frame being drawn delivers the change when it finishes.
-    if (!drawing_) schedule_focus_delivery();
-}
-
-void Window::blur() {
-    if (!focus_->blur()) return;
-    refresh();
-    schedule_focus_delivery();
-}
-
-void Window::focus_next() {
-    if (auto next = focus_->next_stop()) focus(*next);
-}
-
-void Window::focus_prev() {
-    if (auto prev = focus_->prev_stop()) focus(*prev);
 }
 
 // ---- input -------------------------------------------------------------------
@@ -371,7 +294,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
                     // A press moves focus to the element under it, unless a listener
                     // prevented the default.
                     if (!flow_.default_prevented) {
-                        if (auto target = focus_->under_pointer(*hover_)) focus(*target);
+                        if (auto target = focus_->under_pointer(*hover_)) focus_->focus(*target);
                     }
                 }
                 if constexpr (std::is_same_v<E, MouseUpEvent>) {

@@ -10,60 +10,50 @@
 // `needs_draw` and presents `scene()`; tests drive a Window directly the same way.
 //
 // The window is composed of parts, each in a file of its own: hit testing and
-// hover (window_hover.h), focus order (window_focus.h), key and action dispatch
-// with key sequences (window_keys.h), drags (window_drag.h) and tooltips
-// (window_tooltip.h). The window runs the frame and hands each part what it
-// registers; the functions below are what elements and callers use. The parts
-// are held by pointer so that a change inside one rebuilds the window and its
-// tests, not every element that includes this header.
+// hover (window_hover.h), focus (window_focus.h), key and action dispatch with
+// key sequences (window_keys.h), drags (window_drag.h) and tooltips
+// (window_tooltip.h). The window runs the frame: it starts, presents and
+// finishes each part's frame. Elements and callers reach a part through its
+// accessor (`window.hover()`, `window.focus_order()`, `window.keys()`,
+// `window.drags()`, `window.tooltips()`) and include the part's header. The parts
+// are held by pointer so that a change inside one rebuilds the window and the
+// code that uses that part, not every element that includes this header.
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
+#include <span>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "ui/base/clock.h"
-#include "ui/base/platform_window.h"
+#include "ui/base/geometry.h"
+#include "ui/base/input.h"
 #include "ui/base/subscription.h"
-#include "ui/base/task.h"
 #include "ui/element/accessible.h"
 #include "ui/element/element.h"
-#include "ui/element/focus.h"
 #include "ui/element/hitbox.h"
-#include "ui/element/input.h"
 #include "ui/element/style.h"
-#include "ui/element/window_host.h"
 #include "ui/element/window_id.h"
 #include "ui/gpu/scene.h"
-#include "ui/keys/action.h"
 #include "ui/keys/dispatch.h"
-#include "ui/keys/key_context.h"
 
 namespace ui {
 
+class Clock;
 class Drags;
+class FocusHandle;
 class FocusOrder;
 class Hover;
 class KeyDispatch;
+class PlatformWindow;
 class TextSystem;
 class Tooltips;
-
-// A drag in progress: a typed payload, the view drawn at the pointer, and the
-// offset of the pointer inside that view.
-struct ActiveDrag {
-    std::any payload;
-    std::type_index type = typeid(void);
-    std::function<AnyElement(Window&, App&)> view;
-    Point cursor_offset;
-    Point position;
-};
+class WindowHost;
 
 // Whether the event being dispatched goes on to further listeners, and whether
 // its default (a press focusing what is under it) still applies.
@@ -98,7 +88,7 @@ public:
     void on_should_close(std::function<bool(Window&, App&)> f) { should_close_ = std::move(f); }
     bool should_close(App& app) { return should_close_ ? should_close_(*this, app) : true; }
 
-    App& app() const { return host_->app(); }
+    App& app() const;
     // The UI thread's clock (animations measure time by it).
     const Clock& clock() const;
 
@@ -106,9 +96,6 @@ public:
     // requests to draw, and each frame's scene and cursor go back to it.
     void attach(std::unique_ptr<PlatformWindow> platform_window);
     PlatformWindow* platform_window() const { return platform_window_.get(); }
-    // Where the focused element's text input goes (paint phase): the handler of
-    // the focused handle is given to the platform window after each frame.
-    void handle_input(const FocusHandle& handle, std::shared_ptr<PlatformInputHandler> handler);
     void set_id(WindowId id) { id_ = id; }
     WindowId id() const { return id_; }
 
@@ -127,16 +114,24 @@ public:
     float rem_size() const { return rem_size_; }
     bool is_active() const { return active_; }
     const std::shared_ptr<TextSystem>& text_system() const { return text_system_; }
-    Point mouse_position() const;
     Modifiers modifiers() const { return modifiers_; }
+
+    // ---- Parts --------------------------------------------------------------
+    // Each part's header says what elements and callers use of it; the
+    // functions that build and present its frame are the window's own.
+    Hover& hover() { return *hover_; }
+    FocusOrder& focus_order() { return *focus_; }
+    const FocusOrder& focus_order() const { return *focus_; }
+    KeyDispatch& keys() { return *keys_; }
+    const KeyDispatch& keys() const { return *keys_; }
+    Drags& drags() { return *drags_; }
+    Tooltips& tooltips() { return *tooltips_; }
 
     // ---- Input ------------------------------------------------------------
     // Returns whether a listener handled the input (stopped propagation, ran an
-    // action or a click). Effects run after it returns.
+    // action or a click). Effects run after it returns. Actions are dispatched
+    // by keys().dispatch_action.
     bool dispatch_input(const PlatformInput& input);
-    // Runs an action on the focused element's path (capture, then bubble), then
-    // the App's handlers. False when nobody handled it.
-    bool dispatch_action(const Action& action);
 
     // Listeners call these while an event is being dispatched.
     void stop_propagation() { flow_.propagate = false; }
@@ -192,22 +187,9 @@ public:
     // Deferred draws within one priority keep tree order.
     void defer_laid_out(AnyElement element, uint32_t priority);
 
-    // ---- Hit testing (prepaint registers, dispatch reads) ---------------------
+    // ---- Hit testing (prepaint registers, dispatch reads; hover() has the rest) --
+    // A hitbox clipped to the content mask in force.
     Hitbox insert_hitbox(Bounds bounds, HitboxBehavior behavior = HitboxBehavior::Normal);
-    bool is_hovered(HitboxId id) const;
-    void set_cursor_style(CursorStyle style, HitboxId hitbox);
-    // Group hover: an element with a group name registers its hitbox while its
-    // subtree prepaints and paints; descendants ask whether the group is hovered.
-    void push_group(const std::string& name, HitboxId hitbox);
-    void pop_group(const std::string& name);
-    // During layout (before prepaint registers the groups) this is the hover of
-    // the last paint.
-    bool is_group_hovered(const std::string& name) const;
-    // Hover as the last paint saw it, for hover-styled elements without an id:
-    // each takes the next slot during layout and reports its hover in paint.
-    size_t take_hover_slot();
-    bool hover_in_slot(size_t slot) const;
-    void set_hover_in_slot(size_t slot, bool hovered);
     // Paint found hover facts that differ from those layout went by: the frame
     // is laid out and painted once more before it is shown.
     void request_relayout() { relayout_ = true; }
@@ -215,45 +197,9 @@ public:
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
     void on_mouse_event(MouseListener listener) { next_.mouse_listeners.push_back(std::move(listener)); }
-    using KeyListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
-    // Key contexts, focus and key/action listeners form the dispatch tree: an
-    // element opens a node, its children open nodes under it.
-    void begin_dispatch_node();
-    void end_dispatch_node();
-    void set_key_context(KeyContext context);
+    // The element of the current dispatch node tracks `handle` (keys() opens
+    // the node); with a valid `hitbox` a press on it focuses it.
     void set_focus_handle(const FocusHandle& handle, HitboxId hitbox);
-    void on_key_event(KeyListener listener);
-    // An action listener of the dispatch node (keys/dispatch.h semantics).
-    void on_action(ui::ActionListener listener);
-    // Enter or Space on this node's focused element runs `activate` when no
-    // binding or key listener took the key (buttons clicked from the keyboard).
-    void on_keyboard_activate(std::function<void(Window&, App&)> activate);
-
-    // ---- Focus ------------------------------------------------------------
-    std::optional<FocusId> focused_id() const;
-    std::optional<FocusHandle> focused() const;
-    void focus(const FocusHandle& handle);
-    void blur();
-    // Tab order of the last frame, wrapping at both ends.
-    void focus_next();
-    void focus_prev();
-    // The element of `id` is the focused one or an ancestor of it (last frame).
-    bool focus_contains(FocusId id) const;
-    // After the frame in which focus arrived at (left) exactly this handle.
-    [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
-    [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
-    // When the focused element is no longer in the rendered tree; subscribers are
-    // told in the order they subscribed.
-    [[nodiscard]] Subscription on_focus_lost(std::function<void(Window&, App&)> f);
-
-    // ---- Drags ------------------------------------------------------------
-    const std::optional<ActiveDrag>& active_drag() const;
-    void start_drag(ActiveDrag drag);
-
-    // ---- Tooltips ---------------------------------------------------------
-    // Registers a tooltip for a hitbox (paint phase); shown after the pointer
-    // rests over it for `Tooltips::delay`, hidden when it leaves or presses.
-    void set_tooltip(HitboxId hitbox, GlobalElementId owner, std::function<AnyElement(Window&, App&)> build);
 
     // ---- Accessibility ----------------------------------------------------------
     void record_accessible(Accessible a) { next_.accessibility.push_back(std::move(a)); }
@@ -295,7 +241,6 @@ private:
     void move_pointer(Point position);
     void set_active(bool active) { active_ = active, refresh(); }
     bool dispatch_mouse(const PlatformInput& input);
-    void schedule_focus_delivery();
 
     WindowHost* host_;
     WindowId id_;
@@ -331,7 +276,6 @@ private:
     std::unique_ptr<KeyDispatch> keys_;
     std::unique_ptr<Drags> drags_;
     std::unique_ptr<Tooltips> tooltips_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<PlatformWindow> platform_window_;
     std::function<bool(Window&, App&)> should_close_;
 

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "ui/base/log.h"
+#include "ui/element/window.h"
+#include "ui/element/window_host.h"
 #include "ui/element/window_hover.h"
 
 namespace ui {
@@ -11,6 +13,8 @@ namespace ui {
 namespace {
 constexpr std::string_view kLog = "ui::window";
 }  // namespace
+
+FocusOrder::FocusOrder(WindowHost& host, Window& window) : host_(host), window_(window) {}
 
 FocusOrder::~FocusOrder() { *alive_ = false; }
 
@@ -25,7 +29,7 @@ void FocusOrder::handle_input(FocusId handle, std::shared_ptr<PlatformInputHandl
     next_.input_handlers.push_back({handle, std::move(handler)});
 }
 
-void FocusOrder::after_frame(const Run& run) {
+void FocusOrder::after_frame() {
     if (focused_ &&
         std::find(rendered_.tracked.begin(), rendered_.tracked.end(), *focused_) == rendered_.tracked.end()) {
         log::debug(kLog, "window: the focused element left the tree");
@@ -34,21 +38,45 @@ void FocusOrder::after_frame(const Run& run) {
         auto listeners = lost_;
         for (auto& [id, f] : listeners) run(f);
     }
-    deliver_changes(run);
+    deliver_changes();
 }
 
-bool FocusOrder::focus(const FocusHandle& handle) {
-    if (focused_ == handle.id()) return false;
+void FocusOrder::run(const Listener& f) {
+    host_.run_update([&](App& app) { f(window_, app); });
+}
+
+void FocusOrder::focus(const FocusHandle& handle) {
+    if (focused_ == handle.id()) return;
     focused_ = handle.id();
     handle_ = handle;
-    return true;
+    window_.refresh();
+    // A frame being drawn delivers the change when it finishes.
+    if (!drawing_) schedule_delivery();
 }
 
-bool FocusOrder::blur() {
-    if (!focused_) return false;
+void FocusOrder::blur() {
+    if (!focused_) return;
     focused_.reset();
     handle_.reset();
-    return true;
+    window_.refresh();
+    schedule_delivery();
+}
+
+void FocusOrder::schedule_delivery() {
+    // Delivered once the current update is over, never inside it.
+    std::weak_ptr<bool> alive = alive_;
+    host_.run_after_update([this, alive](App&) {
+        if (auto a = alive.lock(); !a || !*a) return;
+        deliver_changes();
+    });
+}
+
+void FocusOrder::focus_next() {
+    if (auto next = next_stop()) focus(*next);
+}
+
+void FocusOrder::focus_prev() {
+    if (auto prev = prev_stop()) focus(*prev);
 }
 
 std::vector<FocusHandle> FocusOrder::tab_order() const {
@@ -96,7 +124,7 @@ std::shared_ptr<PlatformInputHandler> FocusOrder::input_handler() const {
     return handler;
 }
 
-void FocusOrder::deliver_changes(const Run& run) {
+void FocusOrder::deliver_changes() {
     if (delivered_ == focused_) return;
     std::optional<FocusId> was = delivered_;
     delivered_ = focused_;

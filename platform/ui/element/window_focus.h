@@ -1,11 +1,13 @@
 #pragma once
-// Focus for one window: which element has it, the order Tab walks, where the
-// focused element's text input goes, and who hears focus arrive and leave.
+// Focus for one window (Window::focus_order): which element has it, the order
+// Tab walks, where the focused element's text input goes, and who hears focus
+// arrive and leave.
 //
 // Elements that track a focus handle register it each frame; focus on a handle
-// whose element is no longer drawn is dropped after that frame. Listeners are
-// told once a frame (or an update) is over, never in the middle of one: what
-// lost focus first, then what gained it.
+// whose element is no longer drawn is dropped after that frame. A change of
+// focus asks the window for a frame. Listeners are told once a frame (or an
+// update) is over, never in the middle of one: what lost focus first, then what
+// gained it.
 
 #include <cstdint>
 #include <functional>
@@ -23,50 +25,59 @@ namespace ui {
 
 class App;
 class Hover;
+class Window;
+class WindowHost;
 
 class FocusOrder {
 public:
     using Listener = std::function<void(Window&, App&)>;
-    // Runs a listener inside an update of the window's application.
-    using Run = std::function<void(const Listener&)>;
 
-    FocusOrder() = default;
+    // Listeners are called with `window`, inside an update of `host`.
+    FocusOrder(WindowHost& host, Window& window);
     ~FocusOrder();
     FocusOrder(const FocusOrder&) = delete;
     FocusOrder& operator=(const FocusOrder&) = delete;
 
-    // ---- Building a frame -----------------------------------------------------------
-    void begin_pass() { next_ = {}; }
-    // An element tracks `handle`; with a valid `hitbox` a press on it focuses it.
+    // ---- Building a frame (the window's) -------------------------------------------------
+    void begin_pass() {
+        next_ = {};
+        drawing_ = true;
+    }
+    // An element tracks `handle`; with a valid `hitbox` a press on it focuses it
+    // (Window::set_focus_handle).
     void track(const FocusHandle& handle, HitboxId hitbox);
-    // Where the text typed into `handle`'s element goes while it is focused.
+    // Where the text typed into the element of `handle` goes while it is
+    // focused (paint phase): the window gives the focused one's handler to the
+    // platform window after each frame.
     void handle_input(FocusId handle, std::shared_ptr<PlatformInputHandler> handler);
-    void present() { std::swap(rendered_, next_); }
+    void present() {
+        std::swap(rendered_, next_);
+        drawing_ = false;
+    }
     // After a frame is presented: focus on an element that is no longer drawn
     // is dropped (focus-lost listeners hear it), then changes are delivered.
-    void after_frame(const Run& run);
-
-    // ---- Focus ------------------------------------------------------------------------
-    std::optional<FocusId> focused_id() const { return focused_; }
-    std::optional<FocusHandle> focused() const { return focused_ ? handle_ : std::nullopt; }
-    // Both return whether focus changed.
-    bool focus(const FocusHandle& handle);
-    bool blur();
-    // The tab stops of the last frame (by tab index, then tree order), after or
-    // before the focused one and wrapping; the first or last when nothing is
-    // focused, none when there are no stops.
-    std::optional<FocusHandle> next_stop() const;
-    std::optional<FocusHandle> prev_stop() const;
+    void after_frame();
     // The topmost tracked element under the pointer (a press focuses it).
     std::optional<FocusHandle> under_pointer(const Hover& hover) const;
     // The focused element's input handler in the last frame.
     std::shared_ptr<PlatformInputHandler> input_handler() const;
-    // Tells the listeners of a change not yet delivered.
-    void deliver_changes(const Run& run);
 
+    // ---- Focus ------------------------------------------------------------------------
+    std::optional<FocusId> focused_id() const { return focused_; }
+    std::optional<FocusHandle> focused() const { return focused_ ? handle_ : std::nullopt; }
+    void focus(const FocusHandle& handle);
+    void blur();
+    // The tab stops of the last frame (by tab index, then tree order), after or
+    // before the focused one and wrapping; the first or last when nothing is
+    // focused, nothing when there are no stops.
+    void focus_next();
+    void focus_prev();
+
+    // After the frame in which focus arrived at (left) exactly this handle.
     [[nodiscard]] Subscription on_focus_in(const FocusHandle& handle, Listener f);
     [[nodiscard]] Subscription on_focus_out(const FocusHandle& handle, Listener f);
-    // Listeners hear it in the order they subscribed.
+    // When the focused element is no longer in the rendered tree; listeners
+    // hear it in the order they subscribed.
     [[nodiscard]] Subscription on_focus_lost(Listener f);
 
 private:
@@ -82,8 +93,18 @@ private:
         Listener f;
     };
     std::vector<FocusHandle> tab_order() const;
+    std::optional<FocusHandle> next_stop() const;
+    std::optional<FocusHandle> prev_stop() const;
+    // Has the change delivered once the current update is over.
+    void schedule_delivery();
+    // Tells the listeners of a change not yet delivered.
+    void deliver_changes();
+    void run(const Listener& f);
     Subscription unsubscribe(uint64_t id);
 
+    WindowHost& host_;
+    Window& window_;
+    bool drawing_ = false;  // between begin_pass and present
     Frame rendered_, next_;
     std::optional<FocusId> focused_;
     std::optional<FocusHandle> handle_;

@@ -1,5 +1,6 @@
 #pragma once
-// Hit testing and hover for one window. Prepaint registers hitboxes, and the
+// Hit testing and hover for one window (Window::hover). Prepaint registers
+// hitboxes (Window::insert_hitbox clips them to the content mask), and the
 // cursor each one asks for, in the frame being built; the pointer is tested
 // against the last painted frame. While a frame paints, hover is that of the
 // frame being painted, so an element that moved under a still pointer is hovered

@@ -1,9 +1,9 @@
 #pragma once
-// Key and action dispatch for one window. Painting builds a dispatch tree: each
-// element that takes part opens a node under its parent's, with its key context,
-// its focus handle, and its key and action listeners. Keys and actions travel
-// the path from the root to the focused node of the last painted frame (to the
-// root element when nothing is focused).
+// Key and action dispatch for one window (Window::keys). Painting builds a
+// dispatch tree: each element that takes part opens a node under its parent's,
+// with its key context, its focus handle, and its key and action listeners.
+// Keys and actions travel the path from the root to the focused node of the
+// last painted frame (to the root element when nothing is focused).
 //
 // A key-down first goes through the keystroke matcher: a key that begins a
 // longer binding is held until the next key or the sequence timeout settles it.

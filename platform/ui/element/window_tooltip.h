@@ -1,9 +1,10 @@
 #pragma once
-// Tooltips for one window. Paint registers a tooltip for a hitbox; once the
-// pointer has rested over that hitbox for `delay` the tooltip shows beside the
-// pointer, kept inside the window. It hides when the pointer leaves for an
-// element with another tooltip (or none) and when a button is pressed; after a
-// press it stays hidden until the pointer reaches another element.
+// Tooltips for one window (Window::tooltips). Paint registers a tooltip for a
+// hitbox (request); once the pointer has rested over that hitbox for `delay`
+// the tooltip shows beside the pointer, kept inside the window. It hides when
+// the pointer leaves for an element with another tooltip (or none) and when a
+// button is pressed; after a press it stays hidden until the pointer reaches
+// another element.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,9 @@
 #include "ui/gpu/text_paint.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "ui/gpu/scene.h"
 
@@ -35,16 +38,46 @@ Result<void> paint_glyphs(const LineLayout& l, const std::vector<DecorationRun>&
     return {};
 }
 
+// Where byte indices fall on a line: LineLayout::x_for_index, answered by a
+// binary search when the glyphs' indices ascend (left-to-right text), so a
+// line with thousands of decorations is not walked once per decoration.
+class GlyphEdges {
+public:
+    explicit GlyphEdges(const LineLayout& l) : line_(l) {
+        for (const auto& run : l.runs) {
+            for (const auto& g : run.glyphs) {
+                if (!edges_.empty() && g.index < edges_.back().first) ascending_ = false;
+                edges_.push_back({g.index, g.position.x});
+            }
+        }
+    }
+    float x(size_t index) const {
+        if (!ascending_) return line_.x_for_index(index);
+        auto it = std::lower_bound(edges_.begin(), edges_.end(), index,
+                                   [](const std::pair<size_t, float>& e, size_t i) { return e.first < i; });
+        return it == edges_.end() ? line_.width : it->second;
+    }
+
+private:
+    const LineLayout& line_;
+    std::vector<std::pair<size_t, float>> edges_;
+    bool ascending_ = true;
+};
+
 void paint_decorations(const LineLayout& l, const std::vector<DecorationRun>& decorations, Point shift, float baseline,
                        float line_height, size_t start, size_t end, bool backgrounds, Scene& scene) {
+    std::optional<GlyphEdges> edges;
     size_t pos = 0;
     for (const auto& d : decorations) {
         size_t a = std::max(pos, start), b = std::min(pos + d.len, end);
         pos += d.len;
         if (b <= a) continue;
-        float x0 = shift.x + l.x_for_index(a), x1 = shift.x + l.x_for_index(b);
+        // Most runs only colour their glyphs: nothing to place.
+        if (backgrounds ? !d.background : !d.underline && !d.strikethrough) continue;
+        if (!edges) edges.emplace(l);
+        float x0 = shift.x + edges->x(a), x1 = shift.x + edges->x(b);
         if (backgrounds) {
-            if (d.background) scene.fill({{x0, shift.y}, {x1 - x0, line_height}}, *d.background);
+            scene.fill({{x0, shift.y}, {x1 - x0, line_height}}, *d.background);
             continue;
         }
         if (d.underline) {

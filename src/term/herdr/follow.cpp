@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <expected>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,15 @@ struct Follower {
     std::optional<std::filesystem::path> pane_folder;
     AgentList agent_list;
     std::string last_failure;
+    std::optional<std::filesystem::path> told_missing;  // the last focused folder that was no folder here
+};
+
+// A snapshot, its focused folder checked against this machine's folders.
+struct Asked {
+    std::expected<Outcome, Fault> reply;
+    // The focused pane's folder when it names no folder here (taken out of the
+    // reply): removed since, or of a server that sees other folders than we do.
+    std::optional<std::filesystem::path> missing;
 };
 
 // Paths compare component by component, so "/a/b/" and "/a/b" are one folder.
@@ -75,8 +86,18 @@ ui::Task<ui::Result<std::optional<std::filesystem::path>>> client_later(const ui
                                                                         unix::Foreground reading) {
     return cx.background().spawn([reading = std::move(reading)] { return unix::client(reading); });
 }
-ui::Task<std::expected<Outcome, Fault>> ask_later(const ui::AsyncApp& cx, std::filesystem::path socket) {
-    return cx.background().spawn([socket = std::move(socket)] { return ask(socket); });
+ui::Task<Asked> ask_later(const ui::AsyncApp& cx, std::filesystem::path socket) {
+    return cx.background().spawn([socket = std::move(socket)] {
+        Asked asked{ask(socket), std::nullopt};
+        if (asked.reply && asked.reply->folder) {
+            std::error_code error;
+            if (!std::filesystem::is_directory(*asked.reply->folder, error)) {
+                asked.missing = std::move(asked.reply->folder);
+                asked.reply->folder.reset();
+            }
+        }
+        return asked;
+    });
 }
 
 // Steps 4 to 6 of a poll: the foreground read and compared, discovery when it changed.
@@ -95,6 +116,7 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, const Reach& rea
     if (!same_reading(reading, f.last_reading)) {
         f.last_reading = reading;
         f.pane_folder.reset();
+        f.told_missing.reset();
         f.resolve = true;
         f.last_failure.clear();
         if (f.server) {
@@ -134,13 +156,13 @@ ui::Task<bool> read_foreground(Follower& f, const Taken& taken, const Reach& rea
 // Step 7: the snapshot asked for and applied, unless an OSC 7 folder came meanwhile.
 ui::Task<bool> ask_server(Follower& f, const Taken& taken, const Reach& reach, ui::AsyncApp& cx) {
     auto job = ask_later(cx, *f.server);
-    auto asked = co_await std::move(job);
-    if (!asked) {
-        failure(f.last_failure, taken.pid, asked.error());
+    Asked asked = co_await std::move(job);
+    if (!asked.reply) {
+        failure(f.last_failure, taken.pid, asked.reply.error());
         co_return true;
     }
     f.last_failure.clear();
-    Outcome& outcome = *asked;
+    Outcome& outcome = *asked.reply;
     std::optional<std::filesystem::path> folder;
     if (outcome.folder && !same_path(outcome.folder, f.pane_folder)) folder = outcome.folder;
 
@@ -165,6 +187,12 @@ ui::Task<bool> ask_server(Follower& f, const Taken& taken, const Reach& reach, u
         ui::log::info(kTarget, "terminal {}: herdr's focused pane is in {}", taken.pid, shown(*folder));
         f.pane_folder = std::move(folder);
     }
+    if (asked.missing && !same_path(asked.missing, f.told_missing)) {
+        ui::log::info(kTarget,
+                      "terminal {}: herdr's focused pane is in {}, which is no folder here; the panel keeps its folder",
+                      taken.pid, shown(*asked.missing));
+    }
+    f.told_missing = std::move(asked.missing);
     co_return true;
 }
 

@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "src/json/reader.h"
 #include "src/settings/settings.h"
+#include "src/term/stream/folder.h"
 
 namespace nuvoterminal::term::herdr {
 
@@ -258,6 +259,11 @@ ui::Result<Outcome> read(std::string_view line) {
     if (!folder.is_absolute()) {
         return ui::fail("pane {}'s folder {} is relative", common::quoted(focused->pane_id),
                         common::quoted(*focused->cwd));
+    }
+    // The same rule as for a folder the program reports itself (OSC 7).
+    if (const auto refused = term::folder::refusal(*focused->cwd)) {
+        return ui::fail("pane {}'s folder {} {}", common::quoted(focused->pane_id), common::quoted(*focused->cwd),
+                        term::folder::worded(*refused));
     }
     out.folder = std::move(folder);
     return out;

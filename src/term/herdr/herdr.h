@@ -102,7 +102,9 @@ struct Outcome {
     std::vector<std::pair<std::string, status::Record>> records;
 };
 
-// A reply line made into an outcome, whole or not at all.
+// A reply line made into an outcome, whole or not at all. The focused pane's
+// folder must be absolute, UTF-8 and free of control characters, as a folder
+// the program reports itself must be; otherwise the reply fails.
 ui::Result<Outcome> read(std::string_view line);
 
 }  // namespace nuvoterminal::term::herdr

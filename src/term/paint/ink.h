@@ -3,7 +3,7 @@
 // programs set in the emulator's colour table (OSC 4, 10, 11, 12). Rebuilt for
 // every frame and every colour query; it keeps no reference to either source.
 
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 #include "ui/base/color.h"
 #include "vt/color.h"
 

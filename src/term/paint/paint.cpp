@@ -9,6 +9,7 @@
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/gpu/path.h"
 #include "ui/text/text_system.h"
 

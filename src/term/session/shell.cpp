@@ -201,6 +201,10 @@ ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const
         path = user->shell;
     }
     const std::string name = shell_name(path);
+    // Without an installed folder the shell loads no script of ours. A
+    // relative folder would be read from the session's start folder, where any
+    // file of that name would run, so it counts as none.
+    const bool installed = integration.is_absolute();
 
     pty::Launch out;
     out.folder = std::move(folder);
@@ -214,7 +218,10 @@ ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const
         out.quote = drop::Quote::Posix;
     }
 
-    if (name == "zsh") {
+    if (!installed) {
+        out.reports_folder = false;
+        ui::log::info(kTarget, "shell integration: none for {}; its folder goes unreported", common::escaped(path));
+    } else if (name == "zsh") {
         if (auto zdotdir = world.env("ZDOTDIR")) out.env.emplace_back("NUVO_ZSH_ZDOTDIR", *zdotdir);
         out.env.emplace_back("ZDOTDIR", joined(integration, "zsh"));
     } else if (name == "bash") {

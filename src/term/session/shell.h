@@ -25,7 +25,8 @@ namespace nuvoterminal::term::shell {
 struct ShellIntegration {
     std::filesystem::path folder;
 
-    // Computes the folder, installs the scripts and sets the global.
+    // Computes the folder, installs the scripts and sets the global. On an
+    // error the global stays unset, and sessions launch without integration.
     static ui::Result<void> init(ui::App& app);
 };
 
@@ -54,7 +55,9 @@ struct World {
     static World real();
 };
 
-// The launch of `shell` (empty: the user's login shell) in `folder`.
+// The launch of `shell` (empty: the user's login shell) in `folder`. An empty
+// (or relative) `integration` means no scripts are installed: the shell starts
+// as it would without us and reports no folder.
 ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const std::filesystem::path& integration);
 ui::Result<pty::Launch> launch(std::string_view shell, std::string folder, const std::filesystem::path& integration,
                                const World& world);

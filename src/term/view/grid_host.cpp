@@ -2,6 +2,7 @@
 
 #include "src/term/view/input.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::term::view {
 
@@ -42,7 +43,7 @@ void TerminalView::GridHost::placed(ui::Point origin, ui::Size cell, std::option
 void TerminalView::GridHost::take_input(ui::Window& window, ui::App& app) {
     auto view = view_.upgrade();
     if (!view) return;
-    window.handle_input(view->read(app).focus(), input::handler(view_, app));
+    window.focus_order().handle_input(view->read(app).focus().id(), input::handler(view_, app));
 }
 
 }  // namespace nuvoterminal::term::view

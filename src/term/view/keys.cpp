@@ -191,10 +191,21 @@ std::string paste(std::string_view text, bool bracketed) {
     std::string out;
     out.reserve(text.size() + 12);
     if (bracketed) {
-        // The program must not see an end marker, or anything else that leaves paste mode, inside the paste.
+        // The program must not see an end marker, or anything else that leaves
+        // paste mode or acts before the paste is read: no ESC nor C1 control
+        // (CSI alone, 0x9B raw or as U+009B, starts a sequence), and none of the
+        // characters the terminal turns into signals (^C, ^\ and ^Z).
         out += "\x1b[200~";
-        for (char c : text) {
-            if (c != '\x1b' && c != '\x03') out.push_back(c);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t start = at;
+            if (const auto c = common::utf8::next(text, at)) {
+                const bool dropped = *c == 0x1b || *c == 0x03 || *c == 0x1a || *c == 0x1c || (*c >= 0x80 && *c <= 0x9f);
+                if (!dropped) out.append(text.substr(start, at - start));
+                continue;
+            }
+            // A byte of no character: one in the C1 range reads as a control to a program that takes 8-bit bytes.
+            const auto byte = static_cast<unsigned char>(text[at++]);
+            if (byte < 0x80 || byte > 0x9f) out.push_back(static_cast<char>(byte));
         }
         out += "\x1b[201~";
         return out;

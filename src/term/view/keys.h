@@ -40,7 +40,8 @@ struct KittyFlags {
 // None means the key is not encoded here and goes on to the text-input path.
 std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags flags);
 
-// Bytes of pasted text: bracketed with ESC and ETX removed, or with line ends made CR.
+// Bytes of pasted text: bracketed with ESC, the C1 controls, ^C, ^Z and ^\ removed,
+// or with line ends made CR.
 std::string paste(std::string_view text, bool bracketed);
 
 namespace legacy {

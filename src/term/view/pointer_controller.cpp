@@ -58,11 +58,17 @@ Spot Controller::spot(ui::Point position, const Target& target) const {
 
 void Controller::rest(std::optional<Spot> spot, const Target& target, Outlet& out) {
     if (!hover_.rest(spot ? std::optional(spot->cell) : std::nullopt)) return;
+    // The search runs without the emulator lock, on text copied out under it.
+    std::optional<links::Nearby> near;
+    if (spot) {
+        auto term = target.pty.term()->lock();
+        near = links::nearby(*term, spot->cell.column, spot->point.line.value);
+    }
+    std::optional<links::Span> link = near ? links::span_in(*near) : std::nullopt;
     bool changed = false;
     {
         auto term = target.pty.term()->lock();
-        std::optional<links::Span> link;
-        if (spot) link = links::span_at(*term, spot->cell.column, spot->point.line.value);
+        if (link && !links::shown(*term, *link)) link.reset();
         changed = hover_.show(std::move(link), *term);
     }
     if (changed) out.changed();
@@ -86,13 +92,13 @@ void Controller::down(const ui::MouseDownEvent& event, const Target& target, Out
     }
 
     if (left && event.modifiers.platform) {
-        std::optional<std::string> link;
+        std::optional<links::Nearby> near;
         {
             auto term = target.pty.term()->lock();
-            link = links::link_at(*term, spot.cell.column, spot.point.line.value);
+            near = links::nearby(*term, spot.cell.column, spot.point.line.value);
         }
-        if (link) {
-            out.open(*link);
+        if (auto link = near ? links::span_in(*near) : std::nullopt) {
+            out.open(link->uri);
             return;
         }
     }

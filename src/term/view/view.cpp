@@ -3,13 +3,14 @@
 #include "src/term/view/view.h"
 
 #include "common/utf8.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/paint/frame.h"
 #include "src/term/view/view_host.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {
@@ -46,12 +47,9 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
     view.columns_ = columns;
     view.rows_ = rows;
 
-    auto self = cx.weak_entity();
-    auto refocus = [self](ui::Window& w, ui::App& app) {
-        (void)self.update(app, [&w](TerminalView& v, ui::Context<TerminalView>& c) { v.refocus(w, c); });
-    };
-    view.subscriptions_.push_back(window.on_focus_in(view.focus_, refocus));
-    view.subscriptions_.push_back(window.on_focus_out(view.focus_, refocus));
+    auto refocus = cx.listener(&TerminalView::refocus);
+    view.subscriptions_.push_back(window.focus_order().on_focus_in(view.focus_, refocus));
+    view.subscriptions_.push_back(window.focus_order().on_focus_out(view.focus_, refocus));
     // Window activation reaches the view through its render (the window
     // re-renders on activation), which calls refocus when the state differs.
 
@@ -158,11 +156,11 @@ notices::Scene TerminalView::scene(ui::Context<TerminalView>& cx) const {
 }
 
 void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
-    auto* platform = app::window_platform(cx.app());
-    if (!platform) return;
-    platform->write_to_clipboard(std::string(text));
+    const auto& clipboard = services::get(cx.app()).clipboard;
+    if (!clipboard) return;
+    clipboard->write(std::string(text));
     // X11 has a primary selection: text meant for one goes there as well.
-    if (primary) platform->write_to_primary(std::string(text));
+    if (primary) clipboard->write_primary(std::string(text));
     ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), common::utf8::characters(text),
                   primary ? ", and to the primary selection" : "");
 }

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "common/escape.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/view/links.h"
 #include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::term::view {
 
@@ -54,7 +55,7 @@ pointer::Target TerminalView::pointed(ui::Context<TerminalView>& cx) const {
 }
 
 void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    window.focus(focus_);
+    window.focus_order().focus(focus_);
     PointerOutlet out(*this, cx);
     pointer_.down(event, pointed(cx), out);
 }
@@ -90,13 +91,15 @@ void TerminalView::let_go(ui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& cx) {
-    if (const auto refused = links::refusal(uri)) {
+    const auto target = links::target(uri);
+    if (!target) {
         ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid(), common::quoted(uri),
-                      links::describe(*refused));
+                      links::describe(target.error()));
         return;
     }
-    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(uri));
-    app::services(cx.app()).open(uri);
+    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(target->text));
+    const services::Desktop& desktop = services::get(cx.app()).desktop;
+    (target->kind == links::TargetKind::File ? desktop.open_path : desktop.open)(target->text);
 }
 
 }  // namespace nuvoterminal::term::view

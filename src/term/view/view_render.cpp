@@ -8,7 +8,7 @@
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
-#include "src/app.h"
+#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/paint/fonts.h"
 #include "src/term/paint/frame.h"
@@ -101,12 +101,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     }
 
     // The window's activation reaches the view here: a change re-runs the focus report.
-    if (window.is_active() != window_active_) {
-        auto self = cx.weak_entity();
-        window.on_next_frame([self](ui::Window& w, ui::App& app) {
-            (void)self.update(app, [&w](TerminalView& v, ui::Context<TerminalView>& c) { v.refocus(w, c); });
-        });
-    }
+    if (window.is_active() != window_active_) window.on_next_frame(cx.listener(&TerminalView::refocus));
 
     const caret::Drawn drawn = caret_.draw(focus_.is_focused(window), window.is_active(), cursor_blinks);
 
@@ -136,21 +131,11 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     element.id(ui::ElementId(ui::ElementId("terminal"), ui::ElementId(cx.entity_id().value)))
         .key_context("Terminal")
         .track_focus(focus_)
-        .on_key_down([self](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.key_down(e, w, c); });
-        })
-        .on_key_up([self](const ui::KeyUpEvent& e, ui::Window& w, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.key_up(e, w, c); });
-        })
-        .on_action<text::Copy>([self](const text::Copy&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.copy_selection(c); });
-        })
-        .on_action<text::Paste>([self](const text::Paste&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.paste_clipboard(c); });
-        })
-        .on_action<text::SelectAll>([self](const text::SelectAll&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.select_all(c); });
-        })
+        .on_key_down(cx.listener(&TerminalView::key_down))
+        .on_key_up(cx.listener(&TerminalView::key_up))
+        .on_action<text::Copy>(cx.listener(&TerminalView::copy_selection))
+        .on_action<text::Paste>(cx.listener(&TerminalView::paste_clipboard))
+        .on_action<text::SelectAll>(cx.listener(&TerminalView::select_all))
         .on_action<Find>([self](const Find&, ui::Window& w, ui::App& app) {
             (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) {
                 auto back = v.focus_;
@@ -160,29 +145,17 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
                 c.notify();
             });
         })
-        .on_action<PreviousPrompt>([self](const PreviousPrompt&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(true, c); });
-        })
-        .on_action<NextPrompt>([self](const NextPrompt&, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.prompt_jump(false, c); });
-        })
-        .on_any_mouse_down([self](const ui::MouseDownEvent& e, ui::Window& w, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_down(e, w, c); });
-        })
-        .on_mouse_move([self](const ui::MouseMoveEvent& e, ui::Bounds b, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_move(e, b, c); });
-        })
+        .on_action<PreviousPrompt>(cx.listener(&TerminalView::prompt_jump, true))
+        .on_action<NextPrompt>(cx.listener(&TerminalView::prompt_jump, false))
+        .on_any_mouse_down(cx.listener(&TerminalView::mouse_down))
+        .on_mouse_move(cx.listener(&TerminalView::mouse_move))
         .on_hover([self](bool hovered, ui::Window&, ui::App& app) {
             // The pointer left the terminal (for the find box, another element or out of the window).
             if (hovered) return;
             (void)self.update(app, [](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_leave(c); });
         })
-        .on_scroll_wheel([self](const ui::ScrollWheelEvent& e, ui::Window& w, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.wheel(e, w, c); });
-        })
-        .on_drop_paths([self](const std::vector<std::string>& paths, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.drop_paths(paths, c); });
-        })
+        .on_scroll_wheel(cx.listener(&TerminalView::wheel))
+        .on_drop_paths(cx.listener(&TerminalView::drop_paths))
         .size_full()
         .padding_x(ui::px(settings.padding_x))
         .padding_y(ui::px(settings.padding_y));
@@ -193,9 +166,7 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     }
     // Releases inside the element and outside it: a drag may end anywhere.
     for (ui::MouseButton button : {ui::MouseButton::Left, ui::MouseButton::Middle, ui::MouseButton::Right}) {
-        auto up = [self](const ui::MouseUpEvent& e, ui::Window&, ui::App& app) {
-            (void)self.update(app, [&](TerminalView& v, ui::Context<TerminalView>& c) { v.mouse_up(e, c); });
-        };
+        auto up = cx.listener(&TerminalView::mouse_up);
         element.on_mouse_up(button, up).on_mouse_up_out(button, up);
     }
     element.child(std::move(child));
@@ -233,8 +204,8 @@ void TerminalView::copy_selection(ui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::paste_clipboard(ui::Context<TerminalView>& cx) {
-    auto* platform = app::window_platform(cx.app());
-    std::optional<std::string> clip = platform ? platform->read_from_clipboard() : std::nullopt;
+    const auto& clipboard = services::get(cx.app()).clipboard;
+    std::optional<std::string> clip = clipboard ? clipboard->read() : std::nullopt;
     if (!clip || clip->empty()) {
         ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
         return;

@@ -4,6 +4,7 @@
 #include "components/buttons/icon_button.h"
 #include "components/kit/kit_fixture.h"
 #include "components/primitives/focus.h"
+#include "ui/element/window_focus.h"
 #include "ui/element/window_tooltip.h"
 
 namespace nuvo_component::buttons {
@@ -127,7 +128,7 @@ TEST(Button, APressKeepsKeyboardFocusWhereItIs) {
     ASSERT_TRUE(b);
     f.click({b->bounds.origin.x + 5, b->bounds.origin.y + 5});
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(f.window().focused_id(), field.id());
+    EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
 }
 
 TEST(Button, GroupedButtonsShareInnerBorders) {

@@ -4,6 +4,7 @@
 #include "components/kit/kit_fixture.h"
 #include "components/primitives/focus.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::buttons::group {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(ToggleTest, APressKeepsTheTextFieldFocused) {
     f.draw();
     f.click(face().bounds.center());
     EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(f.window().focused_id(), field.id());
+    EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
 }
 
 TEST_F(ToggleTest, TabReachesItAndEnterOrSpaceToggles) {

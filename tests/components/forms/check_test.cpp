@@ -10,6 +10,7 @@
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
 #include "components/motion/curves.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::forms {
 namespace {
@@ -74,9 +75,9 @@ TEST(Checkbox, SpaceOnTheFocusedControlClicksItAndAPressKeepsFocusAway) {
     f.draw();
     f.click(centre_of(f, "checkbox"));
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(f.window().focused_id(), other.id());  // the press did not take the focus
+    EXPECT_EQ(f.window().focus_order().focused_id(), other.id());  // the press did not take the focus
 
-    f.window().focus_next();
+    f.window().focus_order().focus_next();
     f.draw();
     f.key("space");
     EXPECT_EQ(clicks, 2);
@@ -102,8 +103,8 @@ TEST(Checkbox, ADisabledControlIsInertUnreachableAndUnavailable) {
         EXPECT_EQ(a->description, "Unavailable");
         f.click(a->bounds.center());
     }
-    f.window().focus_next();
-    EXPECT_FALSE(f.window().focused_id().has_value());
+    f.window().focus_order().focus_next();
+    EXPECT_FALSE(f.window().focus_order().focused_id().has_value());
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(log.messages().empty());
 }
@@ -211,7 +212,7 @@ TEST(Switch, ReportsTheOtherValueAndShowsFocusWithoutMovingAnything) {
     EXPECT_EQ(log.count("switch copy_on_select: on"), 1u);
 
     // Focused: an accent ring of the same width as the transparent one it replaces.
-    f.window().focus_next();
+    f.window().focus_order().focus_next();
     f.draw();
     auto track = testing::quad_at(f.window(), {16, 9}, ui::Size{32, 18});
     ASSERT_TRUE(track);
@@ -298,7 +299,7 @@ TEST(RadioCard, BordersByFocusSelectionAndPointer) {
     f.window().refresh();
     f.draw();
     EXPECT_TRUE(testing::same_colour(border(), p.inverse));  // the selected border stays under the pointer
-    f.window().focus_next();
+    f.window().focus_order().focus_next();
     f.draw();
     EXPECT_TRUE(testing::same_colour(border(), p.accent));
 }
@@ -312,9 +313,9 @@ TEST(RadioCard, ADisabledCardIsSkippedByTabAndIgnoresClicks) {
             .child(card::RadioCard("c", "Dusk", false).disabled().on_select([&](ui::Window&, ui::App&) { ++reports; }));
     });
     f.click({150, 20});
-    f.window().focus_next();
+    f.window().focus_order().focus_next();
     EXPECT_EQ(reports, 0);
-    EXPECT_FALSE(f.window().focused_id().has_value());
+    EXPECT_FALSE(f.window().focus_order().focused_id().has_value());
 }
 
 TEST(RadioMark, TheDotGrowsOnlyWhenSelectedAfterBeingShown) {

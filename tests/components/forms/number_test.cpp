@@ -7,6 +7,7 @@
 #include "components/forms/text/actions.h"
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::forms::number {
 namespace {
@@ -155,7 +156,7 @@ TEST_F(NumberField, OverPreciseTextWaitsAndRoundsHalfAwayOnLeaving) {
     type("1.25abc");  // letters never reach the field
     EXPECT_EQ(log, (std::vector<std::string>{"change 1", "change 1.2"}));
     EXPECT_EQ(text(), "1.25");
-    window().blur();
+    window().focus_order().blur();
     draw();
     test_app().run_until_parked();
     redraw();
@@ -207,7 +208,7 @@ TEST_F(NumberField, TheOwnersValueWaitsWhileTheFieldIsFocused) {
     value = 5000;  // changed by the owner while the user is in the field
     redraw();
     EXPECT_EQ(text(), "2,000");
-    window().blur();
+    window().focus_order().blur();
     draw();
     test_app().run_until_parked();
     redraw();
@@ -226,7 +227,7 @@ TEST_F(NumberField, DraggingTheGripScrubsOneStepPerSixPixels) {
     for (Case c : {Case{13, 52}, Case{5, 50}, Case{-13, 48}}) {
         SCOPED_TRACE(c.dx);
         // A press in the box focuses the field; leave it, so the owner's 50 shows again.
-        window().blur();
+        window().focus_order().blur();
         draw();
         test_app().run_until_parked();
         value = 50;

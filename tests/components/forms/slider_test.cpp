@@ -7,6 +7,7 @@
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::forms::slider {
 namespace {
@@ -103,7 +104,7 @@ TEST(Slider, APressAtTheBoxEdgesAndADragThatLeavesIt) {
 
 TEST(Slider, KeysOnTheFocusedThumb) {
     Owner o;
-    o.f.window().focus_next();
+    o.f.window().focus_order().focus_next();
     o.f.draw();
     const ui::Accessible* thumb = testing::accessible(o.f.window(), "slider");
     ASSERT_TRUE(thumb);
@@ -122,9 +123,9 @@ TEST(Slider, ADisabledSliderIsDimmedInertAndUnavailable) {
     o.disabled = true;
     o.redraw();
     o.f.click({8 + 20, 8});
-    o.f.window().focus_next();
+    o.f.window().focus_order().focus_next();
     EXPECT_TRUE(o.reported.empty());
-    EXPECT_FALSE(o.f.window().focused_id().has_value());
+    EXPECT_FALSE(o.f.window().focus_order().focused_id().has_value());
     const ui::Accessible* thumb = testing::accessible(o.f.window(), "slider");
     ASSERT_TRUE(thumb);
     EXPECT_EQ(thumb->description, "Unavailable");

@@ -106,6 +106,26 @@ TEST(Diff, WordRefinementGivesUpAtItsDeadline) {
     ASSERT_EQ(lines_of(stretches[0]).size(), 2u);
 }
 
+TEST(Diff, TooLargePastEitherLimit) {
+    const std::string lines(kMaxTextLines, '\n');
+    const struct {
+        const char* name;
+        std::string text;
+        bool expected;
+    } cases[] = {
+        {"empty", "", false},
+        {"one line at the byte limit", std::string(kMaxTextBytes, 'x'), false},
+        {"one byte more", std::string(kMaxTextBytes + 1, 'x'), true},
+        {"empty lines at the line limit", lines, false},
+        {"one line feed more", lines + "\n", true},
+        {"a last line without a line feed past the limit", lines + "x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(too_large(c.text), c.expected);
+    }
+}
+
 TEST(Diff, Stat) {
     EXPECT_EQ(stat("a\nb\n", "a\nb\n"), (Stat{0, 0}));
     EXPECT_EQ(stat("", "a\nb\n"), (Stat{2, 0}));

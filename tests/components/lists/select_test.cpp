@@ -7,6 +7,7 @@
 #include "components/kit/scene_probe.h"
 #include "components/lists/item.h"
 #include "components/lists/select.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::lists {
 namespace {
@@ -107,7 +108,7 @@ struct Owner {
 
     Owner() {
         f.render([this](ui::Window&, ui::App&) -> ui::AnyElement { return list(); });
-        f.window().focus_next();
+        f.window().focus_order().focus_next();
         f.draw();
     }
     ui::AnyElement list() {

@@ -8,6 +8,7 @@
 #include "components/overlays/dialog.h"
 #include "components/primitives/focus.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::overlays::dialog {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(DialogTest, FocusGoesToFocusFirstAndComesBackToThePageOnEscape) {
     f.key("escape");
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(open);
-    EXPECT_EQ(f.window().focused_id(), page.id());
+    EXPECT_EQ(f.window().focus_order().focused_id(), page.id());
     EXPECT_EQ(log.count("dialog rename: closed"), 1u);
     frame();
     EXPECT_EQ(find("dialog"), nullptr);
@@ -113,7 +114,7 @@ TEST_F(DialogTest, TabStaysInsideTheDialog) {
     std::vector<bool> on_first;
     for (int i = 0; i < 6; ++i) {
         f.key("tab");
-        EXPECT_NE(f.window().focused_id(), page.id());
+        EXPECT_NE(f.window().focus_order().focused_id(), page.id());
         on_first.push_back(focused(first));
     }
     // first → second → (the OK button is no tab stop) → first ...
@@ -228,7 +229,7 @@ TEST_F(DialogTest, ASecondRunOfTheCloseCallbackRepeatsItHarmlessly) {
     EXPECT_FALSE(open);
     EXPECT_EQ(log.count("dialog rename: closed"), 2u);
     frame();
-    EXPECT_EQ(f.window().focused_id(), page.id());
+    EXPECT_EQ(f.window().focus_order().focused_id(), page.id());
     EXPECT_EQ(find("dialog"), nullptr);
 
     // It opens again as new: focus moves in and comes back once more.
@@ -236,7 +237,7 @@ TEST_F(DialogTest, ASecondRunOfTheCloseCallbackRepeatsItHarmlessly) {
     frame();
     EXPECT_TRUE(focused(first));
     f.key("escape");
-    EXPECT_EQ(f.window().focused_id(), page.id());
+    EXPECT_EQ(f.window().focus_order().focused_id(), page.id());
 }
 
 TEST_F(DialogTest, ATallBodyScrollsInsideAPanelThatFitsTheWindow) {
@@ -296,7 +297,7 @@ TEST_F(DialogTest, AWindowFillingDialogCoversTheWindowBelowTheTitleStrip) {
     ASSERT_TRUE(close);
     f.click(close->bounds.center());
     EXPECT_FALSE(open);
-    EXPECT_EQ(f.window().focused_id(), page.id());
+    EXPECT_EQ(f.window().focus_order().focused_id(), page.id());
 }
 
 TEST(DialogDeathTest, AnEnterHandlerWithoutFocusFirstStopsTheProgram) {

@@ -2,6 +2,7 @@
 
 #include "components/kit/kit_fixture.h"
 #include "components/primitives/focus.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::primitives::focus {
 namespace {
@@ -17,7 +18,7 @@ protected:
         bind_keys(f.app());
         for (auto* h : {&a, &b, &c}) h->tab_stop(true);
     }
-    std::optional<ui::FocusId> focused() { return f.window().focused_id(); }
+    std::optional<ui::FocusId> focused() { return f.window().focus_order().focused_id(); }
 
     KitFixture f;
     ui::FocusHandle root, trap_handle, a, b, c;

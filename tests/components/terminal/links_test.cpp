@@ -44,6 +44,18 @@ TEST(Links, UrlsAndPaths) {
          {path(0, 19, "d\xC3\xA9j\xC3\xA0/r\xC3\xA9sum\xC3\xA9.txt")}},
         {"nothing", "plain words only", {}},
         {"invalid UTF-8 yields nothing and does not fail", "https://a.b/\xff", {}},
+        {"a path ends at the last name with an extension before a bare name", "a/b.c/d", {path(0, 5, "a/b.c")}},
+        {"the name's extension ends at a dash", "x/a.b-c", {path(0, 5, "x/a.b")}},
+        {"the root after a doubled slash", "x//a/b.c", {path(2, 8, "/a/b.c")}},
+        {"home only right before a slash", "x~/a/b.c ~~/d/e.f", {path(1, 8, "~/a/b.c"), path(10, 17, "~/d/e.f")}},
+        {"after a line number the search goes on past it",
+         "a/b.c:12/x/y.z",
+         {path(0, 8, "a/b.c", 12), path(8, 14, "/x/y.z")}},
+        {"a second path in what the first left of its run", "a/b.c-x/d/e.f", {path(0, 13, "a/b.c-x/d/e.f")}},
+        {"one path per stretch between doubled slashes",
+         "a/b.c//d/e.f",
+         {path(0, 5, "a/b.c"), path(6, 12, "/d/e.f")}},
+        {"a dot file is no name with an extension", "a/.profile", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +75,25 @@ TEST(Links, LongHostileLinesFinish) {
     for (int i = 0; i < 3000; ++i) line += "a.a/";
     line += std::string(5000, '.');
     EXPECT_NO_FATAL_FAILURE(links(line));
+}
+
+// Lines of a few megabytes that a program can print, each searched whole; a
+// search whose cost grows faster than the line's length would not end.
+TEST(Links, MegabyteLinesOfOneKindFinish) {
+    const auto repeat = [](std::string_view part, std::size_t times) {
+        std::string out;
+        out.reserve(part.size() * times);
+        for (std::size_t i = 0; i < times; ++i) out += part;
+        return out;
+    };
+    const std::string word(2'000'000, 'C');
+    EXPECT_EQ(links(word), std::vector<Link>{});
+    EXPECT_EQ(links(repeat("a/", 500'000)), std::vector<Link>{});
+    EXPECT_EQ(links(repeat("a.a/", 250'000)).size(), 1u);
+    const std::string closing = "https://x.org/" + std::string(1'000'000, ')');
+    EXPECT_EQ(links(closing), std::vector<Link>{url(0, "https://x.org/")});
+    const std::string dotted = "/" + repeat("a.", 500'000);
+    EXPECT_EQ(links(dotted), std::vector<Link>{});
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +36,11 @@ struct Ran {
 };
 
 struct How {
-    bool no_display = false;      // DISPLAY and WAYLAND_DISPLAY removed
-    std::string terminate_after;  // SIGTERM once standard error holds this
+    bool no_display = false;       // DISPLAY and WAYLAND_DISPLAY removed
+    std::string terminate_after;   // SIGTERM once standard error holds this
+    fs::path terminate_once;       // and, when set, once this file exists
+    std::string path_first;        // a folder put before the others on PATH
+    std::vector<std::string> env;  // more NAME=value entries
 };
 
 // Runs the program with `home` as HOME and its XDG folders inside it, the
@@ -48,6 +53,10 @@ Ran run_program(const fs::path& home, const How& how = {}) {
         for (const char* name : {"HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "NUVO_LOG=", "NUVO_LOG_STYLE="}) {
             replaced = replaced || entry.starts_with(name);
         }
+        if (!how.path_first.empty() && entry.starts_with("PATH=")) {
+            env.push_back("PATH=" + how.path_first + ":" + std::string(entry.substr(5)));
+            replaced = true;
+        }
         if (how.no_display) {
             for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}) {
                 replaced = replaced || entry.starts_with(name);
@@ -59,6 +68,7 @@ Ran run_program(const fs::path& home, const How& how = {}) {
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("NUVO_LOG_STYLE=never");
+    env.insert(env.end(), how.env.begin(), how.env.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -87,13 +97,17 @@ Ran run_program(const fs::path& home, const How& how = {}) {
             kill(pid, SIGKILL);
             break;
         }
+        // Waiting for a file to appear looks again every 50 ms.
+        const bool ticks = !terminated && !how.terminate_once.empty();
         pollfd p{err[0], POLLIN, 0};
-        if (poll(&p, 1, int(left.count())) <= 0) continue;
-        ssize_t n = read(err[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        ran.stderr_text.append(buffer, size_t(n));
+        if (poll(&p, 1, ticks ? std::min(50, int(left.count())) : int(left.count())) > 0) {
+            ssize_t n = read(err[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            ran.stderr_text.append(buffer, size_t(n));
+        }
         if (!terminated && !how.terminate_after.empty() &&
-            ran.stderr_text.find(how.terminate_after) != std::string::npos) {
+            ran.stderr_text.find(how.terminate_after) != std::string::npos &&
+            (how.terminate_once.empty() || fs::exists(how.terminate_once))) {
             terminated = true;
             kill(pid, SIGTERM);
         }
@@ -180,6 +194,24 @@ TEST_F(Program, SigtermEndsTheProgramWithStatusZero) {
     Ran ran = run_program(home, How{.terminate_after = "app: main window open"});
     ASSERT_FALSE(ran.timed_out) << ran.stderr_text;
     EXPECT_EQ(ran.status, 0) << ran.stderr_text;
+}
+
+// An update check whose curl never ends must not keep the program from
+// quitting, nor outlive it: quitting stops the check and its curl.
+TEST_F(Program, QuittingEndsAnUpdateCheckThatHangs) {
+    write_settings(R"({"shell": "/bin/sh"})");
+    const fs::path noted = home / "curl.pid";
+    Ran ran = run_program(home, How{.terminate_after = "app: main window open",
+                                    .terminate_once = noted,
+                                    .path_first = NUVO_HUNG_CURL_DIR,
+                                    .env = {"NUVO_FAKE_CURL_PID=" + noted.string()}});
+    ASSERT_FALSE(ran.timed_out) << ran.stderr_text;
+    EXPECT_EQ(ran.status, 0) << ran.stderr_text;
+    pid_t curl = 0;
+    std::ifstream(noted) >> curl;
+    ASSERT_GT(curl, 0);
+    EXPECT_EQ(kill(curl, 0), -1) << "curl is killed and reaped with the program";
+    EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ TEST(Start, FailuresEndStartUpWithTheirErrorAndNoWindow) {
     }
 }
 
+// A data folder where the scripts cannot go (read-only, full, or a file in
+// its place, which fails for every user) costs shell integration, not the
+// start: one warning, and the first session starts as if none were installed.
+TEST(Start, ScriptsThatCannotBeWrittenLeaveSessionsWithoutIntegration) {
+    test_support::LogCapture log("nuvoterminal=info");
+    Desktop d(std::string(R"({"shell": "/bin/bash"})"));
+    std::ofstream(d.home() / "data") << "not a folder";
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    EXPECT_NE(d.main_window(), nullptr);
+    const fs::path zsh = d.home() / "data" / "NUVOTerminal" / "shell-integration" / "zsh";
+    EXPECT_EQ(log.messages(Level::Warn),
+              std::vector<std::string>{"shell integration: cannot create " + zsh.string() +
+                                       ": Not a directory (os error 20); sessions start without it"});
+    EXPECT_TRUE(log.messages(Level::Error).empty());
+    EXPECT_TRUE(log.has(Level::Info, "shell integration: none for /bin/bash; its folder goes unreported"));
+    EXPECT_FALSE(d.app().has_global<term::shell::ShellIntegration>());
+}
+
 TEST(Start, OpensTheMainWindowCentredWithItsBackground) {
     test_support::LogCapture log("nuvoterminal=info");
     Desktop d(std::string(R"({"shell": "/bin/sh", "window_width": 3000, "window_height": 700,
@@ -114,6 +132,36 @@ TEST(Start, ProgramsStartAtTheSizeTheWindowLaysTheirGridOutAt) {
     lines = noted();
     EXPECT_EQ(lines[2], lines[0]);
     EXPECT_EQ(lines[3], lines[1]);
+}
+
+// Without NUVO_LOG the program shows its own lines from info up, and every
+// target's warnings and errors: a failed open or notification says why.
+TEST(LogFilter, TheDefaultShowsEveryTargetsWarningsAndTheProgramsInfo) {
+    const std::string before = ui::log::filter();
+    ui::log::set_filter(main::kLogFilter);
+    struct Case {
+        const char* target;
+        Level level;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"nuvoterminal", Level::Info, true},
+        {"nuvoterminal::app", Level::Info, true},
+        {"nuvoterminal::term::tap", Level::Debug, false},
+        {"nuvoterminal::updates", Level::Error, true},
+        {"ui::desktop::open", Level::Warn, true},
+        {"ui::desktop::notifications", Level::Error, true},
+        {"ui::desktop::notifications", Level::Info, false},
+        {"nuvo_component", Level::Warn, true},
+        {"nuvo_component", Level::Info, false},
+        {"nuvoterminalx", Level::Warn, true},
+        {"nuvoterminalx", Level::Info, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} at {}", c.target, ui::log::level_name(c.level)));
+        EXPECT_EQ(ui::log::enabled(c.level, c.target), c.shown);
+    }
+    ui::log::set_filter(before);
 }
 
 TEST(Place, ClampsEachSideToTheWorkAreaAndCentres) {

@@ -14,6 +14,7 @@
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(Sessions, ClosingKeepsOrMovesTheShownSessionAsTheColumnShifts) {
         close(c.closed);
         EXPECT_EQ(ws.read(d.app()).shown(), c.want_place);
         EXPECT_EQ(shown_id(), ids[c.want_id]);
-        EXPECT_TRUE(window->focused_id().has_value());
+        EXPECT_TRUE(window->focus_order().focused_id().has_value());
     }
 }
 
@@ -273,7 +274,7 @@ TEST_F(Sessions, APressedNotificationGoesToTheSessionThatOwnsIt) {
     // The second session's notice, whose entry is gone: it comes to the front.
     EXPECT_TRUE(press_id(fmt::format("{}#4", pid)));
     EXPECT_EQ(ws.read(d.app()).shown(), 1u);
-    EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
+    EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
 }
 
 TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
@@ -307,7 +308,7 @@ TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
         EXPECT_TRUE(press(c.keys));
         d.test_app().run_until_parked();
         EXPECT_EQ(ws.read(d.app()).shown(), c.want);
-        EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
+        EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
         EXPECT_EQ(ws.read(d.app()).sessions().size(), ids.size());
     }
 }
@@ -419,6 +420,44 @@ TEST_F(Sessions, APanelFollowsTheShownSessionsFolder) {
     select(2);
     EXPECT_EQ(ws.read(d.app()).files().read(d.app()).root(), "/usr");
     EXPECT_EQ(ws.read(d.app()).git().read(d.app()).folder(), "/usr");
+}
+
+// A shell reports its folder at every prompt. The session, the Files panel and
+// the Git panel each log a change of folder once, at debug level; the same
+// folder again logs nothing, and nothing of it reaches the info level.
+TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
+    Feed feed(d.home() / "feed");
+    auto reporter = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed.path().string()});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(reporter).find("ready") != std::string::npos; }));
+    select(1);
+    const uint32_t pid = reporter.read(d.app()).pid();
+    test_support::LogCapture log("nuvoterminal=debug");
+    auto said = [&](std::string_view marker, std::string_view folder) {
+        std::string bytes;
+        for (int i = 0; i < 50; ++i) bytes += "\x1b]7;file://" + std::string(folder) + "\x07";
+        feed.write(bytes + std::string(marker) + "\n");
+        return d.run_until([&] { return d.screen(reporter).find(marker) != std::string::npos; });
+    };
+    ASSERT_TRUE(said("first", "/usr"));
+    ASSERT_TRUE(said("second", "/tmp"));
+    ASSERT_TRUE(said("third", "/tmp"));
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].folder, "/tmp");
+
+    std::vector<std::string> about;
+    for (const auto& line : log.lines()) {
+        if (line.message.find("/usr") == std::string::npos && line.message.find("/tmp") == std::string::npos) continue;
+        EXPECT_EQ(line.level, ui::log::Level::Debug) << line.message;
+        about.push_back(line.message);
+    }
+    std::sort(about.begin(), about.end());
+    EXPECT_EQ(about, (std::vector<std::string>{
+                         "files: the tree shows /tmp",
+                         "files: the tree shows /usr",
+                         "git panel: shows /tmp",
+                         "git panel: shows /usr",
+                         fmt::format("pty {}: folder /tmp", pid),
+                         fmt::format("pty {}: folder /usr", pid),
+                     }));
 }
 
 TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {

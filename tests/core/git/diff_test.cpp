@@ -152,6 +152,58 @@ TEST_F(GitDiff, BinaryFilesHaveNoLines) {
     EXPECT_FALSE(*untracked);
 }
 
+// Either side of a change past the kit's byte limit, whether git keeps it (the
+// last commit, the index) or it lies in the work tree, stops the diff before
+// git reads it; a diff of more lines than the kit's limit is not read either.
+TEST_F(GitDiff, FilesPastTheLimitsAreNotDiffed) {
+    // The limits as the messages name them.
+    constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+    constexpr std::size_t kMaxLines = 500'000;
+    std::string big;
+    while (big.size() <= kMaxBytes) big += std::string(1023, 'x') + "\n";
+    const std::string expected_size = "is over 8 MiB, too large to diff";
+    write(repo() / "head", big);
+    write(repo() / "index", "small\n");
+    sh("git add -A && git commit -q -m big && git mv head moved && echo small > moved && git add moved");
+    write(repo() / "index", big);
+    sh("git add index && echo small > index");
+    write(repo() / "untracked", big);
+    std::string lines;
+    for (std::size_t i = 0; i <= kMaxLines; ++i) lines += "y\n";
+    write(repo() / "many", lines);
+
+    const struct {
+        Change change;
+        ChangeSection section;
+        std::string message;
+    } cases[] = {
+        {{"moved", std::filesystem::path("head"), GitStatus::Renamed},
+         ChangeSection::Staged,
+         "git: moved " + expected_size},
+        {{"index", std::nullopt, GitStatus::Modified}, ChangeSection::Staged, "git: index " + expected_size},
+        {{"index", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged, "git: index " + expected_size},
+        {{"untracked", std::nullopt, GitStatus::Untracked},
+         ChangeSection::Untracked,
+         "git: untracked " + expected_size},
+        {{"many", std::nullopt, GitStatus::Untracked},
+         ChangeSection::Untracked,
+         "git: the diff of many has over 500000 lines, too many to show"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto r = diff(repo(), c.change, c.section);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.message);
+    }
+
+    // A file at the byte limit is diffed.
+    big.resize(kMaxBytes);
+    write(repo() / "untracked", big);
+    auto at = diff(repo(), {"untracked", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked);
+    ASSERT_TRUE(at && *at) << (at ? "binary" : at.error().alternate());
+    EXPECT_EQ(lines_of((**at)[0]).size(), 8192u);
+}
+
 TEST_F(GitDiff, SectionsWithoutADiffFailBeforeGitRuns) {
     auto ignored = diff(repo(), {"x", std::nullopt, GitStatus::Modified}, ChangeSection::Ignored);
     ASSERT_FALSE(ignored);

@@ -10,6 +10,7 @@
 
 #include "core/git/git_fixture.h"
 #include "src/git/actions.h"
+#include "src/git/diff.h"
 #include "src/git/job.h"
 #include "src/git/status.h"
 #include "support/log_capture.h"
@@ -174,6 +175,180 @@ TEST_F(GitUnsafe, AnInheritedGitDirDoesNotRedirectACommit) {
     EXPECT_EQ(sh("git log --format=%s", other), "other\n");
 }
 
+// What a repository unpacked from an archive brings: filter drivers in its
+// config (one of them in a file the config includes, one a long-running
+// process, one whose name holds "="), selected by its .gitattributes, and stat
+// data in its index that no longer matches the files, so that git hashes them
+// through those drivers again.
+class GitHostile : public GitFixture {
+protected:
+    // A program that leaves `name` in the base folder when it runs and passes its input through.
+    std::string witness(const std::string& name) {
+        const auto script = base() / (name + ".sh");
+        write(script, "#!/bin/sh\ntouch '" + (base() / name).string() + "'\ncat\n");
+        ::chmod(script.c_str(), 0755);
+        return script.string();
+    }
+    bool ran(const std::string& name) const { return std::filesystem::exists(base() / name); }
+
+    // The repository as an archive unpacked at `to`: the same files and index, new inodes and change times.
+    std::filesystem::path unpacked(const std::string& to) {
+        std::filesystem::create_directories(base() / to);
+        sh("tar -cf - repo | tar -C '" + (base() / to).string() + "' -xf -", base());
+        return base() / to / "repo";
+    }
+
+    // Committed before the drivers exist, so committing runs none of them.
+    void filtered_repository() {
+        commit_file(".gitattributes", "a filter=plain\nb filter=odd=name\nc filter=long\nu filter=plain\n");
+        commit_file("a", "one\n");
+        commit_file("b", "two\n");
+        commit_file("c", "three\n");
+        sh("git config filter.plain.clean '" + witness("plain") + "' && git config filter.plain.required true");
+        write(repo() / ".git" / "more.config", "[filter \"odd=name\"]\n\tclean = " + witness("odd") +
+                                                   "\n[filter \"long\"]\n\tprocess = " + witness("long") + "\n");
+        sh("git config include.path more.config");
+        write(repo() / "a", "one changed\n");
+        write(repo() / "u", "untracked\n");
+    }
+};
+
+TEST_F(GitHostile, ReadsRunNoFilterDriverOfTheRepository) {
+    filtered_repository();
+    const auto copy = unpacked("copy");
+    const auto live = unpacked("live");
+
+    auto read = git::repo(copy);
+    ASSERT_TRUE(read && *read) << (read ? "no repository" : read.error().alternate());
+    ASSERT_EQ((*read)->unstaged.size(), 1u);
+    EXPECT_EQ((*read)->unstaged[0].path, "a");
+    ASSERT_EQ((*read)->untracked.size(), 1u);
+    EXPECT_EQ((*read)->untracked[0].path, "u");
+    auto marks = changes(copy);
+    ASSERT_TRUE(marks && *marks) << (marks ? "no repository" : marks.error().alternate());
+    EXPECT_EQ((*marks)->size(), 2u);
+    auto unstaged = diff::diff(copy, {"a", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged);
+    ASSERT_TRUE(unstaged && *unstaged) << (unstaged ? "binary" : unstaged.error().alternate());
+    EXPECT_EQ((*unstaged)->size(), 1u);
+    auto untracked = diff::diff(copy, {"u", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked);
+    ASSERT_TRUE(untracked && *untracked) << (untracked ? "binary" : untracked.error().alternate());
+    auto history = log(copy, 10);
+    ASSERT_TRUE(history) << history.error().alternate();
+    EXPECT_EQ(history->size(), 4u);
+    for (const char* driver : {"plain", "odd", "long"}) EXPECT_FALSE(ran(driver)) << driver;
+
+    // git on its own runs each of them in the same place: the setup is live.
+    // Its status hashes b and c again; a changed size, so only its diff reads it.
+    sh("git status --porcelain >/dev/null 2>&1", live);
+    for (const char* driver : {"odd", "long"}) EXPECT_TRUE(ran(driver)) << driver;
+    sh("git diff >/dev/null 2>&1", live);
+    for (const char* driver : {"plain", "odd", "long"}) EXPECT_TRUE(ran(driver)) << driver;
+}
+
+TEST_F(GitHostile, ASubmodulesOwnFiltersDoNotRunOnAStatusRead) {
+    const auto source = base() / "source";
+    std::filesystem::create_directories(source);
+    sh("git init -q && echo '* filter=sub' > .gitattributes && echo s > s && git add -A && git commit -q -m s", source);
+    sh("git -c protocol.file.allow=always submodule add -q '" + source.string() + "' sm && git commit -q -m sm");
+    sh("git -C sm config filter.sub.clean '" + witness("sub") + "'");
+    const auto copy = unpacked("copy");
+    const auto live = unpacked("live");
+
+    auto read = git::repo(copy);
+    ASSERT_TRUE(read && *read) << (read ? "no repository" : read.error().alternate());
+    EXPECT_TRUE((*read)->unstaged.empty());
+    ASSERT_TRUE(changes(copy));
+    auto unstaged = diff::diff(copy, {"sm", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged);
+    ASSERT_TRUE(unstaged) << unstaged.error().alternate();
+    EXPECT_FALSE(ran("sub"));
+
+    sh("git status --porcelain >/dev/null", live);
+    EXPECT_TRUE(ran("sub"));
+}
+
+// A folder committed into a work tree that is itself a git folder (bare by
+// its layout, with the work tree around it and a driver in its own config),
+// as a clone checks it out: git honours it when a command runs inside it, and
+// hashes the files it tracks there through the driver.
+TEST_F(GitHostile, ABareRepositoryInsideAWorkTreeIsNoRepository) {
+    sh("git init -q --bare inner.git && git --git-dir=inner.git config core.bare false && "
+       "git --git-dir=inner.git config core.worktree .. && echo x > x && "
+       "git --git-dir=inner.git --work-tree=. add x inner.git/description && "
+       "git --git-dir=inner.git commit -q -m x && "
+       "git --git-dir=inner.git config filter.inner.clean '" +
+       witness("inner") +
+       "' && "
+       "echo '* filter=inner' > inner.git/info/attributes && git add -A && git commit -q -m inner");
+    const auto clone = base() / "clone";
+    sh("git clone -q '" + repo().string() + "' '" + clone.string() + "'", base());
+    const auto inner = clone / "inner.git";
+
+    for (const auto& folder : {inner, inner / "refs"}) {
+        SCOPED_TRACE(folder.string());
+        auto read = git::repo(folder);
+        ASSERT_TRUE(read) << read.error().alternate();
+        EXPECT_FALSE(*read);
+        auto marks = changes(folder);
+        ASSERT_TRUE(marks) << marks.error().alternate();
+        EXPECT_FALSE(*marks);
+        auto history = log(folder, 10);
+        EXPECT_FALSE(history);
+        if (!history) {
+            EXPECT_NE(history.error().message().find("cannot use bare repository"), std::string::npos)
+                << history.error().message();
+        }
+    }
+    EXPECT_FALSE(ran("inner"));
+
+    sh("git status --porcelain >/dev/null", inner);
+    EXPECT_TRUE(ran("inner"));
+}
+
+TEST_F(GitHostile, AConfigurationNamingTooManyDriversIsNotRead) {
+    commit_file("a", "one\n");
+    sh("git config include.path many.config");
+    auto drivers = [&](std::size_t count) {
+        std::string config;
+        for (std::size_t i = 0; i < count; ++i) config += fmt::format("[filter \"f{}\"]\n\tclean = cat\n", i);
+        write(repo() / ".git" / "many.config", config);
+    };
+    drivers(kMaxFilterDrivers + 1);
+    auto read = git::repo(repo());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message(),
+              "git: the configuration in " + repo().string() + " names more than 256 filter drivers; it is not read");
+
+    // As many as may be turned off are.
+    drivers(kMaxFilterDrivers);
+    EXPECT_TRUE(git::repo(repo()));
+}
+
+// Hooks and filters stay for what the user asks of git; a read runs neither.
+TEST_F(GitHostile, ChangesRunTheRepositorysHooksAndFiltersAndReadsDoNot) {
+    commit_file("a", "one\n");
+    const auto hooks = repo() / ".git" / "hooks";
+    std::filesystem::create_directories(hooks);
+    for (const char* hook : {"post-index-change", "pre-commit"}) {
+        std::filesystem::copy_file(witness(hook), hooks / hook);
+        ::chmod((hooks / hook).c_str(), 0755);
+    }
+    // Stat data that no longer matches: a diff refreshes it and so rewrites the index.
+    sh("touch -d @1000000000 a");
+    auto same = diff::diff(repo(), {"a", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged);
+    ASSERT_TRUE(same && *same) << (same ? "binary" : same.error().alternate());
+    EXPECT_TRUE((*same)->empty());
+    EXPECT_FALSE(ran("post-index-change"));
+    sh("touch -d @1100000000 a && git diff");
+    EXPECT_TRUE(ran("post-index-change")) << "git on its own runs the hook";
+
+    sh("echo 'b filter=upper' > .gitattributes && git config filter.upper.clean 'tr a-z A-Z'");
+    write(repo() / "b", "two\n");
+    ASSERT_TRUE(stage(repo(), {{"b", std::nullopt, GitStatus::Untracked}}));
+    EXPECT_EQ(sh("git show :b"), "TWO\n");
+    ASSERT_TRUE(commit(repo(), "b\n", false));
+    EXPECT_TRUE(ran("pre-commit"));
+}
+
 TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
     // A hook that reports its own and git's process ids, then waits forever.
     const auto fifo = base() / "hook-ready";
@@ -190,7 +365,7 @@ TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
     auto told = outcome.get_future();
     auto job = std::make_unique<Job<ui::Result<Output>>>(
         git::job(background, [&, folder = repo()](const ui::desktop::StopFlag& stop) {
-            auto r = git(folder, {"commit", "-q", "-m", "never"}, "", &stop);
+            auto r = git(folder, {"commit", "-q", "-m", "never"}, "", &stop, Access::Change);
             outcome.set_value(r ? "ran" : r.error().alternate());
             return r;
         }));

@@ -13,6 +13,7 @@
 #include "ui/backend/headless/headless_window.h"
 #include "ui/element/div.h"
 #include "ui/element/window.h"
+#include "ui/element/window_keys.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -66,9 +67,9 @@ TEST_F(GlobalKeys, MinimizeActsOnTheWindowThatHasTheKey) {
 TEST_F(GlobalKeys, ZoomTogglesAndSaysSoEachTime) {
     test_support::LogCapture log("nuvoterminal=info");
     ui::Bounds before = first->bounds();
-    EXPECT_TRUE(windows[0]->dispatch_action(Zoom{}));
+    EXPECT_TRUE(windows[0]->keys().dispatch_action(Zoom{}));
     EXPECT_TRUE(first->is_maximized());
-    EXPECT_TRUE(windows[0]->dispatch_action(Zoom{}));
+    EXPECT_TRUE(windows[0]->keys().dispatch_action(Zoom{}));
     EXPECT_FALSE(first->is_maximized());
     EXPECT_EQ(first->bounds(), before);
     EXPECT_EQ(log.messages(Level::Info), (std::vector<std::string>{"window: zoomed", "window: zoomed"}));

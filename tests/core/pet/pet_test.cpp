@@ -140,6 +140,34 @@ TEST_F(Companion, TheSettingShowsAndHidesHer) {
     EXPECT_EQ(companions(), 1u);
 }
 
+// Her mood follows the sessions' looks as the main window's workspace
+// publishes them: an agent's status in a hidden session reaches her, and she
+// opens again feeling what they show.
+TEST_F(Companion, FollowsASessionsLookThroughTheWorkspace) {
+    ASSERT_NE(her(), nullptr);
+    test_support::LogCapture log("nuvoterminal::pet=debug");
+    Feed feed{d.home() / "feed"};
+    d.add_session("/bin/cat", {feed.path().string()});
+    auto ws = d.workspace(*main_window);
+    auto published = [&] { return ws.read(d.app()).looks().read(d.app()).sessions; };
+    using sessions::SessionLook;
+    namespace looks = sessions::looks;
+
+    feed.write("\x1b]7501;state=working:progress=40\x07");
+    ASSERT_TRUE(d.run_until([&] { return log.has(Level::Debug, "pet: Nuvo feels Working, was Calm"); }));
+    EXPECT_EQ(published(), (std::vector<std::optional<SessionLook>>{std::nullopt, looks::Working{40}}));
+
+    feed.write("\x1b]7501;state=error\x07");
+    ASSERT_TRUE(d.run_until([&] { return log.has(Level::Debug, "pet: Nuvo feels Error, was Working"); }));
+    EXPECT_EQ(published(), (std::vector<std::optional<SessionLook>>{std::nullopt, looks::Error{}}));
+
+    set_shown(false);
+    set_shown(true);
+    EXPECT_TRUE(log.has(Level::Info,
+                        "pet: Nuvo peeks over the main window, a window placed there, on the pane's top "
+                        "edge, feeling Error"));
+}
+
 // The main window's first frame comes before her window: opening her would
 // otherwise hold it back at start.
 TEST(CompanionAtStart, ComesInAfterTheMainWindowsFirstFrame) {

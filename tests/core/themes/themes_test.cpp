@@ -1,5 +1,5 @@
-#include "src/themes/themes.h"
-#include "src/themes/texts.h"
+#include "src/themes/builtin/themes.h"
+#include "src/themes/builtin/texts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,13 @@
 // newer release and what pressing it opens. Nothing reaches the network.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "components/lib/init.h"
 #include "core/app/desktop.h"
@@ -173,6 +178,23 @@ TEST_F(UpdateCheck, OutcomesOfTheFeed) {
          R"(Failed("updates: the release's page \"file:///etc/passwd\" is no https address"))"},
         {"plain http", R"({"tag_name":"v9.0.0","html_url":"http://e/"})", 0, "",
          R"(Failed("updates: the release's page \"http://e/\" is no https address"))"},
+        {"a page with a port, a query and a fragment",
+         R"({"tag_name":"v9.0.0","html_url":"https://e.example:8443/r?x=1#y"})", 0, "",
+         R"(Newer { version: "9.0.0", page: "https://e.example:8443/r?x=1#y" })"},
+        {"a page of 900 KB", R"({"tag_name":"v9.0.0","html_url":"https://e/)" + std::string(900 * 1024, 'a') + R"("})",
+         0, "", fmt::format(R"(Failed("updates: the release's page is {} bytes long, over 2048"))", 10 + 900 * 1024)},
+        {"a page with an escape", R"({"tag_name":"v9.0.0","html_url":"https://e/\u001b]8;;file:///x"})", 0, "",
+         R"(Failed("updates: the release's page holds a byte that no address may, 0x1b at 10"))"},
+        {"a page with a line feed", R"({"tag_name":"v9.0.0","html_url":"https://e/\nforged line"})", 0, "",
+         R"(Failed("updates: the release's page holds a byte that no address may, 0x0a at 10"))"},
+        {"a page with a bidirectional override", R"({"tag_name":"v9.0.0","html_url":"https://e/\u202eexe.txt"})", 0, "",
+         R"(Failed("updates: the release's page holds a byte that no address may, 0xe2 at 10"))"},
+        {"user information before the host", R"({"tag_name":"v9.0.0","html_url":"https://github.com@evil.example/r"})",
+         0, "", R"(Failed("updates: the release's page \"https://github.com@evil.example/r\" names no plain host"))"},
+        {"a backslash in the host", R"({"tag_name":"v9.0.0","html_url":"https://evil.example\\.github.com/"})", 0, "",
+         R"(Failed("updates: the release's page \"https://evil.example\\\\.github.com/\" names no plain host"))"},
+        {"no host", R"({"tag_name":"v9.0.0","html_url":"https:///etc/passwd"})", 0, "",
+         R"(Failed("updates: the release's page \"https:///etc/passwd\" names no plain host"))"},
         {"curl fails", "", 22, "\n  curl: (22) The requested URL returned error: 404 \n",
          R"(Failed("updates: curl failed: curl: (22) The requested URL returned error: 404"))"},
         {"not the release", R"({"message":"Not Found"})", 0, "",
@@ -235,6 +257,53 @@ TEST_F(UpdateCheck, CurlMissingOrTooTalkative) {
     path.emplace("PATH", big.dir().string() + ":/usr/bin:/bin");
     check(false);
     EXPECT_EQ(state(), R"(Failed("updates: curl did not end: printed more than 1048576 bytes"))");
+}
+
+// A curl that never ends, whatever --max-time says: the fetch's own deadline
+// kills it, and so does a stop (the App going at quit); it is reaped either way.
+class HungCurl : public ::testing::Test {
+protected:
+    pid_t noted_pid() const {
+        pid_t pid = 0;
+        std::ifstream(dir / "pid") >> pid;
+        return pid;
+    }
+
+    test_support::TempDir dir{"nuvo-hung-curl"};
+    ScopedEnv path{"PATH", std::string(NUVO_HUNG_CURL_DIR) + ":/usr/bin:/bin"};
+    ScopedEnv noted{"NUVO_FAKE_CURL_PID", (dir / "pid").string()};
+};
+
+TEST_F(HungCurl, TheDeadlineKillsIt) {
+    auto got = updates::fetch(updates::kFeed, updates::Deadline{.max_time = 1s, .grace = 200ms});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().alternate(), "updates: curl did not end: ran past 1200 ms");
+    const pid_t pid = noted_pid();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1) << "curl is killed and reaped";
+    EXPECT_EQ(errno, ESRCH);
+    // curl is told the same limit, less the grace.
+    const auto args = updates::curl_arguments(updates::kFeed, 1s);
+    const auto at = std::find(args.begin(), args.end(), "--max-time");
+    ASSERT_NE(at, args.end());
+    ASSERT_NE(std::next(at), args.end());
+    EXPECT_EQ(*std::next(at), "1");
+}
+
+TEST_F(HungCurl, AStopKillsIt) {
+    ui::desktop::StopFlag stop;
+    std::optional<ui::Result<std::string>> got;
+    std::thread fetching([&] { got = updates::fetch(updates::kFeed, updates::Deadline{}, &stop); });
+    for (int i = 0; i < 2000 && noted_pid() <= 0; ++i) std::this_thread::sleep_for(5ms);
+    const pid_t pid = noted_pid();
+    stop.stop();
+    fetching.join();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(got);
+    ASSERT_FALSE(*got);
+    EXPECT_EQ(got->error().alternate(), "updates: curl did not end: stopped");
+    EXPECT_EQ(::kill(pid, 0), -1) << "curl is killed and reaped";
+    EXPECT_EQ(errno, ESRCH);
 }
 
 class UpdateCheckOff : public UpdateCheck {

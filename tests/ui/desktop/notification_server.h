@@ -1,13 +1,16 @@
 #pragma once
 // A private session bus (a dbus-daemon of the test's own, its address put in
 // DBUS_SESSION_BUS_ADDRESS) with a small notification server on it that owns
-// org.freedesktop.Notifications, records every call as text and can press a
-// notification (ActionInvoked) as a desktop would.
+// org.freedesktop.Notifications, records every call as text, announces the
+// capabilities it is given and can press a notification (ActionInvoked) as a
+// desktop would.
 #include <gio/gio.h>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -26,6 +29,7 @@ inline constexpr const char* kNotificationsIntrospection = R"(
     <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
   </method>
   <method name="CloseNotification"><arg type="u" direction="in"/></method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
   <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
   <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
 </interface></node>)";
@@ -33,11 +37,14 @@ inline constexpr const char* kNotificationsIntrospection = R"(
 // The notification server on the bus of the current DBUS_SESSION_BUS_ADDRESS,
 // on a GLib thread of its own. It numbers notifications from 10, keeps the id
 // when asked to replace, and records "notify TITLE|BODY replaces R -> ID" and
-// "close ID".
+// "close ID". It answers GetCapabilities with `capabilities`, or with an error
+// when there are none, as a server too old to know the call does.
 class NotificationServer {
 public:
-    NotificationServer()
-        : peer_(kNotificationsIntrospection, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+    explicit NotificationServer(
+        std::optional<std::vector<std::string>> capabilities = std::vector<std::string>{"actions", "body"})
+        : capabilities_(std::move(capabilities)),
+          peer_(kNotificationsIntrospection, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                 &NotificationServer::method, this) {}
     NotificationServer(const NotificationServer&) = delete;
     NotificationServer& operator=(const NotificationServer&) = delete;
@@ -54,6 +61,11 @@ public:
     std::vector<std::string> calls() {
         std::lock_guard lock(mutex_);
         return calls_;
+    }
+    // How many times a client asked for the capabilities.
+    int capability_asks() {
+        std::lock_guard lock(mutex_);
+        return capability_asks_;
     }
     // The server's id of the last notification shown with `title`, or 0.
     uint32_t id_of(const std::string& title) {
@@ -113,6 +125,17 @@ private:
             s->shown_.emplace_back(title, id);
             s->senders_.emplace_back(app);
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
+        } else if (std::string_view(name) == "GetCapabilities") {
+            ++s->capability_asks_;
+            if (!s->capabilities_) {
+                g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                                           "no such method");
+                return;
+            }
+            GVariantBuilder names;
+            g_variant_builder_init(&names, G_VARIANT_TYPE("as"));
+            for (const auto& c : *s->capabilities_) g_variant_builder_add(&names, "s", c.c_str());
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &names));
         } else {
             guint32 id;
             g_variant_get(params, "(u)", &id);
@@ -121,7 +144,9 @@ private:
         }
     }
 
+    const std::optional<std::vector<std::string>> capabilities_;
     std::mutex mutex_;
+    int capability_asks_ = 0;
     std::vector<std::string> calls_;
     std::vector<std::string> senders_;
     std::vector<std::pair<std::string, uint32_t>> shown_;

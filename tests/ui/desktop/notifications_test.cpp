@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "support/log_capture.h"
 #include "ui/base/loop_dispatcher.h"
 #include "ui/desktop/notification_server.h"
 
@@ -76,6 +80,78 @@ TEST_F(NotificationsTest, ShowReplaceCloseAndPress) {
     notes_->close("never-shown");
     ASSERT_TRUE(wait_for([&] { return call_count() == 4; }));
     EXPECT_EQ(calls().back(), "close 11");
+}
+
+// A bus of its own with a server that announces `capabilities` (none: it
+// answers GetCapabilities with an error), and a client on it.
+struct Desk {
+    explicit Desk(std::optional<std::vector<std::string>> capabilities) {
+        if (bus.address().empty()) return;
+        server = std::make_unique<testing::NotificationServer>(std::move(capabilities));
+        gio = std::make_shared<GioThread>();
+        notes = std::make_unique<Notifications>(gio, ui, "Sender");
+    }
+    ~Desk() {
+        notes.reset();
+        gio.reset();
+        server.reset();
+    }
+    bool wait_for_calls(std::size_t n) {
+        for (int i = 0; i < 100 && server->calls().size() < n; ++i) {
+            pollfd p{ui->wake_fd(), POLLIN, 0};
+            poll(&p, 1, 50);
+            ui->run_ready();
+        }
+        return server->calls().size() == n;
+    }
+
+    testing::PrivateBus bus;
+    std::unique_ptr<testing::NotificationServer> server;
+    std::shared_ptr<LoopDispatcher> ui = std::make_shared<LoopDispatcher>();
+    std::shared_ptr<GioThread> gio;
+    std::unique_ptr<Notifications> notes;
+};
+
+// A body is program text. A server that reads bodies as markup gets it
+// escaped, so a link or an image in it shows as text; one that reads plain
+// text gets it as written; one that does not say is taken to read markup.
+// The server is asked once, and what comes meanwhile waits, in order.
+TEST(NotificationMarkup, BodiesAreEscapedWhereTheServerReadsMarkup) {
+    const std::string body = R"(<a href="file:///usr/bin/xterm">click</a> & <img src="x"/>)";
+    const std::string escaped = R"(&lt;a href="file:///usr/bin/xterm"&gt;click&lt;/a&gt; &amp; &lt;img src="x"/&gt;)";
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> capabilities;
+        bool escapes;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"markup", std::vector<std::string>{"actions", "body", "body-hyperlinks", "body-markup"}, true, nullptr},
+        {"plain", std::vector<std::string>{"actions", "body", "body-hyperlinks"}, false, nullptr},
+        {"silent", std::nullopt, true,
+         "notifications: the server did not tell its capabilities (no such method); bodies go escaped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::LogCapture log("warn");
+        Desk desk(c.capabilities);
+        if (!desk.server) GTEST_SKIP() << "dbus-daemon is not available";
+        ASSERT_TRUE(desk.server->owned()) << desk.server->bus_error();
+        desk.notes->show({.id = "a", .title = "<b>title</b>", .body = body});
+        desk.notes->show({.id = "b", .title = "t", .body = "a < b"});
+        desk.notes->close("a");
+        ASSERT_TRUE(desk.wait_for_calls(3)) << fmt::format("{}", desk.server->calls());
+        // The title is plain text for every server.
+        EXPECT_EQ(
+            desk.server->calls(),
+            (std::vector<std::string>{
+                "notify <b>title</b>|" + (c.escapes ? escaped : body) + " replaces 0 -> 10",
+                c.escapes ? "notify t|a &lt; b replaces 0 -> 11" : "notify t|a < b replaces 0 -> 11", "close 10"}));
+        EXPECT_EQ(desk.server->capability_asks(), 1);
+        if (c.warning) {
+            EXPECT_TRUE(log.has(ui::log::Level::Warn, c.warning));
+        }
+    }
 }
 
 }  // namespace

@@ -207,6 +207,30 @@ TEST(Process, StoppingKillsTheChildAndWhatItStartedAndReapsIt) {
     EXPECT_TRUE(sleeper.ends()) << "what the child started is killed with it";
 }
 
+TEST(Process, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
+    // The child closes its streams first, so only the limit can end the wait.
+    auto run = shell("exec >/dev/null 2>&1; sleep 1000 & echo $! > \"$1\"; wait", {});
+    test_support::TempDir dir("nuvo-process");
+    const auto noted = dir.path() / "sleep";
+    run.arguments.push_back(noted.string());
+    run.time_limit = std::chrono::milliseconds(500);
+    auto r = run_child(run);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().step, ChildStep::Wait);
+    EXPECT_EQ(r.error().error.message(), "ran past 500 ms");
+    pid_t sleep_pid = 0;
+    std::ifstream(noted) >> sleep_pid;
+    ASSERT_GT(sleep_pid, 0);
+    EXPECT_TRUE(test_support::process_ends(sleep_pid)) << "what the child started is killed with it";
+
+    // A child that ends in time is not touched.
+    auto quick = shell("echo done");
+    quick.time_limit = std::chrono::milliseconds(30'000);
+    auto ok = run_child(quick);
+    ASSERT_TRUE(ok) << ok.error().error.alternate();
+    EXPECT_EQ(ok->out, "done\n");
+}
+
 TEST(Process, WhatTheChildLeavesBehindCannotHoldTheRun) {
     // The sleep keeps both pipes open after the shell has ended: the run ends with the shell.
     auto r = run_child(shell("sleep 1000 & echo $!"));

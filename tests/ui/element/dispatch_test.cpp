@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/element/window_drag.h"
 #include "window_fixture.h"
 
 namespace ui {
@@ -153,12 +154,12 @@ TEST(Dispatch, DragCarriesATypedPayloadToMoveListenersAndTheDropTarget) {
     });
     f.down({10, 10});
     f.move({11, 10}, MouseButton::Left);  // within the threshold: no drag yet
-    EXPECT_FALSE(f.window().active_drag());
+    EXPECT_FALSE(f.window().drags().active());
     f.move({70, 10}, MouseButton::Left);
-    ASSERT_TRUE(f.window().active_drag());
+    ASSERT_TRUE(f.window().drags().active());
     f.move({75, 10}, MouseButton::Left);
     f.up({75, 10});
-    EXPECT_FALSE(f.window().active_drag());
+    EXPECT_FALSE(f.window().drags().active());
     // The move that starts the drag is its first move.
     EXPECT_EQ(log, (std::vector<std::string>{"move 7 at 70", "move 7 at 75", "dropped 7"}));
 }

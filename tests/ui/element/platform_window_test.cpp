@@ -8,6 +8,7 @@
 #include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 namespace ui {
 namespace {
@@ -29,7 +30,7 @@ TEST(PlatformWindowBinding, FramesInputCursorAndInputHandler) {
     bool allow_close = false;
     auto opened = open_window(t.app(), platform, WindowOptions{.title = "test", .size = {300, 200}}, [&](Window& w) {
         w.set_root([&](Window& win, App&) -> AnyElement {
-            win.handle_input(field, handler);
+            win.focus_order().handle_input(field.id(), handler);
             return div()
                 .flex()
                 .child(div()

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "ui/element/window_drag.h"
 #include "window_fixture.h"
 
 namespace ui {
@@ -38,7 +39,7 @@ TEST(Drags, TheViewFollowsThePointerAtTheOffsetItWasPickedUpAndGoesOnRelease) {
     });
     f.down({30, 45});
     f.move({60, 80}, MouseButton::Left);
-    ASSERT_TRUE(f.window().active_drag());
+    ASSERT_TRUE(f.window().drags().active());
     EXPECT_EQ(picked_at, (Point{10, 15}));
     EXPECT_EQ(quad_of(f.window(), kGhost), (Bounds{{50, 65}, {30, 10}}));
     EXPECT_EQ(quad_of(f.window(), kSource), (Bounds{{20, 30}, {50, 50}})) << "the source stays where it is";
@@ -47,7 +48,7 @@ TEST(Drags, TheViewFollowsThePointerAtTheOffsetItWasPickedUpAndGoesOnRelease) {
     EXPECT_EQ(quad_of(f.window(), kGhost), (Bounds{{190, 135}, {30, 10}}));
 
     f.up({200, 150});
-    EXPECT_FALSE(f.window().active_drag());
+    EXPECT_FALSE(f.window().drags().active());
     EXPECT_EQ(quad_of(f.window(), kGhost), std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/element/window_focus.h"
 #include "window_fixture.h"
 
 namespace ui {
@@ -50,7 +51,7 @@ TEST(Focus, NextAndPreviousWalkTabStopsInOrderAndWrap) {
     int i = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(i++);
-        s.forward ? f.window().focus_next() : f.window().focus_prev();
+        s.forward ? f.window().focus_order().focus_next() : f.window().focus_order().focus_prev();
         f.draw();
         EXPECT_TRUE(s.expect->is_focused(f.window()));
     }
@@ -79,15 +80,15 @@ TEST(Focus, InAndOutFireForExactlyTheirHandle) {
     f.render([&](Window&, App&) -> AnyElement {
         return div().track_focus(outer).child(div().track_focus(inner).size(px(10)));
     });
-    auto s1 = f.window().on_focus_in(outer, [&](Window&, App&) { log.push_back("outer in"); });
-    auto s2 = f.window().on_focus_out(outer, [&](Window&, App&) { log.push_back("outer out"); });
-    auto s3 = f.window().on_focus_in(inner, [&](Window&, App&) { log.push_back("inner in"); });
-    auto s4 = f.window().on_focus_out(inner, [&](Window&, App&) { log.push_back("inner out"); });
+    auto s1 = f.window().focus_order().on_focus_in(outer, [&](Window&, App&) { log.push_back("outer in"); });
+    auto s2 = f.window().focus_order().on_focus_out(outer, [&](Window&, App&) { log.push_back("outer out"); });
+    auto s3 = f.window().focus_order().on_focus_in(inner, [&](Window&, App&) { log.push_back("inner in"); });
+    auto s4 = f.window().focus_order().on_focus_out(inner, [&](Window&, App&) { log.push_back("inner out"); });
     f.app().update([&](App&) { inner.focus(f.window()); });
     f.test_app().run_until_parked();
     f.app().update([&](App&) { outer.focus(f.window()); });
     f.test_app().run_until_parked();
-    f.app().update([&](App&) { f.window().blur(); });
+    f.app().update([&](App&) { f.window().focus_order().blur(); });
     f.test_app().run_until_parked();
     EXPECT_EQ(log, (std::vector<std::string>{"inner in", "inner out", "outer in", "outer out"}));
 }
@@ -103,7 +104,7 @@ TEST(Focus, TheFocusedElementLeavingTheTreeIsReported) {
         if (show_field) d.child(div().track_focus(field).size(px(10)));
         return d;
     });
-    auto sub = f.window().on_focus_lost([&](Window& w, App&) {
+    auto sub = f.window().focus_order().on_focus_lost([&](Window& w, App&) {
         log.push_back("lost");
         root.focus(w);
     });

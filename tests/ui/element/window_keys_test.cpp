@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/element/window_focus.h"
 #include "ui/keys/keystroke_matcher.h"
 #include "window_fixture.h"
 
@@ -50,7 +51,7 @@ protected:
         f.app().bind_keys({KeyBinding::make("ctrl-k ctrl-s", SaveAll{}, "Editor"),
                            KeyBinding::make("ctrl-k", Cut{}, "Editor"), KeyBinding::make("g g", Top{}, "Editor")});
         f.render([&](Window& w, App&) -> AnyElement {
-            w.handle_input(editor, text);
+            w.focus_order().handle_input(editor.id(), text);
             return div()
                 .key_context("Editor")
                 .track_focus(editor)

@@ -118,6 +118,34 @@ TEST_F(TextSystemTest, RunsPickFontsAndColours) {
     EXPECT_EQ(last.color, red);
 }
 
+TEST_F(TextSystemTest, RunBackgroundsSitUnderTheirBytes) {
+    // Every other run of a long line has a background; a right-to-left line
+    // (glyphs not in byte order) too.
+    for (std::string s : {std::string(400, 'x'), std::string("abc \u05D0\u05D1\u05D2 def")}) {
+        SCOPED_TRACE(s.size());
+        std::vector<TextRun> runs;
+        std::vector<std::pair<size_t, size_t>> marked;
+        for (size_t at = 0; at < s.size();) {
+            size_t len = std::min<size_t>(runs.size() % 3 + 1, s.size() - at);
+            while (at + len < s.size() && (static_cast<unsigned char>(s[at + len]) & 0xC0) == 0x80) ++len;
+            TextRun r = run(len, Font{.family = "DejaVu Sans"});
+            if (runs.size() % 2 == 1) {
+                r.background = Rgba::hex(0x00ff00ff);
+                marked.push_back({at, at + len});
+            }
+            runs.push_back(r);
+            at += len;
+        }
+        ShapedLine line = text.shape_line(s, 16, runs);
+        Scene scene({10000, 50}, 1);
+        ui::paint_text_background(scene, line, {0, 0}, 20);
+        std::vector<float> xs;
+        for (const auto& e : scene.entries()) xs.push_back(std::get<Quad>(e.primitive).bounds.origin.x);
+        ASSERT_EQ(xs.size(), marked.size());
+        for (size_t i = 0; i < marked.size(); ++i) EXPECT_FLOAT_EQ(xs[i], line.layout().x_for_index(marked[i].first));
+    }
+}
+
 TEST_F(TextSystemTest, MissingCharactersComeFromFallbackFaces) {
     auto emoji = test::read_font(test::kNotoEmoji);
     if (!emoji) GTEST_SKIP() << "Noto Color Emoji is not installed";

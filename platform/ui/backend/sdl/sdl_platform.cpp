@@ -12,6 +12,7 @@
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/backend/sdl/x11_scale.h"
 #include "ui/base/log.h"
+#include "ui/base/stop_signals.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"
@@ -79,6 +80,8 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // SIGINT or SIGTERM, which end the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
+    // SDL's handlers of those signals only queue SDL_QUIT for the loop.
+    stop_signals::end_after();
     // With no display SDL falls back to drawing nowhere; a desktop program
     // would then run unseen, so only an explicit SDL_VIDEODRIVER may ask for it.
     if (const char* chosen = SDL_GetCurrentVideoDriver();

@@ -4,7 +4,7 @@
 //   framedump [-c COLUMNS] [-l LINES] [-t THEME] [FILE]
 
 #include "src/term/paint/frame_dump/frame_dump.h"
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 #include "vt/term.h"
 
 #include <charconv>

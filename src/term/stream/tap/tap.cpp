@@ -8,6 +8,7 @@
 #include "common/escape.h"
 #include "common/percent.h"
 #include "common/utf8.h"
+#include "src/term/stream/folder.h"
 #include "src/term/stream/marks.h"
 #include "src/term/stream/status.h"
 #include "ui/base/log.h"
@@ -190,22 +191,19 @@ void Tap::folder(std::string_view text) {
         return;
     }
     std::string path = common::percent::decoded(rest.substr(slash));
-    if (!common::utf8::valid(path)) {
-        ui::log::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding");
-        return;
-    }
-    // A folder name with a line feed or an escape in it would reach log lines,
-    // the panels and the next session's start; no real folder needs one.
-    if (common::utf8::has_control(path)) {
-        ui::log::warn(kTarget, "pty: OSC 7 path holds a control character");
+    if (const auto refused = folder::refusal(path)) {
+        switch (*refused) {
+            case folder::Refusal::NotUtf8: ui::log::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding"); break;
+            case folder::Refusal::Control: ui::log::warn(kTarget, "pty: OSC 7 path holds a control character"); break;
+        }
         return;
     }
     std::filesystem::path folder(path);
+    // Shells report their folder at every prompt: only a change is worth a
+    // line, and a change of folder is routine.
     if (folder_ != folder) {
-        ui::log::info(kTarget, "pty {}: folder {}", pid_, common::escaped(path));
+        ui::log::debug(kTarget, "pty {}: folder {}", pid_, common::escaped(path));
         folder_ = folder;
-    } else {
-        ui::log::debug(kTarget, "pty {}: folder {} again", pid_, common::escaped(path));
     }
     send(pty::Folder{std::move(folder)});
 }

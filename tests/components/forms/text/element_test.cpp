@@ -13,6 +13,7 @@
 #include "ui/app/test_app.h"
 #include "ui/element/div.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/text/text_system.h"
 
 namespace nuvo_component::forms::text {
@@ -176,7 +177,7 @@ TEST_F(FieldWindow, SingleLineScrollsToKeepTheCaretInView) {
     EXPECT_EQ(get().scroll().x, 0);
     key("end");
     EXPECT_GT(get().scroll().x, 0);
-    window_->blur();
+    window_->focus_order().blur();
     t_.run_until_parked();
     draw();
     EXPECT_EQ(get().scroll().x, 0);

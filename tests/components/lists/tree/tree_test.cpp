@@ -9,6 +9,7 @@
 #include "components/kit/scene_probe.h"
 #include "components/lists/tree/tree.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::lists::tree {
 namespace {
@@ -88,7 +89,7 @@ struct Owner {
         f.draw();
     }
     void focus() {
-        f.window().focus_next();
+        f.window().focus_order().focus_next();
         f.draw();
     }
     bool key(std::string_view k) {

@@ -165,6 +165,45 @@ TEST_F(HerdrFollow, TheSameFolderIsToldOnceAndAFailedReplyKeepsTheRecords) {
     EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Error), failed), 2);
 }
 
+// A focused folder is taken only when the program could have reported it
+// itself (no control characters) and it is a folder here.
+TEST_F(HerdrFollow, AFolderThatCouldNotBeTheSessionsIsNot) {
+    test_support::LogCapture log("nuvoterminal=info");
+    auto view = start();
+    const uint32_t pid = view.read(d.app()).pid();
+    poll();
+    ASSERT_EQ(folders, std::vector<fs::path>{"/tmp"});
+
+    // A line feed fails the reply, once in the log (the line escapes the
+    // reply's error, whose quotes escaped the folder); the records stay.
+    set_reply(snapshot("blocked", "/tmp/a\\nb"));
+    poll();
+    poll();
+    const std::string refused = fmt::format(
+        R"(terminal {}: herdr: {}: pane "p"'s folder "/tmp/a\\nb" holds a control character; the panel keeps its folder)",
+        pid, socket.string());
+    EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Error), refused), 1);
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working}));
+
+    // A folder that is not here: the agents still count, the folder does not.
+    const fs::path gone = tmp.path() / "gone";
+    set_reply(snapshot("blocked", gone.string()));
+    poll();
+    poll();
+    const std::string missing =
+        fmt::format("terminal {}: herdr's focused pane is in {}, which is no folder here; the panel keeps its folder",
+                    pid, gone.string());
+    EXPECT_EQ(std::ranges::count(log.messages(ui::log::Level::Info), missing), 1);
+    EXPECT_EQ(statuses, (std::vector<std::optional<State>>{State::Working, State::Blocked}));
+    EXPECT_EQ(folders, std::vector<fs::path>{"/tmp"});
+    EXPECT_EQ(session().folder, fs::path("/tmp"));
+
+    // Once it is there, it is the session's folder.
+    fs::create_directory(gone);
+    poll();
+    EXPECT_EQ(folders, (std::vector<fs::path>{"/tmp", gone}));
+}
+
 TEST_F(HerdrFollow, AFolderFromTheShellWinsOverAReplyInFlight) {
     auto view = start();
     poll();

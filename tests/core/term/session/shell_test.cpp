@@ -139,6 +139,29 @@ TEST(Launch, ByShell) {
     }
 }
 
+// Without installed scripts (they could not be written) every shell starts as
+// it would without us: no variable or argument points at a folder of scripts,
+// least of all a relative one that the start folder could supply.
+TEST(Launch, WithoutAnIntegrationFolderNoShellLoadsAScript) {
+    for (const fs::path& none : {fs::path(), fs::path("shell-integration")}) {
+        for (std::string_view shell : {"zsh", "bash", "fish", "pwsh", "cmd"}) {
+            SCOPED_TRACE(std::string(shell) + " with " + none.string());
+            test_support::LogCapture logs{"nuvoterminal=trace"};
+            auto got = launch(shell, "/work", none, fake({{"ZDOTDIR", "/home/ann/.z"}}));
+            ASSERT_TRUE(got.has_value()) << got.error().alternate();
+            EXPECT_EQ(got->command, (pty::Command{"/usr/bin/" + std::string(shell), {}}));
+            EXPECT_TRUE(got->env.empty());
+            EXPECT_FALSE(got->reports_folder);
+            EXPECT_TRUE(logs.has(Level::Info, "shell integration: none for /usr/bin/" + std::string(shell) +
+                                                  "; its folder goes unreported"));
+        }
+    }
+    auto login = launch("", "/work", fs::path(), fake({}, "/bin/bash"));
+    ASSERT_TRUE(login.has_value());
+    EXPECT_EQ(login->command, std::nullopt);
+    EXPECT_TRUE(login->env.empty());
+}
+
 TEST(Launch, UnknownShellsLogBothLines) {
     test_support::LogCapture logs{"nuvoterminal=trace"};
     auto got = launch("cmd", "/", kIntegration, fake({}));

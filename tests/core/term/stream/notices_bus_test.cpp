@@ -25,7 +25,7 @@ protected:
 
     void SetUp() override {
         if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-        server = std::make_unique<ui::desktop::testing::NotificationServer>();
+        server = std::make_unique<ui::desktop::testing::NotificationServer>(capabilities);
         ASSERT_TRUE(server->owned()) << server->bus_error();
         gio = std::make_shared<ui::desktop::GioThread>();
         d.options.start.services = main::desktop_services(gio, d.test_app().platform().dispatcher());
@@ -50,6 +50,7 @@ protected:
     }
     std::size_t shown_place() { return d.workspace(*window).read(d.app()).shown(); }
 
+    std::vector<std::string> capabilities{"actions", "body"};
     ui::desktop::testing::PrivateBus bus;
     std::unique_ptr<ui::desktop::testing::NotificationServer> server;
     std::shared_ptr<ui::desktop::GioThread> gio;
@@ -86,6 +87,30 @@ TEST_F(NoticesOnTheBus, PostedPressedReplacedAndExpired) {
     ASSERT_TRUE(server_saw("notify NUVOTerminal|short-lived replaces 0 -> 12")) << fmt::format("{}", server->calls());
     d.test_app().advance_clock(1s);
     ASSERT_TRUE(server_saw("close 12")) << fmt::format("{}", server->calls());
+}
+
+class NoticesOnAMarkupDesktop : public NoticesOnTheBus {
+protected:
+    NoticesOnAMarkupDesktop() { capabilities = {"actions", "body", "body-hyperlinks", "body-markup"}; }
+};
+
+// Whatever the program asks for in its notices shows as the text it wrote:
+// a link in it is no link on a desktop that reads markup.
+TEST_F(NoticesOnAMarkupDesktop, AProgramsMarkupShowsAsText) {
+    say("\x1b]9;<a href=\"file:///usr/bin/xterm\">click</a>\x07");
+    ASSERT_TRUE(
+        server_saw("notify NUVOTerminal|&lt;a href=\"file:///usr/bin/xterm\"&gt;click&lt;/a&gt; replaces 0 -> 10"))
+        << fmt::format("{}", server->calls());
+    d.test_app().advance_clock(3s);
+    say("\x1b]777;notify;t;<img src=\"file:///etc/passwd\"/> & more\x07");
+    ASSERT_TRUE(
+        server_saw("notify NUVOTerminal|t\n&lt;img src=\"file:///etc/passwd\"/&gt; &amp; more replaces 0 -> 11"))
+        << fmt::format("{}", server->calls());
+    d.test_app().advance_clock(3s);
+    say("\x1b]99;;<b>bold</b>\x1b\\");
+    ASSERT_TRUE(server_saw("notify NUVOTerminal|&lt;b&gt;bold&lt;/b&gt; replaces 0 -> 12"))
+        << fmt::format("{}", server->calls());
+    EXPECT_EQ(server->capability_asks(), 1);
 }
 
 }  // namespace

@@ -191,11 +191,23 @@ TEST(Tap, Osc7501CountsTheWholeSequence) {
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7501 dropped: 4097 bytes, over 4096"));
 }
 
-TEST(Tap, FolderReportsAreLoggedAsNewOrAgain) {
+// A shell reports its folder at every prompt: each report is sent on, but only
+// a change of folder is logged, once, at debug level.
+TEST(Tap, OnlyAChangeOfFolderIsLogged) {
     test_support::LogCapture logs{"nuvoterminal=trace"};
-    feed_whole(osc("7;file:///x") + osc("7;file:///x"));
-    EXPECT_TRUE(logs.has(Level::Info, "pty 7: folder /x"));
-    EXPECT_TRUE(logs.has(Level::Debug, "pty 7: folder /x again"));
+    std::string in;
+    for (int i = 0; i < 100; ++i) in += osc("7;file:///x");
+    in += osc("7;file:///y");
+    for (int i = 0; i < 100; ++i) in += osc("7;file:///y");
+    in += osc("7;file:///x");
+    Fed fed = feed_whole(in);
+    EXPECT_EQ(fed.events.size(), 202u);
+    const auto lines = logs.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].message, "pty 7: folder /x");
+    EXPECT_EQ(lines[1].message, "pty 7: folder /y");
+    EXPECT_EQ(lines[2].message, "pty 7: folder /x");
+    for (const auto& line : lines) EXPECT_EQ(line.level, Level::Debug);
 }
 
 TEST(Tap, ProgramTextInLogLinesIsEscaped) {

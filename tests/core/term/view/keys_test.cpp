@@ -128,5 +128,34 @@ TEST(KeyPaste, LineEndsAndBrackets) {
     EXPECT_EQ(paste("", false), "");
 }
 
+// Inside a bracketed paste nothing may end paste mode, start a control
+// sequence or raise a signal before the program has read the paste.
+TEST(KeyPaste, BracketedPasteDropsControlsThatActEarly) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string inside;  // between the paste markers
+    };
+    const Case cases[] = {
+        {"ESC, so no end marker", "a\x1b[201~b", "a[201~b"},
+        {"a raw CSI byte", "a\x9b" "201~b", "a201~b"},
+        {"CSI written as U+009B", "a\xc2\x9b" "201~b", "a201~b"},
+        {"the other C1 controls, encoded", "\xc2\x80.\xc2\x90.\xc2\x9d.\xc2\x9f", "..."},
+        {"raw C1 bytes", "\x80.\x90.\x9d.\x9f", "..."},
+        {"^C, ^Z and ^\\", "a\x03" "b\x1a" "c\x1c" "d", "abcd"},
+        {"line ends and tabs stay", "a\tb\r\nc\n", "a\tb\r\nc\n"},
+        {"characters whose bytes fall in the C1 range stay", "\xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0",
+         "\xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        {"a cut character keeps its lead byte, not a C1 byte after it", "\xe2\x9b!", "\xe2!"},
+        {"other bytes of no character stay", "\xff\xc0x", "\xff\xc0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paste(c.text, true), "\x1b[200~" + c.inside + "\x1b[201~");
+    }
+    // Unbracketed, the text goes as it is but for its line ends.
+    EXPECT_EQ(paste("a\x9b\x1a", false), "a\x9b\x1a");
+}
+
 }  // namespace
 }  // namespace nuvoterminal::term::keys

@@ -107,6 +107,90 @@ TEST(SpanAt, TheCellsALinkCovers) {
     }
 }
 
+// One logical line of output far longer than the reach around the pointer.
+struct LongLine {
+    explicit LongLine(const std::string& text) : term(vt::TermSize{kColumns, 5}, options(text), nullptr) {
+        term.advance(text);
+    }
+    static vt::Options options(const std::string& text) {
+        vt::Options o;
+        o.scrollback_lines = static_cast<uint32_t>(text.size() / kColumns + 10);
+        return o;
+    }
+    // The grid point of byte `at` of the text (all of it one-cell characters).
+    vt::Point point(std::size_t at) const {
+        const auto lines = static_cast<int32_t>(term.history_size());
+        return {vt::Line{static_cast<int32_t>(at / kColumns) - lines}, vt::Column{static_cast<uint32_t>(at % kColumns)}};
+    }
+    std::optional<std::string> link(std::size_t at) const {
+        const vt::Point p = point(at);
+        return link_at(term, p.column.value, p.line.value);
+    }
+    static constexpr uint32_t kColumns = 100;
+    vt::Term term;
+};
+
+TEST(SpanAt, AroundThePointerOfALongLine) {
+    const std::string word(30'000, 'C');
+    const std::string spaced = word + " https://e.org/x " + word;
+    const std::string quoted = word + "\"https://e.org/y\"" + word;
+    const std::string joined = word + "https://e.org/z " + word;  // no word boundary before "https"
+    const std::string longer = word + " https://e.org/" + std::string(2 * kReach, 'a') + " " + word;
+    struct Case {
+        const char* name;
+        const std::string& text;
+        std::size_t at;
+        std::optional<std::string> uri;
+    };
+    const Case cases[] = {
+        {"an address between spaces", spaced, word.size() + 5, "https://e.org/x"},
+        {"its last character", spaced, word.size() + 15, "https://e.org/x"},
+        {"the space after it", spaced, word.size() + 16, std::nullopt},
+        {"an address between quotes", quoted, word.size() + 3, "https://e.org/y"},
+        {"an address glued to a word is none, as in the whole line", joined, word.size() + 3, std::nullopt},
+        {"the middle of the long word", spaced, word.size() / 2, std::nullopt},
+        {"an address longer than the reach is not found", longer, word.size() + 10 + kReach, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LongLine line(c.text);
+        EXPECT_EQ(line.link(c.at), c.uri);
+    }
+    // The cells of the address, found in the middle of the line.
+    const LongLine line(spaced);
+    const auto span = span_at(line.term, line.point(word.size() + 5).column.value, line.point(word.size() + 5).line.value);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_EQ(span->first, line.point(word.size() + 1));
+    EXPECT_EQ(span->last, line.point(word.size() + 15));
+}
+
+// A program can print megabytes without a line feed; hovering them must not freeze the program.
+TEST(SpanAt, AMegabyteWordUnderThePointer) {
+    const LongLine line(std::string(1'200'000, 'C'));
+    EXPECT_EQ(line.link(600'000), std::nullopt);
+    EXPECT_EQ(line.link(5), std::nullopt);
+}
+
+// The search runs on a copy, without the lock; the link is shown only if the grid still holds it.
+TEST(SpanAt, ShownWhileTheGridStillHoldsIt) {
+    Screen s(30, 4);
+    s.write("see https://e.org/x now\r\n\x1b]8;;https://a.example/\x07link\x1b]8;;\x07");
+    const auto near = nearby(s.term, 8, 0);
+    ASSERT_TRUE(near.has_value());
+    const auto text = span_in(*near);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(shown(s.term, *text));
+    const auto program = span_at(s.term, 1, 1);
+    ASSERT_TRUE(program.has_value());
+    EXPECT_TRUE(shown(s.term, *program));
+
+    s.write("\x1b[1;9HX\x1b[2;1H\x1b[K");  // a character of the address changes; the link goes
+    EXPECT_FALSE(shown(s.term, *text));
+    EXPECT_FALSE(shown(s.term, *program));
+    s.write("\x1b[2J\x1b[3J");
+    EXPECT_FALSE(shown(s.term, Span{"https://e.org/x", {vt::Line{-40}, vt::Column{0}}, {vt::Line{0}, vt::Column{3}}}));
+}
+
 }  // namespace
 }  // namespace nuvoterminal::term::links
 
@@ -248,6 +332,9 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
     std::ofstream(dir / "run.sh") << "x";
     fs::permissions(dir / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
     std::ofstream(dir / "app.Desktop") << "x";
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "run.sh", dir / "run-link.txt");
+    fs::create_symlink(dir / "app.Desktop", dir / "app-link.txt");
     const std::string base = "file://" + dir.string();
 
     struct Case {
@@ -280,10 +367,58 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
         {base + "/run.sh", Refusal::Executable},
         {base + "/app.Desktop", Refusal::Launcher},
         {"file:///usr/bin/env", Refusal::Executable},
+        // What an opener reads as more than the path: the check and the opener must see one file.
+        {base + "/notes.txt?/../../usr/bin/id", Refusal::Query},
+        {"file:///etc/passwd?/../../usr/bin/id", Refusal::Query},
+        {base + "/notes.txt?/../app.Desktop", Refusal::Query},
+        {base + "/notes.txt#/../run.sh", Refusal::Query},
+        {base + "/sub/../notes.txt", Refusal::DotSegment},
+        {base + "/./notes.txt", Refusal::DotSegment},
+        {base + "/%2e%2E/notes.txt", Refusal::DotSegment},
+        {base + "/sub%2F..%2Fnotes.txt", Refusal::DotSegment},
+        {base + "/notes.txt/.", Refusal::DotSegment},
+        {base + "/...txt", Refusal::NoFile},  // three dots are a name
+        // A link's name says nothing: its target is checked.
+        {base + "/run-link.txt", Refusal::Executable},
+        {base + "/app-link.txt", Refusal::Launcher},
+        // Mail links fill in a message; nothing else.
+        {"mailto:a@example.org?subject=Hi&body=x%20y&cc=b@example.org&bcc=c@example.org", std::nullopt},
+        {"MAILTO:a@example.org?SUBJECT=Hi&&", std::nullopt},
+        {"mailto:a@example.org?attach=/etc/passwd", Refusal::MailField},
+        {"mailto:a@example.org?subject=x&Attachment=file:///etc/passwd", Refusal::MailField},
+        {"mailto:a@example.org?%61ttach=/etc/passwd", Refusal::MailField},
+        {"mailto:a@example.org?to=b@example.org", Refusal::MailField},
+        {"mailto:a@example.org?attach", Refusal::MailField},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri);
         EXPECT_EQ(refusal(c.uri), c.refused);
+    }
+}
+
+// What the opener is given: an address as written, a file as the canonical path that was checked.
+TEST(LinkTarget, AFileOpensAsTheCanonicalPathThatWasChecked) {
+    namespace fs = std::filesystem;
+    test_support::TempDir temp("nuvo-links");
+    const fs::path dir = fs::canonical(temp.path());
+    std::ofstream(dir / "My File.pdf") << "x";
+    fs::create_directory(dir / "docs");
+    fs::create_symlink(dir / "My File.pdf", dir / "docs" / "link.pdf");
+    const auto file = [](const fs::path& path) { return Target{TargetKind::File, path.string()}; };
+    struct Case {
+        std::string uri;
+        Target target;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=c#d", Target{TargetKind::Address, "https://example.org/a?b=c#d"}},
+        {"mailto:a@example.org?subject=Hi", Target{TargetKind::Address, "mailto:a@example.org?subject=Hi"}},
+        {"file://" + dir.string() + "/My%20File.pdf", file(dir / "My File.pdf")},
+        {"file://LOCALHOST" + dir.string() + "//docs///link.pdf", file(dir / "My File.pdf")},
+        {"file:" + dir.string() + "/docs/", file(dir / "docs")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(target(c.uri), c.target);
     }
 }
 

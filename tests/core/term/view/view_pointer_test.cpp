@@ -4,6 +4,8 @@
 // shows every byte it gets).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -26,6 +28,7 @@ class Pointer : public ViewTest {
 protected:
     Pointer() {
         d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
+        d.options.start.services.open_path = [this](const std::string& path) { opened_paths.push_back(path); };
     }
 
     // Where cells are, from the caret's rectangle and the emulator's cursor.
@@ -108,6 +111,7 @@ protected:
     ui::Point origin;
     ui::Size cell;
     std::vector<std::string> opened;
+    std::vector<std::string> opened_paths;
 };
 
 TEST_F(Pointer, DragsAndClicksSelectWhatCopyTakes) {
@@ -253,6 +257,36 @@ TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
     settle();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/x", "https://example.com/p"}));
     EXPECT_TRUE(logged(log, ui::log::Level::Warn, ": does not open \"file:///usr/bin/env\": the file can be run"));
+}
+
+// A file link is checked as a path and opened as that path: what the desktop's
+// opener would read otherwise (a query, a fragment, a dot segment) is refused,
+// as is a mail link that would attach a file.
+TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
+    test_support::LogCapture log("nuvoterminal=info");
+    const std::string notes = (d.home() / "n.txt").string();
+    std::ofstream(notes) << "x";
+    const std::string hostile = "file://" + notes + "?/../../usr/bin/id";
+    auto view = session("printf '" + hostile + "\\n\\033]8;;" + hostile + "\\033\\\\osc\\033]8;;\\033\\\\\\nfile://" +
+                        notes + "\\n\\033]8;;mailto:a@example.org?attach=/etc/passwd\\033\\\\mail\\033]8;;\\033\\\\\\nend\\n'; "
+                        "exec sleep 1000");
+    ASSERT_TRUE(shows(view, "end"));
+    measure(view);
+    click(at(2, 0), cmd());  // the hostile link as text
+    click(at(1, 1), cmd());  // and as the program's link
+    click(at(2, 2), cmd());  // the file itself
+    click(at(2, 3), cmd());  // the program's mail link
+    settle();
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    EXPECT_EQ(opened_paths, std::vector<std::string>{std::filesystem::canonical(notes).string()});
+    const auto refused = log.messages(ui::log::Level::Warn);
+    EXPECT_EQ(std::ranges::count(refused, fmt::format("terminal {}: does not open \"{}\": a file link has no query or "
+                                                       "fragment",
+                                                       view.read(d.app()).pid(), hostile)),
+              2);
+    EXPECT_TRUE(logged(log, ui::log::Level::Warn,
+                       "does not open \"mailto:a@example.org?attach=/etc/passwd\": a mail link sets only subject, body, "
+                       "cc and bcc"));
 }
 
 TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {

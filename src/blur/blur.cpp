@@ -1,4 +1,4 @@
-#include "src/blur.h"
+#include "src/blur/blur.h"
 
 #include "src/settings/settings.h"
 #include "ui/base/log.h"

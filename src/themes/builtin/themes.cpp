@@ -1,4 +1,4 @@
-#include "src/themes/themes.h"
+#include "src/themes/builtin/themes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include "components/theme/color.h"
 #include "components/theme/palette.h"
-#include "src/themes/texts.h"
+#include "src/themes/builtin/texts.h"
 #include "ui/base/fatal.h"
 
 namespace nuvoterminal::themes {

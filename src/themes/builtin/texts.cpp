@@ -1,4 +1,4 @@
-#include "src/themes/texts.h"
+#include "src/themes/builtin/texts.h"
 
 #include "src/embedded/app_assets.h"
 

@@ -1,0 +1,88 @@
+#include "components/git/changes/commit_input.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "common/utf8.h"
+#include "components/buttons/button.h"
+#include "components/forms/check.h"
+#include "components/forms/input.h"
+#include "components/forms/text/actions.h"
+#include "components/i18n/i18n.h"
+#include "components/theme/theme.h"
+#include "components/typography/text.h"
+#include "ui/element/div.h"
+
+namespace nuvo_component::git::changes {
+
+namespace {
+
+size_t summary_chars(const ui::Entity<forms::text::TextInput>& summary, const ui::App& app) {
+    return common::utf8::characters(summary.read(app).text());
+}
+
+}  // namespace
+
+bool ready(size_t summary_chars, size_t staged, bool amend) { return summary_chars >= 1 && (staged >= 1 || amend); }
+
+ui::Hsla counter_colour(size_t length, const theme::palette::Palette& p) {
+    if (length <= kSummaryGoal) return p.text_subtle;
+    if (length <= kSummaryMost) return p.warning;
+    return p.danger;
+}
+
+ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
+    const theme::Theme& t = theme::ActiveTheme::theme(app);
+    const size_t length = summary_chars(summary_, app);
+    const bool can = ready(length, staged_, amend_);
+
+    ui::Div counter;
+    counter.flex_none().text_color(counter_colour(length, t.palette)).child(fmt::format("{}/{}", length, kSummaryGoal));
+
+    forms::check::Checkbox amend(ui::ElementId(id_, "amend"),
+                                 amend_ ? forms::check::CheckState::Checked : forms::check::CheckState::Unchecked);
+    amend.label(*i18n::text(app, "git.commit.amend"));
+    if (on_amend_) amend.on_change([f = on_amend_](bool on, ui::Window& w, ui::App& a) { (*f)(on, w, a); });
+
+    const std::string label =
+        *i18n::text(app, amend_ ? "git.commit.amend_to" : "git.commit.commit_to", {{"branch", branch_.view()}});
+    buttons::button::Button commit(ui::ElementId(id_, "commit"), label);
+    commit.tone(buttons::button::Tone::Primary);
+    if (!can) {
+        commit.disabled();
+    } else if (on_commit_) {
+        commit.on_click([f = on_commit_](const ui::ClickEvent&, ui::Window& w, ui::App& a) { (*f)(w, a); });
+    }
+
+    forms::input::Input summary(summary_);
+    summary.suffix(typography::text::tabular(std::move(counter)));
+
+    ui::Div root;
+    root.id(id_)
+        .flex()
+        .flex_col()
+        .gap(ui::rems(0.5f))
+        .text_size(ui::rems(12 * t.text_scale / 16))
+        // Before the focused field sees it, so the submit key commits from
+        // either field; readiness is read again at the key, after any typing.
+        .capture_action<forms::text::actions::Submit>(
+            [summary = summary_, staged = staged_, amend = amend_, f = on_commit_](
+                const forms::text::actions::Submit&, ui::DispatchControl& c, ui::Window& w, ui::App& a) {
+                if (!f || !ready(summary_chars(summary, a), staged, amend)) return;
+                c.stop_propagation();
+                (*f)(w, a);
+            })
+        .child(std::move(summary))
+        .child(forms::input::Input(description_))
+        .child(ui::div()
+                   .flex()
+                   .flex_row()
+                   .items_center()
+                   .gap(ui::rems(0.5f))
+                   .child(ui::div().flex_grow(1).min_w(ui::px(0)).child(std::move(amend)))
+                   .child(std::move(commit)));
+    return root;
+}
+
+}  // namespace nuvo_component::git::changes

@@ -1,0 +1,197 @@
+// The commit box through real frames and real text fields: its counter, when
+// it can commit, its amend check box, and the submit key from either field.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/forms/text/actions.h"
+#include "components/git/changes/commit_input.h"
+#include "components/kit/kit_fixture.h"
+#include "components/kit/scene_probe.h"
+#include "ui/element/div.h"
+
+namespace nuvo_component::git::changes {
+namespace {
+
+using forms::text::InputEvent;
+using forms::text::TextInput;
+using testing::KitFixture;
+
+TEST(CommitInput, ReadyWithASummaryAndSomethingStagedOrAnAmend) {
+    struct Case {
+        size_t chars, staged;
+        bool amend, ready;
+    };
+    const Case cases[] = {
+        {0, 3, false, false}, {0, 0, true, false}, {1, 1, false, true},
+        {1, 0, false, false}, {1, 0, true, true},  {80, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {} {}", c.chars, c.staged, c.amend));
+        EXPECT_EQ(ready(c.chars, c.staged, c.amend), c.ready);
+    }
+}
+
+TEST(CommitInput, CounterColourByLength) {
+    const auto p = theme::palette::Palette::light(false);
+    struct Case {
+        size_t length;
+        ui::Hsla want;
+    };
+    const Case cases[] = {{0, p.text_subtle}, {50, p.text_subtle}, {51, p.warning},
+                          {72, p.warning},    {73, p.danger},      {500, p.danger}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(counter_colour(c.length, p), c.want);
+    }
+}
+
+// A commit box over two fields, rebuilt every frame from the owner's state.
+struct Owner {
+    KitFixture f{{480, 320}};
+    ui::Entity<TextInput> summary, description;
+    size_t staged = 1;
+    bool amend = false;
+    bool handlers = true;
+    std::vector<std::string> told;
+
+    Owner() {
+        forms::text::actions::bind_keys(f.app());
+        summary = field(false);
+        description = field(true);
+        f.render([this](ui::Window&, ui::App&) -> ui::AnyElement {
+            CommitInput box("git-commit", summary, description, "main", staged);
+            box.amend(amend);
+            if (handlers) {
+                box.on_amend([this](bool on, ui::Window&, ui::App&) { told.push_back(on ? "amend" : "no amend"); })
+                    .on_commit([this](ui::Window&, ui::App&) { told.push_back("commit"); });
+            }
+            return ui::div().p(ui::px(8)).child(std::move(box));
+        });
+    }
+    ui::Entity<TextInput> field(bool multi) {
+        return f.app().new_entity<TextInput>([&](ui::Context<TextInput>& cx) {
+            TextInput t = TextInput::create(f.window(), cx);
+            if (multi) t = std::move(t).multi_line(3, 6);
+            return t;
+        });
+    }
+    void type(const ui::Entity<TextInput>& into, std::string text) {
+        into.update(f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) { t.set_text(std::move(text), cx); });
+        redraw();
+    }
+    void redraw() {
+        f.test_app().run_until_parked();
+        f.window().refresh();
+        f.draw();
+    }
+    const ui::Accessible* button() {
+        for (const auto& a : f.window().accessibility())
+            if (a.role == "button" && a.label.find("main") != std::string::npos) return &a;
+        return nullptr;
+    }
+    bool enabled() { return button() && button()->description.empty(); }
+    // The colours of the counter's glyphs: those on the summary's line not in the text's colour.
+    std::vector<ui::Rgba> counter_glyphs() {
+        const ui::Hsla typed = theme::ActiveTheme::theme(f.app()).palette.text;
+        std::vector<ui::Rgba> out;
+        for (const auto& e : f.window().scene().entries()) {
+            const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+            if (g && g->origin.y < 40 && !testing::same_colour(g->color, typed)) out.push_back(g->color);
+        }
+        return out;
+    }
+};
+
+TEST(CommitInput, TheButtonFollowsReadinessAndNamesTheBranch) {
+    Owner o;
+    ASSERT_TRUE(o.button());
+    EXPECT_EQ(o.button()->label, "Commit to main");
+    EXPECT_FALSE(o.enabled());  // an empty summary never commits
+    o.f.click(o.button()->bounds.center());
+    o.type(o.summary, "Fix it");
+    EXPECT_TRUE(o.enabled());
+    o.f.click(o.button()->bounds.center());
+    EXPECT_EQ(o.told, std::vector<std::string>{"commit"});
+    o.staged = 0;
+    o.redraw();
+    EXPECT_FALSE(o.enabled());  // nothing staged: only an amend
+    o.amend = true;
+    o.redraw();
+    EXPECT_TRUE(o.enabled());
+    EXPECT_EQ(o.button()->label, "Amend main");
+}
+
+TEST(CommitInput, TheCounterCountsCharactersAndIsNeverCut) {
+    Owner o;
+    const auto& p = theme::ActiveTheme::theme(o.f.app()).palette;
+    struct Case {
+        std::string summary;
+        ui::Hsla colour;
+        size_t glyphs;  // "n/50"
+    };
+    std::string accented;
+    for (int i = 0; i < 50; ++i) accented += "\xC3\xA9";  // 50 × "é": 100 bytes
+    const Case cases[] = {{"", p.text_subtle, 4},
+                          {accented, p.text_subtle, 5},
+                          {std::string(51, 'x'), p.warning, 5},
+                          {std::string(73, 'x'), p.danger, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary.size());
+        o.type(o.summary, c.summary);
+        const auto glyphs = o.counter_glyphs();
+        ASSERT_EQ(glyphs.size(), c.glyphs);
+        for (const auto& g : glyphs) EXPECT_TRUE(testing::same_colour(g, c.colour));
+        EXPECT_EQ(o.summary.read(o.f.app()).text(), c.summary);
+    }
+}
+
+TEST(CommitInput, TheAmendBoxReportsTheFlagAndChangesNothingItself) {
+    Owner o;
+    const auto* box = testing::accessible(o.f.window(), "checkbox", "Amend last commit");
+    ASSERT_TRUE(box);
+    o.f.click(box->bounds.center());
+    o.redraw();
+    EXPECT_EQ(o.told, std::vector<std::string>{"amend"});
+    EXPECT_EQ(testing::accessible(o.f.window(), "checkbox", "Amend last commit")->toggled, ui::Toggled::False);
+    o.amend = true;
+    o.redraw();
+    o.f.click(testing::accessible(o.f.window(), "checkbox", "Amend last commit")->bounds.center());
+    EXPECT_EQ(o.told, (std::vector<std::string>{"amend", "no amend"}));
+}
+
+TEST(CommitInput, TheSubmitKeyCommitsFromEitherFieldOnlyWhenReady) {
+    Owner o;
+    std::vector<InputEvent> submitted;
+    auto watch = [&](const ui::Entity<TextInput>& field) {
+        return o.f.app().subscribe<InputEvent>(field, [&](ui::Entity<TextInput>, InputEvent e, ui::App&) {
+            if (e == InputEvent::Submitted) submitted.push_back(e);
+        });
+    };
+    auto s1 = watch(o.summary);
+    auto s2 = watch(o.description);
+    auto submit_in = [&](const ui::Entity<TextInput>& field) {
+        field.read(o.f.app()).focus_handle().focus(o.f.window());
+        o.redraw();
+        o.f.key("secondary-enter");
+        o.redraw();
+    };
+    submit_in(o.summary);  // not ready: the field has the key
+    EXPECT_TRUE(o.told.empty());
+    EXPECT_EQ(submitted.size(), 1u);
+    o.type(o.summary, "Ready");
+    submit_in(o.description);
+    submit_in(o.summary);
+    EXPECT_EQ(o.told, (std::vector<std::string>{"commit", "commit"}));
+    EXPECT_EQ(submitted.size(), 1u);  // taken before the fields saw it
+    o.handlers = false;
+    o.redraw();
+    submit_in(o.description);  // without a handler the key goes on to the field
+    EXPECT_EQ(submitted.size(), 2u);
+}
+
+}  // namespace
+}  // namespace nuvo_component::git::changes

@@ -1,0 +1,217 @@
+// The changes list through real frames: which sections show, each row's
+// badge, name, folder and buttons, and what its clicks report.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/git/changes/list.h"
+#include "components/kit/kit_fixture.h"
+#include "components/kit/scene_probe.h"
+#include "ui/element/div.h"
+
+namespace nuvo_component::git::changes {
+namespace {
+
+using testing::KitFixture;
+
+Changed row(std::string path, GitStatus status = GitStatus::Modified) {
+    return {std::nullopt, std::move(path), status};
+}
+
+struct Lists {
+    std::vector<Changed> conflicted, staged, unstaged, untracked, ignored;
+};
+
+// A list filling a window, rebuilt every frame from `lists` and `setup`.
+struct Owner {
+    KitFixture f;
+    Lists lists;
+    std::function<void(ChangesList&)> setup = [](ChangesList&) {};
+
+    explicit Owner(ui::Size size = {500, 600}) : f(size) {}
+    const theme::palette::Palette& palette() { return theme::ActiveTheme::theme(f.app()).palette; }
+    void show() {
+        f.render([this](ui::Window&, ui::App&) -> ui::AnyElement {
+            ChangesList l("git-changes", lists.staged, lists.unstaged);
+            l.conflicted(lists.conflicted).untracked(lists.untracked).ignored(lists.ignored);
+            setup(l);
+            return ui::div().size_full().overflow_y_scroll().child(std::move(l));
+        });
+    }
+    const ui::Accessible* find(std::string_view role, std::string_view label) {
+        return testing::accessible(f.window(), role, label);
+    }
+    // The labels of the buttons inside a row, left to right.
+    std::vector<std::string> buttons_of(std::string_view path) {
+        const ui::Accessible* r = find("listitem", path);
+        std::vector<const ui::Accessible*> in;
+        if (!r) return {};
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "button" && r->bounds.contains(a.bounds.center())) in.push_back(&a);
+        }
+        std::sort(in.begin(), in.end(), [](auto* a, auto* b) { return a->bounds.left() < b->bounds.left(); });
+        std::vector<std::string> out;
+        for (const auto* a : in) out.push_back(a->label);
+        return out;
+    }
+};
+
+TEST(ChangesList, EmptySectionsAreLeftOutHeaderAndAll) {
+    Owner o;
+    o.show();
+    EXPECT_TRUE(o.f.window().accessibility().empty());
+    o.lists.untracked = {row("new.txt", GitStatus::Untracked)};
+    o.show();
+    EXPECT_TRUE(o.find("listitem", "new.txt"));
+    EXPECT_FALSE(o.find("button", "Stage all"));  // the unstaged section has no rows, so no header either
+    EXPECT_FALSE(o.find("button", "Unstage all"));
+    o.lists.staged = {row("a.txt")};
+    o.lists.unstaged = {row("b.txt")};
+    o.show();
+    // The all-buttons sit in the sections' headers, above their rows.
+    ASSERT_TRUE(o.find("button", "Unstage all") && o.find("button", "Stage all"));
+    EXPECT_LT(o.find("button", "Unstage all")->bounds.top(), o.find("listitem", "a.txt")->bounds.top());
+    EXPECT_LT(o.find("listitem", "a.txt")->bounds.top(), o.find("button", "Stage all")->bounds.top());
+    EXPECT_LT(o.find("button", "Stage all")->bounds.top(), o.find("listitem", "b.txt")->bounds.top());
+    EXPECT_LT(o.find("listitem", "b.txt")->bounds.top(), o.find("listitem", "new.txt")->bounds.top());
+}
+
+TEST(ChangesList, EachSectionOffersItsButtons) {
+    struct Case {
+        const char* name;
+        std::vector<Changed> Lists::*section;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"conflicted", &Lists::conflicted, {"Open file"}},
+        {"staged", &Lists::staged, {"Open file", "Unstage"}},
+        {"unstaged", &Lists::unstaged, {"Open file", "Discard changes", "Stage"}},
+        {"untracked", &Lists::untracked, {"Open file", "Discard changes", "Stage"}},
+        {"ignored", &Lists::ignored, {"Open file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        o.lists.*c.section = {row("src/x.cpp")};
+        o.show();
+        EXPECT_EQ(o.buttons_of("src/x.cpp"), c.buttons);
+    }
+}
+
+TEST(ChangesList, PathsSplitIntoNameAndFolderAtTheLastSlash) {
+    struct Case {
+        std::string_view path, name, folder;
+    };
+    const Case cases[] = {
+        {"src/a/b.rs", "b.rs", "src/a"}, {"README.md", "README.md", ""}, {"dir/", "", "dir"}, {"/x", "x", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(split_path(c.path), (NameAndFolder{c.name, c.folder}));
+    }
+}
+
+TEST(ChangesList, ADeletedFilesNameIsStruckThrough) {
+    auto strikes = [](GitStatus status) {
+        Owner o;
+        o.lists.staged = {row("old/file.txt", status)};
+        o.show();
+        const ui::Accessible* r = o.find("listitem", "old/file.txt");
+        size_t n = 0;
+        for (const auto& e : o.f.window().scene().entries()) {
+            const auto* u = std::get_if<ui::Underline>(&e.primitive);
+            n += u && r->bounds.contains(u->origin);
+        }
+        return n;
+    };
+    EXPECT_EQ(strikes(GitStatus::Deleted), 1u);
+    EXPECT_EQ(strikes(GitStatus::Renamed), 0u);
+}
+
+TEST(ChangesList, RowsAndButtonsReportWhatWasAskedOnce) {
+    Owner o;
+    o.lists.staged = {row("a.txt")};
+    o.lists.unstaged = {row("src/b.txt")};
+    o.lists.untracked = {row("src/b.txt", GitStatus::Untracked)};
+    std::vector<std::string> asked;
+    o.setup = [&](ChangesList& l) {
+        l.on_action([&](const SharedString& path, ChangeSection s, ChangeAction a, ui::Window&, ui::App&) {
+             asked.push_back(fmt::format("{} {} {}", name(a), path, name(s)));
+         }).on_all([&](bool stage, ui::Window&, ui::App&) { asked.push_back(stage ? "stage all" : "unstage all"); });
+    };
+    o.show();
+    const auto* staged = o.find("listitem", "a.txt");
+    o.f.click({staged->bounds.left() + 60, staged->bounds.center().y});
+    auto button_in = [&](std::string_view label, std::string_view path, size_t nth = 0) {
+        std::vector<const ui::Accessible*> rows;
+        for (const auto& a : o.f.window().accessibility())
+            if (a.role == "listitem" && a.label == path) rows.push_back(&a);
+        for (const auto& a : o.f.window().accessibility())
+            if (a.role == "button" && a.label == label && rows[nth]->bounds.contains(a.bounds.center()))
+                return a.bounds.center();
+        return ui::Point{};
+    };
+    o.f.click(button_in("Unstage", "a.txt"));
+    o.f.click(button_in("Stage", "src/b.txt", 0));
+    o.f.click(button_in("Discard changes", "src/b.txt", 1));
+    o.f.click(button_in("Open file", "src/b.txt", 1));
+    o.f.click(o.find("button", "Stage all")->bounds.center());
+    o.f.click(o.find("button", "Unstage all")->bounds.center());
+    EXPECT_EQ(asked, (std::vector<std::string>{"Open a.txt Staged", "Unstage a.txt Staged", "Stage src/b.txt Unstaged",
+                                               "Discard src/b.txt Untracked", "Open src/b.txt Untracked", "stage all",
+                                               "unstage all"}));
+}
+
+TEST(ChangesList, WithoutHandlersEveryControlIsShownAndInert) {
+    Owner o;
+    o.lists.unstaged = {row("a.txt")};
+    o.show();
+    ASSERT_TRUE(o.find("button", "Stage all"));
+    o.f.click(o.find("button", "Stage all")->bounds.center());
+    o.f.click(o.find("listitem", "a.txt")->bounds.center());
+    EXPECT_EQ(o.buttons_of("a.txt").size(), 3u);
+}
+
+TEST(ChangesList, TheSelectedRowIsTintedInItsSectionOnly) {
+    Owner o;
+    o.lists.staged = {row("a.txt"), row("b.txt")};
+    o.lists.unstaged = {row("a.txt")};
+    o.setup = [](ChangesList& l) { l.selected(std::pair{ChangeSection::Staged, SharedString("a.txt")}); };
+    o.show();
+    const auto& p = o.palette();
+    std::vector<const ui::Accessible*> rows;
+    for (const auto& a : o.f.window().accessibility())
+        if (a.role == "listitem") rows.push_back(&a);
+    ASSERT_EQ(rows.size(), 3u);
+    auto fill = [&](const ui::Accessible* a) -> std::optional<ui::Rgba> {
+        auto q = testing::quad_at(o.f.window(), a->bounds.center(), a->bounds.size);
+        if (!q) return std::nullopt;
+        return q->background;
+    };
+    EXPECT_EQ(rows[0]->selected, true);
+    ASSERT_TRUE(fill(rows[0]));
+    EXPECT_TRUE(testing::same_colour(*fill(rows[0]), p.accent_soft));
+    EXPECT_EQ(rows[2]->label, "a.txt");
+    EXPECT_EQ(rows[2]->selected, false);  // the same path in another section
+    // Hover shows over the selection too.
+    o.f.move(rows[0]->bounds.center());
+    EXPECT_TRUE(testing::same_colour(*fill(testing::accessible(o.f.window(), "listitem", "a.txt")), p.hover));
+}
+
+TEST(ChangesList, OnlyRowsInViewAreBuilt) {
+    Owner o({500, 300});
+    for (int i = 0; i < 500; ++i) o.lists.untracked.push_back(row(fmt::format("file{}.txt", i), GitStatus::Untracked));
+    o.show();
+    size_t built = 0;
+    for (const auto& a : o.f.window().accessibility()) built += a.role == "listitem";
+    EXPECT_GT(built, 3u);
+    EXPECT_LT(built, 20u);
+    EXPECT_TRUE(o.find("listitem", "file0.txt"));
+    EXPECT_FALSE(o.find("listitem", "file499.txt"));
+}
+
+}  // namespace
+}  // namespace nuvo_component::git::changes

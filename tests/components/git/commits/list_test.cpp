@@ -1,0 +1,148 @@
+// The commit list through real frames: rows, refs, graph cells beside them,
+// picks, and the approach of the list's end.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/data_display/badge.h"
+#include "components/git/commits/list.h"
+#include "components/kit/kit_fixture.h"
+#include "components/kit/scene_probe.h"
+#include "support/log_capture.h"
+#include "ui/element/div.h"
+
+namespace nuvo_component::git::commits {
+namespace {
+
+using data_display::badge::BadgeTone;
+using testing::KitFixture;
+
+Commit commit(int i, std::vector<std::string> refs = {}) {
+    return {fmt::format("{:040x}", i + 0xabc0000), {}, fmt::format("Change {}", i), "Ada Lovelace", "2 days ago", refs};
+}
+
+std::shared_ptr<const std::vector<Commit>> history(int n) {
+    std::vector<Commit> out;
+    for (int i = 0; i < n; ++i) out.push_back(commit(i));
+    return std::make_shared<const std::vector<Commit>>(std::move(out));
+}
+
+TEST(CommitList, ShortHashesAndWhatARowSays) {
+    EXPECT_EQ(short_hash("0123456789abcdef"), "0123456");
+    EXPECT_EQ(short_hash("abc"), "abc");  // shorter than seven: whole
+    EXPECT_EQ(short_hash(""), "");
+    EXPECT_EQ(spoken(commit(1)), "Change 1");
+    EXPECT_EQ(spoken(commit(2, {"HEAD -> main", "origin/main", "tag: v1.0"})),
+              "Change 2 (HEAD -> main, origin/main, tag: v1.0)");
+}
+
+// A list filling a window, rebuilt every frame.
+struct Owner {
+    KitFixture f;
+    std::shared_ptr<const std::vector<Commit>> commits;
+    std::function<void(CommitList&)> setup = [](CommitList&) {};
+
+    Owner(int n, ui::Size size = {600, 400}) : f(size), commits(history(n)) {}
+    void show() {
+        f.render([this](ui::Window&, ui::App&) -> ui::AnyElement {
+            CommitList l("git-commits", commits);
+            setup(l);
+            return ui::div().size_full().child(std::move(l));
+        });
+    }
+    std::vector<const ui::Accessible*> rows() {
+        std::vector<const ui::Accessible*> out;
+        for (const auto& a : f.window().accessibility())
+            if (a.role == "listitem") out.push_back(&a);
+        return out;
+    }
+};
+
+TEST(CommitList, RowsPickAndShowTheSelection) {
+    Owner o(5);
+    std::vector<std::string> picked;
+    o.setup = [&](CommitList& l) {
+        l.selected(SharedString((*o.commits)[1].hash)).on_pick([&](const SharedString& h, ui::Window&, ui::App&) {
+            picked.push_back(h.str());
+        });
+    };
+    o.show();
+    const auto rows = o.rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0]->label, "Change 0");
+    EXPECT_FLOAT_EQ(rows[0]->bounds.size.height, 32);  // 2 rem at the default size step
+    EXPECT_EQ(rows[1]->selected, true);
+    const auto& p = theme::ActiveTheme::theme(o.f.app()).palette;
+    auto face = testing::quad_at(o.f.window(), rows[1]->bounds.center(), rows[1]->bounds.size);
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(testing::same_colour(face->background, p.active));
+    o.f.click(rows[3]->bounds.center());
+    EXPECT_EQ(picked, std::vector<std::string>{(*o.commits)[3].hash});
+}
+
+TEST(CommitList, RefsShowAsTagsInTheirTones) {
+    Owner o(0);
+    o.commits = std::make_shared<const std::vector<Commit>>(
+        std::vector<Commit>{commit(0, {"v1.0", "origin/main", "main"}), commit(1)});
+    o.show();
+    const auto& p = theme::ActiveTheme::theme(o.f.app()).palette;
+    const auto rows = o.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->label, "Change 0 (v1.0, origin/main, main)");
+    EXPECT_EQ(rows[1]->label, "Change 1");
+    std::vector<std::string> tones;
+    for (const auto& e : o.f.window().scene().entries()) {
+        const auto* q = std::get_if<ui::Quad>(&e.primitive);
+        if (!q || !rows[0]->bounds.contains(q->bounds.center()) || q->bounds.size.height != 24) continue;
+        if (testing::same_colour(q->background, p.warning_soft)) tones.push_back("warning");
+        if (testing::same_colour(q->background, p.hover)) tones.push_back("neutral");
+        if (testing::same_colour(q->background, p.info_soft)) tones.push_back("info");
+    }
+    EXPECT_EQ(tones, (std::vector<std::string>{"warning", "neutral", "info"}));
+}
+
+TEST(CommitList, GraphRowsStandBesideTheirCommitsAndAShortListIsLogged) {
+    test_support::LogCapture logs;
+    Owner o(12, {600, 500});
+    std::vector<GraphRow> graph(10, GraphRow{{{0, 0, EdgeKind::Pass}}, 0, 1});
+    graph[3].width = 3;  // the widest row sets every cell's width
+    o.setup = [&](CommitList& l) { l.lanes(std::make_shared<const std::vector<GraphRow>>(graph)); };
+    o.show();
+    const auto rows = o.rows();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_FLOAT_EQ(rows[0]->bounds.left(), 48);  // three 16 px lanes
+    EXPECT_FLOAT_EQ(rows[9]->bounds.left(), 48);
+    EXPECT_FLOAT_EQ(rows[10]->bounds.left(), 0);  // past the graph rows: bare
+    EXPECT_FLOAT_EQ(rows[11]->bounds.left(), 0);
+    size_t dots = 0;
+    for (const auto& e : o.f.window().scene().entries()) {
+        const auto* q = std::get_if<ui::Quad>(&e.primitive);
+        dots += q && q->bounds.size.width == 0.45f * 16 && q->bounds.size.height == 0.45f * 16;
+    }
+    EXPECT_EQ(dots, 10u);
+    EXPECT_TRUE(logs.has(ui::log::Level::Error, "commit list: 10 graph rows for 12 commits; rows past them draw bare"));
+    for (const auto& m : logs.messages(ui::log::Level::Error)) EXPECT_EQ(m, logs.messages(ui::log::Level::Error)[0]);
+}
+
+TEST(CommitList, MoreIsAskedWhenTheEndComesNear) {
+    struct Case {
+        float height;  // rows of 32 px in view
+        int commits;
+        bool asked;
+    };
+    const Case cases[] = {{30 * 32, 50, true}, {25 * 32, 50, false}, {25 * 32, 45, true}, {400, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} rows of {}", c.height / 32, c.commits));
+        Owner o(c.commits, {600, c.height});
+        int asked = 0;
+        o.setup = [&](CommitList& l) { l.on_more([&](ui::Window&, ui::App&) { ++asked; }); };
+        o.show();
+        EXPECT_EQ(asked > 0, c.asked);
+    }
+}
+
+}  // namespace
+}  // namespace nuvo_component::git::commits

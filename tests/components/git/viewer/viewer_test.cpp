@@ -1,0 +1,291 @@
+// The diff viewer through real frames on a headless window: its counts, the
+// rows of both layouts, number cells, folded runs, marks and the clicks it
+// reports to its owner.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/git/viewer/viewer.h"
+#include "components/kit/kit_fixture.h"
+#include "components/kit/scene_probe.h"
+#include "ui/element/div.h"
+
+namespace nuvo_component::git::viewer {
+namespace {
+
+using diff::DiffLine;
+using diff::Hunk;
+using diff::LineKind;
+using diff::Stretch;
+using diff::Unchanged;
+using testing::KitFixture;
+
+using Stretches = std::shared_ptr<const std::vector<Stretch>>;
+
+DiffLine ctx(uint64_t o, uint64_t n, std::string t = "c") { return {o, n, {}, std::move(t), LineKind::Context}; }
+DiffLine rem(uint64_t o, std::string t = "r") { return {o, std::nullopt, {}, std::move(t), LineKind::Removed}; }
+DiffLine add(uint64_t n, std::string t = "a") { return {std::nullopt, n, {}, std::move(t), LineKind::Added}; }
+
+Unchanged run(uint64_t from, size_t count) {
+    Unchanged u;
+    for (size_t i = 0; i < count; ++i) u.lines.push_back(ctx(from + i, from + i));
+    return u;
+}
+
+Stretches share(std::vector<Stretch> s) { return std::make_shared<const std::vector<Stretch>>(std::move(s)); }
+
+// A viewer filling a window, rebuilt every frame by `setup`.
+struct Viewer {
+    KitFixture f;
+    Stretches stretches;
+    std::function<void(DiffViewer&)> setup = [](DiffViewer&) {};
+
+    explicit Viewer(std::vector<Stretch> s, ui::Size size = {600, 400}) : f(size), stretches(share(std::move(s))) {}
+    const theme::palette::Palette& palette() { return theme::ActiveTheme::theme(f.app()).palette; }
+    void show() {
+        f.render([this](ui::Window&, ui::App&) -> ui::AnyElement {
+            DiffViewer v = DiffViewer::from_stretches("diff", "src/main.cpp", stretches);
+            setup(v);
+            return ui::div().size_full().child(std::move(v));
+        });
+    }
+    void redraw() {
+        f.window().refresh();
+        f.draw();
+    }
+    const ui::Accessible* find(std::string_view role, std::string_view label) {
+        return testing::accessible(f.window(), role, label);
+    }
+    std::vector<const ui::Accessible*> all(std::string_view role) {
+        std::vector<const ui::Accessible*> out;
+        for (const auto& a : f.window().accessibility())
+            if (a.role == role) out.push_back(&a);
+        return out;
+    }
+};
+
+TEST(DiffViewer, FromStretchesCountsTheHunksLinesAndPicksTheLanguage) {
+    const Stretches s =
+        share({run(1, 3), Hunk{"@@", {ctx(4, 4), rem(5), rem(6), add(5), ctx(7, 6)}}, run(8, 2), Hunk{"@@", {add(9)}}});
+    const DiffViewer v = DiffViewer::from_stretches("diff", "src/main.cpp", s);
+    EXPECT_EQ(v.added(), 2u);
+    EXPECT_EQ(v.removed(), 2u);
+    EXPECT_EQ(v.language(), forms::syntax::syntax_of("src/main.cpp"));
+    EXPECT_TRUE(v.language());
+    EXPECT_EQ(v.path(), "src/main.cpp");
+    EXPECT_FALSE(DiffViewer::from_stretches("diff", "notes.txt", s).language());
+    const DiffViewer none = DiffViewer::from_stretches("diff", "a.cpp", nullptr);
+    EXPECT_EQ(none.added() + none.removed(), 0u);
+}
+
+TEST(DiffViewer, AnEmptyDiffShowsItsHeaderAndNoRows) {
+    Viewer v({});
+    v.show();
+    EXPECT_TRUE(v.find("radio", "Unified"));
+    EXPECT_TRUE(v.all("label").empty());
+    EXPECT_TRUE(v.all("listitem").empty());
+    v.setup = [](DiffViewer& d) { d.headless(); };
+    v.show();
+    EXPECT_FALSE(v.find("radio", "Unified"));
+}
+
+// The code column starts after the two number cells, whose width comes from
+// the largest line number of the whole diff: a fully marked line's mark
+// starts where its code does.
+TEST(DiffViewer, NumberCellsTakeTheWidthOfTheLargestNumber) {
+    auto code_x = [](uint64_t first) {
+        std::vector<DiffLine> lines;
+        for (uint64_t n = first; n < first + 3; ++n) {
+            DiffLine l = add(n, "xyz");
+            l.marks = {{0, 3}};
+            lines.push_back(l);
+        }
+        Viewer v({Hunk{"@@", lines}});
+        v.setup = [](DiffViewer& d) { d.headless(); };
+        v.show();
+        std::vector<float> xs;
+        const ui::Hsla mark = v.palette().success.faded(0.25f);
+        for (const auto& e : v.f.window().scene().entries()) {
+            const auto* q = std::get_if<ui::Quad>(&e.primitive);
+            if (q && testing::same_colour(q->background, mark)) xs.push_back(q->bounds.origin.x);
+        }
+        EXPECT_EQ(xs.size(), 3u);
+        for (float x : xs) EXPECT_FLOAT_EQ(x, xs.front());  // one width in every row
+        return xs.empty() ? 0.0f : xs.front();
+    };
+    const float two = code_x(5);      // largest 7: still two digits
+    const float same = code_x(97);    // largest 99
+    const float four = code_x(1232);  // largest 1234
+    EXPECT_FLOAT_EQ(two, same);
+    EXPECT_NEAR(four - two, 2 * (rows::number_width(4, 1) - rows::number_width(2, 1)), 0.01);
+}
+
+TEST(DiffViewer, SplitPadsTheShorterSideWithHalfTintedPlaces) {
+    Viewer v({Hunk{"@@ -1,5 +1,3 @@", {ctx(1, 1), rem(2, "r2"), rem(3, "r3"), rem(4, "r4"), add(2, "a2"), ctx(5, 3)}}});
+    v.setup = [](DiffViewer& d) { d.layout(DiffLayout::Split); };
+    v.show();
+    const auto& p = v.palette();
+    const float mid = v.f.window().viewport_size().width / 2;
+    auto fill = [&](const ui::Accessible* a) -> ui::Rgba {
+        auto q = testing::quad_at(v.f.window(), a->bounds.center(), a->bounds.size);
+        return q ? q->background : ui::Rgba{};
+    };
+    const auto* r2 = v.find("label", "\u2212 2 r2");
+    const auto* a2 = v.find("label", "+ 2 a2");
+    const auto* r4 = v.find("label", "\u2212 4 r4");
+    ASSERT_TRUE(r2 && a2 && r4);
+    EXPECT_EQ(r2->bounds.origin.y, a2->bounds.origin.y);  // side by side
+    EXPECT_LT(r2->bounds.right(), mid);
+    EXPECT_GT(a2->bounds.left(), mid);
+    EXPECT_TRUE(testing::same_colour(fill(r2), p.danger, 0.08f));
+    EXPECT_TRUE(testing::same_colour(fill(a2), p.success, 0.08f));
+    // Beside r4 an empty place in hover at half opacity.
+    const ui::Point beside{a2->bounds.center().x, r4->bounds.center().y};
+    auto place = testing::quad_at(v.f.window(), beside, {a2->bounds.size.width, r4->bounds.size.height});
+    ASSERT_TRUE(place);
+    EXPECT_TRUE(testing::same_colour(place->background, p.hover, 0.5f));
+    // A context line stands on both sides, untinted.
+    const auto labels = v.all("label");
+    EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [](const ui::Accessible* a) { return a->label == "3 c"; }),
+              2);
+}
+
+TEST(DiffViewer, UnchangedRunsFoldIntoOneRowUntilOpened) {
+    struct Case {
+        size_t lines;
+        const char* folded;
+    };
+    for (const Case c : {Case{1, "\u22EF 1 unchanged line"}, Case{40, "\u22EF 40 unchanged lines"}}) {
+        SCOPED_TRACE(c.folded);
+        Viewer v({Hunk{"@@", {add(1)}}, run(2, c.lines)});
+        std::vector<size_t> open;
+        DiffLayout layout = DiffLayout::Unified;
+        v.setup = [&](DiffViewer& d) { d.expanded(open).layout(layout); };
+        v.show();
+        const auto* fold = v.find("label", c.folded);
+        ASSERT_TRUE(fold);
+        v.f.click(fold->bounds.center());  // a label: clicking it does nothing
+        open = {1};
+        for (DiffLayout l : {DiffLayout::Unified, DiffLayout::Split}) {
+            layout = l;
+            v.redraw();
+            EXPECT_FALSE(v.find("label", c.folded));
+            const auto shown = v.all("label");
+            const size_t first =
+                std::count_if(shown.begin(), shown.end(), [](const ui::Accessible* a) { return a->label == "2 c"; });
+            EXPECT_EQ(first, l == DiffLayout::Split ? 2u : 1u);
+        }
+    }
+}
+
+TEST(DiffViewer, AFoldedRunIsAButtonWhenItCanOpen) {
+    Viewer v({run(1, 40), Hunk{"@@", {add(41)}}});
+    std::vector<size_t> asked;
+    v.setup = [&](DiffViewer& d) { d.on_expand([&](size_t s, ui::Window&, ui::App&) { asked.push_back(s); }); };
+    v.show();
+    EXPECT_FALSE(v.find("label", "\u22EF 40 unchanged lines"));
+    const auto* fold = v.find("button", "\u22EF 40 unchanged lines");
+    ASSERT_TRUE(fold);
+    v.f.click(fold->bounds.center());
+    EXPECT_EQ(asked, std::vector<size_t>{0});
+}
+
+TEST(DiffViewer, TheLayoutSwitchReportsOnlyThroughItsHandler) {
+    Viewer v({Hunk{"@@", {rem(1), add(1)}}});
+    std::vector<DiffLayout> chosen;
+    bool handler = false;
+    v.setup = [&](DiffViewer& d) {
+        if (handler) d.on_layout([&](DiffLayout l, ui::Window&, ui::App&) { chosen.push_back(l); });
+    };
+    v.show();
+    v.f.click(v.find("radio", "Split")->bounds.center());
+    v.redraw();
+    EXPECT_EQ(v.find("radio", "Unified")->selected, true);
+    // Still one column: the removed and added lines one below the other.
+    EXPECT_LT(v.find("label", "\u2212 1 r")->bounds.top(), v.find("label", "+ 1 a")->bounds.top());
+    handler = true;
+    v.redraw();
+    v.f.click(v.find("radio", "Split")->bounds.center());
+    EXPECT_EQ(chosen, std::vector<DiffLayout>{DiffLayout::Split});
+}
+
+TEST(DiffViewer, ChangedLinesReportClicksAndShiftClicks) {
+    Viewer v({Hunk{"@@", {ctx(1, 1), rem(2), add(2)}}, run(3, 2)});
+    struct Call {
+        size_t stretch, line;
+        bool extend;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    v.setup = [&](DiffViewer& d) {
+        d.headless().on_line([&](size_t s, size_t j, bool extend, ui::Window&, ui::App&) {
+            calls.push_back({s, j, extend});
+        });
+    };
+    v.show();
+    // Context lines stay labels, even with a handler.
+    EXPECT_TRUE(v.find("label", "1 c"));
+    EXPECT_FALSE(v.find("listitem", "1 c"));
+    const auto* added = v.find("listitem", "+ 2 a");
+    ASSERT_TRUE(added);
+    const ui::Point at = added->bounds.center();
+    v.f.click(at);
+    v.f.send(ui::MouseMoveEvent{at, std::nullopt, {}});
+    v.f.send(ui::MouseDownEvent{ui::MouseButton::Left, at, {.shift = true}, 1});
+    v.f.send(ui::MouseUpEvent{ui::MouseButton::Left, at, {.shift = true}, 1});
+    // From the keyboard: the removed line is the first stop.
+    v.f.window().focus_next();
+    v.f.draw();
+    v.f.key("enter");
+    EXPECT_EQ(calls, (std::vector<Call>{{0, 2, false}, {0, 2, true}, {0, 1, false}}));
+}
+
+TEST(DiffViewer, MarkedLinesAreHighlighted) {
+    Viewer v({Hunk{"@@", {rem(1), add(1), add(2, "b")}}});
+    auto marked = std::make_shared<const std::vector<At>>(std::vector<At>{{0, 2}});
+    v.setup = [&](DiffViewer& d) { d.marked(marked); };
+    v.show();
+    const auto& p = v.palette();
+    auto fill = [&](std::string_view label) {
+        const auto* a = v.find("label", label);
+        auto q = testing::quad_at(v.f.window(), a->bounds.center(), a->bounds.size);
+        return q ? q->background : ui::Rgba{};
+    };
+    EXPECT_TRUE(testing::same_colour(fill("+ 2 b"), p.accent_soft));
+    EXPECT_TRUE(testing::same_colour(fill("+ 1 a"), p.success, 0.08f));
+}
+
+TEST(DiffViewer, AHunkActionPutsAButtonOnEveryHeaderAndFixesTheRowHeight) {
+    Viewer v({Hunk{"@@ -1 +1 @@", {rem(1), add(1)}}, run(2, 5), Hunk{"@@ -7 +7 @@", {rem(7), add(7)}}});
+    std::vector<size_t> reverted;
+    v.setup = [&](DiffViewer& d) {
+        d.hunk_action("Revert", [&](size_t s, ui::Window&, ui::App&) { reverted.push_back(s); });
+    };
+    v.show();
+    std::vector<const ui::Accessible*> buttons;
+    for (const auto* b : v.all("button"))
+        if (b->label == "Revert") buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 2u);
+    v.f.click(buttons[1]->bounds.center());
+    EXPECT_EQ(reverted, std::vector<size_t>{2});
+    for (const auto* row : v.all("label")) EXPECT_FLOAT_EQ(row->bounds.size.height, 24);
+}
+
+TEST(DiffViewer, OnlyTheRowsInViewAreBuilt) {
+    std::vector<DiffLine> lines;
+    for (uint64_t n = 1; n <= 10000; ++n) lines.push_back(add(n, "line " + std::to_string(n)));
+    Viewer v({Hunk{"@@ -0,0 +1,10000 @@", std::move(lines)}});
+    v.show();
+    const size_t built = v.all("label").size();
+    EXPECT_GT(built, 5u);
+    EXPECT_LT(built, 40u);
+    EXPECT_TRUE(v.find("label", "+ 1 line 1"));
+    EXPECT_FALSE(v.find("label", "+ 10000 line 10000"));
+}
+
+}  // namespace
+}  // namespace nuvo_component::git::viewer

@@ -1,0 +1,158 @@
+// The desktop's opener on files a program's output can name: whatever the
+// file's name says, one that the desktop would run is never handed to it.
+
+#include "ui/desktop/open.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "support/log_capture.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "ui/base/loop_dispatcher.h"
+
+namespace ui::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class Opener : public ::testing::Test {
+protected:
+    // The result the opener reports, or none when it never does.
+    template <class Start>
+    std::optional<Result<void>> result(Start start) {
+        std::optional<Result<void>> got;
+        start([&](Result<void> r) { got = std::move(r); });
+        for (int i = 0; i < 100 && !got; ++i) {
+            pollfd p{ui_->wake_fd(), POLLIN, 0};
+            poll(&p, 1, 50);
+            ui_->run_ready();
+        }
+        return got;
+    }
+    std::optional<Result<void>> open(const fs::path& path) {
+        return result([&](OpenDone done) { open_path(*gio_, ui_, path.string(), std::move(done)); });
+    }
+
+    std::shared_ptr<LoopDispatcher> ui_ = std::make_shared<LoopDispatcher>();
+    std::shared_ptr<GioThread> gio_ = std::make_shared<GioThread>();
+};
+
+TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
+    test_support::LogCapture log("ui=info");
+    test_support::TempDir dir("nuvo-open");
+    const auto write = [&](const char* name, std::string_view bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return dir / name;
+    };
+    const fs::path script = write("tool.txt", "#!/bin/sh\necho hi\n");
+    fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
+    // A program's bytes under a name without an extension: its kind comes from its content.
+    const std::string elf("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20);
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::string why;
+    };
+    const Case cases[] = {
+        {script, "it can be run"},
+        {write("setup.exe", "MZ\x90"), "it can be run (application/x-ms-dos-executable)"},
+        {write("program", elf), "it can be run (application/x-"},
+        {write("app.desktop", "[Desktop Entry]\nType=Application\nExec=id\n"), "it can be run (application/x-desktop)"},
+        {write("tool.jar", "PK\x03\x04"), "it can be run (application/x-java-archive)"},
+        {fifo, "it is neither a file nor a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const auto got = open(c.path);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_FALSE(got->has_value());
+        EXPECT_NE(got->error().message().find(fmt::format("open: \"{}\" is not opened: {}", c.path.string(), c.why)),
+                  std::string::npos)
+            << got->error().message();
+    }
+    EXPECT_EQ(log.messages(log::Level::Warn).size(), std::size(cases));
+}
+
+// The application for the file's kind gets the file's own path, even where
+// the name holds what a URI would read as a query or a fragment.
+TEST_F(Opener, ADocumentGoesToItsApplicationAsItsPath) {
+    test_support::TempDir home("nuvo-open-home");
+    // The desktop's application database, made here: one application, the
+    // default for plain text, that writes down the file it was given.
+    const fs::path out = home / "given";
+    fs::create_directories(home / "data" / "applications");
+    std::ofstream(home / "data" / "applications" / "nuvo-test-reader.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Reader\nMimeType=text/plain;\nExec=sh -c 'printf %s \"$1\" > "
+        << out.string() << "' sh %f\n";
+    fs::create_directories(home / "config");
+    std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\ntext/plain=nuvo-test-reader.desktop\n";
+    test_support::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
+    test_support::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
+    const fs::path document = home / "notes?x=1#..txt";
+    std::ofstream(document) << "text\n";
+
+    const auto got = open(document);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(got->has_value()) << got->error().message();
+    std::string given;
+    for (int i = 0; i < 100 && given.empty(); ++i) {
+        ::poll(nullptr, 0, 50);
+        std::ifstream(out) >> std::noskipws >> given;
+    }
+    EXPECT_EQ(given, document.string());
+}
+
+TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
+    test_support::LogCapture log("ui=info");
+    const auto uri = result([&](OpenDone done) { open_uri(*gio_, ui_, "file:///etc/passwd", std::move(done)); });
+    ASSERT_TRUE(uri.has_value());
+    ASSERT_FALSE(uri->has_value());
+    EXPECT_EQ(uri->error().message(), "open: \"file:///etc/passwd\" is a file URI; files open by their path");
+
+    const auto missing = open("/nonexistent/\x1b]0;title\x07");
+    ASSERT_TRUE(missing.has_value());
+    ASSERT_FALSE(missing->has_value());
+    EXPECT_TRUE(missing->error().message().starts_with("open: \"/nonexistent/\\u{1b}]0;title\\u{7}\" cannot be opened"))
+        << missing->error().message();
+    EXPECT_EQ(log.messages(log::Level::Warn).size(), 2u);
+}
+
+TEST(Open, AFailureIsWarnedWithTheAddressEscaped) {
+    GioThread gio;
+    auto ui = std::make_shared<LoopDispatcher>();
+    struct Case {
+        const char* name;
+        std::string uri;
+        std::string begins;
+    };
+    const Case cases[] = {
+        {"no scheme", "\x1b]0;forged\x07\nnext line", "open: \"\\u{1b}]0;forged\\u{7}\\nnext line\" is not a URL"},
+        {"no handler", "nuvo-no-such-scheme:\x1b[2J\r", "open: \"nuvo-no-such-scheme:\\u{1b}[2J\\r\" cannot be opened: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::LogCapture log("warn");
+        open_uri(gio, ui, c.uri);
+        std::vector<std::string> warnings;
+        for (int i = 0; i < 400 && warnings.empty(); ++i) {
+            warnings = log.messages(log::Level::Warn);
+            if (warnings.empty()) std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with(c.begins)) << warnings[0];
+        EXPECT_EQ(warnings[0].find_first_of("\x1b\x07\r\n"), std::string::npos) << warnings[0];
+    }
+}
+
+}  // namespace
+}  // namespace ui::desktop
