@@ -4,6 +4,7 @@
 #include "src/workspace/workspace.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvoterminal::workspace {
 
@@ -70,7 +71,7 @@ void Workspace::end_rename(ui::EntityId view, bool keep, ui::Window& window, ui:
     } else {
         ui::log::debug(kRename, "app: session {} keeps its name", pid);
     }
-    if (focused && shown_ < sessions_.size()) window.focus(sessions_[shown_].view.read(cx.app()).focus());
+    if (focused && shown_ < sessions_.size()) window.focus_order().focus(sessions_[shown_].view.read(cx.app()).focus());
     retitle(window);
     cx.notify();
 }

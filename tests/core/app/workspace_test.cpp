@@ -563,7 +563,7 @@ TEST_F(Sessions, RenameInPlaceEndsByEnterEscapeOrLeavingTheField) {
     EXPECT_FALSE(field(1));
     EXPECT_EQ(ws.read(d.app()).sessions()[1].name, "build box");
     EXPECT_EQ(d.headless(*window)->title(), "build box");
-    EXPECT_EQ(window->focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
+    EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
     EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("app: session {} is named \"build box\"", pid)));
     EXPECT_EQ(labelled("build box").size(), 1u);
 
@@ -585,7 +585,7 @@ TEST_F(Sessions, RenameInPlaceEndsByEnterEscapeOrLeavingTheField) {
     EXPECT_FALSE(field(1));
     EXPECT_EQ(ws.read(d.app()).sessions()[1].name, "");
     EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("app: session {} takes its program's title again", pid)));
-    EXPECT_EQ(window->focused_id(), elsewhere.id());
+    EXPECT_EQ(window->focus_order().focused_id(), elsewhere.id());
 
     // A second end changes nothing; an end for a session closed meanwhile says it is gone.
     end_rename(view, true);
