@@ -95,10 +95,7 @@ ui::AnyElement lattice(const SessionLook& look, ui::Hsla color, ui::Clock::time_
     ui::Div grid = ui::div();
     grid.grid().grid_cols(3).gap(ui::rems(0.125f));
     for (float o : opacity) {
-        grid.child(ui::div()
-                       .size(ui::rems(0.25f))
-                       .rounded(ui::px(9999))
-                       .bg(color.faded(std::clamp(o, 0.0f, 1.0f))));
+        grid.child(ui::div().size(ui::rems(0.25f)).rounded(ui::px(9999)).bg(color.faded(std::clamp(o, 0.0f, 1.0f))));
     }
     return ui::AnyElement(std::move(grid));
 }

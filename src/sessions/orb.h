@@ -36,7 +36,6 @@ ui::Clock::duration clock(ui::Clock::time_point now);
 
 // The orb element: the lattice of `look`'s dots in `color` at `now`, the look
 // having begun at `since`.
-ui::AnyElement lattice(const SessionLook& look, ui::Hsla color, ui::Clock::time_point now,
-                       ui::Clock::time_point since);
+ui::AnyElement lattice(const SessionLook& look, ui::Hsla color, ui::Clock::time_point now, ui::Clock::time_point since);
 
 }  // namespace nuvoterminal::sessions::orb

@@ -71,8 +71,10 @@ ui::AnyElement mark(const Session& session, uint32_t pid, ui::Clock::time_point 
         .tooltip(Tooltip::rich([view](ui::Window& window, ui::App& a) -> ui::AnyElement {
             // Built only when the tooltip shows, never in the row's render.
             ui::Div lines = ui::div();
-            lines.id("session-hover").flex().flex_col().max_h(
-                ui::px(window.viewport_size().height - 3 * window.rem_size()));
+            lines.id("session-hover")
+                .flex()
+                .flex_col()
+                .max_h(ui::px(window.viewport_size().height - 3 * window.rem_size()));
             if (auto v = view.upgrade()) {
                 const term::TerminalView& tv = v->read(a);
                 std::optional<int32_t> failed = tv.last_exit();
@@ -98,11 +100,12 @@ ui::AnyElement row(const ui::WeakEntity<workspace::Workspace>& workspace, std::s
     item.subtitle(shown(session.folder, home)).selected(selected).emphasised(session.bell || session.waits);
 
     nuvo_component::buttons::icon_button::IconButton close(pid_id("close-session"), IconName::X);
-    close.tooltip("Close session").on_click([workspace, index](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
-        window.stop_propagation();  // the row under it must not also show the session
-        with(workspace, app,
-             [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& c) { w.close(index, window, c); });
-    });
+    close.tooltip("Close session")
+        .on_click([workspace, index](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
+            window.stop_propagation();  // the row under it must not also show the session
+            with(workspace, app,
+                 [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& c) { w.close(index, window, c); });
+        });
     item.trailing(ui::AnyElement(std::move(close)));
 
     const bool renaming = session.rename.has_value();
