@@ -656,5 +656,25 @@ TEST_F(Sessions, TheMenuButtonOpensTheMenusWithTheirKeysAndPicksAnItem) {
     EXPECT_EQ(labelled("New Session").size(), 0u) << "a picked item closes the menu";
 }
 
+TEST_F(Sessions, TheOpenMenuHasTheKeysAndGivesThemBackWhenItCloses) {
+    const ui::FocusId terminal = ws.read(d.app()).sessions()[0].view.read(d.app()).focus().id();
+    click(labelled("Menu")[0]);
+    ASSERT_EQ(labelled("New Session").size(), 1u);
+    // Escape closes the menu and does not reach the terminal.
+    EXPECT_TRUE(press("escape"));
+    EXPECT_EQ(labelled("New Session").size(), 0u);
+    EXPECT_EQ(window->focus_order().focused_id(), terminal);
+
+    // Arrows pass over the menus' names: Settings…, Quit, then New Session, which Enter picks.
+    const std::size_t before = ws.read(d.app()).sessions().size();
+    click(labelled("Menu")[0]);
+    EXPECT_TRUE(press("down"));
+    EXPECT_TRUE(press("down"));
+    EXPECT_TRUE(press("enter"));
+    d.test_app().run_until_parked();
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
+    EXPECT_EQ(labelled("New Session").size(), 0u);
+}
+
 }  // namespace
 }  // namespace nuvoterminal::testing
