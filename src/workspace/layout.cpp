@@ -14,11 +14,11 @@
 #include "src/menus/menus.h"
 #include "src/sessions/orb.h"
 #include "src/settings/store.h"
-#include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/columns.h"
 #include "src/workspace/handlers.h"
 #include "src/workspace/keys.h"
+#include "src/workspace/workspace.h"
 #include "ui/app/async_app.h"
 #include "ui/app/listener.h"
 #include "ui/app/view.h"
@@ -77,7 +77,8 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     const ui::Clock::time_point now = cx.clock().now();
     pace(now, cx);
     const settings::Settings& s = settings::store::SettingsStore::get(cx.app()).settings();
-    const auto& palette = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette;
+    const auto& theme = nuvo_component::theme::ActiveTheme::theme(cx.app());
+    const auto& palette = theme.palette;
     const ui::WeakEntity<Workspace> self = cx.weak_entity();
     const bool has_shown = shown_ < sessions_.size();
 
@@ -136,6 +137,7 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
             panel.child(ui::div()
                             .padding_x(ui::rems(0.75f))
                             .pb(ui::rems(0.5f))
+                            .text_size(ui::rems(0.75f * theme.text_scale))
                             .text_color(palette.text_muted)
                             .child("This shell reports no folder."));
         }
