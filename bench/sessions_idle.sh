@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program's periodic work from the sessions column, on a private desktop
-# (bench/desktop.sh), with the companion hidden and the window unfocused:
+# (bench/desktop.sh), with the companion hidden and no blinking cursor:
 #   still: one idle shell, no orb moves: the UI thread's wake-ups and the CPU
 #          time over NUVO_IDLE_SECONDS (10). The goal: no wake-ups from the tick.
 #   orb:   one shell whose program reports working, so its orb ripples and the
@@ -38,8 +38,8 @@ chmod +x "$work/agent.sh"
 measure() {  # label shell; sets `percent` and `woke`
   local label=$1 shell=$2 home="$work/home-$1"
   mkdir -p "$home/.config/NUVOTerminal"
-  printf '{"shell": "%s", "window_width": 900, "window_height": 560, "check_updates": false, "nuvo": false}\n' \
-    "$shell" >"$home/.config/NUVOTerminal/settings.json"
+  printf '{"shell": "%s", "window_width": 900, "window_height": 560, "check_updates": false, "nuvo": false, %s}\n' \
+    "$shell" '"cursor_blink": false' >"$home/.config/NUVOTerminal/settings.json"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" NUVO_LOG=nuvoterminal=debug \
     "$bin" >"$work/app-$label.log" 2>&1 &
   term_pid=$!
