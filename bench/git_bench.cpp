@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "src/git/status.h"
 
 namespace {

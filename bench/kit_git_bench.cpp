@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "components/assets/assets.h"
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "components/git/viewer/viewer.h"
 #include "components/theme/theme.h"
 #include "ui/app/test_app.h"

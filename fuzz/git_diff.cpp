@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "src/git/diff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 
 namespace {
 

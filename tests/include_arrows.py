@@ -86,7 +86,9 @@ KIT_FOLDERS = {
     "i18n": set(),
     "assets": set(),
     "documents": set(),
-    "git": set(),
+    "git": {"buttons", "data_display", "editor", "forms", "git/diff", "i18n", "primitives", "theme",
+            "typography"},
+    "git/diff": set(),
     "terminal": set(),
 }
 
@@ -271,7 +273,8 @@ def self_test():
         ("components/forms/a.h", "components/lists/item.h", True),
         ("components/theme/a.h", "components/motion/motion.h", True),
         ("components/git/status.h", "components/lists/item.h", True),
-        ("components/git/diff/a.h", "components/git/status.h", False),
+        ("components/git/diff/a.h", "components/git/status.h", True),
+        ("components/git/viewer/a.h", "components/git/diff/diff.h", False),
         ("components/newfolder/a.h", "components/theme/theme.h", True),
     ]
     ok = True

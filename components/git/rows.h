@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "components/forms/syntax.h"
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "components/theme/palette.h"
 #include "ui/element/text.h"
 #include "ui/text/highlight_style.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/git/changes.h"
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "src/git/change.h"
 #include "ui/base/error.h"
 #include "ui/desktop/process.h"

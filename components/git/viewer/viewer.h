@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "components/forms/syntax.h"
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "components/git/rows.h"
 #include "components/primitives/composite.h"
 #include "components/primitives/shared_string.h"

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 
 namespace nuvo_component::git::diff {
 

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "components/git/diff.h"
-#include "components/git/lines.h"
+#include "components/git/diff/diff.h"
+#include "components/git/diff/lines.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "components/git/words.h"
+#include "components/git/diff/words.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>

@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 #include "support/temp_dir.h"
 #include "ui/desktop/process.h"
 

@@ -1,4 +1,4 @@
-#include "components/git/patience.h"
+#include "components/git/diff/patience.h"
 
 #include <algorithm>
 #include <unordered_map>

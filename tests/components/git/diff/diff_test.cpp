@@ -1,4 +1,4 @@
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "components/git/myers.h"
+#include "components/git/diff/myers.h"
 
 #include <algorithm>
 #include <cmath>

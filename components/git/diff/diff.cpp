@@ -1,14 +1,14 @@
-#include "components/git/diff.h"
+#include "components/git/diff/diff.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "components/git/lines.h"
-#include "components/git/myers.h"
-#include "components/git/patience.h"
-#include "components/git/words.h"
+#include "components/git/diff/lines.h"
+#include "components/git/diff/myers.h"
+#include "components/git/diff/patience.h"
+#include "components/git/diff/words.h"
 
 namespace nuvo_component::git::diff {
 namespace {

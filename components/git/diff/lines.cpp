@@ -1,9 +1,9 @@
-#include "components/git/lines.h"
+#include "components/git/diff/lines.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "components/git/myers.h"
+#include "components/git/diff/myers.h"
 
 namespace nuvo_component::git::lines {
 namespace {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "components/git/myers.h"
+#include "components/git/diff/myers.h"
 
 namespace nuvo_component::git::patience {
 
