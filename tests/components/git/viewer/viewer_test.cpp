@@ -13,6 +13,7 @@
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 namespace nuvo_component::git::viewer {
 namespace {
@@ -238,7 +239,7 @@ TEST(DiffViewer, ChangedLinesReportClicksAndShiftClicks) {
     v.f.send(ui::MouseDownEvent{ui::MouseButton::Left, at, {.shift = true}, 1});
     v.f.send(ui::MouseUpEvent{ui::MouseButton::Left, at, {.shift = true}, 1});
     // From the keyboard: the removed line is the first stop.
-    v.f.window().focus_next();
+    v.f.window().focus_order().focus_next();
     v.f.draw();
     v.f.key("enter");
     EXPECT_EQ(calls, (std::vector<Call>{{0, 2, false}, {0, 2, true}, {0, 1, false}}));
