@@ -7,13 +7,10 @@
 #include "components/buttons/icon_button.h"
 #include "components/forms/options.h"
 #include "components/forms/select.h"
-#include "components/forms/text/actions.h"
 #include "components/primitives/focus.h"
-#include "src/settings/window.h"
-#include "src/term/view/input.h"
-#include "src/workspace/actions.h"
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
+#include "ui/base/fatal.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window.h"
@@ -63,21 +60,31 @@ void init(ui::App& cx) {
 }
 
 std::vector<Menu> menus() {
-    namespace text = nuvo_component::forms::text::actions;
-    auto item = [](std::string label, auto action, std::optional<EditRole> role = std::nullopt) {
+    // Actions of other parts of the program are named, not included: they
+    // are registered by name when the program loads.
+    auto named = [](std::string label, std::string_view action, std::optional<EditRole> role = std::nullopt) {
+        auto built = ui::ActionRegistry::global().build(action);
+        if (!built) ui::fatal(fmt::format("menus: {} is not an action: {}", action, built.error().alternate()));
+        return Item{std::move(label), std::shared_ptr<const ui::Action>(std::move(*built)), role};
+    };
+    auto item = [](std::string label, auto action) {
         using A = decltype(action);
-        return Item{std::move(label), std::make_shared<const A>(std::move(action)), role};
+        return Item{std::move(label), std::make_shared<const A>(std::move(action)), std::nullopt};
     };
     const Item separator{};
     return {
-        Menu{"NUVOTerminal", {item("Settings…", OpenSettings{}), separator, item("Quit NUVOTerminal", Quit{})}},
-        Menu{"Shell", {item("New Session", NewSession{}), item("Close Session", CloseSession{})}},
+        Menu{"NUVOTerminal",
+             {named("Settings…", "nuvoterminal::OpenSettings"), separator, item("Quit NUVOTerminal", Quit{})}},
+        Menu{"Shell",
+             {named("New Session", "nuvoterminal::NewSession"), named("Close Session", "nuvoterminal::CloseSession")}},
         Menu{"Edit",
-             {item("Copy", text::Copy{}, EditRole::Copy), item("Paste", text::Paste{}, EditRole::Paste),
-              item("Select All", text::SelectAll{}, EditRole::SelectAll), separator, item("Find", Find{})}},
+             {named("Copy", "nuvo_input::Copy", EditRole::Copy), named("Paste", "nuvo_input::Paste", EditRole::Paste),
+              named("Select All", "nuvo_input::SelectAll", EditRole::SelectAll), separator,
+              named("Find", "nuvoterminal::Find")}},
         Menu{"View",
-             {item("Toggle Sessions", ToggleSessions{}), item("Toggle Right Panel", TogglePanel{}), separator,
-              item("Bigger", Bigger{}), item("Smaller", Smaller{}), item("Reset Size", ResetSize{})}},
+             {named("Toggle Sessions", "nuvoterminal::ToggleSessions"),
+              named("Toggle Right Panel", "nuvoterminal::TogglePanel"), separator, item("Bigger", Bigger{}),
+              item("Smaller", Smaller{}), item("Reset Size", ResetSize{})}},
         Menu{"Window", {item("Minimize", Minimize{}), item("Zoom", Zoom{})}},
     };
 }

@@ -9,7 +9,6 @@
 #include "components/theme/theme.h"
 #include "src/sessions/orb.h"
 #include "src/sessions/sessions.h"
-#include "src/workspace/workspace.h"
 #include "ui/element/div.h"
 #include "ui/element/text.h"
 #include "ui/element/window.h"
@@ -23,12 +22,6 @@ using nuvo_component::primitives::icon::IconName;
 using nuvo_component::primitives::tooltip::Tooltip;
 namespace palette = nuvo_component::theme::palette;
 
-// Runs `f` on the workspace when it still exists.
-template <class F>
-void with(const ui::WeakEntity<workspace::Workspace>& self, ui::App& app, F&& f) {
-    if (auto ws = self.upgrade()) ws->update(app, std::forward<F>(f));
-}
-
 ui::Hsla colour(const SessionLook& look, const palette::Palette& p) {
     switch (look.index()) {
         case 0: return p.info;
@@ -40,16 +33,14 @@ ui::Hsla colour(const SessionLook& look, const palette::Palette& p) {
 }
 
 // The rename field in place of the title; Escape leaves the name as it was.
-ui::AnyElement editor(const ui::WeakEntity<workspace::Workspace>& self, const Rename& rename, ui::EntityId view) {
+ui::AnyElement editor(const std::shared_ptr<const RowCalls>& calls, const Rename& rename, ui::EntityId view) {
     nuvo_component::forms::input::Input field(rename.input);
     field.size(nuvo_component::forms::input::Size::Small);
     ui::Div box = ui::div();
-    box.w_full().on_key_down([self, view](const ui::KeyDownEvent& e, ui::Window& window, ui::App& app) {
+    box.w_full().on_key_down([calls, view](const ui::KeyDownEvent& e, ui::Window& window, ui::App& app) {
         if (e.keystroke.key != "escape") return;
         window.stop_propagation();
-        with(self, app, [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
-            w.end_rename(view, false, window, cx);
-        });
+        calls->cancel_rename(view, window, app);
     });
     box.child(std::move(field));
     return ui::AnyElement(std::move(box));
@@ -88,7 +79,7 @@ ui::AnyElement mark(const Session& session, uint32_t pid, ui::Clock::time_point 
 
 }  // namespace
 
-ui::AnyElement row(const ui::WeakEntity<workspace::Workspace>& workspace, std::size_t index, const Session& session,
+ui::AnyElement row(const std::shared_ptr<const RowCalls>& calls, std::size_t index, const Session& session,
                    bool selected, const std::optional<std::filesystem::path>& home, ui::Clock::time_point now,
                    ui::App& cx) {
     const auto& theme = nuvo_component::theme::ActiveTheme::theme(cx);
@@ -100,26 +91,22 @@ ui::AnyElement row(const ui::WeakEntity<workspace::Workspace>& workspace, std::s
     item.subtitle(shown(session.folder, home)).selected(selected).emphasised(session.bell || session.waits);
 
     nuvo_component::buttons::icon_button::IconButton close(pid_id("close-session"), IconName::X);
-    close.tooltip("Close session")
-        .on_click([workspace, index](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
-            window.stop_propagation();  // the row under it must not also show the session
-            with(workspace, app,
-                 [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& c) { w.close(index, window, c); });
-        });
+    close.tooltip("Close session").on_click([calls, index](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
+        window.stop_propagation();  // the row under it must not also show the session
+        calls->close(index, window, app);
+    });
     item.trailing(ui::AnyElement(std::move(close)));
 
     const bool renaming = session.rename.has_value();
-    item.on_click([workspace, index, renaming](const ui::ClickEvent& e, ui::Window& window, ui::App& app) {
+    item.on_click([calls, index, renaming](const ui::ClickEvent& e, ui::Window& window, ui::App& app) {
         if (renaming) return;
-        with(workspace, app, [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& c) {
-            if (!e.keyboard && e.click_count() >= 2) {
-                w.rename(index, window, c);
-            } else {
-                w.select(index, window, c);
-            }
-        });
+        if (!e.keyboard && e.click_count() >= 2) {
+            calls->rename(index, window, app);
+        } else {
+            calls->select(index, window, app);
+        }
     });
-    if (renaming) item.title_element(editor(workspace, *session.rename, session.view.id()));
+    if (renaming) item.title_element(editor(calls, *session.rename, session.view.id()));
 
     const bool marked = session.noted.has_value();
     if (marked || session.bell) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,10 +22,6 @@
 #include "ui/base/clock.h"
 #include "ui/base/subscription.h"
 #include "ui/element/element.h"
-
-namespace nuvoterminal::workspace {
-class Workspace;
-}
 
 namespace nuvoterminal::sessions {
 
@@ -75,8 +73,18 @@ std::string shown(const std::filesystem::path& path, const std::optional<std::fi
 // the last command's failure when one is given.
 std::vector<SharedString> hover(const term::status::Records& records, std::optional<int32_t> last_exit);
 
+// What a row asks of the column's owner, the workspace: show, rename or close
+// the session at a place, or end a rename without keeping the typed name.
+struct RowCalls {
+    using AtPlace = std::function<void(std::size_t place, ui::Window&, ui::App&)>;
+    AtPlace select;
+    AtPlace rename;
+    AtPlace close;
+    std::function<void(ui::EntityId view, ui::Window&, ui::App&)> cancel_rename;
+};
+
 // The row of the session at `index` for the sessions column's list.
-ui::AnyElement row(const ui::WeakEntity<workspace::Workspace>& workspace, std::size_t index, const Session& session,
+ui::AnyElement row(const std::shared_ptr<const RowCalls>& calls, std::size_t index, const Session& session,
                    bool selected, const std::optional<std::filesystem::path>& home, ui::Clock::time_point now,
                    ui::App& cx);
 

@@ -2,6 +2,7 @@
 // shown terminal and the right column, inside the focus scope, the resize
 // border and the root that carries the key context and the action handlers.
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "components/buttons/icon_button.h"
@@ -103,9 +104,23 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     if (s.show_sessions) {
         std::optional<std::filesystem::path> home;
         if (auto folders = ui::desktop::folders()) home = folders->home;
+        auto calls = std::make_shared<const sessions::RowCalls>(sessions::RowCalls{
+            .select = [self](std::size_t place, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.select(place, w, c); });
+            },
+            .rename = [self](std::size_t place, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.rename(place, w, c); });
+            },
+            .close = [self](std::size_t place, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.close(place, w, c); });
+            },
+            .cancel_rename = [self](ui::EntityId view, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.end_rename(view, false, w, c); });
+            },
+        });
         nuvo_component::lists::item::List list;
         for (std::size_t place = 0; place < sessions_.size(); ++place) {
-            list.child(sessions::row(self, place, sessions_[place], place == shown_, home, now, cx.app()));
+            list.child(sessions::row(calls, place, sessions_[place], place == shown_, home, now, cx.app()));
         }
         ui::Div scroller = ui::div();
         scroller.id("sessions").size_full().overflow_y_scroll().p(ui::rems(0.5f)).child(std::move(list));
