@@ -41,6 +41,9 @@ std::string debug(const Updates& updates) {
 }
 
 ui::Result<Version> version(std::string_view text) {
+    if (text.size() > kMaxTag) {
+        return ui::fail("updates: the release's tag is {} bytes long, over {}", text.size(), kMaxTag);
+    }
     std::string_view rest = bare(text);
     std::vector<uint64_t> numbers;
     size_t from = 0;

@@ -65,6 +65,9 @@ ui::Result<Release> release(std::string_view json);
 
 // The longest release page taken; real ones are well under 100 bytes.
 inline constexpr std::size_t kMaxPage = 2048;
+// A tag longer than this is no version: leading zeros or "v"s could otherwise
+// carry a feed's megabytes into the notice and the log.
+inline constexpr std::size_t kMaxTag = 64;
 
 // Whether `address` may go to the system's opener as the release's page: at
 // most kMaxPage bytes, each printable ASCII (no control character, space or

@@ -1,6 +1,9 @@
 // Release versions as the update check reads them, and the state's debug form
 // that its log lines show.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "src/updates/updates.h"
 
@@ -55,6 +58,17 @@ TEST(Version, WhatIsNoVersionSaysWhy) {
         ASSERT_FALSE(v);
         EXPECT_EQ(v.error().alternate(), c.error);
     }
+}
+
+TEST(Version, AnOverlongTagIsRefusedWithoutQuotingIt) {
+    // Leading "v"s and zeros leave a valid version of any length.
+    for (const std::string& tag : {std::string(100'000, 'v') + "1.2.3", "1.2." + std::string(100'000, '0') + "4"}) {
+        auto v = version(tag);
+        ASSERT_FALSE(v);
+        EXPECT_EQ(v.error().alternate(),
+                  fmt::format("updates: the release's tag is {} bytes long, over {}", tag.size(), kMaxTag));
+    }
+    EXPECT_TRUE(version(std::string(58, 'v') + "1.2.3"));
 }
 
 TEST(Updates, DebugFormNamesTheStateAndQuotesItsText) {
