@@ -10,7 +10,7 @@
 #include "src/menus/menus.h"
 #include "src/pet/pet.h"
 #include "src/settings/store.h"
-#include "src/settings/window.h"
+#include "src/settings/window/window.h"
 #include "src/term/paint/fonts.h"
 #include "src/term/paint/frame.h"
 #include "src/term/view/input.h"

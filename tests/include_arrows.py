@@ -41,8 +41,10 @@ UI_LAYERS = {
 
 # Folder of src/ -> the other folders of src/ it may include.
 SRC_FOLDERS = {
-    ".": {"blur", "embedded", "menus", "pet", "services", "settings", "term/paint", "term/session",
-          "term/stream", "term/view", "themes", "updates", "workspace"},
+    ".": {"blur", "embedded", "menus", "pet", "services", "settings", "settings/window", "term/paint",
+          "term/session", "term/stream", "term/view", "themes", "updates", "workspace"},
+    "settings/window": {"menus", "services", "settings", "term/view", "themes", "themes/builtin", "updates",
+                        "workspace"},
     "main": {".", "services", "settings", "term/session"},
     "workspace": {"blur", "files", "git", "menus", "sessions", "settings", "term/paint", "term/session",
                   "term/view"},

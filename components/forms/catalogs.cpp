@@ -56,7 +56,14 @@ ui::AnyElement FontPicker::build(ui::Window& window, ui::App& app) {
             return c;
         });
     std::vector<options::Choice> choices;
-    if (const auto& f = catalog.read(app).families) choices = *f;
+    if (const auto& f = catalog.read(app).families) {
+        choices = *f;
+    } else if (selected_) {
+        // Until the list arrives the selection is its one entry, so that the
+        // field shows the chosen family from the first frame on: a selection
+        // missing from the choices would empty the field and stay shown so.
+        choices.emplace_back(*selected_, *selected_);
+    }
 
     combobox::Combobox box(id_, input_, std::move(choices));
     box.selected(selected_).size(input::Size::Medium);

@@ -2,20 +2,28 @@
 // with the kit's embedded files, the desktop's services, and the run callback.
 // A start-up failure ends the process with status 1 after one error line.
 #include <csignal>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "components/assets/assets.h"
+#include "src/app.h"
 #include "src/main/desktop.h"
 #include "src/main/run.h"
 #include "ui/app/app.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/base/log.h"
 #include "ui/desktop/file_chooser.h"
+#include "ui/desktop/folders.h"
 
 int main() {
     ui::log::init(nuvoterminal::main::kLogFilter);
     std::signal(SIGPIPE, SIG_IGN);
-    auto platform = ui::sdl::SdlPlatform::create();
+    // libX11 keeps the compose tables it parses for SDL's input method here.
+    std::optional<std::filesystem::path> compose_cache;
+    if (auto folders = ui::desktop::folders())
+        compose_cache = std::filesystem::path(folders->cache) / nuvoterminal::app::kAppName / "x11-compose";
+    auto platform = ui::sdl::SdlPlatform::create(std::nullopt, std::move(compose_cache));
     if (!platform) {
         ui::log::error("nuvoterminal", "{}", platform.error().alternate());
         return 1;

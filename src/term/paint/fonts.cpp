@@ -1,5 +1,6 @@
 #include "src/term/paint/fonts.h"
 
+#include "common/escape.h"
 #include "src/settings/settings.h"
 #include "ui/text/text_system.h"
 
@@ -19,7 +20,8 @@ float size(float setting, float enlarged) { return std::clamp(setting + enlarged
 ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text) {
     ui::FontId id = text.resolve_font(font);
     auto loaded = text.font(id);
-    if (!loaded || loaded->family != font.family) return ui::fail("the terminal cannot load \"{}\"", font.family);
+    if (!loaded || loaded->family != font.family)
+        return ui::fail("the terminal cannot load {}", common::quoted(font.family));
     return id;
 }
 

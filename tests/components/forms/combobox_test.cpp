@@ -316,5 +316,22 @@ TEST(FontPicker, ListsTheFamiliesOffTheUiThreadAndPreviewsTheSelection) {
     EXPECT_GT(glyph_fonts().size(), without);
 }
 
+TEST(FontPicker, TheSelectedFamilyShowsBeforeTheListArrives) {
+    KitFixture f;
+    LogCapture log{"nuvo_component=info"};
+    auto field = f.app().new_entity<text::TextInput>(
+        [&](ui::Context<text::TextInput>& cx) { return text::TextInput::create(f.window(), cx); });
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return ui::div().w(ui::px(320)).child(catalogs::FontPicker("font_family", field).selected("JetBrains Mono"));
+    });
+    // The first frame, before the background listing has been heard.
+    f.draw();
+    EXPECT_EQ(field.read(f.app()).text(), "JetBrains Mono");
+    f.test_app().run_until_parked();
+    f.draw();
+    EXPECT_EQ(field.read(f.app()).text(), "JetBrains Mono");
+    (void)log.messages();
+}
+
 }  // namespace
 }  // namespace nuvo_component::forms

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/menus/menus.h"
-#include "src/settings/window.h"
+#include "src/settings/window/window.h"
 #include "src/term/view/input.h"
 #include "src/workspace/keys.h"
 #include "support/log_capture.h"
@@ -99,7 +99,11 @@ TEST_F(GlobalKeys, FontSizeKeysAreBoundEverywhere) {
 }
 
 TEST_F(GlobalKeys, OpeningTheSettingsIsAnswered) {
-    auto lines = press(first, "cmd-,");
+    // With no platform to open windows on, the answer is the error that says so.
+    test_support::LogCapture log("nuvoterminal=info");
+    first->simulate_input(key("cmd-,"));
+    t.run_until_parked();
+    auto lines = log.messages();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("settings: ")) << lines[0];
 }

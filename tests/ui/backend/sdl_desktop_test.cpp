@@ -87,6 +87,48 @@ TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
     EXPECT_TRUE(machine_has_gpu(dir.c_str()));
 }
 
+TEST(ComposeCache, LibX11GetsOurFolderOnlyWhereItHasNoneOfItsOwn) {
+    test_support::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto home = dir.path() / "home";
+    std::filesystem::create_directories(home);
+    const auto wanted = dir.path() / "cache" / "app" / "x11-compose";
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> xcomposecache;
+        bool home_cache;
+        std::filesystem::path wanted;
+        bool offered;
+    };
+    const std::string blocked = (dir.path() / "file" / "x11-compose").string();
+    std::ofstream(dir.path() / "file").put('x');  // a file where a folder should go
+    for (const Case& c : {
+             Case{"nothing set", std::nullopt, false, wanted, true},
+             Case{"set but empty", std::string_view(""), false, wanted, true},
+             Case{"the user's variable", std::string_view("/elsewhere"), false, wanted, false},
+             Case{"the user's ~/.compose-cache", std::nullopt, true, wanted, false},
+             Case{"a relative folder", std::nullopt, false, "cache/x11-compose", false},
+             Case{"a folder that cannot be made", std::nullopt, false, std::filesystem::path(blocked), false},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path() / "cache");
+        std::filesystem::remove_all(home / ".compose-cache");
+        if (c.home_cache) std::filesystem::create_directories(home / ".compose-cache");
+        auto got = compose_cache_folder(c.xcomposecache, home.string(), c.wanted);
+        EXPECT_EQ(got.has_value(), c.offered);
+        if (!c.offered) {
+            EXPECT_FALSE(std::filesystem::exists(wanted));
+            continue;
+        }
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, c.wanted);
+        EXPECT_EQ(std::filesystem::status(*got).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        // A second start finds the folder made by the first.
+        EXPECT_EQ(compose_cache_folder(c.xcomposecache, home.string(), c.wanted), got);
+    }
+}
+
 // Every window test runs with each way of drawing.
 class SdlDesktop : public testing::TestWithParam<Drawing> {
 protected:
@@ -115,6 +157,12 @@ std::optional<int> alpha_at(X11Desktop& x11, SdlWindow& w, int x, int y) {
     auto p = x11.window_pixel(w.x11_window(), x, y);
     if (!p) return std::nullopt;
     return int(*p >> 24);
+}
+
+TEST_P(SdlDesktop, TheScreenSaverStaysAllowedWhileWindowsAreOpen) {
+    open(WindowBackground::Opaque);
+    platform_->pump();
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
 TEST_P(SdlDesktop, SeeThroughWindowsFollowTheCompositorComingAndGoing) {

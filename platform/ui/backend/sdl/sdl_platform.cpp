@@ -1,6 +1,7 @@
 #include "ui/backend/sdl/sdl_platform.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/escape.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/backend/sdl/x11_scale.h"
@@ -49,10 +51,30 @@ bool machine_has_gpu(const char* dri_folder) {
     return false;
 }
 
+std::optional<std::filesystem::path> compose_cache_folder(std::optional<std::string_view> xcomposecache,
+                                                          std::optional<std::string_view> home,
+                                                          const std::filesystem::path& wanted) {
+    if (xcomposecache && !xcomposecache->empty()) return std::nullopt;
+    std::error_code ec;
+    if (home && !home->empty() && std::filesystem::is_directory(std::filesystem::path(*home) / ".compose-cache", ec))
+        return std::nullopt;
+    if (wanted.empty() || !wanted.is_absolute()) return std::nullopt;
+    if (!std::filesystem::is_directory(wanted, ec)) {
+        if (!std::filesystem::create_directories(wanted, ec) && !std::filesystem::is_directory(wanted, ec)) {
+            log::debug(kTarget, "display: no folder for the compose tables at {}: {}",
+                       common::escaped(wanted.string()), ec.message());
+            return std::nullopt;
+        }
+        std::filesystem::permissions(wanted, std::filesystem::perms::owner_all, ec);
+    }
+    return wanted;
+}
+
 SdlPlatform::SdlPlatform()
     : dispatcher_(std::make_shared<LoopDispatcher>()), text_system_(std::make_shared<TextSystem>()) {}
 
-Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> forced) {
+Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> forced,
+                                                         std::optional<std::filesystem::path> compose_cache) {
     std::optional<std::string> unknown_renderer;
     Drawing drawing;
     if (forced) {
@@ -64,10 +86,30 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
         drawing = choice.drawing;
         unknown_renderer = std::move(choice.unknown);
     }
+    // libX11 reads the compose cache's folder from the environment, and only
+    // while SDL starts; the variable is set and removed again while this is
+    // the only thread that could read the environment, and children never
+    // see it.
+    std::optional<std::filesystem::path> compose;
+    // libX11 keeps no compose cache for root.
+    if (compose_cache && geteuid() != 0) {
+        auto env = [](const char* name) -> std::optional<std::string_view> {
+            const char* v = std::getenv(name);
+            return v ? std::optional<std::string_view>(v) : std::nullopt;
+        };
+        compose = compose_cache_folder(env("XCOMPOSECACHE"), env("HOME"), *compose_cache);
+    }
     // Fontconfig's start and the SVG library's loading overlap with SDL's
     // start and the display connection's.
-    TextSystem::list_system_fonts_ahead();
-    load_svg_support_ahead();
+    auto ahead = [] {
+        TextSystem::list_system_fonts_ahead();
+        load_svg_support_ahead();
+    };
+    if (compose) {
+        setenv("XCOMPOSECACHE", compose->c_str(), 1);
+    } else {
+        ahead();
+    }
     // Window surfaces are X11 shared-memory images; left to itself SDL may
     // stand a GL texture in for them, loading the very driver we avoid.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -79,7 +121,16 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // Windows close through their own hooks, so SDL_QUIT only ever means
     // SIGINT or SIGTERM, which end the program.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
+    // Left to itself SDL keeps the screen from blanking and locking for as
+    // long as the program runs (asking the desktop over D-Bus at its start);
+    // an open window is no reason for that.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (compose) {
+        unsetenv("XCOMPOSECACHE");
+        ahead();
+    }
+    if (started != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
     // SDL's handlers of those signals only queue SDL_QUIT for the loop.
     stop_signals::end_after();
     // With no display SDL falls back to drawing nowhere; a desktop program

@@ -10,6 +10,7 @@
 // per display refresh.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,11 +58,25 @@ DrawingChoice choose_drawing(std::optional<std::string_view> requested, bool has
 // Whether the kernel offers a GPU: a DRM render or card node in `dri_folder`.
 bool machine_has_gpu(const char* dri_folder = "/dev/dri");
 
+// The folder offered to libX11 for its parsed compose tables while SDL starts
+// (SDL opens an input method then, and libX11 otherwise parses the locale's
+// compose table, some six thousand lines for UTF-8, on every start): `wanted`,
+// made owner-only when missing. None where `xcomposecache` (the variable's
+// value) already names one or `home` holds .compose-cache, which libX11 uses
+// itself, or where `wanted` cannot be made.
+std::optional<std::filesystem::path> compose_cache_folder(std::optional<std::string_view> xcomposecache,
+                                                          std::optional<std::string_view> home,
+                                                          const std::filesystem::path& wanted);
+
 class SdlPlatform final : public Platform, public WindowPlatform, public std::enable_shared_from_this<SdlPlatform> {
 public:
     // Starts SDL's video subsystem; fails without a display. `drawing` forces
-    // a way of drawing (tests); otherwise `choose_drawing` picks it.
-    static Result<std::shared_ptr<SdlPlatform>> create(std::optional<Drawing> drawing = std::nullopt);
+    // a way of drawing (tests); otherwise `choose_drawing` picks it. With
+    // `compose_cache`, libX11 keeps its parsed compose tables there (see
+    // compose_cache_folder).
+    static Result<std::shared_ptr<SdlPlatform>> create(
+        std::optional<Drawing> drawing = std::nullopt,
+        std::optional<std::filesystem::path> compose_cache = std::nullopt);
     ~SdlPlatform() override;
 
     // --- Platform ---

@@ -37,6 +37,11 @@ TEST(TerminalFonts, LoadFontRefusesAStandIn) {
     auto r = fonts::load_font(unknown, text_system());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "the terminal cannot load \"No Such Family 9\"");
+    // A family typed into the settings window reaches log lines through this message.
+    unknown.family = "Evil\x1b[2J\"Mono";
+    auto escaped = fonts::load_font(unknown, text_system());
+    ASSERT_FALSE(escaped);
+    EXPECT_EQ(escaped.error().message(), "the terminal cannot load \"Evil\\u{1b}[2J\\\"Mono\"");
 }
 
 TEST(TerminalFonts, LookSnapsCellsToDevicePixelsAndCentresTheBaseline) {

@@ -1,0 +1,104 @@
+// The settings window in the program as start-up builds it: the settings key
+// opens it, a click on a light theme's card changes the terminal's colours in
+// the main window's pixels and the theme in the settings file, and the close
+// key closes it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/settings/settings_desk.h"
+#include "src/settings/store.h"
+#include "src/themes/builtin/themes.h"
+#include "support/log_capture.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using ui::log::Level;
+
+struct Rgb8 {
+    int r, g, b;
+};
+
+Rgb8 rgb8(ui::Hsla colour) {
+    ui::Rgba c = colour.to_rgba();
+    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+}
+
+// The renderer leaves premultiplied pixels; colours compare straight.
+Rgb8 straight(ui::headless::RgbaImage::Pixel p) {
+    if (p.a == 0) return {0, 0, 0};
+    auto un = [&](uint8_t v) { return int(std::lround(v * 255.0 / p.a)); };
+    return {un(p.r), un(p.g), un(p.b)};
+}
+
+::testing::AssertionResult near(Rgb8 got, Rgb8 want) {
+    if (std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b) <= 8) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r
+                                         << ", " << want.g << ", " << want.b << ")";
+}
+
+const themes::Scheme& scheme(std::string_view id) {
+    for (const themes::Scheme& s : themes::all()) {
+        if (s.id == id) return s;
+    }
+    ADD_FAILURE() << "no theme " << id;
+    return themes::all().front();
+}
+
+class WholeSettingsWindow : public ::testing::Test {
+protected:
+    // A pixel of the terminal's empty grid in the main window's next frame:
+    // below the prompt, away from the columns beside the grid.
+    Rgb8 terminal_pixel() {
+        ui::Window& main = d.main_window();
+        auto* pw = d.headless(main);
+        main.refresh();
+        d.settle();
+        EXPECT_TRUE(pw->simulate_frame());
+        const auto& frame = pw->last_frame();
+        if (!frame) {
+            ADD_FAILURE() << "the main window drew no frame";
+            return {};
+        }
+        if (const char* dir = std::getenv("NUVO_SHOTS_DIR")) {
+            EXPECT_TRUE(frame->write_png(std::string(dir) + "/main-" + std::to_string(++shots) + ".png"));
+        }
+        return straight(frame->at(frame->width * 6 / 10, frame->height * 8 / 10));
+    }
+
+    SettingsDesk d;
+    int shots = 0;
+};
+
+TEST_F(WholeSettingsWindow, ALightThemePickedInTheWindowColoursTheTerminalAndTheFile) {
+    ASSERT_TRUE(d.launched());
+    EXPECT_TRUE(near(terminal_pixel(), rgb8(scheme("catppuccin-mocha").background)));
+
+    test_support::LogCapture log("nuvoterminal=info");
+    d.press(d.main_window(), "cmd-,");
+    auto window = d.settings_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(log.has(Level::Info, "settings: the window opens"));
+    EXPECT_EQ(d.headless(*window)->title(), "Settings");
+    EXPECT_EQ(d.headless(*window)->options().size, (ui::Size{900, 640}));
+
+    ASSERT_TRUE(d.click(*window, "img", "One Light"));
+    EXPECT_TRUE(log.has(Level::Info, "settings: theme is one-light"));
+
+    auto loaded = settings::store::load(settings::store::SettingsStore::get(d.app()).path());
+    ASSERT_TRUE(loaded) << loaded.error().alternate();
+    EXPECT_EQ(loaded->theme, "one-light");
+    EXPECT_TRUE(near(terminal_pixel(), rgb8(scheme("one-light").background)));
+
+    d.press(*window, "cmd-w");
+    EXPECT_TRUE(log.has(Level::Info, "settings: the window closes"));
+    EXPECT_TRUE(d.settings_ids().empty());
+    EXPECT_NE(d.desk().main_window(), nullptr);
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
