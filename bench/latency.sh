@@ -12,7 +12,9 @@
 #    as it chooses on this machine (with the CPU where there is no GPU) and
 #    with OpenGL forced, then twice more as chosen: while another session
 #    floods output, and while a session that is not shown animates at 60
-#    frames per second. Each terminal runs at its own default size.
+#    frames per second, and once more with 20 sessions in the sessions column,
+#    one of them hidden with its status orb moving. Each terminal runs at its
+#    own default size.
 # 2. Paging: `less` of a long file in each terminal, a space every 5 ms for
 #    NUVO_LATENCY_PAGE_SECONDS (3) seconds; the figure is how many different
 #    pictures a band across the window showed per second.
@@ -204,6 +206,37 @@ loaded() {  # name load-script
   fi
   stop
 }
+# Ours with 20 sessions in the column, one of them hidden and reporting work,
+# so its orb moves and the window redraws every 80 ms tick while keys are typed
+# into the first.
+crowded() {  # name
+  local name=$1
+  echo "latency: $name..." >&2
+  cat >"$work/agent-$name.sh" <<EOF
+#!/bin/sh
+if mkdir '$work/orb-$name' 2>/dev/null; then printf '\\033]7501;state=working\\007'; fi
+exec sleep 100000
+EOF
+  chmod +x "$work/agent-$name.sh"
+  start nuvoterminal "$name" "$(nuvo_shell "$name" "$work/agent-$name.sh")" || return 0
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  local i
+  for i in $(seq 19); do
+    xdotool key super+t
+    sleep 0.3
+  done
+  sleep 1
+  xdotool key super+1
+  sleep 1
+  if "$work/probe" "$window" type "$samples" 7 >"$work/samples-$name.txt" 2>"$work/probe-$name.txt"; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "$name ${WIDTH}x$HEIGHT $work/samples-$name.txt" >>"$work/results.txt"
+  else
+    echo "latency: the probe failed on $name:" >&2
+    cat "$work/probe-$name.txt" >&2
+  fi
+  stop
+}
 : >"$work/paging.txt"
 paging() {  # terminal name [extra env...]
   local terminal=$1 name=$2
@@ -256,6 +289,7 @@ if wanted nuvoterminal; then
   typing nuvoterminal nuvoterminal-gl "$work/bash.sh" NUVO_RENDERER=gl
   loaded nuvoterminal+flood "$work/flood.sh"
   loaded nuvoterminal+animation "$work/animate.sh"
+  crowded nuvoterminal+20sessions
 fi
 for t in "${peers[@]}"; do typing "$t" "$t" "$work/bash.sh"; done
 if wanted nuvoterminal; then

@@ -50,7 +50,7 @@ SRC_FOLDERS = {
                   "term/view"},
     "pet": {"services", "sessions", "settings"},
     "updates": {"json", "services", "settings", "term/session"},
-    "sessions": {"term/stream"},
+    "sessions": {"term/stream", "term/view"},
     "term/view": {"services", "settings", "term/herdr", "term/paint", "term/session", "term/stream", "themes"},
     "term/herdr": {"json", "settings", "term/session", "term/stream"},
     "term/session": {"embedded", "settings", "term/stream"},

@@ -55,11 +55,14 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
     const bool system_buttons = !controls_.has_value();
     const chrome::ControlsLook look = chrome::resolve(controls_.value_or(chrome::ControlsLook::Theme), th.platform);
     const bool at_start = look == chrome::ControlsLook::TrafficLights;
-    bool full_screen = true;
+    // Room for the system's buttons in the first header, unless they are not
+    // drawn over the content: in full screen, or where the window manager
+    // puts them in a frame of its own.
+    bool buttons_room = false;
     if (system_buttons) {
         chrome::route_close(id_, on_close_, window, app);
         ui::PlatformWindow* pw = window.platform_window();
-        full_screen = pw && pw->is_fullscreen();
+        buttons_room = pw && !pw->is_fullscreen() && !pw->has_decorations();
     }
 
     std::vector<bool> fills;
@@ -94,7 +97,7 @@ ui::Div ColumnShell::build(ui::Window& window, ui::App& app) {
 
         ui::Div header = chrome::drag_region(ui::ElementId(col.id_, "header"), window, app);
         header.flex_row().items_center().gap(ui::rems(0.5f)).h(ui::rems(2.375f)).flex_none();
-        header.pl(i == 0 && system_buttons && !full_screen ? ui::rems(4.875f) : ui::rems(0.75f));
+        header.pl(i == 0 && buttons_room ? ui::rems(4.875f) : ui::rems(0.75f));
         header.pr(end_controls && look == chrome::ControlsLook::Caption ? ui::px(0) : ui::rems(0.75f));
 
         ui::Div title = chrome::drag_region(ui::ElementId(col.id_, "title"), window, app);

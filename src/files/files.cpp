@@ -195,7 +195,7 @@ Listing list(const fs::path& folder) {
     return out;
 }
 
-std::string label(std::string_view name) { return term::text::pictures(name); }
+std::string label(std::string_view name) { return term::text::clean(name); }
 
 TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
     if (status) {

@@ -1,15 +1,22 @@
 #pragma once
 // The application's own actions (quit, window zoom and minimize, terminal font
-// bigger, smaller and reset), their global keys and their handlers. Linux has
-// no global menu bar: every one of these works through its key.
+// bigger, smaller and reset), their global keys and their handlers, and the
+// application's menus. Linux has no global menu bar: the menus are data that
+// the terminal column's menu button shows as a popup, each item with its keys.
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/element/div.h"
 #include "ui/keys/action.h"
 
 namespace ui {
 class App;
-}
+class Keymap;
+class Window;
+}  // namespace ui
 
 namespace nuvoterminal {
 struct Quit : ui::ActionBase<Quit> {
@@ -43,5 +50,32 @@ void init(ui::App& cx);
 // The root element of a window with Minimize and Zoom handlers for that
 // window (Minimize first).
 ui::Div window_actions(ui::Div root);
+
+// The system's own edit commands that reach an item too.
+enum class EditRole : uint8_t { Copy, Paste, SelectAll };
+
+// One menu item; an item without a label is a separator.
+struct Item {
+    std::string label;
+    std::shared_ptr<const ui::Action> action;
+    std::optional<EditRole> role;
+
+    bool separator() const { return action == nullptr; }
+};
+
+struct Menu {
+    std::string name;
+    std::vector<Item> items;
+};
+
+// The application's menus, in order.
+std::vector<Menu> menus();
+
+// The keystroke bound to `action` as a menu shows it ("cmd-t"); empty when none is.
+std::string keys(const ui::Keymap& keymap, const ui::Action& action);
+
+// The menu button ("menu"): a press opens the menus as a popup below it, each
+// item with its keys; picking an item dispatches its action in `window`.
+ui::AnyElement button(ui::Window& window, ui::App& cx);
 
 }  // namespace nuvoterminal::menus

@@ -1,32 +1,42 @@
 // The main window's content: the column shell with the sessions column, the
 // shown terminal and the right column, inside the focus scope, the resize
 // border and the root that carries the key context and the action handlers.
+#include <chrono>
+#include <memory>
 #include <optional>
 
-#include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
+#include "components/buttons/segmented.h"
+#include "components/lists/item.h"
 #include "components/primitives/focus.h"
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
 #include "components/theme/theme.h"
 #include "src/menus/menus.h"
+#include "src/sessions/orb.h"
 #include "src/settings/store.h"
-#include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/columns.h"
 #include "src/workspace/handlers.h"
 #include "src/workspace/keys.h"
+#include "src/workspace/workspace.h"
+#include "ui/app/async_app.h"
 #include "ui/app/listener.h"
 #include "ui/app/view.h"
+#include "ui/base/log.h"
+#include "ui/desktop/folders.h"
 #include "ui/element/div.h"
 
 namespace nuvoterminal::workspace {
 
+ui::Clock::duration tick_wait(ui::Clock::duration since_start) {
+    const auto grid = std::chrono::duration_cast<std::chrono::nanoseconds>(sessions::orb::kTick);
+    const auto r = std::chrono::duration_cast<std::chrono::nanoseconds>(since_start) % grid;
+    return grid + std::chrono::milliseconds(2) - r;
+}
+
 namespace {
 
-using nuvo_component::buttons::button::Button;
-using nuvo_component::buttons::button::GroupPosition;
-using nuvo_component::buttons::button::Tone;
 using nuvo_component::buttons::icon_button::IconButton;
 using nuvo_component::primitives::icon::IconName;
 namespace columns = nuvo_component::shell::columns;
@@ -40,48 +50,36 @@ void with(const ui::WeakEntity<Workspace>& self, ui::App& app, F&& f) {
     if (auto ws = self.upgrade()) ws->update(app, std::forward<F>(f));
 }
 
-// One row of the sessions column: the label, the shown one filled; a click shows it.
-ui::AnyElement session_row(const ui::WeakEntity<Workspace>& self, std::size_t place, const Session& session,
-                           bool selected, const nuvo_component::theme::palette::Palette& palette) {
-    ui::Div row = ui::div();
-    row.id(ui::ElementId(ui::ElementId("session"), ui::ElementId(static_cast<int64_t>(place))))
-        .flex_row()
-        .items_center()
-        .h(ui::px(30))
-        .padding_x(ui::rems(0.75f))
-        .text_color(selected ? palette.text : palette.text_muted)
-        .hover([bg = palette.hover](ui::StyleRefinement& s) { s.bg(bg); })
-        .on_click(ui::listener(self, &Workspace::select, place))
-        .child(session.label());
-    if (selected) row.bg(palette.active);
-    return ui::AnyElement(std::move(row));
-}
-
-// The right column's two tabs; the chosen value goes to `show_tab`.
-ui::AnyElement panel_tabs(settings::PanelTab tab) {
-    auto segment = [tab](const char* value, const char* label, settings::PanelTab mine, GroupPosition position) {
-        Button b(ui::ElementId(ui::ElementId("panel-tab"), ui::ElementId(value)), label);
-        b.size(nuvo_component::buttons::button::Size::Small)
-            .position(position)
-            .tone(tab == mine ? Tone::Secondary : Tone::Ghost)
-            .on_click([value](const ui::ClickEvent&, ui::Window&, ui::App& app) { show_tab(value, app); });
-        return b;
-    };
-    ui::Div row = ui::div();
-    row.id("panel-tab")
-        .flex_row()
-        .items_center()
-        .child(segment("git", "Git", settings::PanelTab::Git, GroupPosition::First))
-        .child(segment("files", "Files", settings::PanelTab::Files, GroupPosition::Last));
-    return ui::AnyElement(std::move(row));
+ui::Task<void> tick(ui::WeakEntity<Workspace> self, ui::AsyncApp cx) {
+    for (;;) {
+        co_await cx.timer(tick_wait(sessions::orb::clock(cx.clock().now())));
+        auto drawn = self.update(cx, [](Workspace&, ui::Context<Workspace>& c) { c.notify(); });
+        if (!drawn) co_return;  // the workspace is gone
+    }
 }
 
 }  // namespace
 
+void Workspace::pace(ui::Clock::time_point now, ui::Context<Workspace>& cx) {
+    bool moving = false;
+    for (Session& session : sessions_) moving = session.note(now, cx.app()) || moving;
+    const bool wanted = moving && settings::store::SettingsStore::get(cx.app()).settings().show_sessions;
+    if (wanted && !tick_task_) {
+        ui::log::debug(kTarget, "app: status marks {}", "move");
+        tick_task_ = cx.spawn(
+            [](ui::WeakEntity<Workspace> self, ui::AsyncApp acx) { return tick(std::move(self), std::move(acx)); });
+    } else if (!wanted && tick_task_) {
+        ui::log::debug(kTarget, "app: status marks {}", "rest");
+        tick_task_.reset();
+    }
+}
+
 ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx) {
-    (void)window;
+    const ui::Clock::time_point now = cx.clock().now();
+    pace(now, cx);
     const settings::Settings& s = settings::store::SettingsStore::get(cx.app()).settings();
-    const auto& palette = nuvo_component::theme::ActiveTheme::theme(cx.app()).palette;
+    const auto& theme = nuvo_component::theme::ActiveTheme::theme(cx.app());
+    const auto& palette = theme.palette;
     const ui::WeakEntity<Workspace> self = cx.weak_entity();
     const bool has_shown = shown_ < sessions_.size();
 
@@ -92,16 +90,40 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         column_toggle(self, "toggle-panel", IconName::PanelRight, toggle_tooltip(s.show_panel, "Git and Files"),
                       [](settings::Settings& x) { x.show_panel = !x.show_panel; })));
 
+    columns::ShellColumn terminal("terminal");
+    terminal.title(has_shown ? sessions_[shown_].heading() : std::string("NUVOTerminal"));
+    if (!s.show_sessions) terminal.leading(std::move(toggle_sessions));
+    // Linux has no menu bar: the menus open from here.
+    terminal.action(menus::button(window, cx.app()));
+    if (!s.show_panel) terminal.action(std::move(toggle_panel));
+    if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view)));
+
     columns::ColumnShell shell("workspace");
     shell.translucent(blur_.applied != ui::WindowBackground::Opaque);
 
     if (s.show_sessions) {
-        std::vector<ui::AnyElement> rows;
+        std::optional<std::filesystem::path> home;
+        if (auto folders = ui::desktop::folders()) home = folders->home;
+        auto calls = std::make_shared<const sessions::RowCalls>(sessions::RowCalls{
+            .select = [self](std::size_t place, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.select(place, w, c); });
+            },
+            .rename = [self](std::size_t place, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.rename(place, w, c); });
+            },
+            .close = [self](std::size_t place, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.close(place, w, c); });
+            },
+            .cancel_rename = [self](ui::EntityId view, ui::Window& w, ui::App& app) {
+                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.end_rename(view, false, w, c); });
+            },
+        });
+        nuvo_component::lists::item::List list;
         for (std::size_t place = 0; place < sessions_.size(); ++place) {
-            rows.push_back(session_row(self, place, sessions_[place], place == shown_, palette));
+            list.child(sessions::row(calls, place, sessions_[place], place == shown_, home, now, cx.app()));
         }
-        ui::Div list = ui::div();
-        list.id("sessions").size_full().flex_col().overflow_y_scroll().children(std::move(rows));
+        ui::Div scroller = ui::div();
+        scroller.id("sessions").size_full().overflow_y_scroll().p(ui::rems(0.5f)).child(std::move(list));
         IconButton add("new-session", IconName::Plus);
         add.tooltip("New session").on_click(cx.listener(&Workspace::new_session));
         columns::ShellColumn column("sessions");
@@ -109,28 +131,28 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
             .action(std::move(add))
             .resizable(pending_sessions_width_.value_or(s.sessions_width), kMinWidth, kMaxWidth,
                        cx.listener(&Workspace::drag, Side::Sessions))
-            .child(std::move(list));
+            .child(std::move(scroller));
         shell.column(std::move(column));
     }
-
-    columns::ShellColumn terminal("terminal");
-    terminal.title(has_shown ? sessions_[shown_].label() : std::string("NUVOTerminal"));
-    if (!s.show_sessions) terminal.leading(std::move(toggle_sessions));
-    if (!s.show_panel) terminal.action(std::move(toggle_panel));
-    if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view)));
     shell.column(std::move(terminal));
 
     if (s.show_panel) {
         const bool files_tab = s.panel == settings::PanelTab::Files;
+        nuvo_component::buttons::segmented::SegmentedControl tabs("panel-tab", files_tab ? "files" : "git");
+        tabs.size(nuvo_component::buttons::button::Size::Small)
+            .segment("git", "Git")
+            .segment("files", "Files")
+            .on_change([](const std::string& value, ui::Window&, ui::App& app) { show_tab(value, app); });
         columns::ShellColumn panel("panel");
         panel.action(std::move(toggle_panel))
             .resizable(pending_panel_width_.value_or(s.panel_width), kMinWidth, kMaxWidth,
                        cx.listener(&Workspace::drag, Side::Panel))
-            .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(panel_tabs(s.panel)));
+            .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(std::move(tabs)));
         if (has_shown && !sessions_[shown_].reports_folder) {
             panel.child(ui::div()
                             .padding_x(ui::rems(0.75f))
                             .pb(ui::rems(0.5f))
+                            .text_size(ui::rems(0.75f * theme.text_scale))
                             .text_color(palette.text_muted)
                             .child("This shell reports no folder."));
         }

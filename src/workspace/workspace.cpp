@@ -11,12 +11,6 @@
 
 namespace nuvoterminal::workspace {
 
-std::string Session::label() const {
-    if (!name.empty()) return name;
-    if (!title.empty()) return title;
-    return "NUVOTerminal";
-}
-
 Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui::Window& window,
                           ui::Context<Workspace>& cx) {
     ui::Window* w = &window;
@@ -157,7 +151,7 @@ void Workspace::close(std::size_t place, ui::Window& window, ui::Context<Workspa
 }
 
 void Workspace::retitle(ui::Window& window) {
-    std::string wanted = shown_ < sessions_.size() ? sessions_[shown_].label() : std::string("NUVOTerminal");
+    std::string wanted = shown_ < sessions_.size() ? sessions_[shown_].heading() : std::string("NUVOTerminal");
     if (title_ == wanted) return;
     ui::log::debug(kTarget, "app: the title is {}", common::quoted(wanted));
     title_ = wanted;
@@ -174,10 +168,7 @@ std::optional<std::size_t> Workspace::place_of(ui::EntityId view) const {
 void Workspace::publish_looks(ui::Context<Workspace>& cx) {
     std::vector<std::optional<sessions::SessionLook>> now;
     now.reserve(sessions_.size());
-    for (const Session& session : sessions_) {
-        const auto& view = session.view.read(cx.app());
-        now.push_back(sessions::look(view.records(), view.last_exit()));
-    }
+    for (const Session& session : sessions_) now.push_back(session.looks(cx.app()));
     looks_.update(cx.app(), [&](sessions::Looks& looks, ui::Context<sessions::Looks>& lcx) {
         if (looks.sessions == now) return;
         looks.sessions = std::move(now);

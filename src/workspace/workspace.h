@@ -16,6 +16,7 @@
 #include "src/files/files.h"
 #include "src/git/panel.h"
 #include "src/sessions/look.h"
+#include "src/sessions/sessions.h"
 #include "src/settings/settings.h"
 #include "src/term/session/launch.h"
 #include "src/term/session/pty.h"
@@ -34,19 +35,12 @@ namespace nuvoterminal::workspace {
 
 inline constexpr const char* kTarget = "nuvoterminal::workspace";
 
-struct Session {
-    std::string title;
-    std::string name;
-    std::filesystem::path folder;
-    ui::Entity<term::TerminalView> view;
-    ui::Subscription events;
-    bool reports_folder = false;
-    bool bell = false;
-    bool waits = false;
+using sessions::Session;
 
-    // The name the user gave, else the program's title, else the product's name.
-    std::string label() const;
-};
+// How long the animation tick waits at `since_start` on the orb clock: until
+// 2 ms after the next 80 ms boundary (between 2 and 82 ms), so each render
+// lands just inside a new tick of every orb.
+ui::Clock::duration tick_wait(ui::Clock::duration since_start);
 
 class Workspace {
 public:
@@ -67,6 +61,7 @@ public:
     void select(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
     // Closes the session at `place`; the last one closes the window.
     void close(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
+    // Gives the window the shown session's heading.
     void retitle(ui::Window& window);
     // Applies a change of the column settings through the settings store (columns.cpp).
     void toggle(const std::function<void(settings::Settings&)>& change, ui::Context<Workspace>& cx);
@@ -78,6 +73,13 @@ public:
     // Offers a pressed system notification to the sessions' views in column
     // order; true when one of them held it.
     bool pressed(std::string_view id, ui::Window& window, ui::Context<Workspace>& cx);
+
+    // ---- rename.cpp ----
+    // Opens the rename box of the session at `place`, its label selected.
+    void rename(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
+    // Closes the rename box of the session whose view is `view`, keeping the
+    // typed name (trimmed) or not. A second end, or one for a closed session, does nothing.
+    void end_rename(ui::EntityId view, bool keep, ui::Window& window, ui::Context<Workspace>& cx);
 
     // ---- widths.cpp ----
     enum class Side { Sessions, Panel };
@@ -92,6 +94,10 @@ public:
 
     // ---- layout.cpp ----
     ui::AnyElement render(ui::Window& window, ui::Context<Workspace>& cx);
+    // Notes every session's look at `now` and starts or stops the tick: it
+    // runs while a row's orb moves and the sessions column shows.
+    void pace(ui::Clock::time_point now, ui::Context<Workspace>& cx);
+    bool ticking() const { return tick_task_.has_value(); }
 
     const std::vector<Session>& sessions() const { return sessions_; }
     std::size_t shown() const { return shown_; }
@@ -123,6 +129,7 @@ private:
     std::optional<float> pending_sessions_width_;
     std::optional<float> pending_panel_width_;
     std::optional<ui::Task<void>> save_widths_;
+    std::optional<ui::Task<void>> tick_task_;
     std::string title_ = "NUVOTerminal";  // what the window was last given
 };
 

@@ -52,7 +52,11 @@ std::string words(const status::Record& record) {
 
 }  // namespace
 
-std::string plain(std::string_view text) {
+namespace {
+
+// Drops the hidden characters, shows controls as pictures, and keeps at most
+// `limit` characters, marking a cut with "…".
+std::string cleaned(std::string_view text, std::optional<std::size_t> limit) {
     const std::string valid = common::utf8::lossy(text);
     std::string out;
     out.reserve(valid.size());
@@ -60,7 +64,7 @@ std::string plain(std::string_view text) {
     std::size_t pos = 0;
     while (auto c = common::utf8::next(valid, pos)) {
         if (hidden(*c)) continue;
-        if (kept == kPlainLimit) {
+        if (limit && kept == *limit) {
             out += "…";
             break;
         }
@@ -70,14 +74,11 @@ std::string plain(std::string_view text) {
     return out;
 }
 
-std::string pictures(std::string_view text) {
-    const std::string valid = common::utf8::lossy(text);
-    std::string out;
-    out.reserve(valid.size());
-    std::size_t pos = 0;
-    while (auto c = common::utf8::next(valid, pos)) common::utf8::append(out, picture(*c));
-    return out;
-}
+}  // namespace
+
+std::string plain(std::string_view text) { return cleaned(text, kPlainLimit); }
+
+std::string clean(std::string_view text) { return cleaned(text, std::nullopt); }
 
 std::string line(const status::Records& records, std::string_view id, const status::Record& record) {
     std::vector<std::string> parts;

@@ -17,9 +17,8 @@ inline constexpr std::size_t kPlainLimit = 120;
 // pictures, and cut to kPlainLimit characters. Ill-formed UTF-8 shows as U+FFFD.
 std::string plain(std::string_view text);
 
-// The text with U+FFFD for ill-formed UTF-8 and controls as their control
-// pictures; nothing dropped, nothing cut (names and paths as shown).
-std::string pictures(std::string_view text);
+// `plain` without the cut: for names shown whole, such as folders.
+std::string clean(std::string_view text);
 
 // The status line of record `id`: its state in words, then app, title and message.
 std::string line(const status::Records& records, std::string_view id, const status::Record& record);

@@ -112,15 +112,18 @@ TEST_F(ColumnDrag, TheBorderPressDoesNotMoveTheWindow) {
     EXPECT_EQ(f.platform_window().window_moves(), 0);
 }
 
-TEST(ColumnShellLayout, TheFirstHeaderLeavesRoomForTheSystemButtons) {
+TEST(ColumnShellLayout, TheFirstHeaderLeavesRoomForTheSystemButtonsOverTheContent) {
     struct Case {
         const char* name;
+        bool decorations;
         bool full_screen;
         float left;
     };
-    for (const Case& c : {Case{"windowed", false, 78}, Case{"full screen", true, 12}}) {
+    // A window manager's frame holds the buttons outside the content: no room.
+    for (const Case& c : {Case{"windowed", false, false, 78}, Case{"full screen", false, true, 12},
+                          Case{"in the window manager's frame", true, false, 12}}) {
         SCOPED_TRACE(c.name);
-        KitFixture f({600, 300});
+        KitFixture f({600, 300}, c.decorations);
         if (c.full_screen) f.platform_window().toggle_fullscreen();
         ui::Bounds lead;
         f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
@@ -184,7 +187,7 @@ TEST(DragRegion, NestedRegionsMoveOnceAndDoubleClickOnce) {
 }
 
 TEST(DragRegion, APressOnAHeaderButtonDoesNotMoveTheWindow) {
-    KitFixture f({600, 300});
+    KitFixture f({600, 300}, /*decorations=*/false);
     int clicks = 0;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
         return ColumnShell("w").column(ShellColumn("main").leading(

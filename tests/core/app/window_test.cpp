@@ -141,7 +141,11 @@ TEST(WindowBackground, WithoutACompositorTheThemesBackgroundIsDrawnOpaque) {
     auto window = d.main_window();
     ASSERT_NE(window, nullptr);
     auto* pw = d.headless(*window);
-    ASSERT_TRUE(d.run_until([&] { return !window->needs_draw(); }));
+    // The window's animations (the panel tabs' sliding mark) run on the test clock.
+    ASSERT_TRUE(d.run_until([&] {
+        d.test_app().advance_clock(std::chrono::milliseconds(50));
+        return !window->needs_draw();
+    }));
     window->refresh();
     pw->simulate_frame();
     if (!pw->last_frame()) GTEST_SKIP() << "no offscreen rendering here";

@@ -8,6 +8,7 @@
 
 #include "core/app/desktop.h"
 #include "src/settings/store.h"
+#include "src/menus/menus.h"
 #include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
@@ -70,13 +71,40 @@ protected:
         }
         return out;
     }
-    void click(const ui::Accessible& a) {
+    void click(const ui::Accessible& a, uint32_t count = 1) {
         auto* pw = d.headless(*window);
         ui::Point at = a.bounds.center();
         pw->simulate_input(ui::MouseMoveEvent{.position = at});
-        pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = at});
-        pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = at});
+        for (uint32_t n = 1; n <= count; ++n) {
+            pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = at, .click_count = n});
+            pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = at, .click_count = n});
+        }
         frame();
+    }
+    // The rendered elements whose role is `role`.
+    std::vector<ui::Accessible> with_role(std::string_view role) {
+        frame();
+        std::vector<ui::Accessible> out;
+        for (const auto& a : window->accessibility()) {
+            if (a.role == role) out.push_back(a);
+        }
+        return out;
+    }
+    void rename(std::size_t place) {
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.rename(place, *window, cx); });
+        frame();
+    }
+    void end_rename(ui::EntityId view, bool keep) {
+        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.end_rename(view, keep, *window, cx);
+        });
+    }
+    // The open rename field of the session at `place`.
+    std::optional<ui::Entity<nuvo_component::forms::text::TextInput>> field(std::size_t place) {
+        const auto& rename = ws.read(d.app()).sessions()[place].rename;
+        if (!rename) return std::nullopt;
+        return rename->input;
     }
     ui::EntityId shown_id() {
         const auto& w = ws.read(d.app());
@@ -460,6 +488,197 @@ TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {
     auto lines = log.messages(ui::log::Level::Info);
     EXPECT_EQ(
         std::count(lines.begin(), lines.end(), "app: the sessions column is 300 px wide, the right column 251 px"), 1);
+}
+
+TEST_F(Sessions, EachToggleSitsInTheColumnItControlsOrInTheTerminalColumn) {
+    struct Case {
+        bool sessions, panel;
+        const char* sessions_toggle_in;
+        const char* panel_toggle_in;
+    };
+    const Case cases[] = {
+        {true, true, "sessions", "panel"},
+        {true, false, "sessions", "terminal"},
+        {false, true, "terminal", "panel"},
+        {false, false, "terminal", "terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("sessions {}, panel {}", c.sessions, c.panel));
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [&](settings::Settings& s) {
+            s.show_sessions = c.sessions;
+            s.show_panel = c.panel;
+        }));
+        const float width = window->viewport_size().width;
+        const float left = c.sessions ? settings().sessions_width : 0;
+        const float right = c.panel ? width - settings().panel_width : width;
+        auto column_of = [&](const ui::Accessible& a) {
+            const float x = a.bounds.center().x;
+            return x < left ? "sessions" : x < right ? "terminal" : "panel";
+        };
+        auto toggle_sessions = labelled(c.sessions ? "Hide sessions" : "Show sessions");
+        auto toggle_panel = labelled(c.panel ? "Hide Git and Files" : "Show Git and Files");
+        ASSERT_EQ(toggle_sessions.size(), 1u);
+        ASSERT_EQ(toggle_panel.size(), 1u);
+        EXPECT_STREQ(column_of(toggle_sessions[0]), c.sessions_toggle_in);
+        EXPECT_STREQ(column_of(toggle_panel[0]), c.panel_toggle_in);
+        // The sessions column is absent, not empty, while hidden; the menu stays with the terminal.
+        EXPECT_EQ(with_role("listitem").size(), c.sessions ? 1u : 0u);
+        ASSERT_EQ(labelled("Menu").size(), 1u);
+        EXPECT_STREQ(column_of(labelled("Menu")[0]), "terminal");
+    }
+}
+
+TEST_F(Sessions, AProgramsTitleIsShownWithoutItsControlsAndDirectionMarks) {
+    auto titled = d.add_session("/bin/sh", {"-c", "printf '\\033]2;ab\\342\\200\\256cba\\007'; exec cat"});
+    select(1);
+    const std::string shown = "abcba";
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).title() == shown; })) << ws.read(d.app()).title();
+    EXPECT_EQ(d.headless(*window)->title(), shown);
+    // The row and the terminal column's header show the same.
+    EXPECT_EQ(labelled(shown).size(), 1u) << "the row";
+    frame();
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].title, "ab\u202ecba") << "the title itself is kept as sent";
+}
+
+TEST_F(Sessions, RenameInPlaceEndsByEnterEscapeOrLeavingTheField) {
+    test_support::LogCapture log("nuvoterminal=debug");
+    exactly(2);
+    select(1);
+    const uint32_t pid = ws.read(d.app()).sessions()[1].view.read(d.app()).pid();
+    const ui::EntityId view = ws.read(d.app()).sessions()[1].view.id();
+
+    // Double-clicking the row opens the field with the label selected and the keys.
+    auto rows = with_role("listitem");
+    ASSERT_EQ(rows.size(), 2u);
+    click(rows[1], 2);
+    auto input = field(1);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->read(d.app()).text(), "NUVOTerminal");
+    EXPECT_TRUE(input->read(d.app()).focus_handle().is_focused(*window));
+    EXPECT_TRUE(log.has(ui::log::Level::Debug, "app: session 2 is renamed in place"));
+    // A second rename of an open box does nothing; clicks on the row do nothing while it is open.
+    rename(1);
+    EXPECT_EQ(field(1)->id(), input->id());
+    click(with_role("listitem")[1]);
+    EXPECT_EQ(field(1)->id(), input->id());
+
+    // Enter keeps the trimmed name, gives the keys back to the terminal and titles the window.
+    type_keys(*d.headless(*window), "  build box  \n");
+    frame();
+    EXPECT_FALSE(field(1));
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].name, "build box");
+    EXPECT_EQ(d.headless(*window)->title(), "build box");
+    EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[1].view.read(d.app()).focus().id());
+    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("app: session {} is named \"build box\"", pid)));
+    EXPECT_EQ(labelled("build box").size(), 1u);
+
+    // Escape leaves the name as it was.
+    rename(1);
+    type_keys(*d.headless(*window), "other");
+    d.headless(*window)->simulate_input(ui::KeyDownEvent{.keystroke = ui::Keystroke::parse_builtin("escape")});
+    frame();
+    EXPECT_FALSE(field(1));
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].name, "build box");
+    EXPECT_TRUE(log.has(ui::log::Level::Debug, fmt::format("app: session {} keeps its name", pid)));
+
+    // The focus leaving keeps the text, and the focus stays where it went.
+    rename(1);
+    field(1)->update(d.app(), [](auto& t, auto& c) { t.set_text("   ", c); });
+    const ui::FocusHandle elsewhere = ws.read(d.app()).sessions()[1].view.read(d.app()).focus();
+    elsewhere.focus(*window);
+    frame();
+    EXPECT_FALSE(field(1));
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].name, "");
+    EXPECT_TRUE(log.has(ui::log::Level::Info, fmt::format("app: session {} takes its program's title again", pid)));
+    EXPECT_EQ(window->focus_order().focused_id(), elsewhere.id());
+
+    // A second end changes nothing; an end for a session closed meanwhile says it is gone.
+    end_rename(view, true);
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].name, "");
+    rename(1);
+    close(1);
+    end_rename(view, true);
+    EXPECT_TRUE(log.has(ui::log::Level::Debug, "app: the session renamed is gone"));
+}
+
+TEST_F(Sessions, TheTickRunsOnlyWhileAnOrbMovesAndTheColumnShows) {
+    test_support::LogCapture log("nuvoterminal=debug");
+    frame();
+    EXPECT_FALSE(ws.read(d.app()).ticking());
+    auto agent = d.add_session("/bin/sh", {"-c", "printf '\\033]7501;state=working\\007'; echo on; exec cat"});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(agent).find("on") != std::string::npos; }));
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).ticking(); }));
+    EXPECT_TRUE(log.has(ui::log::Level::Debug, "app: status marks move"));
+    // Each tick re-renders the workspace once, 2 ms into the next 80 ms of the orb clock.
+    int renders = 0;
+    auto counted = d.app().observe(ws, [&](auto, ui::App&) { ++renders; });
+    d.test_app().advance_clock(std::chrono::milliseconds(82));
+    d.test_app().run_until_parked();
+    EXPECT_EQ(renders, 1);
+    d.test_app().advance_clock(std::chrono::milliseconds(80 * 5));
+    d.test_app().run_until_parked();
+    EXPECT_GE(renders, 2);
+    EXPECT_LE(renders, 6);
+    ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [](settings::Settings& s) { s.show_sessions = false; }));
+    frame();
+    EXPECT_FALSE(ws.read(d.app()).ticking());
+    EXPECT_TRUE(log.has(ui::log::Level::Debug, "app: status marks rest"));
+}
+
+TEST(Tick, WaitsUntilTwoMillisecondsIntoTheNextTick) {
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    struct Case {
+        ui::Clock::duration since_start, want;
+    };
+    const Case cases[] = {
+        {milliseconds(0), milliseconds(82)},
+        {milliseconds(1), milliseconds(81)},
+        {milliseconds(78), milliseconds(4)},
+        {microseconds(79999), microseconds(2001)},
+        {milliseconds(80), milliseconds(82)},
+        {milliseconds(80 * 1000 + 40), milliseconds(42)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.since_start.count());
+        EXPECT_EQ(workspace::tick_wait(c.since_start), c.want);
+    }
+}
+
+TEST_F(Sessions, TheMenuButtonOpensTheMenusWithTheirKeysAndPicksAnItem) {
+    auto menu = labelled("Menu");
+    ASSERT_EQ(menu.size(), 1u);
+    click(menu[0]);
+    // The menus' names head their items; each item shows the key bound to it.
+    EXPECT_EQ(labelled("Shell").size(), 1u);
+    auto items = labelled("New Session");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(labelled("Quit NUVOTerminal").size(), 1u);
+    const std::size_t before = ws.read(d.app()).sessions().size();
+    click(items[0]);
+    d.test_app().run_until_parked();
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
+    EXPECT_EQ(labelled("New Session").size(), 0u) << "a picked item closes the menu";
+}
+
+TEST_F(Sessions, TheOpenMenuHasTheKeysAndGivesThemBackWhenItCloses) {
+    const ui::FocusId terminal = ws.read(d.app()).sessions()[0].view.read(d.app()).focus().id();
+    click(labelled("Menu")[0]);
+    ASSERT_EQ(labelled("New Session").size(), 1u);
+    // Escape closes the menu and does not reach the terminal.
+    EXPECT_TRUE(press("escape"));
+    EXPECT_EQ(labelled("New Session").size(), 0u);
+    EXPECT_EQ(window->focus_order().focused_id(), terminal);
+
+    // Arrows pass over the menus' names: Settings…, Quit, then New Session, which Enter picks.
+    const std::size_t before = ws.read(d.app()).sessions().size();
+    click(labelled("Menu")[0]);
+    EXPECT_TRUE(press("down"));
+    EXPECT_TRUE(press("down"));
+    EXPECT_TRUE(press("enter"));
+    d.test_app().run_until_parked();
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
+    EXPECT_EQ(labelled("New Session").size(), 0u);
 }
 
 }  // namespace

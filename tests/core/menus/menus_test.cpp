@@ -4,6 +4,8 @@
 
 #include "src/menus/menus.h"
 #include "src/settings/window/window.h"
+#include "src/term/view/input.h"
+#include "src/workspace/keys.h"
 #include "support/log_capture.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
@@ -114,6 +116,73 @@ TEST(Actions, ABuiltActionIgnoresItsData) {
         auto built = ui::ActionRegistry::global().build(name, &data);
         ASSERT_TRUE(built) << built.error().alternate();
         EXPECT_EQ((*built)->name(), name);
+    }
+}
+
+TEST(Menus, TheMenusInOrderWithTheirActions) {
+    // "-" marks a separator.
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> want = {
+        {"NUVOTerminal",
+         {{"Settings…", "nuvoterminal::OpenSettings"}, {"-", ""}, {"Quit NUVOTerminal", "nuvoterminal::Quit"}}},
+        {"Shell", {{"New Session", "nuvoterminal::NewSession"}, {"Close Session", "nuvoterminal::CloseSession"}}},
+        {"Edit",
+         {{"Copy", "nuvo_input::Copy"},
+          {"Paste", "nuvo_input::Paste"},
+          {"Select All", "nuvo_input::SelectAll"},
+          {"-", ""},
+          {"Find", "nuvoterminal::Find"}}},
+        {"View",
+         {{"Toggle Sessions", "nuvoterminal::ToggleSessions"},
+          {"Toggle Right Panel", "nuvoterminal::TogglePanel"},
+          {"-", ""},
+          {"Bigger", "nuvoterminal::Bigger"},
+          {"Smaller", "nuvoterminal::Smaller"},
+          {"Reset Size", "nuvoterminal::ResetSize"}}},
+        {"Window", {{"Minimize", "nuvoterminal::Minimize"}, {"Zoom", "nuvoterminal::Zoom"}}},
+    };
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> got;
+    for (const auto& menu : menus::menus()) {
+        auto& items = got.emplace_back(menu.name, std::vector<std::pair<std::string, std::string>>{}).second;
+        for (const auto& item : menu.items) {
+            if (item.separator()) {
+                items.emplace_back("-", "");
+            } else {
+                items.emplace_back(item.label, std::string(item.action->name()));
+            }
+        }
+    }
+    EXPECT_EQ(got, want);
+    // The edit items carry the system's edit roles.
+    const auto edit = menus::menus()[2].items;
+    EXPECT_EQ(edit[0].role, menus::EditRole::Copy);
+    EXPECT_EQ(edit[1].role, menus::EditRole::Paste);
+    EXPECT_EQ(edit[2].role, menus::EditRole::SelectAll);
+    EXPECT_FALSE(edit[4].role);
+}
+
+TEST_F(GlobalKeys, EachMenuItemShowsTheKeyBoundToItsAction) {
+    workspace::bind_keys(t.app());
+    term::input::bind_keys(t.app());
+    struct Case {
+        const char* item;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"Quit NUVOTerminal", "cmd-q"}, {"Settings…", "cmd-,"},      {"New Session", "cmd-t"},
+        {"Close Session", "cmd-w"},     {"Toggle Sessions", "cmd-b"}, {"Toggle Right Panel", "alt-cmd-b"},
+        {"Bigger", "cmd-="},            {"Smaller", "cmd--"},        {"Reset Size", "cmd-0"},
+        {"Minimize", "cmd-m"},          {"Zoom", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::optional<std::string> shown;
+        for (const auto& menu : menus::menus()) {
+            for (const auto& item : menu.items) {
+                if (item.label == c.item) shown = menus::keys(t.app().keymap(), *item.action);
+            }
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(*shown, c.keys);
     }
 }
 

@@ -37,6 +37,12 @@ TEST(Plain, ShowsWhatAProgramCannotHide) {
     }
 }
 
+TEST(Clean, DropsAndPicturesLikePlainButKeepsTheWholeText) {
+    const std::string long_name(300, 'n');
+    EXPECT_EQ(clean(long_name), long_name);
+    EXPECT_EQ(clean("\u202eevil\u202c\tname\u200b"), "evil\u2409name");
+}
+
 TEST(Line, StateWordsThenAppTitleAndMessage) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 // clicks and reading back what its program received and what it painted.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,8 +42,13 @@ protected:
         return d.run_until([&] { return d.screen(view).find(text) != std::string::npos; });
     }
     // Draws due frames until the UI is idle.
+    // Until no frame is due; the window's animations (the panel tabs' sliding
+    // mark) run on the test clock, so it moves on while waiting.
     void settle() {
-        d.run_until([&] { return !window->needs_draw(); });
+        d.run_until([&] {
+            d.test_app().advance_clock(std::chrono::milliseconds(50));
+            return !window->needs_draw();
+        });
     }
 
     Desktop d;

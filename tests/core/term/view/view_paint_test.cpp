@@ -53,6 +53,9 @@ TEST(Paint, ARunOfCellsWithOneBackgroundIsOneRectangle) {
 // The grid is fitted to the room that layout left while its frame is drawn,
 // and that frame paints it at the new size: a resize asks for no second frame.
 TEST_F(ViewTest, AResizeIsPaintedInTheFrameThatLaysItOut) {
+    // Only the terminal is watched here: the right column's tab control, which
+    // a resize moves, measures its new place a frame later.
+    set([](settings::Settings& s) { s.show_panel = false; });
     auto view = session("exec cat");
     settle();
     const auto size = [&] {
