@@ -73,7 +73,8 @@ std::filesystem::path mark_key(const std::filesystem::path& path);
 // lower-cased name (full Unicode lower-casing, by code point), then by bytes.
 Listing list(const std::filesystem::path& folder);
 
-// A name as a node shows it: U+FFFD for what does not decode, controls as their pictures.
+// A name as a node shows it: U+FFFD for what does not decode, controls as
+// their pictures, invisible and direction marks dropped.
 std::string label(std::string_view name);
 
 // `node` with the badge of `status`, or the folder dot when `dot` and no status.
