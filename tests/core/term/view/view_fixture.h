@@ -32,7 +32,7 @@ protected:
         ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
             w.select(w.sessions().size() - 1, *window, cx);
         });
-        d.run_until([&] { return !window->needs_draw(); });
+        settle();
         return view;
     }
     void set(const std::function<void(settings::Settings&)>& change) {
@@ -41,8 +41,7 @@ protected:
     bool shows(const ui::Entity<term::TerminalView>& view, const std::string& text) {
         return d.run_until([&] { return d.screen(view).find(text) != std::string::npos; });
     }
-    // Draws due frames until the UI is idle.
-    // Until no frame is due; the window's animations (the panel tabs' sliding
+    // Draws due frames until no frame is due; the window's animations (the panel tabs' sliding
     // mark) run on the test clock, so it moves on while waiting.
     void settle() {
         d.run_until([&] {
