@@ -118,6 +118,8 @@ TEST_F(Zooms, TheTerminalsOfTwoWindowsZoomTogether) {
     auto second = d.workspace(**second_window).read(d.app()).sessions().back().view;
     auto draw_both = [&] {
         return d.run_until([&] {
+            // The new window's tab control slides in on the test clock.
+            d.test_app().advance_clock(std::chrono::milliseconds(50));
             if ((*second_window)->needs_draw()) (*second_window)->draw();
             return !window->needs_draw() && !(*second_window)->needs_draw();
         });
