@@ -273,7 +273,7 @@ breakdown() {  # name [extra env...]
   local name=$1
   shift
   typing nuvoterminal "$name" "$work/bash.sh" "$@" NUVO_LOG="nuvoterminal=info,nuvoterminal::term::view=trace,nuvoterminal::term::input=trace,\
-nuvoterminal::term::tap=trace,ui::window=trace,ui::backend::sdl=trace"
+nuvoterminal::term::pty=trace,ui::window=trace,ui::backend::sdl=trace"
   [ -s "$work/samples-$name.txt" ] || return 0
   python3 bench/latency/breakdown.py "$work/samples-$name.txt" "$work/log-$name.txt" "$name"
 }

@@ -159,6 +159,8 @@ bool Writer::send(pty::PtyEvent event) const {
     return true;
 }
 
+uint32_t Writer::pid() const { return state_->pid; }
+
 bool Writer::behind() const {
     State& s = *state_;
     std::lock_guard lock(s.mutex);
@@ -229,6 +231,18 @@ Ends make(uint32_t pid, Limits limits) {
     auto state = std::make_shared<State>(pid, limits);
     auto [sender, receiver] = ui::channel<std::monostate>();
     return Ends{Writer(state, std::move(sender)), Reader(state, std::move(receiver))};
+}
+
+vt::IoResult Gated::read(std::span<std::uint8_t> buffer) {
+    const vt::IoResult got = source_->read(buffer);
+    if (got && got.bytes > 0) ui::log::trace(kTarget, "pty {}: {} bytes read", writer_.pid(), got.bytes);
+    return got;
+}
+
+vt::IoResult Gated::write(std::span<const std::uint8_t> bytes) {
+    const vt::IoResult put = source_->write(bytes);
+    if (put && put.bytes > 0) ui::log::trace(kTarget, "pty {}: {} bytes written", writer_.pid(), put.bytes);
+    return put;
 }
 
 vt::PtyDescriptors Gated::descriptors() const {

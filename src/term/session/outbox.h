@@ -56,6 +56,8 @@ public:
     bool behind() const;
     // What the UI side calls, from the UI thread, once a stopped reader may go on.
     void on_caught_up(std::function<void()> resume) const;
+    // The program's number, which the queue's log lines carry.
+    uint32_t pid() const;
 
 private:
     friend Ends make(uint32_t pid, Limits limits);
@@ -107,8 +109,10 @@ public:
     // The loop is ending: nothing is left to wake.
     ~Gated() override { writer_.on_caught_up(nullptr); }
 
-    vt::IoResult read(std::span<std::uint8_t> buffer) override { return source_->read(buffer); }
-    vt::IoResult write(std::span<const std::uint8_t> bytes) override { return source_->write(bytes); }
+    // Both log what they moved at trace level: the latency bench times a key's
+    // road through them.
+    vt::IoResult read(std::span<std::uint8_t> buffer) override;
+    vt::IoResult write(std::span<const std::uint8_t> bytes) override;
     vt::PtyDescriptors descriptors() const override;
     std::optional<vt::events::ChildExit> next_child_event() override { return source_->next_child_event(); }
     void on_resize(vt::WindowSize size) override { source_->on_resize(size); }
