@@ -1,6 +1,7 @@
 #include "ui/backend/sdl/sdl_platform.h"
 
 #include <SDL2/SDL.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -242,12 +243,37 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
             timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
+        if (wait(event, timeout)) handle(event);
         // The wait has read what the display sent; the rest of the queue is
         // taken without reading it again (each read costs system calls, which
         // an animation pays at every frame).
         run_queued();
     }
+}
+
+void SdlPlatform::wait_on_connection() {
+    if (x11_connection_ >= 0 || windows_.empty()) return;
+    const int fd = x11_connection_of(windows_.begin()->second->sdl_window());
+    if (fd < 0) return;
+    x11_connection_ = fd;
+    // The eventfd wakes the poll below. A job queued before this pushed an SDL
+    // event, which the loop takes as a wake-up like any other.
+    dispatcher_->set_wake_hook(nullptr);
+}
+
+bool SdlPlatform::wait(SDL_Event& event, int timeout_ms) {
+    wait_on_connection();
+    if (x11_connection_ < 0) return SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+    // What the server sent is read into SDL's queue first: Xlib may hold
+    // events read while waiting for a reply, which poll would not see.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    if (timeout_ms == 0) return false;
+    pollfd fds[2] = {{x11_connection_, POLLIN, 0}, {dispatcher_->wake_fd(), POLLIN, 0}};
+    // A signal cuts the wait short; the pump below turns SIGINT and SIGTERM into SDL_QUIT.
+    (void)::poll(fds, 2, timeout_ms);
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
 void SdlPlatform::pump() {

@@ -4,10 +4,13 @@
 // by the windows of one visual) or, on machines without a GPU, with the CPU
 // into SDL's window surfaces.
 //
-// The loop sleeps in SDL_WaitEventTimeout until an event, a dispatched job (the
-// dispatcher's wake hook pushes an SDL event) or the next timer; then it runs
-// the ready jobs and draws the windows that asked for a frame, at most once
-// per display refresh.
+// The loop sleeps until an event, a dispatched job or the next timer; then it
+// runs the ready jobs and draws the windows that asked for a frame, at most
+// once per display refresh. On X11 it sleeps in poll on the display connection
+// and the dispatcher's eventfd, so a job queued by another thread (a session's
+// output arriving) wakes it directly. Elsewhere, and before the first window
+// gives the connection, it sleeps in SDL_WaitEventTimeout and the dispatcher's
+// wake hook pushes an SDL event, which on X11 travels through the X server.
 
 #include <cstdint>
 #include <filesystem>
@@ -129,6 +132,12 @@ private:
     void handle(const SDL_Event& event);
     SdlWindow* window_by_id(uint32_t id) const;
     void draw_due_windows();
+    // Waits up to `timeout_ms` (-1: no limit) for an event, which it puts in
+    // `event`, or for a job; true when it put an event.
+    bool wait(SDL_Event& event, int timeout_ms);
+    // On X11, once a window gives the display connection: wakes by the
+    // dispatcher's eventfd from then on.
+    void wait_on_connection();
     // Handles the events already queued, runs the jobs that are ready and draws the frames that are due.
     void run_queued();
     // A context and renderer shared by the windows of one kind of visual, made
@@ -153,6 +162,8 @@ private:
     Drawing drawing_ = Drawing::Gpu;
     std::unique_ptr<gpu::SoftwareRenderer> software_;
     uint32_t wake_event_ = 0;
+    // The X11 display connection the loop polls; -1 while it waits in SDL.
+    int x11_connection_ = -1;
     bool quitting_ = false;
     WindowAppearance appearance_ = WindowAppearance::Light;
     std::function<void()> on_appearance_;

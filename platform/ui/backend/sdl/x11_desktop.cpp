@@ -29,6 +29,13 @@ unsigned long x11_window_of(SDL_Window* window) {
     return info.info.x11.window;
 }
 
+int x11_connection_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
 void* create_gl_context_for_visual(SDL_Window* window, VisualId visual) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -23,6 +23,9 @@ using VisualId = unsigned long;
 
 // The X11 window id of an SDL window; 0 on other video drivers.
 unsigned long x11_window_of(SDL_Window* window);
+// The descriptor of the display connection SDL reads `window`'s events from;
+// -1 on other video drivers.
+int x11_connection_of(SDL_Window* window);
 
 // An OpenGL 3.3 core context (a GLXContext) for windows of `visual`, on the
 // display connection of SDL's `window`, which must have that visual. SDL2
