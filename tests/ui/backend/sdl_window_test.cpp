@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/gpu/scene.h"
@@ -264,6 +265,64 @@ TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
     ASSERT_GE(free_frames, 12);
     EXPECT_GE(paced_frames, 1);
     EXPECT_LE(paced_frames, 1 + int(elapsed / kInterval));
+}
+
+// The loop asleep with nothing to draw and no timer wakes for a job another
+// thread queues (a session's output), and for an event from the X server.
+TEST(SdlWindow, TheSleepingLoopWakesForAJobFromAnotherThreadAndForAKey) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-wake", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    w.on_request_frame([&w] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w.draw(scene));
+    });
+    std::vector<std::string> keys;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) {
+            keys.push_back(k->keystroke.to_string());
+            p.quit();
+        }
+        return true;
+    });
+    auto dispatcher = p.dispatcher();
+    bool job_ran = false;
+    bool stuck = false;
+    std::thread other;
+    p.run([&] {
+        // Only a stuck loop reaches this; it ends the run so the test fails instead of hanging.
+        dispatcher->dispatch_after(std::chrono::seconds(10), [&] {
+            stuck = true;
+            p.quit();
+        });
+        other = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            dispatcher->dispatch_main([&] {
+                job_ran = !stuck;
+                p.quit();
+            });
+        });
+    });
+    other.join();
+    EXPECT_TRUE(job_ran) << "the job queued by another thread never woke the loop";
+
+    p.run([&] {
+        // The key is sent while the loop sleeps.
+        other = std::thread([] {
+            (void)run({"xdotool", "search", "--sync", "--name", "nuvo-wake", "windowfocus", "--sync", "key", "--delay",
+                       "0", "ctrl+k"});
+        });
+        dispatcher->dispatch_after(std::chrono::seconds(10), [&] { p.quit(); });
+    });
+    other.join();
+    if (keys.empty() && !w.is_active()) GTEST_SKIP() << "the window did not get the keyboard focus";
+    ASSERT_EQ(keys.size(), 1u) << "the key sent while the loop slept never arrived";
+    EXPECT_EQ(keys.front(), "ctrl-k");
 }
 
 }  // namespace
