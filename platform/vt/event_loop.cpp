@@ -28,6 +28,10 @@ public:
         {
             std::lock_guard guard(mutex_);
             if (closed_) return false;
+            auto* in = std::get_if<loop_msg::Input>(&msg);
+            if (in != nullptr && source_ != nullptr && !busy_ && queue_.empty()) {
+                if (write_now(in->bytes)) return true;
+            }
             queue_.push_back(std::move(msg));
         }
         const uint64_t one = 1;
@@ -36,25 +40,63 @@ public:
         return true;
     }
 
+    // What is taken leaves the loop bytes to write until it says otherwise.
     std::vector<LoopMsg> take() {
         uint64_t count = 0;
         [[maybe_unused]] const auto got = ::read(wake_fd_.get(), &count, sizeof count);
         std::lock_guard guard(mutex_);
+        if (!queue_.empty()) busy_ = true;
         return std::exchange(queue_, {});
+    }
+
+    // The loop's thread: the source senders may write to while the loop is not busy.
+    void attach(PtySource* source) {
+        std::lock_guard guard(mutex_);
+        source_ = source;
+    }
+    // The loop's thread: whether it holds bytes of its own to write. Senders
+    // write nothing themselves while it does.
+    void set_busy(bool busy) {
+        std::lock_guard guard(mutex_);
+        busy_ = busy;
     }
 
     void close() {
         std::lock_guard guard(mutex_);
         closed_ = true;
+        source_ = nullptr;
         queue_.clear();
     }
 
     int fd() const { return wake_fd_.get(); }
 
 private:
+    // With the lock held: writes what the source takes of `bytes` at once.
+    // True when nothing is left for the loop: all went, or the program's side
+    // is gone (as the loop would, it drops them then). Otherwise `bytes` keeps
+    // the rest.
+    bool write_now(std::vector<uint8_t>& bytes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const IoResult taken = source_->write(std::span<const uint8_t>(bytes).subspan(done));
+            if (taken) {
+                if (taken.bytes == 0) break;
+                done += taken.bytes;
+            } else if (!taken.interrupted()) {
+                if (!taken.would_block()) return true;
+                break;
+            }
+        }
+        if (done == bytes.size()) return true;
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(done));
+        return false;
+    }
+
     std::mutex mutex_;
     std::vector<LoopMsg> queue_;
     bool closed_ = false;
+    PtySource* source_ = nullptr;
+    bool busy_ = false;
     common::UniqueFd wake_fd_;
 };
 
@@ -137,6 +179,7 @@ void EventLoop::send(Event event) {
 void EventLoop::run() {
     std::optional<events::ChildExit> exited;
     bool child_open = true;
+    channel_->attach(source_.get());
     for (;;) {
         const PtyDescriptors fds = source_->descriptors();
         pollfd polled[4] = {};
@@ -226,6 +269,8 @@ void EventLoop::queue_reply(std::vector<uint8_t> bytes) {
     // The program reads again: the run of dropped answers is over.
     report_dropped();
     pending_replies_ += bytes.size();
+    // Before it is queued: a sender writing now would go ahead of it.
+    channel_->set_busy(true);
     pending_.push_back(Pending{std::move(bytes), true});
 }
 
@@ -236,6 +281,12 @@ void EventLoop::report_dropped() {
 }
 
 void EventLoop::write_pending() {
+    write_pending_bytes();
+    // Senders write themselves again once nothing of the loop's waits.
+    if (pending_.empty()) channel_->set_busy(false);
+}
+
+void EventLoop::write_pending_bytes() {
     while (!pending_.empty()) {
         const std::vector<uint8_t>& front = pending_.front().bytes;
         const IoResult taken = source_->write(std::span<const uint8_t>(front).subspan(written_));

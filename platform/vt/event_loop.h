@@ -51,6 +51,12 @@ class LoopChannel;
 
 // The UI side's handle on a read loop. Copies share one queue; any thread may
 // send. Once the loop has ended every send is dropped and returns false.
+//
+// Input that finds nothing waiting ahead of it (no message queued, no bytes
+// of the loop's own left to write) is written by the sending thread itself,
+// as much as the source takes at once: a key's bytes reach the program without
+// waiting for the loop's thread to wake. The rest queues for the loop, so
+// bytes keep the order they were sent in.
 class LoopSender {
 public:
     bool send(LoopMsg msg) const;
@@ -143,6 +149,7 @@ private:
     // Applies queued messages; false when one of them was a shutdown.
     bool take_messages();
     void write_pending();
+    void write_pending_bytes();
     void queue_reply(std::vector<uint8_t> bytes);
     void report_dropped();
     void send(Event event);

@@ -55,7 +55,8 @@ public:
     virtual IoResult read(std::span<std::uint8_t> buffer) = 0;
 
     // Writes some of `bytes` without blocking and returns how many were taken;
-    // the would-block error when none could be.
+    // the would-block error when none could be. The read loop may call it from
+    // a sender's thread while its own thread reads (never two writes at once).
     virtual IoResult write(std::span<const std::uint8_t> bytes) = 0;
 
     virtual PtyDescriptors descriptors() const = 0;

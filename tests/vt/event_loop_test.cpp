@@ -208,6 +208,43 @@ TEST_P(EventLoopTest, ReadsOnWhileTheUiHoldsTheLock) {
     EXPECT_EQ(screen(), "line 199998\nline 199999\nline 200000");
 }
 
+// Typing while the loop's thread is held up (here waiting for the lock the UI
+// holds, with output read and not yet parsed): the bytes reach the program at
+// once, not once the loop's thread is free again.
+TEST_P(EventLoopTest, InputReachesTheProgramWhileTheLoopWaitsForTheLock) {
+    start();
+    {
+        auto held = term->lock();
+        write_all(wire->to_loop.get(), "output");
+        ASSERT_TRUE(listener->wait_until([&] { return wire->bytes_read.load() == 6; }));
+        EXPECT_TRUE(sender->input(std::string_view("k")));
+        EXPECT_EQ(read_exactly(wire->from_loop.get(), 1), "k");
+    }
+    EXPECT_TRUE(wait_for_screen("output"));
+}
+
+// Input larger than the program's side takes at once, then more input, then
+// the loop's own answers and the owner's: every byte arrives, in the order
+// each was sent, however the writing is shared between the sender and the loop.
+TEST_P(EventLoopTest, InputKeepsItsOrderWhenThePipeFills) {
+    start(LoopOptions{.answer_queries = true});
+    std::string paste;
+    for (int i = 0; paste.size() < 300 * 1024; ++i) paste += "paste " + std::to_string(i) + "\n";
+    EXPECT_TRUE(sender->input(std::string_view(paste)));
+    EXPECT_TRUE(sender->input(std::string_view("typed")));
+    EXPECT_TRUE(sender->reply("reply"));
+    EXPECT_TRUE(sender->input(std::string_view("more")));
+    const std::string sent = paste + "typed" + "reply" + "more";
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), sent.size()), sent);
+
+    // A query answered by the loop itself, then a key typed after the answer
+    // left: the answer goes first.
+    write_all(wire->to_loop.get(), "\x1b[c");
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 9), "\x1b[?62;22c");
+    EXPECT_TRUE(sender->input(std::string_view("x")));
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 1), "x");
+}
+
 // The program closes its side without the child's exit being known: the loop
 // stops polling the closed output instead of spinning on it, and still obeys.
 TEST_P(EventLoopTest, ClosedOutputIsNotPolledAgain) {
