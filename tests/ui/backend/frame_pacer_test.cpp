@@ -50,6 +50,27 @@ TEST(FramePacer, LateWakeUpsDoNotAddUpOverARun) {
     EXPECT_EQ(pacer.wait(now), kFramePeriod);
 }
 
+// A frame of a run held up a few milliseconds (a busy machine, the reader's
+// parse holding the screen) keeps the run's beat: the next is due a period
+// after this one was, so one late frame costs a pager no picture.
+TEST(FramePacer, AFrameAFewMillisecondsLateKeepsTheBeat) {
+    FramePacer pacer(kFramePeriod);
+    const Clock::time_point t0{};
+    pacer.started(t0);
+    const Clock::time_point due = t0 + kFramePeriod;
+    pacer.started(due + 6ms);
+    EXPECT_EQ(pacer.wait(due + 6ms), kFramePeriod - 6ms);
+    // Over a second of such frames, every other one 6 ms late, sixty start.
+    Clock::time_point now = due + 6ms;
+    int frames = 2;
+    while (now < t0 + 1s - kFramePeriod / 2) {
+        now += pacer.wait(now) + (frames % 2 == 0 ? 6ms : 0ms);
+        pacer.started(now);
+        ++frames;
+    }
+    EXPECT_GE(frames, 59);
+}
+
 // A window opened with an interval of its own (the companion's 30 frames a
 // second) is paced at it; one opened without is paced at the platform's.
 TEST(FramePacer, AWindowsIntervalOrThePlatformsPeriod) {

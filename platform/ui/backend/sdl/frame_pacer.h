@@ -17,7 +17,7 @@ class FramePacer {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit FramePacer(Clock::duration period) : period_(period), slack_(period / 4) {}
+    explicit FramePacer(Clock::duration period) : period_(period), slack_(period / 2) {}
 
     // How long a frame asked for at `now` waits; zero when it may start now.
     Clock::duration wait(Clock::time_point now) const {
@@ -25,11 +25,13 @@ public:
         return *due_ - now;
     }
     // A frame started at `now`. The loop sleeps in whole milliseconds and
-    // wakes a little late, so a frame of a run starts up to a millisecond or
-    // so after it was due; it counts as started when it was due. Otherwise
-    // that lateness would add up frame after frame, and a pager turning
-    // pages would get 57 frames a second instead of 60. A frame that starts
-    // much later than it was due begins a new run.
+    // wakes a little late, and on a busy machine the thread may wait a few
+    // milliseconds more for a processor or for the reader's parse, so a frame
+    // of a run starts somewhat after it was due; up to half a period late it
+    // counts as started when it was due. Otherwise that lateness would add up
+    // frame after frame, and a pager turning pages would get 57 frames a
+    // second instead of 60. Later than that, it begins a new run: the next
+    // frame never starts less than half a period after this one.
     void started(Clock::time_point now) {
         if (due_ && now >= *due_ && now - *due_ <= slack_)
             due_ = *due_ + period_;
