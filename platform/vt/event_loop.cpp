@@ -182,15 +182,20 @@ void EventLoop::run() {
     channel_->attach(source_.get());
     for (;;) {
         const PtyDescriptors fds = source_->descriptors();
-        pollfd polled[4] = {};
+        pollfd polled[5] = {};
         nfds_t count = 0;
         polled[count++] = {channel_->fd(), POLLIN, 0};
         int output = -1;
+        int beneath = -1;
         int input = -1;
         int child = -1;
         if (output_open_ && fds.output >= 0) {
             output = static_cast<int>(count);
             polled[count++] = {fds.output, POLLIN, 0};
+            if (beneath_open_ && fds.output_beneath >= 0) {
+                beneath = static_cast<int>(count);
+                polled[count++] = {fds.output_beneath, POLLIN, 0};
+            }
         }
         if (!pending_.empty() && fds.input >= 0) {
             if (output >= 0 && fds.input == fds.output) {
@@ -213,7 +218,14 @@ void EventLoop::run() {
 
         if ((polled[0].revents & POLLIN) != 0 && !take_messages()) break;
 
-        if (output >= 0 && (polled[output].revents & (POLLIN | kHangup)) != 0) {
+        // Only bytes beneath wake a read here. Its hang-up is the wrapper's to
+        // find and report through `output`; polled on, it would only spin.
+        bool from_beneath = false;
+        if (beneath >= 0) {
+            from_beneath = (polled[beneath].revents & POLLIN) != 0;
+            if (!from_beneath && (polled[beneath].revents & kHangup) != 0) beneath_open_ = false;
+        }
+        if (output >= 0 && ((polled[output].revents & (POLLIN | kHangup)) != 0 || from_beneath)) {
             const Burst burst = read_burst();
             if (shut_down_) break;
             // A hang-up with nothing left to read is the end even when the source

@@ -168,6 +168,8 @@ private:
     std::size_t pending_replies_ = 0;
     std::size_t dropped_replies_ = 0;
     bool output_open_ = true;
+    // The source's descriptor beneath its output is polled (see PtyDescriptors).
+    bool beneath_open_ = true;
     // A shutdown came while the loop took messages in the middle of a read.
     bool shut_down_ = false;
 };

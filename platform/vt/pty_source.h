@@ -40,6 +40,11 @@ struct PtyDescriptors {
     int output = -1;
     int input = -1;
     int child_events = -1;
+    // Also polled for reading while `output` is, when set: a wrapper that
+    // reads ahead on a thread of its own names the pseudo-terminal under it,
+    // so the loop wakes as soon as bytes arrive instead of after that thread
+    // has moved them, and its `read` takes them from the pseudo-terminal.
+    int output_beneath = -1;
 };
 
 class PtySource {

@@ -68,7 +68,10 @@ ReadAhead::~ReadAhead() {
 
 PtyDescriptors ReadAhead::descriptors() const {
     PtyDescriptors inner = source_->descriptors();
-    return PtyDescriptors{.output = ready_fd_.get(), .input = inner.input, .child_events = inner.child_events};
+    return PtyDescriptors{.output = ready_fd_.get(),
+                          .input = inner.input,
+                          .child_events = inner.child_events,
+                          .output_beneath = inner.output};
 }
 
 void ReadAhead::run() {

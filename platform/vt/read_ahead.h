@@ -10,6 +10,9 @@
 // It is a source like the one it wraps: `read` never blocks, the output
 // descriptor is an eventfd that is readable while bytes wait or the output
 // has ended, and everything but reading goes straight to the wrapped source.
+// The wrapped source's output descriptor is offered as the one beneath: a
+// loop that polls it too takes a quiet session's next few bytes (a key's
+// echo) itself, one thread's wake-up sooner than through the ring.
 // Every read of the wrapped source happens under the ring's lock, so bytes
 // keep their order even when the loop reads past an empty ring itself (which
 // it does to learn that the kernel holds nothing more, as the drain after the

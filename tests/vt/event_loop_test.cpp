@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -301,6 +303,49 @@ TEST_P(EventLoopTest, AnswersForAProgramThatDoesNotReadAreBounded) {
     EXPECT_EQ(dropped.load() + delivered, static_cast<std::size_t>(kAnswers));
     EXPECT_GE(reports.load(), 1);
     EXPECT_LE(reports.load(), 4);
+}
+
+// A source whose own output descriptor never turns readable (a read-ahead
+// thread that has not moved the bytes yet) and that names the pipe beneath it.
+class Beneath final : public PtySource {
+public:
+    explicit Beneath(std::unique_ptr<PtySource> inner) : inner_(std::move(inner)), quiet_(::eventfd(0, EFD_CLOEXEC)) {}
+    IoResult read(std::span<uint8_t> buffer) override { return inner_->read(buffer); }
+    IoResult write(std::span<const uint8_t> bytes) override { return inner_->write(bytes); }
+    PtyDescriptors descriptors() const override {
+        PtyDescriptors fds = inner_->descriptors();
+        fds.output_beneath = fds.output;
+        fds.output = quiet_.get();
+        return fds;
+    }
+    std::optional<events::ChildExit> next_child_event() override { return inner_->next_child_event(); }
+    void on_resize(WindowSize size) override { inner_->on_resize(size); }
+
+private:
+    std::unique_ptr<PtySource> inner_;
+    common::UniqueFd quiet_;
+};
+
+// Bytes beneath wake the loop, which reads them through the source; once the
+// program's side closes beneath, the loop stops polling it rather than spin,
+// and still obeys.
+TEST_P(EventLoopTest, BytesBeneathTheOutputWakeTheLoop) {
+    std::error_code error;
+    auto loop = EventLoop::create(term, listener, std::make_unique<Beneath>(std::make_unique<FakePty>(wire, GetParam())),
+                                  {}, error);
+    ASSERT_TRUE(loop.has_value()) << error.message();
+    sender.emplace(loop->sender());
+    thread = EventLoop::spawn(std::move(*loop));
+
+    write_all(wire->to_loop.get(), "echo");
+    EXPECT_TRUE(wait_for_screen("echo"));
+    wire->close_output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t reads = wire->reads.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(wire->reads.load(), reads + 10);
+    EXPECT_TRUE(sender->input(std::string_view("k")));
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), 1), "k");
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadStyles, EventLoopTest, ::testing::Values(ReadStyle::Whole, ReadStyle::Wrapped),

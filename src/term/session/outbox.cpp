@@ -247,7 +247,7 @@ vt::IoResult Gated::write(std::span<const std::uint8_t> bytes) {
 
 vt::PtyDescriptors Gated::descriptors() const {
     vt::PtyDescriptors fds = source_->descriptors();
-    if (writer_.behind()) fds.output = -1;
+    if (writer_.behind()) fds.output = fds.output_beneath = -1;
     return fds;
 }
 
