@@ -267,6 +267,48 @@ TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
     EXPECT_LE(paced_frames, 1 + int(elapsed / kInterval));
 }
 
+// A window paced at a long interval holds a frame asked for right after one it
+// drew; a key that goes down in it lets the next frame (the key's echo) start
+// at once, and only that one.
+TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(
+        WindowOptions{.title = "nuvo-key-frame", .size = {160, 100}, .frame_interval = std::chrono::seconds(30)});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    auto* w = dynamic_cast<SdlWindow*>(opened->get());
+    ASSERT_NE(w, nullptr);
+    int frames = 0;
+    w->on_request_frame([w, &frames] {
+        Scene scene(w->content_size(), w->scale_factor());
+        scene.fill({{0, 0}, w->content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w->draw(scene));
+        ++frames;
+    });
+    w->on_input([](const PlatformInput&) { return true; });
+    for (int i = 0; i < 200 && frames == 0; ++i) p.pump();
+    ASSERT_GE(frames, 1);
+    const int drawn = frames;
+    w->request_frame();
+    p.pump();
+    ASSERT_EQ(frames, drawn) << "the frame asked for right after one was not paced";
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(w->sdl_window());
+    key.key.keysym.sym = SDLK_a;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    p.pump();
+    EXPECT_EQ(frames, drawn + 1) << "the frame asked for before the key waits no longer";
+    // The frame after that one is paced again.
+    w->request_frame();
+    p.pump();
+    EXPECT_EQ(frames, drawn + 1);
+}
+
 // The loop asleep with nothing to draw and no timer wakes for a job another
 // thread queues (a session's output), and for an event from the X server.
 TEST(SdlWindow, TheSleepingLoopWakesForAJobFromAnotherThreadAndForAKey) {

@@ -82,9 +82,13 @@ public:
     void deliver_drop(std::vector<std::string> paths);
     void appearance_changed();
     bool wants_frame() const { return frame_requested_ && !closed_; }
-    // How long the frame this window asked for waits from `now`; none when it asked for none.
+    // How long the frame this window asked for waits from `now`; none when it
+    // asked for none. The first frame after a key starts at once: it is most
+    // likely the one that shows what the key did (the program's echo), which
+    // should not wait out the gap after a frame an animation drew just before.
     std::optional<FramePacer::Clock::duration> frame_wait(FramePacer::Clock::time_point now) const {
         if (!wants_frame()) return std::nullopt;
+        if (key_since_frame_) return FramePacer::Clock::duration::zero();
         return pacer_.wait(now);
     }
     void run_frame();
@@ -144,6 +148,8 @@ private:
     bool show_all_ = true;
     bool closed_ = false;
     bool frame_requested_ = true;
+    // A key went down since the last frame started.
+    bool key_since_frame_ = false;
     // Paced at the interval the window was opened with, else at kFramePeriod.
     FramePacer pacer_;
     std::shared_ptr<PlatformInputHandler> input_handler_;
