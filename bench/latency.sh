@@ -21,7 +21,8 @@
 #
 # Prints median, p95 and max per terminal and the ratio to the fastest peer.
 # Targets: a median at or below the fastest peer's other than xterm and under
-# 5 ms, p95 under 10 ms, paging at 60 pictures per second. The peers (xterm,
+# 5 ms, p95 under 10 ms, paging at 60 pictures per second; and against xterm
+# in the same run, a median at most twice xterm's and p95 under 5 ms. The peers (xterm,
 # alacritty, st, rxvt-unicode; kitty when installed), the X server and the
 # probe's libraries come from Debian and are installed when missing.
 # NUVO_APP_BIN names an already built program; otherwise a Release build is
@@ -330,6 +331,12 @@ if ours and ours[1] and rival and rivals[rival][1]:
           f" ({med / rmed:.2f}x), p95 {p95:.2f} vs {rp95:.2f}")
     print(f"targets: median at or below {rival}'s: {'met' if med <= rmed else 'MISSED'};"
           f" median under 5 ms: {'met' if med < 5 else 'MISSED'}; p95 under 10 ms: {'met' if p95 < 10 else 'MISSED'}")
+xterm = rows.get("xterm")
+if ours and ours[1] and xterm and xterm[1]:
+    med, p95, xmed = statistics.median(ours[1]), p(ours[1], 0.95), statistics.median(xterm[1])
+    print(f"targets against xterm: median {med:.2f} at most twice xterm's {xmed:.2f}"
+          f" ({med / xmed:.2f}x): {'met' if med <= 2 * xmed else 'MISSED'}; p95 {p95:.2f} under 5 ms:"
+          f" {'met' if p95 < 5 else 'MISSED'}")
 pages = [l.split() for l in open(paging)]
 if pages:
     print("paging in less (a space every 5 ms): different pictures per second")
