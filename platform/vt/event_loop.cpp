@@ -28,8 +28,9 @@ public:
         {
             std::lock_guard guard(mutex_);
             if (closed_) return false;
+            // Empty input is still sent on: it wakes the loop to look at its descriptors again.
             auto* in = std::get_if<loop_msg::Input>(&msg);
-            if (in != nullptr && source_ != nullptr && !busy_ && queue_.empty()) {
+            if (in != nullptr && !in->bytes.empty() && source_ != nullptr && !busy_ && queue_.empty()) {
                 if (write_now(in->bytes)) return true;
             }
             queue_.push_back(std::move(msg));
