@@ -117,6 +117,10 @@ public:
     // views that depend on it are rendered and laid out again.
     void refresh_view(uint64_t entity);
     void request_animation_frame() { refresh(); }
+    // Hands the platform window the input handler of the focused element as
+    // the last frame registered it, so text typed after a change of focus
+    // goes to the element that has it, also before the next frame is drawn.
+    void follow_focused_input();
     bool needs_draw() const { return dirty_; }
     // Renders, lays out, prepaints and paints a frame into the scene.
     void draw();

@@ -153,8 +153,22 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
         ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.empty(); }));
     }
 
-    // The summary as the field holds it once typed (typing into it is the kit's to test).
-    panel.read(d.app()).summary().update(d.app(), [](auto& field, auto& cx) { field.set_text("Second notes", cx); });
+    // The summary typed as a person types it: a click on the field, then the
+    // keys at once, before another frame is drawn.
+    const ui::Accessible* summary = nullptr;
+    ASSERT_TRUE(d.run_until([&] {
+        window->refresh();
+        summary = find("text input", "Summary");
+        return summary != nullptr;
+    }));
+    const ui::Point field = summary->bounds.center();
+    pw->simulate_input(ui::MouseMoveEvent{field, std::nullopt, {}});
+    pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, field, {}, 1});
+    pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, field, {}, 1});
+    type_keys(*pw, "Second notes");
+    ASSERT_TRUE(d.run_until([&] { return panel.read(d.app()).summary().read(d.app()).text() == "Second notes"; }))
+        << "the field holds \"" << panel.read(d.app()).summary().read(d.app()).text() << "\"";
+    EXPECT_EQ(d.screen(view).find("Second"), std::string::npos) << "no key reached the shell: " << d.screen(view);
     window->refresh();
     d.run_until([] { return true; });
     const ui::Accessible* commit = nullptr;
