@@ -25,6 +25,8 @@ namespace {
 constexpr std::string_view kTarget = "nuvo_component::git::commits";
 constexpr std::array<float, 3> kRowRems = {1.75f, 2.0f, 2.25f};
 constexpr size_t kShortHash = 7;
+// How much faster than the refs the subject and the meta line shrink.
+constexpr float kGivesFirst = 8;
 
 // What every row of one frame shares.
 struct Frame {
@@ -123,24 +125,26 @@ ui::AnyElement CommitItem::build(ui::Window& window, ui::App& app) {
 
     el.child(ui::div().flex_none().child(
         data_display::avatar::Avatar(ui::ElementId(id_, "author"), commit_.author).size(0)));
-    // A row narrower than all of it gives way from the front: the refs and
-    // the subject cut with an ellipsis and the author's name shrinks to
-    // nothing, while the short hash and the date stay whole inside the row.
+    // A row narrower than all of it gives way in this order: the subject and
+    // the author's name (cut with an ellipsis, the name down to nothing),
+    // then the refs; the short hash and the date stay whole inside the row.
     for (size_t i = 0; i < commit_.refs.size(); ++i) {
         el.child(ui::div().flex_shrink(1).min_w(ui::px(0)).child(data_display::badge::ref_tag(id_, i, commit_.refs[i])));
     }
     el.child(ui::div()
                  .flex_grow(1)
-                 .flex_shrink(1)
+                 .flex_shrink(kGivesFirst)
                  .min_w(ui::px(0))
                  .text_color(p.text)
                  .child(typography::fit::Ellipsis(commit_.subject)));
     const std::string hash = short_hash(commit_.hash);
     const float gap = window.rem_size() * 0.5f;
     const float text_px = 12 * t.text_scale / 16 * window.rem_size();
-    const float trailing = width_of(hash, text_px, t.mono_font, window) + gap + width_of(commit_.date, text_px, {}, window);
+    // The gaps after the author's name (even when it shrank to nothing) and after the hash.
+    const float trailing =
+        gap + width_of(hash, text_px, t.mono_font, window) + gap + width_of(commit_.date, text_px, {}, window);
     el.child(ui::div()
-                 .flex_shrink(1)
+                 .flex_shrink(kGivesFirst)
                  .min_w(ui::px(std::ceil(trailing) + 1))
                  .overflow_hidden()
                  .whitespace_nowrap()
