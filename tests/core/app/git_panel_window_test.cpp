@@ -277,6 +277,13 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
     };
 
     open_diff();
+    // The layout control follows the layout the panel keeps.
+    g.click(g.find("radio", "Split"));
+    ASSERT_TRUE(d.run_until([&] { return g.panel.read(d.app()).layout() == git::panel::DiffLayout::Split; }));
+    const ui::Accessible* split = g.find("radio", "Split");
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->selected, std::optional(true));
+    EXPECT_EQ(g.find("radio", "Unified")->selected, std::optional(false));
     g.key("escape");
     ASSERT_FALSE(diff_open());
     EXPECT_TRUE(g.terminal_focused()) << "after Escape";
