@@ -13,8 +13,10 @@
 #    with OpenGL forced, then twice more as chosen: while another session
 #    floods output, and while a session that is not shown animates at 60
 #    frames per second, and once more with 20 sessions in the sessions column,
-#    one of them hidden with its status orb moving. Each terminal runs at its
-#    own default size.
+#    one of them hidden with its status orb moving, and once with the Git
+#    panel showing a generated repository of 50,000 files with 5,000 changed,
+#    where the shown session's shell runs. Each terminal runs at its own
+#    default size.
 # 2. Paging: `less` of a long file in each terminal, a space every 5 ms for
 #    NUVO_LATENCY_PAGE_SECONDS (3) seconds; the figure is how many different
 #    pictures a band across the window showed per second.
@@ -98,13 +100,15 @@ exec less '$work/words.txt'
 EOF
 chmod +x "$work"/*.sh
 
-# Our program's home for a run: settings that name `program` as the shell, no blinking cursor.
+# Our program's home for a run: settings that name `program` as the shell, no
+# blinking cursor, and the keys of $nuvo_settings (', "key": value' pairs) when set.
+nuvo_settings=""
 nuvo_home() {
   local name=$1 program=$2
   local home="$work/home-$name"
   rm -rf "$home"
   mkdir -p "$home/.config/NUVOTerminal"
-  printf '{"shell": "%s", "cursor_blink": false, "check_updates": false}\n' "$program" \
+  printf '{"shell": "%s", "cursor_blink": false, "check_updates": false%s}\n' "$program" "$nuvo_settings" \
     >"$home/.config/NUVOTerminal/settings.json"
   echo "$home"
 }
@@ -238,6 +242,64 @@ EOF
   fi
   stop
 }
+# A repository of 50,000 committed files of which 5,000 are changed, made once
+# per run in the run's folder (the shape bench/git_panel_bench.cpp reads).
+git_repository() {  # folder
+  local repo=$1
+  [ -d "$repo/.git" ] && return 0
+  mkdir -p "$repo"
+  python3 - "$repo" <<'EOF'
+import os, sys
+root = sys.argv[1]
+for i in range(50000):
+    folder = os.path.join(root, f"d{i // 100}")
+    if i % 100 == 0:
+        os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"f{i}.txt"), "w") as f:
+        f.write(f"line {i}\n")
+EOF
+  (cd "$repo" && export GIT_CONFIG_NOSYSTEM=1 && git init -q -b main && git add -A &&
+    git -c user.name=Bench -c user.email=bench@example.org commit -qm generated)
+  python3 - "$repo" <<'EOF'
+import os, sys
+root = sys.argv[1]
+for i in range(0, 50000, 10):
+    with open(os.path.join(root, f"d{i // 100}", f"f{i}.txt"), "a") as f:
+        f.write("changed\n")
+EOF
+}
+# Ours with the Git panel showing while keys are typed: the session's shell
+# sits in the generated repository and says so (OSC 7), and the probe starts
+# once the panel has listed the 5,000 changes.
+gitpanel() {  # name
+  local name=$1 repo="$work/git-repository"
+  echo "latency: $name..." >&2
+  git_repository "$repo"
+  cat >"$work/git-shell-$name.sh" <<EOF
+#!/bin/sh
+cd '$repo' || exit 1
+printf '\\033]7;file://%s\\007' '$repo'
+exec '$work/bash.sh'
+EOF
+  chmod +x "$work/git-shell-$name.sh"
+  nuvo_settings=', "show_panel": true, "panel": "git"'
+  start nuvoterminal "$name" "$work/git-shell-$name.sh" NUVO_LOG="nuvoterminal=info,nuvoterminal::git::panel=debug" ||
+    { nuvo_settings=""; return 0; }
+  nuvo_settings=""
+  if ! wait_for 120 grep -q " 5000 unstaged" "$work/log-$name.txt"; then
+    echo "latency: $name: the Git panel listed no changes" >&2
+    stop
+    return 0
+  fi
+  if "$work/probe" "$window" type "$samples" 7 >"$work/samples-$name.txt" 2>"$work/probe-$name.txt"; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "$name ${WIDTH}x$HEIGHT $work/samples-$name.txt" >>"$work/results.txt"
+  else
+    echo "latency: the probe failed on $name:" >&2
+    cat "$work/probe-$name.txt" >&2
+  fi
+  stop
+}
 : >"$work/paging.txt"
 paging() {  # terminal name [extra env...]
   local terminal=$1 name=$2
@@ -291,6 +353,7 @@ if wanted nuvoterminal; then
   loaded nuvoterminal+flood "$work/flood.sh"
   loaded nuvoterminal+animation "$work/animate.sh"
   crowded nuvoterminal+20sessions
+  gitpanel nuvoterminal+gitpanel
 fi
 for t in "${peers[@]}"; do typing "$t" "$t" "$work/bash.sh"; done
 if wanted nuvoterminal; then

@@ -15,7 +15,21 @@ UI_REGISTER_ACTION(FocusPrev);
 
 namespace {
 constexpr std::string_view kTarget = "nuvo_component::primitives::focus";
-}
+
+// Sets its flag when it ends. A copy is no marker: only the one kept as
+// element state reports.
+struct Shown {
+    explicit Shown(std::shared_ptr<bool> gone) : gone(std::move(gone)) {}
+    Shown(const Shown&) {}
+    Shown(Shown&& other) noexcept : gone(std::move(other.gone)) {}
+    Shown& operator=(const Shown&) = delete;
+    Shown& operator=(Shown&&) = delete;
+    ~Shown() {
+        if (gone) *gone = true;
+    }
+    std::shared_ptr<bool> gone;
+};
+}  // namespace
 
 void bind_keys(ui::App& app) {
     app.bind_keys({
@@ -97,13 +111,22 @@ ui::Entity<Takeover> take_focus(const ui::ElementId& id, ui::Window& window, ui:
         made.subscription = window.focus_order().on_focus_lost([weak](ui::Window& w, ui::App& a) {
             auto self = weak.upgrade();
             if (!self) return;
-            const Takeover& tk = self->read(a);
-            if (tk.closed) return;
+            if (self->read(a).closed) return;
+            if (*self->read(a).gone) {
+                // The overlay went with the focus inside it: the keys go back
+                // where they were before it, as its close would have sent them.
+                ui::log::info(kTarget, "focus: an overlay left unclosed; focus goes back");
+                give_back(*self, w, a);
+                return;
+            }
             ui::log::info(kTarget, "focus: its element left the tree; the overlay takes it back");
-            w.focus_order().focus(tk.handle);
+            w.focus_order().focus(self->read(a).handle);
         });
         return made;
     });
+    // Element state lives while its element is drawn: a frame without the
+    // overlay drops this marker, and the marker's end tells the takeover.
+    window.element_state<Shown>(ui::ElementId(id, "shown"), [&] { return Shown(t.read(app).gone); });
     if (!t.read(app).taken) {
         std::optional<ui::FocusHandle> prev = window.focus_order().focused();
         ui::FocusHandle handle = t.read(app).handle;

@@ -7,6 +7,7 @@
 // The tab order itself is the framework's (FocusOrder::focus_next and focus_prev); this
 // module decides when those run and how far they may go.
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,14 @@ struct Root {
     ui::Subscription subscription;
 };
 
-// The keyed state of one overlay that took focus.
+// The keyed state of one overlay that took focus. `gone` turns true once a
+// frame is drawn without the overlay: its owner stopped drawing it without
+// calling its close.
 struct Takeover {
     std::optional<ui::FocusHandle> prev;
     ui::FocusHandle handle;
     ui::Subscription subscription;
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
     bool taken = false;
     bool closed = false;
 };

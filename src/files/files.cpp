@@ -1,7 +1,13 @@
 #include "src/files/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <tuple>
+#include <cerrno>
+#include <memory>
+#include <system_error>
 #include <utility>
 
 #include <unicode/locid.h>
@@ -37,9 +43,11 @@ std::string utf8(const icu::UnicodeString& u) {
 }
 
 // The name lower-cased for sorting. ASCII lower-cases by itself, which spares
-// ICU the common names of a large folder.
+// ICU the common names of a large folder, and a name with no capital letter
+// needs no copy at all: it comes back empty, for "the name itself".
 std::string lowered(std::string_view name) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return {};
         std::string out(name);
         for (char& c : out) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -144,50 +152,75 @@ SharedString key(const fs::path& path) {
     return SharedString(std::move(out));
 }
 
-fs::path mark_key(const fs::path& path) {
-    const std::string_view bytes = trimmed(path.native());
-    if (!common::utf8::valid(bytes)) return fs::path(bytes);
+namespace {
+
+// The native text of a path's mark key.
+std::string mark_text(std::string_view path) {
+    const std::string_view bytes = trimmed(path);
+    if (!common::utf8::valid(bytes)) return std::string(bytes);
     // Most paths are already composed; checking is cheaper than composing.
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return fs::path(bytes);
+        return std::string(bytes);
     }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return fs::path(bytes);
+    if (U_FAILURE(status)) return std::string(bytes);
     const icu::UnicodeString text = unicode(bytes);
-    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return fs::path(bytes);
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return std::string(bytes);
     status = U_ZERO_ERROR;
     const icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_FAILURE(status)) return fs::path(bytes);
-    return fs::path(utf8(composed));
+    if (U_FAILURE(status)) return std::string(bytes);
+    return utf8(composed);
 }
 
+}  // namespace
+
+fs::path mark_key(const fs::path& path) { return fs::path(mark_text(path.native())); }
+
 Listing list(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) return std::unexpected(error.message());
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) return std::unexpected(std::generic_category().message(errno));
+    const int fd = ::dirfd(dir.get());
+    // The sort key beside each entry, computed once: `lower` stays empty for a
+    // name that lower-cases to itself, which most names of a large folder do.
     struct Sorted {
         bool file;
         std::string lower;
         Entry entry;
+        std::string_view key() const { return lower.empty() ? std::string_view(entry.name.native()) : lower; }
     };
     std::vector<Sorted> sorted;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error) return std::unexpected(error.message());
-        const fs::file_status status = it->symlink_status(error);
-        if (error) return std::unexpected(error.message());
-        bool is_dir = fs::is_directory(status);
-        if (fs::is_symlink(status)) {
-            // Followed: a link to a folder lists and opens as one; a dangling link is a file.
-            std::error_code followed;
-            is_dir = fs::is_directory(it->path(), followed);
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir.get());
+        if (!d) {
+            if (errno != 0) return std::unexpected(std::generic_category().message(errno));
+            break;
         }
-        Entry entry{it->path().filename(), is_dir};
-        sorted.push_back({!is_dir, lowered(entry.name.native()), std::move(entry)});
+        const std::string_view name(d->d_name);
+        if (name == "." || name == "..") continue;
+        // The type the folder gives costs no call; a stat only where it gives
+        // none, and for a link, which is followed: a link to a folder lists
+        // and opens as one, a dangling link is a file.
+        unsigned char type = d->d_type;
+        struct stat st{};
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                return std::unexpected(std::generic_category().message(errno));
+            }
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        bool is_dir = type == DT_DIR;
+        if (type == DT_LNK) is_dir = ::fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        std::string lower = lowered(name);
+        if (!lower.empty() && lower == name) lower.clear();
+        sorted.push_back({!is_dir, std::move(lower), Entry{fs::path(std::string(name)), is_dir}});
     }
-    if (error) return std::unexpected(error.message());
     std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
-        return std::tie(a.file, a.lower, a.entry.name.native()) < std::tie(b.file, b.lower, b.entry.name.native());
+        if (a.file != b.file) return !a.file;
+        const int by_key = a.key().compare(b.key());
+        if (by_key != 0) return by_key < 0;
+        return a.entry.name.native() < b.entry.name.native();
     });
     std::vector<Entry> out;
     out.reserve(sorted.size());
@@ -214,10 +247,15 @@ Held hold(const fs::path& folder) {
     auto items = std::make_shared<std::vector<Item>>();
     if (held.listing) {
         items->reserve(held.listing->size());
+        // The full path is joined once as text; its key and mark key are
+        // taken from that text rather than from more paths built from it.
+        std::string base = folder.native();
+        if (!base.empty() && base.back() != '/') base += '/';
         for (const Entry& e : *held.listing) {
-            fs::path path = folder / e.name;
+            std::string full = base + e.name.native();
+            std::string mark = mark_text(full);
+            fs::path path(std::move(full));
             SharedString k = key(path);
-            std::string mark = mark_key(path).native();
             items->push_back({std::move(path), std::move(k), std::move(mark), SharedString(label(e.name.native()))});
         }
     }

@@ -192,15 +192,17 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
     changes.child(std::move(list));
     root.child(std::move(changes));
 
-    root.child(kit::git::CommitInput(ui::ElementId("git-commit"), summary_, description_, named.text,
-                                     repo.staged.size())
-                   .amend(amend_)
-                   .on_amend([self](bool on, ui::Window&, ui::App& app) {
-                       self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.set_amend(on, pcx); });
-                   })
-                   .on_commit([self](ui::Window&, ui::App& app) {
-                       self.update(app, [](GitPanel& p, ui::Context<GitPanel>& pcx) { p.commit(pcx); });
-                   }));
+    // The box's fields and button keep the margins the head row and the
+    // sections' rows keep inside the column, on both sides.
+    root.child(ui::div().padding_x(ui::rems(0.5f)).child(
+        kit::git::CommitInput(ui::ElementId("git-commit"), summary_, description_, named.text, repo.staged.size())
+            .amend(amend_)
+            .on_amend([self](bool on, ui::Window&, ui::App& app) {
+                self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.set_amend(on, pcx); });
+            })
+            .on_commit([self](ui::Window&, ui::App& app) {
+                self.update(app, [](GitPanel& p, ui::Context<GitPanel>& pcx) { p.commit(pcx); });
+            })));
 
     if (!loaded->commits->empty()) {
         root.child(view::heading("Commits", cx.app()));

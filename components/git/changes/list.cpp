@@ -107,7 +107,12 @@ ui::AnyElement row(const std::shared_ptr<const Section>& s, size_t index, ui::Wi
     const ui::Hsla hover = p.hover;
     el.hover([hover](ui::StyleRefinement& st) { st.bg(hover); });
     if (s->on_action) {
+        // A press leaves the focus where it is, as a button's does: a row is a
+        // tab stop for the keyboard, not a place a click parks the focus, so
+        // the diff it opens hands the focus back to where the user typed.
         el.track_focus(primitives::focus::tab_stop(ui::ElementId(id, "focus"), true, window, app))
+            .on_mouse_down(ui::MouseButton::Left,
+                           [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); })
             .on_click(
                 [fn = s->on_action, path, section = s->section](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
                     (*fn)(path, section, ChangeAction::Open, w, a);

@@ -284,11 +284,13 @@ void Window::finish_frame() {
     for (auto& f : callbacks) in_update(*host_, [&](App& a) { f(*this, a); });
 
     focus_->after_frame();
+    follow_focused_input();
+}
 
-    if (platform_window_) {
-        std::shared_ptr<PlatformInputHandler> handler = focus_->input_handler();
-        if (handler != platform_window_->input_handler()) platform_window_->set_input_handler(std::move(handler));
-    }
+void Window::follow_focused_input() {
+    if (!platform_window_) return;
+    std::shared_ptr<PlatformInputHandler> handler = focus_->input_handler();
+    if (handler != platform_window_->input_handler()) platform_window_->set_input_handler(std::move(handler));
 }
 
 void Window::observe_view(uint64_t entity, const std::function<Subscription(App&)>& subscribe) {

@@ -122,6 +122,10 @@ public:
     // rendered and laid out again; elsewhere in a frame nothing cached is (the
     // frame's own tree is laid out anew each frame); outside a frame, as refresh.
     void request_animation_frame();
+    // Hands the platform window the input handler of the focused element as
+    // the last frame registered it, so text typed after a change of focus
+    // goes to the element that has it, also before the next frame is drawn.
+    void follow_focused_input();
     bool needs_draw() const { return dirty_; }
     // Renders, lays out, prepaints and paints a frame into the scene.
     void draw();

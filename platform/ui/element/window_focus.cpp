@@ -49,6 +49,7 @@ void FocusOrder::focus(const FocusHandle& handle) {
     if (focused_ == handle.id()) return;
     focused_ = handle.id();
     handle_ = handle;
+    window_.follow_focused_input();
     window_.refresh();
     // A frame being drawn delivers the change when it finishes.
     if (!drawing_) schedule_delivery();
@@ -58,6 +59,7 @@ void FocusOrder::blur() {
     if (!focused_) return;
     focused_.reset();
     handle_.reset();
+    window_.follow_focused_input();
     window_.refresh();
     schedule_delivery();
 }

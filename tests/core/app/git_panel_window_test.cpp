@@ -153,8 +153,22 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
         ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.empty(); }));
     }
 
-    // The summary as the field holds it once typed (typing into it is the kit's to test).
-    panel.read(d.app()).summary().update(d.app(), [](auto& field, auto& cx) { field.set_text("Second notes", cx); });
+    // The summary typed as a person types it: a click on the field, then the
+    // keys at once, before another frame is drawn.
+    const ui::Accessible* summary = nullptr;
+    ASSERT_TRUE(d.run_until([&] {
+        window->refresh();
+        summary = find("text input", "Summary");
+        return summary != nullptr;
+    }));
+    const ui::Point field = summary->bounds.center();
+    pw->simulate_input(ui::MouseMoveEvent{field, std::nullopt, {}});
+    pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, field, {}, 1});
+    pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, field, {}, 1});
+    type_keys(*pw, "Second notes");
+    ASSERT_TRUE(d.run_until([&] { return panel.read(d.app()).summary().read(d.app()).text() == "Second notes"; }))
+        << "the field holds \"" << panel.read(d.app()).summary().read(d.app()).text() << "\"";
+    EXPECT_EQ(d.screen(view).find("Second"), std::string::npos) << "no key reached the shell: " << d.screen(view);
     window->refresh();
     d.run_until([] { return true; });
     const ui::Accessible* commit = nullptr;
@@ -174,6 +188,142 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
     type_keys(*pw, "git log --format=%s\n");
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("Second notes") != std::string::npos; }))
         << d.screen(view);
+}
+
+// The window of the test above, made the same way, with what a test of it does
+// by hand: find what the panel draws by role and label, click it, press a key.
+class GitWindow {
+public:
+    explicit GitWindow(const fs::path& repo)
+        : nosystem_("GIT_CONFIG_NOSYSTEM", "1"),
+          d(R"({"shell": ")" + on_path("bash") + R"(", "show_panel": true, "panel": "git", "window_width": 1100,
+                 "window_height": 700, "check_updates": false})") {
+        EXPECT_TRUE(main::launch(d.app(), d.platform(), d.options));
+        window = d.main_window();
+        pw = d.headless(*window);
+        pw->simulate_active(true);
+        view = d.only_shell();
+        EXPECT_TRUE(d.run_until([&] { return d.term(view)->lock()->cursor().column.value > 0; })) << d.screen(view);
+        panel = d.workspace(*window).read(d.app()).git();
+        type_keys(*pw, "cd " + repo.string() + "\n");
+    }
+
+    const git::Repo* loaded() { return panel.read(d.app()).current(); }
+    const ui::Accessible* find(std::string_view role, std::string_view label) {
+        window->refresh();
+        d.run_until([] { return true; });
+        for (const auto& a : window->accessibility()) {
+            if (a.role == role && a.label == label) return &a;
+        }
+        return nullptr;
+    }
+    // The button labelled `label` inside the row of the changed file `row`.
+    const ui::Accessible* row_button(std::string_view row, std::string_view label) {
+        const ui::Accessible* r = find("listitem", row);
+        if (!r) return nullptr;
+        for (const auto& a : window->accessibility()) {
+            if (a.role == "button" && a.label == label && r->bounds.contains(a.bounds.center())) return &a;
+        }
+        return nullptr;
+    }
+    void click(const ui::Accessible* a) {
+        ASSERT_NE(a, nullptr);
+        const ui::Point at = a->bounds.center();
+        pw->simulate_input(ui::MouseMoveEvent{at, std::nullopt, {}});
+        pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
+        pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+        d.run_until([] { return true; });
+    }
+    void key(std::string name) {
+        ui::Keystroke k;
+        k.key = std::move(name);
+        pw->simulate_input(ui::KeyDownEvent{.keystroke = k});
+        pw->simulate_input(ui::KeyUpEvent{.keystroke = k});
+        d.run_until([] { return true; });
+    }
+    bool terminal_focused() { return view.read(d.app()).focus().is_focused(*window); }
+
+private:
+    ScopedEnv nosystem_;
+
+public:
+    Desktop d;
+    std::shared_ptr<ui::Window> window;
+    ui::headless::HeadlessWindow* pw = nullptr;
+    ui::Entity<term::TerminalView> view;
+    ui::Entity<git::GitPanel> panel;
+};
+
+TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitfocus");
+    const fs::path repo = base.path() / "repo", other = base.path() / "other";
+    fs::create_directories(repo);
+    fs::create_directories(other);
+    ASSERT_TRUE(sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
+                   "user.email=a@b commit -qm first && echo two > notes && echo x > a.tmp && echo y > b.tmp",
+                   repo));
+    ASSERT_TRUE(sh("git init -q -b main", other));
+    GitWindow g(repo);
+    auto& d = g.d;
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == 2; }));
+    ASSERT_TRUE(g.terminal_focused());
+    auto diff_open = [&] { return g.panel.read(d.app()).diff().has_value(); };
+    auto confirming = [&] { return g.panel.read(d.app()).discarding().has_value(); };
+    auto open_diff = [&] {
+        g.click(g.find("listitem", "notes"));
+        ASSERT_TRUE(d.run_until(diff_open)) << "a click on the row opens its diff";
+        ASSERT_FALSE(g.terminal_focused()) << "the dialog holds the keys while it is open";
+    };
+
+    open_diff();
+    // The layout control follows the layout the panel keeps.
+    g.click(g.find("radio", "Split"));
+    ASSERT_TRUE(d.run_until([&] { return g.panel.read(d.app()).layout() == git::panel::DiffLayout::Split; }));
+    const ui::Accessible* split = g.find("radio", "Split");
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->selected, std::optional(true));
+    EXPECT_EQ(g.find("radio", "Unified")->selected, std::optional(false));
+    g.key("escape");
+    ASSERT_FALSE(diff_open());
+    EXPECT_TRUE(g.terminal_focused()) << "after Escape";
+
+    open_diff();
+    g.click(g.find("button", "Close"));
+    ASSERT_FALSE(diff_open());
+    EXPECT_TRUE(g.terminal_focused()) << "after the close button";
+
+    g.click(g.row_button("a.tmp", "Discard changes"));
+    ASSERT_TRUE(d.run_until(confirming));
+    g.click(g.find("button", "Cancel"));
+    ASSERT_FALSE(confirming());
+    EXPECT_TRUE(g.terminal_focused()) << "after Cancel";
+    EXPECT_TRUE(fs::exists(repo / "a.tmp"));
+
+    g.click(g.row_button("a.tmp", "Discard changes"));
+    ASSERT_TRUE(d.run_until(confirming));
+    g.click(g.find("button", "Discard"));
+    ASSERT_TRUE(d.run_until([&] { return !fs::exists(repo / "a.tmp") && g.loaded(); }));
+    EXPECT_TRUE(g.terminal_focused()) << "after confirming";
+
+    // The shell moves to another repository while a dialog is open: the dialog goes, the keys come back.
+    open_diff();
+    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(other, cx); });
+    d.run_until([] { return true; });
+    ASSERT_FALSE(diff_open());
+    EXPECT_TRUE(g.terminal_focused()) << "after the folder moved";
+    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(repo, cx); });
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == 1; }));
+
+    g.click(g.row_button("b.tmp", "Discard changes"));
+    ASSERT_TRUE(d.run_until(confirming));
+    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(other, cx); });
+    d.run_until([] { return true; });
+    ASSERT_FALSE(confirming());
+    EXPECT_TRUE(g.terminal_focused()) << "after the folder moved under the confirmation";
+
+    type_keys(*g.pw, "echo typed after dialogs\n");
+    EXPECT_TRUE(d.run_until([&] { return d.screen(g.view).find("\ntyped after dialogs") != std::string::npos; })) << d.screen(g.view);
 }
 
 }  // namespace

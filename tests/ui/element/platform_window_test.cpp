@@ -68,6 +68,8 @@ TEST(PlatformWindowBinding, FramesInputCursorAndInputHandler) {
     EXPECT_EQ(hw->input_handler(), nullptr);
     hw->simulate_input(MouseDownEvent{MouseButton::Left, {50, 10}, {}, 1});
     t.run_until_parked();
+    // Text typed right after the press goes to the field, not to nowhere.
+    EXPECT_EQ(hw->input_handler(), handler) << "with the focus, before the next frame";
     hw->simulate_frame();
     EXPECT_EQ(hw->input_handler(), handler);
 
