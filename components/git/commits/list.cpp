@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <optional>
-#include <span>
 
 #include "common/utf8.h"
 #include "components/data_display/avatar.h"
@@ -16,7 +13,6 @@
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
 #include "ui/element/window.h"
-#include "ui/text/text_system.h"
 
 namespace nuvo_component::git::commits {
 
@@ -25,8 +21,6 @@ namespace {
 constexpr std::string_view kTarget = "nuvo_component::git::commits";
 constexpr std::array<float, 3> kRowRems = {1.75f, 2.0f, 2.25f};
 constexpr size_t kShortHash = 7;
-// How much faster than the refs the subject and the meta line shrink.
-constexpr float kGivesFirst = 8;
 
 // What every row of one frame shares.
 struct Frame {
@@ -56,17 +50,6 @@ ui::AnyElement row(Frame& f, size_t index) {
     }
     out.child(std::move(item));
     return out;
-}
-
-// The width of `text` on one line at `size_px` in the window's text style,
-// in `family` when one is given.
-float width_of(std::string_view text, float size_px, std::optional<std::string> family, const ui::Window& window) {
-    const auto& ts = window.text_system();
-    if (!ts || text.empty()) return 0;
-    ui::TextStyle style = window.text_style();
-    if (family) style.font_family = std::move(*family);
-    const ui::TextRun run = style.to_run(text.size());
-    return ts->shape_line(text, size_px, std::span(&run, 1)).width();
 }
 
 }  // namespace
@@ -123,38 +106,25 @@ ui::AnyElement CommitItem::build(ui::Window& window, ui::App& app) {
     }
     el = primitives::focus::FocusRing::focus_ring(std::move(el), app);
 
-    el.child(ui::div().flex_none().child(
-        data_display::avatar::Avatar(ui::ElementId(id_, "author"), commit_.author).size(0)));
-    // A row narrower than all of it gives way in this order: the subject and
-    // the author's name (cut with an ellipsis, the name down to nothing),
-    // then the refs; the short hash and the date stay whole inside the row.
-    for (size_t i = 0; i < commit_.refs.size(); ++i) {
-        el.child(ui::div().flex_shrink(1).min_w(ui::px(0)).child(data_display::badge::ref_tag(id_, i, commit_.refs[i])));
-    }
+    el.child(data_display::avatar::Avatar(ui::ElementId(id_, "author"), commit_.author).size(0));
+    for (size_t i = 0; i < commit_.refs.size(); ++i) el.child(data_display::badge::ref_tag(id_, i, commit_.refs[i]));
     el.child(ui::div()
                  .flex_grow(1)
-                 .flex_shrink(kGivesFirst)
-                 .min_w(ui::px(0))
+                 .flex_shrink(1)
+                 .min_w(ui::rems(6))
                  .text_color(p.text)
                  .child(typography::fit::Ellipsis(commit_.subject)));
-    const std::string hash = short_hash(commit_.hash);
-    const float gap = window.rem_size() * 0.5f;
-    const float text_px = 12 * t.text_scale / 16 * window.rem_size();
-    // The gaps after the author's name (even when it shrank to nothing) and after the hash.
-    const float trailing =
-        gap + width_of(hash, text_px, t.mono_font, window) + gap + width_of(commit_.date, text_px, {}, window);
     el.child(ui::div()
-                 .flex_shrink(kGivesFirst)
-                 .min_w(ui::px(std::ceil(trailing) + 1))
+                 .flex_shrink(1)
+                 .min_w(ui::px(0))
                  .overflow_hidden()
                  .whitespace_nowrap()
                  .flex()
                  .flex_row()
                  .gap(ui::rems(0.5f))
-                 .child(ui::div().flex_shrink(1).min_w(ui::px(0)).text_color(p.text_muted).child(
-                     typography::fit::Ellipsis(commit_.author)))
-                 .child(ui::div().flex_none().font_family(t.mono_font).text_color(p.text_subtle).child(hash))
-                 .child(ui::div().flex_none().text_color(p.text_subtle).child(commit_.date)));
+                 .child(ui::div().text_color(p.text_muted).child(commit_.author))
+                 .child(ui::div().font_family(t.mono_font).text_color(p.text_subtle).child(short_hash(commit_.hash)))
+                 .child(ui::div().text_color(p.text_subtle).child(commit_.date)));
     return el;
 }
 
