@@ -148,6 +148,20 @@ GlobalElementId Window::global_id(const ElementId& id) const {
     return {mix_hash(id_stack_.empty() ? 0 : id_stack_.back(), id.hash())};
 }
 
+namespace detail {
+
+std::any& element_state_slot(Window& window, GlobalElementId id, std::type_index type) {
+    const uint64_t key = mix_hash(id.value, type.hash_code());
+    Window::StateSlot& slot = window.states_[key];
+    slot.last_frame = window.frame_count_;
+    if (window.state_log_) window.state_log_->push_back(key);
+    return slot.value;
+}
+
+GlobalElementId scoped_id(const Window& window, const ElementId& id) { return window.global_id(id); }
+
+}  // namespace detail
+
 std::optional<GlobalElementId> Window::current_global_id() const {
     if (id_stack_.empty()) return std::nullopt;
     return GlobalElementId{id_stack_.back()};
