@@ -5,6 +5,7 @@
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::card {
 

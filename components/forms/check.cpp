@@ -8,6 +8,7 @@
 #include "components/theme/theme.h"
 #include "ui/base/log.h"
 #include "ui/element/animation.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::check {
 

@@ -11,6 +11,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::combobox {
 

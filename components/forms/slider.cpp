@@ -13,6 +13,7 @@
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::forms::slider {
 

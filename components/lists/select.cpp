@@ -9,6 +9,7 @@
 #include "components/typography/words.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::lists::select {
 

@@ -4,6 +4,7 @@
 
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::motion::slide {
 
