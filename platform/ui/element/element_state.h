@@ -19,9 +19,11 @@ namespace detail {
 // The window's slot for state of `type` under `id` (empty until first use),
 // marked as used in the frame being drawn.
 std::any& element_state_slot(Window& window, GlobalElementId id, std::type_index type);
-// `id` scoped by the ids in force (Window::global_id).
-GlobalElementId scoped_id(const Window& window, const ElementId& id);
 }  // namespace detail
+
+// `id` scoped by the ids in force where this is called (Window::global_id): a
+// key for the same state from a listener that runs outside that scope.
+GlobalElementId global_id(const Window& window, const ElementId& id);
 
 // State of type T kept under the element's id while an element with that id
 // renders in every frame; made by `init()` on first use.
@@ -34,7 +36,7 @@ T& element_state(Window& window, GlobalElementId id, F&& init) {
 
 template <class T, class F>
 T& element_state(Window& window, const ElementId& id, F&& init) {
-    return element_state<T>(window, detail::scoped_id(window, id), std::forward<F>(init));
+    return element_state<T>(window, global_id(window, id), std::forward<F>(init));
 }
 
 }  // namespace ui

@@ -50,6 +50,7 @@
 #include "ui/element/element_state.h"
 #include "ui/element/hitbox.h"
 #include "ui/element/style.h"
+#include "ui/element/window_basics.h"
 #include "ui/element/window_id.h"
 #include "ui/gpu/scene.h"
 #include "ui/keys/dispatch.h"
