@@ -1,7 +1,9 @@
 #pragma once
-// The background executor's threads: a fixed set of workers taking jobs from one
-// queue. Destroying the pool lets the running jobs finish, drops the queued ones
-// and joins the workers. A job may drop the last owner of the pool (a task that
+// The background executor's threads: up to a fixed number of workers taking
+// jobs from one queue. A worker starts only when a job finds every started one
+// busy, so a start-up that asks for little work does not pay for (nor keep) a
+// thread per core. Destroying the pool lets the running jobs finish, drops the
+// queued ones and joins the workers. A job may drop the last owner of the pool (a task that
 // finishes after the App is gone); that worker is then left to end by itself.
 
 #include <condition_variable>
@@ -25,7 +27,8 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     void post(Runnable job);
-    std::size_t size() const { return workers_.size(); }
+    // The workers started so far.
+    std::size_t size() const;
 
 private:
     // Shared with the workers, so that one left to end by itself never touches
@@ -34,12 +37,15 @@ private:
         std::mutex mutex;
         std::condition_variable ready;
         std::deque<Runnable> jobs;
+        std::size_t idle = 0;  // workers waiting for a job
         bool stopping = false;
     };
     static void work(const std::shared_ptr<Shared>& shared);
+    void start_worker();  // with the mutex held
 
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    std::vector<std::thread> workers_;
+    std::size_t limit_;
+    std::vector<std::thread> workers_;  // changed with the mutex held
 };
 
 }  // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
-// SVG documents drawn into alpha masks with librsvg and cairo: the picture's
-// coverage, its colours dropped, so a sprite can tint it.
+// SVG documents drawn into alpha masks with cairo: the picture's coverage,
+// its colours dropped, so a sprite can tint it.
 
 #include <cstdint>
 #include <span>
@@ -16,11 +16,12 @@ struct AlphaMask {
     std::vector<uint8_t> pixels;  // one byte per pixel, rows top first
 };
 
-// Opens the SVG library on a thread of its own, so the first icon does not
-// wait for it.
-void load_svg_support_ahead();
-
-// Renders `svg` scaled to fit width × height device pixels, centred.
+// Renders `svg` scaled to fit width × height device pixels, centred. The
+// icons' and drawings' part of SVG is read here (ui/gpu/svg_reader.h); a
+// document outside it goes to librsvg.
 Result<AlphaMask> rasterize_svg(std::span<const std::byte> svg, uint32_t width, uint32_t height);
+
+// The same with librsvg alone, whatever the document holds.
+Result<AlphaMask> rasterize_svg_with_librsvg(std::span<const std::byte> svg, uint32_t width, uint32_t height);
 
 }  // namespace ui

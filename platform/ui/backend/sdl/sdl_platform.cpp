@@ -19,7 +19,6 @@
 #include "ui/desktop/gio_thread.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/software_renderer.h"
-#include "ui/gpu/svg_rasterizer.h"
 #include "ui/text/text_system.h"
 
 namespace ui::sdl {
@@ -99,12 +98,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
         };
         compose = compose_cache_folder(env("XCOMPOSECACHE"), env("HOME"), *compose_cache);
     }
-    // Fontconfig's start and the SVG library's loading overlap with SDL's
-    // start and the display connection's.
-    auto ahead = [] {
-        TextSystem::list_system_fonts_ahead();
-        load_svg_support_ahead();
-    };
+    // Fontconfig's start overlaps with SDL's start and the display
+    // connection's.
+    auto ahead = [] { TextSystem::list_system_fonts_ahead(); };
     if (compose) {
         setenv("XCOMPOSECACHE", compose->c_str(), 1);
     } else {
