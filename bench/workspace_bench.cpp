@@ -3,9 +3,17 @@
 // the sessions whose program reports a status, an orb): the CPU time of
 // Window::draw (the workspace's render, layout, prepaint and paint into the
 // scene). Goal: under 4 ms per frame.
+//
+// The frame after a key in the shown terminal (its view told to draw again,
+// as its pump does when the echo arrives): in a bare window (one session,
+// both side columns hidden) and in a full one (20 sessions, the Git panel
+// listing 400 changes). Goal: the full window's key costs about what the
+// bare one's does.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+
+#include <cstdlib>
 
 #include <chrono>
 #include <filesystem>
@@ -100,5 +108,94 @@ void BM_WorkspaceFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WorkspaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+constexpr int kFullSessions = 20;
+constexpr int kChanges = 400;
+
+// Runs a shell script in `folder`; false when it failed.
+bool sh(const std::string& script, const fs::path& folder) {
+    const std::string line = "cd '" + folder.string() + "' && { " + script + "; } >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+void BM_KeyInTheTerminal(benchmark::State& state) {
+    const bool full = state.range(0) != 0;
+    Home home;
+    const fs::path repo = home.path / "repo";
+    if (full) {
+        fs::create_directories(repo);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        if (!sh("git init -q -b main && git -c user.name=b -c user.email=b@example.org commit -q --allow-empty -m start",
+                repo)) {
+            state.SkipWithError("git is missing");
+            return;
+        }
+        for (int i = 0; i < kChanges; ++i) std::ofstream(repo / ("file" + std::to_string(i) + ".txt")) << i << "\n";
+    }
+    {
+        ui::headless::TestApp t(std::make_shared<nuvo_component::Assets>());
+        ui::headless::HeadlessWindowPlatform platform;
+        platform.set_asset_source(std::make_shared<nuvo_component::Assets>());
+        nt::main::RunOptions options;
+        options.start.settings_path = home.settings().string();
+        options.home = [h = home.path.string()] { return std::optional<std::string>(h); };
+        if (!nt::main::launch(t.app(), platform, options)) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        auto window = t.app().window(t.app().windows_with_root<nt::workspace::Workspace>().front());
+        auto ws = *ui::Entity<nt::workspace::Workspace>::from_any(*t.app().window_root(window->id()));
+        if (!nt::settings::store::SettingsStore::update(t.app(), [full](nt::settings::Settings& s) {
+                s.show_sessions = full;
+                s.show_panel = full;
+                s.cursor_blink = false;
+            })) {
+            state.SkipWithError("the settings were not taken");
+            return;
+        }
+        const auto& settings = nt::settings::store::SettingsStore::get(t.app()).settings();
+        for (int i = 1; full && i < kFullSessions; ++i) {
+            nt::term::pty::Launch launch{.folder = repo.string(),
+                                         .command = nt::term::pty::Command{"/bin/sh", {"-c", "exec cat"}}};
+            auto spawned = nt::term::pty::spawn(launch, 80, 24, 8, 16, nt::term::frame::emulator_options(settings));
+            if (!spawned) {
+                state.SkipWithError("no session could be started");
+                return;
+            }
+            ws.update(t.app(), [&](nt::workspace::Workspace& w, ui::Context<nt::workspace::Workspace>& cx) {
+                w.add(std::move(*spawned), launch, *window, cx);
+                w.select(w.sessions().size() - 1, *window, cx);
+            });
+        }
+        // Lets the programs start and the Git panel read the repository.
+        const auto loaded = [&] {
+            if (!full) return true;
+            const auto* r = ws.read(t.app()).git().read(t.app()).current();
+            return r && r->untracked.size() + r->unstaged.size() >= std::size_t(kChanges);
+        };
+        for (int i = 0; i < 500 && (i < 50 || !loaded()); ++i) {
+            t.run_until_parked();
+            if (window->needs_draw()) window->draw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!loaded()) {
+            state.SkipWithError("the Git panel did not list the changes");
+            return;
+        }
+        const auto& w = ws.read(t.app());
+        const auto shown = w.sessions()[w.shown()].view;
+        for (auto _ : state) {
+            shown.update(t.app(), [](nt::term::TerminalView&, ui::Context<nt::term::TerminalView>& cx) { cx.notify(); });
+            t.run_until_parked();
+            window->draw();
+            benchmark::DoNotOptimize(window->scene().size());
+        }
+        state.counters["sessions"] = double(ws.read(t.app()).sessions().size());
+        state.counters["primitives"] = double(window->scene().size());
+        for (auto id : t.app().window_ids()) t.app().remove_window(id);
+        t.run_until_parked();
+    }
+}
+BENCHMARK(BM_KeyInTheTerminal)->Arg(0)->Arg(1)->ArgName("full")->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

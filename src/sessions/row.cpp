@@ -83,7 +83,7 @@ ui::AnyElement row(const std::shared_ptr<const RowCalls>& calls, std::size_t ind
                    bool selected, const std::optional<std::filesystem::path>& home, ui::Clock::time_point now,
                    ui::App& cx) {
     const auto& theme = nuvo_component::theme::ActiveTheme::theme(cx);
-    const uint32_t pid = session.view.read(cx).pid();
+    const uint32_t pid = session.pid;
     const auto pid_id = [pid](const char* name) {
         return ui::ElementId(ui::ElementId(name), ui::ElementId(static_cast<int64_t>(pid)));
     };

@@ -46,6 +46,10 @@ struct Session {
     std::string name;   // what the user called it; empty means none
     std::filesystem::path folder;
     ui::Entity<term::TerminalView> view;
+    // Its program's process id, kept apart from the view so that the row,
+    // which names its elements by it, does not read the view: a row must not
+    // be drawn again for every frame of the terminal.
+    uint32_t pid = 0;
     ui::Subscription events;
     bool reports_folder = false;
     bool bell = false;   // rang while not shown

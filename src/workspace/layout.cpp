@@ -58,6 +58,15 @@ ui::Task<void> tick(ui::WeakEntity<Workspace> self, ui::AsyncApp cx) {
     }
 }
 
+// A cached view's node in its parent: it fills the place it is given, so its
+// size never follows what it draws.
+ui::LayoutStyle filling() {
+    ui::LayoutStyle style;
+    style.width = ui::full();
+    style.height = ui::full();
+    return style;
+}
+
 }  // namespace
 
 void Workspace::pace(ui::Clock::time_point now, ui::Context<Workspace>& cx) {
@@ -74,9 +83,54 @@ void Workspace::pace(ui::Clock::time_point now, ui::Context<Workspace>& cx) {
     }
 }
 
+ui::AnyElement SessionList::render(ui::Window&, ui::Context<SessionList>& cx) {
+    auto owner = owner_.upgrade();
+    if (!owner) return ui::AnyElement(ui::div());
+    // Read, not observed by hand: the window renders the list again whenever the workspace notifies.
+    return owner->read(cx.app()).rows(owner_, cx.app());
+}
+
+ui::AnyElement Workspace::rows(const ui::WeakEntity<Workspace>& self, ui::App& app) const {
+    std::optional<std::filesystem::path> home;
+    if (auto folders = ui::desktop::folders()) home = folders->home;
+    auto calls = std::make_shared<const sessions::RowCalls>(sessions::RowCalls{
+        .select = [self](std::size_t place, ui::Window& w, ui::App& a) {
+            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.select(place, w, c); });
+        },
+        .rename = [self](std::size_t place, ui::Window& w, ui::App& a) {
+            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.rename(place, w, c); });
+        },
+        .close = [self](std::size_t place, ui::Window& w, ui::App& a) {
+            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.close(place, w, c); });
+        },
+        .cancel_rename = [self](ui::EntityId view, ui::Window& w, ui::App& a) {
+            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.end_rename(view, false, w, c); });
+        },
+    });
+    nuvo_component::lists::item::List list;
+    for (std::size_t place = 0; place < sessions_.size(); ++place) {
+        list.child(sessions::row(calls, place, sessions_[place], place == shown_, home, now_, app));
+    }
+    ui::Div scroller = ui::div();
+    scroller.id("sessions").size_full().overflow_y_scroll().p(ui::rems(0.5f)).child(std::move(list));
+    return ui::AnyElement(std::move(scroller));
+}
+
 ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx) {
     const ui::Clock::time_point now = cx.clock().now();
+    now_ = now;
+    std::vector<sessions::Noted> noted;
+    noted.reserve(sessions_.size());
+    for (const Session& session : sessions_) noted.push_back(session.noted);
     pace(now, cx);
+    // A look can change with nothing notifying the workspace (a command's end
+    // seen by the terminal alone): the list must then be drawn again.
+    for (std::size_t i = 0; i < sessions_.size(); ++i) {
+        if (sessions_[i].noted != noted[i]) {
+            list_.update(cx.app(), [](SessionList&, ui::Context<SessionList>& c) { c.notify(); });
+            break;
+        }
+    }
     const settings::Settings& s = settings::store::SettingsStore::get(cx.app()).settings();
     const auto& theme = nuvo_component::theme::ActiveTheme::theme(cx.app());
     const auto& palette = theme.palette;
@@ -96,34 +150,12 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     // Linux has no menu bar: the menus open from here.
     terminal.action(menus::button(window, cx.app()));
     if (!s.show_panel) terminal.action(std::move(toggle_panel));
-    if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view)));
+    if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view).cached(filling())));
 
     columns::ColumnShell shell("workspace");
     shell.translucent(blur_.applied != ui::WindowBackground::Opaque);
 
     if (s.show_sessions) {
-        std::optional<std::filesystem::path> home;
-        if (auto folders = ui::desktop::folders()) home = folders->home;
-        auto calls = std::make_shared<const sessions::RowCalls>(sessions::RowCalls{
-            .select = [self](std::size_t place, ui::Window& w, ui::App& app) {
-                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.select(place, w, c); });
-            },
-            .rename = [self](std::size_t place, ui::Window& w, ui::App& app) {
-                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.rename(place, w, c); });
-            },
-            .close = [self](std::size_t place, ui::Window& w, ui::App& app) {
-                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.close(place, w, c); });
-            },
-            .cancel_rename = [self](ui::EntityId view, ui::Window& w, ui::App& app) {
-                with(self, app, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.end_rename(view, false, w, c); });
-            },
-        });
-        nuvo_component::lists::item::List list;
-        for (std::size_t place = 0; place < sessions_.size(); ++place) {
-            list.child(sessions::row(calls, place, sessions_[place], place == shown_, home, now, cx.app()));
-        }
-        ui::Div scroller = ui::div();
-        scroller.id("sessions").size_full().overflow_y_scroll().p(ui::rems(0.5f)).child(std::move(list));
         IconButton add("new-session", IconName::Plus);
         add.tooltip("New session").on_click(cx.listener(&Workspace::new_session));
         columns::ShellColumn column("sessions");
@@ -131,7 +163,7 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
             .action(std::move(add))
             .resizable(pending_sessions_width_.value_or(s.sessions_width), kMinWidth, kMaxWidth,
                        cx.listener(&Workspace::drag, Side::Sessions))
-            .child(std::move(scroller));
+            .child(ui::AnyElement(ui::view(list_).cached(filling())));
         shell.column(std::move(column));
     }
     shell.column(std::move(terminal));
@@ -158,9 +190,9 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         }
         // Both panels stay in the tree so that switching tabs keeps their state.
         ui::Div git_area = ui::div();
-        git_area.id("git-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(git_)));
+        git_area.id("git-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(git_).cached(filling())));
         ui::Div files_area = ui::div();
-        files_area.id("files-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(files_)));
+        files_area.id("files-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(files_).cached(filling())));
         if (files_tab) {
             git_area.hidden();
         } else {

@@ -42,6 +42,22 @@ using sessions::Session;
 // lands just inside a new tick of every orb.
 ui::Clock::duration tick_wait(ui::Clock::duration since_start);
 
+class Workspace;
+
+// The sessions column's list of rows, a view of its own so that the window
+// keeps its elements and layout from frame to frame: it renders from the
+// workspace it reads, so only what the workspace notifies for (a session's
+// event, a select, a rename, the orbs' tick) renders it again; a frame for the
+// terminal or a panel leaves it as it was.
+class SessionList {
+public:
+    explicit SessionList(ui::WeakEntity<Workspace> owner) : owner_(std::move(owner)) {}
+    ui::AnyElement render(ui::Window& window, ui::Context<SessionList>& cx);
+
+private:
+    ui::WeakEntity<Workspace> owner_;
+};
+
 class Workspace {
 public:
     explicit Workspace(ui::FocusHandle focus) : focus_(std::move(focus)) {}
@@ -94,6 +110,8 @@ public:
 
     // ---- layout.cpp ----
     ui::AnyElement render(ui::Window& window, ui::Context<Workspace>& cx);
+    // The scrolling list of the session rows as of the last render's clock.
+    ui::AnyElement rows(const ui::WeakEntity<Workspace>& self, ui::App& app) const;
     // Notes every session's look at `now` and starts or stops the tick: it
     // runs while a row's orb moves and the sessions column shows.
     void pace(ui::Clock::time_point now, ui::Context<Workspace>& cx);
@@ -109,6 +127,8 @@ public:
     // The sessions' looks in column order, published anew whenever the
     // workspace notifies: what the companion's mood follows.
     const ui::Entity<sessions::Looks>& looks() const { return looks_; }
+    // The sessions column's list.
+    const ui::Entity<SessionList>& list() const { return list_; }
 
 private:
     // Tells both right-column panels the folder to follow.
@@ -130,6 +150,8 @@ private:
     std::optional<float> pending_panel_width_;
     std::optional<ui::Task<void>> save_widths_;
     std::optional<ui::Task<void>> tick_task_;
+    ui::Entity<SessionList> list_;
+    ui::Clock::time_point now_;  // the clock as the last render read it, for the rows
     std::string title_ = "NUVOTerminal";  // what the window was last given
 };
 

@@ -56,6 +56,17 @@ void Window::refresh() {
     request_draw();
 }
 
+void Window::request_animation_frame() {
+    if (!drawing_) {
+        refresh();
+    } else if (!cached_scope_.empty()) {
+        notified_.insert(cached_scope_.back());
+        request_draw();
+    } else {
+        request_draw();
+    }
+}
+
 void Window::refresh_view(uint64_t entity) {
     notified_.insert(entity);
     request_draw();
@@ -285,6 +296,10 @@ void Window::finish_frame() {
     std::erase_if(states_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
     std::erase_if(view_observers_, [&](const auto& kv) { return kv.second.last_frame != frame_count_; });
     std::erase_if(view_caches_, [&](const auto& kv) { return kv.second->last_frame != frame_count_; });
+    std::erase_if(cached_layouts_, [&](const auto& kv) {
+        return std::none_of(view_caches_.begin(), view_caches_.end(),
+                            [&](const auto& c) { return c.second->entity == kv.first; });
+    });
 
     auto callbacks = std::move(after_frame_);
     after_frame_.clear();
@@ -320,6 +335,15 @@ struct Swap {
     Swap& operator=(const Swap&) = delete;
 };
 
+// Marks the length of a scope as inside the cached view of `entity`.
+struct InView {
+    std::vector<uint64_t>& scope;
+    InView(std::vector<uint64_t>& s, uint64_t entity) : scope(s) { scope.push_back(entity); }
+    ~InView() { scope.pop_back(); }
+    InView(const InView&) = delete;
+    InView& operator=(const InView&) = delete;
+};
+
 void sort_unique(std::vector<uint64_t>& v) {
     std::sort(v.begin(), v.end());
     v.erase(std::unique(v.begin(), v.end()), v.end());
@@ -339,6 +363,7 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     } else {
         c.entity = entity;
         c.stamp = stamp;
+        ++cached_layouts_[entity];
         lay_out_cached(c, bounds, render, reading, app);
     }
     if (!c.element) return;
@@ -346,6 +371,7 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     const size_t nodes = c.layout.size();
     {
         Swap<LayoutTree*> tree(layout_tree_, &c.layout);
+        InView in(cached_scope_, c.entity);
         c.element.prepaint(*this, app);
     }
     // A deferred child was moved out of its element, and nodes added in
@@ -359,7 +385,13 @@ void Window::paint_cached_view(App& app) {
     auto it = view_caches_.find(place->value);
     if (it == view_caches_.end() || !it->second->element) return;
     Swap<LayoutTree*> tree(layout_tree_, &it->second->layout);
+    InView in(cached_scope_, it->second->entity);
     it->second->element.paint(*this, app);
+}
+
+uint64_t Window::cached_view_layouts(uint64_t entity) const {
+    auto it = cached_layouts_.find(entity);
+    return it == cached_layouts_.end() ? 0 : it->second;
 }
 
 bool Window::cache_holds(const ViewCache& c, uint64_t entity, uint64_t stamp, Bounds bounds) const {
@@ -383,6 +415,7 @@ void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& ren
         Swap<std::vector<uint64_t>*> states(state_log_, &c.states);
         Swap<std::vector<uint64_t>*> views(view_log_, &c.views);
         Swap<LayoutTree*> tree(layout_tree_, &c.layout);
+        InView in(cached_scope_, c.entity);
         reading([&] {
             c.element = render(app);
             if (c.element) c.element.request_layout(*this, app);

@@ -27,7 +27,8 @@
 // rendering notified (refresh_view), a global changed, their bounds or the
 // text style around them changed, or the window was asked for a frame by
 // anything else (refresh: hover, focus, resize, animations, scrolling), which
-// lays every cached view out again.
+// lays every cached view out again. An animation asks for frames that lay out
+// again only the cached view it runs in.
 
 #include <any>
 #include <cstdint>
@@ -118,7 +119,11 @@ public:
     // Asks for a frame because the entity `entity` notified: only the cached
     // views that depend on it are rendered and laid out again.
     void refresh_view(uint64_t entity);
-    void request_animation_frame() { refresh(); }
+    // Asks for the next frame of something that moves (an animation, a size
+    // measured in paint). Inside a cached view, in a frame, only that view is
+    // rendered and laid out again; elsewhere in a frame nothing cached is (the
+    // frame's own tree is laid out anew each frame); outside a frame, as refresh.
+    void request_animation_frame();
     bool needs_draw() const { return dirty_; }
     // Renders, lays out, prepaints and paints a frame into the scene.
     void draw();
@@ -223,6 +228,10 @@ public:
                               const Reading& reading, App& app);
     // Paints the cached view prepainted at the current id scope.
     void paint_cached_view(App& app);
+    // How many times the cached view of `entity` was rendered and laid out in
+    // this window (for as long as it stayed on screen from frame to frame):
+    // what benches and tests read to see which views a change cost.
+    uint64_t cached_view_layouts(uint64_t entity) const;
 
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
@@ -312,6 +321,7 @@ private:
     // Cached views by the global id of their place, and what changed since the
     // last frame: anything (`invalidated_`) or only these entities notified.
     std::unordered_map<uint64_t, std::unique_ptr<ViewCache>> view_caches_;
+    std::unordered_map<uint64_t, uint64_t> cached_layouts_;  // by entity, while a cache of it lives
     bool invalidated_ = true;
     std::unordered_set<uint64_t> notified_;
     // The same for the frame being drawn.
@@ -321,6 +331,8 @@ private:
     // the entities it observes, touched again in the frames that reuse it.
     std::vector<uint64_t>* state_log_ = nullptr;
     std::vector<uint64_t>* view_log_ = nullptr;
+    // The entities of the cached views being laid out, prepainted or painted, innermost last.
+    std::vector<uint64_t> cached_scope_;
 
     Modifiers modifiers_;
     EventFlow flow_;

@@ -51,6 +51,12 @@ constexpr size_t kMaxBands = 8;
 // How far past the expected place a primitive of the last frame is looked
 // for in order before a lookup by digest.
 constexpr size_t kNear = 4;
+// How far a run of primitives replaced one for one (a status mark's dots all
+// changing colour) is looked past for the last frame's order, and how many
+// such looks a frame may take before it falls back to the lookup by digest,
+// which sorts the whole last frame.
+constexpr size_t kRun = 64;
+constexpr size_t kRunLooks = 4096;
 
 PixelBox join(const PixelBox& a, const PixelBox& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
@@ -88,12 +94,25 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
         const std::vector<Primitive>& was = last->primitives;
         std::vector<std::pair<uint64_t, uint32_t>> before;
         std::vector<bool> kept(was.size(), false);
-        int64_t after = -1;  // the last matched index in the last frame
+        int64_t after = -1;   // the last matched index in the last frame
+        int64_t last_j = -1;  // and the one of this frame matched to it
+        size_t run_looks = 0;
         for (size_t j = 0; j < entries.size(); ++j) {
             const size_t next = size_t(after + 1);
             if (next < was.size() && was[next] == entries[j].primitive) {
                 kept[next] = true;
                 after = int64_t(next);
+                last_j = int64_t(j);
+                continue;
+            }
+            // Past a run replaced one for one, at the same distance from the
+            // run's start in both frames.
+            const size_t run_start = size_t(last_j + 1);
+            if (const size_t aligned = next + (j - run_start);
+                j > run_start && aligned < was.size() && was[aligned] == entries[j].primitive) {
+                kept[aligned] = true;
+                after = int64_t(aligned);
+                last_j = int64_t(j);
                 continue;
             }
             // A few primitives removed since the last frame (a deleted
@@ -105,6 +124,7 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
                 if (was[i] == entries[j].primitive) {
                     kept[i] = true;
                     after = int64_t(i);
+                    last_j = int64_t(j);
                     matched = true;
                     break;
                 }
@@ -122,6 +142,13 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
                     }
                 }
             }
+            // A longer run replaced one for one: past its end the order picks
+            // up again at the same distance from the run's start in both frames.
+            for (size_t k = j - run_start + 1; k <= j - run_start + kRun && !matched && run_looks < kRunLooks;
+                 ++k, ++run_looks) {
+                if (run_start + k >= entries.size() || next + k >= was.size()) break;
+                matched = was[next + k] == entries[run_start + k].primitive;
+            }
             if (matched) {
                 if (!extents[j].empty()) changed.push_back(extents[j]);
                 continue;
@@ -138,6 +165,7 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
                 if (was[it->second] == entries[j].primitive) {
                     kept[it->second] = true;
                     after = it->second;
+                    last_j = int64_t(j);
                     matched = true;
                     break;
                 }

@@ -172,6 +172,7 @@ FontRegistry::FontRegistry() {
 
 FontRegistry::~FontRegistry() {
     for (auto& f : faces_) {
+        if (f.base) continue;  // its face is its base's
         if (f.hb) hb_font_destroy(f.hb);
         if (f.ft) FT_Done_Face(f.ft);
     }
@@ -282,11 +283,41 @@ std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates
 
 std::optional<FontId> FontRegistry::match(const std::string& family, FontWeight weight, FontStyle style) {
     std::string key = lower(family);
-    if (auto it = registered_families_.find(key); it != registered_families_.end())
-        return pick(it->second, weight, style);
-    ensure_system();
-    if (auto it = system_families_.find(key); it != system_families_.end()) return pick(it->second, weight, style);
-    return std::nullopt;
+    std::optional<FontId> found;
+    if (auto it = registered_families_.find(key); it != registered_families_.end()) {
+        found = pick(it->second, weight, style);
+    } else {
+        ensure_system();
+        if (auto sys = system_families_.find(key); sys != system_families_.end())
+            found = pick(sys->second, weight, style);
+    }
+    if (!found) return std::nullopt;
+    return heavier(*found, weight);
+}
+
+FontId FontRegistry::heavier(FontId id, FontWeight weight) {
+    // Semibold and heavier asked of a family whose closest face is at least
+    // two steps lighter: widen that face's outlines, as desktop text stacks do.
+    // A bold missing 300 units widens by a 24th of the em, FreeType's own
+    // emboldening; less missing weight widens less, more widens more.
+    constexpr float kFrom = 600, kMissing = 150, kBoldMissing = 300, kBoldStrength = 1.0f / 24;
+    const float want = std::min(weight.value, 1000.0f);
+    if (!(want >= kFrom) || faces_[id.value].base || want - faces_[id.value].weight < kMissing) return id;
+    const FaceEntry* base = load(id);
+    if (!base || !base->scalable || base->color) return id;
+    const uint64_t key = (uint64_t(id.value) << 32) | uint64_t(std::lround(want));
+    if (auto it = heavier_.find(key); it != heavier_.end()) return FontId{it->second};
+    FaceEntry made;
+    made.family = base->family;
+    made.weight = want;
+    made.style = base->style;
+    made.registered = base->registered;
+    made.base = id.value;
+    made.embolden = (want - base->weight) / kBoldMissing * kBoldStrength;
+    const uint32_t made_id = uint32_t(faces_.size());
+    faces_.push_back(std::move(made));
+    heavier_.emplace(key, made_id);
+    return FontId{made_id};
 }
 
 std::optional<FontId> FontRegistry::find_file(const std::string& file, long index) {
@@ -344,7 +375,7 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
     for (int pass = prefer_fixed ? 0 : 1; pass < 2 && !found; ++pass)
         for (uint32_t id = 0; id < faces_.size() && !found; ++id)
             // covers() loads the face, which tells whether it is monospaced and in colour.
-            if (faces_[id].registered && covers(FontId{id}, chars) && faces_[id].ft &&
+            if (faces_[id].registered && !faces_[id].base && covers(FontId{id}, chars) && faces_[id].ft &&
                 (pass == 1 || faces_[id].fixed_pitch) && (!color || faces_[id].color))
                 found = FontId{id};
     ensure_system();
@@ -392,6 +423,19 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
 
 FaceEntry* FontRegistry::load(FontId id) {
     if (id.value >= faces_.size()) return nullptr;
+    if (faces_[id.value].base && !faces_[id.value].load_tried) {
+        faces_[id.value].load_tried = true;
+        const FaceEntry* base = load(FontId{*faces_[id.value].base});
+        if (!base) return nullptr;
+        FaceEntry& f = faces_[id.value];
+        f.ft = base->ft;
+        f.hb = base->hb;
+        f.color = base->color;
+        f.scalable = base->scalable;
+        f.fixed_pitch = base->fixed_pitch;
+        f.metrics = base->metrics;
+        return &f;
+    }
     FaceEntry& f = faces_[id.value];
     if (f.load_tried) return f.ft ? &f : nullptr;
     f.load_tried = true;

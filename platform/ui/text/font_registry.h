@@ -32,6 +32,13 @@ struct FaceEntry {
     std::string file;
     long index = 0;
 
+    // A heavier face made from a lighter one (`base`, an index into the
+    // registry) when a family lacks the weight asked for: it shares the base's
+    // loaded face, its outlines are widened by `embolden` (a fraction of the
+    // em) and each of its advances grows by as much.
+    std::optional<uint32_t> base;
+    float embolden = 0;
+
     // Loaded lazily.
     bool load_tried = false;
     FT_Face ft = nullptr;
@@ -88,6 +95,8 @@ private:
     std::optional<FontId> find_file(const std::string& file, long index);
     bool covers(FontId id, std::u32string_view chars);
     std::optional<FontId> pick(const std::vector<uint32_t>& candidates, FontWeight weight, FontStyle style) const;
+    // `id`, or a face made heavier from it when it is much lighter than `weight`.
+    FontId heavier(FontId id, FontWeight weight);
 
     FT_Library ft_ = nullptr;
     std::vector<FaceEntry> faces_;
@@ -97,6 +106,7 @@ private:
     // Keyed by the characters after one character of flags.
     std::unordered_map<std::u32string, std::optional<FontId>> fallback_cache_;
     std::unordered_map<std::string, FontId> default_cache_;
+    std::unordered_map<uint64_t, uint32_t> heavier_;  // by base face and weight
     // Every character some system face has (none when unknown): a cluster
     // with a character outside it is in no system face, which a flood of
     // random text asks of fontconfig thousands of times.

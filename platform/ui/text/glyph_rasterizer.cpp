@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace ui {
 
@@ -68,6 +69,14 @@ Result<RasterizedGlyph> GlyphRasterizer::rasterize(FaceEntry& face, const Render
     FT_Int32 flags = FT_LOAD_TARGET_LIGHT;
     if (face.color) flags |= FT_LOAD_COLOR;
     FT_Error err = FT_Load_Glyph(ft, params.glyph_id.value, flags);
+    if (err == 0 && face.embolden > 0 && ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // A face made heavier: the outline grows by the strength across and up,
+        // moved so that its left side and baseline stay; the shaper gave each
+        // advance the same strength.
+        const FT_Pos strength = FT_Pos(std::lround(face.embolden * px * 64));
+        err = FT_Outline_EmboldenXY(&ft->glyph->outline, strength, strength);
+        if (err == 0) FT_Outline_Translate(&ft->glyph->outline, strength / 2, strength / 2);
+    }
     if (err == 0 && ft->glyph->format != FT_GLYPH_FORMAT_BITMAP) err = FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_LIGHT);
     FT_Set_Transform(ft, nullptr, nullptr);
     if (err != 0)

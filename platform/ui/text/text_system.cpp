@@ -174,7 +174,7 @@ struct TextSystem::Impl {
                                          {x + float(pos[i].x_offset) * k, -float(pos[i].y_offset) * k},
                                          cluster,
                                          face->color});
-            pen += float(pos[i].x_advance) * k;
+            pen += float(pos[i].x_advance) * k + face->embolden * font_size;
         }
         out.ascent = std::max(out.ascent, face->metrics.ascent * k);
         out.descent = std::max(out.descent, -face->metrics.descent * k);
@@ -317,7 +317,7 @@ Result<Size> TextSystem::advance(FontId id, float font_size, char32_t ch) const 
     uint32_t g = impl_->registry.glyph_index(id, ch);
     if (g == 0) return fail("text: \"{}\" has no glyph for U+{:04X}", e->family, uint32_t(ch));
     float k = font_size / e->metrics.units_per_em;
-    return Size{float(hb_font_get_glyph_h_advance(e->hb, g)) * k, 0};
+    return Size{float(hb_font_get_glyph_h_advance(e->hb, g)) * k + e->embolden * font_size, 0};
 }
 
 bool TextSystem::is_emoji(FontId id) const {

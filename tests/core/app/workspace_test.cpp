@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <thread>
+#include <variant>
 
 #include "core/app/desktop.h"
 #include "src/settings/store.h"
 #include "src/menus/menus.h"
+#include "components/theme/theme.h"
 #include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
@@ -623,6 +627,128 @@ TEST_F(Sessions, TheTickRunsOnlyWhileAnOrbMovesAndTheColumnShows) {
     frame();
     EXPECT_FALSE(ws.read(d.app()).ticking());
     EXPECT_TRUE(log.has(ui::log::Level::Debug, "app: status marks rest"));
+}
+
+// What a frame costs follows what changed: the window keeps the sessions
+// column's list, the shown terminal and the shown panel from frame to frame,
+// and draws again (renders and lays out) only the one a change touched.
+class Costs : public Sessions {
+protected:
+    void SetUp() override {
+        Sessions::SetUp();
+        // A blinking caret would draw the terminal on its own clock.
+        ASSERT_TRUE(
+            settings::store::SettingsStore::update(d.app(), [](settings::Settings& s) { s.cursor_blink = false; }));
+    }
+    // How often the window drew the view of `id` again.
+    uint64_t layouts(ui::EntityId id) { return window->cached_view_layouts(id.value); }
+    // Frames until the views stay as they are for several frames in a row (the
+    // panels' folder reads ended). Animations on the test clock may go on
+    // asking for frames meanwhile.
+    void settle() {
+        std::vector<uint64_t> last;
+        for (int same = 0, n = 0; same < 5 && n < 500; ++n) {
+            d.run_until([] { return true; });
+            const auto& w = ws.read(d.app());
+            std::vector<uint64_t> now{layouts(w.list().id()), layouts(w.git().id()), layouts(w.files().id())};
+            for (const auto& session : w.sessions()) now.push_back(layouts(session.view.id()));
+            same = now == last ? same + 1 : 0;
+            last = std::move(now);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    struct Seen {
+        uint64_t list, terminal, git;
+    };
+    Seen seen(ui::EntityId terminal) {
+        const auto& w = ws.read(d.app());
+        return {layouts(w.list().id()), layouts(terminal), layouts(w.git().id())};
+    }
+};
+
+TEST_F(Costs, AKeyInTheTerminalDrawsOnlyTheTerminal) {
+    auto typed = d.add_session("/bin/cat", {});
+    select(1);
+    settle();
+    const Seen before = seen(typed.id());
+    // Each of the three is kept between frames: it was drawn, and is drawn again only when it changes.
+    ASSERT_GT(before.list, 0u);
+    ASSERT_GT(before.terminal, 0u);
+    ASSERT_GT(before.git, 0u);
+
+    type_keys(*d.headless(*window), "xyz");
+    ASSERT_TRUE(d.run_until([&] { return d.screen(typed).find("xyz") != std::string::npos; }));
+    settle();
+    const Seen after = seen(typed.id());
+    EXPECT_GT(after.terminal, before.terminal);
+    EXPECT_EQ(after.list, before.list);
+    EXPECT_EQ(after.git, before.git);
+}
+
+TEST_F(Costs, ALookChangeAndTheOrbsTickDrawOnlyTheSessionsColumn) {
+    Feed feed(d.home() / "feed");
+    auto agent = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed.path().string()});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(agent).find("ready") != std::string::npos; }));
+    auto shown = d.add_session("/bin/cat", {});
+    select(2);
+    settle();
+    const Seen before = seen(shown.id());
+    ASSERT_GT(before.list, 0u);
+
+    // The hidden session's program turns working: its row gets an orb.
+    feed.write("\x1b]7501;state=working\x07" "busy\n");
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).ticking(); }));
+    settle();
+    const Seen marked = seen(shown.id());
+    EXPECT_GT(marked.list, before.list);
+    EXPECT_EQ(marked.terminal, before.terminal);
+    EXPECT_EQ(marked.git, before.git);
+
+    // Each tick of the orb draws the column once, and nothing else. (The
+    // first advance of the test clock also lets go of what waited on it since
+    // the window opened.)
+    d.test_app().advance_clock(std::chrono::milliseconds(82));
+    settle();
+    const Seen first = seen(shown.id());
+    EXPECT_EQ(first.list, marked.list + 1);
+    d.test_app().advance_clock(std::chrono::milliseconds(80));
+    settle();
+    const Seen ticked = seen(shown.id());
+    EXPECT_EQ(ticked.list, first.list + 1);
+    EXPECT_EQ(ticked.terminal, first.terminal);
+    EXPECT_EQ(ticked.git, first.git);
+    d.test_app().advance_clock(std::chrono::milliseconds(80));
+    settle();
+    EXPECT_EQ(seen(shown.id()).list, ticked.list + 1);
+    EXPECT_EQ(seen(shown.id()).terminal, ticked.terminal);
+    EXPECT_EQ(seen(shown.id()).git, ticked.git);
+}
+
+// A look can change with only the terminal told (the end of a command that
+// failed): the row draws its orb all the same.
+TEST_F(Costs, ARowFollowsALookOnlyTheTerminalSaw) {
+    Feed feed(d.home() / "feed");
+    auto shell = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed.path().string()});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(shell).find("ready") != std::string::npos; }));
+    select(1);
+    settle();
+    const ui::Rgba danger = nuvo_component::theme::ActiveTheme::theme(d.app()).palette.danger.to_rgba();
+    // The dots of an orb in the colour of a failure.
+    auto failure_dots = [&] {
+        int n = 0;
+        for (const auto& e : window->scene().entries()) {
+            const auto* q = std::get_if<ui::Quad>(&e.primitive);
+            if (q && q->background.a > 0 && std::abs(q->background.r - danger.r) < 1e-3f &&
+                std::abs(q->background.g - danger.g) < 1e-3f && std::abs(q->background.b - danger.b) < 1e-3f)
+                ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(failure_dots(), 0);
+    feed.write("\x1b]133;C\x07\x1b]133;D;1\x07" "done\n");
+    ASSERT_TRUE(d.run_until([&] { return d.screen(shell).find("done") != std::string::npos; }));
+    settle();
+    EXPECT_EQ(failure_dots(), 9);
 }
 
 TEST(Tick, WaitsUntilTwoMillisecondsIntoTheNextTick) {

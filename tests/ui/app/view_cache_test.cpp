@@ -12,6 +12,7 @@
 #include "ui/app/app.h"
 #include "ui/app/view.h"
 #include "ui/app/windows.h"
+#include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
 #include "ui/element/window_fixture.h"
@@ -134,6 +135,10 @@ TEST(CachedViews, ANotifiedViewRendersAgainAndItsUntouchedSiblingIsPaintedAsItWa
     EXPECT_EQ(p.right_counts.renders, 1);
     EXPECT_EQ(p.painted(kLeft), (std::vector<Bounds>{{{0, 0}, {50, 30}}}));
     EXPECT_EQ(p.painted(kRight), (std::vector<Bounds>{{{100, 0}, {50, 10}}}));
+    // The window counts the layouts of each view as the views do.
+    EXPECT_EQ(p.f.window().cached_view_layouts(p.left.id().value), 2u);
+    EXPECT_EQ(p.f.window().cached_view_layouts(p.right.id().value), 1u);
+    EXPECT_EQ(p.f.window().cached_view_layouts(0), 0u);
 }
 
 TEST(CachedViews, AViewWhoseBoundsChangedIsLaidOutAgain) {
@@ -270,6 +275,41 @@ struct ControlsWindow {
         return false;
     }
 };
+
+// A view whose content moves: an animation runs in it for as long as it shows.
+struct Moving {
+    Counts* counts = nullptr;
+    AnyElement render(Window&, Context<Moving>&) {
+        ++counts->renders;
+        return AnyElement(with_animation(div().size_full(), ElementId("spin"), Animation{}.repeating(),
+                                         [](Div& d, float t) { d.opacity(0.5f + t / 2); }));
+    }
+};
+
+TEST(CachedViews, AnAnimationLaysOutAgainOnlyTheViewItRunsIn) {
+    WindowFixture f;
+    Counts still_counts, moving_counts;
+    auto still = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&still_counts, kLeft, 10, std::nullopt}; });
+    auto moving = f.app().new_entity<Moving>([&](Context<Moving>&) { return Moving{&moving_counts}; });
+    f.render([&](Window&, App&) -> AnyElement {
+        // One more animation outside both views, in the frame's own tree.
+        return div()
+            .flex()
+            .size_full()
+            .child(view(still).cached(fixed_width(100)))
+            .child(view(moving).cached(fixed_width(100)))
+            .child(with_animation(div().w(px(10)).h_full(), ElementId("pulse"), Animation{}.repeating(),
+                                  [](Div& d, float t) { d.opacity(t); }));
+    });
+    ASSERT_EQ(still_counts.renders, 1);
+    ASSERT_EQ(moving_counts.renders, 1);
+    for (int frame = 2; frame <= 4; ++frame) {
+        ASSERT_TRUE(f.window().needs_draw());
+        f.draw();
+        EXPECT_EQ(moving_counts.renders, frame);
+        EXPECT_EQ(still_counts.renders, 1);
+    }
+}
 
 TEST(CachedViews, AReusedViewIsHitTestedAndFocusedAndTakesKeys) {
     ControlsWindow w;

@@ -177,6 +177,59 @@ TEST_P(QuadTest, GlyphsAreDrawnAtTheirBaselineInTheirColour) {
     EXPECT_EQ(below, 0);  // and stands on the baseline
 }
 
+// A family registered in its regular weight alone, asked for semibold: its
+// outlines are drawn heavier, and the advances grow by as much, so the text
+// measures as wide as it draws. At scale 1 and 2.
+TEST_P(QuadTest, AWeightTheFamilyLacksIsDrawnHeavierAndMeasuresAsItDraws) {
+    auto sans = test::read_font(test::kDejaVuSans);
+    if (!sans) GTEST_SKIP() << "DejaVu Sans is not installed";
+    std::vector<AssetBytes> blobs{*sans};
+    ASSERT_TRUE(text->add_fonts(blobs));
+    struct Drawn {
+        float width = 0;    // measured, logical pixels
+        long ink = 0;       // summed coverage
+        int64_t right = -1; // the last device column with ink
+    };
+    const std::string words = "Sessions";
+    auto draw = [&](FontWeight weight, float scale) {
+        Font font{.family = "DejaVu Sans", .weight = weight};
+        TextRun run{.len = words.size(), .font = font, .color = Rgba::white()};
+        ShapedLine line = text->shape_line(words, 14, std::span(&run, 1));
+        Scene scene({120, 24}, scale);
+        EXPECT_TRUE(paint_text(scene, line, {4, 2}, 20));
+        auto img = render(scene);
+        Drawn d{line.width(), 0, -1};
+        for (uint32_t y = 0; y < img.height; ++y)
+            for (uint32_t x = 0; x < img.width; ++x) {
+                d.ink += img.at(x, y).a;
+                if (img.at(x, y).a > 0) d.right = std::max<int64_t>(d.right, x);
+            }
+        return d;
+    };
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const Drawn regular = draw(FontWeight::normal(), scale);
+        const Drawn semibold = draw(FontWeight::semibold(), scale);
+        const Drawn bold = draw(FontWeight::bold(), scale);
+        const Drawn medium = draw(FontWeight::medium(), scale);
+        ASSERT_GT(regular.ink, 0);
+        // One step above regular is close enough: drawn as it is.
+        EXPECT_EQ(medium.ink, regular.ink);
+        EXPECT_EQ(medium.width, regular.width);
+        // Heavier asks draw more ink, the more the heavier.
+        EXPECT_GT(semibold.ink, regular.ink * 11 / 10);
+        EXPECT_GT(bold.ink, semibold.ink);
+        // What the advances added is where the ink ends: the measured width
+        // grows as far as the drawing does (within a pixel of rounding).
+        for (const Drawn* heavy : {&semibold, &bold}) {
+            const float grown = (heavy->width - regular.width) * scale;
+            EXPECT_GT(grown, 0.5f * scale);
+            EXPECT_NEAR(float(heavy->right - regular.right), grown, 1.5f);
+            EXPECT_LE(float(heavy->right), (4 + heavy->width) * scale + 1);
+        }
+    }
+}
+
 TEST_P(QuadTest, ColourEmojiKeepTheirColours) {
     ShapedLine line;
     {

@@ -270,6 +270,41 @@ TEST_F(TextSystemTest, RasterisesGreyscaleMasks) {
     EXPECT_FALSE(text.rasterize_glyph({id, g, 1e9f, 1, 0, false}));
 }
 
+// A weight the family lacks by two steps or more is made from its closest
+// face: heavier outlines and advances, one face per weight.
+TEST_F(TextSystemTest, AMissingHeavierWeightIsMadeFromTheClosestFace) {
+    auto face = [&](const char* family, FontWeight weight) {
+        return text.resolve_font(Font{.family = family, .weight = weight});
+    };
+    const FontId regular = face("DejaVu Sans Mono", FontWeight::normal());
+    const FontId semibold = face("DejaVu Sans Mono", FontWeight::semibold());
+    ASSERT_NE(semibold, regular);
+    EXPECT_EQ(face("DejaVu Sans Mono", FontWeight::semibold()), semibold);
+    EXPECT_EQ(text.font(semibold)->family, "DejaVu Sans Mono");
+    EXPECT_EQ(text.font(semibold)->weight.value, 600);
+    EXPECT_EQ(face("DejaVu Sans Mono", FontWeight::medium()), regular);
+
+    const float grown = text.advance(semibold, 16, U'M')->width - text.advance(regular, 16, U'M')->width;
+    EXPECT_GT(grown, 0.2f);
+    EXPECT_LT(grown, 1.0f);
+    auto ink = [&](FontId id) {
+        auto g = text.rasterize_glyph({id, *text.glyph_for_char(id, U'M'), 16, 1, 0, false});
+        EXPECT_TRUE(g);
+        long sum = 0;
+        for (uint8_t v : g->pixels) sum += v;
+        return sum;
+    };
+    EXPECT_GT(ink(semibold), ink(regular) * 11 / 10);
+
+    // A family that has a face close enough draws with it.
+    const FontId bold = face("DejaVu Sans", FontWeight::bold());
+    EXPECT_EQ(face("DejaVu Sans", FontWeight::semibold()), bold);
+    // Black is two steps past its bold: made from the bold.
+    const FontId black = face("DejaVu Sans", FontWeight::black());
+    EXPECT_NE(black, bold);
+    EXPECT_GT(text.advance(black, 16, U'M')->width, text.advance(bold, 16, U'M')->width);
+}
+
 TEST_F(TextSystemTest, WrapsAtSpacesAndCutsLongWords) {
     float adv = mono_advance();
     struct Case {
