@@ -26,6 +26,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
 namespace nuvoterminal::app {

@@ -16,7 +16,6 @@
 #include "ui/base/geometry.h"
 #include "ui/base/task.h"
 #include "ui/desktop/notifications.h"
-#include "ui/element/window.h"
 
 namespace ui {
 class App;

@@ -18,6 +18,9 @@ own; "." is the files directly in the tree (in src/, the application's
 start-up and main window). A folder that no key holds is an error, and so is
 a circle in a table.
 
+A few headers that many files include in place of a heavier one must not
+include that one (HEADER_BANS).
+
     include_arrows.py SOURCE_DIR     checks the tree
     include_arrows.py --self-test    checks that the checker catches faults
 """
@@ -105,6 +108,20 @@ LIBRARY_BANS = {
     "components": ("vt/", "src/"),
 }
 
+# Header -> headers it must not include. These stand in for the whole window
+# (element state, the basics of event flow and sizes, views, root views), so
+# that the many files including them are not built again whenever the
+# window's own workings change.
+HEADER_BANS = {
+    "platform/ui/element/element_state.h": ("ui/element/window.h",),
+    "platform/ui/element/window_basics.h": ("ui/element/window.h",),
+    "platform/ui/app/view.h": ("ui/element/window.h",),
+    "platform/ui/app/windows.h": ("ui/element/window.h",),
+    "components/motion/changes.h": ("ui/element/window.h",),
+    "components/layout/seeded.h": ("ui/element/window.h",),
+    "src/app.h": ("ui/element/window.h",),
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
@@ -131,6 +148,14 @@ def check(root):
             for line, name in includes(path):
                 if name.startswith(banned):
                     faults.append(f"{rel}:{line}: {folder} must not include \"{name}\"")
+
+    for rel, banned in HEADER_BANS.items():
+        path = os.path.join(root, rel)
+        if not os.path.isfile(path):
+            continue
+        for line, name in includes(path):
+            if name in banned:
+                faults.append(f"{rel}:{line}: must not include \"{name}\" (HEADER_BANS in {__file__})")
 
     ui_root = os.path.join(root, "platform", "ui")
     if os.path.isdir(ui_root):
@@ -241,6 +266,10 @@ def self_test():
         ("platform/ui/gpu/a.cpp", "ui/text/font.h", False),
         ("platform/ui/element/layout/a.h", "ui/app/app.h", True),
         ("platform/ui/app/a.h", "ui/element/window.h", False),
+        ("platform/ui/app/view.h", "ui/element/window.h", True),
+        ("platform/ui/element/element_state.h", "ui/element/window.h", True),
+        ("platform/ui/element/element_state.h", "ui/element/element_id.h", False),
+        ("src/app.h", "ui/element/window.h", True),
         ("platform/ui/newfolder/a.h", "ui/base/b.h", True),
         ("platform/ui/gpu/a.h", "vt/term.h", True),
         ("platform/vt/a.h", "ui/base/log.h", True),

@@ -9,7 +9,7 @@
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "components/typography/keys.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::buttons::button {
 
@@ -76,7 +76,7 @@ void apply_interactive(ui::Div& box, const ToneColors& c, ClickFn on_click) {
         .hover([hover](ui::StyleRefinement& s) { s.bg(hover); })
         .active([pressed](ui::StyleRefinement& s) { s.bg(pressed); })
         .on_mouse_down(ui::MouseButton::Left,
-                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); });
     if (on_click) box.on_click(std::move(on_click));
 }
 
@@ -146,7 +146,7 @@ ui::Div Button::build(ui::Window& window, ui::App& app) {
     box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
     if (loading_) {
         box.on_mouse_down(ui::MouseButton::Left,
-                          [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+                          [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); });
         return box;
     }
     if (link) {

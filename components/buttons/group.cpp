@@ -7,7 +7,7 @@
 #include "components/theme/theme.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::buttons::group {
 
@@ -54,7 +54,7 @@ ui::Div toggle_face(ui::ElementId id, const ToggleItem& item, bool on, Size size
             face.hover([hover](ui::StyleRefinement& s) { s.bg(hover); });
         }
         face.track_focus(focus).cursor_pointer().on_mouse_down(
-            ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+            ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); });
         face = primitives::focus::FocusRing::focus_ring(std::move(face), app);
         face.on_click([f = std::move(on_click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { f(w, a); });
     } else {

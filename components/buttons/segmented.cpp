@@ -15,7 +15,8 @@
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
+#include "ui/element/element_state.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::buttons::segmented {
 
@@ -55,7 +56,7 @@ bool compact(const std::vector<Segment>& segments, const std::string& selected, 
     for (const Segment& s : segments) {
         if (!s.icon) return false;
     }
-    const float r = window.rem_size();
+    const float r = ui::rem_size(window);
     const float padding = button::button_padding(size, t.size_step);
     const float icon = kIconPx[static_cast<size_t>(size)];
     float natural = r * 0.125f * 2;
@@ -86,9 +87,9 @@ ui::AnyElement SegmentedControl::build(ui::Window& window, ui::App& app) {
     const motion::slide::Result slide = motion::slide::slide(id_, ids, selected_, window, app);
 
     ui::ScrollHandle scroll =
-        window.element_state<ui::ScrollHandle>(ui::ElementId(id_, "scroll"), [] { return ui::ScrollHandle(); });
-    const ui::GlobalElementId width_key = window.global_id(ui::ElementId(id_, "strip-width"));
-    const float strip_width = window.element_state<StripWidth>(width_key, [] { return StripWidth{}; }).px;
+        ui::element_state<ui::ScrollHandle>(window, ui::ElementId(id_, "scroll"), [] { return ui::ScrollHandle(); });
+    const ui::GlobalElementId width_key = ui::global_id(window, ui::ElementId(id_, "strip-width"));
+    const float strip_width = ui::element_state<StripWidth>(window, width_key, [] { return StripWidth{}; }).px;
     const bool is_compact = compact(segments_, selected_, strip_width, size_, t, window, app);
 
     const float height = button::button_height(size_, t.size_step);
@@ -150,7 +151,7 @@ ui::AnyElement SegmentedControl::build(ui::Window& window, ui::App& app) {
             .cursor_pointer()
             .track_focus(focus)
             .on_mouse_down(ui::MouseButton::Left,
-                           [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); })
+                           [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); })
             .on_click([id = seg.id, selected, f = on_change_](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
                 if (selected) return;
                 ui::log::info(kTarget, "segmented control: {}", id);
@@ -187,10 +188,10 @@ ui::AnyElement SegmentedControl::build(ui::Window& window, ui::App& app) {
         .border(1)
         .border_color(p.border)
         .child(probe([width_key](ui::Bounds b, ui::Window& w, ui::App&) {
-            float& stored = w.element_state<StripWidth>(width_key, [] { return StripWidth{}; }).px;
+            float& stored = ui::element_state<StripWidth>(w, width_key, [] { return StripWidth{}; }).px;
             if (stored == b.size.width) return;
             stored = b.size.width;
-            w.request_animation_frame();
+            ui::request_animation_frame(w);
         }))
         .child(std::move(row));
     return strip;

@@ -8,7 +8,7 @@
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::data_display::badge {
 
@@ -90,9 +90,9 @@ ui::AnyElement Tag::build(ui::Window&, ui::App& app) {
             .cursor_pointer()
             .hover([pressed](ui::StyleRefinement& s) { s.bg(pressed); })
             .on_mouse_down(ui::MouseButton::Left,
-                           [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); })
+                           [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); })
             .on_click([f = std::move(on_remove_)](const ui::ClickEvent&, ui::Window& w, ui::App& a) {
-                w.stop_propagation();
+                ui::stop_propagation(w);
                 f(w, a);
             })
             .child(primitives::icon::Icon(primitives::icon::IconName::X).size(0).color(t.palette.text_muted));

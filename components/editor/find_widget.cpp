@@ -13,7 +13,7 @@
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::editor::find {
 namespace {
@@ -152,7 +152,7 @@ ui::AnyElement FindWidget::render(ui::Window&, ui::App& app) && {
     if (on_close_) {
         root.on_key_down([close = on_close_](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
             if (e.keystroke.key != "escape") return;
-            w.stop_propagation();
+            ui::stop_propagation(w);
             (*close)(w, a);
         });
     }

@@ -5,6 +5,7 @@
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
 #include "ui/base/log.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::forms::card {
 
@@ -54,7 +55,7 @@ ui::Div card(ui::ElementId id, Face face, ui::AnyElement leading, const ui::Focu
         return root;
     }
     root.track_focus(focus).cursor_pointer().on_mouse_down(
-        ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+        ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); });
     if (!focused && !face.selected) {
         const ui::Hsla strong = p.border_strong;
         root.hover([strong](ui::StyleRefinement& s) { s.border_color(strong); });

@@ -8,6 +8,7 @@
 #include "components/theme/theme.h"
 #include "ui/base/log.h"
 #include "ui/element/animation.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::forms::check {
 
@@ -95,7 +96,7 @@ ui::Div control_row(ControlRow row, ui::AnyElement mark, const ui::App& app) {
         return root;
     }
     root.track_focus(row.focus).cursor_pointer().on_mouse_down(
-        ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+        ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); });
     if (row.click) {
         root.on_click(
             [click = std::move(row.click)](const ui::ClickEvent&, ui::Window& w, ui::App& a) { click(w, a); });

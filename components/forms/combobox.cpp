@@ -11,6 +11,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::forms::combobox {
 
@@ -190,7 +191,7 @@ ui::AnyElement Combobox::build(ui::Window& window, ui::App& app) {
         });
     root.on_key_down([f](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
         if (!f->open || e.keystroke.key != "escape") return;
-        w.stop_propagation();
+        ui::stop_propagation(w);
         f->typing.update(a, [](Typing& ty, ui::Context<Typing>& cx) {
             ty.dismissed = true;
             cx.notify();

@@ -3,7 +3,6 @@
 #include "ui/app/app.h"
 #include "ui/app/context.h"
 #include "ui/element/canvas.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::forms::select {
 

@@ -13,6 +13,7 @@
 #include "ui/base/log.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::forms::slider {
 
@@ -181,7 +182,7 @@ ui::AnyElement Track::build(ui::Window& window, ui::App& app) {
                 .on_key_down([=](const ui::KeyDownEvent& e, ui::Window& w, ui::App& a) {
                     auto next = keyed(e.keystroke.key, v, min, max, step);
                     if (!next) return;
-                    w.stop_propagation();
+                    ui::stop_propagation(w);
                     (*on_change)(i, *next, w, a);
                 });
         }

@@ -1,7 +1,8 @@
 #include "components/layout/scroll.h"
 
 #include "ui/base/log.h"
-#include "ui/element/window.h"
+#include "ui/element/element_state.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::layout::scroll {
 
@@ -35,16 +36,16 @@ struct WasFocused {
 ui::Canvas reveal_when_focused(const ui::ElementId& id, ui::ScrollHandle handle, ui::FocusHandle focus, bool horizontal,
                                ui::Window& window, ui::App& app) {
     (void)app;
-    ui::GlobalElementId key = window.global_id(id);
+    ui::GlobalElementId key = ui::global_id(window, id);
     return ui::canvas(
                [key, handle, focus, horizontal](ui::Bounds b, ui::Window& w, ui::App&) mutable -> std::any {
-                   bool& was = w.element_state<WasFocused>(key, [] { return WasFocused{}; }).focused;
+                   bool& was = ui::element_state<WasFocused>(w, key, [] { return WasFocused{}; }).focused;
                    bool now = focus.is_focused(w);
                    if (now && !was) {
                        was = true;
                        if (bring_into_view(handle, b, horizontal)) {
                            ui::log::info("nuvo_component::layout::scroll", "scroll: a focused stop came into view");
-                           w.request_animation_frame();
+                           ui::request_animation_frame(w);
                        }
                    } else if (!now && was) {
                        was = false;

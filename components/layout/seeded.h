@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ui/app/windows.h"
-#include "ui/element/window.h"
 
 namespace nuvo_component::layout::seeded {
 

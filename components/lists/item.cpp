@@ -4,7 +4,7 @@
 
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::lists::item {
 
@@ -52,7 +52,7 @@ ui::AnyElement ListItem::build(ui::Window&, ui::App& app) {
     if (disabled_) row.opacity(0.5f);
     if (on_click_ && !disabled_) {
         row.cursor_pointer().on_mouse_down(
-            ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); });
+            ui::MouseButton::Left, [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); });
         if (!selected_) {
             const ui::Hsla hover = p.hover;
             row.hover([hover](ui::StyleRefinement& s) { s.bg(hover); });

@@ -9,6 +9,7 @@
 #include "components/typography/words.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::lists::select {
 
@@ -98,7 +99,7 @@ void key_down(const Frame& f, const ui::KeyDownEvent& e, ui::Window& window, ui:
             return c.typed;
         });
         if (auto match = typed_to(f.titles, f.disabled, w, buffer)) {
-            window.stop_propagation();
+            ui::stop_propagation(window);
             select(f, *match, Mode::Replace, window, app);
         }
         return;
@@ -108,7 +109,7 @@ void key_down(const Frame& f, const ui::KeyDownEvent& e, ui::Window& window, ui:
     auto enabled = [&](size_t i) { return !f.disabled[i]; };
     std::optional<size_t> found;
     if (key == "a" && m == ui::Modifiers::secondary()) {
-        window.stop_propagation();
+        ui::stop_propagation(window);
         select(f, w, Mode::All, window, app);
         return;
     } else if (key == "up") {
@@ -136,18 +137,18 @@ void key_down(const Frame& f, const ui::KeyDownEvent& e, ui::Window& window, ui:
                 break;
             }
     } else if (key == "space") {
-        window.stop_propagation();
+        ui::stop_propagation(window);
         if (enabled(w)) select(f, w, Mode::Toggle, window, app);
         return;
     } else if (key == "enter") {
-        window.stop_propagation();
+        ui::stop_propagation(window);
         const bool plain = !m.any();
         f.cursor.update(app, [&](Cursor& c, ui::Context<Cursor>&) { c.enter_pending = plain; });
         return;
     } else {
         return;
     }
-    window.stop_propagation();
+    ui::stop_propagation(window);
     if (found) select(f, *found, move_mode, window, app);
 }
 
@@ -156,7 +157,7 @@ void key_up(const Frame& f, const ui::KeyUpEvent& e, ui::Window& window, ui::App
     const bool pending =
         f.cursor.update(app, [](Cursor& c, ui::Context<Cursor>&) { return std::exchange(c.enter_pending, false); });
     if (!pending) return;
-    window.stop_propagation();
+    ui::stop_propagation(window);
     const size_t w = f.clamped(f.cursor.read(app).cursor);
     if (!f.disabled[w]) activate(f, w, window, app);
 }

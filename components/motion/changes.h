@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
-#include "ui/element/window.h"
+#include "ui/element/element_state.h"
+
+namespace ui {
+class App;
+}
 
 namespace nuvo_component::motion {
 
@@ -18,7 +22,7 @@ struct Changes {
 template <class T>
 uint64_t changes(const ui::ElementId& id, const T& value, ui::Window& window, ui::App& app) {
     (void)app;
-    Changes<T>& c = window.element_state<Changes<T>>(id, [&] { return Changes<T>{0, value}; });
+    Changes<T>& c = ui::element_state<Changes<T>>(window, id, [&] { return Changes<T>{0, value}; });
     if (!(c.value == value)) {
         c.value = value;
         ++c.count;

@@ -4,6 +4,7 @@
 
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::motion::slide {
 
@@ -61,7 +62,7 @@ Measure measure_item(ui::Entity<Slide> slide, size_t index, Axis axis) {
             cx.notify();
             return true;
         });
-        if (changed) w.request_animation_frame();
+        if (changed) ui::request_animation_frame(w);
     };
 }
 
@@ -77,7 +78,7 @@ Measure measure_track(ui::Entity<Slide> slide, Coordinate c) {
             cx.notify();
             return true;
         });
-        if (changed) w.request_animation_frame();
+        if (changed) ui::request_animation_frame(w);
     };
 }
 

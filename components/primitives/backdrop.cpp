@@ -5,7 +5,7 @@
 #include "ui/element/anchored.h"
 #include "ui/element/animation.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::primitives::backdrop {
 
@@ -54,7 +54,7 @@ ui::AnyElement Backdrop::build(ui::Window& window, ui::App& app) {
             [f = std::move(on_dismiss_)](const ui::MouseDownEvent& e, ui::Window& w, ui::App& a) { f(e, w, a); });
     }
 
-    const ui::Size viewport = window.viewport_size();
+    const ui::Size viewport = ui::viewport_size(window);
     ui::Div content;
     content.flex().w(ui::px(viewport.width)).h(ui::px(viewport.height));
     place(content, placement_);

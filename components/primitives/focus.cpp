@@ -5,6 +5,7 @@
 #include "components/theme/theme.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/element/window_focus.h"
 #include "ui/keys/keymap.h"
 

@@ -5,6 +5,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 #include "ui/element/window_hover.h"
 
 namespace nuvo_component::shell::chrome {

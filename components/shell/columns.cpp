@@ -8,6 +8,7 @@
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
+#include "ui/element/window.h"
 
 namespace nuvo_component::shell::columns {
 

@@ -13,7 +13,7 @@
 #include "components/typography/text.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::git::changes {
 
@@ -130,7 +130,7 @@ ui::AnyElement row(const std::shared_ptr<const Section>& s, size_t index, ui::Wi
             button.on_click([fn = s->on_action, path, section = s->section, action = b.action](
                                 const ui::ClickEvent&, ui::Window& w, ui::App& a) {
                 // The row's own Open must not follow.
-                w.stop_propagation();
+                ui::stop_propagation(w);
                 (*fn)(path, section, action, w, a);
             });
         }

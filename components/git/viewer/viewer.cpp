@@ -15,7 +15,7 @@
 #include "components/typography/ellipsis.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvo_component::git::viewer {
 
@@ -101,7 +101,7 @@ void line_facts(ui::Div& el, const Frame& f, const At& at, const diff::DiffLine&
         .track_focus(primitives::focus::tab_stop(ui::ElementId(id, "focus"), true, window, app))
         .cursor_pointer()
         .on_mouse_down(ui::MouseButton::Left,
-                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); })
+                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); })
         .on_click([fn = f.on_line, at](const ui::ClickEvent& e, ui::Window& w, ui::App& a) {
             (*fn)(at.stretch, at.line, !e.keyboard && e.modifiers().shift, w, a);
         });
@@ -190,7 +190,7 @@ ui::AnyElement folded_row(const Frame& f, size_t index, const rows::Folded& r, u
         .cursor_pointer()
         .hover([hover](ui::StyleRefinement& s) { s.text_color(hover); })
         .on_mouse_down(ui::MouseButton::Left,
-                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.prevent_default(); })
+                       [](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::prevent_default(w); })
         .on_click(
             [fn = f.on_expand, s = r.stretch](const ui::ClickEvent&, ui::Window& w, ui::App& a) { (*fn)(s, w, a); });
     return primitives::focus::FocusRing::focus_ring(std::move(d), app);

@@ -12,6 +12,7 @@
 #include "components/typography/ellipsis.h"
 #include "ui/app/view.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/element/window_drag.h"
 
 namespace nuvo_component::lists::tree::row {

@@ -9,6 +9,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
+#include "ui/element/window.h"
 #include "ui/element/window_drag.h"
 
 namespace nuvo_component::lists::tree {

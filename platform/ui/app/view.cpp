@@ -35,4 +35,15 @@ void reading(Window& window, App& app, const std::function<void()>& body) {
     }
 }
 
+LayoutId request_cached_layout(Window& window, const LayoutStyle& style) { return window.request_layout(style, {}); }
+
+void prepaint_cached(Window& window, App& app, const AnyEntity& view, Bounds bounds,
+                     const std::function<AnyElement(App&)>& render) {
+    window.prepaint_cached_view(
+        view.id().value, app.global_changes(), bounds, render,
+        [&](const std::function<void()>& body) { reading(window, app, body); }, app);
+}
+
+void paint_cached(Window& window, App& app) { window.paint_cached_view(app); }
+
 }  // namespace ui::detail

@@ -14,7 +14,7 @@
 
 #include "ui/app/app.h"
 #include "ui/element/element.h"
-#include "ui/element/window.h"
+#include "ui/element/layout/style.h"
 
 namespace ui {
 
@@ -25,6 +25,12 @@ void observe_view(Window& window, const AnyEntity& view);
 // the window draws again, and lays the cached view out again, when one of them
 // notifies.
 void reading(Window& window, App& app, const std::function<void()>& body);
+// A cached view's phases: its one node in the parent's layout, then its own
+// tree kept from earlier frames or made again by `render`.
+LayoutId request_cached_layout(Window& window, const LayoutStyle& style);
+void prepaint_cached(Window& window, App& app, const AnyEntity& view, Bounds bounds,
+                     const std::function<AnyElement(App&)>& render);
+void paint_cached(Window& window, App& app);
 }  // namespace detail
 
 template <class V>
@@ -43,7 +49,7 @@ public:
     std::optional<ElementId> element_id() const override { return ElementId(static_cast<int64_t>(entity_.id().value)); }
     LayoutId request_layout(Window& window, App& app) override {
         detail::observe_view(window, entity_.any());
-        if (cache_style_) return window.request_layout(*cache_style_, {});
+        if (cache_style_) return detail::request_cached_layout(window, *cache_style_);
         inner_ = entity_.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
         return inner_.request_layout(window, app);
     }
@@ -52,16 +58,13 @@ public:
             inner_.prepaint(window, app);
             return;
         }
-        window.prepaint_cached_view(
-            entity_.id().value, app.global_changes(), bounds,
-            [&](App& a) {
-                return entity_.update(a, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
-            },
-            [&](const std::function<void()>& body) { detail::reading(window, app, body); }, app);
+        detail::prepaint_cached(window, app, entity_.any(), bounds, [&](App& a) {
+            return entity_.update(a, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
+        });
     }
     void paint(Bounds, Window& window, App& app) override {
         if (cache_style_) {
-            window.paint_cached_view(app);
+            detail::paint_cached(window, app);
         } else {
             inner_.paint(window, app);
         }

@@ -1,5 +1,7 @@
 #include "ui/app/windows.h"
 
+#include "ui/element/window.h"
+
 namespace ui {
 
 Result<std::shared_ptr<Window>> open_window(App& app, WindowPlatform& platform, const WindowOptions& options,
@@ -21,5 +23,20 @@ std::shared_ptr<Window> open_window(App& app, WindowConfig options, const std::f
     if (build) build(*w);
     return w;
 }
+
+namespace detail {
+
+void set_root_view(Window& window, const AnyEntity& view, std::function<AnyElement(Window&, App&)> render) {
+    App& app = window.app();
+    app.set_window_root(window.id(), view);
+    // Owned by the render function the window keeps, so it ends with that root.
+    // The root renders each frame; its notify lays out only the cached views
+    // that read it.
+    auto observer = std::make_shared<Subscription>(
+        app.observe_any(view, [w = &window, id = view.id().value](App&) { w->refresh_view(id); }));
+    window.set_root([render = std::move(render), observer](Window& w, App& a) { return render(w, a); });
+}
+
+}  // namespace detail
 
 }  // namespace ui

@@ -8,9 +8,13 @@
 
 #include "ui/app/app.h"
 #include "ui/base/platform_window.h"
-#include "ui/element/window.h"
+#include "ui/element/element.h"
+#include "ui/element/element_state.h"
 
 namespace ui {
+
+class Window;
+struct WindowConfig;
 
 // Opens a window registered with the App; `build(Window&)` sets its root.
 std::shared_ptr<Window> open_window(App& app, WindowConfig config, const std::function<void(Window&)>& build);
@@ -18,18 +22,16 @@ std::shared_ptr<Window> open_window(App& app, WindowConfig config, const std::fu
 Result<std::shared_ptr<Window>> open_window(App& app, WindowPlatform& platform, const WindowOptions& options,
                                             const std::function<void(Window&)>& build);
 
+namespace detail {
+// Makes `view` the window's root, drawn by `render` each frame.
+void set_root_view(Window& window, const AnyEntity& view, std::function<AnyElement(Window&, App&)> render);
+}  // namespace detail
+
 // The root view: an entity whose `render(Window&, Context<V>&)` returns the
 // tree. The window draws again whenever the entity notifies.
 template <class V>
 void set_root_view(Window& window, const Entity<V>& view) {
-    App& app = window.app();
-    app.set_window_root(window.id(), view.any());
-    // Owned by the render function the window keeps, so it ends with that root.
-    // The root renders each frame; its notify lays out only the cached views
-    // that read it.
-    auto observer = std::make_shared<Subscription>(
-        app.observe(view, [w = &window, id = view.id().value](Entity<V>, App&) { w->refresh_view(id); }));
-    window.set_root([view, observer](Window& w, App& a) -> AnyElement {
+    detail::set_root_view(window, view.any(), [view](Window& w, App& a) -> AnyElement {
         return view.update(a, [&](V& v, Context<V>& cx) -> AnyElement { return AnyElement(v.render(w, cx)); });
     });
 }
@@ -38,8 +40,7 @@ void set_root_view(Window& window, const Entity<V>& view) {
 // call), made by `init(Context<T>&)` the first time.
 template <class T, class F>
 Entity<T> use_keyed_state(Window& window, const ElementId& id, App& app, F&& init) {
-    return window.element_state<Entity<T>>(window.global_id(id),
-                                           [&] { return app.new_entity<T>(std::forward<F>(init)); });
+    return element_state<Entity<T>>(window, id, [&] { return app.new_entity<T>(std::forward<F>(init)); });
 }
 
 }  // namespace ui

@@ -5,9 +5,9 @@
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
-#include "ui/element/window_host.h"
 #include "ui/element/window_drag.h"
 #include "ui/element/window_focus.h"
+#include "ui/element/window_host.h"
 #include "ui/element/window_hover.h"
 #include "ui/element/window_keys.h"
 #include "ui/element/window_tooltip.h"
@@ -158,6 +158,28 @@ Bounds Window::layout_bounds(LayoutId id) const {
 GlobalElementId Window::global_id(const ElementId& id) const {
     return {mix_hash(id_stack_.empty() ? 0 : id_stack_.back(), id.hash())};
 }
+
+void stop_propagation(Window& window) { window.stop_propagation(); }
+void prevent_default(Window& window) { window.prevent_default(); }
+bool default_prevented(const Window& window) { return window.default_prevented(); }
+void request_animation_frame(Window& window) { window.request_animation_frame(); }
+float rem_size(const Window& window) { return window.rem_size(); }
+Size viewport_size(const Window& window) { return window.viewport_size(); }
+WindowId window_id(const Window& window) { return window.id(); }
+
+namespace detail {
+
+std::any& element_state_slot(Window& window, GlobalElementId id, std::type_index type) {
+    const uint64_t key = mix_hash(id.value, type.hash_code());
+    Window::StateSlot& slot = window.states_[key];
+    slot.last_frame = window.frame_count_;
+    if (window.state_log_) window.state_log_->push_back(key);
+    return slot.value;
+}
+
+}  // namespace detail
+
+GlobalElementId global_id(const Window& window, const ElementId& id) { return window.global_id(id); }
 
 std::optional<GlobalElementId> Window::current_global_id() const {
     if (id_stack_.empty()) return std::nullopt;

@@ -48,8 +48,10 @@
 #include "ui/base/subscription.h"
 #include "ui/element/accessible.h"
 #include "ui/element/element.h"
+#include "ui/element/element_state.h"
 #include "ui/element/hitbox.h"
 #include "ui/element/style.h"
+#include "ui/element/window_basics.h"
 #include "ui/element/window_id.h"
 #include "ui/gpu/scene.h"
 #include "ui/keys/dispatch.h"
@@ -181,13 +183,15 @@ public:
     decltype(auto) with_element_id(const std::optional<ElementId>& id, F&& f);
     GlobalElementId global_id(const ElementId& id) const;
     std::optional<GlobalElementId> current_global_id() const;
-    // State of type T kept under the element's id while an element with that id
-    // renders in every frame; made by `init()` on first use.
+    // State of type T kept under the element's id (element_state.h, which
+    // callers that need nothing else of the window include instead).
     template <class T, class F>
-    T& element_state(GlobalElementId id, F&& init);
+    T& element_state(GlobalElementId id, F&& init) {
+        return ui::element_state<T>(*this, id, std::forward<F>(init));
+    }
     template <class T, class F>
     T& element_state(const ElementId& id, F&& init) {
-        return element_state<T>(global_id(id), std::forward<F>(init));
+        return ui::element_state<T>(*this, id, std::forward<F>(init));
     }
 
     // ---- Styles and painting -------------------------------------------------
@@ -344,6 +348,8 @@ private:
     std::unique_ptr<PlatformWindow> platform_window_;
     std::function<bool(Window&, App&)> should_close_;
 
+    friend std::any& detail::element_state_slot(Window& window, GlobalElementId id, std::type_index type);
+
 public:
     // Internal to view elements: remembers a view (by its entity id) rendered in
     // this frame, subscribing once through `subscribe` for a re-render on notify.
@@ -361,16 +367,6 @@ decltype(auto) Window::with_element_id(const std::optional<ElementId>& id, F&& f
         ~Pop() { s.pop_back(); }
     } pop{id_stack_};
     return std::forward<F>(f)();
-}
-
-template <class T, class F>
-T& Window::element_state(GlobalElementId id, F&& init) {
-    uint64_t key = mix_hash(id.value, std::type_index(typeid(T)).hash_code());
-    StateSlot& slot = states_[key];
-    if (!slot.value.has_value()) slot.value = std::make_any<T>(std::forward<F>(init)());
-    slot.last_frame = frame_count_;
-    if (state_log_) state_log_->push_back(key);
-    return *std::any_cast<T>(&slot.value);
 }
 
 template <class F>

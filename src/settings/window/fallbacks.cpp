@@ -6,7 +6,6 @@
 #include "src/settings/store.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
-#include "ui/element/window.h"
 
 namespace nuvoterminal::settings::window {
 

@@ -7,7 +7,7 @@
 #include "components/theme/theme.h"
 #include "src/themes/preview.h"
 #include "src/themes/builtin/themes.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 
 namespace nuvoterminal::settings::window {
 
@@ -26,7 +26,7 @@ ui::Div theme_grid(std::optional<std::string> label, bool dark, const Settings& 
         .border_color(kit.palette.border);
     if (label) column.child(ui::div().text_size(ui::rems(kit.text_scale * 12 / 16)).child(std::move(*label)));
 
-    const float rem = window.rem_size();
+    const float rem = ui::rem_size(window);
     nuvo_component::layout::grid::SimpleGrid grid(fmt::format("{}-grid", key), 10 * rem, 0.75f * rem);
     for (const themes::Scheme& scheme : themes::all()) {
         nuvo_component::forms::card::RadioCard card(fmt::format("{}-{}", key, scheme.id), scheme.name,

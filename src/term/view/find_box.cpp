@@ -9,7 +9,6 @@
 #include "ui/app/app.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::find {

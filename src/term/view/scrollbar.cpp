@@ -10,7 +10,7 @@
 #include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 #include "vt/term.h"
 
 namespace nuvoterminal::term::scrollbar {
@@ -64,7 +64,7 @@ std::optional<ui::AnyElement> bar(Scroll scroll, ui::Context<view::TerminalView>
                            .start = 1.0f - back})
         // A press on the thumb is the scrollbar's: the grid under it neither
         // starts a selection nor tells the program of it.
-        .on_any_mouse_down([](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { w.stop_propagation(); });
+        .on_any_mouse_down([](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::stop_propagation(w); });
 
     auto self = cx.weak_entity();
     ui::Div track = ui::div();
@@ -101,7 +101,7 @@ void TerminalView::drag_thumb(const ui::DragMoveEvent<scrollbar::ThumbDrag>& eve
         const std::size_t history = term->history_size();
         const float track = event.bounds.size.height;
         const float thumb = std::min(std::max(track * scrollbar::share(history, term->screen_lines()),
-                                              scrollbar::kShortestThumb * window.rem_size()),
+                                              scrollbar::kShortestThumb * ui::rem_size(window)),
                                      track);
         const float travel = track - thumb;
         if (history == 0 || !(travel > 0)) return;

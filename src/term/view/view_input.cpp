@@ -4,7 +4,7 @@
 #include "src/term/view/view.h"
 #include "src/term/view/view_host.h"
 #include "ui/base/log.h"
-#include "ui/element/window.h"
+#include "ui/element/window_basics.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::term::view {
@@ -43,7 +43,7 @@ void TerminalView::type_keyed(const std::function<input::Keyed(const input::Mode
         if (keyed.bytes) cleared = clear_for_input(*term);
     }
     if (keyed.bytes) deliver(*keyed.bytes, cleared, cx);
-    if (keyed.stop) window.stop_propagation();
+    if (keyed.stop) ui::stop_propagation(window);
 }
 
 TerminalView::Cleared TerminalView::clear_for_input(vt::Term& term) {

@@ -2,6 +2,7 @@
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 #include <gtest/gtest.h>
 

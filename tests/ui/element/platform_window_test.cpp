@@ -8,6 +8,7 @@
 #include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 #include "ui/element/window_focus.h"
 
 namespace ui {
