@@ -13,6 +13,7 @@
 #include "components/typography/text.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
+#include "ui/element/window.h"
 #include "ui/element/window_basics.h"
 
 namespace nuvo_component::git::changes {
