@@ -38,6 +38,21 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
                                                                 [] { return UniformListScrollHandle(); });
     }
     auto& st = *handle_->state_;
+    // The same list prepainted again (a cached view kept from an earlier
+    // frame): its count and rows are as they were, so while nothing that
+    // places them moved, the rows made then are prepainted as they are.
+    const Placement placement{bounds, window.content_mask(), window.element_offset(), st.scroll.offset()};
+    if (placed_ && *placed_ == placement && !st.pending) {
+        st.item_height = placed_item_height_;
+        st.scroll.update(bounds, {0, placed_item_height_ * static_cast<float>(count_) - bounds.size.height});
+        window.with_content_mask(bounds, [&] {
+            window.with_element_offset(Point{} - window.element_offset(), [&] {
+                for (AnyElement& item : items_) item.prepaint(window, app);
+            });
+        });
+        return;
+    }
+    placed_.reset();
     const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
 
     // The item height, from the first item at the list's width. That item is
@@ -55,10 +70,12 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     }
     st.item_height = item_h;
     st.scroll.update(bounds, {0, item_h * static_cast<float>(count_) - bounds.size.height});
+    bool remeasured = false;
     if (auto_height_) {
         Measured& m = window.element_state<Measured>(*window.current_global_id(), [] { return Measured{}; });
         if (m.item_height != item_h) {
             m.item_height = item_h;
+            remeasured = true;
             window.request_relayout();
         }
     }
@@ -113,6 +130,9 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
             });
         }
     });
+    // A height measured anew lays the frame out again: nothing is kept from it.
+    if (!remeasured) placed_ = Placement{bounds, mask, window.element_offset(), st.scroll.offset()};
+    placed_item_height_ = item_h;
 }
 
 void UniformList::paint(Bounds bounds, Window& window, App& app) {

@@ -9,6 +9,8 @@
 // and a frame that measures another lays itself out again before it is shown.
 // Items outside the content mask in force (a scrolling or clipping ancestor)
 // count as out of view, so such a list stays cheap inside a scrolled parent.
+// A list prepainted again (inside a cached view kept between frames) keeps the
+// items it made while nothing that places them moved.
 
 #include <functional>
 #include <memory>
@@ -81,6 +83,15 @@ private:
     };
     bool auto_height_ = false;
     std::vector<AnyElement> items_;
+    // Where the last prepaint placed `items_`: the list's bounds, the content
+    // mask and element offset around it, and its scroll offset.
+    struct Placement {
+        Bounds bounds, mask;
+        Point element_offset, scroll;
+        bool operator==(const Placement&) const = default;
+    };
+    std::optional<Placement> placed_;
+    float placed_item_height_ = 0;
     Hitbox hitbox_;
 };
 

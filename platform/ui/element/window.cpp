@@ -360,7 +360,8 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     if (!slot) slot = std::make_unique<ViewCache>();
     ViewCache& c = *slot;
     c.last_frame = frame_count_;
-    if (cache_holds(c, entity, stamp, bounds)) {
+    const bool reused = cache_holds(c, entity, stamp, bounds);
+    if (reused) {
         reuse_cached(c);
     } else {
         c.entity = entity;
@@ -376,9 +377,11 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
         InView in(cached_scope_, c.entity);
         c.element.prepaint(*this, app);
     }
-    // A deferred child was moved out of its element, and nodes added in
-    // prepaint would pile up: such a view is laid out anew each frame.
-    if (deferred_.size() != deferred || c.layout.size() != nodes) c.reusable = false;
+    // A deferred child was moved out of its element: such a view is laid out
+    // anew each frame. Nodes that prepaint adds after a layout (the rows a
+    // uniform list makes) stay with it; a kept view that adds more would pile
+    // them up, so it is laid out anew in the next frame.
+    if (deferred_.size() != deferred || (reused && c.layout.size() != nodes)) c.reusable = false;
 }
 
 void Window::paint_cached_view(App& app) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -324,6 +325,47 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
 
     type_keys(*g.pw, "echo typed after dialogs\n");
     EXPECT_TRUE(d.run_until([&] { return d.screen(g.view).find("\ntyped after dialogs") != std::string::npos; })) << d.screen(g.view);
+}
+
+// With the panel listing many changes, keys typed into the shell draw the
+// terminal only: the panel is kept from frame to frame, its rows included.
+TEST(GitPanelWindow, KeysInTheShellLeaveAPanelOfManyChangesAsItWas) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitkeys");
+    const fs::path repo = base.path() / "repo";
+    fs::create_directories(repo);
+    ASSERT_TRUE(sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
+                   "user.email=a@b commit -qm first && echo two > notes",
+                   repo));
+    constexpr int kUntracked = 300;
+    for (int i = 0; i < kUntracked; ++i) std::ofstream(repo / fmt::format("file{}.txt", i)) << i << "\n";
+    GitWindow g(repo);
+    auto& d = g.d;
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == kUntracked; }));
+    ASSERT_NE(g.find("listitem", "notes"), nullptr) << "the rows are on screen";
+    ASSERT_TRUE(g.terminal_focused());
+    const uint64_t panel = g.panel.id().value;
+    // Frames until the panel stays as it is (the reads of the folder ended).
+    auto settle = [&] {
+        uint64_t last = g.window->cached_view_layouts(panel);
+        for (int same = 0, n = 0; same < 5 && n < 500; ++n) {
+            d.run_until([] { return true; });
+            const uint64_t now = g.window->cached_view_layouts(panel);
+            same = now == last ? same + 1 : 0;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return last;
+    };
+    const uint64_t before = settle();
+    ASSERT_GT(before, 0u);
+    for (char c : std::string("echo kept")) {
+        type_keys(*g.pw, std::string(1, c));
+        d.run_until([] { return true; });
+    }
+    ASSERT_TRUE(d.run_until([&] { return d.screen(g.view).find("echo kept") != std::string::npos; })) << d.screen(g.view);
+    EXPECT_EQ(settle(), before) << "a key in the shell laid the Git panel out again";
+    EXPECT_NE(g.find("listitem", "file0.txt"), nullptr) << "the rows are still drawn";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
+#include "ui/element/uniform_list.h"
 #include "ui/element/window_fixture.h"
 #include "ui/element/window_focus.h"
 #include "ui/element/window_keys.h"
@@ -165,6 +166,78 @@ TEST(CachedViews, AViewRendersAgainWhenAnEntityItReadNotifies) {
     EXPECT_EQ(p.right_counts.renders, 2);
     EXPECT_EQ(p.left_counts.renders, 1);
     EXPECT_EQ(p.painted(kRight), (std::vector<Bounds>{{{100, 0}, {50, 40}}}));
+}
+
+// A panel of a thousand rows of 20 px in a scrolling box of 100 px, which
+// counts the rows it makes.
+struct RowsPanel {
+    std::vector<std::pair<size_t, size_t>>* asked = nullptr;
+    ScrollHandle* box = nullptr;
+    AnyElement render(Window&, Context<RowsPanel>&) {
+        auto* a = asked;
+        return div().id("box").h(px(100)).overflow_y_scroll().track_scroll(*box).child(
+            uniform_list("rows", 1000, [a](size_t begin, size_t end, Window&, App&) {
+                a->emplace_back(begin, end);
+                std::vector<AnyElement> out;
+                for (size_t i = begin; i < end; ++i) out.push_back(div().h(px(20)).bg(kLeft));
+                return out;
+            }));
+    }
+};
+
+TEST(CachedViews, AKeptViewKeepsTheRowsItsUniformListMade) {
+    WindowFixture f;
+    std::vector<std::pair<size_t, size_t>> asked;
+    ScrollHandle box;
+    Counts counts;
+    auto rows = f.app().new_entity<RowsPanel>([&](Context<RowsPanel>&) { return RowsPanel{&asked, &box}; });
+    auto other = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&counts, kRight, 10, std::nullopt}; });
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().flex().size_full().child(view(rows).cached(fixed_width(100))).child(view(other).cached(grow()));
+    });
+    auto painted_rows = [&] {
+        std::vector<Bounds> out;
+        for (const auto& e : f.window().scene().entries()) {
+            if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == kLeft.to_rgba()) out.push_back(q->bounds);
+        }
+        return out;
+    };
+    ASSERT_FALSE(asked.empty());
+    const std::vector<Bounds> shown = painted_rows();
+    ASSERT_EQ(shown.size(), 5u);
+    const uint64_t layouts = f.window().cached_view_layouts(rows.id().value);
+
+    // Frames for the sibling: the panel of rows is kept, rows and all, and
+    // painted as it was.
+    for (int i = 0; i < 3; ++i) {
+        asked.clear();
+        other.update(f.app(), [](Panel& p, Context<Panel>& cx) {
+            p.height += 1;
+            cx.notify();
+        });
+        f.test_app().run_until_parked();
+        f.draw();
+        EXPECT_TRUE(asked.empty()) << "frame " << i;
+        EXPECT_EQ(painted_rows(), shown) << "frame " << i;
+        EXPECT_EQ(f.window().cached_view_layouts(rows.id().value), layouts) << "frame " << i;
+    }
+
+    // Scrolled, the box shows other rows: they are made.
+    box.set_offset({0, -510});
+    f.window().refresh();
+    f.draw();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{25, 31}));
+    EXPECT_EQ(painted_rows().size(), 6u);
+    EXPECT_EQ(painted_rows().front().top(), 25 * 20 - 510);
+
+    // The panel notified: it renders again, and makes its rows again.
+    asked.clear();
+    rows.update(f.app(), [](RowsPanel&, Context<RowsPanel>& cx) { cx.notify(); });
+    f.test_app().run_until_parked();
+    f.draw();
+    EXPECT_FALSE(asked.empty());
+    EXPECT_EQ(painted_rows().size(), 6u);
 }
 
 struct Theme {
