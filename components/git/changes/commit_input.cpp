@@ -80,7 +80,14 @@ ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
                    .flex_row()
                    .items_center()
                    .gap(ui::rems(0.5f))
-                   .child(ui::div().flex_grow(1).min_w(ui::px(0)).child(std::move(amend)))
+                   // In a narrow column the label is cut at the button rather than
+                   // broken into a column of single letters.
+                   .child(ui::div()
+                              .flex_grow(1)
+                              .min_w(ui::px(0))
+                              .overflow_hidden()
+                              .whitespace_nowrap()
+                              .child(std::move(amend)))
                    .child(std::move(commit)));
     return root;
 }
