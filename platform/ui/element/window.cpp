@@ -219,6 +219,7 @@ void Window::draw() {
 
 void Window::draw_pass() {
     relayout_ = false;
+    nested_slots_ = 0;
     scene_.reset(viewport_, scale_factor_);
     layout_.clear();
     layout_tree_ = &layout_;
@@ -360,6 +361,10 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     if (!slot) slot = std::make_unique<ViewCache>();
     ViewCache& c = *slot;
     c.last_frame = frame_count_;
+    // The hover slots this view and the views inside it take, for the view around it.
+    const size_t slots_before = hover_->slot_count();
+    const size_t outer_nested = std::exchange(nested_slots_, 0);
+    auto hand_slots_out = [&] { nested_slots_ = outer_nested + (hover_->slot_count() - slots_before); };
     const bool reused = cache_holds(c, entity, stamp, bounds);
     if (reused) {
         reuse_cached(c);
@@ -369,7 +374,7 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
         ++cached_layouts_[entity];
         lay_out_cached(c, bounds, render, reading, app);
     }
-    if (!c.element) return;
+    if (!c.element) return hand_slots_out();
     const size_t deferred = deferred_.size();
     const size_t nodes = c.layout.size();
     {
@@ -382,6 +387,11 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     // uniform list makes) stay with it; a kept view that adds more would pile
     // them up, so it is laid out anew in the next frame.
     if (deferred_.size() != deferred || (reused && c.layout.size() != nodes)) c.reusable = false;
+    // The hover slots of what prepaint laid out (not those of the cached views
+    // inside, which skip their own) belong to the view too: a frame that keeps
+    // it skips them all, so that the views after it keep their slots.
+    if (!reused) c.slot_count = hover_->slot_count() - c.slot_start - nested_slots_;
+    hand_slots_out();
 }
 
 void Window::paint_cached_view(App& app) {

@@ -337,6 +337,9 @@ private:
     std::vector<uint64_t>* view_log_ = nullptr;
     // The entities of the cached views being laid out, prepainted or painted, innermost last.
     std::vector<uint64_t> cached_scope_;
+    // The hover slots the cached views prepainted inside the one being
+    // prepainted took (their own and their inner views').
+    size_t nested_slots_ = 0;
 
     Modifiers modifiers_;
     EventFlow flow_;
