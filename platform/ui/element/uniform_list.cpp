@@ -33,9 +33,12 @@ LayoutId UniformList::request_layout(Window& window, App&) {
 
 void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     hitbox_ = window.insert_hitbox(bounds);
-    if (!handle_) {
+    // A handle of the list's own lives in element state, touched each frame:
+    // also a kept list keeps its scroll offset for the next layout.
+    if (!handle_ || own_handle_) {
         handle_ = window.element_state<UniformListScrollHandle>(*window.current_global_id(),
                                                                 [] { return UniformListScrollHandle(); });
+        own_handle_ = true;
     }
     auto& st = *handle_->state_;
     // The same list prepainted again (a cached view kept from an earlier

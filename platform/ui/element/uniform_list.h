@@ -77,6 +77,7 @@ private:
     RenderFn render_;
     Style style_;
     std::optional<UniformListScrollHandle> handle_;
+    bool own_handle_ = false;  // handle_ came from element state, not track_scroll
     // The item height the automatic height was laid out with (element state).
     struct Measured {
         float item_height = 0;
