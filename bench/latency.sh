@@ -179,10 +179,9 @@ stop() {
 }
 
 : >"$work/results.txt"
-typing() {  # terminal name script [extra env...]
-  local name=$2
-  echo "latency: $name..." >&2
-  start "$@" || return 0
+# Types into the started window and records the samples under `name`.
+probe() {  # name
+  local name=$1
   if "$work/probe" "$window" type "$samples" 7 >"$work/samples-$name.txt" 2>"$work/probe-$name.txt"; then
     eval "$(xdotool getwindowgeometry --shell "$window")"
     echo "$name ${WIDTH}x$HEIGHT $work/samples-$name.txt" >>"$work/results.txt"
@@ -190,6 +189,12 @@ typing() {  # terminal name script [extra env...]
     echo "latency: the probe failed on $name:" >&2
     cat "$work/probe-$name.txt" >&2
   fi
+}
+typing() {  # terminal name script [extra env...]
+  local name=$2
+  echo "latency: $name..." >&2
+  start "$@" || return 0
+  probe "$name"
   stop
 }
 # Ours with a second session running `load`, made with Super+T, and the first shown again with Super+1.
@@ -202,13 +207,7 @@ loaded() {  # name load-script
   sleep 1
   xdotool key super+1
   sleep 1
-  if "$work/probe" "$window" type "$samples" 7 >"$work/samples-$name.txt" 2>"$work/probe-$name.txt"; then
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    echo "$name ${WIDTH}x$HEIGHT $work/samples-$name.txt" >>"$work/results.txt"
-  else
-    echo "latency: the probe failed on $name:" >&2
-    cat "$work/probe-$name.txt" >&2
-  fi
+  probe "$name"
   stop
 }
 # Ours with 20 sessions in the column, one of them hidden and reporting work,
@@ -233,13 +232,7 @@ EOF
   sleep 1
   xdotool key super+1
   sleep 1
-  if "$work/probe" "$window" type "$samples" 7 >"$work/samples-$name.txt" 2>"$work/probe-$name.txt"; then
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    echo "$name ${WIDTH}x$HEIGHT $work/samples-$name.txt" >>"$work/results.txt"
-  else
-    echo "latency: the probe failed on $name:" >&2
-    cat "$work/probe-$name.txt" >&2
-  fi
+  probe "$name"
   stop
 }
 # A repository of 50,000 committed files of which 5,000 are changed, made once
@@ -291,13 +284,7 @@ EOF
     stop
     return 0
   fi
-  if "$work/probe" "$window" type "$samples" 7 >"$work/samples-$name.txt" 2>"$work/probe-$name.txt"; then
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    echo "$name ${WIDTH}x$HEIGHT $work/samples-$name.txt" >>"$work/results.txt"
-  else
-    echo "latency: the probe failed on $name:" >&2
-    cat "$work/probe-$name.txt" >&2
-  fi
+  probe "$name"
   stop
 }
 : >"$work/paging.txt"
