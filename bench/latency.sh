@@ -35,7 +35,9 @@
 # prints where the time of a key goes, step by step (bench/latency/breakdown.py):
 # the X server and SDL, the key's bytes, the write to the pseudo-terminal, the
 # shell's echo read back, the wake-up of the UI thread, the frame painted, the
-# frame shown, and the X server until the probe sees the pixels.
+# frame shown, and the X server until the probe sees the pixels. It does so
+# drawing as chosen, with OpenGL forced and with 20 sessions; a list of "cpu",
+# "gl" and "crowded" in NUVO_LATENCY_TRACE instead of 1 picks among them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/desktop.sh
@@ -213,8 +215,9 @@ loaded() {  # name load-script
 # Ours with 20 sessions in the column, one of them hidden and reporting work,
 # so its orb moves and the window redraws every 80 ms tick while keys are typed
 # into the first.
-crowded() {  # name
+crowded() {  # name [extra env...]
   local name=$1
+  shift
   echo "latency: $name..." >&2
   cat >"$work/agent-$name.sh" <<EOF
 #!/bin/sh
@@ -222,7 +225,7 @@ if mkdir '$work/orb-$name' 2>/dev/null; then printf '\\033]7501;state=working\\0
 exec sleep 100000
 EOF
   chmod +x "$work/agent-$name.sh"
-  start nuvoterminal "$name" "$(nuvo_shell "$name" "$work/agent-$name.sh")" || return 0
+  start nuvoterminal "$name" "$(nuvo_shell "$name" "$work/agent-$name.sh")" "$@" || return 0
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   local i
   for i in $(seq 19); do
@@ -319,17 +322,27 @@ keep() {
 }
 
 # The road of each key through ours, from its trace log beside the probe's samples.
+traced="nuvoterminal=info,nuvoterminal::term::view=trace,nuvoterminal::term::input=trace,\
+nuvoterminal::term::pty=trace,ui::window=trace,ui::backend::sdl=trace"
 breakdown() {  # name [extra env...]
   local name=$1
   shift
-  typing nuvoterminal "$name" "$work/bash.sh" "$@" NUVO_LOG="nuvoterminal=info,nuvoterminal::term::view=trace,nuvoterminal::term::input=trace,\
-nuvoterminal::term::pty=trace,ui::window=trace,ui::backend::sdl=trace"
+  typing nuvoterminal "$name" "$work/bash.sh" "$@" NUVO_LOG="$traced"
+  explain "$name"
+}
+explain() {  # name
+  local name=$1
   [ -s "$work/samples-$name.txt" ] || return 0
   python3 bench/latency/breakdown.py "$work/samples-$name.txt" "$work/log-$name.txt" "$name"
 }
 if [ -n "${NUVO_LATENCY_TRACE:-}" ]; then
-  breakdown nuvoterminal-traced
-  breakdown nuvoterminal-gl-traced NUVO_RENDERER=gl
+  cases=" ${NUVO_LATENCY_TRACE/#1/cpu gl crowded} "
+  if [[ $cases == *" cpu "* ]]; then breakdown nuvoterminal-traced; fi
+  if [[ $cases == *" gl "* ]]; then breakdown nuvoterminal-gl-traced NUVO_RENDERER=gl; fi
+  if [[ $cases == *" crowded "* ]]; then
+    crowded nuvoterminal+20sessions-traced NUVO_LOG="$traced"
+    explain nuvoterminal+20sessions-traced
+  fi
   keep
   exit 0
 fi

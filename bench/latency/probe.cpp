@@ -3,6 +3,9 @@
 // screen is read back (MIT-SHM, or XGetImage without it) around the cursor
 // until its pixels change. The key's release follows the change, as a typist's
 // would, and a BackSpace then restores the prompt before the next sample.
+// Pixels that change by themselves (an animated status mark) are found by
+// watching the window before typing and are left out, so that only the echo
+// counts.
 //
 //   latency_probe WINDOW type SAMPLES [SEED]
 //   latency_probe WINDOW page SECONDS
@@ -141,42 +144,82 @@ private:
     Display* d_;
 };
 
+// Pixels that change on their own (a status animation, a clock) whatever is
+// typed: one flag per pixel of a rectangle, set where the probe saw a change
+// while nothing was typed. They are left out of every comparison, so that the
+// probe sees the echo and not the animation next to it.
+using Restless = std::vector<uint8_t>;
+
+// The flags of `whole` that fall inside `r`.
+Restless crop(const Restless& restless, const Rect& whole, const Rect& r) {
+    Restless out(size_t(r.w) * size_t(r.h), 0);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+            out[size_t(y) * size_t(r.w) + size_t(x)] =
+                restless[size_t(r.y - whole.y + y) * size_t(whole.w) + size_t(r.x - whole.x + x)];
+    return out;
+}
+
+// Whether `a` and `b` hold the same pixels where the screen holds still.
+bool same(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Restless& restless) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && !restless[i]) return false;
+    return true;
+}
+
 // Waits until `r` shows `want` (or, with `differ`, anything but `want`); the
 // time it took, or nothing at the deadline.
-std::optional<double> wait_for(Grabber& g, const Rect& r, const std::vector<uint32_t>& want, bool differ,
-                               double deadline_ms, Clock::time_point t0) {
+std::optional<double> wait_for(Grabber& g, const Rect& r, const std::vector<uint32_t>& want, const Restless& restless,
+                               bool differ, double deadline_ms, Clock::time_point t0) {
     std::vector<uint32_t> now;
     for (;;) {
         if (!g.grab(r, now)) return std::nullopt;
         double t = ms_since(t0);
-        if ((now != want) == differ) return t;
+        if (!same(now, want, restless) == differ) return t;
         if (t > deadline_ms) return std::nullopt;
     }
 }
 
 // Waits until `r` holds still for `quiet_ms`; returns its pixels then.
-std::vector<uint32_t> settle(Grabber& g, const Rect& r, double quiet_ms, double deadline_ms) {
+std::vector<uint32_t> settle(Grabber& g, const Rect& r, const Restless& restless, double quiet_ms,
+                             double deadline_ms) {
     std::vector<uint32_t> last, now;
     g.grab(r, last);
     auto start = Clock::now(), still = start;
     while (ms_since(still) < quiet_ms && ms_since(start) < deadline_ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         g.grab(r, now);
-        if (now != last) {
-            last.swap(now);
-            still = Clock::now();
-        }
+        if (!same(now, last, restless)) still = Clock::now();
+        last.swap(now);
     }
     return last;
 }
 
-// The smallest rectangle holding every pixel that differs, in `r`'s coordinates.
-std::optional<Rect> changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Rect& r) {
+// The pixels of `r` that change while nothing is typed, watched for `ms`.
+Restless restless_pixels(Grabber& g, const Rect& r, double ms) {
+    Restless restless(size_t(r.w) * size_t(r.h), 0);
+    std::vector<uint32_t> first, now;
+    g.grab(r, first);
+    const auto start = Clock::now();
+    while (ms_since(start) < ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        g.grab(r, now);
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != first[i]) restless[i] = 1;
+    }
+    return restless;
+}
+
+// The smallest rectangle holding every pixel that differs where the screen
+// holds still, in `r`'s coordinates.
+std::optional<Rect> changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Restless& restless,
+                            const Rect& r) {
     int x0 = r.w, y0 = r.h, x1 = -1, y1 = -1;
     for (int y = 0; y < r.h; ++y)
         for (int x = 0; x < r.w; ++x) {
             size_t i = size_t(y) * size_t(r.w) + size_t(x);
-            if (a[i] == b[i]) continue;
+            if (a[i] == b[i] || restless[i]) continue;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }
     if (x1 < 0) return std::nullopt;
@@ -190,15 +233,19 @@ int fail(const char* what) {
 
 // Samples of key-to-pixels latency, one line each on standard output.
 int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int samples, unsigned seed) {
+    // What moves by itself is watched first and left out from then on: a
+    // status animation elsewhere in the window is not the echo.
+    const Restless restless = restless_pixels(grabber, whole, 1500);
+    const size_t moving = size_t(std::count(restless.begin(), restless.end(), uint8_t{1}));
     // Where the echo shows: type one character, see what changes, take it back.
-    const std::vector<uint32_t> before = settle(grabber, whole, 400, 5000);
+    const std::vector<uint32_t> before = settle(grabber, whole, restless, 400, 5000);
     keys.tap(XK_x);
     // The echo's frame may come later than a quiet spell of settle's (software
     // OpenGL on a loaded machine): wait for the first change, then for the rest.
-    if (!wait_for(grabber, whole, before, true, 10000, Clock::now()))
+    if (!wait_for(grabber, whole, before, restless, true, 10000, Clock::now()))
         return fail("typing changed nothing in the window within 10 s");
-    const std::vector<uint32_t> typed = settle(grabber, whole, 400, 5000);
-    auto spot = changed(before, typed, whole);
+    const std::vector<uint32_t> typed = settle(grabber, whole, restless, 400, 5000);
+    auto spot = changed(before, typed, restless, whole);
     if (!spot) return fail("typing changed nothing in the window");
     keys.tap(XK_BackSpace);
     // The cursor cell and the character's: a margin of one line height around
@@ -207,9 +254,13 @@ int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int sample
     Rect area{std::max(whole.x, spot->x - margin), std::max(whole.y, spot->y - 2), 0, 0};
     area.w = std::min(whole.x + whole.w, spot->x + spot->w + margin) - area.x;
     area.h = std::min(whole.y + whole.h, spot->y + spot->h + 2) - area.y;
-    std::vector<uint32_t> prompt = settle(grabber, area, 400, 5000);
+    const Restless still = crop(restless, whole, area);
+    std::vector<uint32_t> prompt = settle(grabber, area, still, 400, 5000);
     std::fprintf(stderr, "probe: the echo changes %dx%d at %d,%d; watching %dx%d at %d,%d\n", spot->w, spot->h,
                  spot->x - whole.x, spot->y - whole.y, area.w, area.h, area.x - whole.x, area.y - whole.y);
+    if (moving)
+        std::fprintf(stderr, "probe: %zu pixels of the window change by themselves, %zu of them watched; left out\n",
+                     moving, size_t(std::count(still.begin(), still.end(), uint8_t{1})));
 
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> pause(40, 90);
@@ -223,7 +274,7 @@ int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int sample
         const auto wall = std::chrono::system_clock::now();
         auto t0 = Clock::now();
         keys.press(key);
-        std::optional<double> took = wait_for(grabber, area, prompt, true, 2000, t0);
+        std::optional<double> took = wait_for(grabber, area, prompt, still, true, 2000, t0);
         keys.release(key);
         // The press's wall-clock time lets a log of the terminal's be laid beside it.
         const long long wall_us =
@@ -234,10 +285,10 @@ int type_samples(Grabber& grabber, Keyboard& keys, const Rect& whole, int sample
             std::printf("timeout %lld\n", wall_us);
         std::fflush(stdout);
         keys.tap(XK_BackSpace);
-        if (!wait_for(grabber, area, prompt, false, 3000, Clock::now())) {
+        if (!wait_for(grabber, area, prompt, still, false, 3000, Clock::now())) {
             // The prompt came back looking otherwise (a redraw that moved a
             // pixel): take what it settles at as the prompt from now on.
-            prompt = settle(grabber, area, 400, 5000);
+            prompt = settle(grabber, area, still, 400, 5000);
             if (++lost > 5) return fail("the prompt does not come back after BackSpace");
         }
     }
