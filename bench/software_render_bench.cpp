@@ -6,6 +6,10 @@
 // BM_SoftwareTerminalFrame: one whole frame, glyph rasters cached (a steady
 // redraw). Goal: a few milliseconds on one core.
 // BM_SoftwareTerminalFrameScale2: the same layout at scale factor 2 (3200 × 2000).
+// BM_SoftwareTerminalKeyFrame: a frame after a key, drawn by its changes into
+// a target that holds the frame before: the same layout with one letter typed
+// and the cursor one cell on, then taken back, in turns. What it costs beyond
+// the cell's pixels is matching the frame's primitives to the last frame's.
 // BM_SoftwareDialogShadows: a 640 × 420 rounded dialog with two soft shadows
 // over a plain 1600 × 1000 window, the costliest primitive per pixel.
 
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/gpu/frame_damage.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"
 #include "ui/gpu/text_paint.h"
@@ -50,7 +55,7 @@ std::shared_ptr<ui::TextSystem> make_text_system() {
     return text;
 }
 
-void build_scene(ui::TextSystem& text, ui::Scene& scene) {
+void build_scene(ui::TextSystem& text, ui::Scene& scene, bool typed = false) {
     static const ui::Rgba palette[] = {ui::Rgba::hex(0xd8dae6ff), ui::Rgba::hex(0x7aa2f7ff), ui::Rgba::hex(0x9ece6aff),
                                        ui::Rgba::hex(0xe0af68ff), ui::Rgba::hex(0xf7768eff), ui::Rgba::hex(0xbb9af7ff)};
     const std::string words = "drwxr-xr-x nuvo staff 4096 Dec 12 14:02 src/ include README.md main.cpp -> ";
@@ -97,7 +102,12 @@ void build_scene(ui::TextSystem& text, ui::Scene& scene) {
         }
         (void)ui::paint_text(scene, text.shape_line(row, kFontSize, runs, cell), {x0, y}, line);
     }
-    scene.fill({{x0 + cell * 20, 4 + line * 47}, {cell, line}}, ui::Rgba::hex(0xe0af68ff));  // cursor
+    if (typed) {
+        std::vector<ui::TextRun> t{{.len = 1, .font = mono, .color = palette[0]}};
+        (void)ui::paint_text(scene, text.shape_line("k", kFontSize, t, cell), {x0 + cell * 20, 4 + line * 47}, line);
+    }
+    scene.fill({{x0 + cell * (typed ? 21.0f : 20.0f), 4 + line * 47}, {cell, line}},
+               ui::Rgba::hex(0xe0af68ff));  // cursor
     scene.paint_underline({x0, 4 + line * 3 + line - 3}, cell * 12, 1, ui::Rgba::hex(0xf7768eff), true);
 }
 
@@ -123,6 +133,33 @@ BENCHMARK(BM_SoftwareTerminalFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SoftwareTerminalFrameScale2(benchmark::State& state) { run_frames(state, 2); }
 BENCHMARK(BM_SoftwareTerminalFrameScale2)->Unit(benchmark::kMillisecond);
+
+void BM_SoftwareTerminalKeyFrame(benchmark::State& state) {
+    auto text = make_text_system();
+    ui::gpu::SoftwareRenderer renderer(text, std::make_shared<Icons>());
+    ui::Scene prompt({1600, 1000}, 1), typed({1600, 1000}, 1);
+    build_scene(*text, prompt);
+    build_scene(*text, typed, true);
+    std::vector<uint32_t> pixels(size_t(1600) * 1000);
+    ui::gpu::PixelBuffer target{reinterpret_cast<uint8_t*>(pixels.data()), 1600, 1000, 1600 * 4};
+    ui::gpu::FrameMemory memory;
+    (void)renderer.draw_changes(prompt, target, ui::Rgba::black(), memory);
+    bool key = false;
+    size_t rows = 0;
+    for (auto _ : state) {
+        key = !key;
+        auto drawn = renderer.draw_changes(key ? typed : prompt, target, ui::Rgba::black(), memory);
+        if (!drawn) {
+            state.SkipWithError("the frame was not drawn");
+            return;
+        }
+        for (const auto& r : *drawn) rows += r.height;
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["primitives"] = double(prompt.size());
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SoftwareTerminalKeyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_SoftwareDialogShadows(benchmark::State& state) {
     ui::gpu::SoftwareRenderer renderer(nullptr, nullptr);

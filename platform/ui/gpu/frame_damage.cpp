@@ -78,15 +78,27 @@ FrameMemory::FrameMemory(FrameMemory&&) noexcept = default;
 FrameMemory& FrameMemory::operator=(FrameMemory&&) noexcept = default;
 void FrameMemory::forget() { held_.reset(); }
 
-std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries, std::vector<PixelBox> extents,
-                                           const FrameTarget& target) {
+std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries, const Extent& extent,
+                                           std::vector<PixelBox>& extents, const FrameTarget& target) {
     const PixelBox whole{0, 0, int64_t(target.width), int64_t(target.height)};
-    for (PixelBox& e : extents) e = intersect(e, whole);
+    extents.assign(entries.size(), PixelBox{});
+    // Whether entry j's extent is known yet.
+    std::vector<bool> known(entries.size(), false);
+    auto extent_of = [&](size_t j) -> const PixelBox& {
+        if (!known[j]) extents[j] = intersect(extent(entries[j].primitive), whole), known[j] = true;
+        return extents[j];
+    };
     std::vector<PixelBox> changed;
     Held* last = held_.get();
     if (!last || !(last->target == target)) {
         changed.push_back(whole);
     } else {
+        // An equal primitive of the last frame drawn into the same target
+        // touches the same pixels.
+        auto carry = [&](size_t j, size_t i) {
+            extents[j] = last->extents[i];
+            known[j] = true;
+        };
         // Each primitive of this frame is matched to an equal one of the last
         // frame after the one matched before it. Frames mostly repeat the
         // last in order, so the one right after is tried first; the others
@@ -101,6 +113,7 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
             const size_t next = size_t(after + 1);
             if (next < was.size() && was[next] == entries[j].primitive) {
                 kept[next] = true;
+                carry(j, next);
                 after = int64_t(next);
                 last_j = int64_t(j);
                 continue;
@@ -111,6 +124,7 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
             if (const size_t aligned = next + (j - run_start);
                 j > run_start && aligned < was.size() && was[aligned] == entries[j].primitive) {
                 kept[aligned] = true;
+                carry(j, aligned);
                 after = int64_t(aligned);
                 last_j = int64_t(j);
                 continue;
@@ -123,6 +137,7 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
             for (size_t i = next + 1; i < std::min(was.size(), next + 1 + kNear); ++i) {
                 if (was[i] == entries[j].primitive) {
                     kept[i] = true;
+                    carry(j, i);
                     after = int64_t(i);
                     last_j = int64_t(j);
                     matched = true;
@@ -150,7 +165,7 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
                 matched = was[next + k] == entries[run_start + k].primitive;
             }
             if (matched) {
-                if (!extents[j].empty()) changed.push_back(extents[j]);
+                if (!extent_of(j).empty()) changed.push_back(extents[j]);
                 continue;
             }
             if (before.empty() && !was.empty()) {
@@ -164,13 +179,14 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
             for (; it != before.end() && it->first == h; ++it) {
                 if (was[it->second] == entries[j].primitive) {
                     kept[it->second] = true;
+                    carry(j, it->second);
                     after = it->second;
                     last_j = int64_t(j);
                     matched = true;
                     break;
                 }
             }
-            if (!matched && !extents[j].empty()) changed.push_back(extents[j]);
+            if (!matched && !extent_of(j).empty()) changed.push_back(extents[j]);
         }
         for (size_t i = 0; i < kept.size(); ++i)
             if (!kept[i] && !last->extents[i].empty()) changed.push_back(last->extents[i]);
@@ -200,11 +216,15 @@ std::vector<PixelBox> FrameMemory::changes(std::span<const Scene::Entry> entries
     for (const PixelBox& b : bands) total += area(b);
     if (total > kWholeShare * area(whole)) bands = {whole};
 
+    for (size_t j = 0; j < entries.size(); ++j) extent_of(j);
     if (!held_) held_ = std::make_unique<Held>();
-    held_->primitives.clear();
-    held_->primitives.reserve(entries.size());
-    for (const Scene::Entry& e : entries) held_->primitives.push_back(e.primitive);
-    held_->extents = std::move(extents);
+    // Assigned in place: a primitive over one of the same kind keeps the
+    // storage its strings had.
+    std::vector<Primitive>& held = held_->primitives;
+    if (held.size() > entries.size()) held.resize(entries.size());
+    for (size_t j = 0; j < held.size(); ++j) held[j] = entries[j].primitive;
+    for (size_t j = held.size(); j < entries.size(); ++j) held.push_back(entries[j].primitive);
+    held_->extents = extents;
     held_->target = target;
     return bands;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -73,14 +74,18 @@ public:
     // The next frame draws everything (the target's pixels were lost or changed).
     void forget();
 
-    // The bands of `target` to draw again for a frame of `entries`, where
-    // entry i touches no pixel outside `extents[i]` (clipped to the target):
-    // the whole target when the memory holds no frame of this target or the
-    // changes spread over most of it, none when nothing changed. Remembers
-    // this frame for the next call; a frame that then fails to draw must
-    // `forget`.
-    std::vector<PixelBox> changes(std::span<const Scene::Entry> entries, std::vector<PixelBox> extents,
-                                  const FrameTarget& target);
+    // The bands of `target` to draw again for a frame of `entries`: the whole
+    // target when the memory holds no frame of this target or the changes
+    // spread over most of it, none when nothing changed. `extents` receives,
+    // for each entry, the pixels it may touch, clipped to the target. An
+    // entry equal to one of the last frame touches what that one touched;
+    // `extent` is asked only for the others (finding a glyph's raster for
+    // each of thousands of primitives would cost more than the matching).
+    // Remembers this frame for the next call; a frame that then fails to draw
+    // must `forget`.
+    using Extent = std::function<PixelBox(const Primitive&)>;
+    std::vector<PixelBox> changes(std::span<const Scene::Entry> entries, const Extent& extent,
+                                  std::vector<PixelBox>& extents, const FrameTarget& target);
 
 private:
     struct Held;

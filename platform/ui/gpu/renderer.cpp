@@ -695,11 +695,10 @@ Result<std::vector<PixelRect>> Renderer::draw_changes(Scene& scene, uint32_t wid
                                                       FrameMemory& memory) {
     Impl& m = *impl_;
     const auto [entries, first] = m.open_frame(scene, width, height, clear, stats_);
-    std::vector<PixelBox> extents(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        extents[i] = std::visit([&](const auto& p) { return m.extent(p); }, entries[i].primitive);
-    const std::vector<PixelBox> bands =
-        memory.changes(entries, extents, FrameTarget{nullptr, width, height, 0, scene.scale_factor(), clear});
+    std::vector<PixelBox> extents;
+    const std::vector<PixelBox> bands = memory.changes(
+        entries, [&](const Primitive& p) { return std::visit([&](const auto& q) { return m.extent(q); }, p); },
+        extents, FrameTarget{nullptr, width, height, 0, scene.scale_factor(), clear});
     std::vector<PixelRect> drawn;
     for (const PixelBox& b : bands) {
         m.paint(entries, first, clear, extents, b);

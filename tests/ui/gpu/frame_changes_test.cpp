@@ -162,6 +162,45 @@ TEST_P(FrameChanges, LeaveWhatAWholeDrawLeaves) {
     }
 }
 
+// A run of frames into one target, as typing makes them: what a primitive
+// touched is known from the frame it first came in, so a glyph kept through
+// several frames and then taken away must still be wiped where it was.
+TEST_P(FrameChanges, AFrameAfterManyKeepsMatchingAWholeDraw) {
+    const FontId id = text->resolve_font(Font{.family = "DejaVu Sans Mono"});
+    const auto w = text->glyph_for_char(id, U'W');
+    const auto dot = text->glyph_for_char(id, U'.');
+    ASSERT_TRUE(w && dot);
+    // `typed` glyphs on the prompt's row (W, or a dot from `dots` on), the
+    // cursor after them, and a label whose text differs per frame.
+    auto frame = [&](Scene& s, int typed, int dots, int label) {
+        s.fill({{0, 0}, {100, 80}}, Rgba::hex(0x202020ff));
+        for (int col = 0; col < typed; ++col)
+            s.paint_glyph({2.0f + 8 * float(col), 30}, id, col >= dots ? *dot : *w, 12, Rgba::white(), false);
+        s.fill({{2.0f + 8 * float(typed), 18}, {8, 16}}, Rgba::hex(0xc0c0c0ff));
+        for (int i = 0; i <= label % 3; ++i)
+            s.paint_glyph({60.0f + 8 * float(i), 70}, id, *w, 12, Rgba::hex(0x80c0ffff), false);
+    };
+    struct Step {
+        int typed, dots, label;
+    };
+    const Step steps[] = {{0, 9, 0}, {1, 9, 0}, {2, 9, 1}, {3, 9, 1}, {3, 9, 2}, {2, 9, 2},
+                          {3, 1, 0}, {3, 1, 0}, {0, 9, 1}, {4, 2, 2}, {1, 9, 2}};
+    gpu::FrameMemory memory;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        const Step& step = steps[i];
+        Scene scene({100, 80}, 1);
+        frame(scene, step.typed, step.dots, step.label);
+        auto [kept, drawn] = render_changes(scene, Rgba::transparent(), memory);
+        Scene fresh({100, 80}, 1);
+        frame(fresh, step.typed, step.dots, step.label);
+        EXPECT_TRUE(kept.pixels == render(fresh).pixels) << "the pixels differ from a whole draw's";
+        if (i > 0) {
+            EXPECT_LT(area_of(drawn), 100u * 80u / 4) << "a key's frame drew too much";
+        }
+    }
+}
+
 TEST_P(FrameChanges, AnotherSizeScaleOrClearColourDrawsEverything) {
     auto scene_at = [](float scale) {
         Scene scene({100, 80}, scale);
