@@ -59,9 +59,10 @@ bool Scene::visible(const Bounds& b) const {
     return masks_.back().bounds.intersects(b);
 }
 
-void Scene::push(Primitive p) {
+template <class P>
+void Scene::push(P&& p) {
     if (!entries_.empty() && entries_.back().layer > layer_) sorted_ = false;
-    entries_.push_back(Entry{layer_, std::move(p)});
+    entries_.emplace_back(layer_, std::forward<P>(p));
 }
 
 void Scene::paint_quad(Quad quad) {

@@ -202,7 +202,9 @@ public:
 
 private:
     bool visible(const Bounds& b) const;
-    void push(Primitive p);
+    // Builds the entry in place: a primitive is moved once, not three times.
+    template <class P>
+    void push(P&& p);
 
     Size viewport_;
     float scale_factor_;
