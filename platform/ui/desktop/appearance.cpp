@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,7 +170,10 @@ void AppearanceWatcher::State::run(const std::shared_ptr<State>& self, int stop)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
 
     int fd = -1;
-    if (!dbus_connection_get_unix_fd(bus.get(), &fd)) return;
+    if (!dbus_connection_get_unix_fd(bus.get(), &fd)) {
+        if (pending) report(self, WindowAppearance::Light);
+        return;
+    }
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
     for (;;) {
         while (dbus_connection_dispatch(bus.get()) == DBUS_DISPATCH_DATA_REMAINS) {}
