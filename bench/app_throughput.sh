@@ -16,9 +16,11 @@
 #    and each terminal's share of the raw rate is taken within its round. Every
 #    round is printed; the figures held against the targets are the medians
 #    over NUVO_APP_ROUNDS (5) rounds. The streams are kept in memory (a tmpfs)
-#    so no round reads them from disk after the page cache let them go, and the
-#    terminals, the raw reader and the X server run on the same processors,
-#    NUVO_APP_CPUS (the upper half of the machine's; "all" for no pinning).
+#    so no round reads them from disk after the page cache let them go.
+#    NUVO_APP_CPUS (a list for taskset, e.g. 4-7) holds the terminals, the raw
+#    reader and the X server to the same processors; by default nothing is
+#    pinned (a terminal runs more threads than the raw reader does, so a small
+#    set of processors costs the terminal more than it costs the reader).
 # 2. Start-up: time from starting the program to its main window's first frame
 #    on screen (the UI framework's "window: first frame drawn" debug line,
 #    stamped as it arrives); the median of NUVO_APP_STARTS (5) starts is the
@@ -37,8 +39,8 @@
 # with one more client kept on the X server so it never resets between starts.
 #
 # Targets: throughput at least 90 % of the bare pty's rate in the same round and
-# ahead of every peer, the first frame within 0.15 s, idle RSS under 80 MB. The peers and the X server come from Debian and
-# are installed when missing. NUVO_APP_BIN names an already built program;
+# ahead of every peer, the first frame within 0.15 s, idle RSS under 80 MB. The
+# peers and the X server come from Debian and are installed when missing. NUVO_APP_BIN names an already built program;
 # otherwise a Release build is made in build-bench/. NUVO_APP_MB changes the
 # stream size.
 set -euo pipefail
@@ -67,8 +69,6 @@ desktop_start app nuvo-app-bench 3000x1800x24
 
 processors=$(nproc)
 cpus=${NUVO_APP_CPUS:-}
-if [ -z "$cpus" ] && [ "$processors" -ge 4 ]; then cpus="$((processors / 2))-$((processors - 1))"; fi
-[ "$cpus" = all ] && cpus=""
 pin=()
 if [ -n "$cpus" ]; then
   pin=(taskset -c "$cpus")
