@@ -40,9 +40,9 @@
 #
 # Targets: throughput at least 90 % of the bare pty's rate in the same round and
 # ahead of every peer, the first frame within 0.15 s, idle RSS under 80 MB. The
-# peers and the X server come from Debian and are installed when missing. NUVO_APP_BIN names an already built program;
-# otherwise a Release build is made in build-bench/. NUVO_APP_MB changes the
-# stream size.
+# peers and the X server come from Debian and are installed when missing.
+# NUVO_APP_BIN names an already built program; otherwise a Release build is
+# made in build-bench/. NUVO_APP_MB changes the stream size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/desktop.sh
