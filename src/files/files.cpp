@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -42,21 +43,21 @@ std::string utf8(const icu::UnicodeString& u) {
     return out;
 }
 
-// The name lower-cased for sorting. ASCII lower-cases by itself, which spares
-// ICU the common names of a large folder, and a name with no capital letter
-// needs no copy at all: it comes back empty, for "the name itself".
-std::string lowered(std::string_view name) {
+// Appends the name lower-cased for sorting to `out`, unless it lower-cases to
+// itself, which most names of a large folder do; returns whether it appended.
+// ASCII lower-cases by itself, which spares ICU the common names.
+bool append_lowered(std::string_view name, std::string& out) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return {};
-        std::string out(name);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
+        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return false;
+        for (const char c : name) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return true;
     }
     icu::UnicodeString u = unicode(common::utf8::lossy(name));
     u.toLower(icu::Locale::getRoot());
-    return utf8(u);
+    const std::string lower = utf8(u);
+    if (lower == name) return false;
+    out += lower;
+    return true;
 }
 
 // A path without trailing separators (but "/" stays itself).
@@ -68,14 +69,24 @@ std::string_view trimmed(std::string_view text) {
 // Whether two paths name the same folder, compared by their components.
 bool same(const fs::path& a, const fs::path& b) { return fs::path(trimmed(a.native())) == fs::path(trimmed(b.native())); }
 
-// Whether `path` is `base` or lies below it, by whole components.
-bool within(const fs::path& path, const fs::path& base) {
-    auto p = path.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-        if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
-        if (p == path.end() || *p != *b) return false;
-    }
-    return true;
+// The text of a path's parent: the path without its last name and the
+// separators before it. "/" is the parent of a name at the top; the top
+// itself and a relative name alone have none.
+std::optional<std::string_view> parent_text(std::string_view path) {
+    size_t end = path.find_last_of('/');
+    if (end == std::string_view::npos) return std::nullopt;
+    while (end > 0 && path[end - 1] == '/') --end;
+    if (end == 0) return path.size() > 1 && path.find_first_not_of('/') != std::string_view::npos
+                             ? std::optional<std::string_view>("/")
+                             : std::nullopt;
+    return path.substr(0, end);
+}
+
+// Whether the path `text` is `base` or lies below it, by whole names; `base`
+// has no trailing separator unless it is "/".
+bool within_text(std::string_view text, std::string_view base) {
+    if (!text.starts_with(base)) return false;
+    return text.size() == base.size() || base.ends_with('/') || text[base.size()] == '/';
 }
 
 std::string shown(const fs::path& path) { return common::escaped(path.native()); }
@@ -154,23 +165,29 @@ SharedString key(const fs::path& path) {
 
 namespace {
 
+// The composed form of UTF-8 text, or none when it is composed already (or
+// is no UTF-8 at all), which most paths are: checking is cheaper than composing.
+std::optional<std::string> composed(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::nullopt;
+    }
+    if (!common::utf8::valid(bytes)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString text = unicode(bytes);
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return std::nullopt;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString nfc_text = nfc->normalize(text, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return utf8(nfc_text);
+}
+
 // The native text of a path's mark key.
 std::string mark_text(std::string_view path) {
     const std::string_view bytes = trimmed(path);
-    if (!common::utf8::valid(bytes)) return std::string(bytes);
-    // Most paths are already composed; checking is cheaper than composing.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return std::string(bytes);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::string(bytes);
-    const icu::UnicodeString text = unicode(bytes);
-    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return std::string(bytes);
-    status = U_ZERO_ERROR;
-    const icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_FAILURE(status)) return std::string(bytes);
-    return utf8(composed);
+    if (auto nfc = composed(bytes)) return std::move(*nfc);
+    return std::string(bytes);
 }
 
 }  // namespace
@@ -181,14 +198,15 @@ Listing list(const fs::path& folder) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return std::unexpected(std::generic_category().message(errno));
     const int fd = ::dirfd(dir.get());
-    // The sort key beside each entry, computed once: `lower` stays empty for a
-    // name that lower-cases to itself, which most names of a large folder do.
+    // Names and their sort keys, computed once, go into one block of text and
+    // are sorted as places in it, so sorting moves small records and no strings.
+    // A name that lower-cases to itself is its own key.
     struct Sorted {
         bool file;
-        std::string lower;
-        Entry entry;
-        std::string_view key() const { return lower.empty() ? std::string_view(entry.name.native()) : lower; }
+        size_t name_at, name_size;
+        size_t key_at, key_size;
     };
+    std::string text;
     std::vector<Sorted> sorted;
     for (;;) {
         errno = 0;
@@ -212,23 +230,29 @@ Listing list(const fs::path& folder) {
         }
         bool is_dir = type == DT_DIR;
         if (type == DT_LNK) is_dir = ::fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        std::string lower = lowered(name);
-        if (!lower.empty() && lower == name) lower.clear();
-        sorted.push_back({!is_dir, std::move(lower), Entry{fs::path(std::string(name)), is_dir}});
+        const size_t at = text.size();
+        text += name;
+        const bool lowers = append_lowered(name, text);
+        sorted.push_back({!is_dir, at, name.size(), lowers ? at + name.size() : at, text.size() - at - (lowers ? name.size() : 0)});
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+    const std::string_view all(text);
+    std::sort(sorted.begin(), sorted.end(), [all](const Sorted& a, const Sorted& b) {
         if (a.file != b.file) return !a.file;
-        const int by_key = a.key().compare(b.key());
+        const int by_key = all.substr(a.key_at, a.key_size).compare(all.substr(b.key_at, b.key_size));
         if (by_key != 0) return by_key < 0;
-        return a.entry.name.native() < b.entry.name.native();
+        return all.substr(a.name_at, a.name_size) < all.substr(b.name_at, b.name_size);
     });
     std::vector<Entry> out;
     out.reserve(sorted.size());
-    for (auto& s : sorted) out.push_back(std::move(s.entry));
+    for (const Sorted& s : sorted) out.push_back(Entry{fs::path(std::string(all.substr(s.name_at, s.name_size))), !s.file});
     return out;
 }
 
-std::string label(std::string_view name) { return term::text::clean(name); }
+std::string label(std::string_view name) {
+    // Printable ASCII shows as itself; most names of a large folder are just that.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(name);
+    return term::text::clean(name);
+}
 
 TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
     if (status) {
@@ -248,15 +272,21 @@ Held hold(const fs::path& folder) {
     if (held.listing) {
         items->reserve(held.listing->size());
         // The full path is joined once as text; its key and mark key are
-        // taken from that text rather than from more paths built from it.
+        // taken from that text, and kept apart from it only when they differ.
         std::string base = folder.native();
         if (!base.empty() && base.back() != '/') base += '/';
         for (const Entry& e : *held.listing) {
             std::string full = base + e.name.native();
-            std::string mark = mark_text(full);
-            fs::path path(std::move(full));
-            SharedString k = key(path);
-            items->push_back({std::move(path), std::move(k), std::move(mark), SharedString(label(e.name.native()))});
+            Item item;
+            if (auto nfc = composed(full)) item.mark = std::move(*nfc);
+            if (common::utf8::valid(full)) {
+                item.key = SharedString(std::move(full));
+            } else {
+                item.key = key(fs::path(full));
+                item.path = std::move(full);
+            }
+            item.label = SharedString(label(e.name.native()));
+            items->push_back(std::move(item));
         }
     }
     held.items = std::move(items);
@@ -307,32 +337,32 @@ void Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files
     }
     if (!changed) return;
     paths_.clear();
-    for (const auto& [folder, held] : folders_) {
-        for (const Item& item : *held.items) paths_.try_emplace(item.key.view(), &item.path);
-    }
+    indexed_ = false;
     cx.notify();
 }
 
 void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
-    std::unordered_map<std::string, GitStatus> marks;
+    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks;
     if (!changes) {
         ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), changes.error().alternate());
     } else if (*changes) {
-        for (const auto& m : **changes) marks.insert_or_assign(mark_key(m.path).native(), m.status);
+        for (const auto& m : **changes) marks.insert_or_assign(mark_text(m.path.native()), m.status);
     }
-    const fs::path root = mark_key(root_);
-    std::unordered_set<std::string> marked;
+    // Walked as text: a large work tree has as many marks as files, and
+    // paths built for each ancestor of each would cost more than the rest.
+    const std::string root = mark_text(root_.native());
+    TextSet marked;
     for (const auto& [k, status] : marks) {
-        fs::path up = fs::path(k).parent_path();
-        while (within(up, root)) {
+        for (auto up = parent_text(k); up && within_text(*up, root); up = parent_text(*up)) {
             // Ancestors already added have their own ancestors added too.
-            if (!marked.insert(up.native()).second) break;
-            const fs::path next = up.parent_path();
-            if (next == up) break;
-            up = next;
+            if (marked.contains(*up)) break;
+            marked.emplace(*up);
         }
     }
-    if (marks != marks_) ui::log::debug(kTarget, "files: {} Git marks in {}", marks.size(), shown(root_));
+    // Comparing every mark is worth it only for the line it decides.
+    if (ui::log::enabled(ui::log::Level::Debug, kTarget) && marks != marks_) {
+        ui::log::debug(kTarget, "files: {} Git marks in {}", marks.size(), shown(root_));
+    }
     marks_ = std::move(marks);
     marked_ = std::move(marked);
     cx.notify();
@@ -340,13 +370,20 @@ void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>
 
 std::optional<fs::path> Files::path(std::string_view k) const {
     if (key(root_) == k) return root_;
+    if (!indexed_) {
+        for (const auto& [folder, held] : folders_) {
+            for (const Item& item : *held.items) paths_.try_emplace(item.key.view(), &item);
+        }
+        indexed_ = true;
+    }
     auto found = paths_.find(k);
     if (found == paths_.end()) return std::nullopt;
-    return *found->second;
+    return fs::path(found->second->path_text());
 }
 
 std::optional<GitStatus> Files::marked_as(std::string_view mark) const {
-    auto found = marks_.find(std::string(mark));
+    if (marks_.empty()) return std::nullopt;
+    auto found = marks_.find(mark);
     if (found == marks_.end()) return std::nullopt;
     return found->second;
 }
@@ -379,11 +416,10 @@ TreeNode Files::folder(const fs::path& folder, std::string name, bool parent_unt
 }
 
 TreeNode Files::entry(const Entry& e, const Item& item, bool untracked) const {
-    if (e.is_dir) return folder(item.path, item.label.str(), untracked);
-    TreeNode node(item.key, std::string());
-    node.label = item.label;
+    if (e.is_dir) return folder(fs::path(item.path_text()), item.label.str(), untracked);
+    TreeNode node(item.key, item.label);
     node.icon = IconName::File;
-    std::optional<GitStatus> state = marked_as(item.mark);
+    std::optional<GitStatus> state = marked_as(item.mark_text());
     if (!state && untracked) state = GitStatus::Untracked;
     return badge(std::move(node), state, false);
 }

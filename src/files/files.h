@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,12 +81,17 @@ std::string label(std::string_view name);
 // `node` with the badge of `status`, or the folder dot when `dot` and no status.
 TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot);
 
-// One entry of a listing with what the tree needs of it, worked out with the listing.
+// One entry of a listing with what the tree needs of it, worked out with the
+// listing. Most paths are their own key and mark key, so those texts are kept
+// once: the other two fields stay empty for "the same as the key".
 struct Item {
-    std::filesystem::path path;
     SharedString key;
-    std::string mark;  // the native text of its mark key
+    std::string path;  // the native text of its full path, when the key is not that
+    std::string mark;  // the native text of its mark key, when it is not the path's
     SharedString label;
+
+    std::string_view path_text() const { return path.empty() ? key.view() : std::string_view(path); }
+    std::string_view mark_text() const { return mark.empty() ? path_text() : std::string_view(mark); }
 };
 
 // A listing as `Files` holds it: the listing and its entries' items, in the same order.
@@ -134,6 +140,13 @@ public:
     void apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx);
 
 private:
+    // Text keys looked up by string_view without building a string.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
+    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
     void mark(ui::Context<Files>& cx);
     std::optional<GitStatus> marked_as(std::string_view mark) const;
     TreeNode entry(const Entry& entry, const Item& item, bool untracked) const;
@@ -147,10 +160,13 @@ private:
     std::vector<std::filesystem::path> open_;
     std::unordered_set<std::string> opened_;
     // By mark key's native text.
-    std::unordered_map<std::string, GitStatus> marks_;
-    std::unordered_set<std::string> marked_;
-    // Every held entry's path by its tree key, rebuilt when a listing changes.
-    std::unordered_map<std::string_view, const std::filesystem::path*> paths_;
+    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks_;
+    TextSet marked_;
+    // Every held entry by its tree key. Only loading and opening a node look
+    // keys up, so the index is built at the first lookup after a listing
+    // changed rather than with every listing the frame waits for.
+    mutable std::unordered_map<std::string_view, const Item*> paths_;
+    mutable bool indexed_ = false;
     uint64_t generation_ = 0;
 };
 
