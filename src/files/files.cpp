@@ -200,11 +200,19 @@ Listing list(const fs::path& folder) {
     const int fd = ::dirfd(dir.get());
     // Names and their sort keys, computed once, go into one block of text and
     // are sorted as places in it, so sorting moves small records and no strings.
-    // A name that lower-cases to itself is its own key.
+    // A name that lower-cases to itself is its own key; another key follows its
+    // name. (A name has at most 255 bytes, its lower-case form at most three
+    // times as many.)
     struct Sorted {
+        size_t at;
+        uint16_t name_size;
+        uint16_t key_size;
+        bool lowered;
         bool file;
-        size_t name_at, name_size;
-        size_t key_at, key_size;
+        std::string_view name(std::string_view all) const { return all.substr(at, name_size); }
+        std::string_view key(std::string_view all) const {
+            return all.substr(lowered ? at + name_size : at, key_size);
+        }
     };
     std::string text;
     std::vector<Sorted> sorted;
@@ -233,18 +241,20 @@ Listing list(const fs::path& folder) {
         const size_t at = text.size();
         text += name;
         const bool lowers = append_lowered(name, text);
-        sorted.push_back({!is_dir, at, name.size(), lowers ? at + name.size() : at, text.size() - at - (lowers ? name.size() : 0)});
+        const auto name_size = static_cast<uint16_t>(name.size());
+        const auto key_size = static_cast<uint16_t>(lowers ? text.size() - at - name.size() : name.size());
+        sorted.push_back({at, name_size, key_size, lowers, !is_dir});
     }
     const std::string_view all(text);
     std::sort(sorted.begin(), sorted.end(), [all](const Sorted& a, const Sorted& b) {
         if (a.file != b.file) return !a.file;
-        const int by_key = all.substr(a.key_at, a.key_size).compare(all.substr(b.key_at, b.key_size));
+        const int by_key = a.key(all).compare(b.key(all));
         if (by_key != 0) return by_key < 0;
-        return all.substr(a.name_at, a.name_size) < all.substr(b.name_at, b.name_size);
+        return a.name(all) < b.name(all);
     });
     std::vector<Entry> out;
     out.reserve(sorted.size());
-    for (const Sorted& s : sorted) out.push_back(Entry{fs::path(std::string(all.substr(s.name_at, s.name_size))), !s.file});
+    for (const Sorted& s : sorted) out.push_back(Entry{fs::path(s.name(all)), !s.file});
     return out;
 }
 
@@ -278,12 +288,12 @@ Held hold(const fs::path& folder) {
         for (const Entry& e : *held.listing) {
             std::string full = base + e.name.native();
             Item item;
-            if (auto nfc = composed(full)) item.mark = std::move(*nfc);
+            if (auto nfc = composed(full)) item.mark = SharedString(std::move(*nfc));
             if (common::utf8::valid(full)) {
                 item.key = SharedString(std::move(full));
             } else {
                 item.key = key(fs::path(full));
-                item.path = std::move(full);
+                item.path = SharedString(std::move(full));
             }
             item.label = SharedString(label(e.name.native()));
             items->push_back(std::move(item));

@@ -83,15 +83,16 @@ TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot);
 
 // One entry of a listing with what the tree needs of it, worked out with the
 // listing. Most paths are their own key and mark key, so those texts are kept
-// once: the other two fields stay empty for "the same as the key".
+// once: the other two fields stay empty (and unallocated) for "the same".
+// A large folder's items are a large share of the memory a read touches.
 struct Item {
     SharedString key;
-    std::string path;  // the native text of its full path, when the key is not that
-    std::string mark;  // the native text of its mark key, when it is not the path's
+    SharedString path;  // the native text of its full path, when the key is not that
+    SharedString mark;  // the native text of its mark key, when it is not the path's
     SharedString label;
 
-    std::string_view path_text() const { return path.empty() ? key.view() : std::string_view(path); }
-    std::string_view mark_text() const { return mark.empty() ? path_text() : std::string_view(mark); }
+    std::string_view path_text() const { return path.empty() ? key.view() : path.view(); }
+    std::string_view mark_text() const { return mark.empty() ? path_text() : mark.view(); }
 };
 
 // A listing as `Files` holds it: the listing and its entries' items, in the same order.
