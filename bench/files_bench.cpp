@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -132,6 +133,9 @@ void BM_FilesOpenFolder(benchmark::State& state) {
         h.show(empty);
         h.t.run_until_parked();
         h.frame();
+        // The freed listing goes back to the system, as it does from the
+        // program's background threads, so each open touches fresh memory.
+        ::malloc_trim(0);
         state.ResumeTiming();
     }
     if (!shown) state.SkipWithError("the frame did not show the listing");
