@@ -277,30 +277,32 @@ TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
 }
 
 Held hold(const fs::path& folder) {
-    Held held{list(folder), nullptr};
+    auto listing = std::make_shared<const Listing>(list(folder));
     auto items = std::make_shared<std::vector<Item>>();
-    if (held.listing) {
-        items->reserve(held.listing->size());
+    if (*listing) {
+        items->reserve((*listing)->size());
         // The full path is joined once as text; its key and mark key are
         // taken from that text, and kept apart from it only when they differ.
         std::string base = folder.native();
         if (!base.empty() && base.back() != '/') base += '/';
-        for (const Entry& e : *held.listing) {
+        for (const Entry& e : **listing) {
             std::string full = base + e.name.native();
+            Item::Odd odd;
+            if (auto nfc = composed(full)) odd.mark = std::move(*nfc);
+            std::string shows = label(e.name.native());
+            if (shows != e.name.native()) odd.label = std::move(shows);
             Item item;
-            if (auto nfc = composed(full)) item.mark = SharedString(std::move(*nfc));
             if (common::utf8::valid(full)) {
-                item.key = SharedString(std::move(full));
+                item.key = std::move(full);
             } else {
-                item.key = key(fs::path(full));
-                item.path = SharedString(std::move(full));
+                item.key = key(fs::path(full)).str();
+                odd.path = std::move(full);
             }
-            item.label = SharedString(label(e.name.native()));
+            if (!odd.path.empty() || !odd.mark.empty() || odd.label) item.odd = std::make_unique<const Item::Odd>(std::move(odd));
             items->push_back(std::move(item));
         }
     }
-    held.items = std::move(items);
-    return held;
+    return Held{std::move(listing), std::move(items)};
 }
 
 Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), generation_(generation) {
@@ -336,11 +338,12 @@ void Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files
     bool changed = false;
     for (auto& [held, folder] : read) {
         auto found = folders_.find(folder.native());
-        if (found != folders_.end() && found->second.listing == held.listing) continue;
-        if (held.listing) {
-            ui::log::debug(kTarget, "files: {} holds {}", shown(folder), held.listing->size());
+        if (found != folders_.end() && *found->second.listing == *held.listing) continue;
+        const Listing& listing = *held.listing;
+        if (listing) {
+            ui::log::debug(kTarget, "files: {} holds {}", shown(folder), listing->size());
         } else {
-            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(held.listing.error()));
+            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(listing.error()));
         }
         folders_.insert_or_assign(folder.native(), std::move(held));
         changed = true;
@@ -382,7 +385,7 @@ std::optional<fs::path> Files::path(std::string_view k) const {
     if (key(root_) == k) return root_;
     if (!indexed_) {
         for (const auto& [folder, held] : folders_) {
-            for (const Item& item : *held.items) paths_.try_emplace(item.key.view(), &item);
+            for (const Item& item : *held.items) paths_.try_emplace(item.key, &item);
         }
         indexed_ = true;
     }
@@ -409,25 +412,30 @@ TreeNode Files::folder(const fs::path& folder, std::string name, bool parent_unt
     auto held = folders_.find(folder.native());
     if (held == folders_.end()) {
         node.pending();
-    } else if (!held->second.listing) {
+    } else if (!*held->second.listing) {
         node.children({});
         node.badge = SharedString("unreadable");
         node.tone = Tone::Danger;
         return node;
     } else {
-        const auto& entries = *held->second.listing;
-        const auto& items = *held->second.items;
+        const size_t count = held->second.items->size();
         std::vector<TreeNode> children;
-        children.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) children.push_back(entry(entries[i], items[i], untracked));
+        children.reserve(count);
+        for (size_t i = 0; i < count; ++i) children.push_back(entry(held->second, i, untracked));
         node.children(std::move(children));
     }
     return badge(std::move(node), state, !state && marked_.contains(mark));
 }
 
-TreeNode Files::entry(const Entry& e, const Item& item, bool untracked) const {
-    if (e.is_dir) return folder(fs::path(item.path_text()), item.label.str(), untracked);
-    TreeNode node(item.key, item.label);
+TreeNode Files::entry(const Held& held, size_t index, bool untracked) const {
+    const Entry& e = (**held.listing)[index];
+    const Item& item = (*held.items)[index];
+    // The node's texts are the held ones, shared with the listing that owns them.
+    const std::string* shows = item.odd && item.odd->label ? &*item.odd->label : &e.name.native();
+    SharedString label = item.odd && item.odd->label ? SharedString(std::shared_ptr<const std::string>(held.items, shows))
+                                                      : SharedString(std::shared_ptr<const std::string>(held.listing, shows));
+    if (e.is_dir) return folder(fs::path(item.path_text()), label.str(), untracked);
+    TreeNode node(SharedString(std::shared_ptr<const std::string>(held.items, &item.key)), std::move(label));
     node.icon = IconName::File;
     std::optional<GitStatus> state = marked_as(item.mark_text());
     if (!state && untracked) state = GitStatus::Untracked;

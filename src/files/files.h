@@ -82,22 +82,28 @@ std::string label(std::string_view name);
 TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot);
 
 // One entry of a listing with what the tree needs of it, worked out with the
-// listing. Most paths are their own key and mark key, so those texts are kept
-// once: the other two fields stay empty (and unallocated) for "the same".
-// A large folder's items are a large share of the memory a read touches.
+// listing. A large folder's items are most of the memory a read touches, so
+// an item is its key's text alone for the common entry: its path is the key,
+// its mark key the path, and its label its name. Only an entry where one of
+// them differs carries the differing texts.
 struct Item {
-    SharedString key;
-    SharedString path;  // the native text of its full path, when the key is not that
-    SharedString mark;  // the native text of its mark key, when it is not the path's
-    SharedString label;
+    struct Odd {
+        std::string path;                  // when the key is not the path's text
+        std::string mark;                  // when the mark key is not the path's text
+        std::optional<std::string> label;  // when the label is not the name
+    };
+    std::string key;
+    std::unique_ptr<const Odd> odd;
 
-    std::string_view path_text() const { return path.empty() ? key.view() : path.view(); }
-    std::string_view mark_text() const { return mark.empty() ? path_text() : mark.view(); }
+    std::string_view path_text() const { return odd && !odd->path.empty() ? odd->path : key; }
+    std::string_view mark_text() const { return odd && !odd->mark.empty() ? odd->mark : path_text(); }
 };
 
-// A listing as `Files` holds it: the listing and its entries' items, in the same order.
+// A listing as `Files` holds it: the listing and its entries' items, in the
+// same order. Both are shared, so the tree's nodes take their keys and labels
+// from them without copies.
 struct Held {
-    Listing listing;
+    std::shared_ptr<const Listing> listing;
     std::shared_ptr<const std::vector<Item>> items;
 };
 
@@ -150,7 +156,7 @@ private:
 
     void mark(ui::Context<Files>& cx);
     std::optional<GitStatus> marked_as(std::string_view mark) const;
-    TreeNode entry(const Entry& entry, const Item& item, bool untracked) const;
+    TreeNode entry(const Held& held, size_t index, bool untracked) const;
 
     std::filesystem::path root_;
     ui::Task<void> reading_;
