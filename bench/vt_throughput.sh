@@ -23,9 +23,15 @@
 #      here. When that is below the target, the target is marked out of
 #      reach on this kernel, and what counts is how close the read loop
 #      comes to the raw rate (loop/raw).
+#    This machine's speed changes from one minute to the next, so the two
+#    pseudo-terminal figures are taken in NUVO_VT_ROUNDS (5) paired rounds:
+#    each round runs the bare pty and the read loop on one stream one after
+#    the other (in a random order), loop/raw is taken within the round, and
+#    the medians over the rounds are printed, every round's ratio beside.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 megabytes=${1:-50}
+rounds=${NUVO_VT_ROUNDS:-5}
 build=build-bench
 work=$(mktemp -d /tmp/nuvo-vt-throughput-XXXXXX)
 sockets=()
@@ -47,8 +53,16 @@ fi
 
 echo "engine: running the benchmarks on ${megabytes} MB streams..." >&2
 NUVO_VT_STREAMS="$work" NUVO_VT_STREAM_MB="$megabytes" "$bench" \
-  --benchmark_filter='BM_Vt(Parse|Pty)' --benchmark_format=json --benchmark_out="$work/engine.json" \
+  --benchmark_filter='BM_VtParse' --benchmark_format=json --benchmark_out="$work/engine.json" \
   --benchmark_out_format=json >/dev/null
+echo "engine: $rounds paired rounds of the bare pty and the read loop..." >&2
+for round in $(seq "$rounds"); do
+  for index in 0 1 2; do
+    NUVO_VT_STREAMS="$work" NUVO_VT_STREAM_MB="$megabytes" "$bench" \
+      --benchmark_filter="BM_VtPty(Raw|ReadLoop)/$index/" --benchmark_enable_random_interleaving=true \
+      --benchmark_format=json --benchmark_out="$work/pty-$round-$index.json" --benchmark_out_format=json >/dev/null
+  done
+done
 # The memory figure in a process of its own, so that no rows freed by the
 # benchmarks above are reused unseen.
 "$bench" --benchmark_filter='BM_VtScrollbackMemory' --benchmark_format=json \
@@ -76,11 +90,24 @@ for kind in plain sgr cjk; do
   echo "$kind $(stat -c %s "$file") $best" >> "$work/tmux.txt"
 done
 
-python3 - "$work/engine.json" "$work/tmux.txt" "$work/memory.json" <<'EOF'
-import json, sys
+python3 - "$work/engine.json" "$work/tmux.txt" "$work/memory.json" "$work" <<'EOF'
+import glob, json, statistics, sys
 engine = json.load(open(sys.argv[1]))["benchmarks"] + json.load(open(sys.argv[3]))["benchmarks"]
 rate = {}
 memory = None
+# Per round: (kind) -> {"raw": rate, "pty": rate}; the printed pty figures are medians over the rounds.
+paired = {}
+for path in sorted(glob.glob(f"{sys.argv[4]}/pty-*.json")):
+    got = {}
+    for b in json.load(open(path))["benchmarks"]:
+        what = "raw" if b["name"].startswith("BM_VtPtyRaw") else "pty"
+        got[what] = b["bytes_per_second"]
+        kind = b.get("label")
+    if "raw" in got and "pty" in got:
+        paired.setdefault(kind, []).append(got)
+for kind, pairs in paired.items():
+    rate[("raw", kind)] = statistics.median(p["raw"] for p in pairs)
+    rate[("pty", kind)] = statistics.median(p["pty"] for p in pairs)
 for b in engine:
     name = b["name"]
     if name.startswith("BM_VtScrollbackMemory"):
@@ -91,10 +118,6 @@ for b in engine:
         rate[("parse", kind)] = b["bytes_per_second"]
     elif name.startswith("BM_VtParseFresh"):
         rate[("fresh", kind)] = b["bytes_per_second"]
-    elif name.startswith("BM_VtPtyReadLoop"):
-        rate[("pty", kind)] = b["bytes_per_second"]
-    elif name.startswith("BM_VtPtyRaw"):
-        rate[("raw", kind)] = b["bytes_per_second"]
 tmux = {}
 for line in open(sys.argv[2]):
     kind, size, nanoseconds = line.split()
@@ -103,7 +126,8 @@ targets = {"plain": 10, "sgr": 5, "cjk": 5}
 mb = lambda v: f"{v / 1e6:.1f}"
 ratio = lambda a, b: a / b if b else 0
 print("MB/s; in-process: parse + grid with the scrollback already full / in a new terminal;")
-print("pty raw: the same cat through a pseudo-terminal, read and thrown away (the kernel's ceiling)")
+print("pty raw: the same cat through a pseudo-terminal, read and thrown away (the kernel's ceiling);")
+print(f"pty raw, pty+loop and loop/raw: medians of {max((len(p) for p in paired.values()), default=0)} paired rounds")
 print(f"{'stream':8} {'in-process':>11} {'(new term)':>11} {'pty raw':>9} {'pty+loop':>9} {'tmux':>9}"
       f" {'engine/tmux':>12} {'raw/tmux':>9} {'loop/tmux':>10} {'loop/raw':>9} {'target':>7}")
 verdicts = []
@@ -112,7 +136,8 @@ for kind in ("plain", "sgr", "cjk"):
     t = tmux.get(kind, 0)
     target = targets[kind]
     engine, raw, loop = ratio(get("parse"), t), ratio(get("raw"), t), ratio(get("pty"), t)
-    share = 100 * ratio(get("pty"), get("raw"))
+    shares = sorted(100 * ratio(p["pty"], p["raw"]) for p in paired.get(kind, []))
+    share = statistics.median(shares) if shares else 0
     print(f"{kind:8} {mb(get('parse')):>11} {mb(get('fresh')):>11} {mb(get('raw')):>9} {mb(get('pty')):>9}"
           f" {mb(t):>9} {engine:11.1f}x {raw:8.1f}x {loop:9.1f}x {share:8.0f}% {target:6}x")
     verdicts.append(f"{kind}: engine alone {engine:.1f}x tmux against {target}x: "
@@ -127,6 +152,10 @@ for kind in ("plain", "sgr", "cjk"):
                         f" (the bare pty allows {raw:.1f}x)")
 for v in verdicts:
     print(v)
+for kind in ("plain", "sgr", "cjk"):
+    pairs = paired.get(kind, [])
+    print(f"{kind}: loop/raw by round " + " ".join(f"{100 * ratio(p['pty'], p['raw']):.0f}%" for p in pairs)
+          + " (raw MB/s " + " ".join(f"{p['raw'] / 1e6:.0f}" for p in pairs) + ")")
 if memory:
     full, growth = memory["full_MiB"], memory["growth_after_full_KiB"]
     verdict = "met" if full < 40 and growth <= 64 else "MISSED"

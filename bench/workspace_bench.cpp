@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -59,53 +60,78 @@ struct Home {
     fs::path path;
 };
 
-void BM_WorkspaceFrame(benchmark::State& state) {
-    Home home;
-    {
-        ui::headless::TestApp t(std::make_shared<nuvo_component::Assets>());
-        ui::headless::HeadlessWindowPlatform platform;
+// The program started headless on a private home: its main window and workspace.
+struct Started {
+    ui::headless::TestApp t{std::make_shared<nuvo_component::Assets>()};
+    ui::headless::HeadlessWindowPlatform platform;
+    std::shared_ptr<ui::Window> window;
+    std::optional<ui::Entity<nt::workspace::Workspace>> ws;
+
+    explicit Started(const Home& home) {
         platform.set_asset_source(std::make_shared<nuvo_component::Assets>());
         nt::main::RunOptions options;
         options.start.settings_path = home.settings().string();
         options.home = [h = home.path.string()] { return std::optional<std::string>(h); };
-        if (!nt::main::launch(t.app(), platform, options)) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        auto window = t.app().window(t.app().windows_with_root<nt::workspace::Workspace>().front());
-        auto ws = *ui::Entity<nt::workspace::Workspace>::from_any(*t.app().window_root(window->id()));
+        if (!nt::main::launch(t.app(), platform, options)) return;
+        window = t.app().window(t.app().windows_with_root<nt::workspace::Workspace>().front());
+        ws = *ui::Entity<nt::workspace::Workspace>::from_any(*t.app().window_root(window->id()));
+    }
+    ~Started() {
+        for (auto id : t.app().window_ids()) t.app().remove_window(id);
+        t.run_until_parked();
+    }
+    bool ok() const { return ws.has_value(); }
+
+    // A session running `script` with /bin/sh in `folder`, shown when `select`;
+    // false when it could not start.
+    bool add(const fs::path& folder, std::string script, bool select) {
         const auto& settings = nt::settings::store::SettingsStore::get(t.app()).settings();
-        for (int i = 1; i < kSessions; ++i) {
-            // Every fifth session reports working: its orb ripples.
-            std::vector<std::string> args{"-c",
-                                          i % 5 == 0 ? "printf '\\033]7501;state=working\\007'; exec cat" : "exec cat"};
-            nt::term::pty::Launch launch{.folder = home.path.string(),
-                                         .command = nt::term::pty::Command{"/bin/sh", std::move(args)}};
-            auto spawned = nt::term::pty::spawn(launch, 80, 24, 8, 16, nt::term::frame::emulator_options(settings));
-            if (!spawned) {
-                state.SkipWithError("no session could be started");
-                return;
-            }
-            ws.update(t.app(), [&](nt::workspace::Workspace& w, ui::Context<nt::workspace::Workspace>& cx) {
-                w.add(std::move(*spawned), launch, *window, cx);
-            });
-        }
-        // Lets the programs start and report before the frames are timed.
-        for (int i = 0; i < 50; ++i) {
+        nt::term::pty::Launch launch{.folder = folder.string(),
+                                     .command = nt::term::pty::Command{"/bin/sh", {"-c", std::move(script)}}};
+        auto spawned = nt::term::pty::spawn(launch, 80, 24, 8, 16, nt::term::frame::emulator_options(settings));
+        if (!spawned) return false;
+        ws->update(t.app(), [&](nt::workspace::Workspace& w, ui::Context<nt::workspace::Workspace>& cx) {
+            w.add(std::move(*spawned), launch, *window, cx);
+            if (select) w.select(w.sessions().size() - 1, *window, cx);
+        });
+        return true;
+    }
+
+    // Runs the app and draws what it asks for, in 10 ms steps, for at least
+    // `least` steps and then until `done` or `most` steps.
+    template <class Done>
+    void settle(int least, int most, Done done) {
+        for (int i = 0; i < most && (i < least || !done()); ++i) {
             t.run_until_parked();
             if (window->needs_draw()) window->draw();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        for (auto _ : state) {
-            window->refresh();
-            window->draw();
-            benchmark::DoNotOptimize(window->scene().size());
-        }
-        state.counters["sessions"] = double(ws.read(t.app()).sessions().size());
-        state.counters["primitives"] = double(window->scene().size());
-        for (auto id : t.app().window_ids()) t.app().remove_window(id);
-        t.run_until_parked();
     }
+};
+
+void BM_WorkspaceFrame(benchmark::State& state) {
+    Home home;
+    Started p(home);
+    if (!p.ok()) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    for (int i = 1; i < kSessions; ++i) {
+        // Every fifth session reports working: its orb ripples.
+        if (!p.add(home.path, i % 5 == 0 ? "printf '\\033]7501;state=working\\007'; exec cat" : "exec cat", false)) {
+            state.SkipWithError("no session could be started");
+            return;
+        }
+    }
+    // Lets the programs start and report before the frames are timed.
+    p.settle(50, 50, [] { return true; });
+    for (auto _ : state) {
+        p.window->refresh();
+        p.window->draw();
+        benchmark::DoNotOptimize(p.window->scene().size());
+    }
+    state.counters["sessions"] = double(p.ws->read(p.t.app()).sessions().size());
+    state.counters["primitives"] = double(p.window->scene().size());
 }
 BENCHMARK(BM_WorkspaceFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
@@ -132,69 +158,46 @@ void BM_KeyInTheTerminal(benchmark::State& state) {
         }
         for (int i = 0; i < kChanges; ++i) std::ofstream(repo / ("file" + std::to_string(i) + ".txt")) << i << "\n";
     }
-    {
-        ui::headless::TestApp t(std::make_shared<nuvo_component::Assets>());
-        ui::headless::HeadlessWindowPlatform platform;
-        platform.set_asset_source(std::make_shared<nuvo_component::Assets>());
-        nt::main::RunOptions options;
-        options.start.settings_path = home.settings().string();
-        options.home = [h = home.path.string()] { return std::optional<std::string>(h); };
-        if (!nt::main::launch(t.app(), platform, options)) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        auto window = t.app().window(t.app().windows_with_root<nt::workspace::Workspace>().front());
-        auto ws = *ui::Entity<nt::workspace::Workspace>::from_any(*t.app().window_root(window->id()));
-        if (!nt::settings::store::SettingsStore::update(t.app(), [full](nt::settings::Settings& s) {
-                s.show_sessions = full;
-                s.show_panel = full;
-                s.cursor_blink = false;
-            })) {
-            state.SkipWithError("the settings were not taken");
-            return;
-        }
-        const auto& settings = nt::settings::store::SettingsStore::get(t.app()).settings();
-        for (int i = 1; full && i < kFullSessions; ++i) {
-            nt::term::pty::Launch launch{.folder = repo.string(),
-                                         .command = nt::term::pty::Command{"/bin/sh", {"-c", "exec cat"}}};
-            auto spawned = nt::term::pty::spawn(launch, 80, 24, 8, 16, nt::term::frame::emulator_options(settings));
-            if (!spawned) {
-                state.SkipWithError("no session could be started");
-                return;
-            }
-            ws.update(t.app(), [&](nt::workspace::Workspace& w, ui::Context<nt::workspace::Workspace>& cx) {
-                w.add(std::move(*spawned), launch, *window, cx);
-                w.select(w.sessions().size() - 1, *window, cx);
-            });
-        }
-        // Lets the programs start and the Git panel read the repository.
-        const auto loaded = [&] {
-            if (!full) return true;
-            const auto* r = ws.read(t.app()).git().read(t.app()).current();
-            return r && r->untracked.size() + r->unstaged.size() >= std::size_t(kChanges);
-        };
-        for (int i = 0; i < 500 && (i < 50 || !loaded()); ++i) {
-            t.run_until_parked();
-            if (window->needs_draw()) window->draw();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!loaded()) {
-            state.SkipWithError("the Git panel did not list the changes");
-            return;
-        }
-        const auto& w = ws.read(t.app());
-        const auto shown = w.sessions()[w.shown()].view;
-        for (auto _ : state) {
-            shown.update(t.app(), [](nt::term::TerminalView&, ui::Context<nt::term::TerminalView>& cx) { cx.notify(); });
-            t.run_until_parked();
-            window->draw();
-            benchmark::DoNotOptimize(window->scene().size());
-        }
-        state.counters["sessions"] = double(ws.read(t.app()).sessions().size());
-        state.counters["primitives"] = double(window->scene().size());
-        for (auto id : t.app().window_ids()) t.app().remove_window(id);
-        t.run_until_parked();
+    Started p(home);
+    if (!p.ok()) {
+        state.SkipWithError("the program did not start");
+        return;
     }
+    if (!nt::settings::store::SettingsStore::update(p.t.app(), [full](nt::settings::Settings& s) {
+            s.show_sessions = full;
+            s.show_panel = full;
+            s.cursor_blink = false;
+        })) {
+        state.SkipWithError("the settings were not taken");
+        return;
+    }
+    for (int i = 1; full && i < kFullSessions; ++i) {
+        if (!p.add(repo, "exec cat", true)) {
+            state.SkipWithError("no session could be started");
+            return;
+        }
+    }
+    // Lets the programs start and the Git panel read the repository.
+    const auto loaded = [&] {
+        if (!full) return true;
+        const auto* r = p.ws->read(p.t.app()).git().read(p.t.app()).current();
+        return r && r->untracked.size() + r->unstaged.size() >= std::size_t(kChanges);
+    };
+    p.settle(50, 500, loaded);
+    if (!loaded()) {
+        state.SkipWithError("the Git panel did not list the changes");
+        return;
+    }
+    const auto& w = p.ws->read(p.t.app());
+    const auto shown = w.sessions()[w.shown()].view;
+    for (auto _ : state) {
+        shown.update(p.t.app(), [](nt::term::TerminalView&, ui::Context<nt::term::TerminalView>& cx) { cx.notify(); });
+        p.t.run_until_parked();
+        p.window->draw();
+        benchmark::DoNotOptimize(p.window->scene().size());
+    }
+    state.counters["sessions"] = double(p.ws->read(p.t.app()).sessions().size());
+    state.counters["primitives"] = double(p.window->scene().size());
 }
 BENCHMARK(BM_KeyInTheTerminal)->Arg(0)->Arg(1)->ArgName("full")->Unit(benchmark::kMicrosecond)->Iterations(300);
 

@@ -87,6 +87,16 @@ ui::AnyElement floating(const ui::ElementId& id, ui::Bounds anchor, size_t rows,
     return floating_height(id, anchor, height, std::move(popup), window, app);
 }
 
+namespace {
+// The height a tall popup may take: the larger room above or below the anchor,
+// less the gap to it and a margin to the window's edge.
+float tall_height(ui::Bounds anchor, ui::Window& window) {
+    const float viewport = window.viewport_size().height;
+    const float room = std::max(anchor.top(), viewport - anchor.bottom());
+    return std::max(kMaxHeightRems * window.rem_size(), room - 8 - window.rem_size());
+}
+}  // namespace
+
 ui::AnyElement floating_height(const ui::ElementId& id, ui::Bounds anchor, float height, ui::AnyElement popup,
                                ui::Window& window, ui::App& app) {
     const Placement at = place(anchor, height, window.viewport_size());
@@ -135,7 +145,7 @@ ui::AnyElement Popup::build(ui::Window& window, ui::App& app) {
         .shadow(primitives::tooltip::card_shadows(t))
         .min_w(ui::px(min_width))
         .max_w(ui::px(std::max(0.0f, window.viewport_size().width - 48)))
-        .max_h(ui::rems(kMaxHeightRems));
+        .max_h(tall_ ? ui::px(tall_height(anchor_, window)) : ui::rems(kMaxHeightRems));
 
     auto choices = choices_;
     auto pick = on_pick_;
@@ -198,6 +208,11 @@ ui::AnyElement Popup::build(ui::Window& window, ui::App& app) {
                              })
                       .absolute()
                       .inset(ui::px(0)));
+    }
+    if (tall_) {
+        const float row = estimate_row_height(t.size_step, window.rem_size());
+        const float height = std::min(tall_height(anchor_, window), row * static_cast<float>(choices_->size() + 1));
+        return floating_height(id_, anchor_, height, std::move(box), window, app);
     }
     return floating(id_, anchor_, choices_->size(), std::move(box), window, app);
 }

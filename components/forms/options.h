@@ -113,6 +113,13 @@ public:
         reveal_ = std::move(r);
         return *this;
     }
+    // As tall as the rows need, up to the room the window has beside the
+    // anchor, rather than a select's fixed height: for a menu, whose every
+    // item should show at once.
+    Popup& tall(bool on = true) {
+        tall_ = on;
+        return *this;
+    }
 
 protected:
     ui::AnyElement build(ui::Window& window, ui::App& app) override;
@@ -124,6 +131,7 @@ private:
     ui::Bounds anchor_;
     std::shared_ptr<PickFn> on_pick_;
     std::optional<std::vector<SharedString>> selected_;
+    bool tall_ = false;
     std::shared_ptr<DismissFn> on_dismiss_;
     std::optional<ui::UniformListScrollHandle> scroll_;
     std::optional<std::pair<size_t, RevealFn>> reveal_;

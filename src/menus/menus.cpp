@@ -203,6 +203,7 @@ ui::AnyElement button(ui::Window& window, ui::App& cx) {
         })
         .child(options::Popup(ui::ElementId(id, "list"), std::move(rows), anchor, pick)
                    .marked(marked)
+                   .tall()
                    .on_dismiss([close](const ui::MouseDownEvent&, ui::Window& w, ui::App& app) { close(w, app); }));
     root.child(std::move(keyed));
     return ui::AnyElement(std::move(root));

@@ -26,6 +26,12 @@ float resolve_radius(Length l, Size size, float rem) {
     }
     return 0;
 }
+
+// A div that is not displayed still runs its children, so that the state they
+// keep (scroll offsets, inputs, cached views) survives until it is shown again,
+// but under a mask nothing fits in: they draw nothing and take no pointer.
+// Laid out at zero size, they would otherwise spill over what is shown.
+Bounds hidden_mask(Bounds bounds) { return {bounds.origin, {}}; }
 }  // namespace
 
 Div& Div::key_context(std::string_view context) {
@@ -212,6 +218,7 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
     const bool clip = ls.overflow_x != Overflow::Visible || ls.overflow_y != Overflow::Visible;
     std::optional<Bounds> mask;
     if (clip) mask = bounds;
+    if (ls.display == DisplayMode::None) mask = hidden_mask(bounds);
 
     if (!group_.empty()) window.hover().push_group(group_, hitbox_.id);
     // Opacity is in force here too, for what children defer to paint later.
@@ -421,6 +428,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
             const LayoutStyle& ls = s.layout;
             std::optional<Bounds> mask;
             if (ls.overflow_x != Overflow::Visible || ls.overflow_y != Overflow::Visible) mask = bounds;
+            if (ls.display == DisplayMode::None) mask = hidden_mask(bounds);
             window.with_text_style(s.text, [&] {
                 window.with_content_mask(mask, [&] {
                     for (AnyElement& c : children_) c.paint(window, app);

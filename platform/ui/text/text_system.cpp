@@ -268,6 +268,8 @@ Result<void> TextSystem::add_fonts(std::span<const AssetBytes> fonts) {
 
 std::vector<std::string> TextSystem::all_font_names() { return impl_->registry.family_names(); }
 
+std::vector<std::string> TextSystem::registered_font_names() const { return impl_->registry.registered_family_names(); }
+
 std::function<std::vector<std::string>()> TextSystem::font_name_lister() const {
     return [registered = impl_->registry.registered_family_names()] {
         std::set<std::string> names(registered.begin(), registered.end());

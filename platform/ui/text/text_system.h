@@ -69,6 +69,9 @@ public:
     // Every family name known (registered and system), sorted and unique. A face
     // is listed under its typographic family (name ID 16) when it has one.
     std::vector<std::string> all_font_names();
+    // The families of the registered fonts only, sorted and unique; unlike
+    // all_font_names it never waits for the system's font list.
+    std::vector<std::string> registered_font_names() const;
     // The same list made by a function that may run on any thread (listing the
     // system's fonts can take a while): it holds the registered families as
     // they are now and asks fontconfig for the system's when called.

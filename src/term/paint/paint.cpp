@@ -273,7 +273,11 @@ ui::AnyElement grid(std::shared_ptr<Host> host, Picture picture, std::optional<s
                 text_runs.insert(text_runs.end(), part.begin(), part.end());
                 pos = end;
             }
-            draw(row.text, text_runs, true, window, x(0), y, look.cell_width, look.font_size, look.baseline);
+            // The blanks that end a row have no ink: left in, each empty cell
+            // of the screen would be shaped and put in the scene as a glyph.
+            std::string_view inked = row.text;
+            while (!inked.empty() && inked.back() == ' ') inked.remove_suffix(1);
+            draw(inked, text_runs, true, window, x(0), y, look.cell_width, look.font_size, look.baseline);
             for (const auto& alone : row.alone) {
                 paint_alone(alone.text, alone.style.foreground, alone.style, look, window, x(alone.column), y);
             }

@@ -1,6 +1,22 @@
-# Sourced by the end-to-end scripts: a work folder that goes at exit together
-# with every process the script started, a poll with a deadline, and a private
-# X server. The script defines `fail` before it starts the server.
+# Sourced by the end-to-end scripts: skipping and failing, a work folder that
+# goes at exit together with every process the script started, a poll with a
+# deadline, and a private X server.
+
+# Exit status 77 tells ctest the script was skipped.
+skip() { echo "skipped: $*"; exit 77; }
+
+# Fails with the last `e2e_log_lines` lines of each log in the work folder; a
+# script that shows its logs otherwise defines its own `fail` after this file.
+e2e_log_lines=40
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "${work:-/nonexistent}"/*.log; do
+    [ -f "$log" ] || continue
+    echo "--- $log" >&2
+    tail -n "$e2e_log_lines" "$log" >&2
+  done
+  exit 1
+}
 
 # Makes `work` under /tmp with the given name prefix and arranges the clean-up.
 # The script keeps its program in `app_pid` and other helpers in `helper_pids`.

@@ -14,23 +14,14 @@
 set -uo pipefail
 
 bin=${1:?usage: e2e_pet.sh PATH/TO/nuvoterminal}
-skip() { echo "skipped: $*"; exit 77; }
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -f "$log" ] || continue
-    echo "--- $log" >&2
-    tail -n 30 "$log" >&2
-  done
-  exit 1
-}
+source "$(dirname "$0")/e2e_desktop.sh"
+e2e_log_lines=30
 
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 command -v python3 >/dev/null || skip "python3 is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
 
-source "$(dirname "$0")/e2e_desktop.sh"
 e2e_work nuvo-e2e-pet
 # A white root window: a black box where she should be see-through shows.
 e2e_xvfb -screen 0 1280x1024x24 -wr

@@ -13,10 +13,10 @@
 set -uo pipefail
 
 bin=${1:?usage: e2e_pointer.sh PATH/TO/nuvoterminal}
-skip() { echo "skipped: $*"; exit 77; }
+source "$(dirname "$0")/e2e_desktop.sh"
 fail() {
   echo "FAIL: $*" >&2
-  [ -f "$work/app.log" ] && { echo "--- app.log (last lines)" >&2; grep -v 'caret moves' "$work/app.log" | tail -n 40 >&2; }
+  [ -f "${work:-}/app.log" ] && { echo "--- app.log (last lines)" >&2; grep -v 'caret moves' "$work/app.log" | tail -n 40 >&2; }
   exit 1
 }
 
@@ -24,7 +24,6 @@ command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v xclip >/dev/null || skip "xclip is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
 
-source "$(dirname "$0")/e2e_desktop.sh"
 e2e_work nuvo-e2e-pointer
 
 if command -v Xvfb >/dev/null; then

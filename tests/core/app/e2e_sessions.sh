@@ -15,22 +15,13 @@ set -uo pipefail
 
 bin=${1:?usage: e2e_sessions.sh PATH/TO/nuvoterminal [SHOTS_DIR]}
 shots=${2:-}
-skip() { echo "skipped: $*"; exit 77; }
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -f "$log" ] || continue
-    echo "--- $log" >&2
-    tail -n 60 "$log" >&2
-  done
-  exit 1
-}
+source "$(dirname "$0")/e2e_desktop.sh"
+e2e_log_lines=60
 
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v import >/dev/null && command -v convert >/dev/null || skip "ImageMagick is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
 
-source "$(dirname "$0")/e2e_desktop.sh"
 e2e_work nuvo-e2e-sessions
 
 command -v Xvfb >/dev/null || skip "no Xvfb"

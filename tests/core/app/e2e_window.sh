@@ -13,21 +13,12 @@
 set -uo pipefail
 
 bin=${1:?usage: e2e_window.sh PATH/TO/nuvoterminal}
-skip() { echo "skipped: $*"; exit 77; }
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -f "$log" ] || continue
-    echo "--- $log" >&2
-    tail -n 40 "$log" >&2
-  done
-  exit 1
-}
+source "$(dirname "$0")/e2e_desktop.sh"
+e2e_log_lines=40
 
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
 
-source "$(dirname "$0")/e2e_desktop.sh"
 e2e_work nuvo-e2e
 
 if command -v Xvfb >/dev/null; then

@@ -318,7 +318,7 @@ TEST_P(WholeWindow, ZoomKeysTellTheShellItsSizeAndBringItBack) {
         press(keystroke);
         // A point more may keep the cell's width in whole pixels, but not its height.
         ASSERT_TRUE(d_->run_until([&] { return size() != before; }));
-        EXPECT_EQ(stty(), size());
+        EXPECT_EQ(stty(), size()) << d_->screen(*view_);
     }
     EXPECT_LT(columns(), start_columns);
     press("cmd--");

@@ -780,6 +780,9 @@ TEST_F(Sessions, TheMenuButtonOpensTheMenusWithTheirKeysAndPicksAnItem) {
     auto items = labelled("New Session");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(labelled("Quit NUVOTerminal").size(), 1u);
+    // The window has room for every item: the last menu's last one shows without scrolling.
+    EXPECT_EQ(labelled("Window").size(), 1u);
+    EXPECT_EQ(labelled("Zoom").size(), 1u);
     const std::size_t before = ws.read(d.app()).sessions().size();
     click(items[0]);
     d.test_app().run_until_parked();

@@ -13,23 +13,14 @@
 set -uo pipefail
 
 bin=${1:?usage: e2e_settings.sh PATH/TO/nuvoterminal}
-skip() { echo "skipped: $*"; exit 77; }
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do
-    [ -f "$log" ] || continue
-    echo "--- $log" >&2
-    tail -n 40 "$log" >&2
-  done
-  exit 1
-}
+source "$(dirname "$0")/../app/e2e_desktop.sh"
+e2e_log_lines=40
 
 for tool in xdotool xwd python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$bin" ] || fail "no program at $bin"
 
-source "$(dirname "$0")/../app/e2e_desktop.sh"
 e2e_work nuvo-e2e-settings
 
 if command -v Xvfb >/dev/null; then

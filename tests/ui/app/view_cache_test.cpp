@@ -497,5 +497,53 @@ TEST(CachedViews, StateKeyedInAReusedViewLivesOn) {
     EXPECT_EQ(seen[0], seen[1]);
 }
 
+// Two areas in one place, one hidden, as a column with tabs keeps both of its
+// panels: the hidden one draws nothing, neither its cached view nor a plain
+// child, and clicks there reach what is shown; switching shows the other.
+TEST(CachedViews, AViewInsideAHiddenDivDrawsNothingAndTakesNoClicks) {
+    WindowFixture f;
+    Counts left_counts, right_counts;
+    auto left = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&left_counts, kLeft, 40, std::nullopt}; });
+    auto right = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&right_counts, kRight, 40, std::nullopt}; });
+    const Hsla plain = rgb(0x708090);
+    bool left_shown = true;
+    int right_clicks = 0;
+    f.render([&](Window&, App&) -> AnyElement {
+        Div a = div(), b = div();
+        a.id("a").flex_grow().child(view(left).cached(grow()));
+        b.id("b").flex_grow().on_click([&](const ClickEvent&, Window&, App&) { ++right_clicks; });
+        b.flex()
+            .child(canvas([](Bounds, Window&, App&) { return std::any(); },
+                          // Paints past its bounds, as text does.
+                          [plain](Bounds bounds, std::any&, Window& w, App&) {
+                              w.scene().fill({bounds.origin, {20, 20}}, plain.to_rgba());
+                          }))
+            .child(view(right).cached(grow()));
+        (left_shown ? b : a).hidden();
+        return div().flex_col().size_full().child(std::move(a)).child(std::move(b));
+    });
+    auto painted = [&](Hsla colour) {
+        int n = 0;
+        for (const auto& e : f.window().scene().entries()) {
+            if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == colour.to_rgba()) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(painted(kLeft), 1);
+    EXPECT_EQ(painted(kRight), 0);
+    EXPECT_EQ(painted(plain), 0);
+    f.click({10, 5});
+    EXPECT_EQ(right_clicks, 0);
+
+    left_shown = false;
+    f.window().refresh_view(0);
+    f.draw();
+    EXPECT_EQ(painted(kLeft), 0);
+    EXPECT_EQ(painted(kRight), 1);
+    EXPECT_EQ(painted(plain), 1);
+    f.click({10, 5});
+    EXPECT_EQ(right_clicks, 1);
+}
+
 }  // namespace
 }  // namespace ui

@@ -12,6 +12,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 namespace ui::sdl {
@@ -287,31 +288,21 @@ void X11Desktop::offer_blur_behind(bool offered) {
 std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_name,
                                                             std::function<void(std::string)> changed,
                                                             std::function<void(bool)> compositor) {
-    ::Display* d = XOpenDisplay(display_name);
-    if (!d) return nullptr;
     common::UniqueFd stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!stop) {
-        XCloseDisplay(d);
-        return nullptr;
-    }
-    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+    if (!stop) return nullptr;
     std::unique_ptr<X11DesktopWatcher> w(new X11DesktopWatcher());
-    std::string cm = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
-    w->cm_selection_ = XInternAtom(d, cm.c_str(), False);
-    int fixes_error = 0;
-    if (compositor && XFixesQueryExtension(d, &w->fixes_event_base_, &fixes_error)) {
-        XFixesSelectSelectionInput(d, DefaultRootWindow(d), w->cm_selection_,
-                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
-                                       XFixesSelectionClientCloseNotifyMask);
-    } else {
-        w->fixes_event_base_ = -1;
-    }
-    XFlush(d);
-    w->display_ = d;
     w->stop_fd_ = std::move(stop);
     w->changed_ = std::move(changed);
     w->compositor_ = std::move(compositor);
-    w->thread_ = std::thread([p = w.get()] { p->run(); });
+    // The connection and its round trips are made on the watcher's thread:
+    // the window waits for none of them.
+    std::optional<std::string> name = display_name ? std::optional<std::string>(display_name) : std::nullopt;
+    w->thread_ = std::thread([p = w.get(), name = std::move(name)] {
+        ::Display* d = XOpenDisplay(name ? name->c_str() : nullptr);
+        if (!d) return;
+        p->watch(d);
+        XCloseDisplay(d);
+    });
     return w;
 }
 
@@ -319,11 +310,22 @@ X11DesktopWatcher::~X11DesktopWatcher() {
     uint64_t one = 1;
     if (stop_fd_) (void)!write(stop_fd_.get(), &one, sizeof one);
     if (thread_.joinable()) thread_.join();
-    if (display_) XCloseDisplay(static_cast<::Display*>(display_));
 }
 
-void X11DesktopWatcher::run() {
-    ::Display* d = static_cast<::Display*>(display_);
+void X11DesktopWatcher::watch(void* display) {
+    ::Display* d = static_cast<::Display*>(display);
+    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+    std::string cm = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+    const Atom cm_selection = XInternAtom(d, cm.c_str(), False);
+    int fixes_event_base = -1, fixes_error = 0;
+    if (compositor_ && XFixesQueryExtension(d, &fixes_event_base, &fixes_error)) {
+        XFixesSelectSelectionInput(d, DefaultRootWindow(d), cm_selection,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    } else {
+        fixes_event_base = -1;
+    }
+    XFlush(d);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
     for (;;) {
         bool changed = false, owner_changed = false;
@@ -331,14 +333,14 @@ void X11DesktopWatcher::run() {
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == PropertyNotify && e.xproperty.atom == XA_RESOURCE_MANAGER) changed = true;
-            if (fixes_event_base_ >= 0 && e.type == fixes_event_base_ + XFixesSelectionNotify &&
-                reinterpret_cast<XFixesSelectionNotifyEvent&>(e).selection == cm_selection_)
+            if (fixes_event_base >= 0 && e.type == fixes_event_base + XFixesSelectionNotify &&
+                reinterpret_cast<XFixesSelectionNotifyEvent&>(e).selection == cm_selection)
                 owner_changed = true;
         }
         if (changed && changed_)
             if (auto r = read_resources(d)) changed_(std::move(*r));
         // The owner as it is now: a burst of changes reports once.
-        if (owner_changed) compositor_(XGetSelectionOwner(d, cm_selection_) != None);
+        if (owner_changed) compositor_(XGetSelectionOwner(d, cm_selection) != None);
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents) return;
         if (fds[0].revents & (POLLERR | POLLHUP)) return;

@@ -101,7 +101,8 @@ private:
 // Calls `changed` with the new resource database whenever the root window's
 // RESOURCE_MANAGER property changes, and `compositor` with whether a compositor
 // runs whenever the owner of _NET_WM_CM_S<screen> changes (through XFixes;
-// without it compositors are not followed), from a thread of its own.
+// without it compositors are not followed), from a thread of its own, which
+// also makes the watcher's connection to the display.
 class X11DesktopWatcher {
 public:
     static std::unique_ptr<X11DesktopWatcher> start(const char* display_name,
@@ -113,13 +114,11 @@ public:
 
 private:
     X11DesktopWatcher() = default;
-    void run();
-    void* display_ = nullptr;
+    // Subscribes on `display` (a ::Display*) and reports until stopped.
+    void watch(void* display);
     common::UniqueFd stop_fd_;
     std::function<void(std::string)> changed_;
     std::function<void(bool)> compositor_;
-    unsigned long cm_selection_ = 0;
-    int fixes_event_base_ = -1;
     std::thread thread_;
 };
 

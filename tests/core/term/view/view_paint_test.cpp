@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "core/app/desktop.h"
 #include "core/term/view/view_fixture.h"
@@ -14,6 +15,7 @@
 #include "src/term/view/view.h"
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
+#include "support/temp_dir.h"
 #include "ui/text/text_system.h"
 
 namespace nuvoterminal::testing {
@@ -400,6 +402,57 @@ TEST_F(Pixels, MarksAndTonesTheFontLacksDrawNoBoxAndLeaveTheNextCellAlone) {
             if (std::abs(int(p.r) - int(p.b)) > 60) ++coloured;
         }
     EXPECT_GT(coloured, std::size_t(home.w * home.h / 2));
+}
+
+// A row's text is put in the scene up to its last inked cell: the empty cells
+// after it add no glyphs. When the row is erased, its old characters leave the
+// screen all the same.
+TEST_F(Pixels, EmptyCellsAddNoGlyphsAndAnErasedRowIsClearedOnScreen) {
+    test_support::TempDir dir("nuvo-erase");
+    const std::string go = (dir / "go").string();
+    auto view = session("printf '\\033[?25labc\\033[H'; while [ ! -e '" + go +
+                        "' ]; do sleep 0.02; done; printf '\\033[2K'; exec cat");
+    ASSERT_TRUE(d.run_until([&] {
+        return d.term(view)->lock()->cell(vt::Point{vt::Line{0}, vt::Column{2}}).ch == U'c';
+    }));
+    const auto before = shot();
+    if (!before) GTEST_SKIP() << "no offscreen rendering here";
+    const Cell home = caret();
+    ASSERT_GT(home.w, 0u);
+    const auto [columns, lines] = [&] {
+        auto term = d.term(view)->lock();
+        return std::pair(term->columns(), term->screen_lines());
+    }();
+    const float s = window->scale_factor();
+    std::size_t in_grid = 0;
+    for (const auto& entry : window->scene().entries()) {
+        const auto* glyph = std::get_if<ui::GlyphSprite>(&entry.primitive);
+        if (!glyph) continue;
+        const float gx = glyph->origin.x * s, gy = glyph->origin.y * s;
+        if (gx >= float(home.x) && gx < float(home.x + home.w * columns) && gy > float(home.y) &&
+            gy <= float(home.y + home.h * lines))
+            ++in_grid;
+    }
+    EXPECT_EQ(in_grid, 3u) << "one glyph for each of a, b and c";
+
+    // Cells 0 to 2 of row 0 against the same, empty, cells of row 1.
+    auto inked = [&](const Image& image) {
+        std::size_t n = 0;
+        for (uint32_t y = 0; y < home.h; ++y)
+            for (uint32_t x = home.x; x < home.x + 3 * home.w; ++x) {
+                const auto p = image.at(x, home.y + y), q = image.at(x, home.y + home.h + y);
+                if (p.r != q.r || p.g != q.g || p.b != q.b) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(inked(*before), 0u);
+    { std::ofstream{go}; }
+    ASSERT_TRUE(d.run_until([&] {
+        return d.term(view)->lock()->cell(vt::Point{vt::Line{0}, vt::Column{2}}).ch != U'c';
+    }));
+    const auto after = shot();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(inked(*after), 0u) << "the erased characters are still on screen";
 }
 
 // Private-use symbols the terminal font lacks come from the symbols font, in a
