@@ -128,7 +128,8 @@ void BM_FilesOpenFolder(benchmark::State& state) {
         benchmark::DoNotOptimize(h.window->scene().size());
         state.PauseTiming();
         // The listing was applied, not only asked for.
-        shown = shown && h.files.read(h.t.app()).path(nuvoterminal::files::key(folder / BigFolder::file_name(0)).view());
+        shown =
+            shown && h.files.read(h.t.app()).path(nuvoterminal::files::key(folder / BigFolder::file_name(0)).view());
         h.t.run_until_parked();
         h.show(empty);
         h.t.run_until_parked();
@@ -162,7 +163,8 @@ void BM_FilesMarks(benchmark::State& state) {
     Harness h;
     h.open(folder);
     std::vector<nuvoterminal::git::Marked> marks;
-    for (int i = 0; i < 20000; ++i) marks.push_back({folder / BigFolder::file_name(i), nuvo_component::GitStatus::Untracked});
+    for (int i = 0; i < 20000; ++i)
+        marks.push_back({folder / BigFolder::file_name(i), nuvo_component::GitStatus::Untracked});
     const ui::Result<std::optional<std::vector<nuvoterminal::git::Marked>>> changes(marks);
     const ui::Result<std::optional<std::vector<nuvoterminal::git::Marked>>> none(std::nullopt);
     for (auto _ : state) {

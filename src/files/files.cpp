@@ -76,9 +76,10 @@ std::optional<std::string_view> parent_text(std::string_view path) {
     size_t end = path.find_last_of('/');
     if (end == std::string_view::npos) return std::nullopt;
     while (end > 0 && path[end - 1] == '/') --end;
-    if (end == 0) return path.size() > 1 && path.find_first_not_of('/') != std::string_view::npos
-                             ? std::optional<std::string_view>("/")
-                             : std::nullopt;
+    if (end == 0) {
+        const bool named = path.find_first_not_of('/') != std::string_view::npos;
+        return named ? std::optional<std::string_view>("/") : std::nullopt;
+    }
     return path.substr(0, end);
 }
 
@@ -258,9 +259,17 @@ Listing list(const fs::path& folder) {
     return out;
 }
 
+namespace {
+
+// Printable ASCII shows as itself; most names of a large folder are just that.
+bool plain(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
 std::string label(std::string_view name) {
-    // Printable ASCII shows as itself; most names of a large folder are just that.
-    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return std::string(name);
+    if (plain(name)) return std::string(name);
     return term::text::clean(name);
 }
 
@@ -289,8 +298,10 @@ Held hold(const fs::path& folder) {
             std::string full = base + e.name.native();
             Item::Odd odd;
             if (auto nfc = composed(full)) odd.mark = std::move(*nfc);
-            std::string shows = label(e.name.native());
-            if (shows != e.name.native()) odd.label = std::move(shows);
+            if (!plain(e.name.native())) {
+                std::string shows = label(e.name.native());
+                if (shows != e.name.native()) odd.label = std::move(shows);
+            }
             Item item;
             if (common::utf8::valid(full)) {
                 item.key = std::move(full);
@@ -298,7 +309,9 @@ Held hold(const fs::path& folder) {
                 item.key = key(fs::path(full)).str();
                 odd.path = std::move(full);
             }
-            if (!odd.path.empty() || !odd.mark.empty() || odd.label) item.odd = std::make_unique<const Item::Odd>(std::move(odd));
+            if (!odd.path.empty() || !odd.mark.empty() || odd.label) {
+                item.odd = std::make_unique<const Item::Odd>(std::move(odd));
+            }
             items->push_back(std::move(item));
         }
     }
@@ -430,10 +443,10 @@ TreeNode Files::folder(const fs::path& folder, std::string name, bool parent_unt
 TreeNode Files::entry(const Held& held, size_t index, bool untracked) const {
     const Entry& e = (**held.listing)[index];
     const Item& item = (*held.items)[index];
-    // The node's texts are the held ones, shared with the listing that owns them.
-    const std::string* shows = item.odd && item.odd->label ? &*item.odd->label : &e.name.native();
-    SharedString label = item.odd && item.odd->label ? SharedString(std::shared_ptr<const std::string>(held.items, shows))
-                                                      : SharedString(std::shared_ptr<const std::string>(held.listing, shows));
+    // The node's texts are the held ones, shared with the listing and items that own them.
+    const bool own_label = item.odd && item.odd->label;
+    SharedString label = own_label ? SharedString(std::shared_ptr<const std::string>(held.items, &*item.odd->label))
+                                   : SharedString(std::shared_ptr<const std::string>(held.listing, &e.name.native()));
     if (e.is_dir) return folder(fs::path(item.path_text()), label.str(), untracked);
     TreeNode node(SharedString(std::shared_ptr<const std::string>(held.items, &item.key)), std::move(label));
     node.icon = IconName::File;
