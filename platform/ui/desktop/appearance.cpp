@@ -1,29 +1,65 @@
 #include "ui/desktop/appearance.h"
 
-#include <gio/gio.h>
+#include <dbus/dbus.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/escape.h"
+#include "ui/base/log.h"
 
 namespace ui::desktop {
 
 namespace {
+constexpr std::string_view kTarget = "ui::desktop::appearance";
 constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
+constexpr const char* kNamespace = "org.freedesktop.appearance";
+constexpr const char* kKey = "color-scheme";
+constexpr int kTimeoutMs = 5000;  // for the first answer
 
-// Read's answer wraps the value in one variant more than ReadOne's; peel them all.
-std::optional<uint32_t> unwrap_u32(GVariant* v) {
-    g_variant_ref(v);
-    while (g_variant_is_of_type(v, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(v);
-        g_variant_unref(v);
-        v = inner;
+// The value at `it`, through any number of variants: Read's answer wraps it
+// in one variant more than ReadOne's, and the signal in one.
+std::optional<uint32_t> unwrap_u32(DBusMessageIter it) {
+    // A message nests variants at most 64 deep; the bound keeps a hostile one finite.
+    for (int depth = 0; depth < 64 && dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT; ++depth) {
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&it, &inner);
+        it = inner;
     }
-    std::optional<uint32_t> out;
-    if (g_variant_is_of_type(v, G_VARIANT_TYPE_UINT32)) out = g_variant_get_uint32(v);
-    g_variant_unref(v);
-    return out;
+    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) return std::nullopt;
+    dbus_uint32_t value = 0;
+    dbus_message_iter_get_basic(&it, &value);
+    return value;
 }
+
+// The string at `it`, stepping past it; null when the argument there is not one.
+const char* next_string(DBusMessageIter& it) {
+    if (dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_STRING) return nullptr;
+    const char* s = nullptr;
+    dbus_message_iter_get_basic(&it, &s);
+    dbus_message_iter_next(&it);
+    return s;
+}
+
+struct ConnectionCloser {
+    void operator()(DBusConnection* c) const {
+        dbus_connection_close(c);
+        dbus_connection_unref(c);
+    }
+};
+using Connection = std::unique_ptr<DBusConnection, ConnectionCloser>;
 }  // namespace
 
 WindowAppearance appearance_from_color_scheme(uint32_t value) {
@@ -31,79 +67,159 @@ WindowAppearance appearance_from_color_scheme(uint32_t value) {
 }
 
 struct AppearanceWatcher::State {
-    GioThread* gio = nullptr;  // owned by the service; outlives every job it runs
     std::shared_ptr<Dispatcher> ui;
     std::function<void(WindowAppearance)> changed;
     std::atomic<bool> alive{true};
-    guint signal = 0;
 
-    void report(WindowAppearance a, const std::shared_ptr<State>& self) {
-        ui->dispatch_main([self, a] {
+    static void report(const std::shared_ptr<State>& self, WindowAppearance a) {
+        self->ui->dispatch_main([self, a] {
             if (self->alive) self->changed(a);
         });
     }
+
+    // The watcher thread: connects, asks once, then reports every change
+    // until `stop` is signalled.
+    static void run(const std::shared_ptr<State>& self, int stop);
 };
 
-AppearanceWatcher::AppearanceWatcher(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui,
-                                     std::function<void(WindowAppearance)> changed)
-    : gio_(std::move(gio)), state_(std::make_shared<State>()) {
-    state_->gio = gio_.get();
+namespace {
+DBusHandlerResult on_signal(DBusConnection*, DBusMessage* message, void* data) {
+    const auto& self = *static_cast<const std::shared_ptr<AppearanceWatcher::State>*>(data);
+    if (!dbus_message_is_signal(message, kSettings, "SettingChanged")) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    DBusMessageIter it;
+    if (!dbus_message_iter_init(message, &it)) return DBUS_HANDLER_RESULT_HANDLED;
+    const char* ns = next_string(it);
+    const char* key = ns ? next_string(it) : nullptr;
+    if (key && std::string_view(ns) == kNamespace && std::string_view(key) == kKey)
+        if (auto v = unwrap_u32(it)) AppearanceWatcher::State::report(self, appearance_from_color_scheme(*v));
+    return DBUS_HANDLER_RESULT_HANDLED;
+}
+
+// A private connection to the session bus: SDL may share libdbus's own. The
+// address is read here at every connection, where libdbus would keep the
+// first it found for the life of the process; without one, libdbus looks
+// where the desktop keeps it.
+DBusConnection* session_bus(DBusError* error) {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) return dbus_bus_get_private(DBUS_BUS_SESSION, error);
+    DBusConnection* bus = dbus_connection_open_private(address, error);
+    if (bus && !dbus_bus_register(bus, error)) {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        bus = nullptr;
+    }
+    return bus;
+}
+
+// Asks the portal for the preference; the answer completes the call.
+DBusPendingCall* ask(DBusConnection* bus) {
+    DBusMessage* call = dbus_message_new_method_call(kPortal, kPath, kSettings, "Read");
+    if (!call) return nullptr;
+    const char* ns = kNamespace;
+    const char* key = kKey;
+    DBusPendingCall* pending = nullptr;
+    if (!dbus_message_append_args(call, DBUS_TYPE_STRING, &ns, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID) ||
+        !dbus_connection_send_with_reply(bus, call, &pending, DBUS_TIMEOUT_INFINITE))
+        pending = nullptr;
+    dbus_message_unref(call);
+    if (pending) dbus_connection_flush(bus);
+    return pending;
+}
+
+// What the portal answered; light for an error or an answer of another type.
+WindowAppearance answer_of(DBusPendingCall* pending) {
+    WindowAppearance a = WindowAppearance::Light;
+    DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+    DBusMessageIter it;
+    if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_iter_init(reply, &it))
+        if (auto v = unwrap_u32(it)) a = appearance_from_color_scheme(*v);
+    if (reply) dbus_message_unref(reply);
+    return a;
+}
+
+struct PendingDropper {
+    void operator()(DBusPendingCall* p) const {
+        dbus_pending_call_cancel(p);
+        dbus_pending_call_unref(p);
+    }
+};
+using Pending = std::unique_ptr<DBusPendingCall, PendingDropper>;
+}  // namespace
+
+void AppearanceWatcher::State::run(const std::shared_ptr<State>& self, int stop) {
+    DBusError error;
+    dbus_error_init(&error);
+    Connection bus(session_bus(&error));
+    if (!bus) {
+        log::debug(kTarget, "appearance: no session bus ({}); light",
+                   common::escaped(error.message ? error.message : ""));
+        dbus_error_free(&error);
+        report(self, WindowAppearance::Light);
+        return;
+    }
+    dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
+    // Listening before asking: a change between the answer and the match is not lost.
+    const std::string rule = std::string("type='signal',interface='") + kSettings + "',member='SettingChanged',path='" +
+                             kPath + "',arg0='" + kNamespace + "'";
+    dbus_bus_add_match(bus.get(), rule.c_str(), nullptr);
+    dbus_connection_add_filter(bus.get(), on_signal, const_cast<std::shared_ptr<State>*>(&self), nullptr);
+    Pending pending(ask(bus.get()));
+    if (!pending) report(self, WindowAppearance::Light);
+    // The portal may be started for the question; a portal that never answers
+    // leaves the preference light.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+
+    int fd = -1;
+    if (!dbus_connection_get_unix_fd(bus.get(), &fd)) {
+        if (pending) report(self, WindowAppearance::Light);
+        return;
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        while (dbus_connection_dispatch(bus.get()) == DBUS_DISPATCH_DATA_REMAINS) {}
+        if (pending && dbus_pending_call_get_completed(pending.get())) {
+            report(self, answer_of(pending.get()));
+            pending.reset();
+        }
+        if (!dbus_connection_get_is_connected(bus.get())) break;
+        int timeout = -1;
+        if (pending) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            timeout = int(std::max<int64_t>(0, left.count()));
+        }
+        const int ready = poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready == 0 && pending) {
+            pending.reset();
+            report(self, WindowAppearance::Light);
+            continue;
+        }
+        if (fds[1].revents) return;
+        // Readable or hung up: either way this reads what there is without waiting.
+        if (!dbus_connection_read_write(bus.get(), 0)) break;
+    }
+    if (pending) report(self, WindowAppearance::Light);
+}
+
+AppearanceWatcher::AppearanceWatcher(std::shared_ptr<Dispatcher> ui, std::function<void(WindowAppearance)> changed)
+    : state_(std::make_shared<State>()), stop_fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     state_->ui = std::move(ui);
     state_->changed = std::move(changed);
-    auto st = state_;
-    gio_->invoke([st] {
-        GDBusConnection* bus = st->gio->session_bus();
-        if (!bus) {
-            st->report(WindowAppearance::Light, st);
-            return;
-        }
-        auto* weak = new std::weak_ptr<State>(st);
-        st->signal = g_dbus_connection_signal_subscribe(
-            bus, nullptr, kSettings, "SettingChanged", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
-                auto self = static_cast<std::weak_ptr<State>*>(p)->lock();
-                if (!self || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssv)"))) return;
-                const gchar* ns = nullptr;
-                const gchar* key = nullptr;
-                GVariant* value = nullptr;
-                g_variant_get(params, "(&s&sv)", &ns, &key, &value);
-                if (std::string_view(ns) == "org.freedesktop.appearance" && std::string_view(key) == "color-scheme") {
-                    if (auto v = unwrap_u32(value)) self->report(appearance_from_color_scheme(*v), self);
-                }
-                g_variant_unref(value);
-            },
-            weak, [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
-        auto* holder = new std::shared_ptr<State>(st);
-        g_dbus_connection_call(
-            bus, kPortal, kPath, kSettings, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-            [](GObject* source, GAsyncResult* res, gpointer p) {
-                std::unique_ptr<std::shared_ptr<State>> self(static_cast<std::shared_ptr<State>*>(p));
-                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
-                WindowAppearance a = WindowAppearance::Light;
-                if (reply) {
-                    if (auto v = unwrap_u32(reply))
-                        a = appearance_from_color_scheme(*v);
-                    else if (g_variant_n_children(reply) == 1) {
-                        GVariant* child = g_variant_get_child_value(reply, 0);
-                        if (auto v2 = unwrap_u32(child)) a = appearance_from_color_scheme(*v2);
-                        g_variant_unref(child);
-                    }
-                    g_variant_unref(reply);
-                }
-                (*self)->report(a, *self);
-            },
-            holder);
+    if (!stop_fd_) {
+        State::report(state_, WindowAppearance::Light);
+        return;
+    }
+    thread_ = std::thread([st = state_, stop = stop_fd_.get()] {
+        pthread_setname_np(pthread_self(), "appearance");
+        State::run(st, stop);
     });
 }
 
 AppearanceWatcher::~AppearanceWatcher() {
     state_->alive = false;
-    auto st = state_;
-    gio_->invoke([st] {
-        if (st->signal)
-            if (GDBusConnection* bus = st->gio->session_bus()) g_dbus_connection_signal_unsubscribe(bus, st->signal);
-    });
+    uint64_t one = 1;
+    if (stop_fd_) (void)!write(stop_fd_.get(), &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace ui::desktop

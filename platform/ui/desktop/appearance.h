@@ -3,13 +3,18 @@
 // ("org.freedesktop.appearance" "color-scheme": 1 dark, 2 light, 0 none). It
 // is light when the portal is missing or has no preference. Changes are
 // followed and reported on the UI thread.
+//
+// It is read at every start, so it talks to the session bus through libdbus,
+// which the process holds anyway (SDL's sound libraries link it), on a small
+// thread of its own; GIO stays unloaded until a service that needs it is used.
 
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include "common/unique_fd.h"
 #include "ui/base/dispatcher.h"
 #include "ui/base/platform_window.h"
-#include "ui/desktop/gio_thread.h"
 
 namespace ui::desktop {
 
@@ -20,14 +25,17 @@ class AppearanceWatcher {
 public:
     // Reads the preference and follows it; `changed` gets the first answer and
     // every change after it (UI thread).
-    AppearanceWatcher(std::shared_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui,
-                      std::function<void(WindowAppearance)> changed);
+    AppearanceWatcher(std::shared_ptr<Dispatcher> ui, std::function<void(WindowAppearance)> changed);
     ~AppearanceWatcher();
+    AppearanceWatcher(const AppearanceWatcher&) = delete;
+    AppearanceWatcher& operator=(const AppearanceWatcher&) = delete;
+
+    struct State;
 
 private:
-    struct State;
-    std::shared_ptr<GioThread> gio_;
     std::shared_ptr<State> state_;
+    common::UniqueFd stop_fd_;
+    std::thread thread_;
 };
 
 }  // namespace ui::desktop

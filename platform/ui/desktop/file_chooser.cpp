@@ -1,11 +1,11 @@
 #include "ui/desktop/file_chooser.h"
 
-#include <gio/gio.h>
-
 #include <atomic>
 #include <cstdlib>
 
+#include "common/escape.h"
 #include "ui/base/log.h"
+#include "ui/desktop/gio_library.h"
 
 namespace ui::desktop {
 
@@ -32,13 +32,13 @@ struct Request {
     Request(const Request&) = delete;
     Request& operator=(const Request&) = delete;
     ~Request() {
-        if (child) g_object_unref(child);
+        if (child) gio_lib().g_object_unref(child);
     }
 
     void answer(OpenPanelAnswer a) {
         if (answered) return;
         answered = true;
-        if (signal) g_dbus_connection_signal_unsubscribe(bus, signal);
+        if (signal) gio_lib().g_dbus_connection_signal_unsubscribe(bus, signal);
         signal = 0;
         reply.send(std::move(a));
         reply.close();
@@ -82,12 +82,12 @@ std::optional<std::string> find_program(const std::string& name, const std::opti
 }
 
 void wait_for_program(const RequestPtr& r) {
-    g_subprocess_wait_async(
+    gio_lib().g_subprocess_wait_async(
         r->child, nullptr,
         [](GObject*, GAsyncResult* res, gpointer p) {
             RequestPtr r = unbox(p);
             GError* error = nullptr;
-            if (!g_subprocess_wait_finish(r->child, res, &error)) {
+            if (!gio_lib().g_subprocess_wait_finish(r->child, res, &error)) {
                 r->answer(fail("file chooser: waiting for {} failed: {}", r->program, error_text(error, "no reason")));
                 return;
             }
@@ -95,20 +95,22 @@ void wait_for_program(const RequestPtr& r) {
                 r->answer(fail("file chooser: {} printed more than {} bytes", r->program, kFallbackOutputCap));
                 return;
             }
-            const int status = g_subprocess_get_if_exited(r->child) ? g_subprocess_get_exit_status(r->child) : -1;
+            const int status =
+                gio_lib().g_subprocess_get_if_exited(r->child) ? gio_lib().g_subprocess_get_exit_status(r->child) : -1;
             r->answer(fallback_answer(r->program, status, r->out));
         },
         box(r));
 }
 
 void read_program(const RequestPtr& r) {
-    GInputStream* in = g_subprocess_get_stdout_pipe(r->child);
-    g_input_stream_read_bytes_async(
+    GInputStream* in = gio_lib().g_subprocess_get_stdout_pipe(r->child);
+    gio_lib().g_input_stream_read_bytes_async(
         in, 4096, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer p) {
             RequestPtr r = unbox(p);
             GError* error = nullptr;
-            GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), res, &error);
+            GBytes* bytes =
+                gio_lib().g_input_stream_read_bytes_finish(reinterpret_cast<GInputStream*>(source), res, &error);
             if (!bytes) {
                 log::warn("ui::desktop", "file chooser: reading {} failed: {}", r->program,
                           error_text(error, "no reason"));
@@ -125,7 +127,7 @@ void read_program(const RequestPtr& r) {
             if (r->out.size() + n > kFallbackOutputCap) {
                 g_bytes_unref(bytes);
                 r->overflowed = true;
-                g_subprocess_force_exit(r->child);
+                gio_lib().g_subprocess_force_exit(r->child);
                 wait_for_program(r);
                 return;
             }
@@ -149,13 +151,18 @@ void run_fallback(const RequestPtr& r, const std::string& why) {
         r->answer(fail("file chooser: no desktop portal ({}), and neither zenity nor kdialog is installed", why));
         return;
     }
+    if (!gio_lib().loaded()) {
+        r->answer(fail("file chooser: no desktop portal ({}), and {} cannot be started: {}", why, r->program,
+                       common::escaped(gio_lib().error)));
+        return;
+    }
     log::info("ui::desktop", "file chooser: no desktop portal ({}); asking {}", why, r->program);
     std::vector<std::string> args = fallback_arguments(r->program, r->options);
     std::vector<const char*> argv{path->c_str()};
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     GError* error = nullptr;
-    r->child = g_subprocess_newv(
+    r->child = gio_lib().g_subprocess_newv(
         argv.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE), &error);
     if (!r->child) {
         r->answer(fail("file chooser: {} did not start: {}", r->program, error_text(error, "no reason")));
@@ -173,13 +180,13 @@ void ask_portal(const RequestPtr& r, GioThread& gio) {
     r->bus = bus;
     // The portal answers on a request object whose path it derives from our
     // unique name and a token of ours; listen there before asking.
-    const gchar* unique = g_dbus_connection_get_unique_name(bus);
+    const gchar* unique = gio_lib().g_dbus_connection_get_unique_name(bus);
     std::string sender = unique ? unique + 1 : "";
     for (auto& c : sender)
         if (c == '.') c = '_';
     const std::string token = request_token();
     const std::string request_path = std::string(kPath) + "/request/" + sender + "/" + token;
-    r->signal = g_dbus_connection_signal_subscribe(
+    r->signal = gio_lib().g_dbus_connection_signal_subscribe(
         bus, kPortal, "org.freedesktop.portal.Request", "Response", request_path.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
@@ -221,20 +228,21 @@ void ask_portal(const RequestPtr& r, GioThread& gio) {
     if (!r->options.prompt.empty())
         g_variant_builder_add(&opts, "{sv}", "accept_label", g_variant_new_string(r->options.prompt.c_str()));
     const std::string title = panel_title(r->options);
-    g_dbus_connection_call(
+    gio_lib().g_dbus_connection_call(
         bus, kPortal, kPath, "org.freedesktop.portal.FileChooser", "OpenFile",
         g_variant_new("(ssa{sv})", "", title.c_str(), &opts), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
         nullptr,
         [](GObject* source, GAsyncResult* res, gpointer p) {
             RequestPtr r = unbox(p);
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+            GVariant* reply =
+                gio_lib().g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), res, &error);
             if (reply) {
                 g_variant_unref(reply);
                 return;
             }
             // No portal on this bus: stop listening for it and try the fallback.
-            if (r->signal) g_dbus_connection_signal_unsubscribe(r->bus, r->signal);
+            if (r->signal) gio_lib().g_dbus_connection_signal_unsubscribe(r->bus, r->signal);
             r->signal = 0;
             run_fallback(r, "the portal is not available: " + error_text(error, "no answer"));
         },

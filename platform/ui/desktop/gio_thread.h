@@ -15,7 +15,9 @@ namespace ui::desktop {
 
 class GioThread {
 public:
-    // Starts the thread; its session bus connects on first use.
+    // The thread starts with the first job, and its session bus connects when
+    // a job first asks for it: a program that never uses a desktop service
+    // has neither.
     GioThread();
     ~GioThread();
     GioThread(const GioThread&) = delete;
@@ -30,6 +32,8 @@ public:
     GMainContext* context() const { return context_; }
 
 private:
+    void start();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     GMainContext* context_ = nullptr;

@@ -1,7 +1,5 @@
 #include "ui/desktop/notifications.h"
 
-#include <gio/gio.h>
-
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "common/escape.h"
 #include "ui/base/log.h"
+#include "ui/desktop/gio_library.h"
 
 namespace ui::desktop {
 
@@ -77,7 +76,7 @@ struct Notifications::State {
         auto* weak = new std::weak_ptr<State>(self);
         // Only the server that owns the name may press our notifications; any
         // other peer on the bus can send a signal that looks the same.
-        action_signal = g_dbus_connection_signal_subscribe(
+        action_signal = gio_lib().g_dbus_connection_signal_subscribe(
             bus, kName, kName, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
                 auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
@@ -97,7 +96,7 @@ struct Notifications::State {
             },
             weak, [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
         auto* weak2 = new std::weak_ptr<State>(self);
-        closed_signal = g_dbus_connection_signal_subscribe(
+        closed_signal = gio_lib().g_dbus_connection_signal_subscribe(
             bus, kName, kName, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
                 auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
@@ -118,8 +117,8 @@ void close_now(const std::shared_ptr<Notifications::State>& st, const std::strin
     uint32_t server_id = it->second;
     st->forget(server_id);
     if (!bus) return;
-    g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
+    gio_lib().g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id),
+                                     nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
 }
 
 // The server's answer to GetCapabilities. A server that does not answer is
@@ -160,14 +159,15 @@ void when_known(const std::shared_ptr<Notifications::State>& st, std::function<v
     st->waiting.push_back(std::move(job));
     if (st->asking) return;
     st->asking = true;
-    g_dbus_connection_call(
+    gio_lib().g_dbus_connection_call(
         bus, kName, kPath, kName, "GetCapabilities", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer p) {
             std::unique_ptr<std::shared_ptr<Notifications::State>> st(
                 static_cast<std::shared_ptr<Notifications::State>*>(p));
             GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
-            if (error) g_dbus_error_strip_remote_error(error);
+            GVariant* reply =
+                gio_lib().g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), res, &error);
+            if (error) gio_lib().g_dbus_error_strip_remote_error(error);
             capabilities_known(*st, reply, error);
             if (reply) g_variant_unref(reply);
             if (error) g_error_free(error);
@@ -187,8 +187,8 @@ Notifications::~Notifications() {
     auto st = state_;
     gio_->invoke([st] {
         GDBusConnection* bus = st->gio->session_bus();
-        if (bus && st->action_signal) g_dbus_connection_signal_unsubscribe(bus, st->action_signal);
-        if (bus && st->closed_signal) g_dbus_connection_signal_unsubscribe(bus, st->closed_signal);
+        if (bus && st->action_signal) gio_lib().g_dbus_connection_signal_unsubscribe(bus, st->action_signal);
+        if (bus && st->closed_signal) gio_lib().g_dbus_connection_signal_unsubscribe(bus, st->closed_signal);
     });
 }
 
@@ -241,7 +241,7 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
             std::shared_ptr<Notifications::State> st;
             std::string id;
         };
-        g_dbus_connection_call(
+        gio_lib().g_dbus_connection_call(
             bus, kName, kPath, kName, "Notify", params, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs,
             nullptr,
             [](GObject* source, GAsyncResult* res, gpointer p) {
@@ -253,7 +253,8 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
                     st->in_flight.erase(f);
                 }
                 GError* error = nullptr;
-                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+                GVariant* reply =
+                    gio_lib().g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), res, &error);
                 if (!reply) {
                     log::warn(kTarget, "notifications: {} was not shown: {}", call->id, error ? error->message : "");
                     if (error) g_error_free(error);

@@ -1,7 +1,5 @@
 #include "ui/desktop/open.h"
 
-#include <gio/gio.h>
-
 #include <sys/stat.h>
 
 #include <array>
@@ -10,6 +8,7 @@
 
 #include "common/escape.h"
 #include "ui/base/log.h"
+#include "ui/desktop/gio_library.h"
 
 namespace ui::desktop {
 
@@ -24,7 +23,7 @@ void finish(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, Result<
 void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done) {
     gio.invoke([ui = std::move(ui), uri = std::move(uri), done = std::move(done)] {
         GError* error = nullptr;
-        if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        if (gio_lib().g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
             finish(ui, done, {});
             return;
         }
@@ -38,25 +37,30 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
 // they are opened: programs of this system and of others, Java archives,
 // AppImages and desktop launchers. Their subtypes count too.
 constexpr std::array<const char*, 10> kRunnable = {
-    "application/x-executable",          "application/x-sharedlib",
-    "application/x-pie-executable",      "application/x-desktop",
-    "application/x-ms-dos-executable",   "application/x-msdownload",
-    "application/x-msi",                 "application/vnd.microsoft.portable-executable",
-    "application/x-java-archive",        "application/vnd.appimage",
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/vnd.microsoft.portable-executable",
+    "application/x-java-archive",
+    "application/vnd.appimage",
 };
 
 // Why the file at `path` is not opened, or nothing. It must be a folder or a
 // regular file that neither has a run bit nor is of a kind that is run.
 std::optional<std::string> unopenable(GFileInfo* info) {
-    const GFileType type = g_file_info_get_file_type(info);
+    const GFileType type = gio_lib().g_file_info_get_file_type(info);
     if (type == G_FILE_TYPE_DIRECTORY) return std::nullopt;
     if (type != G_FILE_TYPE_REGULAR) return "it is neither a file nor a folder";
-    const uint32_t mode = g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
+    const uint32_t mode = gio_lib().g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
     if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return "it can be run";
-    const char* content = g_file_info_get_content_type(info);
+    const char* content = gio_lib().g_file_info_get_content_type(info);
     if (!content) return std::nullopt;
     for (const char* kind : kRunnable) {
-        if (g_content_type_is_a(content, kind)) return fmt::format("it can be run ({})", content);
+        if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it can be run ({})", content);
     }
     return std::nullopt;
 }
@@ -65,33 +69,34 @@ std::optional<std::string> unopenable(GFileInfo* info) {
 // it over as a file: the path is never written out and read back as a URI.
 void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
     gio.invoke([ui = std::move(ui), path = std::move(path), done = std::move(done)] {
-        GFile* file = g_file_new_for_path(path.c_str());
+        GFile* file = gio_lib().g_file_new_for_path(path.c_str());
         GError* error = nullptr;
-        GFileInfo* info = g_file_query_info(file,
-                                            G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
-                                                                           "," G_FILE_ATTRIBUTE_UNIX_MODE,
-                                            G_FILE_QUERY_INFO_NONE, nullptr, &error);
+        GFileInfo* info = gio_lib().g_file_query_info(
+            file,
+            G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_UNIX_MODE,
+            G_FILE_QUERY_INFO_NONE, nullptr, &error);
         Result<void> result;
         if (!info) {
-            result = fail("open: {} cannot be opened: {}", common::quoted(path), common::escaped(error ? error->message : "no file"));
+            result = fail("open: {} cannot be opened: {}", common::quoted(path),
+                          common::escaped(error ? error->message : "no file"));
         } else if (auto why = unopenable(info)) {
             result = fail("open: {} is not opened: {}", common::quoted(path), *why);
         } else {
-            const char* content = g_file_info_get_content_type(info);
-            GAppInfo* app = content ? g_app_info_get_default_for_type(content, FALSE) : nullptr;
+            const char* content = gio_lib().g_file_info_get_content_type(info);
+            GAppInfo* app = content ? gio_lib().g_app_info_get_default_for_type(content, FALSE) : nullptr;
             GList files{file, nullptr, nullptr};
             if (!app) {
                 result = fail("open: {} cannot be opened: no application for {}", common::quoted(path),
                               content ? content : "its kind");
-            } else if (!g_app_info_launch(app, &files, nullptr, &error)) {
+            } else if (!gio_lib().g_app_info_launch(app, &files, nullptr, &error)) {
                 result = fail("open: {} cannot be opened: {}", common::quoted(path),
                               common::escaped(error ? error->message : "the application did not start"));
             }
-            if (app) g_object_unref(app);
+            if (app) gio_lib().g_object_unref(app);
         }
         if (error) g_error_free(error);
-        if (info) g_object_unref(info);
-        g_object_unref(file);
+        if (info) gio_lib().g_object_unref(info);
+        gio_lib().g_object_unref(file);
         finish(ui, done, std::move(result));
     });
 }
@@ -123,12 +128,20 @@ void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, O
         finish(ui, done, fail("open: {} is a file URI; files open by their path", common::quoted(uri)));
         return;
     }
+    if (!gio_lib().loaded()) {
+        finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(uri), common::escaped(gio_lib().error)));
+        return;
+    }
     launch(gio, std::move(ui), std::move(uri), std::move(done));
 }
 
 void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
     if (path.empty()) {
         finish(ui, done, fail("open: no path"));
+        return;
+    }
+    if (!gio_lib().loaded()) {
+        finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(path), common::escaped(gio_lib().error)));
         return;
     }
     launch_path(gio, std::move(ui), std::move(path), std::move(done));

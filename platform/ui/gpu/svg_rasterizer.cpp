@@ -29,6 +29,8 @@ struct Rsvg {
     std::string error;
     decltype(&rsvg_handle_new_from_data) new_from_data = nullptr;
     decltype(&rsvg_handle_render_document) render_document = nullptr;
+    // From GObject, which librsvg brings; the program itself does not link it.
+    decltype(&g_object_unref) object_unref = nullptr;
 };
 
 const Rsvg& rsvg() {
@@ -43,7 +45,8 @@ const Rsvg& rsvg() {
         r.new_from_data = reinterpret_cast<decltype(r.new_from_data)>(dlsym(r.library, "rsvg_handle_new_from_data"));
         r.render_document =
             reinterpret_cast<decltype(r.render_document)>(dlsym(r.library, "rsvg_handle_render_document"));
-        if (!r.new_from_data || !r.render_document) {
+        r.object_unref = reinterpret_cast<decltype(r.object_unref)>(dlsym(r.library, "g_object_unref"));
+        if (!r.new_from_data || !r.render_document || !r.object_unref) {
             r.error = "librsvg-2.so.2 lacks rsvg_handle_render_document (2.46 or later is needed)";
             r.library = nullptr;
         }
@@ -204,7 +207,7 @@ Result<AlphaMask> rasterize_svg_with_librsvg(std::span<const std::byte> svg, uin
     RsvgRectangle viewport{0, 0, double(width), double(height)};
     gboolean ok = lib.render_document(handle, cr, &viewport, &error);
     cairo_destroy(cr);
-    g_object_unref(handle);
+    lib.object_unref(handle);
     if (!ok) {
         std::string msg = error ? error->message : "unknown error";
         if (error) g_error_free(error);

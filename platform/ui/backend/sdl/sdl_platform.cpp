@@ -61,8 +61,8 @@ std::optional<std::filesystem::path> compose_cache_folder(std::optional<std::str
     if (wanted.empty() || !wanted.is_absolute()) return std::nullopt;
     if (!std::filesystem::is_directory(wanted, ec)) {
         if (!std::filesystem::create_directories(wanted, ec) && !std::filesystem::is_directory(wanted, ec)) {
-            log::debug(kTarget, "display: no folder for the compose tables at {}: {}",
-                       common::escaped(wanted.string()), ec.message());
+            log::debug(kTarget, "display: no folder for the compose tables at {}: {}", common::escaped(wanted.string()),
+                       ec.message());
             return std::nullopt;
         }
         std::filesystem::permissions(wanted, std::filesystem::perms::owner_all, ec);
@@ -217,7 +217,7 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
     quitting_ = false;
     if (!appearance_watcher_)
         appearance_watcher_ = std::make_unique<desktop::AppearanceWatcher>(
-            gio_thread(), dispatcher_, [this](WindowAppearance a) { set_appearance(a); });
+            dispatcher_, [this](WindowAppearance a) { set_appearance(a); });
     on_launch();
     while (!quitting_) {
         int timeout = -1;
