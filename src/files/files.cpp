@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -42,21 +43,21 @@ std::string utf8(const icu::UnicodeString& u) {
     return out;
 }
 
-// The name lower-cased for sorting. ASCII lower-cases by itself, which spares
-// ICU the common names of a large folder, and a name with no capital letter
-// needs no copy at all: it comes back empty, for "the name itself".
-std::string lowered(std::string_view name) {
+// Appends the name lower-cased for sorting to `out`, unless it lower-cases to
+// itself, which most names of a large folder do; returns whether it appended.
+// ASCII lower-cases by itself, which spares ICU the common names.
+bool append_lowered(std::string_view name, std::string& out) {
     if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return {};
-        std::string out(name);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
+        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return false;
+        for (const char c : name) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return true;
     }
     icu::UnicodeString u = unicode(common::utf8::lossy(name));
     u.toLower(icu::Locale::getRoot());
-    return utf8(u);
+    const std::string lower = utf8(u);
+    if (lower == name) return false;
+    out += lower;
+    return true;
 }
 
 // A path without trailing separators (but "/" stays itself).
@@ -68,14 +69,25 @@ std::string_view trimmed(std::string_view text) {
 // Whether two paths name the same folder, compared by their components.
 bool same(const fs::path& a, const fs::path& b) { return fs::path(trimmed(a.native())) == fs::path(trimmed(b.native())); }
 
-// Whether `path` is `base` or lies below it, by whole components.
-bool within(const fs::path& path, const fs::path& base) {
-    auto p = path.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-        if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
-        if (p == path.end() || *p != *b) return false;
+// The text of a path's parent: the path without its last name and the
+// separators before it. "/" is the parent of a name at the top; the top
+// itself and a relative name alone have none.
+std::optional<std::string_view> parent_text(std::string_view path) {
+    size_t end = path.find_last_of('/');
+    if (end == std::string_view::npos) return std::nullopt;
+    while (end > 0 && path[end - 1] == '/') --end;
+    if (end == 0) {
+        const bool named = path.find_first_not_of('/') != std::string_view::npos;
+        return named ? std::optional<std::string_view>("/") : std::nullopt;
     }
-    return true;
+    return path.substr(0, end);
+}
+
+// Whether the path `text` is `base` or lies below it, by whole names; `base`
+// has no trailing separator unless it is "/".
+bool within_text(std::string_view text, std::string_view base) {
+    if (!text.starts_with(base)) return false;
+    return text.size() == base.size() || base.ends_with('/') || text[base.size()] == '/';
 }
 
 std::string shown(const fs::path& path) { return common::escaped(path.native()); }
@@ -154,23 +166,29 @@ SharedString key(const fs::path& path) {
 
 namespace {
 
+// The composed form of UTF-8 text, or none when it is composed already (or
+// is no UTF-8 at all), which most paths are: checking is cheaper than composing.
+std::optional<std::string> composed(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::nullopt;
+    }
+    if (!common::utf8::valid(bytes)) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString text = unicode(bytes);
+    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return std::nullopt;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString nfc_text = nfc->normalize(text, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return utf8(nfc_text);
+}
+
 // The native text of a path's mark key.
 std::string mark_text(std::string_view path) {
     const std::string_view bytes = trimmed(path);
-    if (!common::utf8::valid(bytes)) return std::string(bytes);
-    // Most paths are already composed; checking is cheaper than composing.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return std::string(bytes);
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::string(bytes);
-    const icu::UnicodeString text = unicode(bytes);
-    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return std::string(bytes);
-    status = U_ZERO_ERROR;
-    const icu::UnicodeString composed = nfc->normalize(text, status);
-    if (U_FAILURE(status)) return std::string(bytes);
-    return utf8(composed);
+    if (auto nfc = composed(bytes)) return std::move(*nfc);
+    return std::string(bytes);
 }
 
 }  // namespace
@@ -181,14 +199,23 @@ Listing list(const fs::path& folder) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir) return std::unexpected(std::generic_category().message(errno));
     const int fd = ::dirfd(dir.get());
-    // The sort key beside each entry, computed once: `lower` stays empty for a
-    // name that lower-cases to itself, which most names of a large folder do.
+    // Names and their sort keys, computed once, go into one block of text and
+    // are sorted as places in it, so sorting moves small records and no strings.
+    // A name that lower-cases to itself is its own key; another key follows its
+    // name. (A name has at most 255 bytes, its lower-case form at most three
+    // times as many.)
     struct Sorted {
+        size_t at;
+        uint16_t name_size;
+        uint16_t key_size;
+        bool lowered;
         bool file;
-        std::string lower;
-        Entry entry;
-        std::string_view key() const { return lower.empty() ? std::string_view(entry.name.native()) : lower; }
+        std::string_view name(std::string_view all) const { return all.substr(at, name_size); }
+        std::string_view key(std::string_view all) const {
+            return all.substr(lowered ? at + name_size : at, key_size);
+        }
     };
+    std::string text;
     std::vector<Sorted> sorted;
     for (;;) {
         errno = 0;
@@ -212,23 +239,39 @@ Listing list(const fs::path& folder) {
         }
         bool is_dir = type == DT_DIR;
         if (type == DT_LNK) is_dir = ::fstatat(fd, d->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        std::string lower = lowered(name);
-        if (!lower.empty() && lower == name) lower.clear();
-        sorted.push_back({!is_dir, std::move(lower), Entry{fs::path(std::string(name)), is_dir}});
+        const size_t at = text.size();
+        text += name;
+        const bool lowers = append_lowered(name, text);
+        const auto name_size = static_cast<uint16_t>(name.size());
+        const auto key_size = static_cast<uint16_t>(lowers ? text.size() - at - name.size() : name.size());
+        sorted.push_back({at, name_size, key_size, lowers, !is_dir});
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+    const std::string_view all(text);
+    std::sort(sorted.begin(), sorted.end(), [all](const Sorted& a, const Sorted& b) {
         if (a.file != b.file) return !a.file;
-        const int by_key = a.key().compare(b.key());
+        const int by_key = a.key(all).compare(b.key(all));
         if (by_key != 0) return by_key < 0;
-        return a.entry.name.native() < b.entry.name.native();
+        return a.name(all) < b.name(all);
     });
     std::vector<Entry> out;
     out.reserve(sorted.size());
-    for (auto& s : sorted) out.push_back(std::move(s.entry));
+    for (const Sorted& s : sorted) out.push_back(Entry{fs::path(s.name(all)), !s.file});
     return out;
 }
 
-std::string label(std::string_view name) { return term::text::clean(name); }
+namespace {
+
+// Printable ASCII shows as itself; most names of a large folder are just that.
+bool plain(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
+std::string label(std::string_view name) {
+    if (plain(name)) return std::string(name);
+    return term::text::clean(name);
+}
 
 TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
     if (status) {
@@ -243,24 +286,36 @@ TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
 }
 
 Held hold(const fs::path& folder) {
-    Held held{list(folder), nullptr};
+    auto listing = std::make_shared<const Listing>(list(folder));
     auto items = std::make_shared<std::vector<Item>>();
-    if (held.listing) {
-        items->reserve(held.listing->size());
+    if (*listing) {
+        items->reserve((*listing)->size());
         // The full path is joined once as text; its key and mark key are
-        // taken from that text rather than from more paths built from it.
+        // taken from that text, and kept apart from it only when they differ.
         std::string base = folder.native();
         if (!base.empty() && base.back() != '/') base += '/';
-        for (const Entry& e : *held.listing) {
+        for (const Entry& e : **listing) {
             std::string full = base + e.name.native();
-            std::string mark = mark_text(full);
-            fs::path path(std::move(full));
-            SharedString k = key(path);
-            items->push_back({std::move(path), std::move(k), std::move(mark), SharedString(label(e.name.native()))});
+            Item::Odd odd;
+            if (auto nfc = composed(full)) odd.mark = std::move(*nfc);
+            if (!plain(e.name.native())) {
+                std::string shows = label(e.name.native());
+                if (shows != e.name.native()) odd.label = std::move(shows);
+            }
+            Item item;
+            if (common::utf8::valid(full)) {
+                item.key = std::move(full);
+            } else {
+                item.key = key(fs::path(full)).str();
+                odd.path = std::move(full);
+            }
+            if (!odd.path.empty() || !odd.mark.empty() || odd.label) {
+                item.odd = std::make_unique<const Item::Odd>(std::move(odd));
+            }
+            items->push_back(std::move(item));
         }
     }
-    held.items = std::move(items);
-    return held;
+    return Held{std::move(listing), std::move(items)};
 }
 
 Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), generation_(generation) {
@@ -296,43 +351,44 @@ void Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files
     bool changed = false;
     for (auto& [held, folder] : read) {
         auto found = folders_.find(folder.native());
-        if (found != folders_.end() && found->second.listing == held.listing) continue;
-        if (held.listing) {
-            ui::log::debug(kTarget, "files: {} holds {}", shown(folder), held.listing->size());
+        if (found != folders_.end() && *found->second.listing == *held.listing) continue;
+        const Listing& listing = *held.listing;
+        if (listing) {
+            ui::log::debug(kTarget, "files: {} holds {}", shown(folder), listing->size());
         } else {
-            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(held.listing.error()));
+            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(listing.error()));
         }
         folders_.insert_or_assign(folder.native(), std::move(held));
         changed = true;
     }
     if (!changed) return;
     paths_.clear();
-    for (const auto& [folder, held] : folders_) {
-        for (const Item& item : *held.items) paths_.try_emplace(item.key.view(), &item.path);
-    }
+    indexed_ = false;
     cx.notify();
 }
 
 void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
-    std::unordered_map<std::string, GitStatus> marks;
+    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks;
     if (!changes) {
         ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), changes.error().alternate());
     } else if (*changes) {
-        for (const auto& m : **changes) marks.insert_or_assign(mark_key(m.path).native(), m.status);
+        for (const auto& m : **changes) marks.insert_or_assign(mark_text(m.path.native()), m.status);
     }
-    const fs::path root = mark_key(root_);
-    std::unordered_set<std::string> marked;
+    // Walked as text: a large work tree has as many marks as files, and
+    // paths built for each ancestor of each would cost more than the rest.
+    const std::string root = mark_text(root_.native());
+    TextSet marked;
     for (const auto& [k, status] : marks) {
-        fs::path up = fs::path(k).parent_path();
-        while (within(up, root)) {
+        for (auto up = parent_text(k); up && within_text(*up, root); up = parent_text(*up)) {
             // Ancestors already added have their own ancestors added too.
-            if (!marked.insert(up.native()).second) break;
-            const fs::path next = up.parent_path();
-            if (next == up) break;
-            up = next;
+            if (marked.contains(*up)) break;
+            marked.emplace(*up);
         }
     }
-    if (marks != marks_) ui::log::debug(kTarget, "files: {} Git marks in {}", marks.size(), shown(root_));
+    // Comparing every mark is worth it only for the line it decides.
+    if (ui::log::enabled(ui::log::Level::Debug, kTarget) && marks != marks_) {
+        ui::log::debug(kTarget, "files: {} Git marks in {}", marks.size(), shown(root_));
+    }
     marks_ = std::move(marks);
     marked_ = std::move(marked);
     cx.notify();
@@ -340,13 +396,20 @@ void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>
 
 std::optional<fs::path> Files::path(std::string_view k) const {
     if (key(root_) == k) return root_;
+    if (!indexed_) {
+        for (const auto& [folder, held] : folders_) {
+            for (const Item& item : *held.items) paths_.try_emplace(item.key, &item);
+        }
+        indexed_ = true;
+    }
     auto found = paths_.find(k);
     if (found == paths_.end()) return std::nullopt;
-    return *found->second;
+    return fs::path(found->second->path_text());
 }
 
 std::optional<GitStatus> Files::marked_as(std::string_view mark) const {
-    auto found = marks_.find(std::string(mark));
+    if (marks_.empty()) return std::nullopt;
+    auto found = marks_.find(mark);
     if (found == marks_.end()) return std::nullopt;
     return found->second;
 }
@@ -362,28 +425,32 @@ TreeNode Files::folder(const fs::path& folder, std::string name, bool parent_unt
     auto held = folders_.find(folder.native());
     if (held == folders_.end()) {
         node.pending();
-    } else if (!held->second.listing) {
+    } else if (!*held->second.listing) {
         node.children({});
         node.badge = SharedString("unreadable");
         node.tone = Tone::Danger;
         return node;
     } else {
-        const auto& entries = *held->second.listing;
-        const auto& items = *held->second.items;
+        const size_t count = held->second.items->size();
         std::vector<TreeNode> children;
-        children.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) children.push_back(entry(entries[i], items[i], untracked));
+        children.reserve(count);
+        for (size_t i = 0; i < count; ++i) children.push_back(entry(held->second, i, untracked));
         node.children(std::move(children));
     }
     return badge(std::move(node), state, !state && marked_.contains(mark));
 }
 
-TreeNode Files::entry(const Entry& e, const Item& item, bool untracked) const {
-    if (e.is_dir) return folder(item.path, item.label.str(), untracked);
-    TreeNode node(item.key, std::string());
-    node.label = item.label;
+TreeNode Files::entry(const Held& held, size_t index, bool untracked) const {
+    const Entry& e = (**held.listing)[index];
+    const Item& item = (*held.items)[index];
+    // The node's texts are the held ones, shared with the listing and items that own them.
+    const bool own_label = item.odd && item.odd->label;
+    SharedString label = own_label ? SharedString(std::shared_ptr<const std::string>(held.items, &*item.odd->label))
+                                   : SharedString(std::shared_ptr<const std::string>(held.listing, &e.name.native()));
+    if (e.is_dir) return folder(fs::path(item.path_text()), label.str(), untracked);
+    TreeNode node(SharedString(std::shared_ptr<const std::string>(held.items, &item.key)), std::move(label));
     node.icon = IconName::File;
-    std::optional<GitStatus> state = marked_as(item.mark);
+    std::optional<GitStatus> state = marked_as(item.mark_text());
     if (!state && untracked) state = GitStatus::Untracked;
     return badge(std::move(node), state, false);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,17 +81,29 @@ std::string label(std::string_view name);
 // `node` with the badge of `status`, or the folder dot when `dot` and no status.
 TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot);
 
-// One entry of a listing with what the tree needs of it, worked out with the listing.
+// One entry of a listing with what the tree needs of it, worked out with the
+// listing. A large folder's items are most of the memory a read touches, so
+// an item is its key's text alone for the common entry: its path is the key,
+// its mark key the path, and its label its name. Only an entry where one of
+// them differs carries the differing texts.
 struct Item {
-    std::filesystem::path path;
-    SharedString key;
-    std::string mark;  // the native text of its mark key
-    SharedString label;
+    struct Odd {
+        std::string path;                  // when the key is not the path's text
+        std::string mark;                  // when the mark key is not the path's text
+        std::optional<std::string> label;  // when the label is not the name
+    };
+    std::string key;
+    std::unique_ptr<const Odd> odd;
+
+    std::string_view path_text() const { return odd && !odd->path.empty() ? odd->path : key; }
+    std::string_view mark_text() const { return odd && !odd->mark.empty() ? odd->mark : path_text(); }
 };
 
-// A listing as `Files` holds it: the listing and its entries' items, in the same order.
+// A listing as `Files` holds it: the listing and its entries' items, in the
+// same order. Both are shared, so the tree's nodes take their keys and labels
+// from them without copies.
 struct Held {
-    Listing listing;
+    std::shared_ptr<const Listing> listing;
     std::shared_ptr<const std::vector<Item>> items;
 };
 
@@ -134,9 +147,16 @@ public:
     void apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx);
 
 private:
+    // Text keys looked up by string_view without building a string.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+    };
+    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
     void mark(ui::Context<Files>& cx);
     std::optional<GitStatus> marked_as(std::string_view mark) const;
-    TreeNode entry(const Entry& entry, const Item& item, bool untracked) const;
+    TreeNode entry(const Held& held, size_t index, bool untracked) const;
 
     std::filesystem::path root_;
     ui::Task<void> reading_;
@@ -147,10 +167,13 @@ private:
     std::vector<std::filesystem::path> open_;
     std::unordered_set<std::string> opened_;
     // By mark key's native text.
-    std::unordered_map<std::string, GitStatus> marks_;
-    std::unordered_set<std::string> marked_;
-    // Every held entry's path by its tree key, rebuilt when a listing changes.
-    std::unordered_map<std::string_view, const std::filesystem::path*> paths_;
+    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks_;
+    TextSet marked_;
+    // Every held entry by its tree key. Only loading and opening a node look
+    // keys up, so the index is built at the first lookup after a listing
+    // changed rather than with every listing the frame waits for.
+    mutable std::unordered_map<std::string_view, const Item*> paths_;
+    mutable bool indexed_ = false;
     uint64_t generation_ = 0;
 };
 

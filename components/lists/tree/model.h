@@ -46,8 +46,9 @@ using Children = std::variant<Leaf, Loaded, Pending>;
 
 class TreeNode {
 public:
-    // A leaf without icon, badge or tone.
-    TreeNode(SharedString id, std::string label) : id(std::move(id)), label(std::move(label)) {}
+    // A leaf without icon, badge or tone. The label is shared, so an owner that
+    // keeps its labels hands each frame's nodes the same text without copying it.
+    TreeNode(SharedString id, SharedString label) : id(std::move(id)), label(std::move(label)) {}
 
     SharedString id;
     SharedString label;

@@ -72,6 +72,8 @@ TEST(FilesList, FoldersFirstThenByLowerCasedNameThenByBytes) {
         // Lower-cased "éa" comes before "éb", though the bytes of "É" come before "é".
         {"lower-cased beyond ASCII", {}, {"\u00c9b", "\u00e9a"}, {"\u00e9a", "\u00c9b"}},
         {"code point order", {}, {"\u00e4", "z", "a"}, {"a", "z", "\u00e4"}},
+        // "\u0130" lower-cases to "i" and a combining dot, longer than itself.
+        {"a key longer than its name", {}, {"\u0130a", "ib", "Ia"}, {"Ia", "ib", "\u0130a"}},
         {"a name that is not UTF-8", {}, {"b", "\xff", "a"}, {"a", "b", "\xff"}},
         {"one entry", {"only"}, {}, {"only/"}},
         {"empty", {}, {}, {}},
@@ -287,6 +289,70 @@ TEST_F(FilesPanel, MarksFollowGitAndOpenFoldersAreListedOnEveryRead) {
     // Listings that did not change are not logged again.
     EXPECT_EQ(log.count("files: " + repo().string() + " holds 5"), 0u);
     EXPECT_TRUE(log.no_warning());
+}
+
+// The listing and the Git query are separate tasks: the rows show as soon as
+// the listing is in, and the marks' arrival renders the panel again.
+TEST_F(FilesPanel, TheRowsShowBeforeTheMarksAndTheMarksRenderAgainWhenTheyCome) {
+    commit_file("a", "a");
+    write(repo() / "a", "b");
+    Panel p(repo());
+    int notified = 0;
+    ui::Subscription watch = p.t.app().observe(p.files, [&](ui::Entity<Files>, ui::App&) { ++notified; });
+    p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo(), cx); });
+    while (notified == 0 && p.t.dispatcher().run_one()) {
+    }
+    ASSERT_EQ(notified, 1);
+    EXPECT_EQ(p.shown(), (std::vector<std::string>{"root", "  .git …", "  a"}));
+
+    p.t.run_until_parked();
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(p.shown(), (std::vector<std::string>{"root \u2022", "  .git …", "  a M"}));
+}
+
+// Folders holding marks carry the dot up to the root and no further, by whole
+// names: a sibling whose name starts like the root's is no part of it.
+TEST_F(FilesPanel, DotsClimbToTheRootByWholeNames) {
+    struct Case {
+        const char* what;
+        fs::path root;
+        fs::path marked;
+        std::vector<std::string> dotted;  // the badges of the root, "r/x" and "r/x/y"
+    };
+    const fs::path r = repo() / "r";
+    const Case cases[] = {
+        {"below the root", r, r / "x/y/file", {"\u2022", "\u2022", "\u2022"}},
+        {"the root spelled with a trailing slash", r.string() + "/", r / "x/file", {"\u2022", "\u2022", ""}},
+        {"a sibling sharing the root's first letters", r, repo() / "rx/file", {"", "", ""}},
+        {"above the root", r, repo() / "file", {"", "", ""}},
+        {"the top folder as root", "/", r / "x/file", {"\u2022", "\u2022", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Panel p(c.root);
+        std::vector<git::Marked> marks{{c.marked, GitStatus::Modified}};
+        p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.apply_marks(marks, cx); });
+        std::vector<std::string> dotted;
+        for (const fs::path& folder : {c.root, r / "x", r / "x/y"}) {
+            const TreeNode node = p.get().folder(folder, "f", false);
+            dotted.push_back(node.badge ? node.badge->str() : "");
+        }
+        EXPECT_EQ(dotted, c.dotted);
+    }
+}
+
+// Keys are looked up in what the panel holds now: an entry a later read
+// brought leads back to its path, one it took away leads nowhere.
+TEST_F(FilesPanel, KeysFollowEachReadsListing) {
+    touch(repo() / "old");
+    Panel p(repo());
+    p.show(repo());
+    EXPECT_EQ(p.get().path(key(repo() / "old").view()), repo() / "old");
+    fs::remove(repo() / "old");
+    touch(repo() / "new");
+    p.show(repo());
+    EXPECT_EQ(p.get().path(key(repo() / "new").view()), repo() / "new");
+    EXPECT_EQ(p.get().path(key(repo() / "old").view()), std::nullopt);
 }
 
 TEST_F(FilesPanel, AnotherFolderStartsAFreshTreeUnderTheNextGeneration) {
