@@ -20,8 +20,17 @@ void finish(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, Result<
     if (done) ui->dispatch_main([done, r = std::move(r)]() mutable { done(std::move(r)); });
 }
 
+// Whether GIO is there to open `what` with; says why not when it is missing.
+// Called on the GIO thread, so the first call's loading keeps off the UI thread.
+bool loaded(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, const std::string& what) {
+    if (gio_lib().loaded()) return true;
+    finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(what), common::escaped(gio_lib().error)));
+    return false;
+}
+
 void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done) {
     gio.invoke([ui = std::move(ui), uri = std::move(uri), done = std::move(done)] {
+        if (!loaded(ui, done, uri)) return;
         GError* error = nullptr;
         if (gio_lib().g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
             finish(ui, done, {});
@@ -69,6 +78,7 @@ std::optional<std::string> unopenable(GFileInfo* info) {
 // it over as a file: the path is never written out and read back as a URI.
 void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
     gio.invoke([ui = std::move(ui), path = std::move(path), done = std::move(done)] {
+        if (!loaded(ui, done, path)) return;
         GFile* file = gio_lib().g_file_new_for_path(path.c_str());
         GError* error = nullptr;
         GFileInfo* info = gio_lib().g_file_query_info(
@@ -128,20 +138,12 @@ void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, O
         finish(ui, done, fail("open: {} is a file URI; files open by their path", common::quoted(uri)));
         return;
     }
-    if (!gio_lib().loaded()) {
-        finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(uri), common::escaped(gio_lib().error)));
-        return;
-    }
     launch(gio, std::move(ui), std::move(uri), std::move(done));
 }
 
 void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
     if (path.empty()) {
         finish(ui, done, fail("open: no path"));
-        return;
-    }
-    if (!gio_lib().loaded()) {
-        finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(path), common::escaped(gio_lib().error)));
         return;
     }
     launch_path(gio, std::move(ui), std::move(path), std::move(done));
