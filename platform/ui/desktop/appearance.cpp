@@ -99,15 +99,11 @@ DBusHandlerResult on_signal(DBusConnection*, DBusMessage* message, void* data) {
 // address is read here at every connection, where libdbus would keep the
 // first it found for the life of the process; without one, libdbus looks
 // where the desktop keeps it.
-DBusConnection* session_bus(DBusError* error) {
+Connection session_bus(DBusError* error) {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address) return dbus_bus_get_private(DBUS_BUS_SESSION, error);
-    DBusConnection* bus = dbus_connection_open_private(address, error);
-    if (bus && !dbus_bus_register(bus, error)) {
-        dbus_connection_close(bus);
-        dbus_connection_unref(bus);
-        bus = nullptr;
-    }
+    if (!address || !*address) return Connection(dbus_bus_get_private(DBUS_BUS_SESSION, error));
+    Connection bus(dbus_connection_open_private(address, error));
+    if (bus && !dbus_bus_register(bus.get(), error)) bus.reset();
     return bus;
 }
 
@@ -149,7 +145,7 @@ using Pending = std::unique_ptr<DBusPendingCall, PendingDropper>;
 void AppearanceWatcher::State::run(const std::shared_ptr<State>& self, int stop) {
     DBusError error;
     dbus_error_init(&error);
-    Connection bus(session_bus(&error));
+    Connection bus = session_bus(&error);
     if (!bus) {
         log::debug(kTarget, "appearance: no session bus ({}); light",
                    common::escaped(error.message ? error.message : ""));
@@ -159,8 +155,9 @@ void AppearanceWatcher::State::run(const std::shared_ptr<State>& self, int stop)
     }
     dbus_connection_set_exit_on_disconnect(bus.get(), FALSE);
     // Listening before asking: a change between the answer and the match is not lost.
-    const std::string rule = std::string("type='signal',interface='") + kSettings + "',member='SettingChanged',path='" +
-                             kPath + "',arg0='" + kNamespace + "'";
+    // Only the portal's own signals are routed here, not another client's of the same shape.
+    const std::string rule = std::string("type='signal',sender='") + kPortal + "',interface='" + kSettings +
+                             "',member='SettingChanged',path='" + kPath + "',arg0='" + kNamespace + "'";
     dbus_bus_add_match(bus.get(), rule.c_str(), nullptr);
     dbus_connection_add_filter(bus.get(), on_signal, const_cast<std::shared_ptr<State>*>(&self), nullptr);
     Pending pending(ask(bus.get()));
