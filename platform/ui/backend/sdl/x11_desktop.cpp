@@ -327,8 +327,11 @@ void X11DesktopWatcher::watch(void* display) {
     }
     XFlush(d);
     pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {stop_fd_.get(), POLLIN, 0}};
+    // The window read both before these subscriptions went in; what changed in
+    // between is not lost, as the first round reports both as they stand (a
+    // report of what the window already knows changes nothing).
+    bool changed = true, owner_changed = fixes_event_base >= 0;
     for (;;) {
-        bool changed = false, owner_changed = false;
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
@@ -341,6 +344,7 @@ void X11DesktopWatcher::watch(void* display) {
             if (auto r = read_resources(d)) changed_(std::move(*r));
         // The owner as it is now: a burst of changes reports once.
         if (owner_changed) compositor_(XGetSelectionOwner(d, cm_selection) != None);
+        changed = owner_changed = false;
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents) return;
         if (fds[0].revents & (POLLERR | POLLHUP)) return;
