@@ -39,8 +39,9 @@
 # with one more client kept on the X server so it never resets between starts.
 #
 # Targets: throughput at least 90 % of the bare pty's rate in the same round and
-# ahead of every peer, the first frame within 0.15 s, idle RSS under 80 MB. The
-# peers and the X server come from Debian and are installed when missing.
+# ahead of every peer, the first frame within 0.12 s drawing with the CPU, idle
+# RSS at most 25 MB. The peers and the X server come from Debian and are
+# installed when missing.
 # NUVO_APP_BIN names an already built program; otherwise a Release build is
 # made in build-bench/. NUVO_APP_MB changes the stream size.
 set -euo pipefail
@@ -383,7 +384,7 @@ _, warm = starts_of("chosen")
 if warm:
     med = statistics.median(warm)
     print(f"first frame, drawing with {drawing('chosen')}: median {med*1000:.0f} ms of {len(warm)} starts"
-          f" (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f}); target 150 ms: {'ok' if med <= 0.15 else 'MISSED'}")
+          f" (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f}); target 120 ms: {'ok' if med <= 0.12 else 'MISSED'}")
 cold, warm = starts_of("gl")
 if warm:
     med = statistics.median(warm)
@@ -396,7 +397,7 @@ def memory(label, what):
     n = open(f"{work}/threads-{label}.txt").read().strip()
     print(f"idle memory, one bash session, {what}: RSS {rss:.1f} MB (anonymous {kb('RssAnon')/1000:.1f},"
           f" files {kb('RssFile')/1000:.1f}, shared {kb('RssShmem')/1000:.1f}; peak {kb('VmHWM')/1000:.1f}), {n} threads"
-          + (f"; target 80 MB: {'ok' if rss < 80 else 'MISSED'}" if label == "chosen" else ""))
+          + (f"; target 25 MB: {'ok' if rss <= 25 else 'MISSED'}" if label == "chosen" else ""))
     return rss
 memory("chosen", f"drawing with {drawing('chosen')}")
 memory("gl", f"drawing with {drawing('gl')} (forced)")
