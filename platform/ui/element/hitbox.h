@@ -8,9 +8,11 @@
 
 namespace ui {
 
+// Unique within a window for as long as it lives: a hitbox registered again
+// as a frame replays what an earlier one registered keeps its id.
 struct HitboxId {
-    uint32_t value = UINT32_MAX;
-    bool valid() const { return value != UINT32_MAX; }
+    uint64_t value = UINT64_MAX;
+    bool valid() const { return value != UINT64_MAX; }
     friend bool operator==(HitboxId, HitboxId) = default;
 };
 

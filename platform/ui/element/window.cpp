@@ -6,6 +6,7 @@
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/window_drag.h"
+#include "ui/element/replay.h"
 #include "ui/element/window_focus.h"
 #include "ui/element/window_host.h"
 #include "ui/element/window_hover.h"
@@ -31,6 +32,25 @@ decltype(auto) in_update(WindowHost& host, F&& f) {
 }
 }  // namespace
 
+struct Window::FrameMark {
+    size_t scene = 0, mouse = 0, accessibility = 0, states = 0, keys = 0, tooltips = 0;
+    Hover::Mark hover;
+    FocusOrder::Mark focus;
+    // Not replayed: a view that adds to these cannot be.
+    size_t after_frame = 0, deferred = 0;
+};
+
+// Where a cached view was prepainted or painted: what its primitives and
+// hitboxes were clipped, moved and faded by.
+struct Window::PaintContext {
+    Point offset;
+    Bounds mask;
+    Bounds scene_mask;
+    float opacity = 1;
+    uint32_t layer = 0;
+    friend bool operator==(const PaintContext&, const PaintContext&) = default;
+};
+
 // What a cached view kept from the frame that last rendered it.
 struct Window::ViewCache {
     AnyElement element;
@@ -49,6 +69,16 @@ struct Window::ViewCache {
     // frame, layout nodes added in prepaint).
     bool reusable = false;
     uint64_t last_frame = 0;
+    // What its last prepaint and paint added to the lists of the pass they
+    // ran in (`recorded`, zero while no whole record is kept), replayed by the
+    // next frame while the view stays as it was.
+    uint64_t recorded = 0;
+    uint64_t prepainted = 0;  // the pass its prepaint was recorded or replayed in
+    uint64_t replaying = 0;   // the pass whose prepaint replayed it, so paint replays too
+    FrameMark prepaint_from, prepaint_to, paint_from, paint_to;
+    PaintContext prepaint_context, paint_context;
+    size_t slots = 0;              // the hover slots its layout and prepaint took, inner views' too
+    std::vector<uint64_t> nested;  // the places of the cached views inside it
 };
 
 void Window::refresh() {
@@ -174,6 +204,7 @@ std::any& element_state_slot(Window& window, GlobalElementId id, std::type_index
     Window::StateSlot& slot = window.states_[key];
     slot.last_frame = window.frame_count_;
     if (window.state_log_) window.state_log_->push_back(key);
+    if (window.drawing_) window.next_.states.push_back(key);
     return slot.value;
 }
 
@@ -198,6 +229,7 @@ void Window::draw() {
     // What asks for frames from now on is for the next one.
     frame_invalidated_ = std::exchange(invalidated_, false);
     frame_notified_ = std::exchange(notified_, {});
+    scene_.keep_last();
     const size_t after_frame_before = after_frame_.size();
     draw_pass();
     if (relayout_) {
@@ -209,6 +241,7 @@ void Window::draw() {
         draw_pass();
     }
     std::swap(rendered_, next_);
+    shown_pass_ = pass_;
     hover_->present();
     focus_->present();
     keys_->present();
@@ -218,8 +251,10 @@ void Window::draw() {
 }
 
 void Window::draw_pass() {
+    ++pass_;
     relayout_ = false;
     nested_slots_ = 0;
+    nested_log_ = nullptr;
     scene_.reset(viewport_, scale_factor_);
     layout_.clear();
     layout_tree_ = &layout_;
@@ -361,11 +396,18 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     if (!slot) slot = std::make_unique<ViewCache>();
     ViewCache& c = *slot;
     c.last_frame = frame_count_;
+    if (nested_log_) nested_log_->push_back(place->value);
     // The hover slots this view and the views inside it take, for the view around it.
     const size_t slots_before = hover_->slot_count();
     const size_t outer_nested = std::exchange(nested_slots_, 0);
     auto hand_slots_out = [&] { nested_slots_ = outer_nested + (hover_->slot_count() - slots_before); };
     const bool reused = cache_holds(c, entity, stamp, bounds);
+    if (reused && can_replay(c)) {
+        reuse_cached(c);
+        replay_prepaint(c);
+        return hand_slots_out();
+    }
+    c.recorded = 0;
     if (reused) {
         reuse_cached(c);
     } else {
@@ -377,11 +419,19 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     if (!c.element) return hand_slots_out();
     const size_t deferred = deferred_.size();
     const size_t nodes = c.layout.size();
+    c.nested.clear();
+    c.prepaint_context = paint_context();
+    c.prepaint_from = frame_mark();
     {
         Swap<LayoutTree*> tree(layout_tree_, &c.layout);
+        Swap<std::vector<uint64_t>*> nested(nested_log_, &c.nested);
         InView in(cached_scope_, c.entity);
         c.element.prepaint(*this, app);
     }
+    c.prepaint_to = frame_mark();
+    c.prepainted = pass_;
+    c.slots = hover_->slot_count() - slots_before;
+    if (nested_log_) nested_log_->insert(nested_log_->end(), c.nested.begin(), c.nested.end());
     // A deferred child was moved out of its element: such a view is laid out
     // anew each frame. Nodes that prepaint adds after a layout (the rows a
     // uniform list makes) stay with it; a kept view that adds more would pile
@@ -399,9 +449,95 @@ void Window::paint_cached_view(App& app) {
     if (!place) return;
     auto it = view_caches_.find(place->value);
     if (it == view_caches_.end() || !it->second->element) return;
-    Swap<LayoutTree*> tree(layout_tree_, &it->second->layout);
-    InView in(cached_scope_, it->second->entity);
-    it->second->element.paint(*this, app);
+    ViewCache& c = *it->second;
+    if (c.replaying == pass_) {
+        if (!hover_->hover_changed_in(c.prepaint_from.hover, c.prepaint_to.hover) && !hover_->in_group() &&
+            c.paint_context == paint_context()) {
+            const FrameMark from = frame_mark();
+            replay_marks(c.paint_from, c.paint_to);
+            hover_->replay_slots(c.slot_start, c.slots);
+            c.paint_from = from;
+            c.paint_to = frame_mark();
+            c.recorded = pass_;
+            return;
+        }
+        // Painted with what was hovered then, or somewhere else: it is painted
+        // anew, and the frame laid out again with what this paint finds.
+        request_relayout();
+    }
+    c.paint_context = paint_context();
+    c.paint_from = frame_mark();
+    {
+        Swap<LayoutTree*> tree(layout_tree_, &c.layout);
+        InView in(cached_scope_, c.entity);
+        c.element.paint(*this, app);
+    }
+    c.paint_to = frame_mark();
+    // A record is whole when prepaint and paint ran in this pass and added to
+    // nothing that is not replayed.
+    const bool whole = c.prepainted == pass_ && c.prepaint_from.after_frame == c.paint_to.after_frame &&
+                       c.prepaint_from.deferred == c.prepaint_to.deferred &&
+                       c.paint_from.deferred == c.paint_to.deferred;
+    c.recorded = whole ? pass_ : 0;
+}
+
+Window::FrameMark Window::frame_mark() const {
+    return {scene_.size(),
+            next_.mouse_listeners.size(),
+            next_.accessibility.size(),
+            next_.states.size(),
+            keys_->mark(),
+            tooltips_->mark(),
+            hover_->mark(),
+            focus_->mark(),
+            after_frame_.size(),
+            deferred_.size()};
+}
+
+void Window::replay_marks(const FrameMark& from, const FrameMark& to) {
+    scene_.replay(from.scene, to.scene);
+    replay_range(rendered_.mouse_listeners, next_.mouse_listeners, from.mouse, to.mouse);
+    replay_range(rendered_.accessibility, next_.accessibility, from.accessibility, to.accessibility);
+    const size_t states = next_.states.size();
+    replay_range(rendered_.states, next_.states, from.states, to.states);
+    for (size_t i = states; i < next_.states.size(); ++i) {
+        if (auto it = states_.find(next_.states[i]); it != states_.end()) it->second.last_frame = frame_count_;
+    }
+    keys_->replay(from.keys, to.keys);
+    tooltips_->replay(from.tooltips, to.tooltips);
+    hover_->replay(from.hover, to.hover);
+    focus_->replay(from.focus, to.focus);
+}
+
+Window::PaintContext Window::paint_context() const {
+    return {offsets_.back(), masks_.back(), scene_.content_mask().bounds, scene_.opacity(), scene_.layer()};
+}
+
+bool Window::can_replay(const ViewCache& c) const {
+    return c.recorded != 0 && c.recorded == shown_pass_ && !hover_->in_group() &&
+           c.prepaint_context == paint_context();
+}
+
+void Window::replay_prepaint(ViewCache& c) {
+    const FrameMark from = frame_mark();
+    replay_marks(c.prepaint_from, c.prepaint_to);
+    c.prepaint_from = from;
+    c.prepaint_to = frame_mark();
+    // reuse_cached skipped the view's own slots; these are those of what its
+    // prepaint laid out and of the views inside it.
+    hover_->skip_slots(c.slots - c.slot_count);
+    // The views inside were replayed with it: they live on, but what they
+    // recorded is no longer where it was.
+    for (uint64_t key : c.nested) {
+        auto it = view_caches_.find(key);
+        if (it == view_caches_.end()) continue;
+        it->second->last_frame = frame_count_;
+        it->second->recorded = 0;
+        touch_cached(*it->second);
+    }
+    if (nested_log_) nested_log_->insert(nested_log_->end(), c.nested.begin(), c.nested.end());
+    c.recorded = 0;
+    c.prepainted = c.replaying = pass_;
 }
 
 uint64_t Window::cached_view_layouts(uint64_t entity) const {
@@ -451,7 +587,7 @@ void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& ren
     c.reusable = after_frame_.size() == after_frame;
 }
 
-void Window::reuse_cached(const ViewCache& c) {
+void Window::touch_cached(const ViewCache& c) {
     // Element state and observations live while something uses them each frame.
     for (uint64_t key : c.states) {
         if (auto it = states_.find(key); it != states_.end()) it->second.last_frame = frame_count_;
@@ -459,6 +595,10 @@ void Window::reuse_cached(const ViewCache& c) {
     for (uint64_t id : c.views) {
         if (auto it = view_observers_.find(id); it != view_observers_.end()) it->second.last_frame = frame_count_;
     }
+}
+
+void Window::reuse_cached(const ViewCache& c) {
+    touch_cached(c);
     hover_->skip_slots(c.slot_count);
     if (state_log_) state_log_->insert(state_log_->end(), c.states.begin(), c.states.end());
     if (view_log_) view_log_->insert(view_log_->end(), c.views.begin(), c.views.end());

@@ -20,15 +20,25 @@
 // code that uses that part, not every element that includes this header.
 //
 // Cached views (`view(entity).cached(style)`, app/view.h) keep their element
-// tree and its layout from frame to frame in a layout tree of their own. Each
-// frame prepaints and paints them again (hitboxes, listeners, key contexts and
-// focus are registered anew), but renders and lays them out again only when
-// something they depend on changed: the view or an entity it read while
-// rendering notified (refresh_view), a global changed, their bounds or the
-// text style around them changed, or the window was asked for a frame by
-// anything else (refresh: hover, focus, resize, animations, scrolling), which
-// lays every cached view out again. An animation asks for frames that lay out
-// again only the cached view it runs in.
+// tree and its layout from frame to frame in a layout tree of their own, and
+// render and lay them out again only when something they depend on changed:
+// the view or an entity it read while rendering notified (refresh_view), a
+// global changed, their bounds or the text style around them changed, or the
+// window was asked for a frame by anything else (refresh: hover, focus,
+// resize, animations, scrolling), which lays every cached view out again. An
+// animation asks for frames that lay out again only the cached view it runs in.
+//
+// A cached view kept as it was is not prepainted and painted again either:
+// what a frame registers (scene primitives, hitboxes and cursors, listeners,
+// the key dispatch tree, focus, tooltips, accessibility, hovered groups and
+// slots, element state used) goes into lists that only grow while the frame
+// is built, each view notes the ranges its prepaint and its paint added, and
+// the next frame appends those ranges of the last frame's lists again. It does
+// so only for a view painted in the last frame in the same place (offset,
+// content mask, opacity, layer) that left nothing beyond those lists (nothing
+// deferred, nothing to run after the frame); when what is under the pointer
+// moved without the pointer moving, the view is painted anew and the frame
+// laid out again.
 
 #include <any>
 #include <cstdint>
@@ -258,7 +268,10 @@ private:
     struct Frame {
         std::vector<MouseListener> mouse_listeners;
         std::vector<Accessible> accessibility;
+        std::vector<uint64_t> states;  // element state used while drawing, by key
     };
+    struct FrameMark;     // window.cpp
+    struct PaintContext;  // window.cpp
     struct Deferred {
         AnyElement element;
         Point origin;
@@ -285,6 +298,15 @@ private:
     bool cache_holds(const ViewCache& c, uint64_t entity, uint64_t stamp, Bounds bounds) const;
     void lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& render, const Reading& reading, App& app);
     void reuse_cached(const ViewCache& c);
+    // Keeps what the cached view `c` uses alive for this frame.
+    void touch_cached(const ViewCache& c);
+    // How much of each list the frame being built holds, and the part of the
+    // last frame between two marks appended again.
+    FrameMark frame_mark() const;
+    void replay_marks(const FrameMark& from, const FrameMark& to);
+    PaintContext paint_context() const;
+    bool can_replay(const ViewCache& c) const;
+    void replay_prepaint(ViewCache& c);
     void paint_deferred_prepaint(App& app);
     void paint_deferred(App& app);
     void finish_frame();
@@ -304,6 +326,10 @@ private:
     bool dirty_ = true;
     bool drawing_ = false;
     uint64_t frame_count_ = 0;
+    // Layout-and-paint passes so far, and the last one of the frame shown:
+    // what the lists of the last frame hold.
+    uint64_t pass_ = 0;
+    uint64_t shown_pass_ = 0;
 
     Scene scene_;
     LayoutTree layout_;
@@ -340,6 +366,8 @@ private:
     // The hover slots the cached views prepainted inside the one being
     // prepainted took (their own and their inner views').
     size_t nested_slots_ = 0;
+    // While a cached view prepaints: the places of the cached views inside it.
+    std::vector<uint64_t>* nested_log_ = nullptr;
 
     Modifiers modifiers_;
     EventFlow flow_;

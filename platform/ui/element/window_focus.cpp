@@ -7,6 +7,7 @@
 #include "ui/element/window.h"
 #include "ui/element/window_host.h"
 #include "ui/element/window_hover.h"
+#include "ui/element/replay.h"
 
 namespace ui {
 
@@ -23,6 +24,13 @@ void FocusOrder::track(const FocusHandle& handle, HitboxId hitbox) {
     if (hitbox.valid()) next_.pressable.push_back({hitbox, handle});
     if (handle.is_tab_stop()) next_.tab_stops.push_back(handle);
     if (focused_ == handle.id()) handle_ = handle;
+}
+
+void FocusOrder::replay(const Mark& from, const Mark& to) {
+    replay_range(rendered_.tracked, next_.tracked, from.tracked, to.tracked);
+    replay_range(rendered_.pressable, next_.pressable, from.pressable, to.pressable);
+    replay_range(rendered_.tab_stops, next_.tab_stops, from.tab_stops, to.tab_stops);
+    replay_range(rendered_.input_handlers, next_.input_handlers, from.input_handlers, to.input_handlers);
 }
 
 void FocusOrder::handle_input(FocusId handle, std::shared_ptr<PlatformInputHandler> handler) {

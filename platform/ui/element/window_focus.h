@@ -54,6 +54,15 @@ public:
         std::swap(rendered_, next_);
         drawing_ = false;
     }
+    // How much of each list the frame being built holds.
+    struct Mark {
+        size_t tracked = 0, pressable = 0, tab_stops = 0, input_handlers = 0;
+    };
+    Mark mark() const {
+        return {next_.tracked.size(), next_.pressable.size(), next_.tab_stops.size(), next_.input_handlers.size()};
+    }
+    // Tracks again what the last frame tracked between `from` and `to`.
+    void replay(const Mark& from, const Mark& to);
     // After a frame is presented: focus on an element that is no longer drawn
     // is dropped (focus-lost listeners hear it), then changes are delivered.
     void after_frame();

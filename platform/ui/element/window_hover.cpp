@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "ui/element/replay.h"
+
 namespace ui {
 
 void Hover::begin_pass() {
     next_.hitboxes.clear();
     next_.cursors.clear();
+    next_.hovered_groups.clear();
     groups_.clear();
     slot_count_ = 0;
     painting_slots_.clear();
@@ -14,7 +17,7 @@ void Hover::begin_pass() {
 }
 
 Hitbox Hover::insert(Bounds bounds, HitboxBehavior behavior) {
-    Hitbox h{{static_cast<uint32_t>(next_.hitboxes.size())}, bounds, behavior};
+    Hitbox h{{next_id_++}, bounds, behavior};
     next_.hitboxes.push_back(h);
     return h;
 }
@@ -23,7 +26,44 @@ void Hover::request_cursor(CursorStyle style, HitboxId hitbox) { next_.cursors.p
 
 void Hover::begin_paint() {
     hovered_ = hit_test(next_, pointer_);
+    last_paint_hovered_ = std::exchange(paint_hovered_, hovered_);
     painting_ = true;
+}
+
+void Hover::replay(const Mark& from, const Mark& to) {
+    replay_range(rendered_.hitboxes, next_.hitboxes, from.hitboxes, to.hitboxes);
+    replay_range(rendered_.cursors, next_.cursors, from.cursors, to.cursors);
+    const size_t groups = next_.hovered_groups.size();
+    replay_range(rendered_.hovered_groups, next_.hovered_groups, from.groups, to.groups);
+    for (size_t i = groups; i < next_.hovered_groups.size(); ++i) painting_groups_.insert(next_.hovered_groups[i]);
+}
+
+bool Hover::hover_changed_in(const Mark& from, const Mark& to) const {
+    if (hovered_ == last_paint_hovered_) return false;
+    auto registered = [&](HitboxId id) {
+        for (size_t i = from.hitboxes; i < to.hitboxes && i < next_.hitboxes.size(); ++i) {
+            if (next_.hitboxes[i].id == id) return true;
+        }
+        return false;
+    };
+    auto contains = [](const std::vector<HitboxId>& v, HitboxId id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+    for (HitboxId id : hovered_) {
+        if (!contains(last_paint_hovered_, id) && registered(id)) return true;
+    }
+    for (HitboxId id : last_paint_hovered_) {
+        if (!contains(hovered_, id) && registered(id)) return true;
+    }
+    return false;
+}
+
+bool Hover::group_stack_empty() const {
+    return std::all_of(groups_.begin(), groups_.end(), [](const auto& g) { return g.second.empty(); });
+}
+
+void Hover::replay_slots(size_t start, size_t count) {
+    for (size_t i = start; i < start + count; ++i) {
+        if (i < painted_slots_.size()) set_slot(i, painted_slots_[i]);
+    }
 }
 
 void Hover::end_pass() {
@@ -35,7 +75,10 @@ void Hover::present() { std::swap(rendered_, next_); }
 
 void Hover::push_group(const std::string& name, HitboxId hitbox) {
     groups_[name].push_back(hitbox);
-    if (painting_ && is_hovered(hitbox)) painting_groups_.insert(name);
+    if (painting_ && is_hovered(hitbox)) {
+        painting_groups_.insert(name);
+        next_.hovered_groups.push_back(name);
+    }
 }
 
 void Hover::pop_group(const std::string& name) {

@@ -56,6 +56,26 @@ public:
     bool slot_hovered(size_t slot) const { return slot < painted_slots_.size() && painted_slots_[slot]; }
     void set_slot(size_t slot, bool hovered);
 
+    // ---- Replaying a part of the last frame (the window's cached views) -------
+    // How much of each list the frame being built holds.
+    struct Mark {
+        size_t hitboxes = 0, cursors = 0, groups = 0;
+    };
+    Mark mark() const { return {next_.hitboxes.size(), next_.cursors.size(), next_.hovered_groups.size()}; }
+    // Registers again what the last frame registered between `from` and `to`
+    // (its marks), with the same hitbox ids.
+    void replay(const Mark& from, const Mark& to);
+    // Paint sets the `count` slots from `start` as the last pass's paint did.
+    void replay_slots(size_t start, size_t count);
+    // Whether a hitbox registered between the marks of the frame being built
+    // is hovered in this paint and was not in the last, or the other way round
+    // (what is under a still pointer moved): a part of the last frame painted
+    // with the hover of then is not what this paint would paint.
+    bool hover_changed_in(const Mark& from, const Mark& to) const;
+    // Whether a named group is open: what is painted inside may depend on the
+    // group's hover, held by a hitbox outside.
+    bool in_group() const { return !group_stack_empty(); }
+
     // ---- The pointer ------------------------------------------------------------
     // Returns whether the set of hovered hitboxes changed.
     bool move_pointer(Point position);
@@ -69,6 +89,8 @@ private:
     struct Frame {
         std::vector<Hitbox> hitboxes;
         std::vector<std::pair<HitboxId, CursorStyle>> cursors;
+        // The groups paint found hovered, in the order it found them.
+        std::vector<std::string> hovered_groups;
     };
     // Topmost (last painted) first; a blocking hitbox hides the ones below it.
     static std::vector<HitboxId> hit_test(const Frame& frame, Point p);
@@ -76,7 +98,11 @@ private:
     Frame rendered_, next_;
     Point pointer_ = kOutside;
     std::vector<HitboxId> hovered_;
+    bool group_stack_empty() const;
+    // What this paint and the last one found hovered.
+    std::vector<HitboxId> paint_hovered_, last_paint_hovered_;
     bool painting_ = false;
+    uint64_t next_id_ = 0;
     std::map<std::string, std::vector<HitboxId>> groups_;
     std::set<std::string> painted_groups_, painting_groups_;
     std::vector<bool> painted_slots_, painting_slots_;

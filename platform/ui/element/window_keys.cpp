@@ -57,6 +57,19 @@ void KeyDispatch::on_action(ActionListener listener) {
 
 void KeyDispatch::on_activate(Activate activate) { next_[stack_.back()].activate = std::move(activate); }
 
+void KeyDispatch::replay(size_t from, size_t to) {
+    to = std::min(to, rendered_.size());
+    if (from >= to || stack_.empty()) return;
+    const auto base = static_cast<int32_t>(next_.size());
+    const auto first = static_cast<int32_t>(from);
+    for (size_t i = from; i < to; ++i) {
+        Node n = rendered_[i];
+        // A parent before the range is the node that was open around it then.
+        n.parent = n.parent >= first ? n.parent - first + base : stack_.back();
+        next_.push_back(std::move(n));
+    }
+}
+
 void KeyDispatch::present() {
     std::swap(rendered_, next_);
     path_valid_ = false;

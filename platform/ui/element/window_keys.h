@@ -57,6 +57,12 @@ public:
     void on_action(ActionListener listener);
     void on_activate(Activate activate);
     void present();
+    // How many nodes the tree being built holds.
+    size_t mark() const { return next_.size(); }
+    // Opens again under the current node the nodes the last frame opened
+    // between the marks `from` and `to` (a whole subtree, closed), with their
+    // listeners.
+    void replay(size_t from, size_t to);
 
     // ---- Dispatch (against the last painted tree) ---------------------------------------
     // Whether the node of `focus` lies on the path to the focused node.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/base/executor.h"
+#include "ui/element/replay.h"
 #include "ui/element/window.h"
 #include "ui/element/window_hover.h"
 
@@ -16,6 +17,8 @@ Tooltips::~Tooltips() { *alive_ = false; }
 void Tooltips::request(HitboxId hitbox, GlobalElementId owner, Build build) {
     next_.push_back({hitbox, owner, std::move(build)});
 }
+
+void Tooltips::replay(size_t from, size_t to) { replay_range(rendered_, next_, from, to); }
 
 void Tooltips::hide() {
     if (shown_) changed_();

@@ -39,6 +39,10 @@ public:
     // Tooltips of hitboxes registered later are above those registered earlier.
     void request(HitboxId hitbox, GlobalElementId owner, Build build);
     void present() { std::swap(rendered_, next_); }
+    // How many requests the frame being built holds, and the requests the
+    // last frame made between two marks made again.
+    size_t mark() const { return next_.size(); }
+    void replay(size_t from, size_t to);
     bool showing() const { return shown_; }
     // Lays out and paints the tooltip that is showing, if any, on a layer of
     // its own, below and right of `pointer` and moved into `viewport`.

@@ -26,6 +26,21 @@ void Scene::reset(Size viewport, float scale_factor) {
     layers_.clear();
     entries_.clear();
     sorted_ = true;
+    drawn_.clear();
+    drawn_valid_ = false;
+}
+
+void Scene::replay(size_t from, size_t to) {
+    to = std::min(to, last_.size());
+    if (from >= to) return;
+    drawn_valid_ = false;
+    uint32_t before = entries_.empty() ? 0 : entries_.back().layer;
+    for (size_t i = from; i < to; ++i) {
+        if (last_[i].layer < before) sorted_ = false;
+        before = last_[i].layer;
+    }
+    entries_.insert(entries_.end(), last_.begin() + static_cast<ptrdiff_t>(from),
+                    last_.begin() + static_cast<ptrdiff_t>(to));
 }
 
 void Scene::push_content_mask(Bounds bounds) { masks_.push_back(ContentMask{masks_.back().bounds.intersect(bounds)}); }
@@ -62,6 +77,7 @@ bool Scene::visible(const Bounds& b) const {
 template <class P>
 void Scene::push(P&& p) {
     if (!entries_.empty() && entries_.back().layer > layer_) sorted_ = false;
+    drawn_valid_ = false;
     entries_.emplace_back(layer_, std::forward<P>(p));
 }
 
@@ -168,12 +184,13 @@ void Scene::outline(Bounds bounds, Rgba color, float width, Corners corner_radii
 }
 
 std::span<const Scene::Entry> Scene::entries() {
-    if (!sorted_) {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.layer < b.layer; });
-        sorted_ = true;
+    if (sorted_) return entries_;
+    if (!drawn_valid_) {
+        drawn_.assign(entries_.begin(), entries_.end());
+        std::stable_sort(drawn_.begin(), drawn_.end(), [](const Entry& a, const Entry& b) { return a.layer < b.layer; });
+        drawn_valid_ = true;
     }
-    return entries_;
+    return drawn_;
 }
 
 }  // namespace ui

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -156,6 +157,15 @@ public:
 
     // Empties the scene for a new frame of the given size and scale.
     void reset(Size viewport, float scale_factor);
+    // A new frame starts: what the scene holds becomes the last frame, from
+    // which `replay` copies (kept until the next frame starts).
+    void keep_last() { std::swap(last_, entries_); }
+    // Appends the entries [from, to) of the last frame, in their painting order
+    // and on their layers: the drawing of a part of the window that did not
+    // change, painted in the same layer, mask and opacity as then.
+    void replay(size_t from, size_t to);
+    // The layer painting goes to (how many layers are pushed).
+    uint32_t layer() const { return layer_; }
     Size viewport() const { return viewport_; }
     float scale_factor() const { return scale_factor_; }
 
@@ -212,8 +222,13 @@ private:
     std::vector<float> opacities_;
     uint32_t layer_ = 0;
     std::vector<uint32_t> layers_;
-    std::vector<Entry> entries_;
-    bool sorted_ = true;
+    std::vector<Entry> entries_;  // in painting order
+    bool sorted_ = true;          // painting order is drawing order
+    std::vector<Entry> last_;     // the last frame's entries_
+    // The entries in drawing order when layers make it differ from
+    // painting order (entries_ keeps painting order for `replay`).
+    std::vector<Entry> drawn_;
+    bool drawn_valid_ = false;
 };
 
 }  // namespace ui
