@@ -1,6 +1,7 @@
 #include "ui/element/window.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
@@ -119,8 +120,11 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
         // or went, the base colour changed), the window shows its last scene again.
         const bool fresh = dirty_;
         if (fresh) {
+            const auto start = std::chrono::steady_clock::now();
             draw();
-            log::trace(kLog, "window: frame {} painted, {} primitives", frame_count_, scene_.size());
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            log::trace(kLog, "window: frame {} painted, {} primitives, {} of {} cached views replayed, in {} µs",
+                       frame_count_, scene_.size(), replayed_, view_caches_.size(), took.count());
         } else if (frame_count_ == 0) {
             return;
         }
@@ -252,6 +256,7 @@ void Window::draw() {
 
 void Window::draw_pass() {
     ++pass_;
+    replayed_ = 0;
     relayout_ = false;
     nested_slots_ = 0;
     nested_log_ = nullptr;
@@ -459,6 +464,7 @@ void Window::paint_cached_view(App& app) {
             c.paint_from = from;
             c.paint_to = frame_mark();
             c.recorded = pass_;
+            ++replayed_;
             return;
         }
         // Painted with what was hovered then, or somewhere else: it is painted

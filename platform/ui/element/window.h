@@ -330,6 +330,7 @@ private:
     // what the lists of the last frame hold.
     uint64_t pass_ = 0;
     uint64_t shown_pass_ = 0;
+    size_t replayed_ = 0;  // cached views the last pass replayed (for the trace log)
 
     Scene scene_;
     LayoutTree layout_;
