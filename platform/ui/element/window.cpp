@@ -6,8 +6,8 @@
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
-#include "ui/element/window_drag.h"
 #include "ui/element/replay.h"
+#include "ui/element/window_drag.h"
 #include "ui/element/window_focus.h"
 #include "ui/element/window_host.h"
 #include "ui/element/window_hover.h"
@@ -122,7 +122,8 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
         if (fresh) {
             const auto start = std::chrono::steady_clock::now();
             draw();
-            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             log::trace(kLog, "window: frame {} painted, {} primitives, {} of {} cached views replayed, in {} µs",
                        frame_count_, scene_.size(), replayed_, view_caches_.size(), took.count());
         } else if (frame_count_ == 0) {
@@ -481,9 +482,11 @@ void Window::paint_cached_view(App& app) {
     c.paint_to = frame_mark();
     // A record is whole when prepaint and paint ran in this pass and added to
     // nothing that is not replayed.
-    const bool whole = c.prepainted == pass_ && c.prepaint_from.after_frame == c.paint_to.after_frame &&
-                       c.prepaint_from.deferred == c.prepaint_to.deferred &&
-                       c.paint_from.deferred == c.paint_to.deferred;
+    auto adds_none = [](const FrameMark& from, const FrameMark& to) {
+        return from.after_frame == to.after_frame && from.deferred == to.deferred;
+    };
+    const bool whole =
+        c.prepainted == pass_ && adds_none(c.prepaint_from, c.prepaint_to) && adds_none(c.paint_from, c.paint_to);
     c.recorded = whole ? pass_ : 0;
 }
 
@@ -520,8 +523,7 @@ Window::PaintContext Window::paint_context() const {
 }
 
 bool Window::can_replay(const ViewCache& c) const {
-    return c.recorded != 0 && c.recorded == shown_pass_ && !hover_->in_group() &&
-           c.prepaint_context == paint_context();
+    return c.recorded != 0 && c.recorded == shown_pass_ && !hover_->in_group() && c.prepaint_context == paint_context();
 }
 
 void Window::replay_prepaint(ViewCache& c) {

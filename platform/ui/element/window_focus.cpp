@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "ui/base/log.h"
+#include "ui/element/replay.h"
 #include "ui/element/window.h"
 #include "ui/element/window_host.h"
 #include "ui/element/window_hover.h"
-#include "ui/element/replay.h"
 
 namespace ui {
 

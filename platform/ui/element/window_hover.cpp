@@ -46,7 +46,9 @@ bool Hover::hover_changed_in(const Mark& from, const Mark& to) const {
         }
         return false;
     };
-    auto contains = [](const std::vector<HitboxId>& v, HitboxId id) { return std::find(v.begin(), v.end(), id) != v.end(); };
+    auto contains = [](const std::vector<HitboxId>& v, HitboxId id) {
+        return std::find(v.begin(), v.end(), id) != v.end();
+    };
     for (HitboxId id : hovered_) {
         if (!contains(last_paint_hovered_, id) && registered(id)) return true;
     }

@@ -187,7 +187,8 @@ std::span<const Scene::Entry> Scene::entries() {
     if (sorted_) return entries_;
     if (!drawn_valid_) {
         drawn_.assign(entries_.begin(), entries_.end());
-        std::stable_sort(drawn_.begin(), drawn_.end(), [](const Entry& a, const Entry& b) { return a.layer < b.layer; });
+        std::stable_sort(drawn_.begin(), drawn_.end(),
+                         [](const Entry& a, const Entry& b) { return a.layer < b.layer; });
         drawn_valid_ = true;
     }
     return drawn_;

@@ -89,8 +89,9 @@ struct Board {
             .child(div().group("g").absolute().left(px(0)).top(px(120)).size(px(20)).child(
                 div().size(px(10)).bg(kPlain).group_hover("g", [](StyleRefinement& s) { s.bg(kGroupHovered); })));
         if (moving)
-            root.child(with_animation(div().absolute().left(px(60)).top(px(0)).size(px(10)).bg(kPlain), ElementId("spin"),
-                                      Animation{}.repeating(), [](Div& d, float t) { d.opacity(0.5f + t / 2); }));
+            root.child(with_animation(div().absolute().left(px(60)).top(px(0)).size(px(10)).bg(kPlain),
+                                      ElementId("spin"), Animation{}.repeating(),
+                                      [](Div& d, float t) { d.opacity(0.5f + t / 2); }));
         return root;
     }
 };
@@ -127,8 +128,8 @@ struct Fixture {
             root.flex().size_full().child(std::move(area)).child(view(other).cached(width(50)));
             // Over the board's hover box, taking the pointer.
             if (overlay)
-                root.child(deferred(AnyElement(
-                    div().absolute().left(px(0)).top(px(0)).size(px(30)).bg(kOverlay).block_mouse())));
+                root.child(deferred(
+                    AnyElement(div().absolute().left(px(0)).top(px(0)).size(px(30)).bg(kOverlay).block_mouse())));
             return root;
         });
     }
@@ -190,14 +191,25 @@ TEST(ReplayedViews, AReplayedFrameDrawsAsAFrameThatPaintedEverything) {
     };
     const std::vector<Case> cases = {
         {"at rest", [](Fixture&) {}},
-        {"the pointer on the hover box", [](Fixture& x) { x.f.move({5, 5}); }},
-        {"the pointer on the group", [](Fixture& x) { x.f.move({15, 125}); }},
-        {"focus on the first stop", [](Fixture& x) { x.f.click({5, 45}); }},
-        {"an overlay above", [](Fixture& x) {
+        {"the pointer on the hover box",
+         [](Fixture& x) {
+             x.f.move({5, 5});
+         }},
+        {"the pointer on the group",
+         [](Fixture& x) {
+             x.f.move({15, 125});
+         }},
+        {"focus on the first stop",
+         [](Fixture& x) {
+             x.f.click({5, 45});
+         }},
+        {"an overlay above",
+         [](Fixture& x) {
              x.overlay = true;
              x.full();
          }},
-        {"a tooltip showing", [](Fixture& x) {
+        {"a tooltip showing",
+         [](Fixture& x) {
              x.f.move({5, 85});
              x.f.test_app().advance_clock(Tooltips::delay);
              if (x.f.window().needs_draw()) x.f.draw();
@@ -272,8 +284,16 @@ TEST(ReplayedViews, AViewWhosePaintWouldDifferIsPaintedAnew) {
         bool hides = false;
     };
     const std::vector<Case> cases = {
-        {"the pointer enters the hover box", [](Fixture& x) { x.f.move({5, 5}); }, kHovered},
-        {"the pointer enters the group", [](Fixture& x) { x.f.move({15, 125}); }, kGroupHovered},
+        {"the pointer enters the hover box",
+         [](Fixture& x) {
+             x.f.move({5, 5});
+         },
+         kHovered},
+        {"the pointer enters the group",
+         [](Fixture& x) {
+             x.f.move({15, 125});
+         },
+         kGroupHovered},
         {"focus moves in", [](Fixture& x) { x.f.window().focus_order().focus(x.board.read(x.f.app()).first); },
          kFocused},
         {"the theme changes",
@@ -282,26 +302,36 @@ TEST(ReplayedViews, AViewWhosePaintWouldDifferIsPaintedAnew) {
              x.f.window().refresh_view(0);
          },
          kOther},
-        {"the window resizes", [](Fixture& x) { x.f.window().resize({300, 200}, 1); }, std::nullopt},
-        {"an animation starts inside", [](Fixture& x) {
+        {"the window resizes",
+         [](Fixture& x) {
+             x.f.window().resize({300, 200}, 1);
+         },
+         std::nullopt},
+        {"an animation starts inside",
+         [](Fixture& x) {
              x.board.update(x.f.app(), [](Board& b, Context<Board>& cx) {
                  b.moving = true;
                  cx.notify();
              });
-         }, std::nullopt},
-        {"a div around it hides", [](Fixture& x) {
+         },
+         std::nullopt},
+        {"a div around it hides",
+         [](Fixture& x) {
              x.hidden = true;
              x.f.window().refresh_view(0);
-         }, kPlain, true},
+         },
+         kPlain, true},
         // Opened by a frame that lays nothing out again: only what is under
         // the still pointer changes.
-        {"an overlay comes over the hovered box", [](Fixture& x) {
+        {"an overlay comes over the hovered box",
+         [](Fixture& x) {
              x.f.move({5, 5});
              x.tick();
              x.tick();
              x.overlay = true;
              x.f.window().refresh_view(0);
-         }, kHovered, true},
+         },
+         kHovered, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
