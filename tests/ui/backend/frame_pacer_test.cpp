@@ -89,7 +89,7 @@ TEST(FramePacer, AWindowsIntervalOrThePlatformsPeriod) {
 }
 
 // A key's frame goes first: from the key until its window starts a frame,
-// the other windows' paced frames wait, never more than kKeyFrameHold after the
+// the other windows' frames wait, never more than kKeyFrameHold after the
 // last key, and a frame that was due later than that keeps its own time.
 TEST(KeyFrame, HoldsOtherFramesUntilItsWindowDrawsOrTheHoldRunsOut) {
     const Clock::time_point t0{};
@@ -100,7 +100,7 @@ TEST(KeyFrame, HoldsOtherFramesUntilItsWindowDrawsOrTheHoldRunsOut) {
     key.key(t0);
     EXPECT_TRUE(key.since_frame());
     EXPECT_EQ(key.holds_until(t0 + 1ms), t0 + kKeyFrameHold);
-    // A paced frame due now waits out the hold; one due after it keeps its time.
+    // A frame due now waits out the hold; one due after it keeps its time.
     EXPECT_EQ(held(0ms, key.holds_until(t0 + 1ms), t0 + 1ms), kKeyFrameHold - 1ms);
     EXPECT_EQ(held(20ms, key.holds_until(t0 + 1ms), t0 + 1ms), 20ms);
     EXPECT_EQ(held(3ms, std::nullopt, t0), 3ms);

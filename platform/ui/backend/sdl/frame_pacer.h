@@ -49,8 +49,8 @@ private:
 
 // A key's frame goes first. The frame a key causes (most often its echo, drawn
 // once the program's reply is read, a millisecond or so after the key) must not
-// queue behind another window's paced frame (an animation) on the one UI
-// thread: from a key until the window that took it starts a frame, the paced
+// queue behind another window's frame (an animation's, most often) on the one
+// UI thread: from a key until the window that took it starts a frame, the
 // frames of the other windows wait, for kKeyFrameHold at most, which also
 // bounds a key that draws nothing. An animation keeps its beat: the pacer lets
 // a frame start up to half a period late without losing it.
@@ -66,7 +66,7 @@ public:
     void started() { key_at_.reset(); }
     // A key went down since the last frame started.
     bool since_frame() const { return key_at_.has_value(); }
-    // Until when the other windows' paced frames wait; none once the window
+    // Until when the other windows' frames wait; none once the window
     // drew or the hold ran out.
     std::optional<Clock::time_point> holds_until(Clock::time_point now) const {
         if (!key_at_ || now >= *key_at_ + kKeyFrameHold) return std::nullopt;
@@ -78,7 +78,7 @@ private:
 };
 
 // How long a frame that its own pace has wait `wait` from `now` waits while
-// another window's key holds the paced frames until `hold`.
+// another window's key holds the other frames until `hold`.
 inline FramePacer::Clock::duration held(FramePacer::Clock::duration wait,
                                         std::optional<FramePacer::Clock::time_point> hold,
                                         FramePacer::Clock::time_point now) {

@@ -95,7 +95,7 @@ public:
         return held(pacer_.wait(now), hold, now);
     }
     bool key_since_frame() const { return key_.since_frame(); }
-    // Until when this window's key holds the other windows' paced frames.
+    // Until when this window's key holds the other windows' frames.
     std::optional<FramePacer::Clock::time_point> key_holds_until(FramePacer::Clock::time_point now) const {
         return closed_ ? std::nullopt : key_.holds_until(now);
     }
