@@ -99,7 +99,6 @@ user_dir=""
 user_bus_pid=""
 app_cleanup() {
   [ "$streams" = "$work" ] || rm -rf "$streams"
-streams=$work
   [ -z "$user_bus_pid" ] || kill "$user_bus_pid" 2>/dev/null || true
   [ -z "$user_dir" ] || rm -rf "$user_dir"
   desktop_cleanup
@@ -362,12 +361,10 @@ start_once() {  # kind i [extra env...]
   mkdir -p "$home/.config/NUVOTerminal" "$cache"
   printf '{"shell": "%s", "window_width": 1200, "window_height": 760, "check_updates": false}\n' \
     "$shell" >"$home/.config/NUVOTerminal/settings.json"
+  [ ${#runner[@]} -eq 0 ] || chown -R "$user_id:$user_group" "$home" "$cache"
+  # The user's floor keeps libX11's compose cache where the program keeps its own.
   local compose=()
-  if [ ${#runner[@]} -gt 0 ]; then
-    chown -R "$user_id:$user_group" "$home" "$cache"
-    # The floor keeps libX11's compose cache where the program keeps its own.
-    case "$kind" in *floor) compose=(XCOMPOSECACHE="$cache") ;; esac
-  fi
+  [ "$kind" != userfloor ] || compose=(XCOMPOSECACHE="$cache")
   local t0=$EPOCHREALTIME
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$cache" NUVO_LOG="nuvoterminal=info,ui=debug" "$@" "${compose[@]}" \
