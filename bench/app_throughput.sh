@@ -43,8 +43,10 @@
 #    starts do. Run by a user other than root, the bench times that user's
 #    starts only.
 # 3. Idle memory: the resident set of the program with one bash session, a few
-#    seconds after its prompt, split into anonymous and file-backed pages;
-#    again as chosen and with OpenGL forced.
+#    seconds after its prompt, split into anonymous and file-backed pages: as
+#    the same unprivileged user (the user's case, held against the target),
+#    as root (whose heap holds the parsed compose table, about 1 MB) and with
+#    OpenGL forced.
 #
 # Everything runs on a private X server and a private D-Bus session bus, as on
 # a desktop (without a bus, libraries start one of their own on every start),
@@ -412,19 +414,36 @@ fi
 echo "app: timing $starts starts with OpenGL, after one with no shader cache..." >&2
 time_starts "$starts" gl
 
-# Idle memory with one bash session, a few seconds after its prompt.
+# Idle memory with one bash session, a few seconds after its prompt: as the
+# user whose starts were timed (its compose cache filled by them; root parses
+# the compose table into the heap on every start), then as root and with
+# OpenGL forced.
 idle_memory() {  # label [extra env...]
   local label=$1
   shift
-  run_nuvo "idle-$label" "$(command -v bash)" 1200 760 "$@"
+  if [ "$label" = user ]; then
+    local home="$user_dir/home-idle"
+    rm -rf "$home"
+    mkdir -p "$home/.config/NUVOTerminal"
+    printf '{"shell": "%s", "window_width": 1200, "window_height": 760, "check_updates": false}\n' \
+      "$(command -v bash)" >"$home/.config/NUVOTerminal/settings.json"
+    [ ${#as_user[@]} -eq 0 ] || chown -R "$user_id:$user_group" "$home"
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$user_dir/cache-user" DBUS_SESSION_BUS_ADDRESS="$user_bus" \
+      "${as_user[@]}" "$bin" 2>"$work/nuvo-idle-user.log" &
+    term_pid=$!
+  else
+    run_nuvo "idle-$label" "$(command -v bash)" 1200 760 "$@"
+  fi
   sleep 5  # the idle state is what is measured, so this wait is the point
   grep -E '^(VmRSS|RssAnon|RssFile|RssShmem|VmHWM):' "/proc/$term_pid/status" >"$work/memory-$label.txt" || true
   ls "/proc/$term_pid/task" 2>/dev/null | wc -l >"$work/threads-$label.txt"
   stop
 }
-idle_memory chosen
+idle_memory user
+[ "$(id -u)" -ne 0 ] || idle_memory chosen
 idle_memory gl NUVO_RENDERER=gl
-threads=$(cat "$work/threads-chosen.txt")
+threads=$(cat "$work/threads-user.txt")
 
 python3 - "$work" "$threads" "$cpus" "$start_user" <<'EOF'
 import sys, statistics
@@ -502,9 +521,12 @@ def memory(label, what):
     n = open(f"{work}/threads-{label}.txt").read().strip()
     print(f"idle memory, one bash session, {what}: RSS {rss:.1f} MB (anonymous {kb('RssAnon')/1000:.1f},"
           f" files {kb('RssFile')/1000:.1f}, shared {kb('RssShmem')/1000:.1f}; peak {kb('VmHWM')/1000:.1f}), {n} threads"
-          + (f"; target 25 MB: {'ok' if rss <= 25 else 'MISSED'}" if label == "chosen" else ""))
+          + (f"; target 25 MB: {'ok' if rss <= 25 else 'MISSED'}" if label == "user" else ""))
     return rss
-memory("chosen", f"drawing with {drawing('user')}")
+import os
+memory("user", f"drawing with {drawing('user')}, as {start_user}, the user's case")
+if os.path.exists(f"{work}/memory-chosen.txt"):
+    memory("chosen", f"drawing with {drawing('root')}, as root")
 memory("gl", f"drawing with {drawing('gl')} (forced)")
 EOF
 if [ -n "${NUVO_APP_KEEP:-}" ]; then
