@@ -1,14 +1,15 @@
 #pragma once
-// When a frame is asked for the program's output. Output that arrives now and
-// then (an echo, a prompt, a page of a pager) is drawn at once, within the
-// window's own frame pacing. Output that floods (it has kept arriving, with no
-// pause, for kFloodAfter, and arrives more than once between two frames) is
-// drawn at most once every kFloodPeriod until it pauses: a frame of a screen
-// that is scrolled past before anyone can read it costs the UI thread and the
-// X server processor time the reader and the writing program need. The frame
-// after the flood's last output is always asked for, so the last screen is the
-// one shown; and output that answers input (a key's echo) is drawn at once
-// even during a flood.
+// When a frame is asked for the program's output. Output that comes now and
+// then (an echo, a prompt, an animation's frame) is drawn at once, within the
+// window's own frame pacing. Output that floods (the reader parsed several
+// bursts of it since the last frame) is drawn at most once every kFloodPeriod,
+// until a frame period brings only a burst or two: a frame of a screen that
+// is scrolled past before anyone can read it costs the UI thread and the X
+// server processor time the reader and the writing program need. The first
+// frame after a quiet spell is drawn at once, and the frame after the flood's
+// last output is always asked for, so the last screen is the one shown; output
+// that answers input (a key's echo, a pager's page) is drawn at once even
+// during a flood.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +17,12 @@
 
 namespace nuvoterminal::term::output_pace {
 
-// The longest a flood waits for its next frame (about 30 frames a second), and
-// the pause that ends a flood.
+// The longest a flood waits for its next frame: about 30 frames a second.
 inline constexpr auto kFloodPeriod = std::chrono::milliseconds(33);
-// How long output keeps arriving before it counts as a flood: a pager's page
-// or a command's few screens are drawn at the full frame rate.
-inline constexpr auto kFloodAfter = std::chrono::milliseconds(100);
-// Arrivals between two frames that make output arriving without pause a
-// flood: output that arrives once a frame is drawn every frame.
-inline constexpr std::size_t kFloodArrivals = 2;
+// Bursts of output between two frames that make a flood. An animation's
+// output comes in one burst a frame; a program writing as fast as it can
+// gives the reader a burst every millisecond or so.
+inline constexpr std::size_t kFloodBursts = 4;
 
 // What the output that just arrived asks of its view.
 enum class Ask : uint8_t {
@@ -37,8 +35,8 @@ class OutputPace {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // New output arrived at `now`.
-    Ask output(Clock::time_point now);
+    // `bursts` of new output arrived at `now`.
+    Ask output(Clock::time_point now, std::size_t bursts);
     // Bytes went to the program: the output answering them is drawn at once.
     void input() { answer_due_ = true; }
     // A frame was drawn at `now`.
@@ -51,11 +49,8 @@ public:
 
 private:
     std::optional<Clock::time_point> last_frame_;
-    std::optional<Clock::time_point> last_output_;
-    // When output began to arrive without a pause.
-    Clock::time_point run_start_;
-    // Arrivals of output since the last frame was drawn.
-    std::size_t arrivals_ = 0;
+    // Bursts of output since the last frame was drawn.
+    std::size_t bursts_ = 0;
     bool flooding_ = false;
     bool answer_due_ = false;
     std::optional<Clock::time_point> due_;

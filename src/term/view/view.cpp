@@ -3,6 +3,7 @@
 #include "src/term/view/view.h"
 
 #include <chrono>
+#include <variant>
 
 #include "common/utf8.h"
 #include "src/services/services.h"
@@ -154,6 +155,12 @@ notices::Pressed TerminalView::pressed(std::string_view id, ui::Context<Terminal
 }
 
 void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx) {
+    std::size_t bursts = 0;
+    for (const pty::PtyEvent& event : batch) {
+        const auto* engine = std::get_if<vt::Event>(&event);
+        const auto* wakeup = engine != nullptr ? std::get_if<vt::events::Wakeup>(engine) : nullptr;
+        if (wakeup != nullptr) bursts += wakeup->bursts;
+    }
     Host host(*this, cx);
     // However many wake-ups the batch held, the caret shows and the matches follow the grid once.
     if (!pump_.apply(std::move(batch), host)) {
@@ -162,12 +169,12 @@ void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalV
     }
     caret_.show();
     find_.refresh(cx.app());
-    ask_frame(cx);
+    ask_frame(bursts, cx);
 }
 
-void TerminalView::ask_frame(ui::Context<TerminalView>& cx) {
+void TerminalView::ask_frame(std::size_t bursts, ui::Context<TerminalView>& cx) {
     const ui::Clock::time_point now = cx.clock().now();
-    switch (pace_.output(now)) {
+    switch (pace_.output(now, bursts)) {
         case output_pace::Ask::Now: cx.notify(); return;
         case output_pace::Ask::Waiting: return;
         case output_pace::Ask::Later: break;

@@ -99,8 +99,8 @@ private:
     void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
     // Applies one batch of the session's events.
     void apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx);
-    // Asks for the frame that shows new output: now, or when a flood's next frame is due.
-    void ask_frame(ui::Context<TerminalView>& cx);
+    // Asks for the frame that shows `bursts` of new output: now, or when a flood's next frame is due.
+    void ask_frame(std::size_t bursts, ui::Context<TerminalView>& cx);
     notices::Scene scene(ui::Context<TerminalView>& cx) const;
 
     // Keys and text (view_input.cpp).

@@ -23,10 +23,10 @@ class Window {
 public:
     explicit Window(Clock::time_point start) : now_(start) {}
 
-    // Output arrives at `at`; the frames and the timer due before it run first.
-    Ask output(Clock::time_point at) {
+    // `bursts` of output arrive at `at`; the frames and the timer due before it run first.
+    Ask output(Clock::time_point at, std::size_t bursts = 1) {
         run_until(at);
-        const Ask ask = pace_.output(at);
+        const Ask ask = pace_.output(at, bursts);
         if (ask == Ask::Now) want(at);
         if (ask == Ask::Later) timer_ = *pace_.due();
         return ask;
@@ -74,24 +74,33 @@ TEST(OutputPace, OutputNowAndThenIsDrawnAtOnce) {
     struct Case {
         const char* name;
         Clock::duration every;
-        int arrivals;
+        std::size_t bursts;
     };
     const Case cases[] = {
-        {"an animation, once a frame for a second", 16667us, 60},
-        {"a prompt every 50 ms", 50ms, 20},
-        {"a short burst of a few screens", 1ms, 60},
+        {"an animation, a burst a frame", 16667us, 1},
+        {"an animation that writes in three bursts a frame", 16667us, 3},
+        {"a prompt every 50 ms", 50ms, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Window window(kStart);
-        for (int i = 0; i < c.arrivals; ++i) {
+        for (int i = 0; i < 60; ++i) {
             const Clock::time_point at = kStart + i * c.every;
-            // The frame for the last arrival is drawn before the next one arrives.
+            // The frame for the last output is drawn before the next one arrives.
             window.run_until(at);
-            EXPECT_EQ(window.output(at + 100us), Ask::Now) << "arrival " << i;
+            EXPECT_EQ(window.output(at + 100us, c.bursts), Ask::Now) << "output " << i;
         }
         EXPECT_FALSE(window.pace().flooding());
     }
+}
+
+TEST(OutputPace, TheFirstFrameAfterAQuietSpellIsDrawnAtOnce) {
+    Window window(kStart);
+    // A flood, then a quiet second: the next output, however large, is drawn at once.
+    for (Clock::time_point at = kStart; at < kStart + 200ms; at += 1ms) window.output(at);
+    ASSERT_TRUE(window.pace().flooding());
+    window.run_until(kStart + 1200ms);
+    EXPECT_EQ(window.output(kStart + 1200ms, 50), Ask::Now);
 }
 
 TEST(OutputPace, AFloodIsDrawnOncePerPeriodAndItsLastScreenIsShown) {
@@ -112,7 +121,7 @@ TEST(OutputPace, AFloodIsDrawnOncePerPeriodAndItsLastScreenIsShown) {
     // Once the flood began, frames come one period apart, never further.
     int flood_frames = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i - 1] < kStart + kFloodAfter + kFloodPeriod) continue;
+        if (frames[i - 1] < kStart + 2 * kFloodPeriod) continue;
         const auto gap = frames[i] - frames[i - 1];
         EXPECT_GE(gap, kFloodPeriod) << "frame " << i;
         EXPECT_LE(gap, kFloodPeriod + 1ms) << "frame " << i;
@@ -136,14 +145,22 @@ TEST(OutputPace, AnAnswerToInputIsDrawnAtOnceDuringAFlood) {
     EXPECT_NE(window.output(at + 2ms), Ask::Now);
 }
 
-TEST(OutputPace, APauseEndsAFlood) {
+TEST(OutputPace, AFramePeriodWithABurstOrTwoEndsAFlood) {
     Window window(kStart);
     Clock::time_point at = kStart;
     for (; at < kStart + 300ms; at += 1ms) window.output(at);
     ASSERT_TRUE(window.pace().flooding());
 
-    at += kFloodPeriod + 5ms;
-    EXPECT_EQ(window.output(at), Ask::Now);
+    // The output slows to a burst every 20 ms: once a frame has shown the
+    // first of them, each burst is drawn at once.
+    at += 20ms;
+    window.output(at);
+    window.run_until(at + 19ms);
+    for (int i = 0; i < 10; ++i) {
+        at += 20ms;
+        EXPECT_EQ(window.output(at), Ask::Now) << "burst " << i;
+        window.run_until(at + 19ms);
+    }
     EXPECT_FALSE(window.pace().flooding());
 }
 
