@@ -1,9 +1,10 @@
 #pragma once
 // Cell widths of characters from ICU's properties (East Asian width, general
-// category, emoji presentation), looked up in a table built once on first use
-// so that printing never calls into ICU. The widths are those the C library's
-// wcwidth gives for the same Unicode version, so a shell or an editor that
-// counts columns with wcwidth puts its cursor where the engine does.
+// category, emoji presentation), looked up in a table generated when the
+// program is built (vt/width_table.h), so that the engine never calls into
+// ICU. The widths are those the C library's wcwidth gives for the same Unicode
+// version, so a shell or an editor that counts columns with wcwidth puts its
+// cursor where the engine does.
 
 #include <cstdint>
 

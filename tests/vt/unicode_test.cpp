@@ -10,6 +10,8 @@
 
 #include "term_fixture.h"
 #include "vt/width.h"
+#include "vt/width_table.h"
+#include "vt/widthgen/rules.h"
 
 namespace vt::test {
 namespace {
@@ -53,6 +55,30 @@ TEST(Width, AgreesWithTheSystemWcwidth) {
     }
     std::setlocale(LC_CTYPE, "C");
     EXPECT_EQ(differ, std::vector<std::string>{});
+}
+
+TEST(Width, GeneratedTableAgreesWithTheRulesForEveryCodePoint) {
+    // The table is built with the build machine's ICU; the rules here run on
+    // the ICU the tests link, so a table left over from another ICU, or a
+    // fault in writing or reading it, shows as a difference.
+    std::vector<std::string> differ;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const uint8_t rules = width_rules::entry(c);
+        const int width = rules & width_table::kWidthMask;
+        const bool emoji = (rules & width_table::kEmoji) != 0;
+        if ((char_width_from_table(c) != width || unicode::is_emoji(c) != emoji) && differ.size() < 20)
+            differ.push_back(fmt_code(c) + " table " + std::to_string(char_width_from_table(c)) +
+                             (unicode::is_emoji(c) ? " emoji" : "") + " rules " + std::to_string(width) +
+                             (emoji ? " emoji" : ""));
+    }
+    EXPECT_EQ(differ, std::vector<std::string>{});
+}
+
+TEST(Width, PastTheLastCodePointIsOneNarrowColumn) {
+    for (char32_t c : {char32_t{0x110000}, char32_t{0x7FFFFFFF}, char32_t{0xFFFFFFFF}}) {
+        EXPECT_EQ(char_width(c), 1) << static_cast<uint32_t>(c);
+        EXPECT_FALSE(unicode::is_emoji(c)) << static_cast<uint32_t>(c);
+    }
 }
 
 TEST(Width, ShortcutBelowCombiningMarksAgreesWithTheTable) {

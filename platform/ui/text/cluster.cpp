@@ -17,7 +17,15 @@ bool skin_tone(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
 bool variation_selector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
 bool emoji_tag(char32_t c) { return c >= 0xE0020 && c <= 0xE007F; }
 
+// The first code point of each property asked below, so that text below them
+// (all of ASCII and Latin-1) never reaches ICU's tables: looking a property up
+// the first time pages its data in, which the process would then keep.
+constexpr char32_t kFirstMark = 0x0300;               // combining grave accent
+constexpr char32_t kFirstEmojiPresentation = 0x231A;  // watch
+constexpr char32_t kFirstDefaultIgnorable = 0x00AD;   // soft hyphen
+
 bool mark(char32_t c) {
+    if (c < kFirstMark) return false;
     const int8_t category = u_charType(UChar32(c));
     return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_COMBINING_SPACING_MARK;
 }
@@ -51,7 +59,8 @@ size_t next_cluster(std::string_view text, size_t start, size_t end, std::u32str
 
 bool wants_emoji(std::u32string_view cluster) {
     if (cluster.empty()) return false;
-    bool emoji = u_hasBinaryProperty(UChar32(cluster.front()), UCHAR_EMOJI_PRESENTATION);
+    bool emoji = cluster.front() >= kFirstEmojiPresentation &&
+                 u_hasBinaryProperty(UChar32(cluster.front()), UCHAR_EMOJI_PRESENTATION);
     for (char32_t c : cluster.substr(1)) {
         if (c == kTextPresentation) return false;
         if (c == kEmojiPresentation || skin_tone(c)) emoji = true;
@@ -59,6 +68,8 @@ bool wants_emoji(std::u32string_view cluster) {
     return emoji;
 }
 
-bool needs_glyph(char32_t ch) { return !u_hasBinaryProperty(UChar32(ch), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }
+bool needs_glyph(char32_t ch) {
+    return ch < kFirstDefaultIgnorable || !u_hasBinaryProperty(UChar32(ch), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
 
 }  // namespace ui

@@ -88,5 +88,35 @@ TEST(FramePacer, AWindowsIntervalOrThePlatformsPeriod) {
     }
 }
 
+// A key's frame goes first: from the key until its window starts a frame,
+// the other windows' frames wait, never more than kKeyFrameHold after the
+// last key, and a frame that was due later than that keeps its own time.
+TEST(KeyFrame, HoldsOtherFramesUntilItsWindowDrawsOrTheHoldRunsOut) {
+    const Clock::time_point t0{};
+    KeyFrame key;
+    EXPECT_FALSE(key.since_frame());
+    EXPECT_EQ(key.holds_until(t0), std::nullopt) << "no key holds nothing";
+
+    key.key(t0);
+    EXPECT_TRUE(key.since_frame());
+    EXPECT_EQ(key.holds_until(t0 + 1ms), t0 + kKeyFrameHold);
+    // A frame due now waits out the hold; one due after it keeps its time.
+    EXPECT_EQ(held(0ms, key.holds_until(t0 + 1ms), t0 + 1ms), kKeyFrameHold - 1ms);
+    EXPECT_EQ(held(20ms, key.holds_until(t0 + 1ms), t0 + 1ms), 20ms);
+    EXPECT_EQ(held(3ms, std::nullopt, t0), 3ms);
+
+    // A key that draws nothing holds the others no longer than the hold.
+    EXPECT_EQ(key.holds_until(t0 + kKeyFrameHold), std::nullopt);
+    EXPECT_TRUE(key.since_frame()) << "its frame, whenever it comes, still starts at once";
+
+    // The hold runs from the last key; the window's frame ends it.
+    key.key(t0 + 20ms);
+    EXPECT_EQ(key.holds_until(t0 + 21ms), t0 + 20ms + kKeyFrameHold);
+    key.started();
+    EXPECT_FALSE(key.since_frame());
+    EXPECT_EQ(key.holds_until(t0 + 21ms), std::nullopt);
+    EXPECT_EQ(held(0ms, key.holds_until(t0 + 21ms), t0 + 21ms), 0ms);
+}
+
 }  // namespace
 }  // namespace ui::sdl

@@ -32,6 +32,8 @@ TEST(Clusters, MarksJoinersSelectorsTonesAndFlagPairsStayWithTheirBase) {
     };
     const Case cases[] = {
         {"plain letters", "ab", {"a", "b"}},
+        {"the first combining mark joins, the letter before it does not", "e\u0300\u02FFx",
+         {"e\u0300", "\u02FF", "x"}},
         {"combining marks stay on their letter", "x\u0335y\u0321\u0322z", {"x\u0335", "y\u0321\u0322", "z"}},
         {"a skin tone after a hand", "\U0001F44D\U0001F3FDa", {"\U0001F44D\U0001F3FD", "a"}},
         // A terminal puts a wide character's padding between the two when it
@@ -75,11 +77,22 @@ TEST(Clusters, EmojiPresentation) {
         {U"\U0001F600\uFE0E", false},     // asked for as text
         {U"\U0001F44D\U0001F3FD", true},  // a toned hand
         {U"1\uFE0F\u20E3", true},         // a keycap
+        {U"\u231A", true},                // the first emoji by default
+        {U"\u2319", false},
+        {U"\u00A9", false},               // an emoji, text by default
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << uint32_t(c.cluster.front()));
         EXPECT_EQ(wants_emoji(c.cluster), c.emoji);
     }
+}
+
+TEST(Clusters, DefaultIgnorablesNeedNoGlyph) {
+    EXPECT_TRUE(needs_glyph(U'a'));
+    EXPECT_TRUE(needs_glyph(U'\u00AC'));
+    EXPECT_FALSE(needs_glyph(U'\u00AD'));  // the first: soft hyphen
+    EXPECT_FALSE(needs_glyph(U'\u200B'));
+    EXPECT_FALSE(needs_glyph(U'\uFE0F'));
 }
 
 }  // namespace

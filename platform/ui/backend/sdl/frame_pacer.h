@@ -5,6 +5,7 @@
 // frame takes to draw lies inside the period instead of being added to it.
 // A frame after a quiet spell starts at once. Each window has its own: one
 // window's animation does not hold back another's frame.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -45,6 +46,45 @@ private:
     // When the next frame may start; none before the first frame.
     std::optional<Clock::time_point> due_;
 };
+
+// A key's frame goes first. The frame a key causes (most often its echo, drawn
+// once the program's reply is read, a millisecond or so after the key) must not
+// queue behind another window's frame (an animation's, most often) on the one
+// UI thread: from a key until the window that took it starts a frame, the
+// frames of the other windows wait, for kKeyFrameHold at most, which also
+// bounds a key that draws nothing. An animation keeps its beat: the pacer lets
+// a frame start up to half a period late without losing it.
+inline constexpr std::chrono::milliseconds kKeyFrameHold{8};
+
+class KeyFrame {
+public:
+    using Clock = FramePacer::Clock;
+
+    // A key went down at `now`; the hold runs from the last one.
+    void key(Clock::time_point now) { key_at_ = now; }
+    // The window started a frame: it shows what the keys so far did.
+    void started() { key_at_.reset(); }
+    // A key went down since the last frame started.
+    bool since_frame() const { return key_at_.has_value(); }
+    // Until when the other windows' frames wait; none once the window
+    // drew or the hold ran out.
+    std::optional<Clock::time_point> holds_until(Clock::time_point now) const {
+        if (!key_at_ || now >= *key_at_ + kKeyFrameHold) return std::nullopt;
+        return *key_at_ + kKeyFrameHold;
+    }
+
+private:
+    std::optional<Clock::time_point> key_at_;
+};
+
+// How long a frame that its own pace has wait `wait` from `now` waits while
+// another window's key holds the other frames until `hold`.
+inline FramePacer::Clock::duration held(FramePacer::Clock::duration wait,
+                                        std::optional<FramePacer::Clock::time_point> hold,
+                                        FramePacer::Clock::time_point now) {
+    if (!hold || *hold <= now) return wait;
+    return std::max(wait, *hold - now);
+}
 
 // The period of a window opened with `interval` between the starts of its
 // frames; zero or less: kFramePeriod.

@@ -226,8 +226,9 @@ void SdlPlatform::run(std::move_only_function<void()> on_launch) {
         // The loop sleeps until the soonest frame a window may start.
         std::optional<FramePacer::Clock::duration> frame_wait;
         const auto now = FramePacer::Clock::now();
+        const auto hold = key_frame_hold(now);
         for (auto& [id, w] : windows_) {
-            if (auto wait = w->frame_wait(now)) frame_wait = std::min(frame_wait.value_or(*wait), *wait);
+            if (auto wait = w->frame_wait(now, hold)) frame_wait = std::min(frame_wait.value_or(*wait), *wait);
         }
         if (frame_wait) {
             const int wait = int(std::chrono::ceil<std::chrono::milliseconds>(*frame_wait).count());
@@ -279,17 +280,32 @@ void SdlPlatform::run_queued() {
     draw_due_windows();
 }
 
+std::optional<FramePacer::Clock::time_point> SdlPlatform::key_frame_hold(FramePacer::Clock::time_point now) const {
+    std::optional<FramePacer::Clock::time_point> hold;
+    for (const auto& [id, w] : windows_)
+        if (auto until = w->key_holds_until(now)) hold = std::max(hold.value_or(*until), *until);
+    return hold;
+}
+
 void SdlPlatform::draw_due_windows() {
-    const auto now = FramePacer::Clock::now();
     bool drew = false;
     // Drawing may open or close windows; walk a copy of the ids.
     std::vector<uint32_t> ids;
     for (auto& [id, w] : windows_) ids.push_back(id);
-    for (uint32_t id : ids) {
-        SdlWindow* w = window_by_id(id);
-        if (w && w->frame_wait(now) == FramePacer::Clock::duration::zero()) {
-            w->run_frame();
-            drew = true;
+    // The frames that follow a key first; then the others, which a key's frame
+    // still to come holds back (see KeyFrame).
+    std::vector<bool> done(ids.size(), false);
+    for (bool keys : {true, false}) {
+        const auto now = FramePacer::Clock::now();
+        const auto hold = keys ? std::nullopt : key_frame_hold(now);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SdlWindow* w = window_by_id(ids[i]);
+            if (!w || done[i] || w->key_since_frame() != keys) continue;
+            if (w->frame_wait(now, hold) == FramePacer::Clock::duration::zero()) {
+                done[i] = true;
+                w->run_frame();
+                drew = true;
+            }
         }
     }
     if (drew) text_system_->finish_frame();

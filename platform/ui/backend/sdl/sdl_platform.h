@@ -132,6 +132,8 @@ private:
     void handle(const SDL_Event& event);
     SdlWindow* window_by_id(uint32_t id) const;
     void draw_due_windows();
+    // Until when a window's key holds the other windows' frames; none when no key does.
+    std::optional<FramePacer::Clock::time_point> key_frame_hold(FramePacer::Clock::time_point now) const;
     // Waits up to `timeout_ms` (-1: no limit) for an event, which it puts in
     // `event`, or for a job; true when it put an event.
     bool wait(SDL_Event& event, int timeout_ms);

@@ -428,7 +428,7 @@ unsigned long SdlWindow::x11_window() const { return x11_window_of(window_); }
 void SdlWindow::run_frame() {
     pacer_.started(FramePacer::Clock::now());
     frame_requested_ = false;
-    key_since_frame_ = false;
+    key_.started();
     if (on_request_frame_) on_request_frame_();
 }
 
@@ -452,7 +452,7 @@ void SdlWindow::handle_key(const SDL_Event& e, bool down) {
                                       alt_keys_from(uint16_t(SDL_GetModState()))});
         return;
     }
-    if (down) key_since_frame_ = true;
+    if (down) key_.key(FramePacer::Clock::now());
     // The text a key types follows its key-down as a text event of its own.
     std::optional<std::string> typed;
     if (down) {

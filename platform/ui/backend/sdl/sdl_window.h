@@ -86,10 +86,18 @@ public:
     // asked for none. The first frame after a key starts at once: it is most
     // likely the one that shows what the key did (the program's echo), which
     // should not wait out the gap after a frame an animation drew just before.
-    std::optional<FramePacer::Clock::duration> frame_wait(FramePacer::Clock::time_point now) const {
+    // Other frames keep their pace and wait out `hold`, another window's key
+    // frame still to come (see KeyFrame).
+    std::optional<FramePacer::Clock::duration> frame_wait(
+        FramePacer::Clock::time_point now, std::optional<FramePacer::Clock::time_point> hold = std::nullopt) const {
         if (!wants_frame()) return std::nullopt;
-        if (key_since_frame_) return FramePacer::Clock::duration::zero();
-        return pacer_.wait(now);
+        if (key_.since_frame()) return FramePacer::Clock::duration::zero();
+        return held(pacer_.wait(now), hold, now);
+    }
+    bool key_since_frame() const { return key_.since_frame(); }
+    // Until when this window's key holds the other windows' frames.
+    std::optional<FramePacer::Clock::time_point> key_holds_until(FramePacer::Clock::time_point now) const {
+        return closed_ ? std::nullopt : key_.holds_until(now);
     }
     void run_frame();
     // The desktop's scale changed: report the new size and scale and redraw.
@@ -148,8 +156,8 @@ private:
     bool show_all_ = true;
     bool closed_ = false;
     bool frame_requested_ = true;
-    // A key went down since the last frame started.
-    bool key_since_frame_ = false;
+    // The keys that went down since the last frame started.
+    KeyFrame key_;
     // Paced at the interval the window was opened with, else at kFramePeriod.
     FramePacer pacer_;
     std::shared_ptr<PlatformInputHandler> input_handler_;
