@@ -23,16 +23,30 @@
 #    set of processors costs the terminal more than it costs the reader).
 # 2. Start-up: time from starting the program to its main window's first frame
 #    on screen (the UI framework's "window: first frame drawn" debug line,
-#    stamped as it arrives); the median of NUVO_APP_STARTS (5) starts is the
-#    figure held against the target. The program draws as it chooses on this
-#    machine (with the CPU where there is no GPU); the way is printed. The
-#    same is then timed with OpenGL forced (NUVO_RENDERER=gl): its first start
-#    runs with an empty cache folder, so Mesa compiles every shader (what a
-#    first start after installing or after a driver update costs), and the
-#    starts after it share that cache folder as a user's starts do.
+#    stamped as it arrives). The program draws as it chooses on this machine
+#    (with the CPU where there is no GPU); the way is printed. The user's case,
+#    the figure held against the target, is the median of NUVO_APP_STARTS (5)
+#    starts as an unprivileged user (NUVO_APP_USER, `nobody` by default, with
+#    its own session bus and a fresh home each start; the bench runs as root
+#    and switches to that user with setpriv): the first of them, reported
+#    apart, finds an empty cache folder, where libX11 then keeps the compose
+#    table it parsed for SDL's input method, and the starts after it read that
+#    table back, as a desktop user's starts do. The same starts as root are
+#    printed beside: libX11 keeps no compose cache for root, so each of them
+#    parses the table (some 25 ms of CPU). Interleaved with both, a bare SDL
+#    program (bench/sdl_floor.c, built here) opens a window of the same size
+#    and shows one frame, as each user: the floor under any SDL program's start.
+#    The same is then timed with OpenGL forced (NUVO_RENDERER=gl), as root:
+#    its first start runs with an empty cache folder, so Mesa compiles every
+#    shader (what a first start after installing or after a driver update
+#    costs), and the starts after it share that cache folder as a user's
+#    starts do. Run by a user other than root, the bench times that user's
+#    starts only.
 # 3. Idle memory: the resident set of the program with one bash session, a few
-#    seconds after its prompt, split into anonymous and file-backed pages;
-#    again as chosen and with OpenGL forced.
+#    seconds after its prompt, split into anonymous and file-backed pages: as
+#    the same unprivileged user (the user's case, held against the target),
+#    as root (whose heap holds the parsed compose table, about 1 MB) and with
+#    OpenGL forced.
 #
 # Everything runs on a private X server and a private D-Bus session bus, as on
 # a desktop (without a bus, libraries start one of their own on every start),
@@ -50,6 +64,7 @@ cd "$(dirname "$0")/.."
 megabytes=${NUVO_APP_MB:-20}
 rounds=${NUVO_APP_ROUNDS:-5}
 starts=${NUVO_APP_STARTS:-5}
+start_user=${NUVO_APP_USER:-nobody}
 columns=160
 lines=48
 
@@ -62,6 +77,9 @@ command -v urxvt >/dev/null || need+=(rxvt-unicode)
 command -v python3 >/dev/null || need+=(python3)
 command -v dbus-daemon >/dev/null || need+=(dbus-daemon)
 command -v xprop >/dev/null || need+=(x11-utils)
+command -v cc >/dev/null || need+=(gcc)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+pkg-config --exists sdl2 2>/dev/null || need+=(libsdl2-dev)
 desktop_install app "${need[@]}"
 
 desktop_program
@@ -79,9 +97,17 @@ fi
 # Pages of a file on disk that nobody reads for a while may be dropped (this
 # host reclaims cold pages on its own), and a round would then time the disk.
 streams=$work
+user_dir=""
+user_bus_pid=""
+app_cleanup() {
+  [ "$streams" = "$work" ] || rm -rf "$streams"
+  [ -z "$user_bus_pid" ] || kill "$user_bus_pid" 2>/dev/null || true
+  [ -z "$user_dir" ] || rm -rf "$user_dir"
+  desktop_cleanup
+}
+trap app_cleanup EXIT
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   streams=$(mktemp -d /dev/shm/nuvo-app-streams-XXXXXX)
-  trap 'rm -rf "$streams"; desktop_cleanup' EXIT
 fi
 
 echo "app: writing the ${megabytes} MiB streams..." >&2
@@ -283,61 +309,145 @@ done
 pin=()
 [ -z "$cpus" ] || taskset -a -p -c "0-$((processors - 1))" "$xvfb_pid" >/dev/null
 [ "$streams" = "$work" ] || rm -rf "$streams"
+streams=$work
 
 # Start-up: the first frame of the main window, stamped as its log line arrives.
 idle_script="$work/idle.sh"
 printf '#!/bin/sh\nexec sleep 120\n' >"$idle_script"
 chmod +x "$idle_script"
-time_starts() {  # label count [extra env...]: start 0 gets an empty cache folder
-  local label=$1 count=$2
+# The unprivileged user's own folder (homes, cache folders, its idle script),
+# its own session bus (a bus admits only its own user) and the bare SDL floor.
+user_id=$(id -u "$start_user")
+user_group=$(id -g "$start_user")
+user_dir=$(mktemp -d "/tmp/nuvo-app-user-XXXXXX")
+chmod 755 "$user_dir"
+printf '#!/bin/sh\nexec sleep 120\n' >"$user_dir/idle.sh"
+chmod 755 "$user_dir/idle.sh"
+cc -O2 bench/sdl_floor.c $(pkg-config --cflags --libs sdl2) -o "$user_dir/sdl_floor"
+as_user=()
+user_bus=$DBUS_SESSION_BUS_ADDRESS
+if [ "$(id -u)" -eq 0 ] && [ "$user_id" -ne 0 ]; then
+  as_user=(setpriv "--reuid=$user_id" "--regid=$user_group" --clear-groups)
+  chown "$user_id:$user_group" "$user_dir"
+  if ! "${as_user[@]}" test -x "$bin"; then
+    echo "app: $start_user cannot run $bin (a folder on its path is closed to other users)" >&2
+    exit 1
+  fi
+  if ! "${as_user[@]}" xprop -root _NET_SUPPORTED >/dev/null 2>&1; then
+    echo "app: $start_user cannot open the X server $DISPLAY" >&2
+    exit 1
+  fi
+  "${as_user[@]}" dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 \
+    3>"$work/user-bus-address" 4>"$work/user-bus-pid" 2>"$work/user-bus.log"
+  user_bus_pid=$(head -n1 "$work/user-bus-pid")
+  user_bus=$(head -n1 "$work/user-bus-address")
+fi
+# One start of a kind: root's and the user's starts of the program, and the
+# bare SDL program (bench/sdl_floor.c) as either. Start 0 of each kind begins
+# with an empty cache folder: libX11 parses the locale's compose table and,
+# for a user other than root, keeps it there for the starts after it.
+start_once() {  # kind i [extra env...]
+  local kind=$1 i=$2
   shift 2
-  : >"$work/starts-$label.txt"
-  rm -rf "$work/start-cache-$label"
-  for i in $(seq 0 "$count"); do
-    home=$(nuvo_home "start-$label-$i" "$idle_script" 1200 760)
-    stamp="$work/stamped-$label-$i.log"
-    t0=$EPOCHREALTIME
-    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-      XDG_CACHE_HOME="$work/start-cache-$label" NUVO_LOG="nuvoterminal=info,ui=debug" "$@" \
-      "$bin" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
-    term_pid=$!
-    first() { grep -q 'window: first frame drawn at 1200 by 760' "$stamp" 2>/dev/null; }
-    if wait_for 60 first; then
-      t1=$(grep -m1 'window: first frame drawn at 1200 by 760' "$stamp" | cut -d' ' -f1)
-      echo "$i $t0 $t1" >>"$work/starts-$label.txt"
-    else
-      echo "app: start $i ($label) drew no frame within 60 s" >&2
-    fi
-    stop
-    # The next start waits until the last one's teardown (its X resources,
-    # its shell) is over, as a user's next start would.
-    sleep 0.5
-  done
-  grep -m1 -o 'display: drawing with .*' "$work/stamped-$label-1.log" >"$work/drawing-$label.txt" 2>/dev/null || true
-  cp "$work/stamped-$label-1.log" "$work/startup-$label.log" 2>/dev/null || true
+  local runner=() line='window: first frame drawn at 1200 by 760' program=("$bin") home cache shell=$idle_script
+  local stamp="$work/stamped-$kind-$i.log"
+  case "$kind" in
+    user*) runner=("${as_user[@]}"); cache="$user_dir/cache-$kind"; shell="$user_dir/idle.sh"; home="$user_dir/home-$kind-$i" ;;
+    *) cache="$work/start-cache-$kind"; home="$work/home-start-$kind-$i" ;;
+  esac
+  case "$kind" in
+    *floor) program=("$user_dir/sdl_floor" 1200 760); line='sdl_floor: first frame shown at 1200 by 760' ;;
+  esac
+  [ "$i" -ne 0 ] || rm -rf "$cache"
+  rm -rf "$home"
+  mkdir -p "$home/.config/NUVOTerminal" "$cache"
+  printf '{"shell": "%s", "window_width": 1200, "window_height": 760, "check_updates": false}\n' \
+    "$shell" >"$home/.config/NUVOTerminal/settings.json"
+  [ ${#runner[@]} -eq 0 ] || chown -R "$user_id:$user_group" "$home" "$cache"
+  # The user's floor keeps libX11's compose cache where the program keeps its own.
+  local compose=()
+  [ "$kind" != userfloor ] || compose=(XCOMPOSECACHE="$cache")
+  local t0=$EPOCHREALTIME
+  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$cache" NUVO_LOG="nuvoterminal=info,ui=debug" "$@" "${compose[@]}" \
+    "${runner[@]}" "${program[@]}" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
+  term_pid=$!
+  first() { grep -qF "$line" "$stamp" 2>/dev/null; }
+  if wait_for 60 first; then
+    echo "$i $t0 $(grep -m1 -F "$line" "$stamp" | cut -d' ' -f1)" >>"$work/starts-$kind.txt"
+  else
+    echo "app: start $i ($kind) drew no frame within 60 s" >&2
+  fi
+  stop
+  # The next start waits until the last one's teardown (its X resources,
+  # its shell) is over, as a user's next start would.
+  sleep 0.5
 }
-echo "app: timing $starts starts to the first frame..." >&2
-time_starts chosen "$starts"
+time_starts() {  # count kind... : the kinds' starts interleaved, each turn in another order
+  local count=$1
+  shift
+  local kinds=("$@") kind i turn
+  for kind in "${kinds[@]}"; do : >"$work/starts-$kind.txt"; done
+  for i in $(seq 0 "$count"); do
+    for turn in "${!kinds[@]}"; do
+      kind=${kinds[$(( (turn + i) % ${#kinds[@]} ))]}
+      case "$kind" in
+        gl) start_once "$kind" "$i" NUVO_RENDERER=gl ;;
+        user*) start_once "$kind" "$i" DBUS_SESSION_BUS_ADDRESS="$user_bus" ;;
+        *) start_once "$kind" "$i" ;;
+      esac
+    done
+  done
+  for kind in "${kinds[@]}"; do
+    grep -m1 -o 'display: drawing with .*' "$work/stamped-$kind-1.log" >"$work/drawing-$kind.txt" 2>/dev/null || true
+  done
+  cp "$work/stamped-user-1.log" "$work/startup-user.log" 2>/dev/null || true
+}
+if [ "$(id -u)" -eq 0 ]; then
+  echo "app: timing $starts starts to the first frame as $start_user and as root, beside a bare SDL program..." >&2
+  time_starts "$starts" user root userfloor rootfloor
+else
+  start_user=$(id -un)
+  echo "app: timing $starts starts to the first frame as $start_user, beside a bare SDL program..." >&2
+  time_starts "$starts" user userfloor
+fi
 echo "app: timing $starts starts with OpenGL, after one with no shader cache..." >&2
-time_starts gl "$starts" NUVO_RENDERER=gl
+time_starts "$starts" gl
 
-# Idle memory with one bash session, a few seconds after its prompt.
+# Idle memory with one bash session, a few seconds after its prompt: as the
+# user whose starts were timed (its compose cache filled by them; root parses
+# the compose table into the heap on every start), then as root and with
+# OpenGL forced.
 idle_memory() {  # label [extra env...]
   local label=$1
   shift
-  run_nuvo "idle-$label" "$(command -v bash)" 1200 760 "$@"
+  if [ "$label" = user ]; then
+    local home="$user_dir/home-idle"
+    rm -rf "$home"
+    mkdir -p "$home/.config/NUVOTerminal"
+    printf '{"shell": "%s", "window_width": 1200, "window_height": 760, "check_updates": false}\n' \
+      "$(command -v bash)" >"$home/.config/NUVOTerminal/settings.json"
+    [ ${#as_user[@]} -eq 0 ] || chown -R "$user_id:$user_group" "$home"
+    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+      XDG_CACHE_HOME="$user_dir/cache-user" DBUS_SESSION_BUS_ADDRESS="$user_bus" \
+      "${as_user[@]}" "$bin" 2>"$work/nuvo-idle-user.log" &
+    term_pid=$!
+  else
+    run_nuvo "idle-$label" "$(command -v bash)" 1200 760 "$@"
+  fi
   sleep 5  # the idle state is what is measured, so this wait is the point
   grep -E '^(VmRSS|RssAnon|RssFile|RssShmem|VmHWM):' "/proc/$term_pid/status" >"$work/memory-$label.txt" || true
   ls "/proc/$term_pid/task" 2>/dev/null | wc -l >"$work/threads-$label.txt"
   stop
 }
-idle_memory chosen
+idle_memory user
+[ "$(id -u)" -ne 0 ] || idle_memory chosen
 idle_memory gl NUVO_RENDERER=gl
-threads=$(cat "$work/threads-chosen.txt")
+threads=$(cat "$work/threads-user.txt")
 
-python3 - "$work" "$threads" "$cpus" <<'EOF'
+python3 - "$work" "$threads" "$cpus" "$start_user" <<'EOF'
 import sys, statistics
-work, threads = sys.argv[1], sys.argv[2]
+work, threads, start_user = sys.argv[1], sys.argv[2], sys.argv[4]
 rates = {}  # (round, kind, who) -> MB/s
 for line in open(f"{work}/rates.txt"):
     rnd, kind, who, size, ns = line.split()
@@ -371,7 +481,10 @@ for kind in ("plain", "sgr"):
 for v in verdicts:
     print(v)
 def starts_of(label):
-    rows = [l.split() for l in open(f"{work}/starts-{label}.txt")]
+    try:
+        rows = [l.split() for l in open(f"{work}/starts-{label}.txt")]
+    except OSError:
+        return [], []
     cold = [float(b) - float(a) for i, a, b in rows if i == "0"]
     warm = [float(b) - float(a) for i, a, b in rows if i != "0"]
     return cold, warm
@@ -380,16 +493,27 @@ def drawing(label):
         return open(f"{work}/drawing-{label}.txt").read().strip().removeprefix("display: drawing with ")
     except OSError:
         return "?"
-_, warm = starts_of("chosen")
+def spread(warm):
+    return f"median {statistics.median(warm)*1000:.0f} ms of {len(warm)} starts (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f})"
+def floor(label):
+    cold, warm = starts_of(label)
+    if not warm:
+        return ""
+    return f"; bare SDL floor {statistics.median(warm)*1000:.0f} ms" + (f" ({cold[0]*1000:.0f} on its first)" if cold and label == "userfloor" else "")
+cold, warm = starts_of("user")
 if warm:
     med = statistics.median(warm)
-    print(f"first frame, drawing with {drawing('chosen')}: median {med*1000:.0f} ms of {len(warm)} starts"
-          f" (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f}); target 120 ms: {'ok' if med <= 0.12 else 'MISSED'}")
+    print(f"first frame, drawing with {drawing('user')}: {spread(warm)} as {start_user}, the user's case"
+          + (f"; {cold[0]*1000:.0f} ms on the first start, which fills libX11's compose cache" if cold else "")
+          + floor("userfloor") + f"; target 120 ms: {'ok' if med <= 0.12 else 'MISSED'}")
+cold, warm = starts_of("root")
+if warm:
+    print(f"first frame, drawing with {drawing('root')}, as root: {spread(warm)}, every start parsing the compose table"
+          + floor("rootfloor"))
 cold, warm = starts_of("gl")
 if warm:
-    med = statistics.median(warm)
-    print(f"first frame, drawing with {drawing('gl')} (forced): median {med*1000:.0f} ms of {len(warm)} starts"
-          f" (min {min(warm)*1000:.0f}, max {max(warm)*1000:.0f})" + (f"; {cold[0]*1000:.0f} ms with no shader cache" if cold else ""))
+    print(f"first frame, drawing with {drawing('gl')} (forced): {spread(warm)}"
+          + (f"; {cold[0]*1000:.0f} ms with no shader cache" if cold else ""))
 def memory(label, what):
     mem = dict(l.split(":", 1) for l in open(f"{work}/memory-{label}.txt"))
     kb = lambda k: int(mem.get(k, "0 kB").split()[0])
@@ -397,9 +521,12 @@ def memory(label, what):
     n = open(f"{work}/threads-{label}.txt").read().strip()
     print(f"idle memory, one bash session, {what}: RSS {rss:.1f} MB (anonymous {kb('RssAnon')/1000:.1f},"
           f" files {kb('RssFile')/1000:.1f}, shared {kb('RssShmem')/1000:.1f}; peak {kb('VmHWM')/1000:.1f}), {n} threads"
-          + (f"; target 25 MB: {'ok' if rss <= 25 else 'MISSED'}" if label == "chosen" else ""))
+          + (f"; target 25 MB: {'ok' if rss <= 25 else 'MISSED'}" if label == "user" else ""))
     return rss
-memory("chosen", f"drawing with {drawing('chosen')}")
+import os
+memory("user", f"drawing with {drawing('user')}, as {start_user}, the user's case")
+if os.path.exists(f"{work}/memory-chosen.txt"):
+    memory("chosen", f"drawing with {drawing('root')}, as root")
 memory("gl", f"drawing with {drawing('gl')} (forced)")
 EOF
 if [ -n "${NUVO_APP_KEEP:-}" ]; then

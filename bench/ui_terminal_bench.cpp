@@ -104,7 +104,7 @@ void BM_TerminalRedraw(benchmark::State& state) {
         return;
     }
     auto text = make_text_system();
-    auto renderer = ui::gpu::Renderer::create(text, nullptr);
+    auto renderer = ui::gpu::Renderer::create(text, nullptr, &ui::headless::EglContext::proc_address);
     if (!renderer) {
         state.SkipWithError("no renderer");
         return;

@@ -4,6 +4,7 @@
 // operates the emulator), usually while the emulator lock is held, so a
 // listener must never block: it queues the event and returns.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +21,11 @@ enum class ClipboardType : uint8_t { Clipboard, Selection };
 namespace events {
 // New content is ready to draw. Raised by the read loop after each parsed
 // chunk, not by the emulator itself.
-struct Wakeup {};
+struct Wakeup {
+    // The parsed chunks it stands for: a queue that merges wake-ups adds them
+    // up, so its reader learns how fast output comes.
+    uint32_t bursts = 1;
+};
 struct Bell {};
 struct Title {
     std::string title;

@@ -184,6 +184,7 @@ Notifications::Notifications(std::shared_ptr<GioThread> gio, std::shared_ptr<Dis
 }
 
 Notifications::~Notifications() {
+    if (!used_) return;
     auto st = state_;
     gio_->invoke([st] {
         GDBusConnection* bus = st->gio->session_bus();
@@ -202,6 +203,7 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n);
 }
 
 void Notifications::show(Notification n) {
+    used_ = true;
     auto st = state_;
     gio_->invoke([st, n = std::move(n)]() mutable {
         when_known(st, [st, n = std::move(n)]() mutable {
@@ -280,6 +282,7 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
 }  // namespace
 
 void Notifications::close(const std::string& id) {
+    used_ = true;
     auto st = state_;
     gio_->invoke([st, id] {
         when_known(st, [st, id] {

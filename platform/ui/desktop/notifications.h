@@ -45,6 +45,9 @@ public:
 private:
     std::shared_ptr<GioThread> gio_;
     std::shared_ptr<State> state_;
+    // Whether anything was shown or closed: until then there is nothing to
+    // undo on the bus, and a quit need not start GIO's thread to find that out.
+    bool used_ = false;
 };
 
 }  // namespace ui::desktop

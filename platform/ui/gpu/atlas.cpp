@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <epoxy/gl.h>
+#include "ui/gpu/gl_api.h"
 
 namespace ui::gpu {
 
@@ -14,21 +14,21 @@ constexpr uint32_t kGap = 1;
 Atlas::Atlas(Format format, uint32_t page_size) : format_(format), page_size_(page_size) {}
 
 Atlas::~Atlas() {
-    for (auto& p : pages_) glDeleteTextures(1, &p.texture);
+    for (auto& p : pages_) gl::DeleteTextures(1, &p.texture);
 }
 
 void Atlas::add_page() {
     Page page;
-    glGenTextures(1, &page.texture);
-    glBindTexture(GL_TEXTURE_2D, page.texture);
+    gl::GenTextures(1, &page.texture);
+    gl::BindTexture(GL_TEXTURE_2D, page.texture);
     GLint internal = format_ == Format::Alpha ? GL_R8 : GL_RGBA8;
     GLenum fmt = format_ == Format::Alpha ? GL_RED : GL_RGBA;
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(page_size_), GLsizei(page_size_), 0, fmt, GL_UNSIGNED_BYTE,
+    gl::TexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(page_size_), GLsizei(page_size_), 0, fmt, GL_UNSIGNED_BYTE,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     pages_.push_back(page);
 }
 
@@ -58,9 +58,9 @@ bool Atlas::insert(uint32_t width, uint32_t height, std::span<const uint8_t> pix
         add_page();
         if (!place(pages_.back(), width, height, x, y)) return false;
     }
-    glBindTexture(GL_TEXTURE_2D, pages_[page].texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height),
+    gl::BindTexture(GL_TEXTURE_2D, pages_[page].texture);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height),
                     format_ == Format::Alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     out = AtlasTile{uint32_t(page), x, y, width, height};
     return true;

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "ui/gpu/gl_api.h"
 
 #include "ui/base/log.h"
 #include "ui/gpu/atlas.h"
@@ -49,17 +49,17 @@ struct GlyphEntry {
 };
 
 GLuint compile(GLenum type, const std::string& source, std::string& log) {
-    GLuint s = glCreateShader(type);
+    GLuint s = gl::CreateShader(type);
     const char* src = source.c_str();
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
+    gl::ShaderSource(s, 1, &src, nullptr);
+    gl::CompileShader(s);
     GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char buf[2048];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        gl::GetShaderInfoLog(s, sizeof buf, nullptr, buf);
         log = buf;
-        glDeleteShader(s);
+        gl::DeleteShader(s);
         return 0;
     }
     return s;
@@ -71,21 +71,21 @@ Result<GLuint> link(const char* vertex, const char* fragment) {
     if (!vs) return fail("gpu: vertex shader failed to compile: {}", log);
     GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(shaders::kFragmentCommon) + fragment, log);
     if (!fs) {
-        glDeleteShader(vs);
+        gl::DeleteShader(vs);
         return fail("gpu: fragment shader failed to compile: {}", log);
     }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    GLuint p = gl::CreateProgram();
+    gl::AttachShader(p, vs);
+    gl::AttachShader(p, fs);
+    gl::LinkProgram(p);
+    gl::DeleteShader(vs);
+    gl::DeleteShader(fs);
     GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
         char buf[2048];
-        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        glDeleteProgram(p);
+        gl::GetProgramInfoLog(p, sizeof buf, nullptr, buf);
+        gl::DeleteProgram(p);
         return fail("gpu: program failed to link: {}", buf);
     }
     return p;
@@ -106,28 +106,28 @@ struct Pipeline {
         if (!p) return std::unexpected(p.error());
         program = *p;
         vec4s = n;
-        viewport = glGetUniformLocation(program, "u_viewport");
-        flip = glGetUniformLocation(program, "u_flip_y");
-        atlas_size = glGetUniformLocation(program, "u_atlas_size");
-        atlas = glGetUniformLocation(program, "u_atlas");
-        glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
-        glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        viewport = gl::GetUniformLocation(program, "u_viewport");
+        flip = gl::GetUniformLocation(program, "u_flip_y");
+        atlas_size = gl::GetUniformLocation(program, "u_atlas_size");
+        atlas = gl::GetUniformLocation(program, "u_atlas");
+        gl::GenVertexArrays(1, &vao);
+        gl::GenBuffers(1, &vbo);
+        gl::BindVertexArray(vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
         GLsizei stride = GLsizei(n * 4 * sizeof(float));
         for (int i = 0; i < n; ++i) {
-            glEnableVertexAttribArray(GLuint(i));
-            glVertexAttribPointer(GLuint(i), 4, GL_FLOAT, GL_FALSE, stride,
+            gl::EnableVertexAttribArray(GLuint(i));
+            gl::VertexAttribPointer(GLuint(i), 4, GL_FLOAT, GL_FALSE, stride,
                                   reinterpret_cast<const void*>(uintptr_t(i) * 4 * sizeof(float)));
-            glVertexAttribDivisor(GLuint(i), 1);
+            gl::VertexAttribDivisor(GLuint(i), 1);
         }
-        glBindVertexArray(0);
+        gl::BindVertexArray(0);
         return {};
     }
     void destroy() {
-        if (program) glDeleteProgram(program);
-        if (vbo) glDeleteBuffers(1, &vbo);
-        if (vao) glDeleteVertexArrays(1, &vao);
+        if (program) gl::DeleteProgram(program);
+        if (vbo) gl::DeleteBuffers(1, &vbo);
+        if (vao) gl::DeleteVertexArrays(1, &vao);
     }
 };
 
@@ -184,8 +184,8 @@ struct Renderer::Impl {
 
     ~Impl() {
         for (auto* p : {&quad, &shadow, &underline, &mono, &poly}) p->destroy();
-        images.clear([](GLuint t) { glDeleteTextures(1, &t); });
-        if (large_texture) glDeleteTextures(1, &large_texture);
+        images.clear([](GLuint t) { gl::DeleteTextures(1, &t); });
+        if (large_texture) gl::DeleteTextures(1, &large_texture);
     }
 
     Pipeline& pipeline(Kind k) {
@@ -213,14 +213,14 @@ struct Renderer::Impl {
             size_t n = upload_floats[size_t(k)];
             if (n == 0) continue;
             Pipeline& p = pipeline(k);
-            glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+            gl::BindBuffer(GL_ARRAY_BUFFER, p.vbo);
             if (n * sizeof(float) > p.capacity) {
                 p.capacity = std::max(n * sizeof(float), p.capacity * 2);
-                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.capacity), nullptr, GL_STREAM_DRAW);
+                gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(p.capacity), nullptr, GL_STREAM_DRAW);
             }
             for (size_t i = 0; i < used; ++i)
                 if (batches[i].kind == k && !batches[i].data.empty())
-                    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(starts[i] * sizeof(float)),
+                    gl::BufferSubData(GL_ARRAY_BUFFER, GLintptr(starts[i] * sizeof(float)),
                                     GLsizeiptr(batches[i].data.size() * sizeof(float)), batches[i].data.data());
         }
         for (size_t i = 0; i < used; ++i) {
@@ -229,22 +229,22 @@ struct Renderer::Impl {
             size_t stride_floats = size_t(p.vec4s) * 4;
             GLsizei count = GLsizei(b.data.size() / stride_floats);
             if (count == 0) continue;
-            glUseProgram(p.program);
-            glUniform2f(p.viewport, viewport_w, viewport_h);
-            glUniform1f(p.flip, 1.0f);
+            gl::UseProgram(p.program);
+            gl::Uniform2f(p.viewport, viewport_w, viewport_h);
+            gl::Uniform1f(p.flip, 1.0f);
             if (b.kind == Kind::Monochrome || b.kind == Kind::Polychrome) {
-                glActiveTexture(GL_TEXTURE0);
-                glBindTexture(GL_TEXTURE_2D, b.texture);
-                glUniform1i(p.atlas, 0);
-                glUniform2f(p.atlas_size, b.texture_w, b.texture_h);
+                gl::ActiveTexture(GL_TEXTURE0);
+                gl::BindTexture(GL_TEXTURE_2D, b.texture);
+                gl::Uniform1i(p.atlas, 0);
+                gl::Uniform2f(p.atlas_size, b.texture_w, b.texture_h);
             }
-            glBindVertexArray(p.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, p.vbo);
+            gl::BindVertexArray(p.vao);
+            gl::BindBuffer(GL_ARRAY_BUFFER, p.vbo);
             GLsizei stride = GLsizei(stride_floats * sizeof(float));
             for (int a = 0; a < p.vec4s; ++a)
-                glVertexAttribPointer(GLuint(a), 4, GL_FLOAT, GL_FALSE, stride,
+                gl::VertexAttribPointer(GLuint(a), 4, GL_FLOAT, GL_FALSE, stride,
                                       reinterpret_cast<const void*>((starts[i] + size_t(a) * 4) * sizeof(float)));
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+            gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
             stats->draw_calls += 1;
             stats->instances += uint32_t(count);
         }
@@ -440,15 +440,15 @@ struct Renderer::Impl {
         const Image& image = *im.image;
         const GLuint* texture = images.use(image, frame, [&](std::span<const uint8_t> premultiplied) {
             GLuint t = 0;
-            glGenTextures(1, &t);
-            glBindTexture(GL_TEXTURE_2D, t);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width()), GLsizei(image.height()), 0, GL_RGBA,
+            gl::GenTextures(1, &t);
+            gl::BindTexture(GL_TEXTURE_2D, t);
+            gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width()), GLsizei(image.height()), 0, GL_RGBA,
                          GL_UNSIGNED_BYTE, premultiplied.data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             return std::optional<GLuint>(t);
         });
         if (!texture) return;
@@ -504,14 +504,14 @@ struct Renderer::Impl {
     void draw_large_path(const Path& path, const PathSprite& ps, float x0, float y0, uint32_t w, uint32_t h) {
         AlphaMask mask = rasterize_path(path, s, {x0, y0}, w, h);
         flush();
-        if (!large_texture) glGenTextures(1, &large_texture);
-        glBindTexture(GL_TEXTURE_2D, large_texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(w), GLsizei(h), 0, GL_RED, GL_UNSIGNED_BYTE, mask.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (!large_texture) gl::GenTextures(1, &large_texture);
+        gl::BindTexture(GL_TEXTURE_2D, large_texture);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(w), GLsizei(h), 0, GL_RED, GL_UNSIGNED_BYTE, mask.pixels.data());
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         begin(Kind::Monochrome, {x0, y0, x0 + float(w), y0 + float(h)}, ps.mask, large_texture, float(w), float(h));
         push_sprite(x0, y0, float(w), float(h), AtlasTile{0, 0, 0, w, h}, ps.color, {}, ps.mask);
         // The texture is rewritten by the next large path: draw now.
@@ -547,12 +547,12 @@ struct Renderer::Impl {
         s = scene.scale_factor();
         viewport_w = float(std::max(1u, width));
         viewport_h = float(std::max(1u, height));
-        glViewport(0, 0, GLsizei(width), GLsizei(height));
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl::Viewport(0, 0, GLsizei(width), GLsizei(height));
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Disable(GL_SCISSOR_TEST);
+        gl::Disable(GL_CULL_FACE);
+        gl::Enable(GL_BLEND);
+        gl::BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     }
 
     // A window's background is usually an opaque rectangle over everything:
@@ -579,25 +579,25 @@ struct Renderer::Impl {
     void paint(std::span<const Scene::Entry> entries, size_t first, Rgba clear, std::span<const PixelBox> extents,
                std::optional<PixelBox> band) {
         if (band) {
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(GLint(band->x0), GLint(int64_t(viewport_h) - band->y1), GLsizei(band->x1 - band->x0),
+            gl::Enable(GL_SCISSOR_TEST);
+            gl::Scissor(GLint(band->x0), GLint(int64_t(viewport_h) - band->y1), GLsizei(band->x1 - band->x0),
                       GLsizei(band->y1 - band->y0));
         }
-        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
-        glClear(GL_COLOR_BUFFER_BIT);
+        gl::ClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
+        gl::Clear(GL_COLOR_BUFFER_BIT);
         for (size_t i = first; i < entries.size(); ++i) {
             if (band && !extents.empty() && !extents[i].overlaps(*band)) continue;
             std::visit([&](const auto& p) { draw(p); }, entries[i].primitive);
         }
         flush();
-        if (band) glDisable(GL_SCISSOR_TEST);
+        if (band) gl::Disable(GL_SCISSOR_TEST);
     }
 
     Result<void> end_frame() {
-        glBindVertexArray(0);
-        glUseProgram(0);
+        gl::BindVertexArray(0);
+        gl::UseProgram(0);
         evict_images();
-        GLenum err = glGetError();
+        GLenum err = gl::GetError();
         if (err == GL_OUT_OF_MEMORY) return fail("gpu: out of memory while drawing");
         if (err == GL_CONTEXT_LOST) return fail("gpu: the context was lost");
         if (err != GL_NO_ERROR) log::debug(kTarget, "gpu: frame ended with GL error 0x{:x}", err);
@@ -656,7 +656,7 @@ struct Renderer::Impl {
     }
 
     void evict_images() {
-        images.evict(frame, [](GLuint t) { glDeleteTextures(1, &t); });
+        images.evict(frame, [](GLuint t) { gl::DeleteTextures(1, &t); });
     }
 };
 
@@ -664,8 +664,11 @@ Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Renderer::~Renderer() = default;
 
 Result<std::unique_ptr<Renderer>> Renderer::create(std::shared_ptr<TextSystem> text_system,
-                                                   std::shared_ptr<const AssetSource> assets) {
-    if (epoxy_gl_version() < 33) return fail("gpu: OpenGL 3.3 is needed, the context offers {}", epoxy_gl_version());
+                                                   std::shared_ptr<const AssetSource> assets,
+                                                   void* (*lookup)(const char* name)) {
+    if (auto loaded = gl::load(lookup); !loaded) return std::unexpected(loaded.error());
+    if (const int version = gl::version(); version < 33)
+        return fail("gpu: OpenGL 3.3 is needed, the context offers {}", version);
     auto impl = std::make_unique<Impl>();
     impl->text = std::move(text_system);
     impl->assets = std::move(assets);

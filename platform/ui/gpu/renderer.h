@@ -8,8 +8,8 @@
 // the nearest pixel (a border or line at least one pixel), glyph baselines to
 // whole pixels, glyph pens to a quarter pixel.
 //
-// Needs a current OpenGL context (libepoxy resolves the entry points); used on
-// the thread that owns that context.
+// Needs a current OpenGL context, whose entry points it looks up through the
+// context's own lookup (see gl_api.h); used on the thread that owns that context.
 
 #include <cstdint>
 #include <memory>
@@ -35,8 +35,10 @@ struct FrameStats {
 class Renderer {
 public:
     // Fails when the context lacks OpenGL 3.3 or a program does not compile.
+    // `lookup` finds the current context's functions by name.
     static Result<std::unique_ptr<Renderer>> create(std::shared_ptr<TextSystem> text_system,
-                                                    std::shared_ptr<const AssetSource> assets);
+                                                    std::shared_ptr<const AssetSource> assets,
+                                                    void* (*lookup)(const char* name));
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

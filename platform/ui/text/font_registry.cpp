@@ -4,6 +4,8 @@
 #include <cmath>
 #include <future>
 #include <mutex>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include <fontconfig/fontconfig.h>
@@ -12,6 +14,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include "common/program_file.h"
 #include "ui/base/log.h"
 #include "ui/text/cluster.h"
 
@@ -120,10 +123,9 @@ std::string ot_name(hb_face_t* face, hb_ot_name_id_t id) {
     return out;
 }
 
-// Describes one face of a blob: typographic family first (name ID 16), weight
-// and slant from the style tables.
-std::optional<FaceEntry> describe(hb_blob_t* blob, unsigned index) {
-    hb_face_t* face = hb_face_create(blob, index);
+// Describes a face: typographic family first (name ID 16), weight and slant
+// from the style tables. Takes the face.
+std::optional<FaceEntry> describe(hb_face_t* face, unsigned index) {
     if (hb_face_get_glyph_count(face) == 0) {
         hb_face_destroy(face);
         return std::nullopt;
@@ -142,6 +144,86 @@ std::optional<FaceEntry> describe(hb_blob_t* blob, unsigned index) {
     if (e.family.empty()) return std::nullopt;
     e.index = long(index);
     return e;
+}
+
+// A single font (not a collection) built into the program, whose tables are
+// read through the program's file as HarfBuzz asks for them: naming the
+// bundled fonts at start then leaves their pages out of resident memory
+// until a face is drawn with.
+class FileTables {
+public:
+    // Nullopt when the bytes are not in the program's file or are not one font.
+    static std::optional<FileTables> open(std::span<const std::byte> bytes) {
+        auto file = common::ProgramFile::containing(bytes);
+        if (!file) return std::nullopt;
+        std::byte header[12];
+        if (!file->read(0, header)) return std::nullopt;
+        const uint32_t version = be32(header);
+        if (version != 0x00010000 && version != HB_TAG('O', 'T', 'T', 'O') && version != HB_TAG('t', 'r', 'u', 'e'))
+            return std::nullopt;
+        const unsigned count = be16(header + 4);
+        std::vector<std::byte> records(size_t(count) * 16);
+        if (!file->read(sizeof header, records)) return std::nullopt;
+        FileTables out(std::move(*file));
+        for (unsigned i = 0; i < count; ++i) {
+            const std::byte* r = records.data() + size_t(i) * 16;
+            out.tables_.push_back({be32(r), be32(r + 8), be32(r + 12)});
+        }
+        return out;
+    }
+
+    // A face whose tables come from this; it must outlive the face.
+    hb_face_t* face() { return hb_face_create_for_tables(&FileTables::table, this, nullptr); }
+
+private:
+    struct Table {
+        hb_tag_t tag;
+        uint32_t offset;
+        uint32_t length;
+    };
+    explicit FileTables(common::ProgramFile file) : file_(std::move(file)) {}
+
+    static uint32_t be16(const std::byte* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
+    static uint32_t be32(const std::byte* p) { return be16(p) << 16 | be16(p + 2); }
+
+    // A table HarfBuzz asks for, copied; empty when missing or unreadable
+    // (as a table past the end of a blob in memory reads).
+    static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* self) {
+        const auto* t = static_cast<const FileTables*>(self);
+        for (const Table& entry : t->tables_) {
+            if (entry.tag != tag || entry.length == 0) continue;
+            auto* copy = static_cast<std::byte*>(std::malloc(entry.length));
+            if (!copy) return hb_blob_get_empty();
+            if (!t->file_.read(entry.offset, {copy, entry.length})) {
+                std::free(copy);
+                return hb_blob_get_empty();
+            }
+            return hb_blob_create(reinterpret_cast<const char*>(copy), entry.length, HB_MEMORY_MODE_WRITABLE, copy,
+                                  std::free);
+        }
+        return hb_blob_get_empty();
+    }
+
+    common::ProgramFile file_;
+    std::vector<Table> tables_;
+};
+
+// Every face of `bytes` that names a family.
+std::vector<FaceEntry> describe_all(const AssetBytes& bytes) {
+    std::vector<FaceEntry> out;
+    if (auto tables = FileTables::open(bytes.bytes())) {
+        if (auto e = describe(tables->face(), 0)) {
+            out.push_back(std::move(*e));
+            return out;
+        }
+    }
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.bytes().data()), unsigned(bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    const unsigned count = hb_face_count(blob);
+    for (unsigned i = 0; i < count; ++i)
+        if (auto e = describe(hb_face_create(blob, i), i)) out.push_back(std::move(*e));
+    hb_blob_destroy(blob);
+    return out;
 }
 
 float style_distance(FontStyle want, FontStyle have) {
@@ -183,18 +265,12 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
     std::vector<FaceEntry> added;
     for (size_t b = 0; b < blobs.size(); ++b) {
         const auto& bytes = blobs[b];
-        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.bytes().data()), unsigned(bytes.size()),
-                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        unsigned count = hb_face_count(blob);
         size_t before = added.size();
-        for (unsigned i = 0; i < count; ++i) {
-            auto e = describe(blob, i);
-            if (!e) continue;
-            e->registered = true;
-            e->data = bytes;
-            added.push_back(std::move(*e));
+        for (FaceEntry& e : describe_all(bytes)) {
+            e.registered = true;
+            e.data = bytes;
+            added.push_back(std::move(e));
         }
-        hb_blob_destroy(blob);
         if (added.size() == before)
             return fail("text: font {} of {} ({} bytes) is not a font", b + 1, blobs.size(), bytes.size());
     }

@@ -111,6 +111,16 @@ Kind kind_of(const pty::PtyEvent& event) {
         event);
 }
 
+// A wake-up merged into a waiting one passes on the bursts of the waiting one.
+void add_bursts(const pty::PtyEvent& waiting, pty::PtyEvent& merged) {
+    const auto* engine = std::get_if<vt::Event>(&waiting);
+    auto* into = std::get_if<vt::Event>(&merged);
+    if (engine == nullptr || into == nullptr) return;
+    const auto* before = std::get_if<vt::events::Wakeup>(engine);
+    auto* after = std::get_if<vt::events::Wakeup>(into);
+    if (before != nullptr && after != nullptr) after->bursts += before->bursts;
+}
+
 // A reset of the title ends the run a later title may merge into: the one
 // before the reset must not take the place of the one after it.
 void forget_titles(State& s, const pty::PtyEvent& event) {
@@ -147,6 +157,7 @@ bool Writer::send(pty::PtyEvent event) const {
             pty::PtyEvent& waiting = s.queue[static_cast<std::size_t>(**slot - s.taken)];
             const std::size_t old_text = kind_of(waiting).text;
             s.waiting = s.waiting - old_text + kind.text;
+            add_bursts(waiting, event);
             waiting = std::move(event);
             return true;
         }

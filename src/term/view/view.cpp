@@ -2,6 +2,9 @@
 // parts, fits the grid, follows focus, and applies the pump's batches.
 #include "src/term/view/view.h"
 
+#include <chrono>
+#include <variant>
+
 #include "common/utf8.h"
 #include "src/services/services.h"
 #include "src/settings/store.h"
@@ -24,6 +27,12 @@ ui::Task<void> blink_loop(ui::WeakEntity<TerminalView> self, ui::AsyncApp cx,
         co_await cx.timer(caret::kBlinkInterval);
         if (!self.update(cx, tick)) co_return;
     }
+}
+
+ui::Task<void> after(ui::WeakEntity<TerminalView> self, ui::AsyncApp cx, ui::Clock::duration wait,
+                     std::function<void(TerminalView&, ui::Context<TerminalView>&)> then) {
+    co_await cx.timer(wait);
+    (void)self.update(cx, then);
 }
 
 }  // namespace
@@ -146,13 +155,39 @@ notices::Pressed TerminalView::pressed(std::string_view id, ui::Context<Terminal
 }
 
 void TerminalView::apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx) {
+    std::size_t bursts = 0;
+    for (const pty::PtyEvent& event : batch) {
+        const auto* engine = std::get_if<vt::Event>(&event);
+        const auto* wakeup = engine != nullptr ? std::get_if<vt::events::Wakeup>(engine) : nullptr;
+        if (wakeup != nullptr) bursts += wakeup->bursts;
+    }
     Host host(*this, cx);
     // However many wake-ups the batch held, the caret shows and the matches follow the grid once.
-    if (pump_.apply(std::move(batch), host)) {
-        caret_.show();
-        find_.refresh(cx.app());
+    if (!pump_.apply(std::move(batch), host)) {
+        cx.notify();
+        return;
     }
-    cx.notify();
+    caret_.show();
+    find_.refresh(cx.app());
+    ask_frame(bursts, cx);
+}
+
+void TerminalView::ask_frame(std::size_t bursts, ui::Context<TerminalView>& cx) {
+    const ui::Clock::time_point now = cx.clock().now();
+    switch (pace_.output(now, bursts)) {
+        case output_pace::Ask::Now: cx.notify(); return;
+        case output_pace::Ask::Waiting: return;
+        case output_pace::Ask::Later: break;
+    }
+    const ui::Clock::duration wait = *pace_.due() - now;
+    ui::log::trace(kTarget, "terminal {}: output floods, its next frame in {} us", pid(),
+                   std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
+    pace_task_ = cx.spawn([wait](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
+        return after(std::move(s), std::move(acx), wait, [](TerminalView& v, ui::Context<TerminalView>& c) {
+            v.pace_.asked();
+            c.notify();
+        });
+    });
 }
 
 notices::Scene TerminalView::scene(ui::Context<TerminalView>& cx) const {

@@ -17,6 +17,7 @@
 #include "src/term/view/caret.h"
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
+#include "src/term/view/output_pace.h"
 #include "src/term/stream/notices.h"
 #include "src/term/view/pointer_controller.h"
 #include "src/term/session/pty.h"
@@ -98,6 +99,8 @@ private:
     void refocus(ui::Window& window, ui::Context<TerminalView>& cx);
     // Applies one batch of the session's events.
     void apply(std::vector<pty::PtyEvent> batch, ui::Context<TerminalView>& cx);
+    // Asks for the frame that shows `bursts` of new output: now, or when a flood's next frame is due.
+    void ask_frame(std::size_t bursts, ui::Context<TerminalView>& cx);
     notices::Scene scene(ui::Context<TerminalView>& cx) const;
 
     // Keys and text (view_input.cpp).
@@ -172,10 +175,13 @@ private:
     input::Encoder keyboard_;
     find::Controller find_;
     pointer::Controller pointer_;
+    output_pace::OutputPace pace_;
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;
     std::optional<ui::Task<void>> herdr_task_;
+    // Asks for a flood's next frame when it is due.
+    std::optional<ui::Task<void>> pace_task_;
     std::vector<ui::Subscription> subscriptions_;
     ui::Subscription settings_observer_;
     ui::Subscription zoom_observer_;

@@ -67,7 +67,10 @@ void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) 
 
 void TerminalView::deliver(std::string_view bytes, Cleared cleared, ui::Context<TerminalView>& cx) {
     if (cleared.selection) ui::log::debug(input::kTarget, "terminal {}: input clears the selection", pid());
-    if (!bytes.empty()) (void)pty_.sender().input(bytes);  // a closed session drops it
+    if (!bytes.empty()) {
+        (void)pty_.sender().input(bytes);  // a closed session drops it
+        pace_.input();
+    }
     Host host(*this, cx);
     notices_.answered(scene(cx), host);
     // The bytes alone change nothing on screen: what the program answers comes

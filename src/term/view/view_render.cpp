@@ -3,6 +3,7 @@
 // element holding the painted grid, the scrollbar over its right edge while
 // there is scrollback and, while find is open, the find box.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "common/escape.h"
@@ -37,6 +38,10 @@ uint16_t cell_px(float v) {
     float r = std::round(v);
     if (r < 0) return 0;
     return r > 65535.0f ? uint16_t{65535} : static_cast<uint16_t>(r);
+}
+
+long long micros(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
 }
 
 bool same_colour(ui::Hsla a, ui::Hsla b) { return a.h == b.h && a.s == b.s && a.l == b.l && a.a == b.a; }
@@ -97,13 +102,20 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     bool cursor_blinks = false;
     scrollbar::Scroll scroll;
     std::optional<std::string> target;  // of the link under the pointer
+    const auto asked = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point locked;
     {
         auto term = pty_.term()->lock();
+        locked = std::chrono::steady_clock::now();
         ink = ink::Ink::make(scheme, term->colors());
         snapshot = take_frame(*term, ink, warning, target);
         cursor_blinks = term->cursor_style().blinking;
         scroll = scrollbar::of(*term);
     }
+    // How long the frame waited for the grid and then kept the reader from it.
+    ui::log::trace(kTarget, "terminal {}: the frame's snapshot waited {} us for the grid and held it {} us", pid(),
+                   micros(locked - asked), micros(std::chrono::steady_clock::now() - locked));
+    pace_.drawn(cx.clock().now());
 
     // The window's activation reaches the view here: a change re-runs the focus report.
     if (window.is_active() != window_active_) window.on_next_frame(cx.listener(&TerminalView::refocus));

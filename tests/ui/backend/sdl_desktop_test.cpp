@@ -324,7 +324,10 @@ TEST_P(SdlDesktop, AWindowCutToItsDrawingGetsEachFramesAlphaWhileNoCompositorRun
     EXPECT_EQ(seen[0].uncovered, 0);  // kept transparent for the cut, not cleared opaque
     // A compositor takes over: one empty report, then none while it runs.
     x11.claim_compositor_selection();
-    for (int i = 0; i < 400 && !platform_->compositor_running(); ++i) {
+    // The desktop watcher follows the selection on its own thread, which a
+    // loaded machine may leave waiting for seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!platform_->compositor_running() && std::chrono::steady_clock::now() < deadline) {
         platform_->pump();
         SDL_Delay(5);
     }

@@ -139,7 +139,7 @@ protected:
         text = make_test_text_system();
         assets = std::make_shared<MapAssets>();
         if (GetParam() == Backend::OpenGl) {
-            auto r = gpu::Renderer::create(text, assets);
+            auto r = gpu::Renderer::create(text, assets, &headless::EglContext::proc_address);
             ASSERT_TRUE(r) << r.error().alternate();
             renderer = std::move(*r);
         } else {

@@ -226,7 +226,7 @@ protected:
         context = std::move(*ctx);
         text = test::make_test_text_system();
         assets = std::make_shared<MapAssets>();
-        auto r = gpu::Renderer::create(text, assets);
+        auto r = gpu::Renderer::create(text, assets, &headless::EglContext::proc_address);
         ASSERT_TRUE(r) << r.error().alternate();
         gl = std::move(*r);
         software = std::make_unique<gpu::SoftwareRenderer>(text, assets);

@@ -46,6 +46,8 @@ EglContext::~EglContext() {
     // The display is shared by every context of the process; EGL keeps it.
 }
 
+void* EglContext::proc_address(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
 void EglContext::make_current() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
 
 void EglContext::bind_target(uint32_t width, uint32_t height) {

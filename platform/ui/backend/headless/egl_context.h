@@ -38,6 +38,9 @@ public:
     EglContext(const EglContext&) = delete;
     EglContext& operator=(const EglContext&) = delete;
 
+    // Any function of the context by name, for the renderer's lookup.
+    static void* proc_address(const char* name);
+
     void make_current();
     // Binds a framebuffer of this size (device pixels), creating or resizing it.
     void bind_target(uint32_t width, uint32_t height);

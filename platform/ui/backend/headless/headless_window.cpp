@@ -197,7 +197,7 @@ gpu::Renderer* HeadlessWindowPlatform::renderer() {
         return nullptr;
     }
     context_ = std::move(*ctx);
-    auto r = gpu::Renderer::create(text_system_, assets_);
+    auto r = gpu::Renderer::create(text_system_, assets_, &EglContext::proc_address);
     if (!r) {
         render_error_ = r.error().alternate();
         log::warn("ui::backend::headless", "headless: frames are not rendered: {}", *render_error_);

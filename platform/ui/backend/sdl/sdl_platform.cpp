@@ -373,7 +373,7 @@ Result<SdlPlatform::GlContext*> SdlPlatform::ensure_renderer(std::optional<unsig
     }
     SDL_GL_MakeCurrent(c.window, c.context);
     SDL_GL_SetSwapInterval(0);
-    auto r = gpu::Renderer::create(text_system_, assets_);
+    auto r = gpu::Renderer::create(text_system_, assets_, &SDL_GL_GetProcAddress);
     if (!r) return std::unexpected(r.error());
     c.renderer = std::move(*r);
     return &c;

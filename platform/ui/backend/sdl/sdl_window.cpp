@@ -1,7 +1,7 @@
 #include "ui/backend/sdl/sdl_window.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "ui/gpu/gl_api.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -312,8 +312,8 @@ Result<void> SdlWindow::draw_with_gl(Scene& scene, Rgba clear, bool keep_alpha) 
     }
     if (keep_alpha) {
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl::ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         report_alpha(rgba.data() + 3, uint32_t(w), uint32_t(h), size_t(w) * 4, true);
     }
     if (!*gl_sub_buffers_) {

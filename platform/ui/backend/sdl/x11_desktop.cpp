@@ -6,7 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
-#include <epoxy/glx.h>
+#include <GL/glx.h>
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,8 +14,69 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace ui::sdl {
+
+namespace {
+
+// GLX's functions through SDL's OpenGL library, looked up on first use:
+// linking libGL (or a loader such as libepoxy) would map it into every
+// program, drawing with the CPU too. Null where the library or the function
+// is missing.
+struct Glx {
+    decltype(&::glXQueryExtension) QueryExtension = nullptr;
+    decltype(&::glXQueryExtensionsString) QueryExtensionsString = nullptr;
+    decltype(&::glXChooseFBConfig) ChooseFBConfig = nullptr;
+    decltype(&::glXGetFBConfigAttrib) GetFBConfigAttrib = nullptr;
+    decltype(&::glXGetVisualFromFBConfig) GetVisualFromFBConfig = nullptr;
+    PFNGLXCREATECONTEXTATTRIBSARBPROC CreateContextAttribsARB = nullptr;
+    PFNGLXCOPYSUBBUFFERMESAPROC CopySubBufferMESA = nullptr;
+
+    bool usable() const {
+        return QueryExtension && QueryExtensionsString && ChooseFBConfig && GetFBConfigAttrib && GetVisualFromFBConfig;
+    }
+};
+
+Glx load_glx() {
+    Glx g;
+    // Loading it here is what creating the first OpenGL window would do; the
+    // reference taken is kept for the program's life, as the addresses are.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) return g;
+    auto find = [](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(SDL_GL_GetProcAddress(name));
+    };
+    find(g.QueryExtension, "glXQueryExtension");
+    find(g.QueryExtensionsString, "glXQueryExtensionsString");
+    find(g.ChooseFBConfig, "glXChooseFBConfig");
+    find(g.GetFBConfigAttrib, "glXGetFBConfigAttrib");
+    find(g.GetVisualFromFBConfig, "glXGetVisualFromFBConfig");
+    find(g.CreateContextAttribsARB, "glXCreateContextAttribsARB");
+    find(g.CopySubBufferMESA, "glXCopySubBufferMESA");
+    return g;
+}
+
+const Glx& glx() {
+    static const Glx g = load_glx();
+    return g;
+}
+
+// Whether the screen's GLX names `extension` in its list of extensions.
+bool has_glx_extension(::Display* d, std::string_view extension) {
+    if (!glx().usable()) return false;
+    const char* list = glx().QueryExtensionsString(d, DefaultScreen(d));
+    if (!list) return false;
+    for (std::string_view rest(list); !rest.empty();) {
+        const size_t end = rest.find(' ');
+        if (rest.substr(0, end) == extension) return true;
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+}  // namespace
 
 VisualChoice choose_visual(WindowBackground background, std::optional<VisualId> argb_visual) {
     if (background == WindowBackground::Opaque) return {};
@@ -42,7 +103,7 @@ void* create_gl_context_for_visual(SDL_Window* window, VisualId visual) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     ::Display* d = info.info.x11.display;
-    if (!epoxy_has_glx_extension(d, DefaultScreen(d), "GLX_ARB_create_context_profile")) return nullptr;
+    if (!has_glx_extension(d, "GLX_ARB_create_context_profile") || !glx().CreateContextAttribsARB) return nullptr;
     const int attributes[] = {GLX_X_RENDERABLE,
                               True,
                               GLX_DRAWABLE_TYPE,
@@ -55,15 +116,15 @@ void* create_gl_context_for_visual(SDL_Window* window, VisualId visual) {
                               8,
                               None};
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(d, DefaultScreen(d), attributes, &count);
+    GLXFBConfig* configs = glx().ChooseFBConfig(d, DefaultScreen(d), attributes, &count);
     GLXContext context = nullptr;
     for (int i = 0; i < count && !context; ++i) {
         int id = 0;
-        if (glXGetFBConfigAttrib(d, configs[i], GLX_VISUAL_ID, &id) != Success || VisualId(id) != visual) continue;
+        if (glx().GetFBConfigAttrib(d, configs[i], GLX_VISUAL_ID, &id) != Success || VisualId(id) != visual) continue;
         const int context_attributes[] = {
             GLX_CONTEXT_MAJOR_VERSION_ARB,    3,   GLX_CONTEXT_MINOR_VERSION_ARB, 3, GLX_CONTEXT_PROFILE_MASK_ARB,
             GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
-        context = glXCreateContextAttribsARB(d, configs[i], nullptr, True, context_attributes);
+        context = glx().CreateContextAttribsARB(d, configs[i], nullptr, True, context_attributes);
     }
     if (configs) XFree(configs);
     return context;
@@ -74,14 +135,15 @@ bool gl_copy_sub_buffer_offered(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     ::Display* d = info.info.x11.display;
-    return epoxy_has_glx_extension(d, DefaultScreen(d), "GLX_MESA_copy_sub_buffer");
+    return has_glx_extension(d, "GLX_MESA_copy_sub_buffer") && glx().CopySubBufferMESA;
 }
 
 void gl_copy_sub_buffer(SDL_Window* window, int x, int y, int width, int height) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    glXCopySubBufferMESA(info.info.x11.display, info.info.x11.window, x, y, width, height);
+    if (!glx().CopySubBufferMESA) return;
+    glx().CopySubBufferMESA(info.info.x11.display, info.info.x11.window, x, y, width, height);
 }
 
 namespace {
@@ -168,9 +230,10 @@ std::optional<VisualId> X11Desktop::argb_visual(bool for_gl) {
     int count = 0;
     GLXFBConfig* configs = nullptr;
     int glx_error = 0, glx_event = 0;
-    if (glXQueryExtension(d, &glx_error, &glx_event)) configs = glXChooseFBConfig(d, screen, attributes, &count);
+    if (glx().usable() && glx().QueryExtension(d, &glx_error, &glx_event))
+        configs = glx().ChooseFBConfig(d, screen, attributes, &count);
     for (int i = 0; i < count && !impl_->argb; ++i) {
-        XVisualInfo* vi = glXGetVisualFromFBConfig(d, configs[i]);
+        XVisualInfo* vi = glx().GetVisualFromFBConfig(d, configs[i]);
         if (!vi) continue;
         if (vi->depth == 32 && vi->c_class == TrueColor) impl_->argb = vi->visualid;
         XFree(vi);

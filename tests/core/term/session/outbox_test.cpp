@@ -89,6 +89,25 @@ TEST(Outbox, RepeatsWaitingAreMerged) {
     }
 }
 
+TEST(Outbox, MergedWakeUpsCountTheBurstsTheyStandFor) {
+    auto bursts = [](const std::vector<PtyEvent>& taken) {
+        std::vector<uint32_t> out;
+        for (const auto& e : taken) {
+            if (const auto* engine = std::get_if<vt::Event>(&e)) {
+                if (const auto* w = std::get_if<vt::events::Wakeup>(engine)) out.push_back(w->bursts);
+            }
+        }
+        return out;
+    };
+    auto [tx, rx] = make(7);
+    for (int i = 0; i < 5; ++i) tx.send(wakeup());
+    tx.send(vt::Event{vt::events::Wakeup{.bursts = 3}});
+    EXPECT_EQ(bursts(rx.take(SIZE_MAX)), std::vector<uint32_t>{8});
+    // A wake-up sent after the take counts from its own.
+    tx.send(wakeup());
+    EXPECT_EQ(bursts(rx.take(SIZE_MAX)), std::vector<uint32_t>{1});
+}
+
 TEST(Outbox, TakenEventsAreNotMergedAgainAndTakesAreBounded) {
     auto [tx, rx] = make(7);
     tx.send(bell());
