@@ -176,14 +176,18 @@ EOF
 }
 
 # Our program's settings for a run: a fresh HOME whose settings name `program` as the shell.
-nuvo_home() {
-  local name=$1 program=$2 width=$3 height=$4
-  local home="$work/home-$name"
+# A fresh home at `home` whose settings start `program` in a window of that size.
+fresh_home() {  # home program width height
+  local home=$1 program=$2 width=$3 height=$4
   rm -rf "$home"
   mkdir -p "$home/.config/NUVOTerminal"
   printf '{"shell": "%s", "window_width": %s, "window_height": %s, "check_updates": false}\n' \
     "$program" "$width" "$height" >"$home/.config/NUVOTerminal/settings.json"
-  echo "$home"
+}
+nuvo_home() {
+  local name=$1 program=$2 width=$3 height=$4
+  fresh_home "$work/home-$name" "$program" "$width" "$height"
+  echo "$work/home-$name"
 }
 run_nuvo() {  # name program width height [extra env...]
   local name=$1 program=$2 width=$3 height=$4
@@ -359,10 +363,8 @@ start_once() {  # kind i [extra env...]
     *floor) program=("$user_dir/sdl_floor" 1200 760); line='sdl_floor: first frame shown at 1200 by 760' ;;
   esac
   [ "$i" -ne 0 ] || rm -rf "$cache"
-  rm -rf "$home"
-  mkdir -p "$home/.config/NUVOTerminal" "$cache"
-  printf '{"shell": "%s", "window_width": 1200, "window_height": 760, "check_updates": false}\n' \
-    "$shell" >"$home/.config/NUVOTerminal/settings.json"
+  fresh_home "$home" "$shell" 1200 760
+  mkdir -p "$cache"
   [ ${#runner[@]} -eq 0 ] || chown -R "$user_id:$user_group" "$home" "$cache"
   # The user's floor keeps libX11's compose cache where the program keeps its own.
   local compose=()
@@ -423,10 +425,7 @@ idle_memory() {  # label [extra env...]
   shift
   if [ "$label" = user ]; then
     local home="$user_dir/home-idle"
-    rm -rf "$home"
-    mkdir -p "$home/.config/NUVOTerminal"
-    printf '{"shell": "%s", "window_width": 1200, "window_height": 760, "check_updates": false}\n' \
-      "$(command -v bash)" >"$home/.config/NUVOTerminal/settings.json"
+    fresh_home "$home" "$(command -v bash)" 1200 760
     [ ${#as_user[@]} -eq 0 ] || chown -R "$user_id:$user_group" "$home"
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
       XDG_CACHE_HOME="$user_dir/cache-user" DBUS_SESSION_BUS_ADDRESS="$user_bus" \
