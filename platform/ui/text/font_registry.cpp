@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <future>
 #include <mutex>
-#include <cstdlib>
-#include <cstring>
 #include <set>
 
 #include <fontconfig/fontconfig.h>
