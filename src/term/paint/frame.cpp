@@ -92,8 +92,9 @@ void push(Row& row, char32_t ch, const Style& style) {
     const size_t len = row.text.size() - before;
     if (!row.runs.empty() && row.runs.back().style == style) {
         row.runs.back().bytes += len;
+        row.runs.back().cells += 1;
     } else {
-        row.runs.push_back(Run{len, style});
+        row.runs.push_back(Run{len, style, 1});
     }
 }
 
@@ -238,6 +239,7 @@ void build_row(Row& row, const vt::Term& term, vt::Line line, std::span<const vt
             const size_t before = row.text.size();
             common::utf8::append(row.text, ch);
             row.runs.back().bytes += row.text.size() - before;
+            row.runs.back().cells += 1;
         } else {
             push(row, ch, s);
         }

@@ -45,6 +45,7 @@ struct Style {
 struct Run {
     size_t bytes = 0;
     Style style;
+    uint32_t cells = 0;  // one character each
 };
 
 struct Alone {

@@ -35,14 +35,11 @@ struct Segment {
 
 std::vector<Segment> segments(const frame::Row& row) {
     std::vector<Segment> out;
-    std::size_t pos = 0;
+    out.reserve(row.runs.size());
     uint32_t column = 0;
     for (const auto& run : row.runs) {
-        std::size_t end = std::min(row.text.size(), pos + run.bytes);
-        auto n = static_cast<uint32_t>(common::utf8::characters(std::string_view(row.text).substr(pos, end - pos)));
-        out.push_back({column, n, &run.style});
-        column += n;
-        pos = end;
+        out.push_back({column, run.cells, &run.style});
+        column += run.cells;
     }
     return out;
 }

@@ -254,6 +254,7 @@ TEST(Frame, PushMergesEqualStyles) {
     frame::push(row, U'é', b);
     ASSERT_EQ(row.runs.size(), 1u);
     EXPECT_EQ(row.runs[0].bytes, 3u);
+    EXPECT_EQ(row.runs[0].cells, 2u);
     frame::Style c = a;
     c.foreground.h = -0.0f;  // bit for bit: -0 differs from 0
     a.foreground.h = 0.0f;
