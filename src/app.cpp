@@ -90,8 +90,8 @@ float round_px(float v) { return std::round(v); }
 ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOptions& options) {
     std::shared_ptr<ui::TextSystem> text = platform.text_system();
     if (auto fonts = register_fonts(*text); !fonts) return fonts;
-    // Only the bundle is checked: the system's font list is read on another
-    // thread and is not waited for before the first frame.
+    // Only the bundle is checked: the system's fonts are listed only once
+    // something asks for a family or a character the bundle lacks.
     auto families = text->registered_font_names();
     for (const char* family : kRequiredFamilies) {
         if (std::find(families.begin(), families.end(), family) == families.end()) {

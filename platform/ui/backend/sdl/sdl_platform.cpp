@@ -115,13 +115,8 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // long as the program runs (asking the desktop over D-Bus at its start);
     // an open window is no reason for that.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL's start parses the locale's compose table with stdio and malloc,
-    // which take no locks while the process has one thread: that parse is
-    // about a fifth quicker with fontconfig's listing started only after it.
-    // The listing then overlaps the application's start instead.
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     if (compose) unsetenv("XCOMPOSECACHE");
-    TextSystem::list_system_fonts_ahead();
     if (started != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
     // SDL's handlers of those signals only queue SDL_QUIT for the loop.
     stop_signals::end_after();
