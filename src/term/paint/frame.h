@@ -45,6 +45,7 @@ struct Style {
 struct Run {
     size_t bytes = 0;
     Style style;
+    uint32_t cells = 0;  // one character each
 };
 
 struct Alone {
@@ -93,6 +94,34 @@ struct Underlined {
 // The caller holds the emulator lock for the duration of the call.
 Frame frame(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights,
             std::optional<Underlined> underlined = std::nullopt);
+
+// Frames of one session's grid taken one after another. A key changes a row
+// or two of the screen, so a row whose cells, colours and table are those of
+// the last frame, and which no selection, find match or hovered link crosses
+// now or crossed then, is copied from the last frame instead of being styled
+// cell by cell again. The result is always what `frame` returns.
+class Frames {
+public:
+    // The caller holds the emulator lock for the duration of the call.
+    Frame take(const vt::Term& term, const ink::Ink& ink, std::span<const Highlight> highlights,
+               std::optional<Underlined> underlined = std::nullopt);
+
+private:
+    // A row as the last frame saw it and what it made of it.
+    struct Kept {
+        std::vector<vt::Cell> cells;
+        // What of the row's side table shows: zero-width characters and underline colours.
+        std::u32string extras;
+        // A selection, match or hovered link crossed the row.
+        bool overlaid = false;
+        Row row;
+    };
+
+    std::vector<Kept> kept_;
+    uint32_t columns_ = 0;
+    std::optional<ink::Ink> ink_;
+    vt::ColorTable table_;
+};
 
 // The resolved look of one cell.
 Style style(const vt::Cell& cell, std::optional<vt::Color> underline_color, const ink::Ink& ink,

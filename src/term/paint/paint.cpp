@@ -35,14 +35,11 @@ struct Segment {
 
 std::vector<Segment> segments(const frame::Row& row) {
     std::vector<Segment> out;
-    std::size_t pos = 0;
+    out.reserve(row.runs.size());
     uint32_t column = 0;
     for (const auto& run : row.runs) {
-        std::size_t end = std::min(row.text.size(), pos + run.bytes);
-        auto n = static_cast<uint32_t>(common::utf8::characters(std::string_view(row.text).substr(pos, end - pos)));
-        out.push_back({column, n, &run.style});
-        column += n;
-        pos = end;
+        out.push_back({column, run.cells, &run.style});
+        column += run.cells;
     }
     return out;
 }
@@ -264,19 +261,19 @@ ui::AnyElement grid(std::shared_ptr<Host> host, Picture picture, std::optional<s
                          seg.style->background.to_rgba());
                 }
             }
-            std::vector<ui::TextRun> text_runs;
-            std::size_t pos = 0;
-            for (const auto& run : row.runs) {
-                std::size_t end = std::min(row.text.size(), pos + run.bytes);
-                auto part = runs(std::string_view(row.text).substr(pos, end - pos), run.style, run.style.foreground,
-                                 look, window);
-                text_runs.insert(text_runs.end(), part.begin(), part.end());
-                pos = end;
-            }
             // The blanks that end a row have no ink: left in, each empty cell
             // of the screen would be shaped and put in the scene as a glyph.
             std::string_view inked = row.text;
             while (!inked.empty() && inked.back() == ' ') inked.remove_suffix(1);
+            std::vector<ui::TextRun> text_runs;
+            std::size_t pos = 0;
+            for (const auto& run : row.runs) {
+                if (pos >= inked.size()) break;
+                std::size_t end = std::min(inked.size(), pos + run.bytes);
+                auto part = runs(inked.substr(pos, end - pos), run.style, run.style.foreground, look, window);
+                text_runs.insert(text_runs.end(), part.begin(), part.end());
+                pos = end;
+            }
             draw(inked, text_runs, true, window, x(0), y, look.cell_width, look.font_size, look.baseline);
             for (const auto& alone : row.alone) {
                 paint_alone(alone.text, alone.style.foreground, alone.style, look, window, x(alone.column), y);

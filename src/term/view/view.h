@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/term/paint/frame.h"
 #include "src/term/view/caret.h"
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
@@ -176,6 +177,8 @@ private:
     find::Controller find_;
     pointer::Controller pointer_;
     output_pace::OutputPace pace_;
+    // The grid's rows as the last frame took them, kept for the next.
+    frame::Frames frames_;
 
     std::optional<ui::Task<void>> pump_task_;
     std::optional<ui::Task<void>> blink_task_;

@@ -88,7 +88,7 @@ frame::Frame TerminalView::take_frame(vt::Term& term, const ink::Ink& ink, ui::H
         underlined = frame::Underlined{link->first, link->last};
         target = link->uri;
     }
-    return frame::frame(term, ink, highlights, underlined);
+    return frames_.take(term, ink, highlights, underlined);
 }
 
 ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView>& cx) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -253,10 +254,101 @@ TEST(Frame, PushMergesEqualStyles) {
     frame::push(row, U'é', b);
     ASSERT_EQ(row.runs.size(), 1u);
     EXPECT_EQ(row.runs[0].bytes, 3u);
+    EXPECT_EQ(row.runs[0].cells, 2u);
     frame::Style c = a;
     c.foreground.h = -0.0f;  // bit for bit: -0 differs from 0
     a.foreground.h = 0.0f;
     EXPECT_FALSE(c == a);
+}
+
+void expect_same_style(const frame::Style& got, const frame::Style& want) {
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(got.has_background, want.has_background);
+    EXPECT_TRUE(same(got.foreground, want.foreground));
+}
+
+// Every part of two frames, colours bit for bit.
+void expect_same_frame(const frame::Frame& got, const frame::Frame& want) {
+    ASSERT_EQ(got.rows.size(), want.rows.size());
+    for (size_t r = 0; r < got.rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const auto& g = got.rows[r];
+        const auto& w = want.rows[r];
+        EXPECT_EQ(g.text, w.text);
+        ASSERT_EQ(g.runs.size(), w.runs.size());
+        for (size_t i = 0; i < g.runs.size(); ++i) {
+            EXPECT_EQ(g.runs[i].bytes, w.runs[i].bytes);
+            expect_same_style(g.runs[i].style, w.runs[i].style);
+        }
+        ASSERT_EQ(g.alone.size(), w.alone.size());
+        for (size_t i = 0; i < g.alone.size(); ++i) {
+            EXPECT_EQ(g.alone[i].column, w.alone[i].column);
+            EXPECT_EQ(g.alone[i].text, w.alone[i].text);
+            expect_same_style(g.alone[i].style, w.alone[i].style);
+        }
+    }
+    EXPECT_EQ(got.caret, want.caret);
+    EXPECT_EQ(got.cursor_text, want.cursor_text);
+    EXPECT_EQ(got.cursor_row, want.cursor_row);
+    EXPECT_EQ(got.cursor_column, want.cursor_column);
+    EXPECT_EQ(got.cursor_wide, want.cursor_wide);
+    EXPECT_EQ(got.cursor_shape, want.cursor_shape);
+    expect_same_style(got.cursor_style, want.cursor_style);
+}
+
+// Frames taken one after another keep the rows that did not change; after
+// each change below, what they show is what a first snapshot shows.
+TEST(Frames, EachFrameShowsWhatAFirstSnapshotShows) {
+    Screen s(12, 4);
+    frame::Frames frames;
+    std::vector<frame::Highlight> highlights;
+    std::optional<frame::Underlined> underlined;
+    const vt::Point a{vt::Line{0}, vt::Column{2}}, b{vt::Line{1}, vt::Column{3}};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the first frame",
+         [&] {
+             // The cursor stays after the linked cell, where the next mark goes.
+             s.term.advance("\x1b[31mred\x1b[0m plai\x1b[38;5;100mn\x1b[0m \xe2\x94\x82\r\n\r\n\x1b[44mblue\x1b[0m \x1b[4;58;5;2mline\x1b[0m"
+                            "\x1b[2;1H\x1b]8;;https://a.example/\x1b\\e\x1b]8;;\x1b\\");
+         }},
+        {"nothing changed", [] {}},
+        {"a mark added to the linked cell", [&] { s.term.advance("\xcc\x81"); }},
+        {"a key typed", [&] { s.term.advance("k"); }},
+        {"the cursor moved back", [&] { s.term.advance("\b"); }},
+        {"the cursor hidden", [&] { s.term.advance("\x1b[?25l"); }},
+        {"the cursor shown as a bar", [&] { s.term.advance("\x1b[?25h\x1b[6 q"); }},
+        {"a selection over two rows",
+         [&] {
+             s.term.start_selection(vt::SelectionType::Simple, a, vt::Side::Left);
+             s.term.update_selection(b, vt::Side::Right);
+         }},
+        {"the selection gone", [&] { s.term.clear_selection(); }},
+        {"a find match", [&] { highlights.push_back({b, b, hex_rgb(0x00ff00)}); }},
+        {"the match in another colour", [&] { highlights.back().color = hex_rgb(0x0000ff); }},
+        {"no match", [&] { highlights.clear(); }},
+        {"a hovered link", [&] { underlined = frame::Underlined{a, b}; }},
+        {"no hovered link", [&] { underlined.reset(); }},
+        {"a colour of the table set", [&] { s.term.advance("\x1b]4;100;rgb:12/34/56\x1b\\"); }},
+        {"a colour of the palette set", [&] { s.term.advance("\x1b]4;1;rgb:65/43/21\x1b\\"); }},
+        {"another scheme", [&] { s.scheme.foreground = hex_rgb(0xabcdef); }},
+        {"output scrolls the screen", [&] { s.term.advance("\r\n\r\n\x1b[7mnew\x1b[0m"); }},
+        {"scrolled back", [&] { s.term.scroll_display(vt::Scroll::delta(2)); }},
+        {"back to the live screen", [&] { s.term.scroll_display(vt::Scroll::bottom()); }},
+        {"narrower", [&] { s.term.resize(vt::TermSize{7, 4}); }},
+        {"taller", [&] { s.term.resize(vt::TermSize{7, 6}); }},
+        {"the screen cleared", [&] { s.term.advance("\x1b[2J\x1b[H$ "); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const auto ink = s.ink();
+        const frame::Frame got = frames.take(s.term, ink, highlights, underlined);
+        expect_same_frame(got, frame::frame(s.term, ink, highlights, underlined));
+    }
 }
 
 TEST(Frame, EmulatorOptionsFromSettings) {
