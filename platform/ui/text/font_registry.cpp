@@ -15,6 +15,7 @@
 
 #include "common/program_file.h"
 #include "ui/base/log.h"
+#include "ui/base/start_marks.h"
 #include "ui/text/cluster.h"
 
 namespace ui {
@@ -291,6 +292,7 @@ void FontRegistry::list_system_fonts_ahead() {
 void FontRegistry::ensure_system() {
     if (system_listed_) return;
     system_listed_ = true;
+    start::mark("system fonts wanted");
     std::optional<SystemFonts> listed;
     {
         std::unique_lock lock(ahead_mutex);
@@ -301,6 +303,7 @@ void FontRegistry::ensure_system() {
         }
     }
     if (!listed) listed = list_system_faces(true);
+    start::mark("system fonts listed");
     if (!listed) {
         log::warn(kTarget, "text: fontconfig failed to start; only registered fonts are known");
         return;

@@ -15,6 +15,7 @@
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/backend/sdl/x11_scale.h"
 #include "ui/base/log.h"
+#include "ui/base/start_marks.h"
 #include "ui/base/stop_signals.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
@@ -119,7 +120,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // which take no locks while the process has one thread: that parse is
     // about a fifth quicker with fontconfig's listing started only after it.
     // The listing then overlaps the application's start instead.
+    ui::start::mark("sdl hints");
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    ui::start::mark("sdl video");
     if (compose) unsetenv("XCOMPOSECACHE");
     TextSystem::list_system_fonts_ahead();
     if (started != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
@@ -151,6 +154,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     SDL_StartTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) p->start_x11();
+    ui::start::mark("x11 desktop");
     return p;
 }
 
