@@ -61,9 +61,9 @@ public:
 
     // Starts listing the system's fonts on a thread of its own, so that
     // fontconfig's start (reading its configuration and caches, tens of
-    // milliseconds) overlaps with the rest of the program's; the next registry
-    // that needs system fonts takes that list. A later call while one is
-    // pending does nothing.
+    // milliseconds) is over before a lookup needs it; the next registry that
+    // needs system fonts takes that list. A later call while one is pending
+    // does nothing.
     static void list_system_fonts_ahead();
 
     Result<void> add_blobs(std::span<const AssetBytes> blobs);
