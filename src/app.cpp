@@ -25,8 +25,8 @@
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
-#include "ui/base/start_marks.h"
 #include "ui/base/platform_window.h"
+#include "ui/base/start_marks.h"
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
@@ -92,8 +92,8 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
     std::shared_ptr<ui::TextSystem> text = platform.text_system();
     if (auto fonts = register_fonts(*text); !fonts) return fonts;
     ui::start::mark("fonts named");
-    // Only the bundle is checked: the system's font list is read on another
-    // thread and is not waited for before the first frame.
+    // Only the bundle is checked: the system's fonts are listed only once
+    // something asks for a family or a character the bundle lacks.
     auto families = text->registered_font_names();
     for (const char* family : kRequiredFamilies) {
         if (std::find(families.begin(), families.end(), family) == families.end()) {

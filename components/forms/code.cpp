@@ -1,9 +1,9 @@
 #include "components/forms/code.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
+
+#include "common/utf8.h"
+#include "ui/text/unicode.h"
 
 namespace nuvo_component::forms::code {
 namespace {
@@ -13,20 +13,19 @@ struct Decoded {
     size_t len;
 };
 
-// One character; a malformed byte reads as U+FFFD of length 1 so the walk always advances.
+// One character; a malformed sequence reads as U+FFFD, so the walk always advances.
 Decoded at(std::string_view text, size_t i) {
-    int32_t pos = static_cast<int32_t>(i);
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), pos, static_cast<int32_t>(text.size()), c);
-    if (c < 0) c = 0xFFFD;
-    return {c, static_cast<size_t>(pos) - i};
+    size_t pos = i;
+    const auto c = static_cast<UChar32>(common::utf8::decode(text, pos));
+    return {c, pos - i};
 }
 
-bool is_space(UChar32 c) { return u_isUWhiteSpace(c); }
-bool is_alpha(UChar32 c) { return u_isUAlphabetic(c); }
+bool is_space(UChar32 c) { return common::utf8::is_space(static_cast<char32_t>(c)); }
+bool is_alpha(UChar32 c) { return ui::unicode::alphabetic(static_cast<char32_t>(c)); }
 bool is_alnum(UChar32 c) {
-    if (u_isUAlphabetic(c)) return true;
-    auto t = u_charType(c);
+    if (c < 0x80) return (c >= '0' && c <= '9') || ui::unicode::alphabetic(static_cast<char32_t>(c));
+    if (ui::unicode::alphabetic(static_cast<char32_t>(c))) return true;
+    auto t = ui::unicode::category(static_cast<char32_t>(c));
     return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 bool is_ascii_digit(UChar32 c) { return c >= '0' && c <= '9'; }
@@ -34,10 +33,13 @@ bool is_ascii_alpha(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 
 // The character before byte offset i.
 UChar32 before(std::string_view text, size_t i) {
-    int32_t pos = static_cast<int32_t>(i);
-    UChar32 c;
-    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, pos, c);
-    return c < 0 ? 0xFFFD : c;
+    if (i == 0) return 0xFFFD;
+    // A character takes at most four bytes.
+    size_t start = i - 1;
+    while (start > 0 && i - start < 4 && !common::utf8::is_boundary(text, start)) --start;
+    size_t end = start;
+    const auto c = static_cast<UChar32>(common::utf8::decode(text, end));
+    return end == i ? c : 0xFFFD;
 }
 
 bool contains(std::span<const std::string_view> words, std::string_view w) {
@@ -126,7 +128,7 @@ std::vector<Role> roles_of(std::string_view text, const std::vector<Token>& toke
         } else if (k + 1 < tokens.size() &&
                    text.substr(tokens[k + 1].start, tokens[k + 1].end - tokens[k + 1].start) == "(") {
             roles.push_back(Role::Function);
-        } else if (u_isUUppercase(at(text, t.start).c)) {
+        } else if (ui::unicode::uppercase(static_cast<char32_t>(at(text, t.start).c))) {
             roles.push_back(Role::TypeName);
         } else {
             roles.push_back(Role::Plain);

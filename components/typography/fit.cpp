@@ -1,10 +1,9 @@
 #include "components/typography/fit.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cmath>
 #include <vector>
+
+#include "common/utf8.h"
 
 namespace nuvo_component::typography::fit {
 namespace {
@@ -26,19 +25,17 @@ std::string fit_end(std::string_view text, float max_width, const Measure& measu
 
     // Byte offset where each character starts, plus the end.
     std::vector<size_t> starts;
-    std::vector<UChar32> chars;
-    for (int32_t i = 0; i < static_cast<int32_t>(text.size());) {
-        starts.push_back(static_cast<size_t>(i));
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
-        chars.push_back(c);
+    std::vector<char32_t> chars;
+    for (size_t i = 0; i < text.size();) {
+        starts.push_back(i);
+        chars.push_back(common::utf8::decode(text, i));
     }
     starts.push_back(text.size());
 
     auto candidate = [&](size_t k) {
         while (k > 0) {
-            UChar32 c = chars[k - 1];
-            if (!(u_isUWhiteSpace(c) || c == ',' || c == '.' || c == ':' || c == ';')) break;
+            const char32_t c = chars[k - 1];
+            if (!(common::utf8::is_space(c) || c == ',' || c == '.' || c == ':' || c == ';')) break;
             --k;
         }
         std::string out(text.substr(0, starts[k]));

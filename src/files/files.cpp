@@ -11,9 +11,6 @@
 #include <system_error>
 #include <utility>
 
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
 
 #include "common/escape.h"
 #include "common/utf8.h"
@@ -24,6 +21,7 @@
 #include "src/term/stream/text.h"
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
+#include "ui/text/unicode.h"
 
 namespace nuvoterminal::files {
 namespace {
@@ -32,16 +30,6 @@ namespace fs = std::filesystem;
 using nuvo_component::lists::tree::Tree;
 using nuvo_component::lists::tree::model::Tone;
 using nuvo_component::primitives::icon::IconName;
-
-icu::UnicodeString unicode(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string utf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 // Appends the name lower-cased for sorting to `out`, unless it lower-cases to
 // itself, which most names of a large folder do; returns whether it appended.
@@ -52,9 +40,7 @@ bool append_lowered(std::string_view name, std::string& out) {
         for (const char c : name) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         return true;
     }
-    icu::UnicodeString u = unicode(common::utf8::lossy(name));
-    u.toLower(icu::Locale::getRoot());
-    const std::string lower = utf8(u);
+    const std::string lower = ui::unicode::lower(name);
     if (lower == name) return false;
     out += lower;
     return true;
@@ -173,15 +159,7 @@ std::optional<std::string> composed(std::string_view bytes) {
         return std::nullopt;
     }
     if (!common::utf8::valid(bytes)) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    const icu::UnicodeString text = unicode(bytes);
-    if (nfc->isNormalized(text, status) && U_SUCCESS(status)) return std::nullopt;
-    status = U_ZERO_ERROR;
-    const icu::UnicodeString nfc_text = nfc->normalize(text, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return utf8(nfc_text);
+    return ui::unicode::composed(bytes);
 }
 
 // The native text of a path's mark key.

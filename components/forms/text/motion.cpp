@@ -1,75 +1,47 @@
 #include "components/forms/text/motion.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/utext.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "common/utf8.h"
+#include "ui/text/unicode.h"
 
 namespace nuvo_component::forms::text::edit {
 namespace {
 
-struct UTextClose {
-    void operator()(UText* t) const { utext_close(t); }
-};
-
-// A break iterator over UTF-8 text, its indices in bytes. ICU's iterators count
-// in the native units of a UTF-8 UText, so no UTF-16 copy is made.
-class Breaks {
-public:
-    Breaks(std::string_view text, bool words) {
-        UErrorCode status = U_ZERO_ERROR;
-        text_.reset(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-        const icu::Locale& root = icu::Locale::getRoot();
-        it_.reset(words ? icu::BreakIterator::createWordInstance(root, status)
-                        : icu::BreakIterator::createCharacterInstance(root, status));
-        if (U_FAILURE(status) || !it_ || !text_) {
-            it_.reset();
-            return;
-        }
-        it_->setText(text_.get(), status);
-        if (U_FAILURE(status)) it_.reset();
-    }
-    icu::BreakIterator* get() const { return it_.get(); }
-
-private:
-    std::unique_ptr<UText, UTextClose> text_;
-    std::unique_ptr<icu::BreakIterator> it_;
-};
+// ICU's iterators count in the native units of a UTF-8 UText: byte offsets,
+// with no UTF-16 copy made.
+using Breaks = ui::unicode::Breaks;
+constexpr int32_t kDone = Breaks::kDone;
 
 }  // namespace
 
 size_t prev_grapheme(std::string_view text, size_t offset) {
     offset = std::min(offset, text.size());
     if (offset == 0) return 0;
-    Breaks b(text, false);
-    if (!b.get()) return common::utf8::floor_boundary(text, offset - 1);
-    int32_t at = b.get()->preceding(static_cast<int32_t>(offset));
-    return at == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(at);
+    Breaks b(text, Breaks::Kind::Graphemes);
+    if (!b.ok()) return common::utf8::floor_boundary(text, offset - 1);
+    int32_t at = b.preceding(static_cast<int32_t>(offset));
+    return at == kDone ? 0 : static_cast<size_t>(at);
 }
 
 size_t next_grapheme(std::string_view text, size_t offset) {
     if (offset >= text.size()) return text.size();
-    Breaks b(text, false);
-    if (!b.get()) return text.size();
-    int32_t at = b.get()->following(static_cast<int32_t>(offset));
-    return at == icu::BreakIterator::DONE ? text.size() : static_cast<size_t>(at);
+    Breaks b(text, Breaks::Kind::Graphemes);
+    if (!b.ok()) return text.size();
+    int32_t at = b.following(static_cast<int32_t>(offset));
+    return at == kDone ? text.size() : static_cast<size_t>(at);
 }
 
 std::vector<ByteRange> word_segments(std::string_view text) {
     std::vector<ByteRange> out;
     if (text.empty()) return out;
-    Breaks b(text, true);
-    if (!b.get()) {
+    Breaks b(text, Breaks::Kind::Words);
+    if (!b.ok()) {
         out.push_back({0, text.size()});
         return out;
     }
-    int32_t start = b.get()->first();
-    for (int32_t end = b.get()->next(); end != icu::BreakIterator::DONE; end = b.get()->next()) {
+    int32_t start = b.first();
+    for (int32_t end = b.next(); end != kDone; end = b.next()) {
         out.push_back({static_cast<size_t>(start), static_cast<size_t>(end)});
         start = end;
     }
@@ -77,13 +49,8 @@ std::vector<ByteRange> word_segments(std::string_view text) {
 }
 
 bool is_blank(std::string_view segment) {
-    int32_t i = 0;
-    const auto n = static_cast<int32_t>(segment.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(segment.data());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+    for (size_t i = 0; i < segment.size();) {
+        if (!common::utf8::is_space(common::utf8::decode(segment, i))) return false;
     }
     return true;
 }
@@ -125,11 +92,11 @@ size_t line_end(std::string_view text, size_t offset) {
 size_t graphemes_before(std::string_view text, size_t offset) {
     offset = common::utf8::floor_boundary(text, offset);
     if (offset == 0) return 0;
-    Breaks b(text, false);
-    if (!b.get()) return offset;
+    Breaks b(text, Breaks::Kind::Graphemes);
+    if (!b.ok()) return offset;
     size_t n = 0;
-    for (int32_t at = b.get()->following(0); at != icu::BreakIterator::DONE && static_cast<size_t>(at) <= offset;
-         at = b.get()->next()) {
+    for (int32_t at = b.following(0); at != kDone && static_cast<size_t>(at) <= offset;
+         at = b.next()) {
         ++n;
     }
     return n;
@@ -137,12 +104,12 @@ size_t graphemes_before(std::string_view text, size_t offset) {
 
 size_t grapheme_start(std::string_view text, size_t n) {
     if (n == 0) return 0;
-    Breaks b(text, false);
-    if (!b.get()) return text.size();
-    b.get()->first();
+    Breaks b(text, Breaks::Kind::Graphemes);
+    if (!b.ok()) return text.size();
+    b.first();
     for (size_t i = 0; i < n; ++i) {
-        int32_t at = b.get()->next();
-        if (at == icu::BreakIterator::DONE) return text.size();
+        int32_t at = b.next();
+        if (at == kDone) return text.size();
         if (i + 1 == n) return static_cast<size_t>(at);
     }
     return text.size();

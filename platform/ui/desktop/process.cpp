@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "common/unique_fd.h"
 
@@ -178,15 +179,18 @@ std::expected<Child, ChildError> spawn(const ChildRun& run) {
 }
 
 // Appends what one read gives; false at the end of the stream or on an error.
+// The chunk is left uninitialised and only what the read gives is appended:
+// zeroing a whole chunk ahead of each read would touch pages a short answer
+// never fills, and the thread's heap would keep them resident after the text
+// is gone.
 bool read_some(int fd, std::string& into, bool& again) {
-    const std::size_t old = into.size();
-    into.resize(old + kChunk);
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     ssize_t n;
     do {
-        n = ::read(fd, into.data() + old, kChunk);
+        n = ::read(fd, chunk.get(), kChunk);
     } while (n < 0 && errno == EINTR);
-    into.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
     again = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (n > 0) into.append(chunk.get(), static_cast<std::size_t>(n));
     return n > 0;
 }
 

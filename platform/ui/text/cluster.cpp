@@ -1,8 +1,7 @@
 #include "ui/text/cluster.h"
 
-#include <unicode/uchar.h>
-
 #include "common/utf8.h"
+#include "ui/text/unicode.h"
 
 namespace ui {
 
@@ -18,15 +17,15 @@ bool variation_selector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c 
 bool emoji_tag(char32_t c) { return c >= 0xE0020 && c <= 0xE007F; }
 
 // The first code point of each property asked below, so that text below them
-// (all of ASCII and Latin-1) never reaches ICU's tables: looking a property up
-// the first time pages its data in, which the process would then keep.
+// (all of ASCII and Latin-1) never reaches ICU: the first property looked up
+// opens the library and pages its tables in, which the process then keeps.
 constexpr char32_t kFirstMark = 0x0300;               // combining grave accent
 constexpr char32_t kFirstEmojiPresentation = 0x231A;  // watch
 constexpr char32_t kFirstDefaultIgnorable = 0x00AD;   // soft hyphen
 
 bool mark(char32_t c) {
     if (c < kFirstMark) return false;
-    const int8_t category = u_charType(UChar32(c));
+    const int8_t category = unicode::category(c);
     return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_COMBINING_SPACING_MARK;
 }
 
@@ -35,7 +34,7 @@ bool attaches(const std::u32string& chars, char32_t c) {
     const char32_t last = chars.back();
     if (last == kZeroWidthJoiner) return true;
     if (c == kZeroWidthJoiner || variation_selector(c) || emoji_tag(c) || mark(c)) return true;
-    if (skin_tone(c)) return u_hasBinaryProperty(UChar32(last), UCHAR_EMOJI_MODIFIER_BASE);
+    if (skin_tone(c)) return unicode::has(last, UCHAR_EMOJI_MODIFIER_BASE);
     if (regional_indicator(c)) return chars.size() == 1 && regional_indicator(last);
     return false;
 }
@@ -60,7 +59,7 @@ size_t next_cluster(std::string_view text, size_t start, size_t end, std::u32str
 bool wants_emoji(std::u32string_view cluster) {
     if (cluster.empty()) return false;
     bool emoji = cluster.front() >= kFirstEmojiPresentation &&
-                 u_hasBinaryProperty(UChar32(cluster.front()), UCHAR_EMOJI_PRESENTATION);
+                 unicode::has(cluster.front(), UCHAR_EMOJI_PRESENTATION);
     for (char32_t c : cluster.substr(1)) {
         if (c == kTextPresentation) return false;
         if (c == kEmojiPresentation || skin_tone(c)) emoji = true;
@@ -69,7 +68,7 @@ bool wants_emoji(std::u32string_view cluster) {
 }
 
 bool needs_glyph(char32_t ch) {
-    return ch < kFirstDefaultIgnorable || !u_hasBinaryProperty(UChar32(ch), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    return ch < kFirstDefaultIgnorable || !unicode::has(ch, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
 }  // namespace ui

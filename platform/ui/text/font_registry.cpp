@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <future>
-#include <mutex>
 #include <set>
 
 #include <fontconfig/fontconfig.h>
@@ -103,10 +101,6 @@ std::optional<SystemFonts> list_system_faces(bool chars) {
     FcPatternDestroy(pattern);
     return out;
 }
-
-// The listing started ahead of need, waiting to be taken.
-std::mutex ahead_mutex;
-std::future<std::optional<SystemFonts>> ahead;
 
 std::string ot_name(hb_face_t* face, hb_ot_name_id_t id) {
     hb_language_t en = hb_language_from_string("en", -1);
@@ -283,26 +277,13 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
     return {};
 }
 
-void FontRegistry::list_system_fonts_ahead() {
-    std::lock_guard lock(ahead_mutex);
-    if (ahead.valid()) return;
-    ahead = std::async(std::launch::async, list_system_faces, true);
-}
-
 void FontRegistry::ensure_system() {
     if (system_listed_) return;
     system_listed_ = true;
     start::mark("system fonts wanted");
-    std::optional<SystemFonts> listed;
-    {
-        std::unique_lock lock(ahead_mutex);
-        if (ahead.valid()) {
-            auto pending = std::move(ahead);
-            lock.unlock();
-            listed = pending.get();
-        }
-    }
-    if (!listed) listed = list_system_faces(true);
+    // Only now does fontconfig start: a program whose text the registered
+    // fonts cover never holds its configuration, caches and patterns.
+    auto listed = list_system_faces(true);
     start::mark("system fonts listed");
     if (!listed) {
         log::warn(kTarget, "text: fontconfig failed to start; only registered fonts are known");

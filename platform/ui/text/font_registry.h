@@ -59,13 +59,6 @@ public:
     FontRegistry(const FontRegistry&) = delete;
     FontRegistry& operator=(const FontRegistry&) = delete;
 
-    // Starts listing the system's fonts on a thread of its own, so that
-    // fontconfig's start (reading its configuration and caches, tens of
-    // milliseconds) is over before a lookup needs it; the next registry that
-    // needs system fonts takes that list. A later call while one is pending
-    // does nothing.
-    static void list_system_fonts_ahead();
-
     Result<void> add_blobs(std::span<const AssetBytes> blobs);
     std::vector<std::string> family_names();
     // The families of the registered faces (no system listing needed).

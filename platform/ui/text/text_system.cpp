@@ -248,8 +248,6 @@ struct TextSystem::Impl {
     }
 };
 
-void TextSystem::list_system_fonts_ahead() { FontRegistry::list_system_fonts_ahead(); }
-
 TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {}
 TextSystem::~TextSystem() = default;
 

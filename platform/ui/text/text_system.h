@@ -57,10 +57,6 @@ public:
     TextSystem(const TextSystem&) = delete;
     TextSystem& operator=(const TextSystem&) = delete;
 
-    // Starts reading fontconfig's system font list on another thread now, so
-    // that a program which will need it soon does not wait for it then.
-    static void list_system_fonts_ahead();
-
     // Registers font files held in memory (TrueType, OpenType or collections).
     // Registered faces win over system faces of the same family. Fails, adding
     // none, when any blob is not a font.

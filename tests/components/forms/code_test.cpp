@@ -52,6 +52,10 @@ TEST(Lex, Tokens) {
         {"no comment inside a string", "'# no' # yes", &lang::python, {"'# no':string", "# yes:comment"}},
         {"backtick string", "`a'b`c", &lang::javascript, {"`a'b`:string", "c:word"}},
         {"unicode space skipped", "a\u00a0b", &lang::rust, {"a:word", "b:word"}},
+        {"unicode digits inside a word", "x\u0663\u2167 y", &lang::rust, {"x\u0663\u2167:word", "y:word"}},
+        {"shell comment after a wide space", "a\u3000# note", &lang::shell, {"a:word", "# note:comment"}},
+        {"shell # after a letter beyond ascii", "\u00e9# x", &lang::shell, {"\u00e9:word", "#:punct", "x:word"}},
+        {"shell # after an ill-formed byte", "\xff# x", &lang::shell, {"\xff:punct", "#:punct", "x:word"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,9 +116,6 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // long as the program runs (asking the desktop over D-Bus at its start);
     // an open window is no reason for that.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // SDL's start parses the locale's compose table with stdio and malloc,
-    // which take no locks while the process has one thread: that parse is
-    // about a fifth quicker with no other thread started before it.
     ui::start::mark("sdl hints");
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     ui::start::mark("sdl video");
@@ -311,16 +308,6 @@ void SdlPlatform::draw_due_windows() {
         }
     }
     if (drew) text_system_->finish_frame();
-    // The bundled fonts draw the first frame. fontconfig's start (its
-    // configuration parsed, its caches mapped, every face's characters
-    // merged), run on a thread of its own beside the program's start, slows
-    // that start: its mappings and page faults cost the UI thread too. So the
-    // system's fonts are listed once a frame is on screen; a lookup that needs
-    // them sooner (a system font in the settings) lists them itself.
-    if (drew && !listed_system_fonts_) {
-        listed_system_fonts_ = true;
-        TextSystem::list_system_fonts_ahead();
-    }
 }
 
 SdlWindow* SdlPlatform::window_by_id(uint32_t id) const {

@@ -180,8 +180,6 @@ private:
     bool compositor_running_ = false;
     // A window or context with alpha could not be made once; none is tried again.
     bool alpha_failed_ = false;
-    // The system's fonts are listed after the first frame (draw_due_windows).
-    bool listed_system_fonts_ = false;
     std::optional<AppIdentity> identity_;
 };
 
