@@ -18,9 +18,10 @@ double ms(const rusage& u) {
 
 void mark(std::string_view phase) {
     if (!log::enabled(log::Level::Debug, kTarget)) return;
+    // The thread first: the process's counts, read after, hold all of it.
     rusage all{}, self{};
-    getrusage(RUSAGE_SELF, &all);
     getrusage(RUSAGE_THREAD, &self);
+    getrusage(RUSAGE_SELF, &all);
     log::debug(kTarget, "start: {}: {:.1f} ms CPU ({:.1f} on this thread), {} page faults ({} on this thread)", phase,
                ms(all), ms(self), all.ru_minflt + all.ru_majflt, self.ru_minflt + self.ru_majflt);
 }
