@@ -97,11 +97,13 @@ struct Started {
         return true;
     }
 
-    // Runs the app and draws what it asks for, in 10 ms steps, for at least
-    // `least` steps and then until `done` or `most` steps.
+    // Runs the app and draws what it asks for, in 10 ms steps of both clocks
+    // (so that the window's animations end), for at least `least` steps and
+    // then until `done` or `most` steps.
     template <class Done>
     void settle(int least, int most, Done done) {
         for (int i = 0; i < most && (i < least || !done()); ++i) {
+            t.advance_clock(std::chrono::milliseconds(10));
             t.run_until_parked();
             if (window->needs_draw()) window->draw();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -190,6 +192,7 @@ void BM_KeyInTheTerminal(benchmark::State& state) {
     }
     const auto& w = p.ws->read(p.t.app());
     const auto shown = w.sessions()[w.shown()].view;
+    const uint64_t root_layouts = p.window->cached_view_layouts(p.ws->id().value);
     for (auto _ : state) {
         shown.update(p.t.app(), [](nt::term::TerminalView&, ui::Context<nt::term::TerminalView>& cx) { cx.notify(); });
         p.t.run_until_parked();
@@ -198,6 +201,8 @@ void BM_KeyInTheTerminal(benchmark::State& state) {
     }
     state.counters["sessions"] = double(p.ws->read(p.t.app()).sessions().size());
     state.counters["primitives"] = double(p.window->scene().size());
+    // How often the workspace's own tree was rendered and laid out again in the timed frames.
+    state.counters["root_layouts"] = double(p.window->cached_view_layouts(p.ws->id().value) - root_layouts);
 }
 BENCHMARK(BM_KeyInTheTerminal)->Arg(0)->Arg(1)->ArgName("full")->Unit(benchmark::kMicrosecond)->Iterations(300);
 

@@ -217,7 +217,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
         root = cx.new_entity<workspace::Workspace>([&](ui::Context<workspace::Workspace>& wcx) {
             return workspace::Workspace::make(std::move(*spawned), std::move(launch), window, wcx);
         });
-        ui::set_root_view(window, *root);
+        ui::set_cached_root_view(window, *root);
     });
     if (!opened) return opened;
     ui::start::mark("window and workspace");

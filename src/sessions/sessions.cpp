@@ -39,6 +39,11 @@ bool note(Noted& noted, const std::optional<SessionLook>& look, ui::Clock::time_
         return false;
     }
     if (!noted || noted->first != *look) noted.emplace(*look, now);
+    return moves(noted, now);
+}
+
+bool moves(const Noted& noted, ui::Clock::time_point now) {
+    if (!noted) return false;
     const int64_t ticks = orb::ticks(now - noted->second);
     return std::visit(
         [ticks](const auto& l) {
@@ -48,7 +53,7 @@ bool note(Noted& noted, const std::optional<SessionLook>& look, ui::Clock::time_
             if constexpr (std::is_same_v<L, looks::Idle>) return ticks < kIdleTicks;
             return true;  // working and waiting move for as long as they last
         },
-        *look);
+        noted->first);
 }
 
 bool Session::note(ui::Clock::time_point now, const ui::App& cx) { return sessions::note(noted, looks(cx), now); }

@@ -40,6 +40,8 @@ using Noted = std::optional<std::pair<SessionLook, ui::Clock::time_point>>;
 // Brings `noted` up to `look` at `now` (a new look, or a working progress
 // that changed, begins at `now`); true while that look's orb moves.
 bool note(Noted& noted, const std::optional<SessionLook>& look, ui::Clock::time_point now);
+// Whether the orb of the look `noted` still moves at `now`.
+bool moves(const Noted& noted, ui::Clock::time_point now);
 
 struct Session {
     std::string title;  // what the program called itself; empty until it does
@@ -51,6 +53,8 @@ struct Session {
     // be drawn again for every frame of the terminal.
     uint32_t pid = 0;
     ui::Subscription events;
+    // The workspace's watch of the view's frames, after which its look may differ.
+    ui::Subscription frames;
     bool reports_folder = false;
     bool bell = false;   // rang while not shown
     bool waits = false;  // turned blocked while not shown

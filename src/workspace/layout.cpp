@@ -71,7 +71,7 @@ ui::LayoutStyle filling() {
 
 void Workspace::pace(ui::Clock::time_point now, ui::Context<Workspace>& cx) {
     bool moving = false;
-    for (Session& session : sessions_) moving = session.note(now, cx.app()) || moving;
+    for (const Session& session : sessions_) moving = sessions::moves(session.noted, now) || moving;
     const bool wanted = moving && settings::store::SettingsStore::get(cx.app()).settings().show_sessions;
     if (wanted && !tick_task_) {
         ui::log::debug(kTarget, "app: status marks {}", "move");
@@ -119,18 +119,7 @@ ui::AnyElement Workspace::rows(const ui::WeakEntity<Workspace>& self, ui::App& a
 ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx) {
     const ui::Clock::time_point now = cx.clock().now();
     now_ = now;
-    std::vector<sessions::Noted> noted;
-    noted.reserve(sessions_.size());
-    for (const Session& session : sessions_) noted.push_back(session.noted);
     pace(now, cx);
-    // A look can change with nothing notifying the workspace (a command's end
-    // seen by the terminal alone): the list must then be drawn again.
-    for (std::size_t i = 0; i < sessions_.size(); ++i) {
-        if (sessions_[i].noted != noted[i]) {
-            list_.update(cx.app(), [](SessionList&, ui::Context<SessionList>& c) { c.notify(); });
-            break;
-        }
-    }
     const settings::Settings& s = settings::store::SettingsStore::get(cx.app()).settings();
     const auto& theme = nuvo_component::theme::ActiveTheme::theme(cx.app());
     const auto& palette = theme.palette;

@@ -59,6 +59,9 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
     auto events = cx.template subscribe<term::TerminalEvent>(
         view, [w, id](Workspace& self, ui::Entity<term::TerminalView>, const term::TerminalEvent& event,
                       ui::Context<Workspace>& c) { self.session_event(id, event, *w, c); });
+    auto frames = cx.observe(view, [id](Workspace& self, ui::Entity<term::TerminalView>, ui::Context<Workspace>& c) {
+        self.look_again(id, c);
+    });
     ui::log::info(kTarget, "app: session {} opens in {}", pid, common::escaped(launch.folder));
     sessions_.push_back(Session{.title = {},
                                 .name = {},
@@ -66,6 +69,7 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
                                 .view = std::move(view),
                                 .pid = pid,
                                 .events = std::move(events),
+                                .frames = std::move(frames),
                                 .reports_folder = launch.reports_folder});
 }
 
@@ -166,6 +170,15 @@ std::optional<std::size_t> Workspace::place_of(ui::EntityId view) const {
         if (sessions_[i].view.id() == view) return i;
     }
     return std::nullopt;
+}
+
+void Workspace::look_again(ui::EntityId view, ui::Context<Workspace>& cx) {
+    auto place = place_of(view);
+    if (!place) return;
+    Session& session = sessions_[*place];
+    const sessions::Noted before = session.noted;
+    session.note(cx.clock().now(), cx.app());
+    if (session.noted != before) cx.notify();
 }
 
 void Workspace::publish_looks(ui::Context<Workspace>& cx) {

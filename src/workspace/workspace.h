@@ -112,7 +112,7 @@ public:
     ui::AnyElement render(ui::Window& window, ui::Context<Workspace>& cx);
     // The scrolling list of the session rows as of the last render's clock.
     ui::AnyElement rows(const ui::WeakEntity<Workspace>& self, ui::App& app) const;
-    // Notes every session's look at `now` and starts or stops the tick: it
+    // Starts or stops the tick as the sessions' noted looks are at `now`: it
     // runs while a row's orb moves and the sessions column shows.
     void pace(ui::Clock::time_point now, ui::Context<Workspace>& cx);
     bool ticking() const { return tick_task_.has_value(); }
@@ -133,6 +133,11 @@ public:
 private:
     // Tells both right-column panels the folder to follow.
     void panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx);
+    // Notes the look of the session whose view is `view`, after a frame of
+    // that view: a change notifies the workspace (the row's orb, the tick).
+    // The render reads no view, so that a frame of a terminal alone leaves
+    // the workspace as it was.
+    void look_again(ui::EntityId view, ui::Context<Workspace>& cx);
     // Reads every session's look into `looks_`, which notifies only when one changed.
     void publish_looks(ui::Context<Workspace>& cx);
 

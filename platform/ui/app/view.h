@@ -48,8 +48,11 @@ public:
     // Each view scopes the ids inside it by its entity.
     std::optional<ElementId> element_id() const override { return ElementId(static_cast<int64_t>(entity_.id().value)); }
     LayoutId request_layout(Window& window, App& app) override {
-        detail::observe_view(window, entity_.any());
+        // A cached view observes what its render reads, itself too, when it
+        // renders: observed here, it would count as read by the cached view
+        // around it, which would then be laid out again for each of its frames.
         if (cache_style_) return detail::request_cached_layout(window, *cache_style_);
+        detail::observe_view(window, entity_.any());
         inner_ = entity_.update(app, [&](V& v, Context<V>& cx) { return AnyElement(v.render(window, cx)); });
         return inner_.request_layout(window, app);
     }

@@ -30,8 +30,8 @@ void set_root_view(Window& window, const AnyEntity& view, std::function<AnyEleme
     App& app = window.app();
     app.set_window_root(window.id(), view);
     // Owned by the render function the window keeps, so it ends with that root.
-    // The root renders each frame; its notify lays out only the cached views
-    // that read it.
+    // Its notify asks for a frame, in which the cached views that read it
+    // (a cached root too) render again.
     auto observer = std::make_shared<Subscription>(
         app.observe_any(view, [w = &window, id = view.id().value](App&) { w->refresh_view(id); }));
     window.set_root([render = std::move(render), observer](Window& w, App& a) { return render(w, a); });

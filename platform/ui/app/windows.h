@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/app/app.h"
+#include "ui/app/view.h"
 #include "ui/base/platform_window.h"
 #include "ui/element/element.h"
 #include "ui/element/element_state.h"
@@ -33,6 +34,22 @@ template <class V>
 void set_root_view(Window& window, const Entity<V>& view) {
     detail::set_root_view(window, view.any(), [view](Window& w, App& a) -> AnyElement {
         return view.update(a, [&](V& v, Context<V>& cx) -> AnyElement { return AnyElement(v.render(w, cx)); });
+    });
+}
+
+// The root view kept as a cached view (app/view.h): the window renders it and
+// lays it out again only when what its render read changed (the entity, an
+// entity it read, a global) or when the window was asked for a frame by
+// anything else (element/window.h); a frame for a cached view inside it
+// renders and lays out only that one. Its render must read what it shows
+// through entities, globals and the window.
+template <class V>
+void set_cached_root_view(Window& window, const Entity<V>& view) {
+    detail::set_root_view(window, view.any(), [view](Window&, App&) -> AnyElement {
+        LayoutStyle whole;
+        whole.width = full();
+        whole.height = full();
+        return AnyElement(ui::view(view).cached(std::move(whole)));
     });
 }
 

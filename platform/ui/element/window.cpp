@@ -92,7 +92,8 @@ void Window::request_animation_frame() {
     if (!drawing_) {
         refresh();
     } else if (!cached_scope_.empty()) {
-        notified_.insert(cached_scope_.back());
+        // The view itself, not the views that read its entity.
+        animated_.insert(cached_scope_.back());
         request_draw();
     } else {
         request_draw();
@@ -237,6 +238,7 @@ void Window::draw() {
     // What asks for frames from now on is for the next one.
     frame_invalidated_ = std::exchange(invalidated_, false);
     frame_notified_ = std::exchange(notified_, {});
+    frame_animated_ = std::exchange(animated_, {});
     scene_.keep_last();
     const size_t after_frame_before = after_frame_.size();
     draw_pass();
@@ -526,7 +528,23 @@ Window::PaintContext Window::paint_context() const {
 }
 
 bool Window::can_replay(const ViewCache& c) const {
-    return c.recorded != 0 && c.recorded == shown_pass_ && !hover_->in_group() && c.prepaint_context == paint_context();
+    return c.recorded != 0 && c.recorded == shown_pass_ && !hover_->in_group() &&
+           c.prepaint_context == paint_context() && !nested_changed(c);
+}
+
+bool Window::notified(const ViewCache& c) const {
+    if (frame_animated_.contains(c.entity)) return true;
+    if (frame_notified_.empty()) return false;
+    return std::any_of(c.views.begin(), c.views.end(), [&](uint64_t id) { return frame_notified_.contains(id); });
+}
+
+bool Window::nested_changed(const ViewCache& c) const {
+    // A view kept with its layout keeps the places and bounds of the views
+    // inside it, so what is left to change is whether they are kept too.
+    return std::any_of(c.nested.begin(), c.nested.end(), [&](uint64_t key) {
+        auto it = view_caches_.find(key);
+        return it == view_caches_.end() || !it->second->reusable || notified(*it->second);
+    });
 }
 
 void Window::replay_prepaint(ViewCache& c) {
@@ -560,7 +578,7 @@ bool Window::cache_holds(const ViewCache& c, uint64_t entity, uint64_t stamp, Bo
     if (frame_invalidated_ || !c.reusable || !c.element) return false;
     if (c.entity != entity || c.stamp != stamp || c.bounds != bounds) return false;
     if (c.slot_start != hover_->slot_count() || !(c.text_style == text_styles_.back())) return false;
-    return std::none_of(c.views.begin(), c.views.end(), [&](uint64_t id) { return frame_notified_.contains(id); });
+    return !notified(c);
 }
 
 void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& render, const Reading& reading,

@@ -305,7 +305,15 @@ private:
     FrameMark frame_mark() const;
     void replay_marks(const FrameMark& from, const FrameMark& to);
     PaintContext paint_context() const;
+    // Whether the cached view `c` can append what it registered in the last
+    // frame again: painted in the same place, with nothing inside it to
+    // render again.
     bool can_replay(const ViewCache& c) const;
+    // Whether an entity the cached view `c` read while rendering notified, or
+    // an animation in it asked for this frame.
+    bool notified(const ViewCache& c) const;
+    // Whether a cached view inside `c` is to be rendered and laid out again.
+    bool nested_changed(const ViewCache& c) const;
     void replay_prepaint(ViewCache& c);
     void paint_deferred_prepaint(App& app);
     void paint_deferred(App& app);
@@ -355,9 +363,12 @@ private:
     std::unordered_map<uint64_t, uint64_t> cached_layouts_;  // by entity, while a cache of it lives
     bool invalidated_ = true;
     std::unordered_set<uint64_t> notified_;
+    // The entities of the cached views an animation runs in.
+    std::unordered_set<uint64_t> animated_;
     // The same for the frame being drawn.
     bool frame_invalidated_ = true;
     std::unordered_set<uint64_t> frame_notified_;
+    std::unordered_set<uint64_t> frame_animated_;
     // While a cached view renders and lays out: the element state it uses and
     // the entities it observes, touched again in the frames that reuse it.
     std::vector<uint64_t>* state_log_ = nullptr;

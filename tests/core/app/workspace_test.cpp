@@ -13,6 +13,7 @@
 #include "src/settings/store.h"
 #include "src/menus/menus.h"
 #include "components/theme/theme.h"
+#include "src/term/view/zoom.h"
 #include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
@@ -658,17 +659,25 @@ protected:
         }
     }
     struct Seen {
-        uint64_t list, terminal, git;
+        uint64_t list, terminal, git, root;
     };
     Seen seen(ui::EntityId terminal) {
         const auto& w = ws.read(d.app());
-        return {layouts(w.list().id()), layouts(terminal), layouts(w.git().id())};
+        return {layouts(w.list().id()), layouts(terminal), layouts(w.git().id()), layouts(ws.id())};
+    }
+    // What the window shows, primitive by primitive.
+    std::vector<ui::Scene::Entry> picture() {
+        auto entries = window->scene().entries();
+        return {entries.begin(), entries.end()};
     }
 };
 
 TEST_F(Costs, AKeyInTheTerminalDrawsOnlyTheTerminal) {
     auto typed = d.add_session("/bin/cat", {});
     select(1);
+    settle();
+    // The window's own animations (the panel tabs' sliding mark) end on the test clock.
+    d.test_app().advance_clock(std::chrono::seconds(1));
     settle();
     const Seen before = seen(typed.id());
     // Each of the three is kept between frames: it was drawn, and is drawn again only when it changes.
@@ -683,6 +692,72 @@ TEST_F(Costs, AKeyInTheTerminalDrawsOnlyTheTerminal) {
     EXPECT_GT(after.terminal, before.terminal);
     EXPECT_EQ(after.list, before.list);
     EXPECT_EQ(after.git, before.git);
+    // The workspace's own tree and layout are kept too.
+    EXPECT_GT(before.root, 0u);
+    EXPECT_EQ(after.root, before.root);
+}
+
+// The workspace's tree is kept while a terminal types, so whatever it shows
+// must draw it again when it changes: each change leaves the window as a
+// frame that draws everything anew would show it.
+TEST_F(Costs, EachChangeOfWhatTheWorkspaceShowsDrawsItAgain) {
+    Feed feed(d.home() / "feed");
+    auto named = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed.path().string()});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(named).find("ready") != std::string::npos; }));
+    select(1);
+    using Side = workspace::Workspace::Side;
+    auto set = [&](std::function<void(settings::Settings&)> change) {
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), std::move(change)));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the program names its session", [&] { feed.write("\x1b]0;Named\x07"); }},
+        {"the session is renamed",
+         [&] {
+             rename(1);
+             field(1)->update(d.app(), [](auto& f, auto& cx) { f.set_text("Mine", cx); });
+             end_rename(named.id(), true);
+         }},
+        {"a session is added and shown", [&] { d.add_session("/bin/cat", {}), select(2); }},
+        {"another session is shown", [&] { select(0); }},
+        {"the shown session closes", [&] { close(0); }},
+        {"the sessions column hides", [&] { set([](auto& s) { s.show_sessions = false; }); }},
+        {"the sessions column shows", [&] { set([](auto& s) { s.show_sessions = true; }); }},
+        {"the right column shows the files", [&] { set([](auto& s) { s.panel = settings::PanelTab::Files; }); }},
+        {"the right column hides", [&] { set([](auto& s) { s.show_panel = false; }); }},
+        {"the right column shows", [&] { set([](auto& s) { s.show_panel = true; }); }},
+        {"a column is dragged wider",
+         [&] {
+             ws.update(d.app(), [](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+                 w.drag(Side::Sessions, 300, cx);
+             });
+         }},
+        {"the theme changes", [&] { set([](auto& s) { s.theme = "one-light"; }); }},
+        {"the terminals zoom", [&] { term::zoom::step(term::zoom::Kind::Step, d.app(), 2); }},
+        {"the window resizes", [&] { d.headless(*window)->simulate_resize({900, 600}); }},
+        {"the window goes inactive", [&] { d.headless(*window)->simulate_active(false); }},
+        {"the menu opens", [&] { click(labelled("Menu").at(0)); }},
+    };
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = layouts(ws.id());
+        c.change();
+        settle();
+        EXPECT_GT(layouts(ws.id()), before);
+        const auto shown = picture();
+        window->refresh();
+        frame();
+        const auto anew = picture();
+        ASSERT_EQ(shown.size(), anew.size());
+        for (std::size_t i = 0; i < anew.size(); ++i) {
+            EXPECT_EQ(shown[i].layer, anew[i].layer) << "entry " << i;
+            EXPECT_TRUE(shown[i].primitive == anew[i].primitive) << "entry " << i;
+        }
+    }
 }
 
 TEST_F(Costs, ALookChangeAndTheOrbsTickDrawOnlyTheSessionsColumn) {

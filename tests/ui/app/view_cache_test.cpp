@@ -384,6 +384,40 @@ TEST(CachedViews, AnAnimationLaysOutAgainOnlyTheViewItRunsIn) {
     }
 }
 
+// A view that reads the moving one's entity, as a list reads the workspace
+// that holds it.
+struct Watcher {
+    Counts* counts = nullptr;
+    Entity<Moving> watched;
+    AnyElement render(Window&, Context<Watcher>& cx) {
+        ++counts->renders;
+        (void)watched.read(cx);
+        return div().size_full();
+    }
+};
+
+TEST(CachedViews, AnAnimationLaysOutAgainNoViewThatReadsTheAnimatedOne) {
+    WindowFixture f;
+    Counts watcher_counts, moving_counts;
+    auto moving = f.app().new_entity<Moving>([&](Context<Moving>&) { return Moving{&moving_counts}; });
+    auto watcher =
+        f.app().new_entity<Watcher>([&](Context<Watcher>&) { return Watcher{&watcher_counts, moving}; });
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().flex().size_full().child(view(moving).cached(fixed_width(100))).child(view(watcher).cached(grow()));
+    });
+    for (int frame = 2; frame <= 4; ++frame) {
+        ASSERT_TRUE(f.window().needs_draw());
+        f.draw();
+        EXPECT_EQ(moving_counts.renders, frame);
+        EXPECT_EQ(watcher_counts.renders, 1);
+    }
+    // A notify of the entity it read still renders it again.
+    moving.update(f.app(), [](Moving&, Context<Moving>& cx) { cx.notify(); });
+    f.test_app().run_until_parked();
+    f.draw();
+    EXPECT_EQ(watcher_counts.renders, 2);
+}
+
 TEST(CachedViews, AReusedViewIsHitTestedAndFocusedAndTakesKeys) {
     ControlsWindow w;
     w.notify_other();

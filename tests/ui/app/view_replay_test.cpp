@@ -3,6 +3,10 @@
 // exactly as a frame that painted everything anew, and a view whose paint
 // would differ (hover, focus, theme, size, an animation, a hidden div, an
 // overlay taking the pointer) must be painted anew.
+//
+// A root view kept as a cached view holds the others: a frame for a view
+// inside it keeps the root's tree and layout, and one for nothing it shows
+// replays it whole.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@
 
 #include "ui/app/app.h"
 #include "ui/app/view.h"
+#include "ui/app/windows.h"
 #include "ui/element/animation.h"
 #include "ui/element/canvas.h"
 #include "ui/element/deferred.h"
@@ -360,6 +365,228 @@ TEST(ReplayedViews, AViewWhosePaintWouldDifferIsPaintedAnew) {
             EXPECT_EQ(x.paints, later + 0) << "not replayed after the change";
         }
     }
+}
+
+// ---- cached views inside a cached root view -------------------------------------
+
+// What the root reads besides itself: the height of its strip.
+struct Strip {
+    float height = 10;
+};
+
+const Hsla kStrip = rgb(0x808080), kStripHovered = rgb(0x909090);
+
+// A root kept as a cached view: an id-less strip with a hover style, as tall
+// as a model it reads says, then the board and the other view, each cached
+// inside it.
+struct Shell {
+    int* renders = nullptr;
+    Entity<Board> board;
+    Entity<Other> other;
+    Entity<Strip> strip;
+    AnyElement render(Window&, Context<Shell>& cx) {
+        ++*renders;
+        const float h = strip.read(cx).height;
+        return div()
+            .flex()
+            .size_full()
+            .child(div().w(px(20)).h(px(h)).bg(kStrip).hover([](StyleRefinement& s) { s.bg(kStripHovered); }))
+            .child(view(board).cached(width(200)))
+            .child(view(other).cached(width(50)));
+    }
+};
+
+// The board starts 20 px from the left, after the strip.
+struct Nested {
+    WindowFixture f;
+    int paints = 0, clicks = 0, renders = 0;
+    std::vector<std::string> keys;
+    Entity<Board> board;
+    Entity<Other> other;
+    Entity<Strip> strip;
+    Entity<Shell> shell;
+
+    Nested() {
+        board = f.app().new_entity<Board>([&](Context<Board>&) { return Board{&paints, &clicks, &keys}; });
+        other = f.app().new_entity<Other>([](Context<Other>&) { return Other{}; });
+        strip = f.app().new_entity<Strip>([](Context<Strip>&) { return Strip{}; });
+        shell = f.app().new_entity<Shell>([&](Context<Shell>&) { return Shell{&renders, board, other, strip}; });
+        set_cached_root_view(f.window(), shell);
+        f.draw();
+    }
+    // A frame caused by the other view alone.
+    void tick() {
+        other.update(f.app(), [](Other& o, Context<Other>& cx) {
+            o.height = o.height == 10 ? 11 : 10;
+            cx.notify();
+        });
+        f.test_app().run_until_parked();
+        f.draw();
+    }
+    void full() {
+        f.window().refresh();
+        f.draw();
+    }
+    template <class T>
+    uint64_t layouts(const Entity<T>& e) {
+        return f.window().cached_view_layouts(e.id().value);
+    }
+    // The frame shows what a frame that renders everything anew shows.
+    void expect_as_painted_anew() {
+        const Picture now = picture(f.window());
+        full();
+        expect_same(now, picture(f.window()));
+    }
+};
+
+TEST(CachedRoot, AFrameForAViewInsideItKeepsTheRootAndReplaysTheViewsBeside) {
+    Nested x;
+    ASSERT_EQ(x.renders, 1);
+    x.tick();
+    x.tick();
+    const int paints = x.paints;
+    x.tick();
+    EXPECT_EQ(x.renders, 1);
+    EXPECT_EQ(x.layouts(x.shell), 1u);
+    EXPECT_EQ(x.layouts(x.board), 1u);
+    EXPECT_EQ(x.layouts(x.other), 4u);
+    EXPECT_EQ(x.paints, paints) << "the board was painted again";
+    EXPECT_TRUE(shows(x.f.window(), kOther));
+    x.expect_as_painted_anew();
+
+    // A frame for nothing it shows: the root is replayed whole, the views
+    // inside with it. The next frame for a view inside paints the board
+    // again (what it recorded moved with the root), the one after that
+    // replays it again.
+    const int renders = x.renders;
+    const int painted = x.paints;
+    for (int i = 0; i < 2; ++i) {
+        x.f.window().refresh_view(0);
+        x.f.draw();
+    }
+    EXPECT_EQ(x.renders, renders);
+    EXPECT_EQ(x.paints, painted);
+    x.expect_as_painted_anew();
+    for (int i = 0; i < 2; ++i) {
+        x.f.window().refresh_view(0);
+        x.f.draw();
+    }
+    const int kept = x.renders;
+    x.tick();
+    const int again = x.paints;
+    x.tick();
+    x.tick();
+    EXPECT_EQ(x.paints, again);
+    EXPECT_EQ(x.renders, kept);
+    x.expect_as_painted_anew();
+}
+
+TEST(CachedRoot, WhatTheRootReadOrTheWholeWindowChangingRendersItAgain) {
+    struct Case {
+        std::string name;
+        std::function<void(Nested&)> change;
+        bool board_again;  // the board is laid out again too
+    };
+    const std::vector<Case> cases = {
+        {"an entity it read notifies",
+         [](Nested& x) {
+             x.strip.update(x.f.app(), [](Strip& s, Context<Strip>& cx) {
+                 s.height = 30;
+                 cx.notify();
+             });
+         },
+         false},
+        {"the root notifies", [](Nested& x) { x.shell.update(x.f.app(), [](Shell&, Context<Shell>& cx) { cx.notify(); }); },
+         false},
+        {"a global changes",
+         [](Nested& x) {
+             x.f.app().set_global(Theme{1});
+             x.f.window().refresh_view(0);
+         },
+         true},
+        {"the window resizes", [](Nested& x) { x.f.window().resize({300, 200}, 1); }, true},
+        {"focus moves", [](Nested& x) { x.f.window().focus_order().focus(x.board.read(x.f.app()).second); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Nested x;
+        x.tick();
+        x.tick();
+        const int renders = x.renders;
+        const uint64_t board = x.layouts(x.board);
+        c.change(x);
+        x.f.test_app().run_until_parked();
+        ASSERT_TRUE(x.f.window().needs_draw());
+        x.f.draw();
+        EXPECT_EQ(x.renders, renders + 1);
+        EXPECT_EQ(x.layouts(x.board), c.board_again ? board + 1 : board);
+        x.expect_as_painted_anew();
+        // And frames for the view beside keep it again.
+        const int after = x.renders;
+        const int paints = x.paints;
+        x.tick();
+        x.tick();
+        EXPECT_EQ(x.renders, after);
+        EXPECT_EQ(x.paints, paints);
+    }
+}
+
+TEST(CachedRoot, ItsStripFollowsTheModelItReads) {
+    Nested x;
+    x.tick();
+    x.strip.update(x.f.app(), [](Strip& s, Context<Strip>& cx) {
+        s.height = 30;
+        cx.notify();
+    });
+    x.f.test_app().run_until_parked();
+    x.f.draw();
+    bool tall = false;
+    for (const auto& e : x.f.window().scene().entries()) {
+        if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == kStrip.to_rgba())
+            tall = q->bounds == Bounds{{0, 0}, {20, 30}};
+    }
+    EXPECT_TRUE(tall);
+}
+
+TEST(CachedRoot, ViewsInsideAKeptRootTakeInputHoverAndAnimate) {
+    Nested x;
+    x.tick();
+    x.tick();
+    // The board's focusable box, 20 px in.
+    x.f.click({25, 45});
+    EXPECT_EQ(x.clicks, 1);
+    x.tick();
+    x.tick();
+    x.f.key("x");
+    EXPECT_EQ(x.keys, (std::vector<std::string>{"x"}));
+
+    // The root's own hover and the board's, each kept by the other's frames.
+    x.f.move({5, 5});
+    EXPECT_TRUE(shows(x.f.window(), kStripHovered));
+    x.tick();
+    EXPECT_TRUE(shows(x.f.window(), kStripHovered));
+    x.f.move({25, 5});
+    EXPECT_TRUE(shows(x.f.window(), kHovered));
+    EXPECT_FALSE(shows(x.f.window(), kStripHovered));
+    x.tick();
+    EXPECT_TRUE(shows(x.f.window(), kHovered));
+    EXPECT_FALSE(shows(x.f.window(), kStripHovered));
+    x.expect_as_painted_anew();
+
+    // An animation in the board renders the board each frame, not the root.
+    const int renders = x.renders;
+    x.board.update(x.f.app(), [](Board& b, Context<Board>& cx) {
+        b.moving = true;
+        cx.notify();
+    });
+    x.f.test_app().run_until_parked();
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(x.f.window().needs_draw());
+        const int paints = x.paints;
+        x.f.draw();
+        EXPECT_GT(x.paints, paints);
+    }
+    EXPECT_EQ(x.renders, renders);
 }
 
 }  // namespace
