@@ -26,6 +26,7 @@
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
+#include "ui/base/start_marks.h"
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
@@ -90,6 +91,7 @@ float round_px(float v) { return std::round(v); }
 ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOptions& options) {
     std::shared_ptr<ui::TextSystem> text = platform.text_system();
     if (auto fonts = register_fonts(*text); !fonts) return fonts;
+    ui::start::mark("fonts named");
     // Only the bundle is checked: the system's fonts are listed only once
     // something asks for a family or a character the bundle lacks.
     auto families = text->registered_font_names();
@@ -107,6 +109,7 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                       ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))
                       : settings::store::SettingsStore::init(cx, std::move(load_font));
     if (!loaded) return loaded;
+    ui::start::mark("settings");
     services::install(cx, options.services, platform);
     // Sessions post and withdraw their notices through the same service.
     cx.set_global(term::notices::Desk{
@@ -117,6 +120,7 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
             },
         .dismiss = services::get(cx).desktop.withdraw,
     });
+    ui::start::mark("services");
     updates::start(cx);
     // Scripts that cannot be written (a read-only or full data folder) cost
     // the folder reports and prompt marks, not the terminal.
@@ -201,6 +205,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
     auto spawned =
         term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings), term::pty::Start::Held);
     if (!spawned) return std::unexpected(spawned.error());
+    ui::start::mark("pty");
 
     ui::WindowOptions options{.title = kAppName,
                               .size = placement.size,
@@ -215,6 +220,7 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
         ui::set_cached_root_view(window, *root);
     });
     if (!opened) return opened;
+    ui::start::mark("window and workspace");
     std::shared_ptr<ui::Window> window = *opened;
     ui::Window* w = window.get();
     // The root view is made before the framework puts the window on screen,

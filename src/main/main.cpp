@@ -13,12 +13,14 @@
 #include "ui/app/app.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/base/log.h"
+#include "ui/base/start_marks.h"
 #include "ui/desktop/file_chooser.h"
 #include "ui/desktop/folders.h"
 
 int main() {
     ui::log::init(nuvoterminal::main::kLogFilter);
     std::signal(SIGPIPE, SIG_IGN);
+    ui::start::mark("main");
     // libX11 keeps the compose tables it parses for SDL's input method here.
     std::optional<std::filesystem::path> compose_cache;
     if (auto folders = ui::desktop::folders())
@@ -28,10 +30,12 @@ int main() {
         ui::log::error("nuvoterminal", "{}", platform.error().alternate());
         return 1;
     }
+    ui::start::mark("platform");
     auto assets = std::make_shared<nuvo_component::Assets>();
     // The renderer rasterises icons from the same files the App serves.
     (*platform)->set_asset_source(assets);
     auto app = ui::App::create(*platform, assets);
+    ui::start::mark("app");
     nuvoterminal::main::RunOptions options;
     options.start.services = nuvoterminal::main::desktop_services((*platform)->gio_thread(), (*platform)->dispatcher());
     int status = 0;

@@ -6,6 +6,7 @@
 #include "ui/base/executor.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
+#include "ui/base/start_marks.h"
 #include "ui/element/replay.h"
 #include "ui/element/window_drag.h"
 #include "ui/element/window_focus.h"
@@ -127,12 +128,14 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             log::trace(kLog, "window: frame {} painted, {} primitives, {} of {} cached views replayed, in {} µs",
                        frame_count_, scene_.size(), replayed_, view_caches_.size(), took.count());
+            if (frame_count_ == 1) start::mark("first scene");
         } else if (frame_count_ == 0) {
             return;
         }
         if (auto r = platform_window_->draw(scene_); !r) {
             log::error(kLog, "window: drawing failed: {}", r.error().alternate());
         } else if (fresh && frame_count_ == 1) {
+            start::mark("first frame");
             // Start-up time is measured to this line (bench/app_throughput.sh).
             log::debug(kLog, "window: first frame drawn at {} by {}", viewport_.width, viewport_.height);
         } else {

@@ -13,6 +13,7 @@
 
 #include "common/program_file.h"
 #include "ui/base/log.h"
+#include "ui/base/start_marks.h"
 #include "ui/text/cluster.h"
 
 namespace ui {
@@ -279,9 +280,11 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
 void FontRegistry::ensure_system() {
     if (system_listed_) return;
     system_listed_ = true;
+    start::mark("system fonts wanted");
     // Only now does fontconfig start: a program whose text the registered
     // fonts cover never holds its configuration, caches and patterns.
     auto listed = list_system_faces(true);
+    start::mark("system fonts listed");
     if (!listed) {
         log::warn(kTarget, "text: fontconfig failed to start; only registered fonts are known");
         return;

@@ -15,6 +15,7 @@
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/backend/sdl/x11_scale.h"
 #include "ui/base/log.h"
+#include "ui/base/start_marks.h"
 #include "ui/base/stop_signals.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
@@ -115,7 +116,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // long as the program runs (asking the desktop over D-Bus at its start);
     // an open window is no reason for that.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    ui::start::mark("sdl hints");
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    ui::start::mark("sdl video");
     if (compose) unsetenv("XCOMPOSECACHE");
     if (started != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
     // SDL's handlers of those signals only queue SDL_QUIT for the loop.
@@ -146,6 +149,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     SDL_StartTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) p->start_x11();
+    ui::start::mark("x11 desktop");
     return p;
 }
 

@@ -14,6 +14,7 @@
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/x11_desktop.h"
 #include "ui/base/log.h"
+#include "ui/base/start_marks.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/scene.h"
 #include "ui/gpu/software_renderer.h"
@@ -350,8 +351,10 @@ Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear, bool keep_alpha)
     if (surface->pixels != prefaulted_) {
         // A new surface is fresh shared memory: have the kernel back all of it
         // in one call rather than take a page fault per 4 KiB as the frame fills it.
+        if (!painted_once_) start::mark("surface");
         prefaulted_ = surface->pixels;
         populate(surface->pixels, size_t(std::max(surface->pitch, 0)) * size_t(std::max(surface->h, 0)));
+        if (!painted_once_) start::mark("surface populated");
         cpu_frame_.forget();
     }
     if (bgra) return draw_changes_with_cpu(scene, surface, clear, keep_alpha);
@@ -388,6 +391,10 @@ Result<void> SdlWindow::draw_changes_with_cpu(Scene& scene, SDL_Surface* surface
     gpu::PixelBuffer pixels{static_cast<uint8_t*>(surface->pixels), uint32_t(std::max(surface->w, 0)),
                             uint32_t(std::max(surface->h, 0)), size_t(std::max(surface->pitch, 0))};
     auto drawn = platform_.software_renderer().draw_changes(scene, pixels, clear, cpu_frame_);
+    if (!painted_once_) {
+        painted_once_ = true;
+        start::mark("painted");
+    }
     // The surface holds the whole frame, the unchanged parts too.
     if (drawn && keep_alpha) report_alpha(pixels.pixels + 3, pixels.width, pixels.height, pixels.stride, false);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

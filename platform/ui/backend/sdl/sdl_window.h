@@ -145,6 +145,7 @@ private:
     SDL_Surface* staging_ = nullptr;
     // The window surface's pixels last backed with memory ahead of drawing.
     void* prefaulted_ = nullptr;
+    bool painted_once_ = false;  // for the start's marks
     // What the window surface holds, so a frame draws and shows only what changed.
     gpu::FrameMemory cpu_frame_;
     // Whether OpenGL frames are shown a part at a time from a back buffer
