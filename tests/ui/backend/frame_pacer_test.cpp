@@ -118,5 +118,25 @@ TEST(KeyFrame, HoldsOtherFramesUntilItsWindowDrawsOrTheHoldRunsOut) {
     EXPECT_EQ(held(0ms, key.holds_until(t0 + 21ms), t0 + 21ms), 0ms);
 }
 
+// A frame that began between a key and its echo (an animation's tick) leaves
+// the echo's frame free of the pace, shortly after the key and once only: a
+// third frame, or one long after the key, keeps the pace.
+TEST(KeyFrame, TheEchoAfterAFrameThatCameBetweenStillGoesAtOnce) {
+    const Clock::time_point t0{};
+    KeyFrame key;
+    EXPECT_FALSE(key.echo_due(t0)) << "no key";
+    key.key(t0);
+    EXPECT_FALSE(key.echo_due(t0 + 1ms)) << "no frame yet: since_frame covers it";
+    key.started();  // the tick, before the echo was read
+    EXPECT_TRUE(key.echo_due(t0 + 1ms));
+    EXPECT_FALSE(key.echo_due(t0 + kKeyFrameHold)) << "too long after the key";
+    key.started();  // the echo's frame
+    EXPECT_FALSE(key.echo_due(t0 + 2ms)) << "one frame forgiven, not every one";
+
+    key.key(t0 + 30ms);
+    key.started();
+    EXPECT_TRUE(key.echo_due(t0 + 31ms)) << "each key forgives its own";
+}
+
 }  // namespace
 }  // namespace ui::sdl

@@ -61,11 +61,26 @@ public:
     using Clock = FramePacer::Clock;
 
     // A key went down at `now`; the hold runs from the last one.
-    void key(Clock::time_point now) { key_at_ = now; }
+    void key(Clock::time_point now) {
+        key_at_ = now;
+        last_key_ = now;
+        frames_after_key_ = 0;
+    }
     // The window started a frame: it shows what the keys so far did.
-    void started() { key_at_.reset(); }
+    void started() {
+        key_at_.reset();
+        if (last_key_) ++frames_after_key_;
+    }
     // A key went down since the last frame started.
     bool since_frame() const { return key_at_.has_value(); }
+    // Whether the key's echo may still be to come although the window drew
+    // once since the key: a frame that began between the key and its echo
+    // (an animation's tick, the key's own change of the caret) would otherwise
+    // make the echo wait out a whole period. Only that one frame is forgiven,
+    // and only within kKeyFrameHold of the key.
+    bool echo_due(Clock::time_point now) const {
+        return last_key_ && frames_after_key_ == 1 && now < *last_key_ + kKeyFrameHold;
+    }
     // Until when the other windows' frames wait; none once the window
     // drew or the hold ran out.
     std::optional<Clock::time_point> holds_until(Clock::time_point now) const {
@@ -75,6 +90,8 @@ public:
 
 private:
     std::optional<Clock::time_point> key_at_;
+    std::optional<Clock::time_point> last_key_;
+    int frames_after_key_ = 0;
 };
 
 // How long a frame that its own pace has wait `wait` from `now` waits while

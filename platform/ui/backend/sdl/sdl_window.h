@@ -85,13 +85,15 @@ public:
     // How long the frame this window asked for waits from `now`; none when it
     // asked for none. The first frame after a key starts at once: it is most
     // likely the one that shows what the key did (the program's echo), which
-    // should not wait out the gap after a frame an animation drew just before.
+    // should not wait out the gap after a frame an animation drew just before;
+    // so does the second, shortly after the key, when the first came before
+    // the echo.
     // Other frames keep their pace and wait out `hold`, another window's key
     // frame still to come (see KeyFrame).
     std::optional<FramePacer::Clock::duration> frame_wait(
         FramePacer::Clock::time_point now, std::optional<FramePacer::Clock::time_point> hold = std::nullopt) const {
         if (!wants_frame()) return std::nullopt;
-        if (key_.since_frame()) return FramePacer::Clock::duration::zero();
+        if (key_.since_frame() || key_.echo_due(now)) return FramePacer::Clock::duration::zero();
         return held(pacer_.wait(now), hold, now);
     }
     bool key_since_frame() const { return key_.since_frame(); }
