@@ -269,7 +269,7 @@ TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
 
 // A window paced at a long interval holds a frame asked for right after one it
 // drew; a key that goes down in it lets the next frame (the key's echo) start
-// at once, and only that one.
+// at once, and shortly after the key the one after it, but no more.
 TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     auto platform = SdlPlatform::create();
@@ -303,10 +303,17 @@ TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
     ASSERT_EQ(SDL_PushEvent(&key), 1);
     p.pump();
     EXPECT_EQ(frames, drawn + 1) << "the frame asked for before the key waits no longer";
-    // The frame after that one is paced again.
+    // The one after it may still be the key's echo (the first frame may have
+    // come between the key and the echo), so shortly after the key it goes at
+    // once too; whether this one was that quick depends on the machine's
+    // speed. After those two, frames are paced again.
     w->request_frame();
     p.pump();
-    EXPECT_EQ(frames, drawn + 1);
+    const int after_second = frames;
+    EXPECT_LE(after_second, drawn + 2);
+    w->request_frame();
+    p.pump();
+    EXPECT_EQ(frames, after_second) << "a third frame after one key is paced";
 }
 
 // The loop asleep with nothing to draw and no timer wakes for a job another
