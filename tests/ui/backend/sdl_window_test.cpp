@@ -60,19 +60,27 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     bool allow_close = false;
     w.on_should_close([&] { return allow_close; });
 
-    for (int i = 0; i < 200 && frames == 0; ++i) p.pump();
+    using Clock = std::chrono::steady_clock;
+    const auto pump_until = [&](auto done, std::chrono::milliseconds limit) {
+        for (const auto until = Clock::now() + limit; !done() && Clock::now() < until;) {
+            p.pump();
+            SDL_Delay(1);
+        }
+    };
+    pump_until([&] { return frames > 0; }, std::chrono::seconds(5));
     EXPECT_GE(frames, 1);
     EXPECT_EQ(w.content_size(), (Size{320, 200}));
 
-    if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0",
-             "ctrl+b"}) != 0)
-        GTEST_SKIP() << "xdotool could not reach the window";
-    // Events arrive through the X server; pump until the key shows up (bounded).
-    for (int i = 0; i < 500 && keys.empty(); ++i) {
-        p.dispatcher()->dispatch_after(std::chrono::milliseconds(5), [] {});
-        p.pump();
-        SDL_Delay(1);
+    // Tests running beside this one open windows on the same display and may
+    // take the keyboard between the focus and the key; the key then went to
+    // them, so it is sent again (a few times at most).
+    for (int attempt = 0; attempt < 4 && keys.empty(); ++attempt) {
+        if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0",
+                 "ctrl+b"}) != 0)
+            GTEST_SKIP() << "xdotool could not reach the window";
+        pump_until([&] { return !keys.empty(); }, std::chrono::seconds(3));
     }
+    if (keys.empty() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys.front(), "ctrl-b");
 
