@@ -454,7 +454,7 @@ TEST_F(HeldDrain, OtherNewsArrivesAtOnceWithTheHeldOutputInItsPlace) {
     writer->send(Ev{vt::Event{vt::events::Bell{}}});
     writer->send(Ev{pty::Title{"t"}});
     t.run_until_parked();
-    EXPECT_EQ(batches, std::vector<std::vector<std::string>>{{"wakeup 10", "bell", "title t"}});
+    EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"wakeup 10", "bell", "title t"}}));
     // The hold goes on past the take: output alone still waits.
     bursts(4);
     writer->send(folder(1));
