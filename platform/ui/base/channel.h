@@ -29,6 +29,22 @@ struct ChannelState {
     Runnable waiter;  // resumes the receiving coroutine
     std::weak_ptr<Dispatcher> waiter_dispatcher;
 
+    // Queues `item` and wakes the receiver; false when the receiver is gone, or
+    // when `while_open` and every Sender is.
+    bool push(T item, bool while_open) {
+        Runnable job;
+        std::weak_ptr<Dispatcher> d;
+        {
+            std::lock_guard lock(mutex);
+            if (!receiver_alive || (while_open && senders == 0)) return false;
+            items.push_back(std::move(item));
+            job = std::move(waiter);
+            d = waiter_dispatcher;
+        }
+        wake(std::move(job), d);
+        return true;
+    }
+
     // Called with the lock released: hands the waiter to the UI thread.
     static void wake(Runnable waiter, const std::weak_ptr<Dispatcher>& weak) {
         if (!waiter) return;
@@ -37,6 +53,9 @@ struct ChannelState {
 };
 
 }  // namespace detail
+
+template <class T>
+class WeakSender;
 
 template <class T>
 class Sender {
@@ -56,20 +75,10 @@ public:
     ~Sender() { close(); }
 
     // Queues `item`; false when the receiver is gone (the item is dropped).
-    bool send(T item) const {
-        if (!state_) return false;
-        Runnable waiter;
-        std::weak_ptr<Dispatcher> d;
-        {
-            std::lock_guard lock(state_->mutex);
-            if (!state_->receiver_alive) return false;
-            state_->items.push_back(std::move(item));
-            waiter = std::move(state_->waiter);
-            d = state_->waiter_dispatcher;
-        }
-        detail::ChannelState<T>::wake(std::move(waiter), d);
-        return true;
-    }
+    bool send(T item) const { return state_ && state_->push(std::move(item), false); }
+
+    // A sender that does not keep the channel open.
+    WeakSender<T> weak() const;
 
     // Drops this sender now; the receiver sees the end once all are closed.
     void close() {
@@ -90,6 +99,30 @@ public:
 private:
     std::shared_ptr<detail::ChannelState<T>> state_;
 };
+
+// Sends while some Sender is still open; the receiver sees the end once every
+// Sender is gone, however many of these remain.
+template <class T>
+class WeakSender {
+public:
+    WeakSender() = default;
+
+    // Queues `item`; false when the receiver or every Sender is gone (the item is dropped).
+    bool send(T item) const {
+        auto state = state_.lock();
+        return state && state->push(std::move(item), true);
+    }
+
+private:
+    friend class Sender<T>;
+    explicit WeakSender(std::weak_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
+    std::weak_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+WeakSender<T> Sender<T>::weak() const {
+    return WeakSender<T>(state_);
+}
 
 template <class T>
 class Receiver {

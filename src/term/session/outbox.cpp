@@ -33,6 +33,7 @@ struct State {
     std::size_t answers = 0;  // bytes of answers among them
     std::size_t dropped = 0;  // answers dropped since the last log line
     bool nudged = false;      // a nudge waits in the channel
+    bool held = false;        // new output alone does not nudge (OutputHold)
     bool stopped = false;     // the reader was told to stop
     bool open = true;         // the UI side is there
     std::function<void()> resume;
@@ -164,6 +165,7 @@ bool Writer::send(pty::PtyEvent event) const {
         if (slot != nullptr) *slot = s.taken + s.queue.size();
         s.queue.push_back(std::move(event));
         s.waiting += kEventCost + kind.text;
+        if (s.held && kind.merged == Merged::Wakeup) return true;
         nudge = !std::exchange(s.nudged, true);
     }
     if (nudge) nudge_.send(std::monostate{});
@@ -225,6 +227,26 @@ std::vector<pty::PtyEvent> Reader::take(std::size_t max) {
     return out;
 }
 
+void OutputHold::hold() const {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    state_->held = true;
+}
+
+bool OutputHold::release() const {
+    if (!state_) return false;
+    bool waits = false;
+    bool nudge = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->held = false;
+        waits = !state_->queue.empty();
+        nudge = waits && !std::exchange(state_->nudged, true);
+    }
+    if (nudge) nudge_.send(std::monostate{});
+    return waits;
+}
+
 bool Reader::is_closed() const {
     std::lock_guard lock(state_->mutex);
     return state_->queue.empty() && nudge_.is_closed();
@@ -241,7 +263,8 @@ Reader::~Reader() {
 Ends make(uint32_t pid, Limits limits) {
     auto state = std::make_shared<State>(pid, limits);
     auto [sender, receiver] = ui::channel<std::monostate>();
-    return Ends{Writer(state, std::move(sender)), Reader(state, std::move(receiver))};
+    ui::WeakSender<std::monostate> weak = sender.weak();
+    return Ends{Writer(state, std::move(sender)), Reader(state, std::move(receiver), std::move(weak))};
 }
 
 vt::IoResult Gated::read(std::span<std::uint8_t> buffer) {

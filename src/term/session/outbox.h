@@ -12,6 +12,8 @@
 // - past a bound on what waits, the reader stops reading the program's output
 //   (`Gated`) until the UI has caught up, so the pseudo-terminal fills and
 //   the kernel slows the writer.
+// The UI is woken once for what arrives until it takes it, and while it holds
+// the output (`OutputHold`) new output alone does not wake it at all.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -67,6 +69,28 @@ private:
     ui::Sender<std::monostate> nudge_;
 };
 
+// The UI side's say over when new output wakes it. While the output is held,
+// the engine's wake-ups wait (merged into one) without waking the UI; every
+// other event still wakes it at once and takes the waiting wake-up along in
+// its place. A view whose next frame is due later anyway holds the output
+// until then, so a flood wakes the UI thread once a frame instead of once a
+// burst. An empty hold does nothing. UI thread.
+class OutputHold {
+public:
+    OutputHold() = default;
+    void hold() const;
+    // Ends the hold. True when something waits; the UI is then woken to take
+    // it, unless it was already.
+    bool release() const;
+
+private:
+    friend class Reader;
+    OutputHold(std::shared_ptr<detail::State> state, ui::WeakSender<std::monostate> nudge)
+        : state_(std::move(state)), nudge_(std::move(nudge)) {}
+    std::shared_ptr<detail::State> state_;
+    ui::WeakSender<std::monostate> nudge_;
+};
+
 // The UI side's end. Dropping it turns the writers away.
 class Reader {
 public:
@@ -84,13 +108,17 @@ public:
     ui::Receiver<std::monostate>::RecvAwaiter arrival() { return nudge_.recv(); }
     // Every writer is gone and nothing is left to take.
     bool is_closed() const;
+    // The hold over this queue's output; it may outlive the reader.
+    OutputHold output_hold() const { return OutputHold(state_, weak_nudge_); }
 
 private:
     friend Ends make(uint32_t pid, Limits limits);
-    Reader(std::shared_ptr<detail::State> state, ui::Receiver<std::monostate> nudge)
-        : state_(std::move(state)), nudge_(std::move(nudge)) {}
+    Reader(std::shared_ptr<detail::State> state, ui::Receiver<std::monostate> nudge,
+           ui::WeakSender<std::monostate> weak_nudge)
+        : state_(std::move(state)), nudge_(std::move(nudge)), weak_nudge_(std::move(weak_nudge)) {}
     std::shared_ptr<detail::State> state_;
     ui::Receiver<std::monostate> nudge_;
+    ui::WeakSender<std::monostate> weak_nudge_;
 };
 
 struct Ends {

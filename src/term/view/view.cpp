@@ -63,6 +63,7 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
     // Window activation reaches the view through its render (the window
     // re-renders on activation), which calls refocus when the state differs.
 
+    view.output_hold_ = events.output_hold();
     view.pump_task_ = cx.spawn([events = std::move(events)](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) mutable {
         auto apply = [s, acx](std::vector<pty::PtyEvent> batch) mutable {
             return bool(s.update(
@@ -147,6 +148,13 @@ void TerminalView::refocus(ui::Window& window, ui::Context<TerminalView>& cx) {
 void TerminalView::set_shown(bool shown, ui::Context<TerminalView>& cx) {
     if (!shown) let_go(cx);
     shown_ = shown;
+    // A session out of sight draws nothing: its output need not wake the UI
+    // thread until it shows again. Its other news still does.
+    if (!shown) {
+        output_hold_.hold();
+    } else if (!pace_.due()) {
+        (void)output_hold_.release();
+    }
 }
 
 notices::Pressed TerminalView::pressed(std::string_view id, ui::Context<TerminalView>& cx) {
@@ -176,16 +184,22 @@ void TerminalView::ask_frame(std::size_t bursts, ui::Context<TerminalView>& cx) 
     const ui::Clock::time_point now = cx.clock().now();
     switch (pace_.output(now, bursts)) {
         case output_pace::Ask::Now: cx.notify(); return;
-        case output_pace::Ask::Waiting: return;
+        case output_pace::Ask::Waiting: output_hold_.hold(); return;
         case output_pace::Ask::Later: break;
     }
     const ui::Clock::duration wait = *pace_.due() - now;
     ui::log::trace(kTarget, "terminal {}: output floods, its next frame in {} us", pid(),
                    std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
+    // The frame due later shows whatever comes until then: the output need not
+    // wake the UI thread before it.
+    output_hold_.hold();
     pace_task_ = cx.spawn([wait](ui::WeakEntity<TerminalView> s, ui::AsyncApp acx) {
         return after(std::move(s), std::move(acx), wait, [](TerminalView& v, ui::Context<TerminalView>& c) {
             v.pace_.asked();
-            c.notify();
+            if (!v.shown_) return;
+            // Output that waits is taken first and asks for the frame itself,
+            // counted for the pace before it is drawn.
+            if (!v.output_hold_.release()) c.notify();
         });
     });
 }

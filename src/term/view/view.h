@@ -177,6 +177,10 @@ private:
     find::Controller find_;
     pointer::Controller pointer_;
     output_pace::OutputPace pace_;
+    // Held while a flood's next frame is due later, and while the session is
+    // not shown: the output that comes meanwhile is taken once, when that
+    // frame is due or the session shows again.
+    outbox::OutputHold output_hold_;
     // The grid's rows as the last frame took them, kept for the next.
     frame::Frames frames_;
 

@@ -70,6 +70,8 @@ void TerminalView::deliver(std::string_view bytes, Cleared cleared, ui::Context<
     if (!bytes.empty()) {
         (void)pty_.sender().input(bytes);  // a closed session drops it
         pace_.input();
+        // The answer to the bytes must not wait for a flood's next frame.
+        if (shown_) (void)output_hold_.release();
     }
     Host host(*this, cx);
     notices_.answered(scene(cx), host);

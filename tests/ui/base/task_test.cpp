@@ -326,6 +326,27 @@ TEST(Channel, SendingToAGoneReceiverFails) {
     EXPECT_FALSE(tx.send(2));
 }
 
+TEST(Channel, AWeakSenderWakesTheReceiverButDoesNotKeepTheChannelOpen) {
+    TestApp t;
+    auto [tx, rx] = ui::channel<int>();
+    const ui::WeakSender<int> weak = tx.weak();
+    std::vector<int> got;
+    bool ended = false;
+    auto pump = t.app().spawn([&, rx = std::move(rx)](AsyncApp) mutable -> Task<void> {
+        while (auto item = co_await rx.recv()) got.push_back(*item);
+        ended = true;
+    });
+    t.run_until_parked();
+    EXPECT_TRUE(weak.send(1));
+    t.run_until_parked();
+    EXPECT_EQ(got, std::vector<int>{1});
+    tx.close();
+    t.run_until_parked();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(weak.send(2)) << "every sender is gone";
+    EXPECT_FALSE(ui::WeakSender<int>().send(3));
+}
+
 TEST(Waker, PostsWorkIntoAnUpdateFromAnotherThread) {
     TestApp t;
     t.app().set_global(std::string("before"));

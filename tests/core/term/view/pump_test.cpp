@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -361,6 +364,120 @@ TEST(PumpDrain, TakesWhatQueuedInBoundedTurns) {
     EXPECT_EQ(batches, (std::vector<std::size_t>{50, pump::kMaxTurn, pump::kMaxTurn, 10}));
     // Work queued during a full turn ran before the next turn.
     EXPECT_EQ(other_work_saw, 2U);
+}
+
+// What each batch the drain hands on holds: "wakeup N" for a wake-up standing
+// for N bursts, "bell", "title T", "folder F".
+std::vector<std::string> described(const std::vector<Ev>& batch) {
+    std::vector<std::string> out;
+    for (const Ev& e : batch) {
+        if (const auto* engine = std::get_if<vt::Event>(&e)) {
+            if (const auto* w = std::get_if<vt::events::Wakeup>(engine)) {
+                out.push_back(fmt::format("wakeup {}", w->bursts));
+            } else if (std::holds_alternative<vt::events::Bell>(*engine)) {
+                out.push_back("bell");
+            } else {
+                out.push_back("engine");
+            }
+        } else if (const auto* t = std::get_if<pty::Title>(&e)) {
+            out.push_back("title " + t->text);
+        } else if (const auto* f = std::get_if<pty::Folder>(&e)) {
+            out.push_back("folder " + f->path.string());
+        } else {
+            out.push_back("other");
+        }
+    }
+    return out;
+}
+
+// A drain on the test's UI loop that records every batch it hands on: each
+// batch is one time the UI thread was woken for the session.
+class HeldDrain : public ::testing::Test {
+protected:
+    HeldDrain() {
+        auto [tx, rx] = outbox::make(7);
+        writer.emplace(std::move(tx));
+        hold = rx.output_hold();
+        task.emplace(t.app().spawn([rx = std::move(rx), this](ui::AsyncApp cx) mutable {
+            auto apply = [this](std::vector<pty::PtyEvent> batch) {
+                batches.push_back(described(batch));
+                return true;
+            };
+            return pump::drain(std::move(rx), apply, cx);
+        }));
+        t.run_until_parked();
+    }
+    Ev wakeup() { return Ev{vt::Event{vt::events::Wakeup{}}}; }
+    // Bursts of output as the reader thread reports them, the UI loop running between.
+    void bursts(int n) {
+        for (int i = 0; i < n; ++i) {
+            std::thread reader([this] { writer->send(wakeup()); });
+            reader.join();
+            t.run_until_parked();
+        }
+    }
+
+    ui::headless::TestApp t;
+    std::optional<outbox::Writer> writer;
+    outbox::OutputHold hold;
+    std::vector<std::vector<std::string>> batches;
+    std::optional<ui::Task<void>> task;
+};
+
+TEST_F(HeldDrain, OutputWakesTheUiOncePerBurstTakenUnlessHeld) {
+    bursts(3);
+    EXPECT_EQ(batches, std::vector<std::vector<std::string>>(3, {"wakeup 1"}));
+    // Bursts that come before the UI thread runs wake it once.
+    for (int i = 0; i < 5; ++i) writer->send(wakeup());
+    t.run_until_parked();
+    EXPECT_EQ(batches.back(), std::vector<std::string>{"wakeup 5"});
+    batches.clear();
+
+    hold.hold();
+    bursts(1000);
+    EXPECT_TRUE(batches.empty()) << "held output woke the UI " << batches.size() << " times";
+    // Releasing wakes the UI once for all that waited.
+    EXPECT_TRUE(hold.release());
+    t.run_until_parked();
+    EXPECT_EQ(batches, std::vector<std::vector<std::string>>{{"wakeup 1000"}});
+    EXPECT_FALSE(hold.release()) << "nothing waits";
+    t.run_until_parked();
+    EXPECT_EQ(batches.size(), 1U);
+    // Released, output wakes the UI again.
+    bursts(2);
+    EXPECT_EQ(batches.size(), 3U);
+}
+
+TEST_F(HeldDrain, OtherNewsArrivesAtOnceWithTheHeldOutputInItsPlace) {
+    hold.hold();
+    bursts(10);
+    writer->send(Ev{vt::Event{vt::events::Bell{}}});
+    writer->send(Ev{pty::Title{"t"}});
+    t.run_until_parked();
+    EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"wakeup 10", "bell", "title t"}}));
+    // The hold goes on past the take: output alone still waits.
+    bursts(4);
+    writer->send(folder(1));
+    t.run_until_parked();
+    bursts(3);
+    EXPECT_EQ(batches.size(), 2U);
+    EXPECT_EQ(batches.back(), (std::vector<std::string>{"wakeup 4", "folder /tmp/1"}));
+    EXPECT_TRUE(hold.release());
+    t.run_until_parked();
+    EXPECT_EQ(batches.back(), std::vector<std::string>{"wakeup 3"});
+}
+
+TEST_F(HeldDrain, HeldOutputIsTakenWhenTheWritersGo) {
+    hold.hold();
+    bursts(2);
+    writer.reset();
+    t.run_until_parked();
+    EXPECT_EQ(batches, std::vector<std::vector<std::string>>{{"wakeup 2"}});
+    ASSERT_TRUE(task->is_ready()) << "the drain ends once the writers are gone and all is taken";
+    // A hold that outlives its queue's writers is harmless.
+    hold.hold();
+    EXPECT_FALSE(hold.release());
+    EXPECT_FALSE(outbox::OutputHold().release());
 }
 
 }  // namespace

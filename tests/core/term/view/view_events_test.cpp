@@ -3,8 +3,14 @@
 // the workspace and typing answers it, and the grid fits the element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "core/app/desktop.h"
 #include "src/term/stream/notices.h"
@@ -65,6 +71,46 @@ protected:
         return out;
     }
     std::string pid_of(const ui::Entity<term::TerminalView>& view) { return std::to_string(view.read(d.app()).pid()); }
+    void select(std::size_t place) {
+        d.workspace(*window).update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.select(place, *window, cx);
+        });
+    }
+    // How many times the UI thread took the news of `view`: the pump logs each batch.
+    std::size_t takes(const test_support::LogCapture& log, const ui::Entity<term::TerminalView>& view) {
+        const std::string prefix = "terminal " + pid_of(view) + ": ";
+        std::size_t n = 0;
+        for (const std::string& m : log.messages()) n += m.starts_with(prefix) && m.ends_with(" events from the program");
+        return n;
+    }
+    // Runs the UI loop, drawing nothing and with the clock standing still, until `done`.
+    template <class F>
+    bool park_until(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            d.test_app().run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        d.test_app().run_until_parked();
+        return done();
+    }
+    bool shows(const ui::Entity<term::TerminalView>& view, const std::string& text) {
+        return d.screen(view).find(text) != std::string::npos;
+    }
+    // Bursts of output from `feed`, each one parsed before the next is written.
+    void bursts(Feed& feed, const ui::Entity<term::TerminalView>& view, int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string marker = fmt::format("<{}>", i);
+            feed.write(marker + "\n");
+            ASSERT_TRUE(park_until([&] { return shows(view, marker); })) << marker;
+        }
+    }
+    bool titled(const std::string& title) {
+        return std::any_of(emitted.begin(), emitted.end(), [&](const term::TerminalEvent& e) {
+            const auto* t = std::get_if<term::view::events::Title>(&e);
+            return t != nullptr && t->text == title;
+        });
+    }
 
     Desktop d;
     std::shared_ptr<ui::Window> window;
@@ -122,6 +168,64 @@ TEST_F(ViewEvents, TypingReturnsToTheLiveScreenAndAnswersFinishedRecords) {
     auto term = d.term(view)->lock();
     EXPECT_EQ(term->display_offset(), 0u);
     EXPECT_FALSE(term->selection());
+}
+
+// While a shown session floods, its output wakes the UI thread about once a
+// frame, not once a burst; what else the program says still arrives at once,
+// and once the frame is due the last output is taken and asks for it.
+TEST_F(ViewEvents, AFloodsOutputWakesTheUiOncePerFrame) {
+    test_support::LogCapture log("nuvoterminal::term::view=trace");
+    Feed feed(d.home() / "feed");
+    auto view = hidden("stty -echo; exec cat " + feed.path().string());
+    select(d.workspace(*window).read(d.app()).sessions().size() - 1);
+    feed.write("ready\n");
+    ASSERT_TRUE(d.run_until([&] { return shows(view, "ready"); }));
+    // Drawn once, so that output is paced from this frame on.
+    if (window->needs_draw()) window->draw();
+    d.test_app().run_until_parked();
+
+    const std::size_t before = takes(log, view);
+    constexpr int kBursts = 100;
+    bursts(feed, view, kBursts);
+    // The first few bursts are drawn as they come; from the flood on, its
+    // output waits for the frame that is due.
+    EXPECT_LE(takes(log, view) - before, 2 * term::output_pace::kFloodBursts) << "of " << kBursts << " bursts";
+
+    feed.write("\033]2;flooded\033\\");
+    EXPECT_TRUE(park_until([&] { return titled("flooded"); })) << "a title during the flood waits for no frame";
+
+    if (window->needs_draw()) window->draw();
+    d.test_app().run_until_parked();
+    feed.write("<last>\n");
+    ASSERT_TRUE(park_until([&] { return shows(view, "<last>"); }));
+    const std::size_t held = takes(log, view);
+    d.test_app().advance_clock(term::output_pace::kFloodPeriod);
+    d.test_app().run_until_parked();
+    EXPECT_EQ(takes(log, view), held + 1) << "the output that waited is taken when its frame is due";
+}
+
+// A session that is not shown draws nothing, so its output does not wake the
+// UI thread until it shows again; its other news still arrives at once.
+TEST_F(ViewEvents, AHiddenSessionsOutputWaitsUntilItShows) {
+    test_support::LogCapture log("nuvoterminal::term::view=trace");
+    Feed feed(d.home() / "feed");
+    auto view = hidden("stty -echo; exec cat " + feed.path().string());
+    const std::size_t place = d.workspace(*window).read(d.app()).sessions().size() - 1;
+    select(place);
+    select(0);
+    d.test_app().run_until_parked();
+
+    const std::size_t before = takes(log, view);
+    bursts(feed, view, 20);
+    EXPECT_EQ(takes(log, view), before);
+    feed.write("\033]2;away\033\\");
+    EXPECT_TRUE(park_until([&] { return titled("away"); }));
+    bursts(feed, view, 5);
+    const std::size_t held = takes(log, view);
+    EXPECT_EQ(held, before + 1);
+    select(place);
+    d.test_app().run_until_parked();
+    EXPECT_EQ(takes(log, view), held + 1) << "the output that waited is taken once the session shows";
 }
 
 TEST_F(ViewEvents, FittingClampsAndResizesOnlyOnChange) {
