@@ -117,6 +117,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // an open window is no reason for that.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     ui::start::mark("sdl hints");
+    // The desktop's own connection is made beside SDL's start, not after it.
+    std::optional<X11DesktopOpening> desktop;
+    if (const char* display = std::getenv("DISPLAY"); display && *display) desktop.emplace(nullptr);
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
     ui::start::mark("sdl video");
     if (compose) unsetenv("XCOMPOSECACHE");
@@ -148,13 +151,13 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) p->start_x11();
+    if (driver && std::strcmp(driver, "x11") == 0) p->start_x11(desktop ? desktop->take() : X11Desktop::open(nullptr));
     ui::start::mark("x11 desktop");
     return p;
 }
 
-void SdlPlatform::start_x11() {
-    x11_ = X11Desktop::open(nullptr);
+void SdlPlatform::start_x11(std::unique_ptr<X11Desktop> desktop) {
+    x11_ = std::move(desktop);
     auto env = [](const char* name) -> std::optional<std::string_view> {
         const char* v = std::getenv(name);
         return v && *v ? std::optional<std::string_view>(v) : std::nullopt;
