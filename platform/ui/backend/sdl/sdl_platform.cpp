@@ -91,8 +91,8 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     }
     // libX11 reads the compose cache's folder from the environment, and only
     // while SDL starts; the variable is set before and removed after the only
-    // other thread then (the desktop's connection, below, which reads the
-    // environment too), and children never see it.
+    // other threads then (those started below, which read the environment
+    // too), and children never see it.
     std::optional<std::filesystem::path> compose;
     // libX11 keeps no compose cache for root.
     if (compose_cache && geteuid() != 0) {
@@ -122,8 +122,12 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // The desktop's own connection is made beside SDL's start, not after it.
     std::optional<X11DesktopOpening> desktop;
     if (const char* display = std::getenv("DISPLAY"); display && *display) desktop.emplace(nullptr);
+    // The first frame's icons are drawn with cairo: the library is loaded
+    // beside SDL's start rather than in the middle of the first paint.
+    std::thread cairo_opening([] { (void)cairo_lib(); });
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    // The thread reads the environment, so it is done before it changes.
+    // Both threads read the environment, so they are done before it changes.
+    cairo_opening.join();
     std::unique_ptr<X11Desktop> opened = desktop ? desktop->take() : nullptr;
     ui::start::mark("sdl video");
     if (compose) unsetenv("XCOMPOSECACHE");
@@ -158,10 +162,6 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     if (driver && std::strcmp(driver, "x11") == 0)
         p->start_x11(desktop ? std::move(opened) : X11Desktop::open(nullptr));
     ui::start::mark("x11 desktop");
-    // The first frame's icons are drawn with cairo: the library loads while
-    // the program starts its window rather than in the middle of the first
-    // paint (and not beside SDL's start, whose own loading it would hold up).
-    p->cairo_opening_ = std::thread([] { (void)cairo_lib(); });
     return p;
 }
 
@@ -208,7 +208,6 @@ void SdlPlatform::set_desktop_scale(float scale) {
 }
 
 SdlPlatform::~SdlPlatform() {
-    if (cairo_opening_.joinable()) cairo_opening_.join();
     x11_watcher_.reset();
     appearance_watcher_.reset();
     dispatcher_->set_wake_hook(nullptr);

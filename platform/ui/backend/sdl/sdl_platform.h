@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "ui/backend/sdl/frame_pacer.h"
@@ -176,7 +175,6 @@ private:
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;
     std::unique_ptr<X11DesktopWatcher> x11_watcher_;
-    std::thread cairo_opening_;
     float desktop_scale_ = 1;
     bool told_opaque_ = false;
     bool compositor_running_ = false;
