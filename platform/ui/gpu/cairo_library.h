@@ -1,9 +1,8 @@
 #pragma once
-// cairo, opened on first use. Icons, drawn paths and written images need it.
-// Linked, cairo and the libraries it brings (pixman, whose start-up picks its
-// CPU routines, fontconfig and two XCB extensions) were loaded and relocated
-// before main() on every start, one after the other; opened, they can load on
-// a thread of their own while the UI thread does other work.
+// cairo, opened on first use. Only icons, drawn paths and written images need
+// it, and none of them is in a window's first frame: linked, cairo and the
+// libraries it brings (pixman, whose start-up picks its CPU routines, and two
+// XCB extensions) were loaded and relocated before main() on every start.
 //
 // Callers go through cairo_lib() for every function cairo defines, and check
 // loaded() first.

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "common/escape.h"
 #include "ui/backend/sdl/sdl_window.h"
@@ -20,7 +19,6 @@
 #include "ui/base/stop_signals.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
-#include "ui/gpu/cairo_library.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/software_renderer.h"
 #include "ui/text/text_system.h"
@@ -90,9 +88,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
         unknown_renderer = std::move(choice.unknown);
     }
     // libX11 reads the compose cache's folder from the environment, and only
-    // while SDL starts; the variable is set before and removed after the only
-    // other threads then (those started below, which read the environment
-    // too), and children never see it.
+    // while SDL starts; the variable is set and removed again while this is
+    // the only thread that could read the environment, and children never
+    // see it.
     std::optional<std::filesystem::path> compose;
     // libX11 keeps no compose cache for root.
     if (compose_cache && geteuid() != 0) {
@@ -122,13 +120,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // The desktop's own connection is made beside SDL's start, not after it.
     std::optional<X11DesktopOpening> desktop;
     if (const char* display = std::getenv("DISPLAY"); display && *display) desktop.emplace(nullptr);
-    // The first frame's icons are drawn with cairo: the library is loaded
-    // beside SDL's start rather than in the middle of the first paint.
-    std::thread cairo_opening([] { (void)cairo_lib(); });
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    // Both threads read the environment, so they are done before it changes.
-    cairo_opening.join();
-    std::unique_ptr<X11Desktop> opened = desktop ? desktop->take() : nullptr;
     ui::start::mark("sdl video");
     if (compose) unsetenv("XCOMPOSECACHE");
     if (started != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
@@ -159,8 +151,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0)
-        p->start_x11(desktop ? std::move(opened) : X11Desktop::open(nullptr));
+    if (driver && std::strcmp(driver, "x11") == 0) p->start_x11(desktop ? desktop->take() : X11Desktop::open(nullptr));
     ui::start::mark("x11 desktop");
     return p;
 }
