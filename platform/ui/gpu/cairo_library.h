@@ -1,8 +1,9 @@
 #pragma once
-// cairo, opened on first use. Only icons, drawn paths and written images need
-// it, and none of them is in a window's first frame: linked, cairo and the
-// libraries it brings (pixman, whose start-up picks its CPU routines, and two
-// XCB extensions) were loaded and relocated before main() on every start.
+// cairo, opened on first use: icons, drawn paths and written images need it.
+// Linked, cairo and the libraries it brings (pixman, whose start-up picks its
+// CPU routines, fontconfig and two XCB extensions) were loaded and relocated
+// before main() on every start, one of them binding symbols to the next; a
+// window's first icons now open it.
 //
 // Callers go through cairo_lib() for every function cairo defines, and check
 // loaded() first.
