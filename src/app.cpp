@@ -201,9 +201,10 @@ ui::Result<std::shared_ptr<ui::Window>> open(term::pty::Launch launch, ui::App& 
 
     // The grid's size is known only once the window lays it out: the shell
     // waits for that, so it starts at the window's size rather than a guess
-    // and a resize right after.
+    // and a resize right after. Until then the grid is the smallest there is,
+    // so that its rows are made once, at the window's size.
     auto spawned =
-        term::pty::spawn(launch, 80, 24, 8, 16, term::frame::emulator_options(settings), term::pty::Start::Held);
+        term::pty::spawn(launch, 2, 1, 8, 16, term::frame::emulator_options(settings), term::pty::Start::Held);
     if (!spawned) return std::unexpected(spawned.error());
     ui::start::mark("pty");
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include "common/escape.h"
 #include "ui/base/log.h"
+#include "ui/gpu/cairo_library.h"
 #include "ui/gpu/svg_reader.h"
 
 namespace ui {
@@ -62,10 +62,11 @@ Result<void> check_size(uint32_t width, uint32_t height) {
 }
 
 AlphaMask copy_out(cairo_surface_t* surface, uint32_t width, uint32_t height) {
-    cairo_surface_flush(surface);
+    const CairoLibrary& cairo = cairo_lib();
+    cairo.cairo_surface_flush(surface);
     AlphaMask out{width, height, std::vector<uint8_t>(size_t(width) * height)};
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
+    const uint8_t* data = cairo.cairo_image_surface_get_data(surface);
+    const int stride = cairo.cairo_image_surface_get_stride(surface);
     for (uint32_t y = 0; y < height; ++y)
         std::copy_n(data + size_t(y) * size_t(stride), width, &out.pixels[size_t(y) * width]);
     return out;
@@ -85,13 +86,14 @@ bool drawable(const svg_reader::Matrix& m, const std::vector<svg_reader::Segment
 }
 
 void trace(cairo_t* cr, const std::vector<svg_reader::Segment>& outline) {
+    const CairoLibrary& cairo = cairo_lib();
     using K = svg_reader::Segment::Kind;
     for (const auto& s : outline) {
         switch (s.kind) {
-            case K::Move: cairo_move_to(cr, s.p[0].x, s.p[0].y); break;
-            case K::Line: cairo_line_to(cr, s.p[0].x, s.p[0].y); break;
-            case K::Cubic: cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y); break;
-            case K::Close: cairo_close_path(cr); break;
+            case K::Move: cairo.cairo_move_to(cr, s.p[0].x, s.p[0].y); break;
+            case K::Line: cairo.cairo_line_to(cr, s.p[0].x, s.p[0].y); break;
+            case K::Cubic: cairo.cairo_curve_to(cr, s.p[0].x, s.p[0].y, s.p[1].x, s.p[1].y, s.p[2].x, s.p[2].y); break;
+            case K::Close: cairo.cairo_close_path(cr); break;
         }
     }
 }
@@ -101,30 +103,31 @@ cairo_fill_rule_t fill_rule(svg_reader::FillRule rule) {
 }
 
 void paint_shape(cairo_t* cr, const svg_reader::Shape& shape, const svg_reader::Matrix& base) {
+    const CairoLibrary& cairo = cairo_lib();
     const svg_reader::Matrix m = base.after(shape.transform);
     if (!drawable(m, shape.outline)) return;
     const cairo_matrix_t cm = to_cairo(m);
-    cairo_save(cr);
-    cairo_set_matrix(cr, &cm);
+    cairo.cairo_save(cr);
+    cairo.cairo_set_matrix(cr, &cm);
     trace(cr, shape.outline);
     const svg_reader::Paint& p = shape.paint;
     if (p.fill) {
-        cairo_set_fill_rule(cr, fill_rule(p.fill_rule));
-        cairo_fill_preserve(cr);
+        cairo.cairo_set_fill_rule(cr, fill_rule(p.fill_rule));
+        cairo.cairo_fill_preserve(cr);
     }
     if (p.stroke && p.stroke_width > 0) {
-        cairo_set_line_width(cr, p.stroke_width);
-        cairo_set_line_cap(cr, p.cap == svg_reader::Cap::Round    ? CAIRO_LINE_CAP_ROUND
-                               : p.cap == svg_reader::Cap::Square ? CAIRO_LINE_CAP_SQUARE
-                                                                  : CAIRO_LINE_CAP_BUTT);
-        cairo_set_line_join(cr, p.join == svg_reader::Join::Round   ? CAIRO_LINE_JOIN_ROUND
-                                : p.join == svg_reader::Join::Bevel ? CAIRO_LINE_JOIN_BEVEL
-                                                                    : CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cr, p.miter_limit);
-        cairo_stroke_preserve(cr);
+        cairo.cairo_set_line_width(cr, p.stroke_width);
+        cairo.cairo_set_line_cap(cr, p.cap == svg_reader::Cap::Round    ? CAIRO_LINE_CAP_ROUND
+                                     : p.cap == svg_reader::Cap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                        : CAIRO_LINE_CAP_BUTT);
+        cairo.cairo_set_line_join(cr, p.join == svg_reader::Join::Round   ? CAIRO_LINE_JOIN_ROUND
+                                      : p.join == svg_reader::Join::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                          : CAIRO_LINE_JOIN_MITER);
+        cairo.cairo_set_miter_limit(cr, p.miter_limit);
+        cairo.cairo_stroke_preserve(cr);
     }
-    cairo_new_path(cr);
-    cairo_restore(cr);
+    cairo.cairo_new_path(cr);
+    cairo.cairo_restore(cr);
 }
 
 // A clipped shape: drawn into a group, then painted through the union of the
@@ -132,10 +135,11 @@ void paint_shape(cairo_t* cr, const svg_reader::Shape& shape, const svg_reader::
 // add up rather than cancel).
 void paint_clipped(cairo_t* cr, const svg_reader::Shape& shape, const svg_reader::Clip& clip,
                    const svg_reader::Matrix& base) {
-    cairo_push_group(cr);
+    const CairoLibrary& cairo = cairo_lib();
+    cairo.cairo_push_group(cr);
     paint_shape(cr, shape, base);
-    cairo_pattern_t* content = cairo_pop_group(cr);
-    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    cairo_pattern_t* content = cairo.cairo_pop_group(cr);
+    cairo.cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     const svg_reader::Matrix user = base.after(shape.transform);
     for (const svg_reader::Shape& c : clip.shapes) {
         svg_reader::Shape area = c;
@@ -143,13 +147,13 @@ void paint_clipped(cairo_t* cr, const svg_reader::Shape& shape, const svg_reader
         area.paint.fill_rule = c.paint.clip_rule;
         paint_shape(cr, area, user);
     }
-    cairo_pattern_t* mask = cairo_pop_group(cr);
-    cairo_save(cr);
-    cairo_set_source(cr, content);
-    cairo_mask(cr, mask);
-    cairo_restore(cr);
-    cairo_pattern_destroy(mask);
-    cairo_pattern_destroy(content);
+    cairo_pattern_t* mask = cairo.cairo_pop_group(cr);
+    cairo.cairo_save(cr);
+    cairo.cairo_set_source(cr, content);
+    cairo.cairo_mask(cr, mask);
+    cairo.cairo_restore(cr);
+    cairo.cairo_pattern_destroy(mask);
+    cairo.cairo_pattern_destroy(content);
 }
 
 // The document's size fitted into the mask, and its view box into its size,
@@ -166,9 +170,10 @@ svg_reader::Matrix fit(const svg_reader::Picture& picture, uint32_t width, uint3
 }
 
 AlphaMask draw(const svg_reader::Picture& picture, uint32_t width, uint32_t height) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, int(width), int(height));
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    const CairoLibrary& cairo = cairo_lib();
+    cairo_surface_t* surface = cairo.cairo_image_surface_create(CAIRO_FORMAT_A8, int(width), int(height));
+    cairo_t* cr = cairo.cairo_create(surface);
+    cairo.cairo_set_source_rgba(cr, 0, 0, 0, 1);
     const svg_reader::Matrix base = fit(picture, width, height);
     for (const svg_reader::Shape& shape : picture.shapes) {
         if (shape.clip == svg_reader::kNoClip)
@@ -176,15 +181,16 @@ AlphaMask draw(const svg_reader::Picture& picture, uint32_t width, uint32_t heig
         else
             paint_clipped(cr, shape, picture.clips[size_t(shape.clip)], base);
     }
-    cairo_destroy(cr);
+    cairo.cairo_destroy(cr);
     AlphaMask out = copy_out(surface, width, height);
-    cairo_surface_destroy(surface);
+    cairo.cairo_surface_destroy(surface);
     return out;
 }
 }  // namespace
 
 Result<AlphaMask> rasterize_svg(std::span<const std::byte> svg, uint32_t width, uint32_t height) {
     if (auto ok = check_size(width, height); !ok) return std::unexpected(ok.error());
+    if (!cairo_lib().loaded()) return fail("svg: cairo is not available: {}", cairo_lib().error);
     auto picture = svg_reader::read(std::string_view(reinterpret_cast<const char*>(svg.data()), svg.size()));
     if (picture) return draw(*picture, width, height);
     log::debug("ui::gpu", "svg: a document goes to librsvg: {}", common::escaped(picture.error().message()));
@@ -195,6 +201,8 @@ Result<AlphaMask> rasterize_svg_with_librsvg(std::span<const std::byte> svg, uin
     if (auto ok = check_size(width, height); !ok) return std::unexpected(ok.error());
     const Rsvg& lib = rsvg();
     if (!lib.library) return fail("svg: librsvg is not available: {}", lib.error);
+    const CairoLibrary& cairo = cairo_lib();
+    if (!cairo.loaded()) return fail("svg: cairo is not available: {}", cairo.error);
     GError* error = nullptr;
     RsvgHandle* handle = lib.new_from_data(reinterpret_cast<const guint8*>(svg.data()), gsize(svg.size()), &error);
     if (!handle) {
@@ -202,20 +210,20 @@ Result<AlphaMask> rasterize_svg_with_librsvg(std::span<const std::byte> svg, uin
         if (error) g_error_free(error);
         return fail("svg: cannot read the document: {}", msg);
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, int(width), int(height));
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = cairo.cairo_image_surface_create(CAIRO_FORMAT_A8, int(width), int(height));
+    cairo_t* cr = cairo.cairo_create(surface);
     RsvgRectangle viewport{0, 0, double(width), double(height)};
     gboolean ok = lib.render_document(handle, cr, &viewport, &error);
-    cairo_destroy(cr);
+    cairo.cairo_destroy(cr);
     lib.object_unref(handle);
     if (!ok) {
         std::string msg = error ? error->message : "unknown error";
         if (error) g_error_free(error);
-        cairo_surface_destroy(surface);
+        cairo.cairo_surface_destroy(surface);
         return fail("svg: cannot draw the document: {}", msg);
     }
     AlphaMask out = copy_out(surface, width, height);
-    cairo_surface_destroy(surface);
+    cairo.cairo_surface_destroy(surface);
     return out;
 }
 

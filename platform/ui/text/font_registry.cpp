@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <set>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ot.h>
@@ -15,6 +14,7 @@
 #include "ui/base/log.h"
 #include "ui/base/start_marks.h"
 #include "ui/text/cluster.h"
+#include "ui/text/fontconfig_library.h"
 
 namespace ui {
 
@@ -46,22 +46,23 @@ struct SystemFonts {
 
 // Every character some system face has: their character sets merged.
 struct SystemChars {
-    FcCharSet* set = FcCharSetCreate();
+    FcCharSet* set = fontconfig_lib().FcCharSetCreate();
     SystemChars() = default;
     SystemChars(const SystemChars&) = delete;
     SystemChars& operator=(const SystemChars&) = delete;
-    ~SystemChars() { FcCharSetDestroy(set); }
-    bool has(char32_t c) const { return FcCharSetHasChar(set, c); }
+    ~SystemChars() { fontconfig_lib().FcCharSetDestroy(set); }
+    bool has(char32_t c) const { return fontconfig_lib().FcCharSetHasChar(set, c); }
 };
 
 namespace {
 
 std::shared_ptr<const SystemChars> chars_of(FcFontSet* set) {
+    const FontconfigLibrary& fc = fontconfig_lib();
     auto all = std::make_shared<SystemChars>();
     for (int i = 0; i < set->nfont; ++i) {
         FcCharSet* cs = nullptr;
-        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch)
-            FcCharSetMerge(all->set, cs, nullptr);
+        if (fc.FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch)
+            fc.FcCharSetMerge(all->set, cs, nullptr);
     }
     return all;
 }
@@ -69,13 +70,14 @@ std::shared_ptr<const SystemChars> chars_of(FcFontSet* set) {
 // Every face fontconfig knows, and with `chars` the characters they have; none
 // when it fails to start.
 std::optional<SystemFonts> list_system_faces(bool chars) {
-    if (!FcInit()) return std::nullopt;
+    const FontconfigLibrary& fc = fontconfig_lib();
+    if (!fc.loaded() || !fc.FcInit()) return std::nullopt;
     SystemFonts out;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = fc.FcPatternCreate();
     FcObjectSet* objects =
-        chars ? FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_CHARSET, nullptr)
-              : FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+        chars ? fc.FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_CHARSET, nullptr)
+              : fc.FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = fc.FcFontList(nullptr, pattern, objects);
     if (set) {
         out.faces.reserve(size_t(set->nfont));
         for (int i = 0; i < set->nfont; ++i) {
@@ -83,22 +85,22 @@ std::optional<SystemFonts> list_system_faces(bool chars) {
             FcChar8* family = nullptr;
             FcChar8* file = nullptr;
             int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-            if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-            if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
-            FcPatternGetInteger(p, FC_INDEX, 0, &index);
-            FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
-            FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+            if (fc.FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+            if (fc.FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+            fc.FcPatternGetInteger(p, FC_INDEX, 0, &index);
+            fc.FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+            fc.FcPatternGetInteger(p, FC_SLANT, 0, &slant);
             out.faces.push_back(SystemFace{reinterpret_cast<const char*>(family), reinterpret_cast<const char*>(file),
-                                           index, float(FcWeightToOpenType(weight)),
+                                           index, float(fc.FcWeightToOpenType(weight)),
                                            slant == FC_SLANT_ITALIC    ? FontStyle::Italic
                                            : slant == FC_SLANT_OBLIQUE ? FontStyle::Oblique
                                                                        : FontStyle::Normal});
         }
         if (chars) out.chars = chars_of(set);
-        FcFontSetDestroy(set);
+        fc.FcFontSetDestroy(set);
     }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
+    fc.FcObjectSetDestroy(objects);
+    fc.FcPatternDestroy(pattern);
     return out;
 }
 
@@ -389,24 +391,27 @@ FontId FontRegistry::system_default(const std::string& family, FontWeight weight
     std::string key = lower(family) + "\n" + std::to_string(int(weight.value)) + "\n" + std::to_string(int(style));
     if (auto it = default_cache_.find(key); it != default_cache_.end()) return it->second;
     ensure_system();
+    const FontconfigLibrary& fc = fontconfig_lib();
     std::optional<FontId> found;
-    FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(int(weight.value)));
-    FcPatternAddInteger(p, FC_SLANT, style == FontStyle::Normal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    if (FcPattern* m = FcFontMatch(nullptr, p, &result)) {
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(m, FC_INDEX, 0, &index);
-            found = find_file(reinterpret_cast<const char*>(file), index);
+    if (fc.loaded()) {
+        FcPattern* p = fc.FcPatternCreate();
+        fc.FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        fc.FcPatternAddInteger(p, FC_WEIGHT, fc.FcWeightFromOpenType(int(weight.value)));
+        fc.FcPatternAddInteger(p, FC_SLANT, style == FontStyle::Normal ? FC_SLANT_ROMAN : FC_SLANT_ITALIC);
+        fc.FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        fc.FcDefaultSubstitute(p);
+        FcResult result;
+        if (FcPattern* m = fc.FcFontMatch(nullptr, p, &result)) {
+            FcChar8* file = nullptr;
+            int index = 0;
+            if (fc.FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+                fc.FcPatternGetInteger(m, FC_INDEX, 0, &index);
+                found = find_file(reinterpret_cast<const char*>(file), index);
+            }
+            fc.FcPatternDestroy(m);
         }
-        FcPatternDestroy(m);
+        fc.FcPatternDestroy(p);
     }
-    FcPatternDestroy(p);
     if (!found) {
         // No fontconfig answer: any face at all, registered ones first.
         if (!registered_families_.empty())
@@ -438,43 +443,44 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
                 (pass == 1 || faces_[id].fixed_pitch) && (!color || faces_[id].color))
                 found = FontId{id};
     ensure_system();
+    const FontconfigLibrary& fc = fontconfig_lib();
     const bool in_system = !system_chars_ || std::ranges::all_of(chars, [&](char32_t c) {
-                               return !needs_glyph(c) || system_chars_->has(c);
-                           });
-    if (!found && in_system) {
-        FcPattern* p = FcPatternCreate();
-        FcCharSet* cs = FcCharSetCreate();
+        return !needs_glyph(c) || system_chars_->has(c);
+    });
+    if (!found && in_system && fc.loaded()) {
+        FcPattern* p = fc.FcPatternCreate();
+        FcCharSet* cs = fc.FcCharSetCreate();
         for (char32_t c : chars)
-            if (needs_glyph(c)) FcCharSetAddChar(cs, c);
-        FcPatternAddCharSet(p, FC_CHARSET, cs);
-        if (color) FcPatternAddBool(p, FC_COLOR, FcTrue);
+            if (needs_glyph(c)) fc.FcCharSetAddChar(cs, c);
+        fc.FcPatternAddCharSet(p, FC_CHARSET, cs);
+        if (color) fc.FcPatternAddBool(p, FC_COLOR, FcTrue);
         // The family outranks the spacing in fontconfig's matching, so a
         // monospaced fallback is asked for by the generic family.
-        if (prefer_fixed) FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
-        FcConfigSubstitute(nullptr, p, FcMatchPattern);
-        FcDefaultSubstitute(p);
+        if (prefer_fixed) fc.FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
+        fc.FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        fc.FcDefaultSubstitute(p);
         FcResult result;
         // Sorted by how well each face matches; the first that has every
         // character is taken, so one that lacks a mark does not win on its family.
-        if (FcFontSet* sorted = FcFontSort(nullptr, p, FcFalse, nullptr, &result)) {
+        if (FcFontSet* sorted = fc.FcFontSort(nullptr, p, FcFalse, nullptr, &result)) {
             for (int i = 0; i < sorted->nfont && !found; ++i) {
                 FcPattern* m = sorted->fonts[i];
                 FcCharSet* has = nullptr;
-                if (FcPatternGetCharSet(m, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetIsSubset(cs, has))
+                if (fc.FcPatternGetCharSet(m, FC_CHARSET, 0, &has) != FcResultMatch || !fc.FcCharSetIsSubset(cs, has))
                     continue;
                 FcBool is_color = FcFalse;
-                if (color && (FcPatternGetBool(m, FC_COLOR, 0, &is_color) != FcResultMatch || !is_color)) continue;
+                if (color && (fc.FcPatternGetBool(m, FC_COLOR, 0, &is_color) != FcResultMatch || !is_color)) continue;
                 FcChar8* file = nullptr;
                 int index = 0;
-                if (FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch) continue;
-                FcPatternGetInteger(m, FC_INDEX, 0, &index);
+                if (fc.FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch) continue;
+                fc.FcPatternGetInteger(m, FC_INDEX, 0, &index);
                 auto id = find_file(reinterpret_cast<const char*>(file), index);
                 if (id && covers(*id, chars) && (!color || (load(*id) && load(*id)->color))) found = id;
             }
-            FcFontSetDestroy(sorted);
+            fc.FcFontSetDestroy(sorted);
         }
-        FcCharSetDestroy(cs);
-        FcPatternDestroy(p);
+        fc.FcCharSetDestroy(cs);
+        fc.FcPatternDestroy(p);
     }
     fallback_cache_[key] = found;
     return found;

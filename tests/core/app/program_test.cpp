@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +188,24 @@ TEST(ProgramWithoutDisplay, EndsWithOneErrorLineAndStatusOne) {
     ASSERT_EQ(errors.size(), 1u) << ran.stderr_text;
     EXPECT_EQ(targets[0], "nuvoterminal");
     EXPECT_TRUE(errors[0].starts_with("sdl: no display")) << errors[0];
+}
+
+// The libraries the program opens only when something asks for them: none is
+// loaded before main() (the loader, asked to list what it loads, does not run
+// the program), or every start pays for mapping and relocating it.
+TEST(ProgramLibraries, ThoseOpenedOnDemandAreNotLoadedBeforeMain) {
+    const std::string command = "LD_TRACE_LOADED_OBJECTS=1 '" + std::string(NUVO_TERMINAL_BINARY) + "'";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string listed;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) listed.append(buffer, n);
+    ASSERT_EQ(pclose(out), 0) << listed;
+    ASSERT_NE(listed.find("libSDL2"), std::string::npos) << "the loader listed nothing:\n" << listed;
+    for (const char* library :
+         {"libcairo.so", "libpixman-1.so", "libfontconfig.so", "librsvg-2.so", "libgio-2.0.so", "libicuuc.so"}) {
+        EXPECT_EQ(listed.find(library), std::string::npos) << library << " is loaded before main():\n" << listed;
+    }
 }
 
 TEST_F(Program, SigtermEndsTheProgramWithStatusZero) {

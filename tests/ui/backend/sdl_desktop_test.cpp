@@ -129,6 +129,37 @@ TEST(ComposeCache, LibX11GetsOurFolderOnlyWhereItHasNoneOfItsOwn) {
     }
 }
 
+// The desktop's connection opened on a thread while the UI thread does other
+// work: what take() hands over is a working connection once the thread is
+// done, none for a display that cannot be opened, and an opening never taken
+// ends with its thread joined (an unjoined thread would end the process).
+TEST(X11DesktopOpening, HandsOverTheConnectionOrNoneAndEndsUntaken) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    struct Case {
+        const char* name;
+        const char* display;
+        bool opens;
+    };
+    for (const Case& c : {Case{"the environment's display", nullptr, true}, Case{"the display named", display, true},
+                          Case{"a display with no server", ":4095", false}}) {
+        SCOPED_TRACE(c.name);
+        X11DesktopOpening opening(c.display);
+        std::unique_ptr<X11Desktop> desktop = opening.take();
+        ASSERT_EQ(desktop != nullptr, c.opens);
+        // Taken once only.
+        EXPECT_EQ(opening.take(), nullptr);
+        if (!desktop) continue;
+        // Round trips on the handed-over connection answer on this thread.
+        if (desktop->compositor_running()) continue;
+        desktop->claim_compositor_selection();
+        EXPECT_TRUE(desktop->compositor_running());
+        desktop->release_compositor_selection();
+        EXPECT_FALSE(desktop->compositor_running());
+    }
+    X11DesktopOpening untaken(nullptr);
+}
+
 // Every window test runs with each way of drawing.
 class SdlDesktop : public testing::TestWithParam<Drawing> {
 protected:

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include <cairo.h>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
+
+#include "ui/gpu/cairo_library.h"
 
 namespace ui::headless {
 
@@ -81,19 +82,22 @@ RgbaImage EglContext::read_pixels() const {
 }
 
 Result<void> RgbaImage::write_png(const std::string& path) const {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
-    uint8_t* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
+    const CairoLibrary& cairo = cairo_lib();
+    if (!cairo.loaded()) return fail("png: cannot write {}: {}", path, cairo.error);
+    cairo_surface_t* surface = cairo.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    uint8_t* data = cairo.cairo_image_surface_get_data(surface);
+    int stride = cairo.cairo_image_surface_get_stride(surface);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             Pixel p = at(x, y);
             uint32_t argb = (uint32_t(p.a) << 24) | (uint32_t(p.r) << 16) | (uint32_t(p.g) << 8) | p.b;
             std::memcpy(data + size_t(y) * size_t(stride) + x * 4, &argb, 4);
         }
-    cairo_surface_mark_dirty(surface);
-    cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return fail("png: cannot write {}: {}", path, cairo_status_to_string(status));
+    cairo.cairo_surface_mark_dirty(surface);
+    cairo_status_t status = cairo.cairo_surface_write_to_png(surface, path.c_str());
+    cairo.cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return fail("png: cannot write {}: {}", path, cairo.cairo_status_to_string(status));
     return {};
 }
 

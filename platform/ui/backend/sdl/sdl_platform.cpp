@@ -88,9 +88,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
         unknown_renderer = std::move(choice.unknown);
     }
     // libX11 reads the compose cache's folder from the environment, and only
-    // while SDL starts; the variable is set and removed again while this is
-    // the only thread that could read the environment, and children never
-    // see it.
+    // while SDL starts; the variable is set before and removed after the only
+    // other thread then (the desktop's connection, below, which reads the
+    // environment too), and children never see it.
     std::optional<std::filesystem::path> compose;
     // libX11 keeps no compose cache for root.
     if (compose_cache && geteuid() != 0) {
@@ -117,7 +117,12 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     // an open window is no reason for that.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     ui::start::mark("sdl hints");
+    // The desktop's own connection is made beside SDL's start, not after it.
+    std::optional<X11DesktopOpening> desktop;
+    if (const char* display = std::getenv("DISPLAY"); display && *display) desktop.emplace(nullptr);
     const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    // The connection's thread reads the environment, so it is done before it changes.
+    std::unique_ptr<X11Desktop> opened = desktop ? desktop->take() : nullptr;
     ui::start::mark("sdl video");
     if (compose) unsetenv("XCOMPOSECACHE");
     if (started != 0) return fail("sdl: video failed to start: {}", SDL_GetError());
@@ -148,13 +153,14 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StartTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) p->start_x11();
+    if (driver && std::strcmp(driver, "x11") == 0)
+        p->start_x11(desktop ? std::move(opened) : X11Desktop::open(nullptr));
     ui::start::mark("x11 desktop");
     return p;
 }
 
-void SdlPlatform::start_x11() {
-    x11_ = X11Desktop::open(nullptr);
+void SdlPlatform::start_x11(std::unique_ptr<X11Desktop> desktop) {
+    x11_ = std::move(desktop);
     auto env = [](const char* name) -> std::optional<std::string_view> {
         const char* v = std::getenv(name);
         return v && *v ? std::optional<std::string_view>(v) : std::nullopt;

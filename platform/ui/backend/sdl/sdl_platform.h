@@ -128,7 +128,7 @@ public:
 private:
     friend class SdlWindow;
     SdlPlatform();
-    void start_x11();
+    void start_x11(std::unique_ptr<X11Desktop> desktop);
     void handle(const SDL_Event& event);
     SdlWindow* window_by_id(uint32_t id) const;
     void draw_due_windows();

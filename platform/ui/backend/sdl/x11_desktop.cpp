@@ -1,12 +1,12 @@
 #include "ui/backend/sdl/x11_desktop.h"
 
+#include <GL/glx.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
-#include <GL/glx.h>
 #include <errno.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -346,6 +346,24 @@ void X11Desktop::offer_blur_behind(bool offered) {
         XDeleteProperty(d, DefaultRootWindow(d), atom);
     }
     XSync(d, False);
+}
+
+X11DesktopOpening::X11DesktopOpening(const char* display_name) {
+    // Xlib makes itself thread-safe on the first connection opened; done here,
+    // before two threads open connections at once.
+    XInitThreads();
+    std::optional<std::string> name = display_name ? std::optional<std::string>(display_name) : std::nullopt;
+    thread_ =
+        std::thread([this, name = std::move(name)] { desktop_ = X11Desktop::open(name ? name->c_str() : nullptr); });
+}
+
+X11DesktopOpening::~X11DesktopOpening() {
+    if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<X11Desktop> X11DesktopOpening::take() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(desktop_);
 }
 
 std::unique_ptr<X11DesktopWatcher> X11DesktopWatcher::start(const char* display_name,

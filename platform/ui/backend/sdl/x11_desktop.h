@@ -98,6 +98,24 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Opens an X11Desktop on a thread of its own, so that its connection (a few
+// round trips to the server) is made while the UI thread does other work, such
+// as SDL's start; take() waits for it. One not taken is closed.
+class X11DesktopOpening {
+public:
+    explicit X11DesktopOpening(const char* display_name);
+    ~X11DesktopOpening();
+    X11DesktopOpening(const X11DesktopOpening&) = delete;
+    X11DesktopOpening& operator=(const X11DesktopOpening&) = delete;
+
+    // None when the display could not be opened.
+    std::unique_ptr<X11Desktop> take();
+
+private:
+    std::unique_ptr<X11Desktop> desktop_;
+    std::thread thread_;
+};
+
 // Calls `changed` with the new resource database whenever the root window's
 // RESOURCE_MANAGER property changes, and `compositor` with whether a compositor
 // runs whenever the owner of _NET_WM_CM_S<screen> changes (through XFixes;
