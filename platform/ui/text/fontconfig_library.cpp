@@ -1,11 +1,9 @@
 #include "ui/text/fontconfig_library.h"
 
-#include <dlfcn.h>
-
 #include <string>
-#include <type_traits>
 
 #include "ui/base/log.h"
+#include "ui/base/shared_library.h"
 
 namespace ui {
 
@@ -15,25 +13,18 @@ constexpr const char* kFontconfig = "libfontconfig.so.1";
 
 FontconfigLibrary open_fontconfig() {
     FontconfigLibrary lib;
-    void* handle = dlopen(kFontconfig, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        lib.error = why ? why : "libfontconfig.so.1 cannot be opened";
+    SharedLibraries fontconfig({kFontconfig});
+    if (!fontconfig.open_error().empty()) {
+        lib.error = fontconfig.open_error();
         log::error("ui::text", "text: {}; only registered fonts are known", lib.error);
         return lib;
     }
-    std::string missing;
-    auto find = [&](auto& slot, const char* name) {
-        void* p = dlsym(handle, name);
-        if (!p) missing += missing.empty() ? name : std::string(", ") + name;
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(p);
-    };
-#define NUVO_FONTCONFIG_FIND(name) find(lib.name, #name);
+#define NUVO_FONTCONFIG_FIND(name) fontconfig.find(lib.name, #name);
     NUVO_FONTCONFIG_FUNCTIONS(NUVO_FONTCONFIG_FIND)
 #undef NUVO_FONTCONFIG_FIND
-    if (!missing.empty()) {
+    if (!fontconfig.missing().empty()) {
         lib = FontconfigLibrary{};
-        lib.error = std::string(kFontconfig) + " lacks " + missing;
+        lib.error = std::string(kFontconfig) + " lacks " + fontconfig.missing();
         log::error("ui::text", "text: {}; only registered fonts are known", lib.error);
     }
     return lib;

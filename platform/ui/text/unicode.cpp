@@ -1,17 +1,16 @@
 #include "ui/text/unicode.h"
 
-#include <dlfcn.h>
 #include <unicode/ucasemap.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "common/utf8.h"
 #include "ui/base/log.h"
+#include "ui/base/shared_library.h"
 
 namespace ui::unicode {
 
@@ -60,24 +59,16 @@ Library open_icu() {
     Library lib;
     constexpr const char* kName = "libicuuc.so." NUVO_ICU_NAME(U_ICU_VERSION_MAJOR_NUM);
     // Never closed: ICU keeps caches that live as long as the process.
-    void* handle = dlopen(kName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        log::error(kTarget, "text: ICU cannot be opened ({}); text has no Unicode properties",
-                   why ? why : kName);
+    SharedLibraries icu({kName});
+    if (!icu.open_error().empty()) {
+        log::error(kTarget, "text: ICU cannot be opened ({}); text has no Unicode properties", icu.open_error());
         return lib;
     }
-    std::string missing;
-    auto find = [&](auto& slot, const char* name) {
-        void* p = dlsym(handle, name);
-        if (!p) missing += missing.empty() ? name : std::string(", ") + name;
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(p);
-    };
-#define NUVO_ICU_FIND(name) find(lib.name, NUVO_ICU_NAME(name));
+#define NUVO_ICU_FIND(name) icu.find(lib.name, NUVO_ICU_NAME(name));
     NUVO_ICU_FUNCTIONS(NUVO_ICU_FIND)
 #undef NUVO_ICU_FIND
-    if (!missing.empty()) {
-        log::error(kTarget, "text: {} lacks {}; text has no Unicode properties", kName, missing);
+    if (!icu.missing().empty()) {
+        log::error(kTarget, "text: {} lacks {}; text has no Unicode properties", kName, icu.missing());
         return Library{};
     }
     UErrorCode status = U_ZERO_ERROR;
