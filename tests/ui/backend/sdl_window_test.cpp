@@ -18,6 +18,10 @@
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/gpu/scene.h"
 
+// After the program's headers: Xlib defines names such as None as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 extern char** environ;
 
 namespace ui::sdl {
@@ -273,6 +277,50 @@ TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
     ASSERT_GE(free_frames, 12);
     EXPECT_GE(paced_frames, 1);
     EXPECT_LE(paced_frames, 1 + int(elapsed / kInterval));
+}
+
+// A large window's surface is made, and its memory backed on a thread, as the
+// window opens; a resize before the first frame drops that surface. The frame
+// is then drawn into the new one, at the new size, and shows.
+TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-resized-first", .size = {1600, 1000}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    int frames = 0;
+    w.on_request_frame([&] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w.draw(scene));
+        ++frames;
+    });
+    w.resize(Size{400, 300});
+    using Clock = std::chrono::steady_clock;
+    for (const auto until = Clock::now() + std::chrono::seconds(5);
+         (frames == 0 || w.content_size() != Size{400, 300}) && Clock::now() < until;) {
+        p.pump();
+        SDL_Delay(1);
+    }
+    ASSERT_GE(frames, 1);
+    ASSERT_EQ(w.content_size(), (Size{400, 300}));
+    w.request_frame();
+    const int drawn = frames;
+    for (const auto until = Clock::now() + std::chrono::seconds(5); frames == drawn && Clock::now() < until;) {
+        p.pump();
+        SDL_Delay(1);
+    }
+
+    ::Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSync(display, False);
+    XImage* image = XGetImage(display, w.x11_window(), 390, 290, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xffffff, 0x336699UL);
+    XDestroyImage(image);
+    XCloseDisplay(display);
 }
 
 // A window paced at a long interval holds a frame asked for right after one it

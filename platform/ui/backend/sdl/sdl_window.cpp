@@ -3,11 +3,13 @@
 #include <SDL2/SDL.h>
 #include "ui/gpu/gl_api.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "common/utf8.h"
 #include "ui/backend/sdl/sdl_keys.h"
@@ -80,6 +82,21 @@ void populate(void* p, size_t bytes) {
     if (bytes > 0) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
+// Surfaces this large are backed with memory on a thread of their own; a
+// smaller one costs less than the thread.
+constexpr size_t kWarmedAside = 1 << 20;
+
+// Writes a byte of each page of a surface that nothing draws yet. Under a
+// hypervisor a page the kernel has just backed still costs the program's
+// first write to it several microseconds (the hypervisor maps it then), so
+// backing alone leaves a whole-window frame 5 ms of those writes.
+void warm(void* p, size_t bytes) {
+    populate(p, bytes);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto* bytes_of = static_cast<volatile uint8_t*>(p);
+    for (size_t i = 0; i < bytes; i += page) bytes_of[i] = bytes_of[i];
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOptions& options, float pixel_scale,
@@ -90,9 +107,12 @@ SdlWindow::SdlWindow(SdlPlatform& platform, SDL_Window* window, const WindowOpti
       pixel_scale_(pixel_scale > 0 ? pixel_scale : 1),
       alpha_visual_(alpha_visual),
       software_(drawing == Drawing::Software),
-      pacer_(frame_period(options.frame_interval)) {}
+      pacer_(frame_period(options.frame_interval)) {
+    if (software_) warm_surface();
+}
 
 SdlWindow::~SdlWindow() {
+    if (warming_.joinable()) warming_.join();
     platform_.windows_.erase(SDL_GetWindowID(window_));
     if (staging_) SDL_FreeSurface(staging_);
     SDL_DestroyWindow(window_);
@@ -342,7 +362,31 @@ void SdlWindow::report_alpha(const uint8_t* alpha, uint32_t width, uint32_t heig
     on_frame_alpha_(frame_alpha_, width, height);
 }
 
+void SdlWindow::warm_surface() {
+    // The surface the first frame will draw into, made now (SDL makes it once
+    // and keeps it until the window's size changes) so that its memory is
+    // backed while the first scene is built rather than on the way to the screen.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || !surface->pixels) return;
+    const size_t bytes = size_t(std::max(surface->pitch, 0)) * size_t(std::max(surface->h, 0));
+    if (bytes < kWarmedAside) return;
+    try {
+        warming_ = std::thread([pixels = surface->pixels, bytes] {
+            ::pthread_setname_np(::pthread_self(), "Surface warm");
+            warm(pixels, bytes);
+        });
+        prefaulted_ = surface->pixels;
+        cpu_frame_.forget();
+    } catch (const std::system_error& e) {
+        log::debug(kTarget, "window: the surface is backed as it is drawn: no thread: {}", e.what());
+    }
+}
+
 Result<void> SdlWindow::draw_with_cpu(Scene& scene, Rgba clear, bool keep_alpha) {
+    if (warming_.joinable()) {
+        warming_.join();
+        if (!painted_once_) start::mark("surface warmed");
+    }
     // SDL remakes the surface after a resize; it is an X11 shared-memory image.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return fail("window: no surface to draw into: {}", SDL_GetError());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ui/backend/sdl/frame_pacer.h"
@@ -129,6 +130,8 @@ private:
     void update_text_input_rect();
     void follow_pointer_drag();
     void close_now();
+    // Starts backing a large window surface with memory on `warming_`.
+    void warm_surface();
     Result<void> draw_with_cpu(Scene& scene, Rgba clear, bool keep_alpha);
     // Into a 32-bit BGRA window surface, drawing and showing only what changed.
     Result<void> draw_changes_with_cpu(Scene& scene, SDL_Surface* surface, Rgba clear, bool keep_alpha);
@@ -147,6 +150,9 @@ private:
     SDL_Surface* staging_ = nullptr;
     // The window surface's pixels last backed with memory ahead of drawing.
     void* prefaulted_ = nullptr;
+    // Backs a new window's surface with memory while its first scene is built;
+    // joined before anything draws into the surface or frees it.
+    std::thread warming_;
     bool painted_once_ = false;  // for the start's marks
     // What the window surface holds, so a frame draws and shows only what changed.
     gpu::FrameMemory cpu_frame_;
