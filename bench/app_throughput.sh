@@ -211,9 +211,8 @@ run_terminal() {  # terminal script
       term_pid=$! ;;
   esac
 }
-finish() {  # waits for the terminal to exit after its payload
-  wait_for 600 gone "$term_pid" || stop
-  wait "$term_pid" 2>/dev/null || true
+finish() {  # waits for the terminal to exit after its payload, without a poll beside the flood
+  wait_exit 600 "$term_pid" || echo "app: pid $term_pid ran past 600 s and was ended" >&2
   term_pid=""
 }
 stop() {  # ends the terminal: SIGTERM, and SIGKILL when that is not enough
@@ -369,17 +368,33 @@ start_once() {  # kind i [extra env...]
   # The user's floor keeps libX11's compose cache where the program keeps its own.
   local compose=()
   [ "$kind" != userfloor ] || compose=(XCOMPOSECACHE="$cache")
+  # The stamping loop says when the line came through a pipe the script
+  # blocks on: a poll would fork `grep` and `sleep` beside the start it times.
+  local said="$work/first-$kind-$i.fifo"
+  rm -f "$said"
+  mkfifo "$said"
+  exec 7<>"$said"
   local t0=$EPOCHREALTIME
   env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
     XDG_CACHE_HOME="$cache" NUVO_LOG="nuvoterminal=info,ui=debug" "$@" "${compose[@]}" \
-    "${runner[@]}" "${program[@]}" 2> >(while IFS= read -r l; do printf '%s %s\n' "$EPOCHREALTIME" "$l"; done >"$stamp") &
+    "${runner[@]}" "${program[@]}" 7<&- 2> >(
+      told=""
+      while IFS= read -r l; do
+        printf '%s %s\n' "$EPOCHREALTIME" "$l"
+        if [ -z "$told" ] && [[ $l == *"$line"* ]]; then
+          echo >"$said"
+          told=1
+        fi
+      done >"$stamp"
+    ) &
   term_pid=$!
-  first() { grep -qF "$line" "$stamp" 2>/dev/null; }
-  if wait_for 60 first; then
+  if read -r -t 60 -u 7 _; then
     echo "$i $t0 $(grep -m1 -F "$line" "$stamp" | cut -d' ' -f1)" >>"$work/starts-$kind.txt"
   else
     echo "app: start $i ($kind) drew no frame within 60 s" >&2
   fi
+  exec 7<&-
+  rm -f "$said"
   stop
   # The next start waits until the last one's teardown (its X resources,
   # its shell) is over, as a user's next start would.

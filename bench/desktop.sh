@@ -13,7 +13,12 @@
 # client and the bus are ended and `work` is removed.
 #
 # wait_for SECONDS COMMAND... polls every 0.05 s until COMMAND succeeds;
-# gone PID tells whether the process has ended.
+# gone PID tells whether the process has ended. wait_exit SECONDS PID waits for
+# the child PID to end without waking in between: nothing beside a program being
+# timed should fork a `sleep` every 0.05 s (on this virtual machine a 20 MiB
+# flood took a median 369 ms beside such a poll and 303 ms without, in
+# alternating runs). Past SECONDS it ends the child (SIGTERM, then SIGKILL 3 s
+# later) and returns false.
 
 desktop_install() {  # label package...
   local label=$1
@@ -49,6 +54,28 @@ wait_for() {
   done
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
+wait_exit() {
+  local seconds=$1 pid=$2 watchdog status=0
+  (
+    fired=0
+    trap 'kill "$nap" 2>/dev/null; exit "$fired"' TERM
+    sleep "$seconds" &
+    nap=$!
+    wait "$nap"
+    fired=1
+    kill -TERM "$pid" 2>/dev/null || exit 1
+    sleep 3 &
+    nap=$!
+    wait "$nap"
+    kill -KILL "$pid" 2>/dev/null
+    exit 1
+  ) &
+  watchdog=$!
+  wait "$pid" 2>/dev/null || true
+  kill -TERM "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || status=$?
+  return "$status"
+}
 
 term_pid=""
 xvfb_pid=""
