@@ -39,6 +39,16 @@ int run(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Pumps the platform's events until `done` holds or `limit` has passed.
+template <class Done>
+void pump_until(SdlPlatform& p, Done done, std::chrono::milliseconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         !done() && std::chrono::steady_clock::now() < until;) {
+        p.pump();
+        SDL_Delay(1);
+    }
+}
+
 TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     auto platform = SdlPlatform::create();
@@ -64,14 +74,7 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     bool allow_close = false;
     w.on_should_close([&] { return allow_close; });
 
-    using Clock = std::chrono::steady_clock;
-    const auto pump_until = [&](auto done, std::chrono::milliseconds limit) {
-        for (const auto until = Clock::now() + limit; !done() && Clock::now() < until;) {
-            p.pump();
-            SDL_Delay(1);
-        }
-    };
-    pump_until([&] { return frames > 0; }, std::chrono::seconds(5));
+    pump_until(p, [&] { return frames > 0; }, std::chrono::seconds(5));
     EXPECT_GE(frames, 1);
     EXPECT_EQ(w.content_size(), (Size{320, 200}));
 
@@ -82,7 +85,7 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
         if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0",
                  "ctrl+b"}) != 0)
             GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until([&] { return !keys.empty(); }, std::chrono::seconds(3));
+        pump_until(p, [&] { return !keys.empty(); }, std::chrono::seconds(3));
     }
     if (keys.empty() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_FALSE(keys.empty());
@@ -298,20 +301,12 @@ TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
         ++frames;
     });
     w.resize(Size{400, 300});
-    using Clock = std::chrono::steady_clock;
-    for (const auto until = Clock::now() + std::chrono::seconds(5);
-         (frames == 0 || w.content_size() != Size{400, 300}) && Clock::now() < until;) {
-        p.pump();
-        SDL_Delay(1);
-    }
+    pump_until(p, [&] { return frames > 0 && w.content_size() == Size{400, 300}; }, std::chrono::seconds(5));
     ASSERT_GE(frames, 1);
     ASSERT_EQ(w.content_size(), (Size{400, 300}));
     w.request_frame();
     const int drawn = frames;
-    for (const auto until = Clock::now() + std::chrono::seconds(5); frames == drawn && Clock::now() < until;) {
-        p.pump();
-        SDL_Delay(1);
-    }
+    pump_until(p, [&] { return frames > drawn; }, std::chrono::seconds(5));
 
     ::Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
