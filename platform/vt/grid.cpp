@@ -46,7 +46,9 @@ uint32_t Grid::scroll_up_into_history(uint32_t n, const Cell& blank) {
             // scrollback and drops off.
             if (display_offset_ != 0) display_offset_ = std::min(display_offset_ + 1, history_);
         }
-        row(static_cast<int32_t>(lines_) - 1).reset(columns_, blank);
+        Row& bottom = row(static_cast<int32_t>(lines_) - 1);
+        if (max_history_ != 0) row(-1).pack(bottom);
+        bottom.reset(columns_, blank);
     }
     if (history_ == max_history_ && max_history_ != 0) prefetch_recycled();
     mark_all_dirty();
@@ -134,6 +136,7 @@ void Grid::put_rows(std::vector<Row> rows, uint32_t columns, uint32_t lines, uin
     ring_.resize(ring_size_for(ring_.size()));
     mask_ = ring_.size() - 1;
     head_ = 0;
+    for (uint32_t l = 0; l < lines_; ++l) row(static_cast<int32_t>(l)).unpack(columns_);
     display_offset_ = std::min(display_offset_, history_);
     mark_all_dirty();
 }
@@ -148,14 +151,17 @@ std::string Grid::check() const {
     for (int32_t l = -static_cast<int32_t>(history_); l < static_cast<int32_t>(lines_); ++l) {
         const Row& r = row(l);
         const std::string at = " at line " + std::to_string(l);
-        if (r.cells.size() != columns_) return "row width differs from the columns" + at;
-        for (uint32_t c = r.occupied(); c < columns_; ++c)
+        const auto width = static_cast<uint32_t>(r.cells.size());
+        // Scrollback rows may keep only their occupied cells.
+        if (l >= 0 ? width != columns_ : width > columns_ || width < r.occupied())
+            return "row width differs from the columns" + at;
+        for (uint32_t c = r.occupied(); c < width; ++c)
             if (!r.cells[c].is_default())
                 return "written cell past the row's occupied end" + at + " column " + std::to_string(c);
-        for (uint32_t c = 0; c < columns_; ++c) {
+        for (uint32_t c = 0; c < width; ++c) {
             const Cell& cell = r.cells[c];
             if (cell.extra > r.extra_count()) return "cell extra out of range" + at;
-            if (cell.has(flags::WideChar) && (c + 1 >= columns_ || !r.cells[c + 1].has(flags::WideCharSpacer)))
+            if (cell.has(flags::WideChar) && (c + 1 >= width || !r.cells[c + 1].has(flags::WideCharSpacer)))
                 return "wide char without its spacer" + at + " column " + std::to_string(c);
             if (cell.has(flags::WideCharSpacer) && (c == 0 || !r.cells[c - 1].has(flags::WideChar)))
                 return "spacer without its wide char" + at + " column " + std::to_string(c);

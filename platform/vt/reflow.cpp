@@ -40,7 +40,8 @@ struct Piece {
 };
 
 // Re-wraps `rows` to `columns`, moving every tracked point along.
-std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tracked*>& points) {
+std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t columns,
+                        std::vector<Tracked*>& points) {
     std::vector<Row> out;
     // Where each point was before; points are rewritten as lines are laid out.
     std::vector<int64_t> source_row;
@@ -57,15 +58,22 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t columns, std::vector<Tr
             Row& r = rows[j];
             const bool wraps = r.wrapped() && j + 1 < rows.size();
             const std::size_t base = line.size();
+            bool tracked = false;
             for (std::size_t k = 0; k < points.size(); ++k)
-                if (points[k]->valid && source_row[k] == static_cast<int64_t>(j))
+                if (points[k]->valid && source_row[k] == static_cast<int64_t>(j)) {
                     line_points.emplace_back(points[k], base + points[k]->col);
+                    tracked = true;
+                }
             for (std::size_t c = 0; c < r.cells.size(); ++c) {
                 Cell cell = r.cells[c];
                 if (wraps && c + 1 == r.cells.size() && cell.has(flags::LeadingWideCharSpacer)) continue;
                 cell.flags &= static_cast<uint16_t>(~(flags::WrapLine | flags::LeadingWideCharSpacer));
                 line.push_back(Piece{cell, r.extra(r.cells[c])});
             }
+            // A scrollback row kept at its occupied width: the blanks under a
+            // tracked point count as they would in the full row.
+            if (tracked)
+                for (std::size_t c = r.cells.size(); c < old_columns; ++c) line.push_back(Piece{Cell{}, nullptr});
             if (!wraps) break;
         }
         // Trailing blanks go, except under a tracked point.
@@ -175,7 +183,7 @@ void Term::resize(TermSize size) {
         std::vector<Tracked*> points{&cursor, &saved, &view, &sel_a, &sel_b};
         std::vector<Row> rows = primary_.take_rows();
         // Same width: rows stay as they are and only the screen's window moves.
-        std::vector<Row> out = cols == old_cols ? std::move(rows) : rewrap(rows, cols, points);
+        std::vector<Row> out = cols == old_cols ? std::move(rows) : rewrap(rows, old_cols, cols, points);
 
         // Blank rows under the cursor are not worth pushing content into the scrollback.
         while (out.size() > static_cast<std::size_t>(cursor.row) + 1 && row_blank(out.back())) out.pop_back();

@@ -23,6 +23,30 @@ void Row::resize(uint32_t columns, const Cell& blank) {
     compact();
 }
 
+namespace {
+// Packed rows are sized in steps of an eighth of the row, so that the sizes a
+// scrollback holds, and the pool's lists of freed rows kept by size, stay few.
+std::size_t packed_capacity(std::size_t occupied, std::size_t width) {
+    const std::size_t step = std::max<std::size_t>(1, width / 8);
+    return (occupied + step - 1) / step * step;
+}
+}  // namespace
+
+void Row::pack(Row& next) {
+    const std::size_t width = cells.size();
+    const std::size_t room = packed_capacity(occ_, width);
+    if (room >= width) return;
+    auto spare = std::move(next.cells);
+    if (spare.capacity() < occ_ || spare.capacity() > room) {
+        spare = decltype(spare)();
+        spare.reserve(room);
+    }
+    spare.assign(cells.begin(), cells.begin() + occ_);
+    next.cells = std::move(cells);
+    next.occ_ = occ_;
+    cells = std::move(spare);
+}
+
 uint16_t Row::intern(const CellExtra& e) {
     if (!extras_.empty()) {
         const CellExtra& last = extras_.back();

@@ -19,6 +19,20 @@ public:
     // Change the width, keeping the cells that still fit.
     void resize(uint32_t columns, const Cell& blank);
 
+    // A scrollback row keeps only its occupied cells: the cells past its end
+    // are default blanks, and most output leaves half a row or more unwritten,
+    // so a new session's scrollback needs about half the fresh memory.
+    //
+    // Stores this row at its occupied width. Its full-width storage goes to
+    // `next`, a row about to be reset for the screen, which thus blanks only
+    // what this row wrote; `next`'s old storage is taken instead when its
+    // size fits.
+    void pack(Row& next);
+    // Back to `columns` cells, for a row that comes back to the screen.
+    void unpack(uint32_t columns) {
+        if (cells.size() < columns) cells.resize(columns);
+    }
+
     const CellExtra* extra(const Cell& c) const { return c.extra == 0 ? nullptr : &extras_[c.extra - 1u]; }
     // An id for `e`, shared with the last entry when that one holds the same
     // underline colour, hyperlink and prompt region and no zero-width characters.

@@ -175,10 +175,9 @@ std::string Term::text_between(Point start, Point end, bool block) const {
         const uint32_t first = (block || line == start.line) ? start.column.value : 0;
         const uint32_t last = (block || line == end.line) ? end.column.value : cols - 1;
         std::string text;
-        const auto cells = row(line);
         const Row& r = grid().row(line.value);
         for (uint32_t c = first; c <= last && c < cols; ++c) {
-            const Cell& cell = cells[c];
+            const Cell& cell = this->cell(Point{line, Column{c}});
             if (cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer)) continue;
             common::utf8::append(text, cell.ch);
             if (const CellExtra* e = r.extra(cell))

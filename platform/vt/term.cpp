@@ -108,7 +108,7 @@ void Term::set_options(Options options) {
 
 const CellExtra* Term::extra(Point p) const {
     const Row& r = grid().row(p.line.value);
-    return r.extra(r.cells[p.column.value]);
+    return p.column.value < r.cells.size() ? r.extra(r.cells[p.column.value]) : nullptr;
 }
 
 std::u32string_view Term::zerowidth(Point p) const {

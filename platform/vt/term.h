@@ -88,9 +88,15 @@ public:
     uint32_t history_size() const { return grid().history(); }
     Line topmost_line() const { return Line{-static_cast<int32_t>(history_size())}; }
     Line bottommost_line() const { return Line{static_cast<int32_t>(screen_lines()) - 1}; }
-    // Cells of a line in [topmost_line, bottommost_line].
+    // Cells of a line in [topmost_line, bottommost_line]. A scrollback line
+    // may hold fewer cells than the columns: the ones past its end are
+    // default blanks, as `cell` reads them.
     std::span<const Cell> row(Line line) const { return grid().row(line.value).cells; }
-    const Cell& cell(Point p) const { return grid().row(p.line.value).cells[p.column.value]; }
+    const Cell& cell(Point p) const {
+        static constexpr Cell kBlank{};
+        const auto& cells = grid().row(p.line.value).cells;
+        return p.column.value < cells.size() ? cells[p.column.value] : kBlank;
+    }
     // Rare data of a cell, or null.
     const CellExtra* extra(Point p) const;
     std::u32string_view zerowidth(Point p) const;

@@ -222,8 +222,11 @@ void build_row(Row& row, const vt::Term& term, vt::Line line, std::span<const vt
     uint32_t last_fg = 0, last_bg = 0;
     uint16_t last_flags = 0;
     Style s;
-    for (uint32_t col = 0; col < columns && col < cells.size(); ++col) {
-        const vt::Cell& cell = cells[col];
+    // A scrollback row may stop short of the columns; the rest are default
+    // blanks, drawn like any other so a selection or a match covers them.
+    static constexpr vt::Cell kBlank{};
+    for (uint32_t col = 0; col < columns; ++col) {
+        const vt::Cell& cell = col < cells.size() ? cells[col] : kBlank;
         const vt::Point point{line, vt::Column{col}};
         const vt::CellExtra* extra = cell.extra ? term.extra(point) : nullptr;
         const uint16_t look = cell.flags & kStyleFlags;

@@ -24,11 +24,10 @@ constexpr std::string_view kBreaks = " \t<>\"'`";
 // noting where each starts.
 void copy_cells(const vt::Term& term, int32_t line, uint32_t from, uint32_t to, std::string& text,
                 std::vector<std::pair<std::size_t, vt::Point>>* starts = nullptr) {
-    const auto cells = term.row(vt::Line{line});
-    for (uint32_t col = from; col <= to && col < cells.size(); ++col) {
-        const vt::Cell& cell = cells[col];
-        if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
+    for (uint32_t col = from; col <= to && col < term.columns(); ++col) {
         const vt::Point at{vt::Line{line}, vt::Column{col}};
+        const vt::Cell& cell = term.cell(at);
+        if (cell.has(vt::flags::WideCharSpacer | vt::flags::LeadingWideCharSpacer)) continue;
         if (starts) starts->emplace_back(text.size(), at);
         common::utf8::append(text, cell.ch);
         if (cell.extra != 0) {

@@ -149,6 +149,32 @@ TEST(Frame, WideCharactersAloneCellsAndSelection) {
     EXPECT_EQ(first.bytes, 4u);  // 日 and its spacer
 }
 
+// A scrollback row is drawn to the last column as it was on the screen: a
+// selection colours the blanks after its text there too.
+TEST(Frame, AScrollbackRowIsDrawnToTheLastColumn) {
+    Screen s(40, 3);
+    s.term.advance("ab");
+    const auto select_row = [&](int32_t line) {
+        s.term.start_selection(vt::SelectionType::Simple, vt::Point{vt::Line{line}, vt::Column{0}}, vt::Side::Left);
+        s.term.update_selection(vt::Point{vt::Line{line}, vt::Column{39}}, vt::Side::Right);
+    };
+    select_row(0);
+    const frame::Row on_screen = s.snap().rows[0];
+    s.term.clear_selection();
+    s.term.advance("\r\n\r\n\r\n");
+    ASSERT_EQ(s.term.history_size(), 1u);
+    s.term.scroll_display(vt::Scroll::delta(1));
+    select_row(-1);
+    const frame::Row scrolled_back = s.snap().rows[0];
+    EXPECT_EQ(scrolled_back.text, on_screen.text);
+    EXPECT_EQ(scrolled_back.text, "ab" + std::string(38, ' '));
+    ASSERT_EQ(scrolled_back.runs.size(), on_screen.runs.size());
+    for (std::size_t i = 0; i < on_screen.runs.size(); ++i) {
+        EXPECT_EQ(scrolled_back.runs[i].cells, on_screen.runs[i].cells);
+        EXPECT_TRUE(same(scrolled_back.runs[i].style.background, s.scheme.selection_background));
+    }
+}
+
 TEST(Frame, AFlagIsOneCellPaintedAloneBeforeAndAfterAResize) {
     // The flag's two indicators are painted together from its first cell; its
     // spacer paints nothing, however often the width changes.
