@@ -6,8 +6,10 @@
 // hypervisor is most of what filling the scrollback costs. The pool carves
 // rows out of 2 MiB-aligned regions that the kernel may back with huge pages
 // (all but the first, which holds the first screens and stays small),
-// keeps freed rows by size for the next row of the same width, and hands the
-// pages of the rows it keeps beyond a few megabytes back to the kernel.
+// keeps freed rows by size for the next row of the same size (a screen row,
+// or a scrollback row kept at a size in eighths of the width, see Row::pack),
+// and hands the pages of the rows it keeps beyond a few megabytes back to the
+// kernel.
 //
 // Small arrays and sanitizer builds go to the general heap.
 
