@@ -113,6 +113,7 @@ Region& region_of(Pool& p, const void* block) {
 // again faults in zeroed pages.
 void release_emptied(Pool& p) {
     std::sort(p.emptied.begin(), p.emptied.end());
+    p.emptied.erase(std::unique(p.emptied.begin(), p.emptied.end()), p.emptied.end());
     std::uint8_t* run = nullptr;
     std::size_t length = 0;
     for (std::uint8_t* page : p.emptied) {
