@@ -8,8 +8,8 @@
 // (all but the first, which holds the first screens and stays small),
 // keeps freed rows by size for the next row of the same size (a screen row,
 // or a scrollback row kept at a size in eighths of the width, see Row::pack),
-// and hands the pages of the rows it keeps beyond a few megabytes back to the
-// kernel.
+// and, once more than a few megabytes of rows are free, hands each page whose
+// rows are all free back to the kernel.
 //
 // Small arrays and sanitizer builds go to the general heap.
 
