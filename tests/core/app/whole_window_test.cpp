@@ -282,12 +282,13 @@ TEST_P(WholeWindow, AResizedWindowTellsTheShellItsSize) {
 
 TEST_P(WholeWindow, ZoomKeysTellTheShellItsSizeAndBringItBack) {
     // What `stty size` prints, the line above a numbered marker so that an
-    // earlier answer of the same size is not taken for this one.
+    // earlier answer of the same size is not taken for this one. One command
+    // line: typed ahead of a running `stty`, the marker's command would be
+    // echoed among its output.
     int asked = 0;
     auto stty = [&]() -> std::string {
         const std::string marker = fmt::format("asked {}", ++asked);
-        type_keys(*pw_, "stty size\n");
-        type_keys(*pw_, "echo asked " + std::to_string(asked) + "\n");
+        type_keys(*pw_, "stty size; echo asked " + std::to_string(asked) + "\n");
         if (!printed(marker)) return "no answer:\n" + d_->screen(*view_);
         auto [lines, cursor] = state();
         for (std::size_t i = lines.size(); i-- > 1;) {
