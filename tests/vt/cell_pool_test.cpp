@@ -17,14 +17,18 @@
 namespace vt {
 namespace {
 
+// Whether rows come from the pool in this build, not from the general heap.
+bool rows_pooled() {
+    void* probe = cell_pool::allocate(160 * sizeof(Cell));
+    const bool pooled = cell_pool::usage().reserved != 0;
+    cell_pool::deallocate(probe, 160 * sizeof(Cell));
+    return pooled;
+}
+
 TEST(CellPool, FreedRowsAreReusedForTheSameWidthOnly) {
-    const std::size_t before = cell_pool::usage().reserved;
+    if (!rows_pooled()) GTEST_SKIP() << "rows come from the general heap in this build";
     std::vector<void*> rows;
     for (int i = 0; i < 64; ++i) rows.push_back(cell_pool::allocate(160 * sizeof(Cell)));
-    if (cell_pool::usage().reserved == before && before == 0) {
-        for (void* r : rows) cell_pool::deallocate(r, 160 * sizeof(Cell));
-        GTEST_SKIP() << "rows come from the general heap in this build";
-    }
     const std::set<void*> first(rows.begin(), rows.end());
     EXPECT_EQ(first.size(), rows.size());
     for (void* r : rows) cell_pool::deallocate(r, 160 * sizeof(Cell));
@@ -59,12 +63,7 @@ std::size_t resident_pages(const std::vector<void*>& blocks, std::size_t bytes) 
 // once more than a few megabytes of them are free; rows made there again
 // keep what is written to them.
 TEST(CellPool, FreedRowsGiveTheirPagesBackBeyondAFewMegabytes) {
-    if (cell_pool::usage().reserved == 0) {
-        void* probe = cell_pool::allocate(160 * sizeof(Cell));
-        const bool pooled = cell_pool::usage().reserved != 0;
-        cell_pool::deallocate(probe, 160 * sizeof(Cell));
-        if (!pooled) GTEST_SKIP() << "rows come from the general heap in this build";
-    }
+    if (!rows_pooled()) GTEST_SKIP() << "rows come from the general heap in this build";
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     constexpr std::size_t kRows = 16 << 10;  // 40 MiB of 160-cell rows
     // Rows of one width, then (with those freed) of two narrower widths
