@@ -40,7 +40,7 @@
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace files_bench {
 
 namespace fs = std::filesystem;
 using nuvoterminal::files::Files;
@@ -185,4 +185,4 @@ void BM_FilesList(benchmark::State& state) {
 }
 BENCHMARK(BM_FilesList)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace files_bench

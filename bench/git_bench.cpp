@@ -19,7 +19,7 @@
 #include "components/git/diff/diff.h"
 #include "src/git/status.h"
 
-namespace {
+namespace git_bench {
 
 using namespace nuvo_component::git;
 
@@ -155,4 +155,4 @@ void BM_MarkWords(benchmark::State& state) {
 // 20,000 characters: past the cap. Just under the cap: ten changes, then many.
 BENCHMARK(BM_MarkWords)->Args({20'000, 200})->Args({16'000, 10})->Args({16'000, 2'000})->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace git_bench

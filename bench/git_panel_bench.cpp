@@ -27,7 +27,7 @@
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace git_panel_bench {
 
 namespace fs = std::filesystem;
 using nuvoterminal::git::GitPanel;
@@ -172,4 +172,4 @@ void BM_BothPanelsReadOnePrompt(benchmark::State& state) {
 }
 BENCHMARK(BM_BothPanelsReadOnePrompt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-}  // namespace
+}  // namespace git_panel_bench

@@ -30,7 +30,7 @@
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace kit_git_bench {
 
 using nuvo_component::git::DiffLayout;
 using nuvo_component::git::DiffViewer;
@@ -175,4 +175,4 @@ void BM_DiffViewerScroll(benchmark::State& state) {
 }
 BENCHMARK(BM_DiffViewerScroll)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace kit_git_bench

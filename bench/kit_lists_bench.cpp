@@ -24,7 +24,7 @@
 #include "ui/element/window.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace kit_lists_bench {
 
 using nuvo_component::SharedString;
 using nuvo_component::lists::tree::Tree;
@@ -173,4 +173,4 @@ void BM_FontFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_FontFilter)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace kit_lists_bench

@@ -18,7 +18,7 @@
 #include "ui/gpu/frame_damage.h"
 #include "ui/gpu/software_renderer.h"
 
-namespace {
+namespace pet_frame_bench {
 
 namespace pet = nuvoterminal::pet;
 
@@ -98,4 +98,4 @@ void BM_PetShape(benchmark::State& state) {
 }
 BENCHMARK(BM_PetShape)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace pet_frame_bench

@@ -32,7 +32,7 @@
 #include "ui/element/accessible.h"
 #include "ui/element/window.h"
 
-namespace {
+namespace settings_window_bench {
 
 namespace fs = std::filesystem;
 using nuvoterminal::SettingsWindow;
@@ -201,4 +201,4 @@ void BM_SettingsSave(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsSave)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace settings_window_bench

@@ -28,7 +28,7 @@
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace software_render_bench {
 
 constexpr int kColumns = 160;
 constexpr int kRows = 48;
@@ -179,4 +179,4 @@ void BM_SoftwareDialogShadows(benchmark::State& state) {
 }
 BENCHMARK(BM_SoftwareDialogShadows)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace software_render_bench

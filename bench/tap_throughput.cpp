@@ -10,7 +10,7 @@
 #include "ui/base/log.h"
 #include "vt/term.h"
 
-namespace {
+namespace tap_throughput {
 
 using nuvoterminal::term::pty::PtyEvent;
 using nuvoterminal::term::tap::Tap;
@@ -48,4 +48,4 @@ void BM_TapMarkedSession(benchmark::State& state) {
 }
 BENCHMARK(BM_TapMarkedSession)->Arg(0)->Arg(1);
 
-}  // namespace
+}  // namespace tap_throughput

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace term_frame_bench {
 
 using namespace nuvoterminal;
 using namespace nuvoterminal::term;
@@ -48,4 +48,4 @@ void BM_FrameMixedStyles(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameMixedStyles)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace term_frame_bench

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace term_links_bench {
 
 using namespace nuvoterminal;
 
@@ -99,4 +99,4 @@ void BM_LinksWholeMegabyteLine(benchmark::State& state) {
 }
 BENCHMARK(BM_LinksWholeMegabyteLine)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace term_links_bench

@@ -29,7 +29,7 @@
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace ui_layout_bench {
 
 using bench::Grid;
 using bench::kColumns;
@@ -218,4 +218,4 @@ BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMicrosecond);
 void BM_SidebarLayout(benchmark::State& state) { run_frames(state, false); }
 BENCHMARK(BM_SidebarLayout)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+}  // namespace ui_layout_bench

@@ -30,7 +30,7 @@
 #include "ui/text/font_files.h"
 #include "ui/text/text_system.h"
 
-namespace {
+namespace ui_terminal_bench {
 
 using bench::Grid;
 using bench::kColumns;
@@ -155,4 +155,4 @@ void BM_TerminalWindowRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalWindowRedraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+}  // namespace ui_terminal_bench

@@ -28,7 +28,7 @@
 #include "vt/read_ahead.h"
 #include "vt/term.h"
 
-namespace {
+namespace vt_throughput {
 
 namespace fs = std::filesystem;
 
@@ -320,4 +320,4 @@ void BM_VtScrollbackMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_VtScrollbackMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace vt_throughput

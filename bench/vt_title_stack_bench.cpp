@@ -13,7 +13,7 @@
 #include "ui/base/log.h"
 #include "vt/term.h"
 
-namespace {
+namespace vt_title_stack_bench {
 
 using nuvoterminal::term::pty::PtyEvent;
 using nuvoterminal::term::tap::Tap;
@@ -55,4 +55,4 @@ void BM_VtTitleStackFlood(benchmark::State& state) {
 }
 BENCHMARK(BM_VtTitleStackFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace vt_title_stack_bench

@@ -33,7 +33,7 @@
 #include "ui/backend/headless/headless_window.h"
 #include "ui/element/window.h"
 
-namespace {
+namespace workspace_bench {
 
 namespace fs = std::filesystem;
 namespace nt = nuvoterminal;
@@ -206,4 +206,4 @@ void BM_KeyInTheTerminal(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyInTheTerminal)->Arg(0)->Arg(1)->ArgName("full")->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-}  // namespace
+}  // namespace workspace_bench

@@ -12,7 +12,7 @@ command -v "$cxx" >/dev/null || { echo "kit_fuzz: $cxx not found (apt-get instal
 
 out=build-fuzz
 mkdir -p "$out/kit-corpus" "$out/kit-crashes"
-sources=(components/forms/number_text.cpp components/typography/format.cpp platform/ui/base/fatal.cpp
+sources=(components/forms/number_text.cpp components/typography/format.cpp platform/common/utf8.cpp platform/ui/base/fatal.cpp
          platform/ui/base/log.cpp fuzz/kit_number.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" -lfmt -o "$out/fuzz_kit_number"

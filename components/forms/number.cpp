@@ -20,7 +20,6 @@ namespace nuvo_component::forms::number {
 namespace {
 
 constexpr std::string_view kTarget = "nuvo_component::forms::number";
-bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 double scale(unsigned decimals) { return std::pow(10.0, static_cast<double>(decimals)); }
 
@@ -57,10 +56,7 @@ void field_event(Numeric& n, text::InputEvent ev, ui::Window& window, ui::Contex
         }
         case text::InputEvent::Submitted:
         case text::InputEvent::Blurred: {
-            std::string_view t = field.text();
-            while (!t.empty() && blank(t.front())) t.remove_prefix(1);
-            while (!t.empty() && blank(t.back())) t.remove_suffix(1);
-            if (n.blank_allowed && t.empty()) return;
+            if (n.blank_allowed && common::utf8::trim(field.text()).empty()) return;
             const double x = parse(field.text()).value_or(n.value);
             auto [lo, hi] = snapped_range(n.min, n.max, n.decimals);
             n.value = settle(x, lo, hi, n.decimals);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
 #include "components/forms/number_text.h"
 #include "components/typography/format.h"
 #include "ui/base/fatal.h"
@@ -16,8 +17,6 @@ namespace nuvo_component::forms::number {
 namespace {
 
 constexpr std::string_view kMinus = "\xE2\x88\x92";  // U+2212
-
-bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // round(b·g), or b·g itself when it is not within a hair of that integer.
 double near_integer(double product) {
@@ -41,9 +40,7 @@ std::optional<double> parse(std::string_view text) {
             ++i;
         }
     }
-    std::string_view v = s;
-    while (!v.empty() && blank(v.front())) v.remove_prefix(1);
-    while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+    std::string_view v = common::utf8::trim(s);
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
     // from_chars would also take "inf" and "nan"; only decimal numbers count.
     for (char c : v) {

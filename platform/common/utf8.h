@@ -182,6 +182,9 @@ constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x
 // Whether valid UTF-8 text holds a control character (is_control).
 bool has_control(std::string_view text);
 
+// Space, tab, line feed, vertical tab, form feed or carriage return: isspace in the C locale.
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Unicode White_Space.
 bool is_space(char32_t c);
 

@@ -3,6 +3,7 @@
 // scrollback lines are negative, the oldest is minus the history size.
 // Columns count from 0 at the left edge.
 
+#include <algorithm>
 #include <compare>
 #include <cstdint>
 
@@ -39,6 +40,15 @@ struct TermSize {
     uint32_t lines = 24;
     friend constexpr bool operator==(const TermSize&, const TermSize&) = default;
 };
+
+// The most columns, and the most lines, a terminal takes.
+inline constexpr uint32_t kMaxDimension = 32767;
+
+// `size` with its columns and lines each within 1..kMaxDimension.
+constexpr TermSize clamp_size(TermSize size) {
+    return TermSize{std::clamp<uint32_t>(size.columns, 1, kMaxDimension),
+                    std::clamp<uint32_t>(size.lines, 1, kMaxDimension)};
+}
 
 // Window size as the pseudo-terminal takes it: cells and the pixel size of a cell.
 struct WindowSize {

@@ -12,8 +12,6 @@ namespace vt {
 
 namespace {
 
-constexpr uint32_t kMaxDimension = 32767;
-
 struct Tracked {
     int64_t row = 0;  // index into the list of all rows, oldest first
     uint32_t col = 0;
@@ -163,8 +161,9 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
 }  // namespace
 
 void Term::resize(TermSize size) {
-    const uint32_t cols = std::clamp<uint32_t>(size.columns, 1, kMaxDimension);
-    const uint32_t lines = std::clamp<uint32_t>(size.lines, 1, kMaxDimension);
+    const TermSize clamped = clamp_size(size);
+    const uint32_t cols = clamped.columns;
+    const uint32_t lines = clamped.lines;
     if (cols == primary_.columns() && lines == primary_.lines()) return;
     const uint32_t old_cols = primary_.columns();
 

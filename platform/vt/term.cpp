@@ -7,13 +7,6 @@
 
 namespace vt {
 
-namespace {
-constexpr uint32_t kMaxDimension = 32767;
-TermSize clamp_size(TermSize s) {
-    return TermSize{std::clamp<uint32_t>(s.columns, 1, kMaxDimension), std::clamp<uint32_t>(s.lines, 1, kMaxDimension)};
-}
-}  // namespace
-
 Term::Term(TermSize size, Options options, std::shared_ptr<EventListener> listener)
     : options_(std::move(options)),
       listener_(std::move(listener)),

@@ -21,7 +21,7 @@ namespace nuvoterminal::settings::store {
 
 namespace {
 
-constexpr std::string_view kTarget = "nuvoterminal::settings::store";
+constexpr std::string_view kSaveTarget = "nuvoterminal::settings::store";
 
 std::atomic<uint64_t> SAVES{0};
 
@@ -53,7 +53,7 @@ ui::Result<void> write_new(const std::filesystem::path& tmp, std::string_view by
 void sync_folder(const std::filesystem::path& folder) {
     const common::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0) {
-        ui::log::warn(kTarget, "settings: cannot sync {}: {}", folder.string(), ui::os_error(errno));
+        ui::log::warn(kSaveTarget, "settings: cannot sync {}: {}", folder.string(), ui::os_error(errno));
     }
 }
 
@@ -116,13 +116,13 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     if (!written) {
         struct stat st {};
         if (::lstat(tmp.c_str(), &st) == 0 && ::unlink(tmp.c_str()) != 0) {
-            ui::log::error(kTarget, "settings: {} stays behind: {}", tmp.string(), ui::os_error(errno));
+            ui::log::error(kSaveTarget, "settings: {} stays behind: {}", tmp.string(), ui::os_error(errno));
         }
         return ui::fail(
             written.error().context(fmt::format("settings: cannot write {} through {}", path.string(), tmp.string())));
     }
     sync_folder(folder);
-    ui::log::info(kTarget, "settings: saved {}", path.string());
+    ui::log::info(kSaveTarget, "settings: saved {}", path.string());
     return {};
 }
 
@@ -163,9 +163,10 @@ void sweep_folder(const std::filesystem::path& file) {
         const auto pid = saver(name, file);
         if (!pid || may_still_save(*pid)) continue;
         if (::unlink(entry.path().c_str()) == 0) {
-            ui::log::info(kTarget, "settings: removed {}, left by a save that never finished", entry.path().string());
+            ui::log::info(kSaveTarget, "settings: removed {}, left by a save that never finished",
+                          entry.path().string());
         } else if (errno != ENOENT) {
-            ui::log::warn(kTarget, "settings: {} stays behind: {}", entry.path().string(), ui::os_error(errno));
+            ui::log::warn(kSaveTarget, "settings: {} stays behind: {}", entry.path().string(), ui::os_error(errno));
         }
     }
 }

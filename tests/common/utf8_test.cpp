@@ -71,7 +71,7 @@ TEST(Utf8, IllFormedSequencesGiveOneReplacementPerMaximalSubpart) {
          "a" + repeat(kFffd, 3) + "b" + std::string(kFffd) + "c" + repeat(kFffd, 2) + "d"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
         EXPECT_EQ(utf8::valid(c.bytes), c.valid);
         EXPECT_EQ(utf8::lossy(c.bytes), c.lossy);
         EXPECT_EQ(streamed(c.bytes), c.lossy);
@@ -94,7 +94,7 @@ TEST(Utf8, CharactersCountWhatTheDecoderReads) {
         {"\x61\xf1\x80\x80\xe1\x80\xc2\x62\x80\x63\x80\xbf\x64", 10},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
         EXPECT_EQ(utf8::characters(c.bytes), c.characters);
     }
 }
@@ -106,7 +106,7 @@ TEST(Utf8, EveryDecoderAgreesOnSeededBytes) {
     for (int round = 0; round < 2000; ++round) {
         std::string bytes(static_cast<std::size_t>(rng() % 24), '\0');
         for (auto& b : bytes) b = static_cast<char>(byte(rng));
-        SCOPED_TRACE(testing::PrintToString(bytes));
+        SCOPED_TRACE(::testing::PrintToString(bytes));
         const std::string repaired = utf8::lossy(bytes);
         EXPECT_EQ(streamed(bytes), repaired);
         EXPECT_TRUE(utf8::valid(repaired));

@@ -81,7 +81,7 @@ std::size_t LogCapture::count(std::string_view message) const {
 
 namespace {
 
-testing::AssertionResult listed(testing::AssertionResult result, const std::vector<std::string>& warnings) {
+::testing::AssertionResult listed(::testing::AssertionResult result, const std::vector<std::string>& warnings) {
     result << warnings.size() << " warnings";
     for (const auto& w : warnings) result << "\n  " << w;
     return result;
@@ -89,20 +89,20 @@ testing::AssertionResult listed(testing::AssertionResult result, const std::vect
 
 }  // namespace
 
-testing::AssertionResult LogCapture::one_warning(std::string_view text, Match match) const {
+::testing::AssertionResult LogCapture::one_warning(std::string_view text, Match match) const {
     const auto warnings = messages(ui::log::Level::Warn);
     const bool matches =
         warnings.size() == 1 && (match == Match::Whole ? warnings[0] == text : warnings[0].starts_with(text));
-    if (matches) return testing::AssertionSuccess();
-    return listed(testing::AssertionFailure() << "want one warning " << (match == Match::Prefix ? "beginning " : "")
-                                              << '"' << text << "\", got ",
+    if (matches) return ::testing::AssertionSuccess();
+    return listed(::testing::AssertionFailure() << "want one warning " << (match == Match::Prefix ? "beginning " : "")
+                                                << '"' << text << "\", got ",
                   warnings);
 }
 
-testing::AssertionResult LogCapture::no_warning() const {
+::testing::AssertionResult LogCapture::no_warning() const {
     const auto warnings = messages(ui::log::Level::Warn);
-    if (warnings.empty()) return testing::AssertionSuccess();
-    return listed(testing::AssertionFailure() << "want no warning, got ", warnings);
+    if (warnings.empty()) return ::testing::AssertionSuccess();
+    return listed(::testing::AssertionFailure() << "want no warning, got ", warnings);
 }
 
 void LogCapture::clear() {

@@ -43,9 +43,9 @@ public:
     enum class Match { Whole, Prefix };
     // Exactly one warning so far, and it is `text` (with Prefix: it begins
     // with `text`). Reads every warning; a failure lists them.
-    testing::AssertionResult one_warning(std::string_view text, Match match = Match::Whole) const;
+    ::testing::AssertionResult one_warning(std::string_view text, Match match = Match::Whole) const;
     // No warning so far; a failure lists them.
-    testing::AssertionResult no_warning() const;
+    ::testing::AssertionResult no_warning() const;
     // Forgets the lines so far; warnings and errors among them not read fail the test.
     void clear();
 

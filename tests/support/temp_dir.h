@@ -4,6 +4,7 @@
 // leaves path() empty.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace test_support {
@@ -22,5 +23,8 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole of the file at `path`, or "" when there is none.
+std::string read_text(const std::filesystem::path& path);
 
 }  // namespace test_support

@@ -135,7 +135,7 @@ TEST(Clipboard, OversizedOrInvalidPayloadsAreDropped) {
 
 TEST(Osc, IllFormedTitlePieceIsLeftOutWhileTheScreenShowsOneReplacementPerSubpart) {
     for (std::string bytes : {"a\xffz", "a\xe1\x80z", "a\xf0\x9f\x98z", "a\xed\xa0\x80z"}) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
+        SCOPED_TRACE(::testing::PrintToString(bytes));
         TermFixture f({20, 2});
         f.feed("\x1b]2;ok;" + bytes + "\x07" + bytes);
         auto titles = f.listener->of<events::Title>();

@@ -187,7 +187,7 @@ TEST(Parser, Utf8ShortcutAgreesWithTheStateMachine) {
                 input += static_cast<char>(rest);
                 input += static_cast<char>(rest);
                 input += "z";
-                SCOPED_TRACE(testing::Message() << std::hex << lead << " " << int{b1} << " " << int{rest});
+                SCOPED_TRACE(::testing::Message() << std::hex << lead << " " << int{b1} << " " << int{rest});
                 EXPECT_EQ(join_prints(parse(input)), parse_bytewise(input));
                 // Cut off at the end of the buffer, the character waits for the next call.
                 EXPECT_EQ(join_prints(parse(input.substr(0, 3))), parse_bytewise(input.substr(0, 3)));
@@ -209,7 +209,7 @@ TEST(Parser, ShortcutsAgreeWithTheStateMachineOnRandomStreams) {
         const int n = std::uniform_int_distribution<int>(1, 60)(rng);
         for (int i = 0; i < n; ++i)
             input += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(rng)];
-        SCOPED_TRACE(testing::PrintToString(input));
+        SCOPED_TRACE(::testing::PrintToString(input));
         EXPECT_EQ(join_prints(parse(input)), parse_bytewise(input));
     }
 }

@@ -20,7 +20,7 @@
 namespace nuvo_component::forms::text::element {
 namespace {
 
-constexpr std::string_view kTarget = "nuvo_component::forms::text::element";
+constexpr std::string_view kElementTarget = "nuvo_component::forms::text::element";
 constexpr std::string_view kBullet = "\xE2\x80\xA2";
 
 ui::TextRun run_of(const ui::TextStyle& base, size_t len, const ui::HighlightStyle* over) {
@@ -125,7 +125,7 @@ std::vector<LaidLine> shape(ui::TextSystem* text_system, const ShownText& shown,
     }
     auto lines = text_system->shape_text(shown.text, font_size, shown.runs, wrap_width);
     if (!lines) {
-        ui::log::error(kTarget, "text input: shaping failed: {}", lines.error().message());
+        ui::log::error(kElementTarget, "text input: shaping failed: {}", lines.error().message());
         return out;
     }
     size_t start = 0;
@@ -270,7 +270,7 @@ void TextElement::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
         for (const LaidLine& l : *prepaint_.lines) {
             ui::Point origin{bounds.origin.x - scroll.x, bounds.origin.y - scroll.y + top};
             if (auto r = ui::paint_text(scene, l.line, origin, line_height); !r) {
-                ui::log::error(kTarget, "text input: paint failed: {}", r.error().message());
+                ui::log::error(kElementTarget, "text input: paint failed: {}", r.error().message());
             }
             top += l.line.size(line_height).height;
         }

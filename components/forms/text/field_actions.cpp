@@ -9,7 +9,7 @@
 namespace nuvo_component::forms::text {
 namespace {
 
-constexpr std::string_view kTarget = "nuvo_component::forms::text::actions";
+constexpr std::string_view kActionsTarget = "nuvo_component::forms::text::actions";
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void TextInput::insert(std::string_view text, ui::Context<TextInput>& cx) {
 }
 
 void TextInput::submit(ui::Context<TextInput>& cx) {
-    ui::log::info(kTarget, "text input: submitted");
+    ui::log::info(kActionsTarget, "text input: submitted");
     cx.emit(InputEvent::Submitted);
 }
 
@@ -143,7 +143,7 @@ bool TextInput::handle(const ui::Action& action, Clipboard* clipboard, ui::Conte
         submit(cx);
     } else if (action.is<a::ShowCharacterPalette>()) {
         // Linux desktops have no system character palette to open.
-        ui::log::debug(kTarget, "text input: no character palette on this platform");
+        ui::log::debug(kActionsTarget, "text input: no character palette on this platform");
     } else {
         return false;
     }

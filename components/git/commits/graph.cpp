@@ -11,7 +11,7 @@ namespace nuvo_component::git::commits {
 
 namespace {
 
-constexpr std::string_view kTarget = "nuvo_component::git::commits";
+constexpr std::string_view kGraphTarget = "nuvo_component::git::commits";
 
 }  // namespace
 
@@ -30,7 +30,7 @@ ui::Canvas lanes_cell(GraphRow row, size_t graph_width, const std::array<ui::Hsl
             auto path =
                 ui::PathBuilder().move_to({centre(e.from), start}).line_to({centre(e.to), end}).stroke(stroke_width);
             if (!path) {
-                ui::log::error(kTarget, "commit graph: a stroke failed to build: {}", path.error().alternate());
+                ui::log::error(kGraphTarget, "commit graph: a stroke failed to build: {}", path.error().alternate());
                 continue;
             }
             const ui::Hsla colour = series[std::max(e.from, e.to) % series.size()];

@@ -53,8 +53,6 @@ bool set_modifier(std::string_view word, Modifiers& m) {
     return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 bool is_key_name(std::string_view name) {
@@ -86,7 +84,7 @@ Result<Keystroke> Keystroke::parse(std::string_view text) {
     if (rest.empty()) return fail("no key after the modifiers");
     if (!is_key_name(rest)) {
         for (char c : rest) {
-            if (is_blank(c)) return fail("white space inside a keystroke");
+            if (common::utf8::is_ascii_space(c)) return fail("white space inside a keystroke");
         }
         return fail("unknown key \"{}\"", rest);
     }
@@ -115,9 +113,9 @@ Result<std::vector<Keystroke>> parse_keystrokes(std::string_view text) {
     std::vector<Keystroke> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_blank(text[i])) ++i;
+        while (i < text.size() && common::utf8::is_ascii_space(text[i])) ++i;
         std::size_t j = i;
-        while (j < text.size() && !is_blank(text[j])) ++j;
+        while (j < text.size() && !common::utf8::is_ascii_space(text[j])) ++j;
         if (j > i) {
             auto ks = Keystroke::parse(text.substr(i, j - i));
             if (!ks) return fail(std::move(ks.error()));

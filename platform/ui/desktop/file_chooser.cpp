@@ -11,8 +11,8 @@ namespace ui::desktop {
 
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kChooserPortal = "org.freedesktop.portal.Desktop";
+constexpr const char* kChooserPath = "/org/freedesktop/portal/desktop";
 
 // One open request, shared by the GLib callbacks that carry it along.
 struct Request {
@@ -185,9 +185,9 @@ void ask_portal(const RequestPtr& r, GioThread& gio) {
     for (auto& c : sender)
         if (c == '.') c = '_';
     const std::string token = request_token();
-    const std::string request_path = std::string(kPath) + "/request/" + sender + "/" + token;
+    const std::string request_path = std::string(kChooserPath) + "/request/" + sender + "/" + token;
     r->signal = gio_lib().g_dbus_connection_signal_subscribe(
-        bus, kPortal, "org.freedesktop.portal.Request", "Response", request_path.c_str(), nullptr,
+        bus, kChooserPortal, "org.freedesktop.portal.Request", "Response", request_path.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
             RequestPtr r = *static_cast<RequestPtr*>(p);  // a copy: answering frees the box
@@ -229,7 +229,7 @@ void ask_portal(const RequestPtr& r, GioThread& gio) {
         g_variant_builder_add(&opts, "{sv}", "accept_label", g_variant_new_string(r->options.prompt.c_str()));
     const std::string title = panel_title(r->options);
     gio_lib().g_dbus_connection_call(
-        bus, kPortal, kPath, "org.freedesktop.portal.FileChooser", "OpenFile",
+        bus, kChooserPortal, kChooserPath, "org.freedesktop.portal.FileChooser", "OpenFile",
         g_variant_new("(ssa{sv})", "", title.c_str(), &opts), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1,
         nullptr,
         [](GObject* source, GAsyncResult* res, gpointer p) {

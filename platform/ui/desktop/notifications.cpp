@@ -14,11 +14,11 @@
 namespace ui::desktop {
 
 namespace {
-constexpr std::string_view kTarget = "ui::desktop::notifications";
+constexpr std::string_view kNotificationsTarget = "ui::desktop::notifications";
 constexpr const char* kName = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kNotificationsPath = "/org/freedesktop/Notifications";
 // The server answers quickly or not at all; a stuck server must not pile up calls.
-constexpr int kTimeoutMs = 5000;
+constexpr int kNotifyTimeoutMs = 5000;
 // Shows and closes held while the capabilities are asked: far more than any
 // session posts in the few seconds that takes, and no more.
 constexpr std::size_t kMaxWaiting = 256;
@@ -77,7 +77,7 @@ struct Notifications::State {
         // Only the server that owns the name may press our notifications; any
         // other peer on the bus can send a signal that looks the same.
         action_signal = gio_lib().g_dbus_connection_signal_subscribe(
-            bus, kName, kName, "ActionInvoked", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus, kName, kName, "ActionInvoked", kNotificationsPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
                 auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
                 if (!st || !g_variant_is_of_type(params, G_VARIANT_TYPE("(us)"))) return;
@@ -97,7 +97,7 @@ struct Notifications::State {
             weak, [](gpointer p) { delete static_cast<std::weak_ptr<State>*>(p); });
         auto* weak2 = new std::weak_ptr<State>(self);
         closed_signal = gio_lib().g_dbus_connection_signal_subscribe(
-            bus, kName, kName, "NotificationClosed", kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus, kName, kName, "NotificationClosed", kNotificationsPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* params, gpointer p) {
                 auto st = static_cast<std::weak_ptr<State>*>(p)->lock();
                 if (!st || !g_variant_is_of_type(params, G_VARIANT_TYPE("(uu)"))) return;
@@ -117,8 +117,9 @@ void close_now(const std::shared_ptr<Notifications::State>& st, const std::strin
     uint32_t server_id = it->second;
     st->forget(server_id);
     if (!bus) return;
-    gio_lib().g_dbus_connection_call(bus, kName, kPath, kName, "CloseNotification", g_variant_new("(u)", server_id),
-                                     nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr, nullptr, nullptr);
+    gio_lib().g_dbus_connection_call(bus, kName, kNotificationsPath, kName, "CloseNotification",
+                                     g_variant_new("(u)", server_id), nullptr, G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs,
+                                     nullptr, nullptr, nullptr);
 }
 
 // The server's answer to GetCapabilities. A server that does not answer is
@@ -134,7 +135,8 @@ void capabilities_known(const std::shared_ptr<Notifications::State>& st, GVarian
         while (g_variant_iter_next(names, "&s", &name)) markup = markup || std::string_view(name) == "body-markup";
         g_variant_iter_free(names);
     } else {
-        log::warn(kTarget, "notifications: the server did not tell its capabilities ({}); bodies go escaped",
+        log::warn(kNotificationsTarget,
+                  "notifications: the server did not tell its capabilities ({}); bodies go escaped",
                   common::escaped(error ? error->message : "an answer of another type"));
     }
     st->body_markup = markup;
@@ -152,15 +154,16 @@ void when_known(const std::shared_ptr<Notifications::State>& st, std::function<v
         return;
     }
     if (st->waiting.size() >= kMaxWaiting) {
-        log::warn(kTarget, "notifications: {} already wait for the server's capabilities; one more is dropped",
-                  kMaxWaiting);
+        log::warn(kNotificationsTarget,
+                  "notifications: {} already wait for the server's capabilities; one more is dropped", kMaxWaiting);
         return;
     }
     st->waiting.push_back(std::move(job));
     if (st->asking) return;
     st->asking = true;
     gio_lib().g_dbus_connection_call(
-        bus, kName, kPath, kName, "GetCapabilities", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kTimeoutMs, nullptr,
+        bus, kName, kNotificationsPath, kName, "GetCapabilities", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+        kNotifyTimeoutMs, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer p) {
             std::unique_ptr<std::shared_ptr<Notifications::State>> st(
                 static_cast<std::shared_ptr<Notifications::State>*>(p));
@@ -222,7 +225,7 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
     {
         GDBusConnection* bus = st->gio->session_bus();
         if (!bus) {
-            log::warn(kTarget, "notifications: no session bus: {}", st->gio->bus_error());
+            log::warn(kNotificationsTarget, "notifications: no session bus: {}", st->gio->bus_error());
             return;
         }
         st->subscribe(bus, st);
@@ -244,8 +247,8 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
             std::string id;
         };
         gio_lib().g_dbus_connection_call(
-            bus, kName, kPath, kName, "Notify", params, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kTimeoutMs,
-            nullptr,
+            bus, kName, kNotificationsPath, kName, "Notify", params, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+            kNotifyTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* res, gpointer p) {
                 std::unique_ptr<Call> call(static_cast<Call*>(p));
                 auto& st = call->st;
@@ -258,7 +261,8 @@ void send(const std::shared_ptr<Notifications::State>& st, Notification n) {
                 GVariant* reply =
                     gio_lib().g_dbus_connection_call_finish(reinterpret_cast<GDBusConnection*>(source), res, &error);
                 if (!reply) {
-                    log::warn(kTarget, "notifications: {} was not shown: {}", call->id, error ? error->message : "");
+                    log::warn(kNotificationsTarget, "notifications: {} was not shown: {}", call->id,
+                              error ? error->message : "");
                     if (error) g_error_free(error);
                 } else {
                     guint32 server_id = 0;

@@ -13,10 +13,10 @@
 namespace ui::desktop {
 
 namespace {
-constexpr std::string_view kTarget = "ui::desktop::open";
+constexpr std::string_view kOpenTarget = "ui::desktop::open";
 
 void finish(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, Result<void> r) {
-    if (!r) log::warn(kTarget, "{}", r.error().alternate());
+    if (!r) log::warn(kOpenTarget, "{}", r.error().alternate());
     if (done) ui->dispatch_main([done, r = std::move(r)]() mutable { done(std::move(r)); });
 }
 

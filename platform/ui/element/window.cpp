@@ -18,7 +18,7 @@
 namespace ui {
 
 namespace {
-constexpr std::string_view kLog = "ui::window";
+constexpr std::string_view kWindowLog = "ui::window";
 
 // Runs `f(App&)` inside an update of the host's application and returns what it returns.
 template <class F>
@@ -126,20 +126,20 @@ void Window::attach(std::unique_ptr<PlatformWindow> pw) {
             draw();
             const auto took =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-            log::trace(kLog, "window: frame {} painted, {} primitives, {} of {} cached views replayed, in {} µs",
+            log::trace(kWindowLog, "window: frame {} painted, {} primitives, {} of {} cached views replayed, in {} µs",
                        frame_count_, scene_.size(), replayed_, view_caches_.size(), took.count());
             if (frame_count_ == 1) start::mark("first scene");
         } else if (frame_count_ == 0) {
             return;
         }
         if (auto r = platform_window_->draw(scene_); !r) {
-            log::error(kLog, "window: drawing failed: {}", r.error().alternate());
+            log::error(kWindowLog, "window: drawing failed: {}", r.error().alternate());
         } else if (fresh && frame_count_ == 1) {
             start::mark("first frame");
             // Start-up time is measured to this line (bench/app_throughput.sh).
-            log::debug(kLog, "window: first frame drawn at {} by {}", viewport_.width, viewport_.height);
+            log::debug(kWindowLog, "window: first frame drawn at {} by {}", viewport_.width, viewport_.height);
         } else {
-            log::trace(kLog, "window: frame {} shown", frame_count_);
+            log::trace(kWindowLog, "window: frame {} shown", frame_count_);
         }
         platform_window_->set_cursor(hover_->cursor());
         if (dirty_) platform_window_->request_frame();  // animations ask for the next one

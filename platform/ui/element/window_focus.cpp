@@ -12,7 +12,7 @@
 namespace ui {
 
 namespace {
-constexpr std::string_view kLog = "ui::window";
+constexpr std::string_view kFocusLog = "ui::window";
 }  // namespace
 
 FocusOrder::FocusOrder(WindowHost& host, Window& window) : host_(host), window_(window) {}
@@ -40,7 +40,7 @@ void FocusOrder::handle_input(FocusId handle, std::shared_ptr<PlatformInputHandl
 void FocusOrder::after_frame() {
     if (focused_ &&
         std::find(rendered_.tracked.begin(), rendered_.tracked.end(), *focused_) == rendered_.tracked.end()) {
-        log::debug(kLog, "window: the focused element left the tree");
+        log::debug(kFocusLog, "window: the focused element left the tree");
         focused_.reset();
         handle_.reset();
         auto listeners = lost_;

@@ -12,7 +12,7 @@
 namespace ui {
 
 namespace {
-constexpr std::string_view kLog = "ui::window";
+constexpr std::string_view kKeysLog = "ui::window";
 }  // namespace
 
 KeyDispatch::KeyDispatch(WindowHost& host, Window& window, EventFlow& flow, const FocusOrder& focus)
@@ -180,7 +180,7 @@ bool KeyDispatch::dispatch_key(const PlatformInput& input) {
 
 void KeyDispatch::flush_pending() {
     if (!matcher_.has_pending()) return;
-    log::debug(kLog, "window: a key sequence timed out after {} keys", matcher_.pending().size());
+    log::debug(kKeysLog, "window: a key sequence timed out after {} keys", matcher_.pending().size());
     KeyMatchOutcome outcome = matcher_.flush();
     std::vector<KeyDownEvent> events = std::move(pending_);
     pending_.clear();

@@ -26,14 +26,14 @@ namespace {
 
 using namespace raster;
 
-constexpr std::string_view kTarget = "ui::gpu";
+constexpr std::string_view kSoftwareTarget = "ui::gpu";
 // Paths up to this size (device pixels, either side) are kept rasterised whole;
 // larger ones are rasterised each frame, only where they can be seen.
 constexpr uint32_t kLargePath = 1024;
 // Rasterised paths kept across frames, in bytes; past it the cache starts afresh.
 constexpr size_t kPathCacheBytes = 4u << 20;
 
-struct GlyphEntry {
+struct SoftwareGlyph {
     bool drawn = false;  // false: an empty glyph (a space) or one that failed
     bool color = false;
     int32_t left = 0, top = 0;
@@ -94,7 +94,7 @@ struct IconMask {
 struct SoftwareRenderer::Impl {
     std::shared_ptr<TextSystem> text;
     std::shared_ptr<const AssetSource> assets;
-    GlyphCache<GlyphEntry> glyphs;
+    GlyphCache<SoftwareGlyph> glyphs;
     IconCache<IconMask> icons;
     std::unordered_map<SizedKey, AlphaMask, SizedKeyHash> paths;
     size_t path_bytes = 0;
@@ -384,8 +384,8 @@ struct SoftwareRenderer::Impl {
     }
 
     // --- glyphs ---
-    const GlyphEntry& glyph(const GlyphSprite& g, uint8_t subpixel) {
-        return glyphs.get(*text, g, s, subpixel, reported, [](const RasterizedGlyph& raster, GlyphEntry& entry) {
+    const SoftwareGlyph& glyph(const GlyphSprite& g, uint8_t subpixel) {
+        return glyphs.get(*text, g, s, subpixel, reported, [](const RasterizedGlyph& raster, SoftwareGlyph& entry) {
             size_t n = size_t(raster.width) * raster.height;
             if (raster.pixels.size() < n * (raster.color ? 4 : 1)) return false;
             entry.color = raster.color;
@@ -409,7 +409,7 @@ struct SoftwareRenderer::Impl {
         if (!std::isfinite(x) || !std::isfinite(baseline)) return;
         float xi = std::floor(x);
         uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
-        const GlyphEntry& e = glyph(g, subpixel);
+        const SoftwareGlyph& e = glyph(g, subpixel);
         if (!e.drawn) return;
         int64_t px = whole(xi) + e.left, py = whole(baseline) + e.top;
         if (e.color)
@@ -787,7 +787,7 @@ struct SoftwareRenderer::Impl {
         if (!std::isfinite(x) || !std::isfinite(baseline)) return {};
         float xi = std::floor(x);
         uint8_t subpixel = uint8_t(std::min<float>(kSubpixelVariants - 1, std::floor((x - xi) * kSubpixelVariants)));
-        const GlyphEntry& e = glyph(g, subpixel);
+        const SoftwareGlyph& e = glyph(g, subpixel);
         if (!e.drawn) return {};
         int64_t px = whole(xi) + e.left, py = whole(baseline) + e.top;
         return intersect(IRect{px, py, px + int64_t(e.width), py + int64_t(e.height)}, clip(g.mask));

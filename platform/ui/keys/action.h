@@ -52,9 +52,12 @@ public:
     bool is() const {
         return type() == std::type_index(typeid(A));
     }
+    // A checked cast after the exact type's test: with a static_cast GCC, seeing
+    // both an action's size and the cast's, may warn of an out-of-bounds read on
+    // the branch the test rules out.
     template <class A>
     const A* as() const {
-        return is<A>() ? static_cast<const A*>(this) : nullptr;
+        return is<A>() ? dynamic_cast<const A*>(this) : nullptr;
     }
 };
 
@@ -182,4 +185,4 @@ struct RegisterAction {
 #define UI_REGISTER_ACTION_CAT(a, b) UI_REGISTER_ACTION_CAT2(a, b)
 // Registers action type `Type` with the global registry at program load.
 #define UI_REGISTER_ACTION(Type) \
-    static const ::ui::RegisterAction<Type> UI_REGISTER_ACTION_CAT(ui_register_action_, __LINE__) {}
+    static const ::ui::RegisterAction<Type> UI_REGISTER_ACTION_CAT(ui_register_action_, __COUNTER__) {}

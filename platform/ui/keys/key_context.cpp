@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "common/utf8.h"
 #include "ui/base/fatal.h"
 
 namespace ui {
@@ -11,7 +12,6 @@ namespace {
 bool is_ident_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -21,7 +21,7 @@ Result<KeyContext> KeyContext::parse(std::string_view text) {
     KeyContext out;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (is_blank(text[i])) {
+        if (common::utf8::is_ascii_space(text[i])) {
             ++i;
             continue;
         }
@@ -144,7 +144,7 @@ private:
     }
 
     void skip_blanks() {
-        while (pos_ < text_.size() && is_blank(text_[pos_])) ++pos_;
+        while (pos_ < text_.size() && common::utf8::is_ascii_space(text_[pos_])) ++pos_;
     }
     bool eat(std::string_view op) {
         skip_blanks();

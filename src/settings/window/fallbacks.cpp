@@ -11,7 +11,7 @@ namespace nuvoterminal::settings::window {
 
 namespace {
 
-constexpr const char* kTarget = "nuvoterminal::settings::window";
+constexpr const char* kFallbacksTarget = "nuvoterminal::settings::window";
 
 using nuvo_component::forms::text::TextInput;
 
@@ -40,7 +40,7 @@ Outcome Fallbacks::pick(std::size_t row, const std::string& family, Writer& writ
     const std::size_t count = saved(cx);
     // The page offers saved rows and the adding row only.
     if (row > count) {
-        ui::log::debug(kTarget, "settings: no fallback row {} among {}", row, count);
+        ui::log::debug(kFallbacksTarget, "settings: no fallback row {} among {}", row, count);
         return Outcome::Unchanged;
     }
     const bool append = row == count;
@@ -66,7 +66,7 @@ Outcome Fallbacks::pick(std::size_t row, const std::string& family, Writer& writ
 Outcome Fallbacks::remove(std::size_t row, Writer& writer, ui::App& cx) {
     const auto& fallbacks = store::SettingsStore::get(cx).settings().font_fallbacks;
     if (row >= fallbacks.size()) {
-        ui::log::debug(kTarget, "settings: no fallback row {} to remove among {}", row, fallbacks.size());
+        ui::log::debug(kFallbacksTarget, "settings: no fallback row {} to remove among {}", row, fallbacks.size());
         return Outcome::Unchanged;
     }
     const std::string removed = fallbacks[row];

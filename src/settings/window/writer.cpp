@@ -7,7 +7,7 @@
 namespace nuvoterminal::settings::window {
 
 namespace {
-constexpr const char* kTarget = "nuvoterminal::settings::window";
+constexpr const char* kWriterTarget = "nuvoterminal::settings::window";
 }  // namespace
 
 // Descriptions quote the outside text they name (common::quoted), and the
@@ -22,12 +22,12 @@ Outcome Writer::set(const std::string& description, const Change& change, ui::Ap
     auto stored = store::SettingsStore::update(cx, [&next](Settings& s) { s = next; });
     if (!stored) {
         const std::string message = stored.error().alternate();
-        ui::log::error(kTarget, "settings: refused {}: {}", description, message);
+        ui::log::error(kWriterTarget, "settings: refused {}: {}", description, message);
         ++refusals_;
         refusal_ = message;
         return Outcome::Refused;
     }
-    ui::log::info(kTarget, "settings: {}", description);
+    ui::log::info(kWriterTarget, "settings: {}", description);
     refusal_.reset();
     return Outcome::Accepted;
 }
@@ -37,11 +37,11 @@ Outcome Writer::save_shell(const std::string& text, ui::App& cx) {
     auto stored = store::SettingsStore::update(cx, [&text](Settings& s) { s.shell = text; });
     if (!stored) {
         const std::string message = stored.error().alternate();
-        ui::log::debug(kTarget, "settings: the shell stays: {}", message);
+        ui::log::debug(kWriterTarget, "settings: the shell stays: {}", message);
         shell_note_ = message;
         return Outcome::Refused;
     }
-    ui::log::info(kTarget, "settings: new sessions run {}", common::quoted(text));
+    ui::log::info(kWriterTarget, "settings: new sessions run {}", common::quoted(text));
     shell_note_.reset();
     refusal_.reset();
     return same ? Outcome::Unchanged : Outcome::Accepted;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/utf8.h"
 #include "components/theme/color.h"
 #include "components/theme/palette.h"
 #include "src/themes/builtin/texts.h"
@@ -18,11 +19,9 @@ namespace {
 
 using nuvo_component::theme::palette::Palette;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+    while (!s.empty() && common::utf8::is_ascii_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && common::utf8::is_ascii_space(s.back())) s.remove_suffix(1);
     return s;
 }
 

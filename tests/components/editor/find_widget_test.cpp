@@ -19,7 +19,7 @@ namespace {
 
 using forms::text::TextInput;
 
-struct FindBar : testing::Test {
+struct FindBar : ::testing::Test {
     ui::headless::TestApp t;
     ui::Entity<TextInput> query;
     void SetUp() override {

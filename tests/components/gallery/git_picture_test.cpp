@@ -28,7 +28,7 @@ using git::commits::GraphRow;
 using testing::near;
 using testing::pixel;
 
-constexpr ui::Size kSize{1200, 720};
+constexpr ui::Size kGitPictureSize{1200, 720};
 
 constexpr std::string_view kOld =
     "#include <string>\n"
@@ -174,19 +174,19 @@ ui::AnyElement gallery(Fields& f, const std::shared_ptr<const std::vector<git::d
                               .child(std::move(right)));
 }
 
-struct Picture {
+struct GitPicture {
     ui::headless::RgbaImage image;
     std::vector<ui::Accessible> accessible;
 };
 
-Picture picture(theme::Mode mode, float scale) {
+GitPicture git_picture(theme::Mode mode, float scale) {
     ui::headless::TestApp t(std::make_shared<assets::Assets>());
     theme::Theme::init(t.app());
     theme::Theme::set_mode_now(t.app(), mode);
     std::shared_ptr<ui::TextSystem> text = testing::kit_text_system();
-    auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = kSize, .text_system = text});
+    auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = kGitPictureSize, .text_system = text});
     window->set_id(t.app().add_window(window));
-    window->resize(kSize, scale);
+    window->resize(kGitPictureSize, scale);
     auto field = [&](std::string value, bool multi) {
         return t.app().new_entity<forms::text::TextInput>([&](ui::Context<forms::text::TextInput>& cx) {
             auto ti = forms::text::TextInput::create(*window, cx);
@@ -217,8 +217,8 @@ TEST(KitGitPicture, ChangesCommitsAndBothDiffLayouts) {
          {Case{theme::Mode::Light, 1, "kit_git_light@1x.png"}, Case{theme::Mode::Light, 2, "kit_git_light@2x.png"},
           Case{theme::Mode::Dark, 1, "kit_git_dark@1x.png"}}) {
         SCOPED_TRACE(c.name);
-        const Picture pic = picture(c.mode, c.scale);
-        ASSERT_EQ(pic.image.width, uint32_t(kSize.width * c.scale));
+        const GitPicture pic = git_picture(c.mode, c.scale);
+        ASSERT_EQ(pic.image.width, uint32_t(kGitPictureSize.width * c.scale));
         if (const char* dir = std::getenv("NUVO_PNG_DIR")) {
             ASSERT_TRUE(pic.image.write_png(std::string(dir) + "/" + c.name));
         }

@@ -40,9 +40,9 @@ using primitives::icon::IconName;
 using testing::near;
 using testing::pixel;
 
-constexpr ui::Size kSize{1100, 620};
+constexpr ui::Size kListsPictureSize{1100, 620};
 
-struct Fields {
+struct ListsFields {
     ui::Entity<forms::text::TextInput> theme, font, shell, search, bad;
 };
 
@@ -86,7 +86,7 @@ ui::Div caption(std::string text, const theme::palette::Palette& p) {
     return std::move(ui::div().text_size(ui::px(11)).text_color(p.text_subtle).pt(ui::px(6)).child(std::move(text)));
 }
 
-ui::AnyElement gallery(Fields& f, ui::App& app) {
+ui::AnyElement gallery(ListsFields& f, ui::App& app) {
     const auto& p = theme::ActiveTheme::theme(app).palette;
     shell::columns::ColumnShell shell("gallery");
 
@@ -187,20 +187,21 @@ ui::AnyElement gallery(Fields& f, ui::App& app) {
     return ui::AnyElement(ui::div().size_full().child(std::move(shell)));
 }
 
-struct Picture {
+struct ListsPicture {
     ui::headless::RgbaImage image;
     std::vector<ui::Accessible> accessible;
 };
 
-Picture picture(theme::Mode mode, float scale) {
+ListsPicture lists_picture(theme::Mode mode, float scale) {
     ui::headless::TestApp t(std::make_shared<assets::Assets>());
     theme::Theme::init(t.app());
     theme::Theme::set_mode_now(t.app(), mode);
     std::shared_ptr<ui::TextSystem> text = testing::kit_text_system();
-    auto window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = kSize, .text_system = text});
+    auto window =
+        std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = kListsPictureSize, .text_system = text});
     window->set_id(t.app().add_window(window));
-    window->resize(kSize, scale);
-    Fields f;
+    window->resize(kListsPictureSize, scale);
+    ListsFields f;
     auto field = [&](std::string text) {
         return t.app().new_entity<forms::text::TextInput>([&](ui::Context<forms::text::TextInput>& cx) {
             auto ti = forms::text::TextInput::create(*window, cx);
@@ -237,8 +238,8 @@ TEST(KitListsPicture, ListsAndFormControls) {
          {Case{theme::Mode::Light, 1, "kit_lists_light@1x.png"}, Case{theme::Mode::Light, 2, "kit_lists_light@2x.png"},
           Case{theme::Mode::Dark, 1, "kit_lists_dark@1x.png"}}) {
         SCOPED_TRACE(c.name);
-        const Picture pic = picture(c.mode, c.scale);
-        ASSERT_EQ(pic.image.width, uint32_t(kSize.width * c.scale));
+        const ListsPicture pic = lists_picture(c.mode, c.scale);
+        ASSERT_EQ(pic.image.width, uint32_t(kListsPictureSize.width * c.scale));
         if (const char* dir = std::getenv("NUVO_PNG_DIR")) {
             ASSERT_TRUE(pic.image.write_png(std::string(dir) + "/" + c.name));
         }

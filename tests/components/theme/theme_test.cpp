@@ -31,7 +31,7 @@ Palette custom_palette(Hsla c) {
     return p;
 }
 
-class ThemeTest : public testing::Test {
+class ThemeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Theme::init(t.app());

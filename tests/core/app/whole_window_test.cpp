@@ -19,6 +19,7 @@
 #include "src/themes/active.h"
 #include "src/themes/chrome.h"
 #include "src/workspace/workspace.h"
+#include "support/rgb8.h"
 #include "vt/point.h"
 
 namespace nuvoterminal::testing {
@@ -38,29 +39,11 @@ std::string find_on_path(const std::string& name) {
     return {};
 }
 
-struct Rgb8 {
-    int r, g, b;
-};
-
-Rgb8 rgb8(ui::Hsla colour) {
-    ui::Rgba c = colour.to_rgba();
-    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
-}
-
-// The renderer leaves premultiplied pixels; colours compare straight.
-Rgb8 straight(Image::Pixel p) {
-    if (p.a == 0) return {0, 0, 0};
-    auto un = [&](uint8_t v) { return int(std::lround(v * 255.0 / p.a)); };
-    return {un(p.r), un(p.g), un(p.b)};
-}
-
-int distance(Rgb8 a, Rgb8 b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
-
-::testing::AssertionResult near(Rgb8 got, Rgb8 want, int tolerance = 6) {
-    if (distance(got, want) <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r
-                                         << ", " << want.g << ", " << want.b << ")";
-}
+using test_support::distance;
+using test_support::near;
+using test_support::Rgb8;
+using test_support::rgb8;
+using test_support::straight;
 
 // Where the grid lies in the frame, as the last paint placed it.
 struct Geometry {

@@ -20,7 +20,7 @@ namespace {
 
 using ui::log::Level;
 
-ui::KeyDownEvent key(std::string_view keystroke) {
+ui::KeyDownEvent keystroke_event(std::string_view keystroke) {
     return ui::KeyDownEvent{.keystroke = ui::Keystroke::parse_builtin(keystroke)};
 }
 
@@ -45,7 +45,7 @@ protected:
     }
     std::vector<std::string> press(ui::headless::HeadlessWindow* w, std::string_view keystroke) {
         test_support::LogCapture log("nuvoterminal=info");
-        w->simulate_input(key(keystroke));
+        w->simulate_input(keystroke_event(keystroke));
         t.run_until_parked();
         return log.messages(Level::Info);
     }
@@ -101,7 +101,7 @@ TEST_F(GlobalKeys, FontSizeKeysAreBoundEverywhere) {
 TEST_F(GlobalKeys, OpeningTheSettingsIsAnswered) {
     // With no platform to open windows on, the answer is the error that says so.
     test_support::LogCapture log("nuvoterminal=info");
-    first->simulate_input(key("cmd-,"));
+    first->simulate_input(keystroke_event("cmd-,"));
     t.run_until_parked();
     auto lines = log.messages();
     ASSERT_EQ(lines.size(), 1u);

@@ -24,7 +24,7 @@ struct ScopedPath : test_support::ScopedEnv {
     explicit ScopedPath(std::optional<std::string> value) : ScopedEnv("PATH", std::move(value)) {}
 };
 
-class ProgramPath : public testing::Test {
+class ProgramPath : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(root_ / "a");

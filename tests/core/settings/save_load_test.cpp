@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // Each line as "LEVEL message".
@@ -49,7 +42,7 @@ private:
     test_support::LogCapture capture_{"nuvoterminal=info"};
 };
 
-class SettingsFiles : public testing::Test {
+class SettingsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(root_.empty());
@@ -161,7 +154,7 @@ TEST_F(SettingsFiles, SaveCreatesTheFolderAndWritesThePrettyText) {
     Settings s;
     s.font_size = 14;
     ASSERT_TRUE(save(path_, s));
-    EXPECT_EQ(slurp(path_), write(s) + "\n");
+    EXPECT_EQ(test_support::read_text(path_), write(s) + "\n");
     EXPECT_TRUE(leftovers().empty());
     auto back = load(path_);
     ASSERT_TRUE(back);
@@ -181,9 +174,9 @@ TEST_F(SettingsFiles, TemporaryNamesCountUpPerProcessAlsoForFailedSaves) {
     const fs::path tmp = path_.parent_path() / ("settings.json." + pid + "-" + std::to_string(n) + ".tmp");
     EXPECT_EQ(first.error().message(), "settings: cannot write " + path_.string() + " through " + tmp.string());
     EXPECT_EQ(first.error().causes(), std::vector<std::string>{"File exists (os error 17)"});
-    EXPECT_EQ(slurp(path_), "{}\n");       // the old file is untouched
-    EXPECT_TRUE(leftovers().empty());      // the stale file was removed
-    ASSERT_TRUE(save(path_, Settings{}));  // the next number is free
+    EXPECT_EQ(test_support::read_text(path_), "{}\n");  // the old file is untouched
+    EXPECT_TRUE(leftovers().empty());                   // the stale file was removed
+    ASSERT_TRUE(save(path_, Settings{}));               // the next number is free
     EXPECT_EQ(saves_started(), n + 2);
 }
 
@@ -234,7 +227,7 @@ TEST_F(SettingsFiles, SaveWritesThroughALinkAndKeepsTheMode) {
         ASSERT_TRUE(saved) << saved.error().alternate();
 
         EXPECT_EQ(fs::is_symlink(path_), c.link);
-        EXPECT_EQ(slurp(target), write(s) + "\n");
+        EXPECT_EQ(test_support::read_text(target), write(s) + "\n");
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         if (c.target_exists) {
@@ -296,7 +289,7 @@ TEST_F(SettingsFiles, FolderThatIsAFileFailsToCreate) {
     auto got = save(path_, Settings{});
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "settings: cannot create " + (root_ / "NUVOTerminal").string());
-    EXPECT_EQ(slurp(root_ / "NUVOTerminal"), "a file");
+    EXPECT_EQ(test_support::read_text(root_ / "NUVOTerminal"), "a file");
 }
 
 TEST_F(SettingsFiles, PathWithoutFolder) {
@@ -331,7 +324,7 @@ TEST_F(SettingsFiles, WriteThatRunsOutOfRoomLeavesTheOldFile) {
     std::signal(SIGXFSZ, old_handler);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().causes(), std::vector<std::string>{"File too large (os error 27)"});
-    EXPECT_EQ(slurp(path_), old_text);
+    EXPECT_EQ(test_support::read_text(path_), old_text);
     EXPECT_TRUE(leftovers().empty());
 }
 
@@ -348,7 +341,7 @@ TEST_F(SettingsFiles, FullTmpfs) {
     Settings s;
     s.font_size = 20;
     auto got = save(path, s);
-    const std::string after = slurp(path);
+    const std::string after = test_support::read_text(path);
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(mnt)) names.push_back(e.path().filename().string());
     ::umount(mnt.c_str());
@@ -374,7 +367,7 @@ TEST_F(SettingsFiles, ReadOnlyFolder) {
     }
     auto loaded = load(path);
     auto saved = save(path, Settings{});
-    const std::string after = slurp(path);
+    const std::string after = test_support::read_text(path);
     ::umount(mnt.c_str());
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->font_size, 15.0f);

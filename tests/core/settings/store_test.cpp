@@ -24,13 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using ui::headless::TestApp;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The text system as the store sees it: a set of installed families.
 struct FakeFonts {
     std::set<std::string> installed = {"JetBrains Mono", "JetBrainsMono Nerd Font Mono", "Noto Color Emoji"};
@@ -44,7 +37,7 @@ struct FakeFonts {
     }
 };
 
-class Store : public testing::Test {
+class Store : public ::testing::Test {
 protected:
     void SetUp() override { path_ = root_ / "NUVOTerminal" / "settings.json"; }
 
@@ -69,7 +62,7 @@ TEST_F(Store, MissingFileStartsWithDefaultsAndTheFirstChangeCreatesIt) {
     EXPECT_EQ(SettingsStore::get(t.app()).path(), path_);
     EXPECT_FALSE(fs::exists(path_));
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.panel = PanelTab::Files; }));
-    EXPECT_EQ(slurp(path_), write(current()) + "\n");
+    EXPECT_EQ(test_support::read_text(path_), write(current()) + "\n");
     EXPECT_EQ(current().panel, PanelTab::Files);
 }
 
@@ -96,7 +89,7 @@ TEST_F(Store, StartUpErrors) {
         want.replace(want.find("{}"), 2, path_.string());
         EXPECT_TRUE(ok.error().alternate().starts_with(want)) << ok.error().alternate();
         EXPECT_FALSE(t.app().has_global<SettingsStore>());
-        EXPECT_EQ(slurp(path_), c.text);  // never rewritten
+        EXPECT_EQ(test_support::read_text(path_), c.text);  // never rewritten
     }
 }
 
@@ -152,7 +145,7 @@ TEST_F(Store, FontsAreLoadedOnlyWhenTheyChange) {
 TEST_F(Store, RefusedUpdatesChangeNothing) {
     write_file(R"({"font_size": 14})");
     ASSERT_TRUE(init());
-    const std::string before = slurp(path_);
+    const std::string before = test_support::read_text(path_);
     int told = 0;
     auto sub = t.app().observe_global<SettingsStore>([&](ui::App&) { ++told; });
     struct Case {
@@ -173,7 +166,7 @@ TEST_F(Store, RefusedUpdatesChangeNothing) {
         EXPECT_EQ(ok.error().alternate(), c.want);
         EXPECT_EQ(current().font_size, 14.0f);
         EXPECT_EQ(current().font_family, "JetBrains Mono");
-        EXPECT_EQ(slurp(path_), before);
+        EXPECT_EQ(test_support::read_text(path_), before);
     }
     t.run_until_parked();
     EXPECT_EQ(told, 0);

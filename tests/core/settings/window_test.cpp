@@ -15,6 +15,7 @@
 #include "core/settings/settings_desk.h"
 #include "src/settings/store.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "ui/element/window_focus.h"
 
 namespace nuvoterminal::testing {
@@ -27,13 +28,6 @@ using ui::log::Level;
 using Field = nuvo_component::forms::text::TextInput;
 
 constexpr std::string_view kMissing = "Missing Sans";
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The first line at `level` that begins with `prefix`, or "".
 std::string line_starting(const test_support::LogCapture& log, Level level, std::string_view prefix) {
@@ -53,7 +47,7 @@ protected:
                 if (family == kMissing) return ui::fail("the terminal cannot load {}", common::quoted(family));
                 return {};
             }));
-        before_open = read_file(path());
+        before_open = test_support::read_text(path());
         d.press(d.main_window(), "cmd-,");
         window = d.settings_window();
         ASSERT_NE(window, nullptr);
@@ -104,7 +98,7 @@ protected:
 
 TEST_F(SettingsModel, OpeningShowsAppearanceAndWritesNothing) {
     EXPECT_EQ(view().page(), "appearance");
-    EXPECT_EQ(read_file(path()), before_open);
+    EXPECT_EQ(test_support::read_text(path()), before_open);
     EXPECT_FALSE(view().writer().refusal());
     EXPECT_EQ(view().writer().refusals(), 0u);
     const ui::Accessible* item = d.find(*window, "listitem", "Appearance");

@@ -11,35 +11,16 @@
 #include "src/settings/store.h"
 #include "src/themes/builtin/themes.h"
 #include "support/log_capture.h"
+#include "support/rgb8.h"
 
 namespace nuvoterminal::testing {
 namespace {
 
 using ui::log::Level;
 
-struct Rgb8 {
-    int r, g, b;
-};
-
-Rgb8 rgb8(ui::Hsla colour) {
-    ui::Rgba c = colour.to_rgba();
-    return {int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
-}
-
-// The renderer leaves premultiplied pixels; colours compare straight.
-Rgb8 straight(ui::headless::RgbaImage::Pixel p) {
-    if (p.a == 0) return {0, 0, 0};
-    auto un = [&](uint8_t v) { return int(std::lround(v * 255.0 / p.a)); };
-    return {un(p.r), un(p.g), un(p.b)};
-}
-
-::testing::AssertionResult near(Rgb8 got, Rgb8 want) {
-    if (std::abs(got.r - want.r) + std::abs(got.g - want.g) + std::abs(got.b - want.b) <= 8) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ") want (" << want.r
-                                         << ", " << want.g << ", " << want.b << ")";
-}
+using test_support::Rgb8;
+using test_support::rgb8;
+using test_support::straight;
 
 const themes::Scheme& scheme(std::string_view id) {
     for (const themes::Scheme& s : themes::all()) {
@@ -76,7 +57,7 @@ protected:
 
 TEST_F(WholeSettingsWindow, ALightThemePickedInTheWindowColoursTheTerminalAndTheFile) {
     ASSERT_TRUE(d.launched());
-    EXPECT_TRUE(near(terminal_pixel(), rgb8(scheme("catppuccin-mocha").background)));
+    EXPECT_TRUE(test_support::near(terminal_pixel(), rgb8(scheme("catppuccin-mocha").background), 8));
 
     test_support::LogCapture log("nuvoterminal=info");
     d.press(d.main_window(), "cmd-,");
@@ -92,7 +73,7 @@ TEST_F(WholeSettingsWindow, ALightThemePickedInTheWindowColoursTheTerminalAndThe
     auto loaded = settings::store::load(settings::store::SettingsStore::get(d.app()).path());
     ASSERT_TRUE(loaded) << loaded.error().alternate();
     EXPECT_EQ(loaded->theme, "one-light");
-    EXPECT_TRUE(near(terminal_pixel(), rgb8(scheme("one-light").background)));
+    EXPECT_TRUE(test_support::near(terminal_pixel(), rgb8(scheme("one-light").background), 8));
 
     d.press(*window, "cmd-w");
     EXPECT_TRUE(log.has(Level::Info, "settings: the window closes"));

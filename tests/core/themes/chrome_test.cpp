@@ -125,7 +125,7 @@ TEST(ChromePalette, KitThemesKeepTheKitPalette) {
     EXPECT_EQ(mode_of(scheme("nuvo-light")), Mode::Light);
 }
 
-class Chrome : public testing::Test {
+class Chrome : public ::testing::Test {
 protected:
     void SetUp() override {
         Theme::init(t.app());

@@ -77,12 +77,7 @@ public:
     void release(const std::string& tag, const std::string& page = "https://example.org/r") {
         answer(R"({"tag_name":")" + tag + R"(","html_url":")" + page + R"("})");
     }
-    std::string read(const char* file) const {
-        std::ifstream in(dir_ / file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read(const char* file) const { return test_support::read_text(dir_ / file); }
     int runs() const {
         const std::string text = read("runs");
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));

@@ -240,7 +240,7 @@ TEST(CachedViews, AKeptViewKeepsTheRowsItsUniformListMade) {
     EXPECT_EQ(painted_rows().size(), 6u);
 }
 
-struct Theme {
+struct CacheTheme {
     int generation = 0;
 };
 
@@ -253,7 +253,7 @@ TEST(CachedViews, WindowWideChangesLayEveryCachedViewOutAgain) {
     const std::vector<Case> cases = {
         {"a frame asked for by anything but a notify", [](Pair& q) { q.f.window().refresh(); }},
         {"a resize", [](Pair& q) { q.f.window().resize({400, 300}, 2); }},
-        {"a global set", [](Pair& q) { q.f.app().set_global(Theme{1}); }},
+        {"a global set", [](Pair& q) { q.f.app().set_global(CacheTheme{1}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,7 +37,7 @@ using testing::WindowFixture;
 const Hsla kPlain = rgb(0x101010), kHovered = rgb(0x202020), kFocused = rgb(0x303030), kGroupHovered = rgb(0x404040),
            kTip = rgb(0x505050), kOverlay = rgb(0x606060), kOther = rgb(0x707070);
 
-struct Theme {
+struct ReplayTheme {
     int value = 0;
 };
 
@@ -55,7 +55,7 @@ struct Board {
         int* p = paints;
         int* c = clicks;
         std::vector<std::string>* k = keys;
-        const Theme* theme = window.app().try_global<Theme>();
+        const ReplayTheme* theme = window.app().try_global<ReplayTheme>();
         const bool themed = theme && theme->value != 0;
         Div root = div();
         root.size_full()
@@ -303,7 +303,7 @@ TEST(ReplayedViews, AViewWhosePaintWouldDifferIsPaintedAnew) {
          kFocused},
         {"the theme changes",
          [](Fixture& x) {
-             x.f.app().set_global(Theme{1});
+             x.f.app().set_global(ReplayTheme{1});
              x.f.window().refresh_view(0);
          },
          kOther},
@@ -500,7 +500,7 @@ TEST(CachedRoot, WhatTheRootReadOrTheWholeWindowChangingRendersItAgain) {
          false},
         {"a global changes",
          [](Nested& x) {
-             x.f.app().set_global(Theme{1});
+             x.f.app().set_global(ReplayTheme{1});
              x.f.window().refresh_view(0);
          },
          true},

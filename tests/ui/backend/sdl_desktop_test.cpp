@@ -48,7 +48,7 @@ TEST(X11Visual, SeeThroughWindowsTakeTheAlphaVisualWhereThereIsOne) {
         {WindowBackground::Transparent, std::nullopt, std::nullopt, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.background) << " " << c.argb.has_value());
+        SCOPED_TRACE(::testing::Message() << int(c.background) << " " << c.argb.has_value());
         VisualChoice v = choose_visual(c.background, c.argb);
         EXPECT_EQ(v.visual, c.visual);
         EXPECT_EQ(v.opaque_fallback, c.opaque_fallback);
@@ -72,7 +72,7 @@ TEST(Drawing, TheEnvironmentDecidesElseAMachineWithoutAGpuDrawsWithTheCpu) {
         {"GL", false, Drawing::Software, "GL"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.requested ? *c.requested : "(unset)") << " gpu=" << c.has_gpu);
+        SCOPED_TRACE(::testing::Message() << (c.requested ? *c.requested : "(unset)") << " gpu=" << c.has_gpu);
         DrawingChoice d = choose_drawing(c.requested, c.has_gpu);
         EXPECT_EQ(d.drawing, c.drawing);
         EXPECT_EQ(d.unknown, c.unknown);
@@ -161,7 +161,7 @@ TEST(X11DesktopOpening, HandsOverTheConnectionOrNoneAndEndsUntaken) {
 }
 
 // Every window test runs with each way of drawing.
-class SdlDesktop : public testing::TestWithParam<Drawing> {
+class SdlDesktop : public ::testing::TestWithParam<Drawing> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
@@ -472,8 +472,8 @@ TEST_P(SdlDesktop, WindowsTakeTheDesktopScaleAndRedrawWhenItChanges) {
     EXPECT_EQ(big.scale_factor(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, SdlDesktop, testing::Values(Drawing::Gpu, Drawing::Software),
-                         [](const testing::TestParamInfo<Drawing>& i) {
+INSTANTIATE_TEST_SUITE_P(Drawings, SdlDesktop, ::testing::Values(Drawing::Gpu, Drawing::Software),
+                         [](const ::testing::TestParamInfo<Drawing>& i) {
                              return i.param == Drawing::Gpu ? std::string("OpenGL") : std::string("Cpu");
                          });
 

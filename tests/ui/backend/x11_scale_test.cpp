@@ -74,8 +74,8 @@ TEST(X11Scale, EnvironmentOverridesTheDesktopInOrder) {
         {S("-2"), S(""), S("Xft.dpi:\t192\n"), 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.nuvo.value_or("-") << " " << c.gdk.value_or("-") << " "
-                                        << c.resources.value_or("-"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.nuvo.value_or("-") << " " << c.gdk.value_or("-") << " " << c.resources.value_or("-"));
         EXPECT_EQ(desktop_scale(c.nuvo, c.gdk, c.resources), c.scale);
     }
 }

@@ -81,7 +81,7 @@ constexpr const char* kPortalXml = R"(
 
 // The stand-in portal answers every request with `response` and `uris`, and
 // records the title and options it was asked with.
-struct Portal {
+struct ChooserPortal {
     GDBusConnection* bus = nullptr;
     uint32_t response = 0;
     std::vector<std::string> uris;
@@ -90,7 +90,7 @@ struct Portal {
 
     static void method(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*, const gchar*,
                        GVariant* params, GDBusMethodInvocation* invocation, gpointer p) {
-        auto* self = static_cast<Portal*>(p);
+        auto* self = static_cast<ChooserPortal*>(p);
         const gchar* title = nullptr;
         GVariant* options = nullptr;
         g_variant_get(params, "(&s&s@a{sv})", nullptr, &title, &options);
@@ -153,8 +153,9 @@ protected:
     }
 
     void start_portal() {
-        portal_peer_ = std::make_unique<test_support::DbusPeer>(
-            kPortalXml, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Desktop", &Portal::method, &portal_);
+        portal_peer_ = std::make_unique<test_support::DbusPeer>(kPortalXml, "/org/freedesktop/portal/desktop",
+                                                                "org.freedesktop.portal.Desktop",
+                                                                &ChooserPortal::method, &portal_);
         portal_.bus = portal_peer_->bus();
         ASSERT_TRUE(portal_peer_->owned());
     }
@@ -173,7 +174,7 @@ protected:
     }
 
     testing::PrivateBus bus_;
-    Portal portal_;
+    ChooserPortal portal_;
     test_support::TempDir temp_{"nuvo-open-panel"};
     const std::filesystem::path& folder_ = temp_.path();
     std::shared_ptr<GioThread> client_gio_;

@@ -132,7 +132,7 @@ TEST(Dispatch, ActiveStyleWhilePressedAndHoverStylePaintsTheScene) {
 struct Row {
     int index;
 };
-struct Other {};
+struct OtherPayload {};
 
 TEST(Dispatch, DragCarriesATypedPayloadToMoveListenersAndTheDropTarget) {
     WindowFixture f;
@@ -148,7 +148,7 @@ TEST(Dispatch, DragCarriesATypedPayloadToMoveListenersAndTheDropTarget) {
             .child(div()
                        .id("target")
                        .size(px(50))
-                       .on_drop<Other>([&](const Other&, Window&, App&) { log.push_back("wrong type"); })
+                       .on_drop<OtherPayload>([&](const OtherPayload&, Window&, App&) { log.push_back("wrong type"); })
                        .on_drop<Row>(
                            [&](const Row& r, Window&, App&) { log.push_back("dropped " + std::to_string(r.index)); }));
     });
@@ -216,13 +216,13 @@ TEST(Dispatch, DroppedFilesReachTheElementUnderThePointer) {
     EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a b", "/tmp/c"}));
 }
 
-struct Save : ActionBase<Save> {
+struct EditorSave : ActionBase<EditorSave> {
     static constexpr std::string_view kName = "test::Save";
 };
 
 TEST(Dispatch, KeysResolveInTheFocusedContextsThenReachListeners) {
     WindowFixture f;
-    f.app().bind_keys({KeyBinding::make("ctrl-s", Save{}, "Editor")});
+    f.app().bind_keys({KeyBinding::make("ctrl-s", EditorSave{}, "Editor")});
     FocusHandle editor;
     std::vector<std::string> log;
     f.render([&](Window&, App&) -> AnyElement {
@@ -230,8 +230,8 @@ TEST(Dispatch, KeysResolveInTheFocusedContextsThenReachListeners) {
             .key_context("Workspace")
             .on_key_down(
                 [&](const KeyDownEvent& e, Window&, App&) { log.push_back("workspace key " + e.keystroke.key); })
-            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<Save>(
-                [&](const Save&, Window&, App&) { log.push_back("save"); }));
+            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<EditorSave>(
+                [&](const EditorSave&, Window&, App&) { log.push_back("save"); }));
     });
     f.key("ctrl-s");  // nothing focused: Editor is not on the path
     editor.focus(f.window());
@@ -243,18 +243,18 @@ TEST(Dispatch, KeysResolveInTheFocusedContextsThenReachListeners) {
 
 TEST(Dispatch, ADivsCaptureHandlerCanEndAnActionBeforeTheFocusedElement) {
     WindowFixture f;
-    f.app().bind_keys({KeyBinding::make("ctrl-s", Save{}, "Editor")});
+    f.app().bind_keys({KeyBinding::make("ctrl-s", EditorSave{}, "Editor")});
     FocusHandle editor;
     bool take = false;
     std::vector<std::string> log;
     f.render([&](Window&, App&) -> AnyElement {
         return div()
-            .capture_action<Save>([&](const Save&, DispatchControl& control, Window&, App&) {
+            .capture_action<EditorSave>([&](const EditorSave&, DispatchControl& control, Window&, App&) {
                 log.push_back("capture");
                 if (take) control.stop_propagation();
             })
-            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<Save>(
-                [&](const Save&, Window&, App&) { log.push_back("save"); }));
+            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<EditorSave>(
+                [&](const EditorSave&, Window&, App&) { log.push_back("save"); }));
     });
     editor.focus(f.window());
     f.draw();
@@ -268,14 +268,14 @@ TEST(Dispatch, ADivsCaptureHandlerCanEndAnActionBeforeTheFocusedElement) {
 
 TEST(Dispatch, ADivsBubbleHandlerCanDeclineAnAction) {
     WindowFixture f;
-    f.app().bind_keys({KeyBinding::make("ctrl-s", Save{}, "Editor")});
+    f.app().bind_keys({KeyBinding::make("ctrl-s", EditorSave{}, "Editor")});
     FocusHandle editor;
     std::vector<std::string> log;
     f.render([&](Window&, App&) -> AnyElement {
         return div()
-            .on_action<Save>([&](const Save&, Window&, App&) { log.push_back("outer"); })
-            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<Save>(
-                [&](const Save&, DispatchControl& control, Window&, App&) {
+            .on_action<EditorSave>([&](const EditorSave&, Window&, App&) { log.push_back("outer"); })
+            .child(div().key_context("Editor").track_focus(editor).size(px(50)).on_action<EditorSave>(
+                [&](const EditorSave&, DispatchControl& control, Window&, App&) {
                     log.push_back("declined");
                     control.propagate();
                 }));

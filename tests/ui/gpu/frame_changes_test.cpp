@@ -187,7 +187,7 @@ TEST_P(FrameChanges, AFrameAfterManyKeepsMatchingAWholeDraw) {
                           {3, 1, 0}, {3, 1, 0}, {0, 9, 1}, {4, 2, 2}, {1, 9, 2}};
     gpu::FrameMemory memory;
     for (size_t i = 0; i < std::size(steps); ++i) {
-        SCOPED_TRACE(testing::Message() << "frame " << i);
+        SCOPED_TRACE(::testing::Message() << "frame " << i);
         const Step& step = steps[i];
         Scene scene({100, 80}, 1);
         frame(scene, step.typed, step.dots, step.label);

@@ -62,15 +62,15 @@ std::shared_ptr<Image> gradient_image(uint32_t w, uint32_t h) {
     return std::make_shared<Image>(w, h, px);
 }
 
-struct Case {
+struct ParityCase {
     const char* name;
     Size size;
     // Paints the scene; returns false to skip the case (a font missing here).
     std::function<bool(Scene&, TextSystem&, MapAssets&)> paint;
 };
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> all = {
+const std::vector<ParityCase>& cases() {
+    static const std::vector<ParityCase> all = {
         {"quads",
          {120, 90},
          [](Scene& s, TextSystem&, MapAssets&) {
@@ -240,7 +240,7 @@ protected:
 };
 
 TEST_P(SoftwareParity, MatchesOpenGl) {
-    const Case& c = cases()[std::get<0>(GetParam())];
+    const ParityCase& c = cases()[std::get<0>(GetParam())];
     float scale = std::get<1>(GetParam());
     Scene scene(c.size, scale);
     if (!c.paint(scene, *text, *assets)) GTEST_SKIP() << "needs a font this machine lacks";

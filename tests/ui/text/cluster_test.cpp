@@ -82,7 +82,7 @@ TEST(Clusters, EmojiPresentation) {
         {U"\u00A9", false},               // an emoji, text by default
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << uint32_t(c.cluster.front()));
+        SCOPED_TRACE(::testing::Message() << std::hex << uint32_t(c.cluster.front()));
         EXPECT_EQ(wants_emoji(c.cluster), c.emoji);
     }
 }

@@ -25,7 +25,7 @@ namespace ui::sdl {
 
 namespace {
 
-constexpr std::string_view kTarget = "ui::backend::sdl";
+constexpr std::string_view kWindowTarget = "ui::backend::sdl";
 
 std::optional<MouseButton> button_from(uint8_t b) {
     switch (b) {
@@ -185,7 +185,7 @@ void SdlWindow::set_background(WindowBackground background) {
     // A window's visual is fixed when it is made: one opened opaque stays so,
     // one opened with alpha shows whatever the scene leaves see-through.
     if (background != WindowBackground::Opaque && !alpha_visual_)
-        log::debug(kTarget, "window: \"{}\" was opened opaque and stays so", options_.title);
+        log::debug(kWindowTarget, "window: \"{}\" was opened opaque and stays so", options_.title);
     // The compositor's blur goes with the blurred background only.
     set_blur_behind(background == WindowBackground::Blurred);
     options_.background = background;
@@ -320,7 +320,7 @@ Result<void> SdlWindow::draw_with_gl(Scene& scene, Rgba clear, bool keep_alpha) 
     w = std::max(w, 1), h = std::max(h, 1);
     if (!gl_sub_buffers_) {
         gl_sub_buffers_ = gl_copy_sub_buffer_offered(window_);
-        log::debug(kTarget, "window: OpenGL frames are shown {}",
+        log::debug(kWindowTarget, "window: OpenGL frames are shown {}",
                    *gl_sub_buffers_ ? "by the changed parts of a kept back buffer" : "whole, by swapping buffers");
     }
     std::vector<gpu::PixelRect> drawn;
@@ -378,7 +378,7 @@ void SdlWindow::warm_surface() {
         prefaulted_ = surface->pixels;
         cpu_frame_.forget();
     } catch (const std::system_error& e) {
-        log::debug(kTarget, "window: the surface is backed as it is drawn: no thread: {}", e.what());
+        log::debug(kWindowTarget, "window: the surface is backed as it is drawn: no thread: {}", e.what());
     }
 }
 
@@ -454,7 +454,7 @@ Result<void> SdlWindow::draw_changes_with_cpu(Scene& scene, SDL_Surface* surface
         if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size())) != 0)
             return fail("window: the frame cannot be shown: {}", SDL_GetError());
     }
-    log::trace(kTarget, "window: {} bands of changes shown, {} rows", drawn->size(), [&] {
+    log::trace(kWindowTarget, "window: {} bands of changes shown, {} rows", drawn->size(), [&] {
         uint32_t rows = 0;
         for (const gpu::PixelRect& r : *drawn) rows += r.height;
         return rows;
@@ -518,7 +518,7 @@ void SdlWindow::handle_key(const SDL_Event& e, bool down) {
         if (typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
         return;
     }
-    log::trace(kTarget, "keyboard: {} {}", *name, down ? "down" : "up");
+    log::trace(kWindowTarget, "keyboard: {} {}", *name, down ? "down" : "up");
     Keystroke ks{.modifiers = modifiers_from(mod), .key = *name, .key_char = typed};
     if (!down) {
         deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code)});

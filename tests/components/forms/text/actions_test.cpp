@@ -29,7 +29,7 @@ std::string dispatched(const ui::Keymap& keymap, std::string_view keystroke, con
     return std::string(match.bindings.front().action().name());
 }
 
-struct KitKeys : testing::Test {
+struct KitKeys : ::testing::Test {
     ui::headless::TestApp t;
     void SetUp() override {
         forms::text::actions::bind_keys(t.app());

@@ -30,7 +30,7 @@ size_t count(ui::Scene& scene) {
 
 // A field in a headless window, drawn in DejaVu Sans Mono at 10 px so that every
 // character has the same advance.
-class FieldWindow : public testing::Test {
+class FieldWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         auto font = ui::test::read_font(ui::test::kDejaVuMono);

@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 const std::string kNi = "\xE3\x81\xAB";  // に
 const std::string kHo = "\xE3\x81\xBB";  // ほ
 
-class PlatformField : public testing::Test {
+class PlatformField : public ::testing::Test {
 protected:
     void SetUp() override {
         theme::Theme::init(t_.app());

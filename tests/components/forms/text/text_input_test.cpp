@@ -19,7 +19,7 @@ namespace a = actions;
 
 const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
 
-struct Field : testing::Test {
+struct Field : ::testing::Test {
     ui::headless::TestApp t;
     ui::Entity<TextInput> field;
     std::vector<InputEvent> events;

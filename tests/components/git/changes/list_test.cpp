@@ -27,12 +27,12 @@ struct Lists {
 };
 
 // A list filling a window, rebuilt every frame from `lists` and `setup`.
-struct Owner {
+struct ChangesOwner {
     KitFixture f;
     Lists lists;
     std::function<void(ChangesList&)> setup = [](ChangesList&) {};
 
-    explicit Owner(ui::Size size = {500, 600}) : f(size) {}
+    explicit ChangesOwner(ui::Size size = {500, 600}) : f(size) {}
     const theme::palette::Palette& palette() { return theme::ActiveTheme::theme(f.app()).palette; }
     void show() {
         f.render([this](ui::Window&, ui::App&) -> ui::AnyElement {
@@ -61,7 +61,7 @@ struct Owner {
 };
 
 TEST(ChangesList, EmptySectionsAreLeftOutHeaderAndAll) {
-    Owner o;
+    ChangesOwner o;
     o.show();
     EXPECT_TRUE(o.f.window().accessibility().empty());
     o.lists.untracked = {row("new.txt", GitStatus::Untracked)};
@@ -95,7 +95,7 @@ TEST(ChangesList, EachSectionOffersItsButtons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Owner o;
+        ChangesOwner o;
         o.lists.*c.section = {row("src/x.cpp")};
         o.show();
         EXPECT_EQ(o.buttons_of("src/x.cpp"), c.buttons);
@@ -116,7 +116,7 @@ TEST(ChangesList, PathsSplitIntoNameAndFolderAtTheLastSlash) {
 
 TEST(ChangesList, ADeletedFilesNameIsStruckThrough) {
     auto strikes = [](GitStatus status) {
-        Owner o;
+        ChangesOwner o;
         o.lists.staged = {row("old/file.txt", status)};
         o.show();
         const ui::Accessible* r = o.find("listitem", "old/file.txt");
@@ -132,7 +132,7 @@ TEST(ChangesList, ADeletedFilesNameIsStruckThrough) {
 }
 
 TEST(ChangesList, RowsAndButtonsReportWhatWasAskedOnce) {
-    Owner o;
+    ChangesOwner o;
     o.lists.staged = {row("a.txt")};
     o.lists.unstaged = {row("src/b.txt")};
     o.lists.untracked = {row("src/b.txt", GitStatus::Untracked)};
@@ -166,7 +166,7 @@ TEST(ChangesList, RowsAndButtonsReportWhatWasAskedOnce) {
 }
 
 TEST(ChangesList, WithoutHandlersEveryControlIsShownAndInert) {
-    Owner o;
+    ChangesOwner o;
     o.lists.unstaged = {row("a.txt")};
     o.show();
     ASSERT_TRUE(o.find("button", "Stage all"));
@@ -176,7 +176,7 @@ TEST(ChangesList, WithoutHandlersEveryControlIsShownAndInert) {
 }
 
 TEST(ChangesList, TheSelectedRowIsTintedInItsSectionOnly) {
-    Owner o;
+    ChangesOwner o;
     o.lists.staged = {row("a.txt"), row("b.txt")};
     o.lists.unstaged = {row("a.txt")};
     o.setup = [](ChangesList& l) { l.selected(std::pair{ChangeSection::Staged, SharedString("a.txt")}); };
@@ -202,7 +202,7 @@ TEST(ChangesList, TheSelectedRowIsTintedInItsSectionOnly) {
 }
 
 TEST(ChangesList, OnlyRowsInViewAreBuilt) {
-    Owner o({500, 300});
+    ChangesOwner o({500, 300});
     for (int i = 0; i < 500; ++i) o.lists.untracked.push_back(row(fmt::format("file{}.txt", i), GitStatus::Untracked));
     o.show();
     size_t built = 0;

@@ -85,7 +85,7 @@ TEST(TerminalFonts, SizeAddsTheZoomAndStaysBetween6And72) {
     };
     const Case cases[] = {{13, 0, 13}, {13, 3, 16}, {10, -6, 6}, {70, 10, 72}, {6, 0, 6}, {72, 0, 72}, {16, -10, 6}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.setting << " + " << c.enlarged);
+        SCOPED_TRACE(::testing::Message() << c.setting << " + " << c.enlarged);
         EXPECT_EQ(fonts::size(c.setting, c.enlarged), c.expected);
     }
 }

@@ -154,7 +154,7 @@ TEST(Readers, TapAndEngineAgreeOnSeededStreamsSplitAnywhere) {
         std::string stream;
         const int n = std::uniform_int_distribution<int>(1, 24)(rng);
         for (int i = 0; i < n; ++i) stream += kPieces[piece(rng)];
-        SCOPED_TRACE(testing::PrintToString(stream));
+        SCOPED_TRACE(::testing::PrintToString(stream));
         const Both whole = read(stream, stream.size());
         EXPECT_EQ(whole.tap.titles, whole.engine.titles);
         EXPECT_EQ(whole.tap.stack, whole.engine.stack);
@@ -169,7 +169,7 @@ TEST(Readers, TapAndEngineAgreeOnSeededStreamsSplitAnywhere) {
 
 TEST(Readers, C1WrittenAsUtf8TurnsOnNoMouseMode) {
     for (std::string stream : {"\xc2\x9b?1000h", "\x9b?1000h", "\x1b[?1000:1h"}) {
-        SCOPED_TRACE(testing::PrintToString(stream));
+        SCOPED_TRACE(::testing::PrintToString(stream));
         const Both b = read(stream, stream.size());
         EXPECT_EQ(b.tap.mouse, mouse::MouseMode{});
         EXPECT_EQ(b.engine.mouse, mouse::MouseMode{});

@@ -201,7 +201,7 @@ TEST(FindStep, WrapsBothWaysAndNoneStaysNone) {
         {0, 0, true, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.current ? int(*c.current) : -1) << " of " << c.count);
+        SCOPED_TRACE(::testing::Message() << (c.current ? int(*c.current) : -1) << " of " << c.count);
         EXPECT_EQ(find::step(c.current, c.count, c.forward), c.expected);
     }
 }

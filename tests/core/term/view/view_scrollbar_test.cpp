@@ -18,7 +18,7 @@
 namespace nuvoterminal::testing {
 namespace {
 
-bool same(ui::Rgba a, ui::Rgba b) {
+bool same_rgba(ui::Rgba a, ui::Rgba b) {
     return std::abs(a.r - b.r) < 1e-3 && std::abs(a.g - b.g) < 1e-3 && std::abs(a.b - b.b) < 1e-3 &&
            std::abs(a.a - b.a) < 1e-3;
 }
@@ -47,7 +47,7 @@ protected:
         std::vector<ui::Bounds> found;
         for (const auto& entry : window->scene().entries()) {
             const auto* quad = std::get_if<ui::Quad>(&entry.primitive);
-            if (quad && (same(quad->background, faint) || same(quad->background, hovered)))
+            if (quad && (same_rgba(quad->background, faint) || same_rgba(quad->background, hovered)))
                 found.push_back(quad->bounds);
         }
         return found;
@@ -133,10 +133,10 @@ TEST_F(Scrollbar, TheThumbShowsStrongerUnderThePointer) {
         }
         return ui::Rgba{};
     };
-    EXPECT_TRUE(same(colour(), nuvo_component::theme::with_alpha(text, text.a * 0.22f).to_rgba()));
+    EXPECT_TRUE(same_rgba(colour(), nuvo_component::theme::with_alpha(text, text.a * 0.22f).to_rgba()));
     pw->simulate_input(ui::MouseMoveEvent{.position = middle(at)});
     settle();
-    EXPECT_TRUE(same(colour(), nuvo_component::theme::with_alpha(text, text.a * 0.42f).to_rgba()));
+    EXPECT_TRUE(same_rgba(colour(), nuvo_component::theme::with_alpha(text, text.a * 0.42f).to_rgba()));
 }
 
 TEST_F(Scrollbar, AHugeScrollbackKeepsTheThumbOneAndAHalfRemTall) {
@@ -237,7 +237,7 @@ TEST_F(DragMoves, ADragOnAnotherViewsThumbLeavesThisViewAlone) {
     const auto theirs = payload(other);
     for (float y : {400.0f, 300.0f, 0.0f}) drag(view, theirs, 400, y);
     EXPECT_EQ(offset(view), 0u);
-    // The same moves on its own thumb's drag scroll it to the oldest line.
+    // The same_rgba moves on its own thumb's drag scroll it to the oldest line.
     const auto mine = payload(view);
     for (float y : {400.0f, 300.0f, 0.0f}) drag(view, mine, 400, y);
     EXPECT_EQ(offset(view), history(view));
