@@ -140,6 +140,17 @@ public:
         return *ui::Entity<workspace::Workspace>::from_any(*t_.app().window_root(window.id()));
     }
 
+    // Runs the UI thread's work and draws the frame it asked for. The clock
+    // stands still here, so a control's animation, once begun, asks for frames
+    // for ever: waiting for no frame to be due would wait out run_until's limit.
+    void settle() {
+        t_.run_until_parked();
+        if (auto w = main_window(); w && w->needs_draw()) {
+            w->draw();
+            t_.run_until_parked();
+        }
+    }
+
     // Runs the UI thread's work and draws due frames, until `done` or 20 s pass.
     template <class F>
     bool run_until(F done) {

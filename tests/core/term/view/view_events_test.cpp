@@ -155,7 +155,7 @@ TEST_F(ViewEvents, TypingReturnsToTheLiveScreenAndAnswersFinishedRecords) {
     d.workspace(*window).update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
         w.select(w.sessions().size() - 1, *window, cx);
     });
-    d.run_until([&] { return !window->needs_draw(); });
+    d.settle();
     {
         auto term = d.term(view)->lock();
         term->scroll_display(vt::Scroll::delta(10));

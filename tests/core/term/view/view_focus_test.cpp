@@ -27,7 +27,7 @@ protected:
         d.workspace(*window).update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
             w.select(w.sessions().size() - 1, *window, cx);
         });
-        d.run_until([&] { return !window->needs_draw(); });
+        d.settle();
         return view;
     }
     // How this frame draws the cursor: a filled block, a hollow outline, or not at all.
@@ -65,7 +65,7 @@ TEST_F(Focus, AFocusedViewReportsOnceWhenItsWindowBecomesActive) {
     pw->simulate_active(false);
     auto view = shown("printf '\\033[?1004h'; stty -icanon; echo ready; exec cat");
     ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("ready") != std::string::npos; }));
-    d.run_until([&] { return !window->needs_draw(); });
+    d.settle();
     EXPECT_EQ(count(d.screen(view), "^[["), 0u);  // focused in an inactive window: nothing
     pw->simulate_active(true);
     ASSERT_TRUE(d.run_until([&] { return count(d.screen(view), "^[[I") == 1; })) << d.screen(view);
@@ -89,7 +89,7 @@ TEST_F(Focus, FocusMovingIntoTheFindBoxIsReportedAsLeaving) {
 TEST_F(Focus, TheCaretBlinksOnlyWhileFocusedInAnActiveWindowAndShowsOnOutput) {
     pw->simulate_active(true);
     auto view = shown("exec cat");
-    d.run_until([&] { return !window->needs_draw(); });
+    d.settle();
     EXPECT_EQ(caret(), Caret::Block);
     d.test_app().advance_clock(std::chrono::milliseconds(600));
     EXPECT_EQ(caret(), Caret::None);
@@ -99,7 +99,7 @@ TEST_F(Focus, TheCaretBlinksOnlyWhileFocusedInAnActiveWindowAndShowsOnOutput) {
     EXPECT_TRUE(d.run_until([&] { return caret() == Caret::Block; }));
 
     pw->simulate_active(false);
-    d.run_until([&] { return !window->needs_draw(); });
+    d.settle();
     EXPECT_EQ(caret(), Caret::Hollow);
     d.test_app().advance_clock(std::chrono::milliseconds(600));
     EXPECT_EQ(caret(), Caret::Hollow);

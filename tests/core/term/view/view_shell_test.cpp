@@ -83,7 +83,7 @@ TEST_F(RealShell, ACommandsEndIsSeenAndToldWhenTheWindowIsInactive) {
         return term->cursor().column.value > 0;
     })) << screen();
     pw->simulate_active(false);
-    d.run_until([&] { return !window->needs_draw(); });
+    d.settle();
     type_keys(*pw, "(exit 7)\n");
     ASSERT_TRUE(d.run_until([&] { return !bodies.empty(); })) << screen();
     EXPECT_EQ(bodies, std::vector<std::string>{"Command exited with 7"});
