@@ -51,7 +51,7 @@ void append_escaped(std::string& out, std::string_view text, bool in_quotes) {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (utf8::is_control(c)) {
+        } else if (utf8::is_control(c) || utf8::is_bidi_control(c)) {
             out += "\\u{";
             append_hex(out, static_cast<uint32_t>(c));
             out += '}';

@@ -16,8 +16,8 @@ namespace common {
 // counted. Long enough for any path a person reads.
 inline constexpr std::size_t kShownBytes = 1024;
 
-// The text with C0, DEL and C1 characters escaped (\n, \r, \t, otherwise
-// \u{1b}), each ill-formed UTF-8 byte as \x{ff}, and backslashes doubled, so
+// The text with C0, DEL, C1 and bidirectional control characters escaped
+// (\n, \r, \t, otherwise \u{1b} or \u{202e}), each ill-formed UTF-8 byte as \x{ff}, and backslashes doubled, so
 // that no two texts look the same. Past `limit` bytes it is cut at a
 // character's start and ends "… (N bytes)", N being the whole length.
 std::string escaped(std::string_view text, std::size_t limit = kShownBytes);

@@ -179,6 +179,14 @@ inline std::size_t ceil_boundary(std::string_view s, std::size_t pos) {
 // A character a program may not slip into shown text: C0, DEL and C1.
 constexpr bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+// A character that reorders the text around it without showing itself: the
+// bidirectional marks, embeddings, overrides and isolates. Text from outside
+// holding one can read as something else than it is (a name ending "fdp.exe"
+// shown as "exe.pdf").
+constexpr bool is_bidi_control(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // Whether valid UTF-8 text holds a control character (is_control).
 bool has_control(std::string_view text);
 

@@ -24,6 +24,11 @@ TEST(Escape, ControlsIllFormedBytesAndQuotesAreShownAsEscapes) {
          "a\xc2\x9b"
          "1m",
          "a\\u{9b}1m", "\"a\\u{9b}1m\""},
+        {"bidirectional override", "invoice\u202efdp.exe", "invoice\\u{202e}fdp.exe", "\"invoice\\u{202e}fdp.exe\""},
+        {"bidirectional marks and isolates", "a\u200e\u200f\u061c\u2066b\u2069\u202a",
+         "a\\u{200e}\\u{200f}\\u{61c}\\u{2066}b\\u{2069}\\u{202a}",
+         "\"a\\u{200e}\\u{200f}\\u{61c}\\u{2066}b\\u{2069}\\u{202a}\""},
+        {"joiners stay", "\U0001F469\u200d\U0001F4BB", "\U0001F469\u200d\U0001F4BB", "\"\U0001F469\u200d\U0001F4BB\""},
         {"ill-formed bytes", "a\xff\xc2z", "a\\x{ff}\\x{c2}z", "\"a\\x{ff}\\x{c2}z\""},
         {"quotes and backslashes", "say \"hi\" \\", "say \"hi\" \\\\", "\"say \\\"hi\\\" \\\\\""},
         {"text beyond ASCII", "caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80",
