@@ -58,8 +58,36 @@ constexpr std::array<const char*, 10> kRunnable = {
     "application/vnd.appimage",
 };
 
+// Kinds of file whose handlers change the system rather than show the file:
+// packages and application references start an install, disk and CD images
+// are mounted (and their files then in reach of a click). Subtypes count too
+// (a source RPM is an RPM, an ISO image a raw disk image).
+constexpr std::array<const char*, 7> kInstallers = {
+    "application/vnd.debian.binary-package",
+    "application/x-rpm",
+    "application/vnd.flatpak",
+    "application/vnd.flatpak.ref",
+    "application/vnd.flatpak.repo",
+    "application/vnd.snap",
+    "application/x-ms-wim",
+};
+constexpr std::array<const char*, 11> kDiskImages = {
+    "application/x-raw-disk-image",
+    "application/x-cd-image",
+    "application/vnd.efi.img",
+    "application/vnd.efi.iso",
+    "application/x-raw-disk-image-xz-compressed",
+    "application/x-apple-diskimage",
+    "application/x-qemu-disk",
+    "application/x-vhd-disk",
+    "application/x-vhdx-disk",
+    "application/x-vmdk-disk",
+    "application/x-virtualbox-vdi",
+};
+
 // Why the file at `path` is not opened, or nothing. It must be a folder or a
-// regular file that neither has a run bit nor is of a kind that is run.
+// regular file that neither has a run bit nor is of a kind that is run,
+// installed or mounted.
 std::optional<std::string> unopenable(GFileInfo* info) {
     const GFileType type = gio_lib().g_file_info_get_file_type(info);
     if (type == G_FILE_TYPE_DIRECTORY) return std::nullopt;
@@ -70,6 +98,12 @@ std::optional<std::string> unopenable(GFileInfo* info) {
     if (!content) return std::nullopt;
     for (const char* kind : kRunnable) {
         if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it can be run ({})", content);
+    }
+    for (const char* kind : kInstallers) {
+        if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it installs software ({})", content);
+    }
+    for (const char* kind : kDiskImages) {
+        if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it is a disk image ({})", content);
     }
     return std::nullopt;
 }

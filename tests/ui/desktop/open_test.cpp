@@ -70,6 +70,24 @@ TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
         {write("app.desktop", "[Desktop Entry]\nType=Application\nExec=id\n"), "it can be run (application/x-desktop)"},
         {write("tool.jar", "PK\x03\x04"), "it can be run (application/x-java-archive)"},
         {fifo, "it is neither a file nor a folder"},
+        // Files whose handlers install software or mount an image, known by name or by content.
+        {write("pkg.deb", "!<arch>\ndebian-binary   "), "it installs software (application/vnd.debian.binary-package)"},
+        {write("tool.rpm", "\xed\xab\xee\xdb"), "it installs software (application/x-rpm)"},
+        {write("tool.src.rpm", "\xed\xab\xee\xdb"), "it installs software (application/x-source-rpm)"},
+        {write("app.flatpakref", "[Flatpak Ref]\nName=org.example.App\n"),
+         "it installs software (application/vnd.flatpak.ref)"},
+        {write("apps.flatpakrepo", "[Flatpak Repo]\nUrl=https://example.org/\n"),
+         "it installs software (application/vnd.flatpak.repo)"},
+        {write("app.flatpak", "xdg-app"), "it installs software (application/vnd.flatpak)"},
+        {write("app.snap", "hsqs"), "it installs software (application/vnd.snap)"},
+        {write("image.iso", std::string(64, '\0')), "it is a disk image (application/x-cd-image)"},
+        {write("disk.img", std::string(64, '\0')), "it is a disk image (application/x-raw-disk-image)"},
+        {write("disk.img.xz",
+               "\xfd"
+               "7zXZ"),
+         "it is a disk image (application/x-raw-disk-image-xz-compressed)"},
+        {write("mac.dmg", "koly"), "it is a disk image (application/x-apple-diskimage)"},
+        {write("vm.qcow2", "QFI\xfb"), "it is a disk image (application/x-qemu-disk)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
