@@ -1,6 +1,9 @@
 #include "src/git/actions.h"
 
+#include <algorithm>
+
 #include "common/escape.h"
+#include "common/utf8.h"
 #include "src/git/git.h"
 #include "ui/base/log.h"
 
@@ -30,6 +33,54 @@ std::vector<std::string> pieces(std::string_view text, std::string_view separato
         if (at == std::string_view::npos) break;
         text.remove_prefix(at + separator.size());
     }
+    return out;
+}
+
+// At most kMaxFieldChars characters of a field, cut ones ending in "…".
+std::string bounded(std::string_view text) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < kMaxFieldChars && at < text.size(); ++n) common::utf8::decode(text, at);
+    if (at >= text.size()) return std::string(text);
+    return std::string(text.substr(0, at)) + "\u2026";
+}
+
+// HEAD (alone or "HEAD -> branch") first, then branches, then tags: the
+// names a reader looks for when a commit has more than fit.
+int rank(std::string_view name) {
+    if (name == "HEAD" || name.starts_with("HEAD -> ")) return 0;
+    return name.starts_with("tag: ") ? 2 : 1;
+}
+
+// The decoration's names, kMaxRefs of them at most, in git's order within
+// each rank; the rest counted in a last "+N". Only the kept ones are copied:
+// a commit can carry tens of thousands.
+std::vector<std::string> refs_of(std::string_view field) {
+    std::vector<std::string_view> names;
+    std::size_t total = 0;
+    // Kept while scanning, so the list never grows past kMaxRefs.
+    auto keep = [&](std::string_view name) {
+        ++total;
+        auto worse =
+            std::find_if(names.begin(), names.end(), [&](std::string_view kept) { return rank(kept) > rank(name); });
+        if (names.size() < kMaxRefs) {
+            names.insert(worse, name);
+        } else if (worse != names.end()) {
+            names.pop_back();
+            names.insert(worse, name);
+        }
+    };
+    constexpr std::string_view kSeparator = ", ";
+    while (true) {
+        const std::size_t at = field.find(kSeparator);
+        const std::string_view piece = field.substr(0, at);
+        if (!piece.empty()) keep(piece);
+        if (at == std::string_view::npos) break;
+        field.remove_prefix(at + kSeparator.size());
+    }
+    std::vector<std::string> out;
+    out.reserve(names.size() + 1);
+    for (std::string_view name : names) out.push_back(bounded(name));
+    if (total > names.size()) out.push_back(fmt::format("+{}", total - names.size()));
     return out;
 }
 
@@ -107,10 +158,10 @@ ui::Result<std::vector<Commit>> parse_log(const std::filesystem::path& folder, s
         Commit c;
         c.hash = std::string(fields[i]);
         c.parents = pieces(fields[i + 1], " ");
-        c.subject = std::string(fields[i + 2]);
-        c.author = std::string(fields[i + 3]);
-        c.date = std::string(fields[i + 4]);
-        c.refs = pieces(fields[i + 5], ", ");
+        c.subject = bounded(fields[i + 2]);
+        c.author = bounded(fields[i + 3]);
+        c.date = bounded(fields[i + 4]);
+        c.refs = refs_of(fields[i + 5]);
         commits.push_back(std::move(c));
     }
     return commits;

@@ -35,7 +35,16 @@ ui::Result<void> commit(const std::filesystem::path& folder, std::string_view me
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
                                     const ui::desktop::StopFlag* stop = nullptr);
 
-// Commits from the NUL-separated output of the log command: six fields each.
+// What one commit keeps of a repository's history, however much the repository
+// holds: a row never shows more than a few hundred characters of a subject,
+// an author or a name, nor more than a handful of names beside the subject.
+// Longer texts are cut and end in "…"; past kMaxRefs names the rest are
+// counted in one last name "+N", HEAD and the branches kept before tags.
+inline constexpr std::size_t kMaxFieldChars = 400;
+inline constexpr std::size_t kMaxRefs = 8;
+
+// Commits from the NUL-separated output of the log command: six fields each,
+// bounded as above.
 ui::Result<std::vector<Commit>> parse_log(const std::filesystem::path& folder, std::string_view output);
 
 }  // namespace nuvoterminal::git

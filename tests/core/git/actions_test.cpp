@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <set>
+
 #include "core/git/git_fixture.h"
 #include "src/git/status.h"
 #include "support/log_capture.h"
@@ -169,6 +173,66 @@ TEST(LogParse, FieldsComeInSixes) {
     auto bad = parse_log("/r", "h\0p\0s\0a\0d\0"s);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "git: log in /r printed 5 fields, not six for each commit");
+}
+
+// A repository made to freeze the panel: 30,000 tags on HEAD (written straight
+// into packed-refs, as a cloned repository may bring them), a 2 MB subject and
+// a 100 KB author name. The history keeps what a row can show: HEAD and the
+// branches before tags, a count of the rest, texts cut with "…".
+TEST_F(GitActions, LogKeepsWhatARowCanShowOfAHostileHistory) {
+    const std::string huge_subject(2u << 20, 's');
+    const std::string huge_author(100u << 10, 'a');
+    write(repo() / "msg", huge_subject + "\n\nbody\n");
+    write(repo() / "a", "1\n");
+    sh("git add a && git commit -q -F msg --author='" + huge_author + " <x@example.org>' && rm msg");
+    sh("git branch side && git branch zz-last");
+    const std::string head = sh("git rev-parse HEAD").substr(0, 40);
+    std::string packed = "# pack-refs with: peeled fully-peeled sorted \n";
+    for (int i = 0; i < 30'000; ++i) packed += fmt::format("{} refs/tags/t{:05}\n", head, i);
+    write(repo() / ".git" / "packed-refs", packed);
+    // Packed as a clone's objects are: git then finds each tag's commit in one place.
+    sh("git repack -adq");
+
+    auto history = log(repo(), 50);
+    ASSERT_TRUE(history) << history.error().alternate();
+    ASSERT_EQ(history->size(), 1u);
+    const Commit& c = history->front();
+    EXPECT_EQ(c.subject, std::string(kMaxFieldChars, 's') + "\u2026");
+    EXPECT_EQ(c.author, std::string(kMaxFieldChars, 'a') + "\u2026");
+    ASSERT_EQ(c.refs.size(), kMaxRefs + 1);
+    EXPECT_EQ(c.refs[0], "HEAD -> main");
+    // The branches in git's order, before every tag.
+    EXPECT_EQ((std::set<std::string>{c.refs[1], c.refs[2]}), (std::set<std::string>{"side", "zz-last"}));
+    for (std::size_t i = 3; i < kMaxRefs; ++i) EXPECT_TRUE(c.refs[i].starts_with("tag: t")) << c.refs[i];
+    EXPECT_EQ(c.refs.back(), fmt::format("+{}", 30'000 - (kMaxRefs - 3)));
+}
+
+TEST(LogParse, LongFieldsAreCutOnACharacter) {
+    struct Case {
+        const char* name;
+        std::string field;
+        std::string kept;
+    };
+    const std::string at_limit(kMaxFieldChars, 'x');
+    const std::string wide(kMaxFieldChars + 1, 'x');
+    std::string accents;
+    for (std::size_t i = 0; i < kMaxFieldChars + 5; ++i) accents += "\xc3\xa9";
+    std::string accents_kept;
+    for (std::size_t i = 0; i < kMaxFieldChars; ++i) accents_kept += "\xc3\xa9";
+    const Case cases[] = {
+        {"short", "fix", "fix"},
+        {"at the limit", at_limit, at_limit},
+        {"one past", wide, at_limit + "\u2026"},
+        {"two-byte characters", accents, accents_kept + "\u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parse_log("/r", "h\0\0"s + c.field + "\0"s + c.field + "\0d\0"s + c.field + "\0"s);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ((*parsed)[0].subject, c.kept);
+        EXPECT_EQ((*parsed)[0].author, c.kept);
+        EXPECT_EQ((*parsed)[0].refs, (std::vector<std::string>{c.kept}));
+    }
 }
 
 }  // namespace
