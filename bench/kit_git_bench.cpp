@@ -13,6 +13,10 @@
 // - BM_DiffViewerScroll: a frame of the new file's diff scrolled by a page
 //   (the owner rebuilds the viewer every frame). No goal; the cost of a
 //   scrolled frame.
+// - BM_DiffViewerHuge: a diff just under the readers' line limit, 480,000
+//   lines (240,000 removed beside 240,000 added, one hunk): the frame that
+//   opens it in either layout, the frame that switches its layout, and a
+//   scrolled frame. Goal: no frame over 50 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -174,5 +178,86 @@ void BM_DiffViewerScroll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DiffViewerScroll)->Unit(benchmark::kMicrosecond);
+
+// 480,000 lines of code, each replaced: half removed, half added, one hunk.
+Stretches huge() {
+    constexpr std::size_t kHalf = 240'000;
+    std::mt19937 rng(9);
+    nuvo_component::git::diff::Hunk hunk{"@@ -1,240000 +1,240000 @@", {}};
+    hunk.lines.reserve(2 * kHalf);
+    using nuvo_component::git::diff::LineKind;
+    for (std::size_t i = 0; i < kHalf; ++i) {
+        std::string line = code_line(rng, i);
+        line.pop_back();
+        hunk.lines.push_back({i + 1, std::nullopt, {}, std::move(line), LineKind::Removed});
+    }
+    for (std::size_t i = 0; i < kHalf; ++i) {
+        std::string line = code_line(rng, kHalf + i);
+        line.pop_back();
+        hunk.lines.push_back({std::nullopt, i + 1, {}, std::move(line), LineKind::Added});
+    }
+    return std::make_shared<const std::vector<Stretch>>(std::vector<Stretch>{std::move(hunk)});
+}
+
+const Stretches& huge_diff() {
+    static const Stretches made = huge();
+    return made;
+}
+
+void BM_DiffViewerHugeOpen(benchmark::State& state) {
+    // A diff made anew for every frame, as a diff the panel reads is: nothing of it is known before.
+    const auto layout = static_cast<DiffLayout>(state.range(0));
+    Harness h;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.forget_text();
+        h.fresh_window();
+        const Stretches fresh = std::make_shared<const std::vector<Stretch>>(*huge_diff());
+        state.ResumeTiming();
+        h.show(fresh, layout);
+        h.frame();
+        benchmark::DoNotOptimize(h.window->scene().size());
+    }
+}
+BENCHMARK(BM_DiffViewerHugeOpen)->Arg(0)->Arg(1)->ArgName("split")->Unit(benchmark::kMillisecond);
+
+void BM_DiffViewerHugeSwitchLayout(benchmark::State& state) {
+    Harness h;
+    const Stretches& stretches = huge_diff();
+    DiffLayout layout = DiffLayout::Unified;
+    h.show(stretches, layout);
+    h.frame();
+    for (auto _ : state) {
+        // Each switch is to a layout not shown before with this diff: its rows are worked out anew.
+        state.PauseTiming();
+        const Stretches fresh = std::make_shared<const std::vector<Stretch>>(*stretches);
+        h.show(fresh, layout);
+        h.frame();
+        layout = layout == DiffLayout::Unified ? DiffLayout::Split : DiffLayout::Unified;
+        state.ResumeTiming();
+        h.show(fresh, layout);
+        h.frame();
+        benchmark::DoNotOptimize(h.window->scene().size());
+    }
+}
+BENCHMARK(BM_DiffViewerHugeSwitchLayout)->Unit(benchmark::kMillisecond);
+
+void BM_DiffViewerHugeScroll(benchmark::State& state) {
+    Harness h;
+    h.show(huge_diff(), static_cast<DiffLayout>(state.range(0)));
+    h.frame();
+    float step = -600;
+    float at = 0;
+    const float end = 480'000.0f * 17 - 700;
+    for (auto _ : state) {
+        if (at - step > end || at - step < 0) step = -step;
+        at -= step;
+        h.window->dispatch_input(ui::ScrollWheelEvent{{450, 400}, {0, step}, true, {}});
+        h.t.run_until_parked();
+        h.frame();
+        benchmark::DoNotOptimize(h.window->scene().size());
+    }
+}
+BENCHMARK(BM_DiffViewerHugeScroll)->Arg(0)->Arg(1)->ArgName("split")->Unit(benchmark::kMillisecond);
 
 }  // namespace kit_git_bench

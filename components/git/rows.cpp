@@ -14,28 +14,29 @@ namespace {
 // to read its syntax colour on.
 constexpr float kMarkOpacity = 0.25f;
 
-void unchanged_lines(const std::vector<diff::DiffLine>& lines, size_t s, DiffLayout layout, std::vector<Shown>& out) {
-    for (size_t j = 0; j < lines.size(); ++j) {
+using Kind = RowAt::Kind;
+
+uint32_t narrow(size_t index) { return static_cast<uint32_t>(index); }
+
+void unchanged_lines(size_t count, size_t s, DiffLayout layout, std::vector<RowAt>& out) {
+    for (size_t j = 0; j < count; ++j) {
         if (layout == DiffLayout::Unified) {
-            out.push_back(Line{lines[j], {s, j}});
+            out.push_back({narrow(s), narrow(j), RowAt::kNone, Kind::Line});
         } else {
-            out.push_back(Pair{Side{{s, j}, lines[j]}, Side{{s, j}, lines[j]}});
+            out.push_back({narrow(s), narrow(j), narrow(j), Kind::Pair});
         }
     }
 }
 
-void hunk_lines(const diff::Hunk& hunk, size_t s, DiffLayout layout, std::vector<Shown>& out) {
-    out.push_back(Header{hunk.header, s});
+void hunk_lines(const diff::Hunk& hunk, size_t s, DiffLayout layout, std::vector<RowAt>& out) {
+    out.push_back({narrow(s), RowAt::kNone, RowAt::kNone, Kind::Header});
     if (layout == DiffLayout::Unified) {
-        for (size_t j = 0; j < hunk.lines.size(); ++j) out.push_back(Line{hunk.lines[j], {s, j}});
+        for (size_t j = 0; j < hunk.lines.size(); ++j) out.push_back({narrow(s), narrow(j), RowAt::kNone, Kind::Line});
         return;
     }
-    auto side = [&](const std::optional<size_t>& j) -> std::optional<Side> {
-        if (!j || *j >= hunk.lines.size()) return std::nullopt;
-        return Side{{s, *j}, hunk.lines[*j]};
-    };
+    auto side = [&](const std::optional<size_t>& j) { return j && *j < hunk.lines.size() ? narrow(*j) : RowAt::kNone; };
     for (const diff::Place& place : diff::pair_places(hunk.lines)) {
-        out.push_back(Pair{side(place.first), side(place.second)});
+        out.push_back({narrow(s), side(place.first), side(place.second), Kind::Pair});
     }
 }
 
@@ -63,26 +64,53 @@ ui::TextStyleRefinement refinement(const ui::HighlightStyle& h) {
 
 }  // namespace
 
-std::vector<Shown> shown(const std::vector<diff::Stretch>& stretches, DiffLayout layout,
-                         std::span<const size_t> expanded) {
+std::vector<RowAt> places(const std::vector<diff::Stretch>& stretches, DiffLayout layout,
+                          std::span<const size_t> expanded) {
     std::vector<size_t> open(expanded.begin(), expanded.end());
     std::sort(open.begin(), open.end());
     size_t rows = 0;
     for (const diff::Stretch& st : stretches) rows += diff::lines_of(st).size() + 1;
-    std::vector<Shown> out;
+    std::vector<RowAt> out;
     out.reserve(rows);
     for (size_t s = 0; s < stretches.size(); ++s) {
         if (const auto* hunk = std::get_if<diff::Hunk>(&stretches[s])) {
             hunk_lines(*hunk, s, layout, out);
             continue;
         }
-        const auto& lines = diff::lines_of(stretches[s]);
+        const size_t count = diff::lines_of(stretches[s]).size();
         if (std::binary_search(open.begin(), open.end(), s)) {
-            unchanged_lines(lines, s, layout, out);
+            unchanged_lines(count, s, layout, out);
         } else {
-            out.push_back(Folded{s, lines.size()});
+            out.push_back({narrow(s), RowAt::kNone, RowAt::kNone, Kind::Folded});
         }
     }
+    return out;
+}
+
+Shown row(const std::vector<diff::Stretch>& stretches, const RowAt& at) {
+    const diff::Stretch& stretch = stretches[at.stretch];
+    const auto& lines = diff::lines_of(stretch);
+    switch (at.kind) {
+        case Kind::Header: return Header{std::get<diff::Hunk>(stretch).header, at.stretch};
+        case Kind::Line: return Line{lines[at.first], {at.stretch, at.first}};
+        case Kind::Pair: {
+            auto side = [&](uint32_t j) -> std::optional<Side> {
+                if (j == RowAt::kNone) return std::nullopt;
+                return Side{{at.stretch, j}, lines[j]};
+            };
+            return Pair{side(at.first), side(at.second)};
+        }
+        case Kind::Folded: break;
+    }
+    return Folded{at.stretch, lines.size()};
+}
+
+std::vector<Shown> shown(const std::vector<diff::Stretch>& stretches, DiffLayout layout,
+                         std::span<const size_t> expanded) {
+    const std::vector<RowAt> all = places(stretches, layout, expanded);
+    std::vector<Shown> out;
+    out.reserve(all.size());
+    for (const RowAt& at : all) out.push_back(row(stretches, at));
     return out;
 }
 

@@ -80,10 +80,30 @@ struct Folded {
 
 using Shown = std::variant<Header, Line, Pair, Folded>;
 
+// Where one row's content stands in the stretches, without a copy of it: a
+// diff of half a million lines keeps one of these per row and builds the rows
+// in view alone (`row`). `first` and `second` are line indices in the
+// stretch: a unified line's, or a split row's left and right (kNone for an
+// empty place); a header and a folded run use neither.
+struct RowAt {
+    enum class Kind : uint8_t { Header, Line, Pair, Folded };
+    static constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t stretch = 0;
+    uint32_t first = kNone;
+    uint32_t second = kNone;
+    Kind kind = Kind::Header;
+    friend bool operator==(const RowAt&, const RowAt&) = default;
+};
+
 // The rows of `stretches` in `layout`: each hunk as its header and its lines
 // (paired by diff::pair_places when split), each unchanged run as one folded
 // row unless its index is in `expanded`, then line by line (a split row shows
 // the same line on both sides).
+std::vector<RowAt> places(const std::vector<diff::Stretch>& stretches, DiffLayout layout,
+                          std::span<const size_t> expanded);
+// The row a place stands for.
+Shown row(const std::vector<diff::Stretch>& stretches, const RowAt& at);
+// Every row, each built by `row`.
 std::vector<Shown> shown(const std::vector<diff::Stretch>& stretches, DiffLayout layout,
                          std::span<const size_t> expanded);
 

@@ -33,7 +33,8 @@ constexpr float kPlaceTint = 0.5f;
 struct Frame {
     explicit Frame(ui::ElementId viewer) : id(std::move(viewer)) {}
     ui::ElementId id;
-    std::vector<Shown> shown;
+    DiffViewer::Stretches stretches;
+    std::shared_ptr<const std::vector<rows::RowAt>> places;
     theme::palette::Palette palette;
     const forms::syntax::Language* language = nullptr;
     float number_rem = 0;
@@ -197,11 +198,69 @@ ui::AnyElement folded_row(const Frame& f, size_t index, const rows::Folded& r, u
 }
 
 ui::AnyElement row(const Frame& f, size_t index, ui::Window& window, ui::App& app) {
-    const Shown& shown = f.shown[index];
+    const Shown shown = rows::row(*f.stretches, (*f.places)[index]);
     if (const auto* h = std::get_if<rows::Header>(&shown)) return header_row(f, index, *h);
     if (const auto* l = std::get_if<rows::Line>(&shown)) return line_row(f, index, *l, window, app);
     if (const auto* p = std::get_if<rows::Pair>(&shown)) return pair_row(f, index, *p, window, app);
     return folded_row(f, index, std::get<rows::Folded>(shown), window, app);
+}
+
+// What a diff's rows and counts are, worked out once for the diff and the
+// layout rather than every frame: the owner builds the viewer every frame,
+// and going over half a million lines then costs more than the frame. Kept
+// by the diff's identity (its shared list never changes) with the diff held
+// weakly, so a closed diff's rows go with the next viewer made.
+struct Counts {
+    std::weak_ptr<const std::vector<diff::Stretch>> of;
+    uint64_t added = 0;
+    uint64_t removed = 0;
+    size_t digits = 0;
+};
+
+struct Plan {
+    std::weak_ptr<const std::vector<diff::Stretch>> of;
+    DiffLayout layout = DiffLayout::Unified;
+    std::vector<size_t> expanded;
+    std::shared_ptr<const std::vector<rows::RowAt>> places;
+};
+
+bool same(const std::weak_ptr<const std::vector<diff::Stretch>>& kept,
+          const std::shared_ptr<const std::vector<diff::Stretch>>& now) {
+    return !kept.expired() && !kept.owner_before(now) && !now.owner_before(kept);
+}
+
+// Viewers are built on the UI thread alone.
+const Counts& counts(const DiffViewer::Stretches& stretches) {
+    static Counts kept;
+    if (same(kept.of, stretches)) return kept;
+    kept = Counts{stretches};
+    for (const diff::Stretch& st : *stretches) {
+        const auto* hunk = std::get_if<diff::Hunk>(&st);
+        if (!hunk) continue;
+        for (const diff::DiffLine& l : hunk->lines) {
+            if (l.kind == diff::LineKind::Added) ++kept.added;
+            if (l.kind == diff::LineKind::Removed) ++kept.removed;
+        }
+    }
+    kept.digits = rows::number_digits(*stretches);
+    return kept;
+}
+
+// The last two plans: switching the layout back and forth finds both.
+std::shared_ptr<const std::vector<rows::RowAt>> places(const DiffViewer::Stretches& stretches, DiffLayout layout,
+                                                       std::vector<size_t> expanded) {
+    static std::array<Plan, 2> kept;
+    std::sort(expanded.begin(), expanded.end());
+    for (Plan& p : kept) {
+        if (!same(p.of, stretches)) p = Plan{};
+    }
+    for (const Plan& p : kept) {
+        if (p.places && p.layout == layout && p.expanded == expanded) return p.places;
+    }
+    auto made = std::make_shared<const std::vector<rows::RowAt>>(rows::places(*stretches, layout, expanded));
+    kept[1] = std::move(kept[0]);
+    kept[0] = Plan{stretches, layout, std::move(expanded), made};
+    return made;
 }
 
 }  // namespace
@@ -209,14 +268,10 @@ ui::AnyElement row(const Frame& f, size_t index, ui::Window& window, ui::App& ap
 DiffViewer DiffViewer::from_stretches(ui::ElementId id, SharedString path, Stretches stretches) {
     if (!stretches) stretches = std::make_shared<const std::vector<diff::Stretch>>();
     DiffViewer v(std::move(id), std::move(path), std::move(stretches));
-    for (const diff::Stretch& st : *v.stretches_) {
-        const auto* hunk = std::get_if<diff::Hunk>(&st);
-        if (!hunk) continue;
-        for (const diff::DiffLine& l : hunk->lines) {
-            if (l.kind == diff::LineKind::Added) ++v.added_;
-            if (l.kind == diff::LineKind::Removed) ++v.removed_;
-        }
-    }
+    const Counts& c = counts(v.stretches_);
+    v.added_ = c.added;
+    v.removed_ = c.removed;
+    v.digits_ = c.digits;
     v.language_ = forms::syntax::syntax_of(v.path_.view());
     return v;
 }
@@ -257,10 +312,11 @@ ui::AnyElement DiffViewer::header(ui::App& app) {
 ui::AnyElement DiffViewer::build(ui::Window&, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     auto f = std::make_shared<Frame>(id_);
-    f->shown = rows::shown(*stretches_, layout_, expanded_);
+    f->stretches = stretches_;
+    f->places = places(stretches_, layout_, expanded_);
     f->palette = t.palette;
     f->language = language_;
-    f->number_rem = rows::number_width(rows::number_digits(*stretches_), t.text_scale) / 16;
+    f->number_rem = rows::number_width(digits_, t.text_scale) / 16;
     if (hunk_action_) {
         f->fixed_rem = kFixedRows[std::min<size_t>(t.size_step, kFixedRows.size() - 1)];
         f->hunk_label = hunk_action_->label;
@@ -276,7 +332,7 @@ ui::AnyElement DiffViewer::build(ui::Window&, ui::App& app) {
     ui::Div root;
     root.size_full().flex().flex_col().text_size(ui::rems(12 * t.text_scale / 16));
     if (!headless_) root.child(header(app));
-    const size_t count = f->shown.size();
+    const size_t count = f->places->size();
     root.child(ui::div()
                    .flex_1()
                    .min_h(ui::px(0))

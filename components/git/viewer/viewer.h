@@ -110,6 +110,8 @@ private:
     Stretches stretches_;
     uint64_t added_ = 0;
     uint64_t removed_ = 0;
+    // Of the largest line number.
+    size_t digits_ = 2;
     const forms::syntax::Language* language_ = nullptr;
     DiffLayout layout_ = DiffLayout::Unified;
     bool headless_ = false;

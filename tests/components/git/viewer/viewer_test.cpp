@@ -3,6 +3,7 @@
 // reports to its owner.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <functional>
 #include <memory>
@@ -286,6 +287,36 @@ TEST(DiffViewer, OnlyTheRowsInViewAreBuilt) {
     EXPECT_LT(built, 40u);
     EXPECT_TRUE(v.find("label", "+ 1 line 1"));
     EXPECT_FALSE(v.find("label", "+ 10000 line 10000"));
+}
+
+// A diff of a long file keeps, while it is shown, a small record per row and
+// not a copy of each line: every frame of the viewer (the owner builds one per
+// frame) used to copy all of them, in both layouts. Measured as what the heap
+// holds once frames are drawn, which the shown frame's rows keep alive.
+TEST(DiffViewer, ALongDiffIsNotCopiedForItsRows) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap is not the one measured";
+#else
+    constexpr uint64_t kLines = 200'000;
+    const std::string text(96, 'x');
+    std::vector<DiffLine> lines;
+    lines.reserve(kLines * 2);
+    for (uint64_t n = 1; n <= kLines; ++n) lines.push_back(rem(n, text));
+    for (uint64_t n = 1; n <= kLines; ++n) lines.push_back(add(n, text));
+    Viewer v({Hunk{"@@ -1,200000 +1,200000 @@", std::move(lines)}});
+    const auto held = [] { return static_cast<double>(::mallinfo2().uordblks); };
+    for (const DiffLayout layout : {DiffLayout::Unified, DiffLayout::Split}) {
+        SCOPED_TRACE(rows::name(layout));
+        const double before = held();
+        v.setup = [layout](DiffViewer& d) { d.layout(layout); };
+        v.show();
+        v.redraw();
+        v.redraw();
+        // A row's place is 16 bytes; a copied line is over 200.
+        EXPECT_LT(held() - before, 24.0 * 2 * kLines) << "bytes per line: " << (held() - before) / (2 * kLines);
+        EXPECT_TRUE(v.find("label", "\u2212 1 " + text));
+    }
+#endif
 }
 
 }  // namespace
