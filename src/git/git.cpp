@@ -93,7 +93,10 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
 }
 
 ui::Result<Output> finish(const std::filesystem::path& folder, const Args& args,
-                          std::expected<Output, ui::desktop::ChildError> ran) {
+                          std::expected<Output, ui::desktop::ChildError> ran, bool timed_out = false) {
+    if (!ran && timed_out) {
+        return ui::fail("{}: git did not answer within {} s", where(args, folder), kReadDeadline.count());
+    }
     if (!ran) {
         const auto& e = ran.error();
         const char* what = e.step == ui::desktop::ChildStep::Start ? "did not start" : "did not end";
@@ -148,6 +151,18 @@ void read_only(ui::desktop::ChildRun& run, const std::vector<std::string>& drive
     if (count > 0) run.set.emplace_back("GIT_CONFIG_COUNT", std::to_string(count));
 }
 
+// Runs a read under the deadline; a run that the deadline ended, rather than
+// the caller's stop or an output past its limit, says so.
+ui::Result<Output> read_run(const std::filesystem::path& folder, const Args& args, ui::desktop::ChildRun& run) {
+    run.time_limit = kReadDeadline;
+    const auto started = std::chrono::steady_clock::now();
+    auto ran = ui::desktop::run_child(run);
+    const bool timed_out = !ran && ran.error().step == ui::desktop::ChildStep::Wait &&
+                           !(run.stop && run.stop->stopped()) &&
+                           std::chrono::steady_clock::now() - started >= kReadDeadline;
+    return finish(folder, args, std::move(ran), timed_out);
+}
+
 }  // namespace
 
 std::string shown(const std::filesystem::path& path) { return common::utf8::lossy(path.native()); }
@@ -160,7 +175,7 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
         ui::desktop::ChildRun listing = child(folder, kListDrivers, "", stop);
         listing.output_limit = kMaxDriverListing;
         // Named by the read it is made for: a git that cannot start fails both alike.
-        auto listed = finish(folder, args, ui::desktop::run_child(listing));
+        auto listed = read_run(folder, args, listing);
         if (!listed) return listed;
         // 1: no filter is configured. Any other failure (a folder inside a
         // repository that git will not use) is the read's own outcome.
@@ -171,7 +186,7 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
                             shown(folder), kMaxFilterDrivers);
         }
         read_only(run, drivers);
-        return finish(folder, args, ui::desktop::run_child(run));
+        return read_run(folder, args, run);
     }
     auto ran = finish(folder, args, ui::desktop::run_child(run));
     // Whatever it did, a status read started before it has not seen it.

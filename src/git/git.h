@@ -27,8 +27,17 @@
 // post-index-change hook. The user's global drivers are emptied for reads
 // too: the repository's attributes choose which file they run on.
 //
+// A read that git has not answered within kReadDeadline is ended: a FIFO
+// where git reads a file (a `.gitignore`, `.git/info/exclude`, `.git/config`)
+// blocks it for good, and nothing else would. The deadline leaves room for
+// the slowest real read measured: a status of a 100,000-file work tree with
+// every file's stat data stale takes about 3 s on eight cores and 5 s on
+// one, once the files are in the page cache. A change the user asked for
+// runs its hooks as long as they take.
+//
 // The runner blocks until git has ended; call it on background threads only.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +63,8 @@ using Output = ui::desktop::Captured;
 // repository keeps it, the hooks, the signing.
 enum class Access : uint8_t { Read, Change };
 
+inline constexpr std::chrono::seconds kReadDeadline{15};
+
 // Past this many filter drivers named by the configuration a read is refused
 // rather than run with some of them left in place.
 inline constexpr std::size_t kMaxFilterDrivers = 256;
@@ -62,7 +73,8 @@ inline constexpr std::size_t kMaxFilterDrivers = 256;
 // Any exit status is a result, and so is the failure of the listing that a
 // read makes first (a folder git will not use fails there); only a git that
 // cannot be started, fed or awaited is an error, and a read whose filter
-// drivers cannot all be turned off. `stop`, when given and stopped, kills git
+// drivers cannot all be turned off, and a read that ran past kReadDeadline
+// ("git: `git {}` in {}: git did not answer within {} s"). `stop`, when given and stopped, kills git
 // and what it started, reaps it, and fails the run.
 ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
                        const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read);

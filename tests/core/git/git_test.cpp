@@ -387,5 +387,38 @@ TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
     EXPECT_EQ(sh("git log --oneline 2>/dev/null | wc -l"), "0\n");
 }
 
+// A FIFO where git reads one of its files blocks every read of the folder for
+// good. Each read ends at the deadline with git ended, and says so; the
+// three places are read at once, so the test waits out one deadline.
+TEST_F(GitRunner, AFifoThatHangsGitEndsTheReadAtTheDeadline) {
+    commit_file("a", "one\n");
+    struct Case {
+        const char* name;
+        std::filesystem::path fifo;  // relative to the repository
+        std::filesystem::path repo = {};
+    };
+    Case cases[] = {
+        {"a .gitignore", ".gitignore"}, {"info/exclude", ".git/info/exclude"}, {"the config", ".git/config"}};
+    for (Case& c : cases) {
+        c.repo = base() / "fifo" / std::filesystem::path(c.fifo).filename().string();
+        std::filesystem::create_directories(c.repo);
+        sh("cp -a '" + repo().string() + "/.' .", c.repo);
+        std::filesystem::remove(c.repo / c.fifo);
+        ASSERT_EQ(::mkfifo((c.repo / c.fifo).c_str(), 0600), 0) << c.name;
+    }
+    std::vector<std::future<ui::Result<std::optional<Repo>>>> reads;
+    for (const Case& c : cases) reads.push_back(std::async(std::launch::async, [&c] { return git::repo(c.repo); }));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(reads[i].wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the read never ended";
+        auto read = reads[i].get();
+        ASSERT_FALSE(read) << "a FIFO read as a file";
+        const std::string message = read.error().alternate();
+        EXPECT_NE(message.find(fmt::format("git did not answer within {} s", kReadDeadline.count())), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(cases[i].repo.string()), std::string::npos) << message;
+    }
+}
+
 }  // namespace
 }  // namespace nuvoterminal::git
