@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/escape.h"
+#include "components/git/changes/commit_input.h"
 #include "src/git/actions.h"
 #include "src/git/diff.h"
 #include "src/git/git.h"
@@ -117,10 +118,16 @@ GitPanel::GitPanel(std::filesystem::path folder, ui::Entity<TextInput> summary, 
       description_(std::move(description)) {}
 
 GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Context<GitPanel>& cx) {
-    auto summary = cx.app().new_entity<TextInput>(
-        [&](ui::Context<TextInput>& tcx) { return TextInput::create(window, tcx).placeholder("Summary"); });
+    auto summary = cx.app().new_entity<TextInput>([&](ui::Context<TextInput>& tcx) {
+        return TextInput::create(window, tcx)
+            .placeholder("Summary")
+            .filter(nuvo_component::git::changes::summary_keeps);
+    });
     auto description = cx.app().new_entity<TextInput>([&](ui::Context<TextInput>& tcx) {
-        return TextInput::create(window, tcx).multi_line(3, 6).placeholder("Description");
+        return TextInput::create(window, tcx)
+            .multi_line(3, 6)
+            .placeholder("Description")
+            .filter(nuvo_component::git::changes::description_keeps);
     });
     return GitPanel(std::move(folder), std::move(summary), std::move(description));
 }

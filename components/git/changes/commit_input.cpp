@@ -24,6 +24,10 @@ size_t summary_chars(const ui::Entity<forms::text::TextInput>& summary, const ui
 
 }  // namespace
 
+bool summary_keeps(char32_t c) { return !common::utf8::is_control(c) && !common::utf8::is_bidi_control(c); }
+
+bool description_keeps(char32_t c) { return c == '\n' || summary_keeps(c); }
+
 bool ready(size_t summary_chars, size_t staged, bool amend) { return summary_chars >= 1 && (staged >= 1 || amend); }
 
 ui::Hsla counter_colour(size_t length, const theme::palette::Palette& p) {

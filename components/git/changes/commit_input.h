@@ -27,6 +27,13 @@ namespace nuvo_component::git::changes {
 inline constexpr size_t kSummaryGoal = 50;
 inline constexpr size_t kSummaryMost = 72;
 
+// What the message fields keep of the text typed or pasted into them. A
+// message is stored in the commit and printed raw by `git log` in whatever
+// terminal reads it later, so no control can ride along: no C0 control (but
+// the description's line feeds), no C1 control and no bidirectional control.
+bool summary_keeps(char32_t c);
+bool description_keeps(char32_t c);
+
 // Whether a commit can be made with a summary of `summary_chars` characters.
 bool ready(size_t summary_chars, size_t staged, bool amend);
 // The counter's colour for a summary of `length` characters.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/git/git_fixture.h"
+#include "components/forms/text/actions.h"
+#include "components/forms/text/clipboard.h"
 #include "src/git/view.h"
 #include "support/log_capture.h"
 #include "ui/app/test_app.h"
@@ -378,6 +380,37 @@ TEST(GitPanelView, TheHeadNamesABranchACommitOrHead) {
     repo.head = {};
     EXPECT_EQ(view::head(repo).text.str(), "HEAD");
     EXPECT_EQ(view::head(repo).icon, nuvo_component::primitives::icon::IconName::GitCommitHorizontal);
+}
+
+// Text pasted into the message fields reaches the commit without the controls
+// a later `git log` would replay in whatever terminal reads it: ESC, BEL, C1,
+// tabs and the bidirectional controls go; the description keeps its line
+// breaks.
+TEST_F(Panel, PastedControlsNeverReachTheCommitMessage) {
+    commit_file("a", "1\n");
+    sh("echo 2 > a && git add a");
+    show(repo());
+    settle();
+    nuvo_component::forms::text::MemoryClipboard clipboard;
+    auto paste = [&](const ui::Entity<TextInput>& field, std::string text) {
+        clipboard.item = std::move(text);
+        field.update(t.app(), [&](TextInput& f, ui::Context<TextInput>& cx) {
+            EXPECT_TRUE(f.handle(nuvo_component::forms::text::actions::Paste{}, &clipboard, cx));
+        });
+    };
+    paste(p().summary(),
+          "evil \x1b]2;pwned\x07 \u202e"
+          "fdp.exe \xc2\x9b"
+          "31m\tend\u2069");
+    paste(p().description(),
+          "one\x1b[2J\r\ntwo \u2066iso\u2069\x08\x7f\n\xc2\x9d"
+          "8;;x\x1b\\ three\u200f");
+    EXPECT_EQ(p().summary().read(t.app()).text(), "evil ]2;pwned fdp.exe 31mend");
+    EXPECT_EQ(p().description().read(t.app()).text(), "one[2J\ntwo iso\n8;;x\\ three");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    settle();
+    ASSERT_FALSE(p().failure()) << p().failure()->message.str();
+    EXPECT_EQ(sh("git log -1 --format=%B"), "evil ]2;pwned fdp.exe 31mend\n\none[2J\ntwo iso\n8;;x\\ three\n\n");
 }
 
 }  // namespace
