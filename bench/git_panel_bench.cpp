@@ -4,18 +4,30 @@
 //   - a frame of the panel with those changes listed, and a frame that
 //     scrolls the changes by a wheel step (target: 16 ms each);
 //   - the Git panel's and the Files panel's reads of one prompt, asked for at
-//     once: the `git status` runs they start together (target: 1).
+//     once: the `git status` runs they start together (target: 1);
+//   - a program reporting the followed folder 20 times a second for 2 s into
+//     that repository: the `git status` runs they start, and the CPU time
+//     the program and its children spend (coalesced: one running, at most
+//     one due after it);
+// and on a repository made to freeze the panel (30,000 tags on HEAD written
+// into packed-refs, a 2 MB subject, a 100 KB author):
+//   - from `show` to its history on screen, and a frame laid out at a new
+//     width, as a resize does (target: 50 ms for the frame).
 // The executor here runs background work on the calling thread, so the first
 // figure is the whole read.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "components/assets/assets.h"
 #include "components/lib/init.h"
@@ -171,5 +183,105 @@ void BM_BothPanelsReadOnePrompt(benchmark::State& state) {
     state.counters["statuses_per_prompt"] = double(r.statuses() - before) / double(prompts);
 }
 BENCHMARK(BM_BothPanelsReadOnePrompt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_FolderReportsIntoALargeRepository(benchmark::State& state) {
+    const Repository& r = repository();
+    Harness h;
+    h.show();
+    std::size_t reports = 0, statuses = 0;
+    double cpu = 0;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    auto used = [&] {
+        rusage self{}, children{};
+        ::getrusage(RUSAGE_SELF, &self);
+        ::getrusage(RUSAGE_CHILDREN, &children);
+        return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
+               seconds(children.ru_stime);
+    };
+    for (auto _ : state) {
+        const std::size_t before = r.statuses();
+        const double start = used();
+        for (int i = 0; i < 40; ++i) {
+            h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repository().root, cx); });
+            ++reports;
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+            while (std::chrono::steady_clock::now() < next) {
+                h.t.run_until_parked();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        // What is still running or due ends before the next round.
+        for (int quiet = 0; quiet < 20; ++quiet) {
+            h.t.run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        statuses += r.statuses() - before;
+        cpu += used() - start;
+    }
+    state.counters["statuses_per_report"] = double(statuses) / double(reports);
+    state.counters["cpu_s_per_second_of_reports"] = cpu / (double(state.iterations()) * 2.0);
+}
+BENCHMARK(BM_FolderReportsIntoALargeRepository)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// 30,000 tags on HEAD, a 2 MB subject and a 100 KB author.
+struct Hostile {
+    fs::path base = Repository::made();
+    fs::path root = base / "repo";
+    Hostile() {
+        fs::create_directories(root);
+        std::ofstream(root / "msg") << std::string(2u << 20, 's') << "\n";
+        sh("git init -q -b main && echo a > a && git add a && git commit -q -F msg --author='" +
+               std::string(100u << 10, 'a') + " <a@example.org>' && rm msg",
+           root);
+        std::string head;
+        {
+            ui::desktop::ChildRun run;
+            run.program = "git";
+            run.arguments = {"-C", root.string(), "rev-parse", "HEAD"};
+            auto out = ui::desktop::run_child(run);
+            if (!out || out->out.size() < 40) std::abort();
+            head = out->out.substr(0, 40);
+        }
+        std::ofstream packed(root / ".git" / "packed-refs");
+        packed << "# pack-refs with: peeled fully-peeled sorted \n";
+        for (int i = 0; i < 30'000; ++i) packed << head << " refs/tags/t" << 100'000 + i << "\n";
+        packed.close();
+        // Packed as a clone's objects are: git then finds each tag's commit in one place.
+        sh("git repack -adq", root);
+    }
+    ~Hostile() {
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+};
+
+void BM_GitPanelHostileHistory(benchmark::State& state) {
+    static Hostile hostile;
+    const bool resize = state.range(0) != 0;
+    auto shown = [](Harness& h) {
+        h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(hostile.root, cx); });
+        h.t.run_until_parked();
+        h.frame();
+    };
+    auto h = std::make_unique<Harness>();
+    shown(*h);
+    const auto* loaded = std::get_if<nuvoterminal::git::panel::Loaded>(&h->panel.read(h->t.app()).state());
+    if (!loaded || loaded->commits->size() != 1) state.SkipWithError("the history did not load");
+    float width = 420;
+    for (auto _ : state) {
+        if (resize) {
+            width = width == 420 ? 640 : 420;
+            h->window->resize({width, 900}, 1);
+            h->frame();
+        } else {
+            state.PauseTiming();
+            h = std::make_unique<Harness>();
+            state.ResumeTiming();
+            shown(*h);
+        }
+        benchmark::DoNotOptimize(h->window->scene().size());
+    }
+}
+BENCHMARK(BM_GitPanelHostileHistory)->Arg(0)->Arg(1)->ArgName("resize")->Unit(benchmark::kMillisecond);
 
 }  // namespace git_panel_bench

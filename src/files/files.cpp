@@ -116,20 +116,31 @@ ui::Task<std::vector<std::pair<Held, fs::path>>> list_all(const ui::BackgroundEx
     });
 }
 
+// Each task goes round again while a refresh was asked for during its last round.
 ui::Task<void> read_task(ui::WeakEntity<Files> self, std::vector<fs::path> folders, ui::AsyncApp cx) {
-    // Made before it is awaited: a lambda with captures inside a co_await expression is destroyed twice by g++ 12.
-    auto listing = list_all(cx.background(), std::move(folders));
-    auto listed = co_await listing;
-    // A panel that is gone drops what was read.
-    (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) { files.apply(std::move(listed), fcx); });
+    bool again = true;
+    while (again) {
+        again = false;
+        // Made before it is awaited: a lambda with captures inside a co_await expression is destroyed twice by g++ 12.
+        auto listing = list_all(cx.background(), std::move(folders));
+        auto listed = co_await listing;
+        // A panel that is gone drops what was read.
+        (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) {
+            again = files.apply(std::move(listed), fcx);
+            folders = files.opened();
+        });
+    }
 }
 
 ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, ui::AsyncApp cx) {
-    auto job = git::job(cx.background(), [root = std::move(root)](const ui::desktop::StopFlag& stop) {
-        return git::changes(root, &stop);
-    });
-    auto changes = co_await job;
-    (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) { files.apply_marks(changes, fcx); });
+    bool again = true;
+    while (again) {
+        again = false;
+        auto job =
+            git::job(cx.background(), [root](const ui::desktop::StopFlag& stop) { return git::changes(root, &stop); });
+        auto changes = co_await job;
+        (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) { again = files.apply_marks(changes, fcx); });
+    }
 }
 
 }  // namespace
@@ -305,27 +316,52 @@ void Files::show(const fs::path& folder, ui::Context<Files>& cx) {
     if (!same(folder, root_)) {
         // Follows every change of the shown session's folder, so only at debug.
         ui::log::debug(kTarget, "files: the tree shows {}", shown(folder));
-        // Dropping the old state drops its read and Git query with it.
+        // Dropping the old state drops its read and Git query with it; what
+        // the log was told of failures stays.
+        git::Failures told = std::move(failures_);
         *this = Files(folder, generation_ + 1);
+        failures_ = std::move(told);
         cx.notify();
+        read(cx);
+        mark(cx);
+        return;
     }
-    read(cx);
-    mark(cx);
+    refresh(cx);
+}
+
+void Files::refresh(ui::Context<Files>& cx) {
+    // A read or query in flight is never restarted: the folder's reports come
+    // as fast as a program writes them, and each restart would list the
+    // folders and run `git status` over again. One more round follows the
+    // running one instead, to see what changed since it began.
+    if (reading_.is_ready()) {
+        read(cx);
+    } else {
+        read_again_ = true;
+    }
+    if (marking_.is_ready()) {
+        mark(cx);
+    } else {
+        mark_again_ = true;
+    }
 }
 
 void Files::read(ui::Context<Files>& cx) {
+    read_again_ = false;
     reading_ = cx.spawn([folders = open_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
         return read_task(std::move(self), folders, std::move(acx));
     });
 }
 
 void Files::mark(ui::Context<Files>& cx) {
+    mark_again_ = false;
     marking_ = cx.spawn([root = root_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
         return mark_task(std::move(self), root, std::move(acx));
     });
 }
 
-void Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files>& cx) {
+bool Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files>& cx) {
+    const bool due = std::exchange(read_again_, false);
     bool changed = false;
     for (auto& [held, folder] : read) {
         auto found = folders_.find(folder.native());
@@ -339,18 +375,25 @@ void Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files
         folders_.insert_or_assign(folder.native(), std::move(held));
         changed = true;
     }
-    if (!changed) return;
+    if (!changed) return due;
     paths_.clear();
     indexed_ = false;
     cx.notify();
+    return due;
 }
 
-void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
+bool Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
     std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks;
     if (!changes) {
-        ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), changes.error().alternate());
-    } else if (*changes) {
-        for (const auto& m : **changes) marks.insert_or_assign(mark_text(m.path.native()), m.status);
+        const std::string message = changes.error().alternate();
+        if (failures_.news(root_.native(), message)) {
+            ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), common::escaped(message));
+        }
+    } else {
+        failures_.cleared(root_.native());
+        if (*changes) {
+            for (const auto& m : **changes) marks.insert_or_assign(mark_text(m.path.native()), m.status);
+        }
     }
     // Walked as text: a large work tree has as many marks as files, and
     // paths built for each ancestor of each would cost more than the rest.
@@ -370,6 +413,7 @@ void Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>
     marks_ = std::move(marks);
     marked_ = std::move(marked);
     cx.notify();
+    return std::exchange(mark_again_, false);
 }
 
 std::optional<fs::path> Files::path(std::string_view k) const {

@@ -24,6 +24,7 @@
 #include "components/git/status.h"
 #include "components/lists/tree/model.h"
 #include "components/primitives/shared_string.h"
+#include "src/git/failures.h"
 #include "ui/app/app.h"
 #include "ui/base/error.h"
 #include "ui/base/task.h"
@@ -120,7 +121,12 @@ public:
 
     // Shows `folder`: another root starts a fresh state under the next
     // generation; then every open folder is read and the Git marks asked for.
+    // The same root is the refresh.
     void show(const std::filesystem::path& folder, ui::Context<Files>& cx);
+    // Lists the open folders and asks for the marks again, but never restarts
+    // a read or query in flight: one more round is due after it instead,
+    // however often this is asked meanwhile.
+    void refresh(ui::Context<Files>& cx);
 
     // Lists every open folder in the background and applies what changed.
     void read(ui::Context<Files>& cx);
@@ -142,9 +148,13 @@ public:
     const std::filesystem::path& root() const { return root_; }
     uint64_t generation() const { return generation_; }
 
-    // Applying the results of a read and of a Git query (the foreground side of their tasks).
-    void apply(std::vector<std::pair<Held, std::filesystem::path>> read, ui::Context<Files>& cx);
-    void apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx);
+    // Applying the results of a read and of a Git query (the foreground side
+    // of their tasks); true when a refresh was asked for meanwhile, so another
+    // round is due.
+    bool apply(std::vector<std::pair<Held, std::filesystem::path>> read, ui::Context<Files>& cx);
+    bool apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx);
+    // The folders opened so far, each listed by every read.
+    const std::vector<std::filesystem::path>& opened() const { return open_; }
 
 private:
     // Text keys looked up by string_view without building a string.
@@ -174,6 +184,11 @@ private:
     // changed rather than with every listing the frame waits for.
     mutable std::unordered_map<std::string_view, const Item*> paths_;
     mutable bool indexed_ = false;
+    // The Git queries' failures the log has told of, kept across folders.
+    git::Failures failures_;
+    // A refresh was asked for while a read or query ran.
+    bool read_again_ = false;
+    bool mark_again_ = false;
     uint64_t generation_ = 0;
 };
 

@@ -42,24 +42,36 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& ro
 
 std::string branch_text(const Head& head) { return head.branch ? common::quoted(*head.branch) : "no branch"; }
 
+// The status and history of `folder`, on a background thread.
+ui::Result<std::optional<Loaded>> loaded(const std::filesystem::path& folder, const ui::desktop::StopFlag& stop) {
+    using Out = ui::Result<std::optional<Loaded>>;
+    auto found = git::repo(folder, &stop);
+    if (!found) return Out(std::unexpected(std::move(found.error())));
+    if (!*found) return Out(std::optional<Loaded>());
+    std::vector<Commit> commits;
+    // A repository without a commit has no history to ask git for.
+    if ((*found)->head.oid) {
+        auto history = git::log((*found)->root, kHistory, &stop);
+        if (!history) return Out(std::unexpected(std::move(history.error())));
+        commits = std::move(*history);
+    }
+    return Out(std::optional<Loaded>(
+        Loaded{std::move(**found), std::make_shared<const std::vector<Commit>>(std::move(commits))}));
+}
+
 ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path folder, ui::AsyncApp cx) {
-    auto job = git::job(cx.background(), [folder](const ui::desktop::StopFlag& stop) {
-        using Out = ui::Result<std::optional<Loaded>>;
-        auto found = git::repo(folder, &stop);
-        if (!found) return Out(std::unexpected(std::move(found.error())));
-        if (!*found) return Out(std::optional<Loaded>());
-        std::vector<Commit> commits;
-        // A repository without a commit has no history to ask git for.
-        if ((*found)->head.oid) {
-            auto history = git::log((*found)->root, kHistory, &stop);
-            if (!history) return Out(std::unexpected(std::move(history.error())));
-            commits = std::move(*history);
-        }
-        return Out(std::optional<Loaded>(
-            Loaded{std::move(**found), std::make_shared<const std::vector<Commit>>(std::move(commits))}));
-    });
-    auto outcome = co_await job;
-    (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.apply(std::move(outcome), pcx); });
+    // Another round while a refresh was asked for during the last one.
+    bool again = true;
+    while (again) {
+        again = false;
+        auto job =
+            git::job(cx.background(), [folder](const ui::desktop::StopFlag& stop) { return loaded(folder, stop); });
+        auto outcome = co_await job;
+        (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
+            again = panel.apply(std::move(outcome), pcx);
+            folder = panel.folder();
+        });
+    }
 }
 
 ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root, Change change,
@@ -146,29 +158,50 @@ void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& 
         discarding_.reset();
         opening_ = ui::Task<void>();
         cx.notify();
+        read(cx);
+        return;
+    }
+    refresh(cx);
+}
+
+void GitPanel::refresh(ui::Context<GitPanel>& cx) {
+    // A read in flight is never restarted: the folder's reports come as fast
+    // as a program writes them, and each restart would begin a `git status`
+    // over again. One more read follows the running one instead, to see what
+    // changed since it began.
+    if (!reading_.is_ready()) {
+        again_ = true;
+        return;
     }
     read(cx);
 }
 
 void GitPanel::read(ui::Context<GitPanel>& cx) {
+    again_ = false;
     reading_ = cx.spawn([folder = folder_](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
         return reading(std::move(self), folder, std::move(acx));
     });
 }
 
-void GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitPanel>& cx) {
+bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitPanel>& cx) {
     State next;
     if (!outcome) {
         const std::string message = outcome.error().alternate();
-        ui::log::error(kTarget, "git panel: {} did not read: {}", folder_text(folder_), message);
+        if (failures_.news(folder_.native(), message)) {
+            ui::log::error(kTarget, "git panel: {} did not read: {}", folder_text(folder_), common::escaped(message));
+        }
         next = Failed{SharedString(message)};
-    } else if (!*outcome) {
-        next = NotRepository{};
     } else {
-        next = std::move(**outcome);
+        failures_.cleared(folder_.native());
+        if (!*outcome) {
+            next = NotRepository{};
+        } else {
+            next = std::move(**outcome);
+        }
     }
     read_folder_ = folder_;
-    if (next == state_) return;
+    const bool due = std::exchange(again_, false);
+    if (next == state_) return due;
     if (std::holds_alternative<NotRepository>(next)) {
         ui::log::debug(kTarget, "git panel: {} is no repository", folder_text(folder_));
     } else if (const auto* loaded = std::get_if<Loaded>(&next)) {
@@ -179,6 +212,7 @@ void GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
     }
     state_ = std::move(next);
     cx.notify();
+    return due;
 }
 
 const Repo* GitPanel::current() const {
@@ -194,7 +228,8 @@ bool GitPanel::waits(std::string_view label) const {
 }
 
 void GitPanel::shows(Diff diff, ui::Context<GitPanel>& cx) {
-    ui::log::info(kTarget, "git panel: shows the diff of {} in {}", view::shown(diff.change.path.native()).view(),
+    ui::log::info(kTarget, "git panel: shows the diff of {} in {}",
+                  common::escaped(view::shown(diff.change.path.native()).view()),
                   nuvo_component::git::changes::name(diff.section));
     diff_ = std::move(diff);
     cx.notify();
@@ -214,7 +249,7 @@ void GitPanel::acted(std::string_view label, ui::Result<void> outcome, const Suc
                      ui::Context<GitPanel>& cx) {
     if (!outcome) {
         const std::string message = outcome.error().alternate();
-        ui::log::error(kTarget, "git panel: {}: {}", label, message);
+        ui::log::error(kTarget, "git panel: {}: {}", label, common::escaped(message));
         failure_ = Failure{label, SharedString(message)};
     } else if (success) {
         success(*this, cx);
@@ -262,7 +297,7 @@ void GitPanel::commit(ui::Context<GitPanel>& cx) {
 void GitPanel::discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {
     const std::string path = view::shown(change.path.native()).str();
     if (waits(fmt::format("Discard {}", path))) return;
-    ui::log::info(kTarget, "git panel: discarding {} confirmed", path);
+    ui::log::info(kTarget, "git panel: discarding {} confirmed", common::escaped(path));
     act("Discard failed",
         [root = current()->root, change = std::move(change), section] { return git::discard(root, change, section); },
         nullptr, cx);
@@ -327,7 +362,7 @@ void GitPanel::open(Change change, ChangeSection section, ui::Context<GitPanel>&
 void GitPanel::opened(Change change, ChangeSection section, ui::Result<Lines> outcome, ui::Context<GitPanel>& cx) {
     if (!outcome) {
         const std::string message = outcome.error().alternate();
-        ui::log::error(kTarget, "git panel: Diff failed: {}", message);
+        ui::log::error(kTarget, "git panel: Diff failed: {}", common::escaped(message));
         failure_ = Failure{"Diff failed", SharedString(message)};
         cx.notify();
         return;

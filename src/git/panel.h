@@ -27,6 +27,7 @@
 #include "components/git/rows.h"
 #include "components/primitives/shared_string.h"
 #include "src/git/change.h"
+#include "src/git/failures.h"
 #include "src/git/status.h"
 #include "ui/app/app.h"
 #include "ui/base/error.h"
@@ -103,9 +104,12 @@ public:
     GitPanel(GitPanel&&) noexcept = default;
     GitPanel& operator=(GitPanel&&) = delete;
 
-    // Follows `folder` and reads its status again; the same folder (compared
-    // component by component) only re-reads: that is the refresh.
+    // Follows `folder` and reads its status; the same folder (compared
+    // component by component) is the refresh.
     void show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx);
+    // Reads the followed folder again, but never restarts a read in flight:
+    // one more read is due after it, however often this is asked meanwhile.
+    void refresh(ui::Context<GitPanel>& cx);
     // Starts a status read of the followed folder, dropping (and so cancelling) the one in flight.
     void read(ui::Context<GitPanel>& cx);
     // The loaded repository, only while the applied status is the followed folder's.
@@ -147,8 +151,9 @@ public:
     // actions asked for before it, then reads again and emits `Acted`.
     void act(std::string_view label, Work work, Success success, ui::Context<GitPanel>& cx);
 
-    // Applies a finished status read (the foreground half of `read`).
-    void apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitPanel>& cx);
+    // Applies a finished status read (the foreground half of `read`); true
+    // when a refresh was asked for while it ran, so another read is due.
+    bool apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitPanel>& cx);
     // Applies a finished diff read (the foreground half of `open`).
     void opened(Change change, ChangeSection section,
                 ui::Result<std::optional<std::vector<nuvo_component::git::diff::Stretch>>> outcome,
@@ -172,9 +177,13 @@ private:
     ui::Entity<nuvo_component::forms::text::TextInput> description_;
     std::optional<Diff> diff_;
     std::optional<Discarding> discarding_;
+    // The read failures the log has told of.
+    Failures failures_;
     ui::Task<void> reading_;
     ui::Task<void> opening_;
     ui::Task<void> acting_;
+    // A refresh was asked for while a read ran.
+    bool again_ = false;
     bool amend_ = false;
     DiffLayout layout_ = DiffLayout::Unified;
 };

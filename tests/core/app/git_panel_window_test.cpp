@@ -15,8 +15,11 @@
 #include <fmt/format.h>
 
 #include "core/app/desktop.h"
+#include "src/files/files.h"
+#include "src/git/git.h"
 #include "src/git/panel.h"
 #include "src/workspace/workspace.h"
+#include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/desktop/process.h"
@@ -366,6 +369,114 @@ TEST(GitPanelWindow, KeysInTheShellLeaveAPanelOfManyChangesAsItWas) {
     ASSERT_TRUE(d.run_until([&] { return d.screen(g.view).find("echo kept") != std::string::npos; })) << d.screen(g.view);
     EXPECT_EQ(settle(), before) << "a key in the shell laid the Git panel out again";
     EXPECT_NE(g.find("listitem", "file0.txt"), nullptr) << "the rows are still drawn";
+}
+
+// `git init r; mkfifo r/.gitignore; cd r`: the FIFO blocks git's status read
+// for good. The Git panel shows the read's failure once the deadline ended
+// git, and the Files panel lists the folder without marks and logs it once.
+TEST(GitPanelWindow, AFifoThatHangsGitShowsAsTheReadsFailure) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::LogCapture log("nuvoterminal=debug");
+    test_support::TempDir base("nuvo-gitfifo");
+    const fs::path repo = base.path() / "r";
+    fs::create_directories(repo);
+    ASSERT_TRUE(sh("git init -q -b main && echo x > notes && mkfifo .gitignore", repo));
+    GitWindow g(repo);
+    auto& d = g.d;
+    auto failed = [&]() -> const git::panel::Failed* {
+        return std::get_if<git::panel::Failed>(&g.panel.read(d.app()).state());
+    };
+    // Past the deadline, with room for the window's own start.
+    const auto until = std::chrono::steady_clock::now() + git::kReadDeadline + std::chrono::seconds(30);
+    while (!failed() && std::chrono::steady_clock::now() < until) d.run_until([&] { return failed() != nullptr; });
+    ASSERT_NE(failed(), nullptr) << "the panel still waits for git; state " << g.panel.read(d.app()).state().index();
+    EXPECT_NE(failed()->message.str().find(fmt::format("git did not answer within {} s", git::kReadDeadline.count())),
+              std::string::npos)
+        << failed()->message.str();
+
+    // Errors that begin with `prefix`.
+    auto errors = [&](std::string_view prefix) {
+        std::size_t n = 0;
+        for (const auto& m : log.messages(ui::log::Level::Error)) n += m.starts_with(prefix) ? 1 : 0;
+        return n;
+    };
+    auto files = d.workspace(*g.window).read(d.app()).files();
+    ASSERT_TRUE(d.run_until([&] { return errors("files: no Git marks in " + repo.string()) == 1; }));
+    const auto tree = files.read(d.app()).folder(repo, "r", false);
+    ASSERT_FALSE(tree.is_pending());
+    std::vector<std::string> listed;
+    for (const auto& child : tree.loaded()) {
+        listed.push_back(child.label.str());
+        EXPECT_FALSE(child.badge) << child.label.str() << " is marked";
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{".git", ".gitignore", "notes"}));
+    EXPECT_EQ(errors("git panel: " + repo.string() + " did not read"), 1u);
+}
+
+// A program that reports the folder its shell is in, again and again, makes
+// no more `git status` runs than one running and one due after it: the reads
+// in flight are never restarted.
+TEST(GitPanelWindow, FolderReportsOfTheFollowedFolderAreCoalesced) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitreports");
+    const fs::path repo = base.path() / "repo", bin = base.path() / "bin", runs = base.path() / "runs";
+    fs::create_directories(repo);
+    fs::create_directories(bin);
+    ASSERT_TRUE(sh("git init -q -b main && echo one > notes", repo));
+    // A git first on PATH that notes each status run and answers it a second
+    // after reading, as a large work tree takes that long: what changes in that
+    // second is for the next read to see.
+    std::ofstream(bin / "git") << "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = status ]; then\n    echo run >> '"
+                               << runs.string() << "'\n    out=$(mktemp)\n    '" << on_path("git")
+                               << "' \"$@\" > \"$out\"; s=$?\n    sleep 1; cat \"$out\"; rm -f \"$out\"; exit $s\n"
+                                  "  fi\ndone\nexec '"
+                               << on_path("git") << "' \"$@\"\n";
+    fs::permissions(bin / "git", fs::perms::owner_all);
+    auto statuses = [&] {
+        std::ifstream in(runs);
+        std::size_t n = 0;
+        for (std::string line; std::getline(in, line);) ++n;
+        return n;
+    };
+    Desktop d(R"({"shell": ")" + on_path("bash") + R"(", "show_panel": true, "panel": "git", "window_width": 1100,
+                 "window_height": 700, "check_updates": false})");
+    ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+    ScopedEnv nosystem("GIT_CONFIG_NOSYSTEM", "1");
+    ASSERT_TRUE(main::launch(d.app(), d.platform(), d.options));
+    auto window = d.main_window();
+    auto* pw = d.headless(*window);
+    pw->simulate_active(true);
+    auto view = d.only_shell();
+    ASSERT_TRUE(d.run_until([&] { return d.term(view)->lock()->cursor().column.value > 0; })) << d.screen(view);
+    auto panel = d.workspace(*window).read(d.app()).git();
+    type_keys(*pw, "cd " + repo.string() + "\n");
+    ASSERT_TRUE(d.run_until([&] {
+        const auto* r = panel.read(d.app()).current();
+        return r && r->untracked.size() == 1;
+    }));
+    // Whatever reads the prompt started end first.
+    auto quiet = [&] {
+        for (std::size_t last = statuses(), same = 0; same < 3;) {
+            d.settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const std::size_t now = statuses();
+            same = now == last ? same + 1 : 0;
+            last = now;
+        }
+        return statuses();
+    };
+    const std::size_t before = quiet();
+
+    // The file made after the reports: the last read to run sees it.
+    type_keys(*pw,
+              "for i in $(seq 200); do printf '\\e]7;file://%s\\a' \"$PWD\"; done; echo new > added; echo reported\n");
+    ASSERT_TRUE(d.run_until([&] { return d.screen(view).find("\nreported") != std::string::npos; })) << d.screen(view);
+    const std::size_t after = quiet();
+    // The reports and the prompt after them: one read running, one due, each shared by both panels.
+    EXPECT_LE(after - before, 4u) << "git status ran " << after - before << " times";
+    const auto* r = panel.read(d.app()).current();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->untracked.size(), 2u) << "no read was due after the running one";
 }
 
 }  // namespace

@@ -484,5 +484,30 @@ TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
     EXPECT_TRUE(log.no_warning());
 }
 
+// The Git marks of a folder whose read fails are logged once, escaped, while
+// a program moves its shell between it and a folder that reads well.
+TEST_F(FilesPanel, AFolderWithoutMarksIsLoggedOnceWhileAProgramAlternatesFolders) {
+    LogCapture log("nuvoterminal::files=debug");
+    commit_file("a", "1\n");
+    const auto bad = base() / "evil\u202e\nfdp";
+    fs::create_directories(bad);
+    sh("git init -q && printf '[core\\n\\tbroken' > .git/config", bad);
+    touch(bad / "kept.txt");
+    Panel p(repo());
+    for (int i = 0; i < 5; ++i) {
+        p.show(bad);
+        p.show(repo());
+    }
+    p.show(bad);
+    EXPECT_EQ(p.shown(), (std::vector<std::string>{"root", "  .git \u2026", "  kept.txt"})) << "listed, without marks";
+    std::vector<std::string> told;
+    for (auto& m : log.messages(ui::log::Level::Error)) told.push_back(std::move(m));
+    ASSERT_EQ(told.size(), 1u) << told.back();
+    EXPECT_TRUE(told.front().starts_with("files: no Git marks in " + base().string() + "/evil\\u{202e}\\nfdp: git: "))
+        << told.front();
+    EXPECT_EQ(told.front().find('\n'), std::string::npos);
+    EXPECT_EQ(told.front().find("\u202e"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace nuvoterminal::files

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/git/git_fixture.h"
+#include "common/escape.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
+#include "core/git/git_fixture.h"
 #include "src/git/view.h"
 #include "support/log_capture.h"
 #include "ui/app/test_app.h"
@@ -250,7 +251,8 @@ TEST_F(Panel, ACommitClearsOnlyTheInputsNobodyChangedMeanwhile) {
     settle();
     ASSERT_TRUE(p().failure());
     EXPECT_EQ(p().failure()->label, "Commit failed");
-    EXPECT_TRUE(log.has(Level::Error, "git panel: Commit failed: " + p().failure()->message.str()));
+    // Git's text is many lines; the log line holds them escaped.
+    EXPECT_TRUE(log.has(Level::Error, "git panel: Commit failed: " + common::escaped(p().failure()->message.str())));
     EXPECT_EQ(p().summary().read(t.app()).text(), "Nothing");
 
     // A commit that lands after the panel moved to another repository clears nothing.
@@ -380,6 +382,51 @@ TEST(GitPanelView, TheHeadNamesABranchACommitOrHead) {
     repo.head = {};
     EXPECT_EQ(view::head(repo).text.str(), "HEAD");
     EXPECT_EQ(view::head(repo).icon, nuvo_component::primitives::icon::IconName::GitCommitHorizontal);
+}
+
+// A program that moves its shell between a folder whose read fails and one
+// that reads well: the failure is logged once, escaped (the folder's name and
+// git's text hold a line feed and a direction override), until it changes.
+TEST_F(Panel, AFailingFolderIsLoggedOnceAndEscapedWhileAProgramAlternatesFolders) {
+    LogCapture log{"nuvoterminal=debug"};
+    commit_file("a", "1\n");
+    const auto bad = base() / "evil\u202e\nfdp";
+    std::filesystem::create_directories(bad);
+    sh("git init -q && printf '[core\\n\\tbroken' > .git/config", bad);
+    auto errors = [&] {
+        std::vector<std::string> out;
+        for (auto& m : log.messages(Level::Error)) {
+            if (m.starts_with("git panel: ")) out.push_back(std::move(m));
+        }
+        return out;
+    };
+    for (int i = 0; i < 5; ++i) {
+        show(bad);
+        settle();
+        ASSERT_TRUE(std::holds_alternative<Failed>(p().state()));
+        show(repo());
+        settle();
+        ASSERT_NE(p().current(), nullptr);
+    }
+    const auto told = errors();
+    ASSERT_EQ(told.size(), 1u) << told.back();
+    const std::string& line = told.front();
+    EXPECT_TRUE(line.starts_with("git panel: " + base().string() + "/evil\\u{202e}\\nfdp did not read: git: ")) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find("\u202e"), std::string::npos) << line;
+    EXPECT_NE(line.find("\\u{202e}"), std::string::npos) << "git's text names the folder too: " << line;
+
+    // Mended, then broken another way: each outcome is news once.
+    write(bad / ".git" / "config", "[core]\n\trepositoryformatversion = 0\n");
+    show(bad);
+    settle();
+    EXPECT_TRUE(std::holds_alternative<Loaded>(p().state()));
+    write(bad / ".git" / "config", "[core\n\tbroken");
+    show(repo());
+    settle();
+    show(bad);
+    settle();
+    EXPECT_EQ(errors().size(), 2u);
 }
 
 // Text pasted into the message fields reaches the commit without the controls
