@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <fstream>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -289,31 +291,46 @@ TEST(DiffViewer, OnlyTheRowsInViewAreBuilt) {
     EXPECT_FALSE(v.find("label", "+ 10000 line 10000"));
 }
 
-// A diff of a long file keeps, while it is shown, a small record per row and
-// not a copy of each line: every frame of the viewer (the owner builds one per
-// frame) used to copy all of them, in both layouts. Measured as what the heap
-// holds once frames are drawn, which the shown frame's rows keep alive.
-TEST(DiffViewer, ALongDiffIsNotCopiedForItsRows) {
+// The kernel's count of this process's resident kilobytes: now, or at its
+// peak since the peak was last reset.
+long status_kb(std::string_view field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// A diff of a long file is drawn without a copy of each of its lines: every
+// frame of the viewer (the owner builds one per frame) used to copy all of
+// them into its rows, in both layouts. Measured as the resident memory the
+// process peaks at over a frame, above what it held before it.
+TEST(DiffViewer, AFrameOfALongDiffCopiesNoneOfItsLines) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's heap is not the one measured";
 #else
-    constexpr uint64_t kLines = 200'000;
+    constexpr uint64_t kLines = 100'000;
     const std::string text(96, 'x');
-    std::vector<DiffLine> lines;
+    auto hunk = std::make_shared<std::vector<Stretch>>(1, Hunk{"@@ -1,100000 +1,100000 @@", {}});
+    auto& lines = std::get<Hunk>(hunk->front()).lines;
     lines.reserve(kLines * 2);
     for (uint64_t n = 1; n <= kLines; ++n) lines.push_back(rem(n, text));
     for (uint64_t n = 1; n <= kLines; ++n) lines.push_back(add(n, text));
-    Viewer v({Hunk{"@@ -1,200000 +1,200000 @@", std::move(lines)}});
-    const auto held = [] { return static_cast<double>(::mallinfo2().uordblks); };
+    Viewer v({});
+    v.stretches = hunk;
+    if (!std::ofstream("/proc/self/clear_refs").good()) GTEST_SKIP() << "the peak cannot be reset here";
     for (const DiffLayout layout : {DiffLayout::Unified, DiffLayout::Split}) {
         SCOPED_TRACE(rows::name(layout));
-        const double before = held();
         v.setup = [layout](DiffViewer& d) { d.layout(layout); };
+        // Freed memory goes back first, so the frame's own use shows as a new peak.
+        ::malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = status_kb("VmRSS:");
         v.show();
         v.redraw();
-        v.redraw();
+        const long gained = (status_kb("VmHWM:") - before) * 1024;
         // A row's place is 16 bytes; a copied line is over 200.
-        EXPECT_LT(held() - before, 24.0 * 2 * kLines) << "bytes per line: " << (held() - before) / (2 * kLines);
+        EXPECT_LT(gained, 40 * 2 * long(kLines)) << "bytes per line: " << gained / (2 * long(kLines));
         EXPECT_TRUE(v.find("label", "\u2212 1 " + text));
     }
 #endif
