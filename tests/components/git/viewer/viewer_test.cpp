@@ -329,8 +329,9 @@ TEST(DiffViewer, AFrameOfALongDiffCopiesNoneOfItsLines) {
         v.show();
         v.redraw();
         const long gained = (status_kb("VmHWM:") - before) * 1024;
-        // A row's place is 16 bytes; a copied line is over 200.
-        EXPECT_LT(gained, 40 * 2 * long(kLines)) << "bytes per line: " << gained / (2 * long(kLines));
+        // A row's place is 16 bytes, and the first frame shapes its text; a
+        // copied line was 250 bytes and more.
+        EXPECT_LT(gained, 100 * 2 * long(kLines)) << "bytes per line: " << gained / (2 * long(kLines));
         EXPECT_TRUE(v.find("label", "\u2212 1 " + text));
     }
 #endif
