@@ -2,7 +2,7 @@
 // its keys and their order are the record's, each default is what the program
 // writes for a fresh record, each range is exactly what the file reader and
 // the validation let through, each list of words is what the reader takes,
-// and the themes are the built-in list.
+// and the themes are the built-in list. The README names every theme.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -259,6 +259,22 @@ TEST(SettingsDoc, ThemesAreTheBuiltInListInOrder) {
     for (const auto& [id, name] : listed) {
         EXPECT_TRUE(taken("theme", fmt::format("\"{}\"", id))) << id;
         EXPECT_TRUE(taken("dark_theme", fmt::format("\"{}\"", id))) << id;
+    }
+}
+
+// Markdown wraps its lines anywhere, so a name may be split at a blank.
+TEST(SettingsDoc, ReadmeNamesEveryTheme) {
+    std::string readme;
+    for (char c : doc_source("README.md")) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank) {
+            readme += c;
+        } else if (!readme.empty() && readme.back() != ' ') {
+            readme += ' ';
+        }
+    }
+    for (const themes::Scheme& s : themes::all()) {
+        EXPECT_NE(readme.find(s.name), std::string::npos) << "README.md does not name " << s.name;
     }
 }
 
