@@ -240,6 +240,7 @@ void Term::full_reset() {
     titles_.reset();
     protection_ = Protection::Off;
     last_char_ = 0;
+    repeat_char_ = 0;
     repeatable_ = false;
     after_zwj_ = false;
     last_ri_single_ = false;
