@@ -204,6 +204,7 @@ void Term::soft_reset() {
     modes_.set(Mode::AutoWrap, true);
     modes_.set(Mode::AppCursor, false);
     modes_.set(Mode::AppKeypad, false);
+    modes_.set(Mode::ReverseWrap, false);
     // The margins reset; the cursor stays where it is.
     scroll_top_ = 0;
     scroll_bottom_ = grid().lines() - 1;
