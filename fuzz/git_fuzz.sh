@@ -16,12 +16,12 @@ out=build-fuzz
 mkdir -p "$out/git-crashes"
 common=(src/git/git.cpp src/git/status.cpp src/git/actions.cpp src/git/diff.cpp src/git/shared.cpp
         src/settings/text.cpp src/settings/decimal.cpp platform/common/utf8.cpp platform/common/escape.cpp platform/common/unique_fd.cpp
-        platform/ui/base/log.cpp platform/ui/desktop/process.cpp
+        platform/ui/base/log.cpp platform/ui/base/shared_library.cpp platform/ui/desktop/process.cpp platform/ui/text/unicode.cpp
         components/git/diff/diff.cpp components/git/diff/lines.cpp components/git/diff/myers.cpp components/git/diff/patience.cpp
         components/git/diff/words.cpp)
 flags=(-std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g -fsanitize=fuzzer,address,undefined
        -I. -Iplatform)
-libs=($(pkg-config --libs icu-uc) -lfmt)
+libs=($(pkg-config --libs icu-uc) -lfmt -ldl)
 
 # Seeds: what real git prints for each reader.
 for target in status log diff text_diff; do

@@ -18,7 +18,7 @@ common=(src/json/reader.cpp src/settings/text.cpp platform/common/utf8.cpp src/s
 
 mkdir -p "$out/herdr_reply-corpus" "$out/herdr_reply-crashes"
 "$cxx" "${flags[@]}" "${common[@]}" src/term/herdr/herdr.cpp src/term/herdr/unix.cpp src/term/session/unix.cpp \
-  src/term/session/sigchld.cpp platform/common/unique_fd.cpp fuzz/herdr_reply.cpp -lfmt -o "$out/fuzz_herdr_reply"
+  src/term/session/sigchld.cpp src/term/stream/folder.cpp platform/common/unique_fd.cpp fuzz/herdr_reply.cpp -lfmt -o "$out/fuzz_herdr_reply"
 # Seeds: a snapshot with every key, herdr's error, and a client's arguments and environment.
 cp fuzz/seeds/herdr_reply/* "$out/herdr_reply-corpus/"
 

@@ -13,7 +13,8 @@ command -v "$cxx" >/dev/null || { echo "svg_fuzz: $cxx not found (apt-get instal
 
 out=build-fuzz
 mkdir -p "$out/svg-corpus" "$out/svg-crashes"
-sources=(platform/ui/gpu/svg_reader.cpp platform/ui/gpu/svg_rasterizer.cpp platform/ui/base/log.cpp
+sources=(platform/ui/gpu/svg_reader.cpp platform/ui/gpu/svg_rasterizer.cpp platform/ui/gpu/cairo_library.cpp
+         platform/ui/base/shared_library.cpp platform/ui/base/log.cpp
          platform/common/escape.cpp platform/common/utf8.cpp fuzz/svg_reader.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform $(pkg-config --cflags cairo librsvg-2.0) "${sources[@]}" \
