@@ -545,6 +545,18 @@ TEST_F(Sessions, AProgramsTitleIsShownWithoutItsControlsAndDirectionMarks) {
     EXPECT_EQ(ws.read(d.app()).sessions()[1].title, "ab\u202ecba") << "the title itself is kept as sent";
 }
 
+// A title that shows nothing (invisible characters alone) leaves the window
+// and the row with the program's name, as a session without a title has.
+TEST_F(Sessions, ATitleThatShowsNothingGivesTheProgramsName) {
+    auto titled = d.add_session("/bin/sh", {"-c", "printf '\\033]2;\\342\\200\\213\\342\\200\\256\\007'; exec cat"});
+    select(1);
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions()[1].title == "\u200b\u202e"; }));
+    frame();
+    EXPECT_EQ(ws.read(d.app()).title(), "NUVOTerminal");
+    EXPECT_EQ(d.headless(*window)->title(), "NUVOTerminal");
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].heading(), "NUVOTerminal") << "the row";
+}
+
 TEST_F(Sessions, RenameInPlaceEndsByEnterEscapeOrLeavingTheField) {
     test_support::LogCapture log("nuvoterminal=debug");
     exactly(2);

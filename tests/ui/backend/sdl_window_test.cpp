@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/gpu/scene.h"
@@ -96,6 +99,72 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     allow_close = true;
     w.request_close();
     EXPECT_FALSE(w.is_visible());
+}
+
+// A text property of a window: the name of its type and its bytes; none
+// when the window lacks it.
+std::optional<std::pair<std::string, std::string>> text_property(::Display* d, ::Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        type == 0) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    char* type_name = XGetAtomName(d, type);
+    std::pair<std::string, std::string> out{type_name ? type_name : "",
+                                            std::string(reinterpret_cast<char*>(data), count)};
+    if (type_name) XFree(type_name);
+    XFree(data);
+    return out;
+}
+
+// What a window manager reads of a window's title: _NET_WM_NAME holds it
+// whole in UTF-8, combining marks and all, and WM_NAME, which managers
+// without the EWMH names read as Latin-1, a form Latin-1 can hold.
+TEST(SdlWindow, TitlesReachTheWindowManagerWhole) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-titles", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    ::Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const ::Window xid = w.x11_window();
+    ASSERT_NE(xid, 0U);
+
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string latin1;
+    };
+    const Case cases[] = {
+        {"plain", "build", "build"},
+        {"a combining mark", "x\u0301y", "xy"},
+        {"a mark that composes", "cafe\u0301", "caf\xe9"},
+        {"Latin-1 and beyond", "na\u00efve \u65e5\u672c \U0001F600", "na\xefve ?? ?"},
+        {"control pictures", "a\u241bb", "a?b"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.set_title(c.title);
+        const std::pair<std::string, std::string> utf8{"UTF8_STRING", c.title};
+        const std::pair<std::string, std::string> latin1{"STRING", c.latin1};
+        // The title is written on SDL's connection; this one may read before the server took it.
+        pump_until(
+            p,
+            [&] { return text_property(d, xid, "_NET_WM_NAME") == utf8 && text_property(d, xid, "WM_NAME") == latin1; },
+            std::chrono::seconds(5));
+        EXPECT_EQ(text_property(d, xid, "_NET_WM_NAME"), utf8);
+        EXPECT_EQ(text_property(d, xid, "WM_NAME"), latin1);
+    }
+    XCloseDisplay(d);
 }
 
 TEST(SdlWindow, AnotherWindowsAnimationDoesNotHoldBackAFrame) {
