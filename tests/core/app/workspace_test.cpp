@@ -865,6 +865,31 @@ TEST_F(Sessions, TheMenuButtonOpensTheMenusWithTheirKeysAndPicksAnItem) {
     EXPECT_EQ(labelled("New Session").size(), 0u) << "a picked item closes the menu";
 }
 
+// The popup spells keys as Linux programs do, and its edit items show the
+// terminal's keys while the terminal has the focus.
+TEST_F(Sessions, TheMenuShowsTheKeysThatActInTheFocusedTerminal) {
+    const ui::FocusId terminal = ws.read(d.app()).sessions()[0].view.read(d.app()).focus().id();
+    ASSERT_EQ(window->focus_order().focused_id(), terminal);
+    click(labelled("Menu")[0]);
+    struct Case {
+        const char* item;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"New Session", "Super+T"}, {"Toggle Right Panel", "Alt+Super+B"},
+        {"Settings…", "Super+,"},   {"Copy", "Ctrl+Shift+C"},
+        {"Paste", "Ctrl+Shift+V"},  {"Select All", "Super+A"},
+        {"Find", "Super+F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto rows = labelled(c.item);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].description, c.keys);
+    }
+    EXPECT_EQ(labelled("Zoom").at(0).description, "") << "an action without a key shows none";
+}
+
 TEST_F(Sessions, TheOpenMenuHasTheKeysAndGivesThemBackWhenItCloses) {
     const ui::FocusId terminal = ws.read(d.app()).sessions()[0].view.read(d.app()).focus().id();
     click(labelled("Menu")[0]);
