@@ -72,7 +72,7 @@ std::string updates_text(const ui::App& cx) {
             } else if constexpr (std::is_same_v<S, updates::Newer>) {
                 return fmt::format("NUVOTerminal {} is out; this is {}", state.version, updates::kVersion);
             } else {
-                return fmt::format("The check failed: {}", state.message);
+                return fmt::format("The check failed: {}", state.said.empty() ? state.message : state.said);
             }
         },
         updates->state);

@@ -135,6 +135,10 @@ TEST_F(SettingsPages, TheUpdatesRowFollowsTheCheck) {
         {{updates::Latest{}}, "NUVOTerminal 0.1.7 is the latest", false},
         {{updates::Newer{"0.2.0", "https://example.org/r/0.2.0"}}, "NUVOTerminal 0.2.0 is out; this is 0.1.7", true},
         {{updates::Failed{"no network"}}, "The check failed: no network", false},
+        {{updates::Failed{"updates: curl failed: curl: (6) Could not resolve host: x",
+                          "the release feed could not be reached (Could not resolve host: x)"}},
+         "The check failed: the release feed could not be reached (Could not resolve host: x)",
+         false},
     };
     ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
     for (const Case& c : cases) {
