@@ -123,6 +123,13 @@ TEST_F(SettingsPages, PickingASegmentWritesItsValue) {
     EXPECT_TRUE(log.has(Level::Info, "settings: option_as_alt is Left"));
 }
 
+TEST_F(SettingsPages, OptionAsAltSaysAltAlwaysActsAsAltOnLinux) {
+    ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
+    const ui::Accessible* row = d.find(*window, "group", "Option as Alt");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->description, "Alt types no characters on Linux and always acts as Alt");
+}
+
 TEST_F(SettingsPages, TheUpdatesRowFollowsTheCheck) {
     struct Case {
         updates::Updates state;
