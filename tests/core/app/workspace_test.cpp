@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <variant>
 
@@ -888,6 +889,31 @@ TEST_F(Sessions, TheMenuShowsTheKeysThatActInTheFocusedTerminal) {
         EXPECT_EQ(rows[0].description, c.keys);
     }
     EXPECT_EQ(labelled("Zoom").at(0).description, "") << "an action without a key shows none";
+}
+
+// The note under the panel's tabs for a shell that reports no folder starts
+// where the Git panel's caption under it does.
+TEST_F(Sessions, TheNoFolderNoteLinesUpWithTheCaptionUnderIt) {
+    ASSERT_FALSE(ws.read(d.app()).sessions()[0].reports_folder);
+    const std::vector<ui::Accessible> tab = labelled("Git");
+    ASSERT_FALSE(tab.empty());
+    const ui::Bounds tabs = tab[0].bounds;
+    // The first glyph of each line of text below the tabs, by baseline.
+    auto line_starts = [&] {
+        std::map<float, float> starts;
+        for (const auto& e : window->scene().entries()) {
+            const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+            if (!g || g->origin.x < tabs.left() - 24 || g->origin.y < tabs.bottom()) continue;
+            auto [at, fresh] = starts.emplace(g->origin.y, g->origin.x);
+            if (!fresh) at->second = std::min(at->second, g->origin.x);
+        }
+        return starts;
+    };
+    ASSERT_TRUE(d.run_until([&] { return line_starts().size() >= 2; }));
+    const auto starts = line_starts();
+    const float note = starts.begin()->second;
+    const float caption = std::next(starts.begin())->second;
+    EXPECT_NEAR(note, caption, 0.5f);
 }
 
 TEST_F(Sessions, TheOpenMenuHasTheKeysAndGivesThemBackWhenItCloses) {
