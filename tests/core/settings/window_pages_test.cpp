@@ -233,6 +233,23 @@ std::vector<Shortcut> rows_of(const std::vector<Shortcut>& all, std::string_view
     return out;
 }
 
+// The shortcuts list draws the keys in word caps as Linux programs spell
+// them, never the Mac's symbols; each group of caps reads as it is spelled.
+TEST_F(SettingsPages, TheShortcutsShowTheKeysAsLinuxSpellsThem) {
+    ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
+    for (std::string_view keys : {"Super+T", "Ctrl+Shift+Tab", "Ctrl+Shift+C", "Super+C", "Ctrl+Shift+V", "Super+,",
+                                  "Alt+Super+B", "Super+Up"}) {
+        EXPECT_NE(d.find(*window, "keys", keys), nullptr) << keys;
+    }
+    size_t caps = 0;
+    for (const auto& a : window->accessibility()) {
+        if (a.role != "keys") continue;
+        ++caps;
+        for (std::string_view mac : {"⌘", "⌥", "⇧", "⌃"}) EXPECT_EQ(a.label.find(mac), std::string::npos) << a.label;
+    }
+    EXPECT_GT(caps, 20u);
+}
+
 TEST_F(SettingsPages, TheShortcutsFollowTheKeyMap) {
     auto rows = terminal::shortcuts(d.app());
     EXPECT_EQ(rows_of(rows, "Settings"), (std::vector<Shortcut>{{"App", "Settings", "cmd-,"}}));
