@@ -2,7 +2,8 @@
 // its keys and their order are the record's, each default is what the program
 // writes for a fresh record, each range is exactly what the file reader and
 // the validation let through, each list of words is what the reader takes,
-// and the themes are the built-in list. The README names every theme.
+// and the themes are the built-in list. The README names every theme, and its
+// keys are the program's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,8 +19,11 @@
 #include <fmt/format.h>
 
 #include "common/read_file.h"
+#include "components/typography/keys.h"
+#include "core/settings/settings_desk.h"
 #include "src/settings/file.h"
 #include "src/settings/settings.h"
+#include "src/settings/window/terminal.h"
 #include "src/themes/builtin/themes.h"
 
 namespace nuvoterminal::settings {
@@ -276,6 +280,19 @@ TEST(SettingsDoc, ReadmeNamesEveryTheme) {
     for (const themes::Scheme& s : themes::all()) {
         EXPECT_NE(readme.find(s.name), std::string::npos) << "README.md does not name " << s.name;
     }
+}
+
+// The README's keys are the shortcuts the settings window lists, from the key
+// map start-up binds, spelled as the menus and that list spell them.
+TEST(KeysDoc, ReadmeTableIsTheProgramsKeyMap) {
+    testing::SettingsDesk d;
+    ASSERT_TRUE(d.launched());
+    std::vector<std::vector<std::string>> want;
+    for (const auto& s : window::terminal::shortcuts(d.app())) {
+        want.push_back({fmt::format("`{}`", nuvo_component::typography::keys::spelled(s.keys)), s.label});
+    }
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(doc_table("README.md", "Key").rows, want);
 }
 
 }  // namespace
