@@ -30,10 +30,11 @@
 // A read that git has not answered within kReadDeadline is ended: a FIFO
 // where git reads a file (a `.gitignore`, `.git/info/exclude`, `.git/config`)
 // blocks it for good, and nothing else would. The deadline leaves room for
-// the slowest real read measured: a status of a 100,000-file work tree with
-// every file's stat data stale takes about 3 s on eight cores and 5 s on
-// one, once the files are in the page cache. A change the user asked for
-// runs its hooks as long as they take.
+// the slowest real read measured: a status of a 100,000-file work tree takes
+// under 1.1 s, and 2.5 to 3.7 s with every file's stat data stale (each file
+// hashed again), on one core as on six, once the files are in the page
+// cache; four times that covers a cold cache and a slower disk. A change
+// the user asked for runs its hooks as long as they take.
 //
 // The runner blocks until git has ended; call it on background threads only.
 
