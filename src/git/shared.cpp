@@ -21,11 +21,19 @@ namespace {
 
 using Outcome = ui::Result<std::optional<Snapshot>>;
 
+using Clock = std::chrono::steady_clock;
+
 // How often a waiting caller looks at its own stop flag.
 constexpr auto kPoll = std::chrono::milliseconds(10);
+// The longest rest a folder's read takes after the last one (see shared.h).
+constexpr auto kMostRest = std::chrono::seconds(2);
+// Folders whose last read is remembered; past them all are forgotten.
+constexpr std::size_t kMostRests = 64;
 
 struct Flight {
     uint64_t epoch = 0;
+    // Git starts no sooner: the folder's last read ended a rest before.
+    Clock::time_point not_before{};
     // The callers still waiting; none stands for a caller that cannot stop.
     std::vector<const ui::desktop::StopFlag*> waiters;
     std::optional<Outcome> outcome;
@@ -35,10 +43,18 @@ struct Flight {
     ui::desktop::StopFlag stop;
 };
 
+// When a folder's last read ended and how long its git ran.
+struct Rest {
+    Clock::time_point ended{};
+    Clock::duration took{};
+    uint64_t epoch = 0;
+};
+
 struct Reads {
     std::mutex mutex;
     std::condition_variable landed;
     std::unordered_map<std::string, std::shared_ptr<Flight>> flights;
+    std::unordered_map<std::string, Rest> rests;
     std::atomic<uint64_t> epoch{0};
 };
 
@@ -48,9 +64,12 @@ Reads& reads() {
     return *r;
 }
 
-// Whether a call now may take the outcome of `f`; under the mutex.
+// Whether a call now may take the outcome of `f`; under the mutex. A read
+// that has not begun yet sees whatever made the call.
 bool joinable(const Flight& f, uint64_t epoch) {
-    if (f.outcome || f.replaced || f.epoch != epoch) return false;
+    if (f.outcome || f.epoch != epoch) return false;
+    if (Clock::now() < f.not_before) return true;
+    if (f.replaced) return false;
     return std::none_of(f.waiters.begin(), f.waiters.end(),
                         [](const ui::desktop::StopFlag* s) { return s && s->stopped(); });
 }
@@ -79,11 +98,28 @@ Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::Stop
         } else {
             flight = std::make_shared<Flight>();
             flight->epoch = epoch;
+            // Back to back with the folder's last read, and nothing of the
+            // user's changed since: git rests as long as that read ran first.
+            if (auto last = r.rests.find(key); last != r.rests.end() && last->second.epoch == epoch) {
+                flight->not_before = last->second.ended + std::min<Clock::duration>(last->second.took, kMostRest);
+                if (Clock::now() < flight->not_before) {
+                    ui::log::debug(kTarget, "git: the read of {} rests as long as the last one ran",
+                                   common::escaped(key));
+                }
+            }
             r.flights[key] = flight;
             std::thread([flight, folder, key] {
-                Outcome outcome = snapshot(folder, &flight->stop);
+                while (Clock::now() < flight->not_before && !flight->stop.stopped()) {
+                    std::this_thread::sleep_for(std::min<Clock::duration>(kPoll, flight->not_before - Clock::now()));
+                }
+                const auto began = Clock::now();
+                Outcome outcome = flight->stop.stopped() ? ui::fail("git: the read of {} was stopped", shown(folder))
+                                                         : snapshot(folder, &flight->stop);
+                const auto ended = Clock::now();
                 Reads& all = reads();
                 std::lock_guard done(all.mutex);
+                if (all.rests.size() >= kMostRests && !all.rests.contains(key)) all.rests.clear();
+                all.rests.insert_or_assign(key, Rest{ended, ended - began, flight->epoch});
                 flight->outcome = std::move(outcome);
                 auto at = all.flights.find(key);
                 if (at != all.flights.end() && at->second == flight) all.flights.erase(at);

@@ -11,6 +11,14 @@
 // own, so no caller's cancellation stops a read the others still wait for.
 // A caller whose stop flag is stopped leaves at once; when the last caller
 // has left, the read's git is killed.
+//
+// A read that follows the folder's last one back to back (a program that
+// reports its folder many times a second, each report asking both panels
+// for a read) waits until as long as that read ran has passed since it
+// ended, two seconds at most, and every caller meanwhile joins it: per
+// folder one read runs and at most one waits, and git is busy at most
+// about half the time however fast the asks come. A read after a change
+// of the user's starts at once.
 #include <filesystem>
 #include <optional>
 
