@@ -37,11 +37,12 @@ ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::si
 
 // What one commit keeps of a repository's history, however much the repository
 // holds: a row never shows more than a few hundred characters of a subject,
-// an author or a name, nor more than a handful of names beside the subject.
+// an author or a name, nor more than a few names beside the subject (the
+// panel's column has room for little more than the subject beside them).
 // Longer texts are cut and end in "…"; past kMaxRefs names the rest are
 // counted in one last name "+N", HEAD and the branches kept before tags.
 inline constexpr std::size_t kMaxFieldChars = 400;
-inline constexpr std::size_t kMaxRefs = 8;
+inline constexpr std::size_t kMaxRefs = 4;
 
 // Commits from the NUL-separated output of the log command: six fields each,
 // bounded as above.
