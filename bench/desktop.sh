@@ -6,7 +6,8 @@
 #   desktop_start app nuvo-app-bench 3000x1800x24
 #
 # desktop_start makes the folder `work`, starts a private X server (Xvfb) of the
-# given screen, one more client kept on it (so the server never resets between
+# given screen (on display NUVO_BENCH_DISPLAY when set, else on the first free
+# one), one more client kept on it (so the server never resets between
 # programs, as a desktop's never does) and a private D-Bus session bus (without
 # one, libraries start one of their own on every start), and exports DISPLAY and
 # DBUS_SESSION_BUS_ADDRESS. On exit the program in `term_pid`, the server, the
@@ -93,8 +94,16 @@ desktop_start() {  # label work-prefix screen
   local label=$1 prefix=$2 screen=$3
   work=$(mktemp -d "/tmp/$prefix-XXXXXX")
   trap desktop_cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
+  if [ -n "${NUVO_BENCH_DISPLAY:-}" ]; then
+    # A display number of the caller's choosing, on a machine where others are taken.
+    echo "${NUVO_BENCH_DISPLAY#:}" >"$work/display"
+    Xvfb ":${NUVO_BENCH_DISPLAY#:}" -screen 0 "$screen" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+  else
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+  fi
   wait_for 60 test -s "$work/display" || { echo "$label: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY

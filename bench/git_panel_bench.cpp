@@ -5,29 +5,23 @@
 //     scrolls the changes by a wheel step (target: 16 ms each);
 //   - the Git panel's and the Files panel's reads of one prompt, asked for at
 //     once: the `git status` runs they start together (target: 1);
-//   - a program reporting the followed folder 20 times a second for 2 s into
-//     that repository: the `git status` runs they start, and the CPU time
-//     the program and its children spend (coalesced: one running, at most
-//     one due after it);
 // and on a repository made to freeze the panel (30,000 tags on HEAD written
 // into packed-refs, a 2 MB subject, a 100 KB author):
-//   - from `show` to its history on screen, and a frame laid out at a new
-//     width, as a resize does (target: 50 ms for the frame).
+//   - from `show` to its history on screen, the first frame of that history
+//     alone, and a frame laid out at a new width, as a resize does (target:
+//     50 ms for each frame).
 // The executor here runs background work on the calling thread, so the first
-// figure is the whole read.
+// figure is the whole read; for the same reason reads asked for while one
+// runs are measured in the real program (bench/git_reports.sh).
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "components/assets/assets.h"
 #include "components/lib/init.h"
@@ -184,45 +178,6 @@ void BM_BothPanelsReadOnePrompt(benchmark::State& state) {
 }
 BENCHMARK(BM_BothPanelsReadOnePrompt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_FolderReportsIntoALargeRepository(benchmark::State& state) {
-    const Repository& r = repository();
-    Harness h;
-    h.show();
-    std::size_t reports = 0, statuses = 0;
-    double cpu = 0;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    auto used = [&] {
-        rusage self{}, children{};
-        ::getrusage(RUSAGE_SELF, &self);
-        ::getrusage(RUSAGE_CHILDREN, &children);
-        return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) +
-               seconds(children.ru_stime);
-    };
-    for (auto _ : state) {
-        const std::size_t before = r.statuses();
-        const double start = used();
-        for (int i = 0; i < 40; ++i) {
-            h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repository().root, cx); });
-            ++reports;
-            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-            while (std::chrono::steady_clock::now() < next) {
-                h.t.run_until_parked();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }
-        // What is still running or due ends before the next round.
-        for (int quiet = 0; quiet < 20; ++quiet) {
-            h.t.run_until_parked();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        statuses += r.statuses() - before;
-        cpu += used() - start;
-    }
-    state.counters["statuses_per_report"] = double(statuses) / double(reports);
-    state.counters["cpu_s_per_second_of_reports"] = cpu / (double(state.iterations()) * 2.0);
-}
-BENCHMARK(BM_FolderReportsIntoALargeRepository)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
 // 30,000 tags on HEAD, a 2 MB subject and a 100 KB author.
 struct Hostile {
     fs::path base = Repository::made();
@@ -255,33 +210,43 @@ struct Hostile {
     }
 };
 
+// Arg 0: from `show` to the history on screen, git's read included (run on
+// this thread here); 1: the first frame of the read history alone; 2: a
+// frame at a new width, as a resize makes.
 void BM_GitPanelHostileHistory(benchmark::State& state) {
     static Hostile hostile;
-    const bool resize = state.range(0) != 0;
-    auto shown = [](Harness& h) {
+    const int64_t what = state.range(0);
+    auto read = [](Harness& h) {
         h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(hostile.root, cx); });
         h.t.run_until_parked();
-        h.frame();
     };
     auto h = std::make_unique<Harness>();
-    shown(*h);
+    read(*h);
+    h->frame();
     const auto* loaded = std::get_if<nuvoterminal::git::panel::Loaded>(&h->panel.read(h->t.app()).state());
     if (!loaded || loaded->commits->size() != 1) state.SkipWithError("the history did not load");
     float width = 420;
     for (auto _ : state) {
-        if (resize) {
+        if (what == 2) {
             width = width == 420 ? 640 : 420;
             h->window->resize({width, 900}, 1);
             h->frame();
         } else {
             state.PauseTiming();
             h = std::make_unique<Harness>();
+            if (what == 1) read(*h);
             state.ResumeTiming();
-            shown(*h);
+            if (what == 0) read(*h);
+            h->frame();
         }
         benchmark::DoNotOptimize(h->window->scene().size());
     }
+    // What the process holds with that history shown: the whole of it was once hundreds of MB.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) state.counters["resident_MB"] = std::stod(line.substr(6)) / 1024;
+    }
 }
-BENCHMARK(BM_GitPanelHostileHistory)->Arg(0)->Arg(1)->ArgName("resize")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GitPanelHostileHistory)->DenseRange(0, 2)->ArgName("read_frame_resize")->Unit(benchmark::kMillisecond);
 
 }  // namespace git_panel_bench
