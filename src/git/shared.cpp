@@ -67,7 +67,7 @@ Reads& reads() {
 // Whether a call now may take the outcome of `f`; under the mutex. A read
 // that has not begun yet sees whatever made the call.
 bool joinable(const Flight& f, uint64_t epoch) {
-    if (f.outcome || f.epoch != epoch) return false;
+    if (f.outcome || f.epoch != epoch || f.stop.stopped()) return false;
     if (Clock::now() < f.not_before) return true;
     if (f.replaced) return false;
     return std::none_of(f.waiters.begin(), f.waiters.end(),

@@ -19,6 +19,7 @@
 #include "src/git/git.h"
 #include "src/git/panel.h"
 #include "src/workspace/workspace.h"
+#include "support/fifo_release.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -381,6 +382,8 @@ TEST(GitPanelWindow, AFifoThatHangsGitShowsAsTheReadsFailure) {
     const fs::path repo = base.path() / "r";
     fs::create_directories(repo);
     ASSERT_TRUE(sh("git init -q -b main && echo x > notes && mkfifo .gitignore", repo));
+    // Without a deadline the window would wait on git for good; long past it, the FIFO ends.
+    test_support::FifoRelease release({repo / ".gitignore"}, git::kReadDeadline + std::chrono::seconds(60));
     GitWindow g(repo);
     auto& d = g.d;
     auto failed = [&]() -> const git::panel::Failed* {

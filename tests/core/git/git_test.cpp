@@ -13,6 +13,7 @@
 #include "src/git/diff.h"
 #include "src/git/job.h"
 #include "src/git/status.h"
+#include "support/fifo_release.h"
 #include "support/log_capture.h"
 #include "support/pidfd_wait.h"
 #include "ui/base/loop_dispatcher.h"
@@ -406,6 +407,10 @@ TEST_F(GitRunner, AFifoThatHangsGitEndsTheReadAtTheDeadline) {
         std::filesystem::remove(c.repo / c.fifo);
         ASSERT_EQ(::mkfifo((c.repo / c.fifo).c_str(), 0600), 0) << c.name;
     }
+    std::vector<std::filesystem::path> fifos;
+    for (const Case& c : cases) fifos.push_back(c.repo / c.fifo);
+    // Without a deadline git would wait for good; long past it, the FIFOs end.
+    test_support::FifoRelease release(fifos, kReadDeadline + std::chrono::seconds(60));
     std::vector<std::future<ui::Result<std::optional<Repo>>>> reads;
     for (const Case& c : cases) reads.push_back(std::async(std::launch::async, [&c] { return git::repo(c.repo); }));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -291,6 +291,7 @@ TEST(DiffViewer, OnlyTheRowsInViewAreBuilt) {
     EXPECT_FALSE(v.find("label", "+ 10000 line 10000"));
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // The kernel's count of this process's resident kilobytes: now, or at its
 // peak since the peak was last reset.
 long status_kb(std::string_view field) {
@@ -300,6 +301,7 @@ long status_kb(std::string_view field) {
     }
     return -1;
 }
+#endif
 
 // A diff of a long file is drawn without a copy of each of its lines: every
 // frame of the viewer (the owner builds one per frame) used to copy all of
