@@ -363,11 +363,10 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
         window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
             auto* wheel = std::get_if<ScrollWheelEvent>(&in);
             if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
-            // Positive deltas move the view towards the end of the content.
-            Point px = wheel_pixels(*wheel, line);
+            const Point change = wheel_offset_change(*wheel, line);
             ScrollHandle h = handle;
             Point before = h.offset();
-            h.set_offset({before.x - (sx ? px.x : 0), before.y - (sy ? px.y : 0)});
+            h.set_offset({before.x + (sx ? change.x : 0), before.y + (sy ? change.y : 0)});
             if (h.offset() != before) {
                 w.stop_propagation();
                 w.refresh();

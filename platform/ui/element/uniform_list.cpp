@@ -147,7 +147,7 @@ void UniformList::paint(Bounds bounds, Window& window, App& app) {
         if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
         ScrollHandle h = scroll;
         Point before = h.offset();
-        h.set_offset({0, before.y - wheel_pixels(*wheel, line).y});
+        h.set_offset({0, before.y + wheel_offset_change(*wheel, line).y});
         if (h.offset() != before) {
             w.stop_propagation();
             w.refresh();

@@ -77,8 +77,11 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
     f.draw();
     EXPECT_EQ(handle.base().offset().y, -(220 - 100));
 
-    f.send(ScrollWheelEvent{{10, 10}, {0, 30}, true, {}});
+    // The wheel towards the user goes on down the list, away from the user back up.
+    f.send(ScrollWheelEvent{{10, 10}, {0, -30}, true, {}});
     EXPECT_EQ(handle.base().offset().y, -150);
+    f.send(ScrollWheelEvent{{10, 10}, {0, 50}, true, {}});
+    EXPECT_EQ(handle.base().offset().y, -100);
 }
 
 TEST(UniformList, AnAutomaticHeightFitsTheItemsAndDrawsOnlyThoseInsideTheClip) {
