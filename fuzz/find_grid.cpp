@@ -24,29 +24,29 @@ namespace {
 using nuvoterminal::term::find::FindOptions;
 using nuvoterminal::term::find::Found;
 
-struct Quiet : vt::EventListener {
+struct Unheard : vt::EventListener {
     void send_event(vt::Event) override {}
 };
 
-[[noreturn]] void broken(const char* what) {
+[[noreturn]] void bad_find(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
 }
 
 void check(const Found& found, const vt::Term& term) {
-    if (found.points.size() != found.ranges.size()) broken("matches and ranges differ in number");
+    if (found.points.size() != found.ranges.size()) bad_find("matches and ranges differ in number");
     const int32_t top = term.topmost_line().value;
     const int32_t bottom = term.bottommost_line().value;
     for (std::size_t i = 0; i < found.size(); ++i) {
         const auto& cells = found.points[i];
         for (const vt::Point& p : {cells.first, cells.last}) {
             if (p.line.value < top || p.line.value > bottom || p.column.value >= term.columns()) {
-                broken("a match names a cell outside the grid");
+                bad_find("a match names a cell outside the grid");
             }
         }
-        if (cells.last < cells.first) broken("a match ends before it starts");
+        if (cells.last < cells.first) bad_find("a match ends before it starts");
         const auto& range = found.ranges[i];
-        if (range.start > range.end || range.end > found.text.size()) broken("a match's bytes lie outside the text");
+        if (range.start > range.end || range.end > found.text.size()) bad_find("a match's bytes lie outside the text");
     }
 }
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     vt::Options term_options;
     term_options.scrollback_lines = 32;
-    vt::Term term(vt::TermSize{columns, 6}, term_options, std::make_shared<Quiet>());
+    vt::Term term(vt::TermSize{columns, 6}, term_options, std::make_shared<Unheard>());
     term.advance(stream.substr(0, stream.size() / 2));
     auto first = Found::search(term, pattern, options);
     if (!first) return 0;
@@ -70,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     term.advance(stream.substr(stream.size() / 2));
     auto second = Found::search(term, pattern, options);
-    if (!second) broken("a pattern searched once is refused the second time");
+    if (!second) bad_find("a pattern searched once is refused the second time");
     check(*second, term);
     if (first->size() > 0) {
         const auto followed = Found::follow(*second, *first, first->size() - 1);
-        if (followed && *followed >= second->size()) broken("following names no match");
-        if (!followed && second->size() > 0) broken("following finds nothing among matches");
+        if (followed && *followed >= second->size()) bad_find("following names no match");
+        if (!followed && second->size() > 0) bad_find("following finds nothing among matches");
     }
     return 0;
 }

@@ -16,19 +16,18 @@ out=build-fuzz
 mkdir -p "$out/git-crashes"
 common=(src/git/git.cpp src/git/status.cpp src/git/actions.cpp src/git/diff.cpp src/git/shared.cpp
         src/settings/text.cpp src/settings/decimal.cpp platform/common/utf8.cpp platform/common/escape.cpp platform/common/unique_fd.cpp
-        platform/ui/base/log.cpp platform/ui/desktop/process.cpp
+        platform/ui/base/log.cpp platform/ui/base/shared_library.cpp platform/ui/desktop/process.cpp platform/ui/text/unicode.cpp
         components/git/diff/diff.cpp components/git/diff/lines.cpp components/git/diff/myers.cpp components/git/diff/patience.cpp
         components/git/diff/words.cpp)
 flags=(-std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g -fsanitize=fuzzer,address,undefined
        -I. -Iplatform)
-libs=($(pkg-config --libs icu-uc) -lfmt)
+libs=($(pkg-config --libs icu-uc) -lfmt -ldl)
 
 # Seeds: what real git prints for each reader.
-seed() { mkdir -p "$out/git-corpus-$1"; printf "$2" > "$out/git-corpus-$1/$3"; }
-seed status '# branch.oid 0123\x00# branch.head main\x001 .M N... 100644 100644 100644 aa bb a b\x002 R. N... 100644 100644 100644 aa bb R100 new\x00old\x00? dir/\x00' real
-seed log 'h1\x00p1 p2\x00subject, with comma\x00Ada\x00two days ago\x00HEAD -> main, tag: v1\x00h2\x00\x00root\x00Ada\x00a week ago\x00\x00' real
-seed diff 'diff --git a/f b/f\nindex 1..2 100644\n--- a/f\n+++ b/f\n@@ -3,3 +3,4 @@ fn\n c\n-let a = 1;\n+let b = 1;\n+x\n e\n\\ No newline at end of file\n' real
-seed text_diff '\x03one\ntwo words here\nthree\n\x00one\ntwo other words here\nthree\nfour' real
+for target in status log diff text_diff; do
+  mkdir -p "$out/git-corpus-$target"
+  cp fuzz/seeds/git_"$target"/* "$out/git-corpus-$target/"
+done
 
 # The sources every target shares are compiled once into one archive.
 objs="$out/git-objs"

@@ -18,7 +18,7 @@
 
 namespace {
 
-[[noreturn]] void broken(const char* what, std::string_view a, std::string_view b) {
+[[noreturn]] void misread(const char* what, std::string_view a, std::string_view b) {
     std::fprintf(stderr, "%s\n  first:  %.*s\n  second: %.*s\n", what, static_cast<int>(a.size()), a.data(),
                  static_cast<int>(b.size()), b.data());
     std::abort();
@@ -29,8 +29,8 @@ void predicate(std::string_view text) {
     if (!parsed) return;
     const std::string printed = parsed->to_string();
     auto again = ui::ContextPredicate::parse(printed);
-    if (!again) broken("a predicate's text does not parse", text, printed);
-    if (again->to_string() != printed) broken("a predicate's text prints differently", printed, again->to_string());
+    if (!again) misread("a predicate's text does not parse", text, printed);
+    if (again->to_string() != printed) misread("a predicate's text prints differently", printed, again->to_string());
     // The same predicate holds for the same stacks: try every stack of up to
     // three levels over the identifiers A and B.
     const ui::KeyContext levels[] = {*ui::KeyContext::parse(""), *ui::KeyContext::parse("A"),
@@ -39,7 +39,7 @@ void predicate(std::string_view text) {
         std::vector<ui::KeyContext> stack;
         for (int v = n, d = 0; d < 3 && v > 0; ++d, v /= 4) stack.push_back(levels[v % 4]);
         if (parsed->eval(stack) != again->eval(stack) || parsed->depth(stack) != again->depth(stack)) {
-            broken("a predicate's text means something else", text, printed);
+            misread("a predicate's text means something else", text, printed);
         }
     }
 }
@@ -49,9 +49,9 @@ void keystrokes(std::string_view text) {
     if (!parsed) return;
     const std::string printed = ui::keystrokes_to_string(*parsed);
     auto again = ui::parse_keystrokes(printed);
-    if (!again) broken("a keystroke's text does not parse", text, printed);
-    if (*again != *parsed) broken("a keystroke's text is another keystroke", text, printed);
-    if (ui::keystrokes_to_string(*again) != printed) broken("a keystroke's text prints differently", printed, text);
+    if (!again) misread("a keystroke's text does not parse", text, printed);
+    if (*again != *parsed) misread("a keystroke's text is another keystroke", text, printed);
+    if (ui::keystrokes_to_string(*again) != printed) misread("a keystroke's text prints differently", printed, text);
 }
 
 }  // namespace

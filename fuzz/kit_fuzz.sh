@@ -18,10 +18,7 @@ sources=(components/forms/number_text.cpp components/typography/format.cpp platf
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" -lfmt -o "$out/fuzz_kit_number"
 
 # Seeds: grouped, signed (U+2212), exponent and broken numbers.
-printf '1,234.50' > "$out/kit-corpus/grouped"
-printf '\xe2\x88\x92 0.001 ' > "$out/kit-corpus/minus"
-printf '1e-3' > "$out/kit-corpus/exponent"
-printf '1,2,3x' > "$out/kit-corpus/broken"
+cp fuzz/seeds/kit_number/* "$out/kit-corpus/"
 
 exec "$out/fuzz_kit_number" -max_total_time="$seconds" -max_len=256 -timeout=10 \
   -artifact_prefix="$out/kit-crashes/" "$out/kit-corpus"

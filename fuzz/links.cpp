@@ -22,11 +22,11 @@ namespace {
 
 namespace kit = nuvo_component::terminal::links;
 
-struct Quiet : vt::EventListener {
+struct Silent : vt::EventListener {
     void send_event(vt::Event) override {}
 };
 
-[[noreturn]] void broken(const char* what) {
+[[noreturn]] void bad_link(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
 }
@@ -34,15 +34,15 @@ struct Quiet : vt::EventListener {
 void check_line(std::string_view line) {
     std::size_t last_start = 0;
     for (const kit::Link& link : kit::links(line)) {
-        if (link.start > link.end || link.end > line.size()) broken("a link lies outside its line");
-        if (link.start < last_start) broken("links are out of order");
+        if (link.start > link.end || link.end > line.size()) bad_link("a link lies outside its line");
+        if (link.start < last_start) bad_link("links are out of order");
         last_start = link.start;
         const std::string_view covered = line.substr(link.start, link.end - link.start);
         if (std::holds_alternative<kit::Url>(link.kind)) {
-            if (link.text != covered) broken("a URL's text is not what it covers");
-            if (kit::trimmed(link.text) != link.text) broken("a URL keeps punctuation it trims");
+            if (link.text != covered) bad_link("a URL's text is not what it covers");
+            if (kit::trimmed(link.text) != link.text) bad_link("a URL keeps punctuation it trims");
         } else if (!covered.starts_with(link.text)) {
-            broken("a path's text is not what it covers");
+            bad_link("a path's text is not what it covers");
         }
     }
 }
@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const vt::TermSize screen{2u + data[0] % 60u, 1u + data[1] % 12u};
     vt::Options options;
     options.scrollback_lines = 16;
-    vt::Term term(screen, options, std::make_shared<Quiet>());
+    vt::Term term(screen, options, std::make_shared<Silent>());
     term.advance(text);
     const uint32_t column = data[0] % screen.columns;
     const int32_t line = static_cast<int32_t>(data[1] % (screen.lines + 4)) - 4;
     if (auto uri = nuvoterminal::term::links::link_at(term, column, line)) {
-        if (uri->empty()) broken("the link under the pointer is empty");
+        if (uri->empty()) bad_link("the link under the pointer is empty");
     }
     return 0;
 }

@@ -18,17 +18,13 @@ common=(src/json/reader.cpp src/settings/text.cpp platform/common/utf8.cpp src/s
 
 mkdir -p "$out/herdr_reply-corpus" "$out/herdr_reply-crashes"
 "$cxx" "${flags[@]}" "${common[@]}" src/term/herdr/herdr.cpp src/term/herdr/unix.cpp src/term/session/unix.cpp \
-  src/term/session/sigchld.cpp platform/common/unique_fd.cpp fuzz/herdr_reply.cpp -lfmt -o "$out/fuzz_herdr_reply"
+  src/term/session/sigchld.cpp src/term/stream/folder.cpp platform/common/unique_fd.cpp fuzz/herdr_reply.cpp -lfmt -o "$out/fuzz_herdr_reply"
 # Seeds: a snapshot with every key, herdr's error, and a client's arguments and environment.
-printf '%s' '{"id":"nuvoterminal","result":{"snapshot":{"focused_pane_id":"p","panes":[{"pane_id":"p","cwd":"/w"}],"agents":[{"pane_id":"p","agent_status":"blocked","agent":"a","display_agent":"d","name":"n","title":"t","terminal_title_stripped":"s"}]}}}' \
-  > "$out/herdr_reply-corpus/snapshot"
-printf '%s' '{"error":{"code":"busy","message":"try later"},"result":null}' > "$out/herdr_reply-corpus/error"
-printf 'herdr\0--session\0w\0client\0HOME=/h\0XDG_CONFIG_HOME=\0HERDR_SESSION=s\0' > "$out/herdr_reply-corpus/client"
+cp fuzz/seeds/herdr_reply/* "$out/herdr_reply-corpus/"
 
 mkdir -p "$out/update_release-corpus" "$out/update_release-crashes"
 "$cxx" "${flags[@]}" "${common[@]}" src/updates/release.cpp fuzz/update_release.cpp -lfmt -o "$out/fuzz_update_release"
-printf '%s' '{"url":"u","tag_name":"v0.2.0","html_url":"https://example.org/r","assets":[]}' > "$out/update_release-corpus/release"
-printf '%s' 'vv+1.2.3' > "$out/update_release-corpus/version"
+cp fuzz/seeds/update_release/* "$out/update_release-corpus/"
 
 for name in herdr_reply update_release; do
   "$out/fuzz_$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 \

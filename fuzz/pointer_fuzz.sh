@@ -14,15 +14,15 @@ command -v "$cxx" >/dev/null || { echo "pointer_fuzz: $cxx not found (apt-get in
 
 out=build-fuzz
 mkdir -p "$out/pointer-corpus" "$out/pointer-crashes"
-sources=(platform/vt/*.cpp platform/common/*.cpp components/terminal/links.cpp
+. fuzz/width_table.sh
+fuzz_width_table "$cxx" "$out"
+sources=(platform/vt/*.cpp "$out/width_table.cpp" platform/common/*.cpp components/terminal/links.cpp
          src/term/stream/prompts_navigation.cpp src/term/view/links.cpp src/term/view/click.cpp src/term/view/pointer.cpp platform/ui/base/log.cpp fuzz/pointer_grid.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" $(pkg-config --libs icu-uc) -lfmt -lpcre2-8 -o "$out/fuzz_pointer_grid"
 
 # Seeds: a marked prompt with a typed command, a wrapped address, a program's link, a wide character.
-printf '\x14\x05\x05\x00\x1b]133;A\x07$ \x1b]133;B\x07echo hi\x1b[3D' > "$out/pointer-corpus/prompt"
-printf '\x0a\x05\x04\x01see https://example.org/a/b/c end' > "$out/pointer-corpus/wrapped"
-printf '\x14\x03\x02\x00\x1b]8;;file:///tmp/x%%20y\x07ab\xe6\x97\xa5c\x1b]8;;\x07' > "$out/pointer-corpus/link"
+cp fuzz/seeds/pointer_grid/* "$out/pointer-corpus/"
 
 exec "$out/fuzz_pointer_grid" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
   -artifact_prefix="$out/pointer-crashes/" "$out/pointer-corpus"

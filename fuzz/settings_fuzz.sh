@@ -19,11 +19,7 @@ fuzz_cmake_build "$build" fuzz_settings_reader
 corpus="$build/settings-corpus"
 crashes="$build/settings-crashes"
 mkdir -p "$corpus" "$crashes"
-cp assets/themes/* "$corpus/"
-printf '%s' '{"shell": "/bin/zsh", "font_family": "Mono", "font_size": 13.5, "cursor_blink": false,
-  "scrollback": 10000, "theme": "catppuccin-mocha", "dark_theme": "tokyo-night", "nuvo": true,
-  "nuvo_left": 140, "check_updates": false, "window_width": 1200, "window_height": 760,
-  "fallback_fonts": ["Noto Sans CJK SC", "Noto Color Emoji"], "option_as_alt": "left"}' >"$corpus/settings.json"
+cp assets/themes/* fuzz/seeds/settings_reader/* "$corpus/"
 
 exec "$build/fuzz/fuzz_settings_reader" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
   -rss_limit_mb=2048 -artifact_prefix="$crashes/" "$corpus"

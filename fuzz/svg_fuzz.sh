@@ -13,21 +13,14 @@ command -v "$cxx" >/dev/null || { echo "svg_fuzz: $cxx not found (apt-get instal
 
 out=build-fuzz
 mkdir -p "$out/svg-corpus" "$out/svg-crashes"
-sources=(platform/ui/gpu/svg_reader.cpp platform/ui/gpu/svg_rasterizer.cpp platform/ui/base/log.cpp
+sources=(platform/ui/gpu/svg_reader.cpp platform/ui/gpu/svg_rasterizer.cpp platform/ui/gpu/cairo_library.cpp
+         platform/ui/base/shared_library.cpp platform/ui/base/log.cpp
          platform/common/escape.cpp platform/common/utf8.cpp fuzz/svg_reader.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform $(pkg-config --cflags cairo librsvg-2.0) "${sources[@]}" \
   $(pkg-config --libs cairo glib-2.0 gobject-2.0) -lfmt -ldl -o "$out/fuzz_svg"
 
-cp assets/icons/*.svg "$out/svg-corpus/"
-cat >"$out/svg-corpus/drawing.svg" <<'SVG'
-<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 30" width="80" height="60">
-<clipPath id="c" transform="translate(0 2)"><circle cx="20" cy="15" r="10"/></clipPath>
-<g fill="none" stroke="#000" stroke-width="2" stroke-linejoin="bevel" transform="rotate(10 20 15)">
-<path clip-path="url(#c)" transform="scale(1 1.2)" d="M2 2C10 0 20 5 30 2S35 8 38 10Q30 20 20 25T2 28A8 6 30 1 0 2 2z"/>
-<rect x="5" y="5" width="8" height="6" rx="2"/><ellipse cx="30" cy="20" rx="4" ry="3"/>
-<polyline points="1,1 5,9 9,1"/><polygon points="30 2 34 8 26 8"/><line x1="0" y1="29" x2="40" y2="29"/></g></svg>
-SVG
+cp assets/icons/*.svg fuzz/seeds/svg_reader/* "$out/svg-corpus/"
 
 exec "$out/fuzz_svg" -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
   -artifact_prefix="$out/svg-crashes/" "$out/svg-corpus"

@@ -15,16 +15,16 @@ command -v "$cxx" >/dev/null || { echo "tap_fuzz: $cxx not found (apt-get instal
 
 out=build-fuzz
 mkdir -p "$out/tap-corpus" "$out/tap-crashes"
-sources=(platform/vt/*.cpp platform/common/*.cpp src/term/stream/tap/tap.cpp src/term/stream/tap/modes.cpp
+. fuzz/width_table.sh
+fuzz_width_table "$cxx" "$out"
+sources=(platform/vt/*.cpp "$out/width_table.cpp" platform/common/*.cpp src/term/stream/tap/tap.cpp src/term/stream/tap/modes.cpp
          src/term/stream/marks.cpp src/term/stream/notify.cpp src/term/stream/status.cpp
          src/term/stream/records.cpp src/term/stream/folder.cpp platform/ui/base/log.cpp fuzz/tap.cpp)
 "$cxx" -std=c++2b -D__cpp_concepts=202002L -Wno-macro-redefined -O1 -g \
   -fsanitize=fuzzer,address,undefined -I. -Iplatform "${sources[@]}" $(pkg-config --libs icu-uc) -lfmt -o "$out/fuzz_tap"
 
 # Seeds: a marked shell session and the other sequences the tap reads (the first byte picks the read size).
-printf '\x03\x1b]133;A\x07$ \x1b]133;B\x07ls\r\n\x1b]133;C\x07out\r\n\x1b]133;D;0\x07' > "$out/tap-corpus/marks"
-printf '\x05\x1b]99;i=1:e=1:d=0;SGV\x1b\\\x1b]99;i=1:e=1;sbG8=\x07\x1b]7;file:///tmp/a%%20b\x07' > "$out/tap-corpus/notify"
-printf '\x01\x1b[?1000;1006h\x1b]2;t\x07\x1b[22t\x1b[23t\x1b]7501;state=blocked:kind=auth:title=aGk\x07\x1bc' > "$out/tap-corpus/modes"
+cp fuzz/seeds/tap/* "$out/tap-corpus/"
 
 exec "$out/fuzz_tap" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
   -artifact_prefix="$out/tap-crashes/" "$out/tap-corpus"

@@ -21,6 +21,7 @@ for f in tests/vt/corpus/*.vt; do
   # 80 columns, 24 lines, split in the middle, then 52 by 18.
   { printf '\x4f\x17\x80\x33'; cat "$f"; } > "$corpus/$(basename "$f")"
 done
+cp fuzz/seeds/vt_parser/* "$corpus/"
 
 exec "$build/fuzz/fuzz_vt_parser" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
   -artifact_prefix="$crashes/" "$corpus"

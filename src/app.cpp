@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/escape.h"
+#include "components/theme/theme.h"
 #include "src/blur/blur.h"
 #include "src/embedded/app_assets.h"
 #include "src/menus/menus.h"
@@ -13,15 +14,15 @@
 #include "src/settings/window/window.h"
 #include "src/term/paint/fonts.h"
 #include "src/term/paint/frame.h"
-#include "src/term/view/input.h"
-#include "src/term/view/mac.h"
-#include "src/term/stream/notices.h"
 #include "src/term/session/pty.h"
 #include "src/term/session/shell.h"
+#include "src/term/stream/notices.h"
+#include "src/term/view/input.h"
+#include "src/term/view/mac.h"
 #include "src/themes/chrome.h"
 #include "src/updates/updates.h"
-#include "src/workspace/workspace.h"
 #include "src/workspace/keys.h"
+#include "src/workspace/workspace.h"
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
@@ -127,6 +128,10 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
     if (auto installed = term::shell::ShellIntegration::init(cx); !installed) {
         ui::log::warn(kTarget, "{}; sessions start without it", common::escaped(installed.error().alternate()));
     }
+    // The kit's look starts as the macOS one; here keys read as this
+    // desktop's programs write them ("Ctrl+Shift+C", not "⌃⇧C").
+    cx.update_global<nuvo_component::theme::Theme>(
+        [](nuvo_component::theme::Theme& t, ui::App&) { t.platform = nuvo_component::theme::kDesktop; });
     term::input::bind_keys(cx);
     workspace::bind_keys(cx);
     settings::window::bind_keys(cx);

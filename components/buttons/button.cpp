@@ -57,13 +57,7 @@ float button_text_size(Size s) {
 float icon_button_side(Size s, uint8_t size_step) { return button_height(s, size_step); }
 
 std::string shortcut_text(std::string_view keystroke, theme::Platform platform) {
-    auto labels = typography::keys::keystroke_labels(typography::keys::keystroke(keystroke, platform), platform);
-    std::string out;
-    for (size_t i = 0; i < labels.size(); ++i) {
-        if (i > 0 && platform != theme::Platform::MacOs) out += "+";
-        out += labels[i];
-    }
-    return out;
+    return typography::keys::spelled(keystroke, platform);
 }
 
 void apply_disabled(ui::Div& box, const ui::App& app) {

@@ -6,6 +6,7 @@
 #include "components/primitives/focus.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
+#include "components/typography/ellipsis.h"
 #include "ui/base/log.h"
 #include "ui/element/animation.h"
 #include "ui/element/window_basics.h"
@@ -85,12 +86,14 @@ ui::Div control_row(ControlRow row, ui::AnyElement mark, const ui::App& app) {
         .flex()
         .flex_row()
         .items_center()
+        .min_w(ui::px(0))
         .gap(ui::rems(0.5f))
         .text_size(ui::rems(13.0f / 16 * t.text_scale))
         .text_color(row.disabled ? t.palette.text_disabled : t.palette.text);
     if (auto label = row.accessible_label ? row.accessible_label : row.label) root.aria_label(*label);
     root.child(std::move(mark));
-    if (row.label) root.child(ui::div().flex_1().min_w(ui::px(0)).child(*row.label));
+    // A label stays on one line and, where the row is too narrow, ends in "…".
+    if (row.label) root.child(ui::div().flex_1().min_w(ui::px(0)).child(typography::fit::Ellipsis(*row.label)));
     if (row.disabled) {
         root.aria_description(*i18n::text(app, "state.unavailable"));
         return root;

@@ -71,6 +71,13 @@ std::vector<Token> lex_with(std::string_view text, const syntax::Language& lang)
             tokens.push_back({start, i, TokenKind::String});
             continue;
         }
+        // A block comment's opener comes first: Lua's "--[[" begins with its line comment.
+        if (!lang.block_open.empty() && text.substr(i).starts_with(lang.block_open)) {
+            const size_t close = text.find(lang.block_close, i + lang.block_open.size());
+            i = close == std::string_view::npos ? n : close + lang.block_close.size();
+            tokens.push_back({start, i, TokenKind::Comment});
+            continue;
+        }
         if (text.substr(i).starts_with(lang.line_comment) &&
             (!lang.spaced_comments || i == 0 || is_space(before(text, i)))) {
             size_t end = text.find('\n', i);

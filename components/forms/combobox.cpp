@@ -86,6 +86,16 @@ ui::AnyElement Combobox::build(ui::Window& window, ui::App& app) {
         typing.subscription = cx.subscribe<text::InputEvent>(
             input,
             [](Typing& self, ui::Entity<text::TextInput> field, const text::InputEvent& ev, ui::Context<Typing>& tcx) {
+                if (ev == text::InputEvent::Focused) {
+                    // The field opens on the selection's whole label selected, so
+                    // what the user types replaces it rather than adding to it.
+                    if (self.label && !self.label->empty() && field.read(tcx.app()).text() == *self.label) {
+                        field.update(tcx.app(), [](text::TextInput& ti, ui::Context<text::TextInput>& c) {
+                            ti.select(0, ti.text().size(), c);
+                        });
+                    }
+                    return;
+                }
                 if (ev != text::InputEvent::Blurred) return;
                 self.dismissed = false;
                 if (self.label && field.read(tcx.app()).text() != *self.label) {

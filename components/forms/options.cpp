@@ -64,7 +64,10 @@ ui::Div marked_row(ui::ElementId id, const Choice& choice, ui::AnyElement leadin
     }
     if (leading) row.child(std::move(leading));
     row.child(ui::div().flex_1().min_w(ui::px(0)).child(typography::fit::Ellipsis(choice.label.str())));
-    if (choice.detail) row.child(ui::div().flex_none().text_color(p.text_subtle).child(choice.detail->str()));
+    if (choice.detail) {
+        row.aria_description(choice.detail->str());
+        row.child(ui::div().flex_none().text_color(p.text_subtle).child(choice.detail->str()));
+    }
     return row;
 }
 

@@ -68,21 +68,21 @@ bool any_of(std::string_view ext, std::initializer_list<std::string_view> names)
 }  // namespace
 
 namespace languages {
-const Language rust{"//", kRustKeywords, kRustLiterals, false};
-const Language javascript{"//", kJsKeywords, kJsLiterals, false};
+const Language rust{"//", kRustKeywords, kRustLiterals, false, "/*", "*/"};
+const Language javascript{"//", kJsKeywords, kJsLiterals, false, "/*", "*/"};
 const Language python{"#", kPyKeywords, kPyLiterals, false};
 const Language ruby{"#", kRubyKeywords, kRubyLiterals, false};
 const Language shell{"#", kShellKeywords, kTrueFalse, true};
 const Language hash_comment{"#", {}, kTrueFalse, false};
 const Language yaml{"#", {}, kYamlLiterals, true};
 const Language ini{";", {}, kIniLiterals, false};
-const Language sql{"--", kSqlKeywords, kSqlLiterals, false};
-const Language lua{"--", kLuaKeywords, kLuaLiterals, false};
-const Language haskell{"--", kHaskellKeywords, kHaskellLiterals, false};
-const Language lisp{";", kLispKeywords, kLispLiterals, false};
+const Language sql{"--", kSqlKeywords, kSqlLiterals, false, "/*", "*/"};
+const Language lua{"--", kLuaKeywords, kLuaLiterals, false, "--[[", "]]"};
+const Language haskell{"--", kHaskellKeywords, kHaskellLiterals, false, "{-", "-}"};
+const Language lisp{";", kLispKeywords, kLispLiterals, false, "#|", "|#"};
 const Language erlang{"%", kErlangKeywords, kTrueFalse, false};
 const Language tex{"%", {}, {}, false};
-const Language c_family{"//", kCKeywords, kCLiterals, false};
+const Language c_family{"//", kCKeywords, kCLiterals, false, "/*", "*/"};
 }  // namespace languages
 
 const Language* syntax_of(std::string_view path) {

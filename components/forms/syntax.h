@@ -12,6 +12,10 @@ struct Language {
     std::span<const std::string_view> literals;
     // The comment token counts only at the start of the text or after white space ("$#" in shell is no comment).
     bool spaced_comments = false;
+    // A block comment's opening and closing tokens ("/*", "*/"); empty where the
+    // language has none. It may close on the same line or run on past the text.
+    std::string_view block_open = {};
+    std::string_view block_close = {};
 };
 
 // The language of a file, or none for plain text.

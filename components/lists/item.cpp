@@ -27,6 +27,10 @@ ui::AnyElement List::build(ui::Window&, ui::App& app) {
     return col;
 }
 
+namespace {
+constexpr float kTitleLineHeight = 1.4f;
+}  // namespace
+
 ui::AnyElement ListItem::build(ui::Window&, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;
@@ -67,13 +71,19 @@ ui::AnyElement ListItem::build(ui::Window&, ui::App& app) {
     text.flex_1().min_w(ui::px(0)).flex().flex_col();
     ui::Div title;
     title.min_w(ui::px(0))
-        .line_height(ui::relative(1.4f))
+        .line_height(ui::relative(kTitleLineHeight))
         .text_size(ui::px(13 * scale))
         .text_color(muted_ ? p.text_muted : p.text);
     if (emphasised_) title.font_weight(ui::FontWeight{600});
     if (struck_) title.line_through(ui::StrikethroughStyle{.thickness = 1});
     if (title_element_ && *title_element_) {
-        title.child(std::move(*title_element_));
+        // An element in the title's place (a rename field) keeps the title
+        // line's height and spills over it evenly: the row does not grow.
+        title.h(ui::px(13 * scale * kTitleLineHeight))
+            .flex()
+            .flex_col()
+            .justify_center()
+            .child(ui::div().flex_none().child(std::move(*title_element_)));
     } else {
         title.child(typography::fit::Ellipsis(title_.str()));
     }

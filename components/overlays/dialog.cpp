@@ -195,16 +195,31 @@ ui::AnyElement Dialog::build(ui::Window& window, ui::App& app) {
     keys.size_full().child(std::move(scope));
 
     // The sheet takes the pointer over its whole area: nothing of the page
-    // below it hovers or takes a press.
+    // below it hovers or takes a press. The title strip above it stays in
+    // view but not live: a press there does what a scrim does (closes, when
+    // allowed), never an action of the page under it.
     const ui::Size viewport = window.viewport_size();
     const float strip = kTitleStrip * window.rem_size();
-    return primitives::layer::raise(ui::ElementId(id_, "raised"), ui::anchored()
-                                                                      .position({0, strip})
-                                                                      .child(ui::div()
-                                                                                 .w(ui::px(viewport.width))
-                                                                                 .h(ui::px(viewport.height - strip))
-                                                                                 .block_mouse()
-                                                                                 .child(std::move(keys))))
+    ui::Div above;
+    above.id(ui::ElementId(id_, "strip"))
+        .flex_none()
+        .w(ui::px(viewport.width))
+        .h(ui::px(strip))
+        .block_mouse()
+        .on_mouse_down(ui::MouseButton::Left,
+                       [close, allowed = close_on_scrim_](const ui::MouseDownEvent&, ui::Window& w, ui::App& a) {
+                           if (allowed) close(w, a);
+                       });
+    ui::Div sheet;
+    sheet.flex_none().w(ui::px(viewport.width)).h(ui::px(viewport.height - strip)).block_mouse().child(std::move(keys));
+    ui::Div window_area;
+    window_area.flex_col()
+        .w(ui::px(viewport.width))
+        .h(ui::px(viewport.height))
+        .child(std::move(above))
+        .child(std::move(sheet));
+    return primitives::layer::raise(ui::ElementId(id_, "raised"),
+                                    ui::anchored().position({0, 0}).child(std::move(window_area)))
         .priority(1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "components/buttons/button.h"
 #include "components/i18n/i18n.h"
+#include "components/primitives/focus.h"
 #include "components/primitives/icon.h"
 #include "components/theme/theme.h"
 #include "ui/base/log.h"
@@ -46,19 +47,28 @@ ui::Div said(const ui::ElementId& id, std::optional<Severity> severity, std::str
     return row;
 }
 
-ui::AnyElement ConfirmDialog::build(ui::Window&, ui::App& app) {
+ui::AnyElement ConfirmDialog::build(ui::Window& window, ui::App& app) {
     dialog::Dialog d(id_, std::move(title_), std::move(on_close_));
     d.child(said(id_, std::nullopt, std::move(message_), app));
-    d.action([id = id_, cancel = *i18n::text(app, "dialog.cancel")](const CloseFn& close) -> ui::AnyElement {
-        return Button(ui::ElementId(id, "cancel"), cancel)
-            .tone(Tone::Ghost)
-            .size(buttons::button::Size::Medium)
-            .position(GroupPosition::Alone)
-            .on_click([close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { close(w, a); });
-    });
+    // Nothing has the focus when the question opens, so Enter answers nothing;
+    // Tab reaches the two buttons, and Space or Enter presses the one reached.
+    const ui::FocusHandle cancel_focus =
+        primitives::focus::tab_stop(ui::ElementId(id_, "cancel-focus"), true, window, app);
+    const ui::FocusHandle confirm_focus =
+        primitives::focus::tab_stop(ui::ElementId(id_, "confirm-focus"), true, window, app);
+    d.action(
+        [id = id_, cancel = *i18n::text(app, "dialog.cancel"), cancel_focus](const CloseFn& close) -> ui::AnyElement {
+            return Button(ui::ElementId(id, "cancel"), cancel)
+                .focus_handle(cancel_focus)
+                .tone(Tone::Ghost)
+                .size(buttons::button::Size::Medium)
+                .position(GroupPosition::Alone)
+                .on_click([close](const ui::ClickEvent&, ui::Window& w, ui::App& a) { close(w, a); });
+        });
     d.action([id = id_, label = std::move(confirm_label_), tone = destructive_ ? Tone::Danger : Tone::Primary,
-              on_confirm = std::move(on_confirm_)](const CloseFn& close) -> ui::AnyElement {
+              on_confirm = std::move(on_confirm_), confirm_focus](const CloseFn& close) -> ui::AnyElement {
         return Button(ui::ElementId(id, "confirm"), label)
+            .focus_handle(confirm_focus)
             .tone(tone)
             .size(buttons::button::Size::Medium)
             .position(GroupPosition::Alone)

@@ -7,6 +7,7 @@
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "components/typography/inline.h"
+#include "components/typography/keys.h"
 #include "components/typography/words.h"
 #include "ui/element/div.h"
 
@@ -47,8 +48,11 @@ std::vector<Shortcut> matching(std::span<const Shortcut> items, std::string_view
     for (const Shortcut& item : items) {
         const std::string label = typography::words::lower(item.label);
         const std::string keys = typography::words::lower(item.keys);
+        // The keys as the user reads them too: "super" finds what shows as "Super+T".
+        const std::string shown = typography::words::lower(typography::keys::spelled(item.keys));
         const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
-            return label.find(w) != std::string::npos || keys.find(w) != std::string::npos;
+            return label.find(w) != std::string::npos || keys.find(w) != std::string::npos ||
+                   shown.find(w) != std::string::npos;
         });
         if (all) kept.push_back(item);
     }

@@ -45,7 +45,8 @@ std::vector<Shortcut> from_keymap(const ui::Keymap& keymap, std::span<const Shor
                                   std::span<const ui::KeyContext> stack);
 
 // The entries kept by a search text: those where each of its words (split at
-// white space, compared without case) is found in the label or in the keys.
+// white space, compared without case) is found in the label, in the keys'
+// text or in the keys as they are spelled for this desktop ("Super+T").
 // A blank search keeps every entry. Order is kept.
 std::vector<Shortcut> matching(std::span<const Shortcut> items, std::string_view search);
 

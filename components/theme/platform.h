@@ -10,4 +10,9 @@ namespace nuvo_component::theme {
 // "Win" on Windows and "Super" on every other desktop.
 enum class Platform : uint8_t { MacOs = 0, Windows = 1, Other = 2 };
 
+// The desktop this build runs on: Linux, one of the other desktops. Keys are
+// spelled for it wherever no theme is at hand (the menus, the key table of the
+// documentation), and the application gives the theme this look at start.
+inline constexpr Platform kDesktop = Platform::Other;
+
 }  // namespace nuvo_component::theme

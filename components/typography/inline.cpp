@@ -32,7 +32,8 @@ ui::LayoutId KbdCombo::request_layout(ui::Window& window, ui::App& app) {
     const auto& t = theme::ActiveTheme::theme(app);
     const theme::Platform platform = t.platform;
     ui::Div outer;
-    outer.flex_row().items_center().gap(ui::rems(0.5f));
+    // Read aloud as it is spelled in menus ("Ctrl+Shift+C").
+    outer.role("keys").aria_label(keys::spelled(text_, platform)).flex_row().items_center().gap(ui::rems(0.5f));
     for (const std::string& piece : words::split_white(text_)) {
         auto labels = keys::keystroke_labels(keys::keystroke(piece, platform), platform);
         ui::Div group;

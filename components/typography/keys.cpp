@@ -18,10 +18,11 @@ struct KeyRow {
 };
 
 constexpr std::array<KeyRow, 14> kKeys = {{
-    {"up", "↑", "↑"},
-    {"down", "↓", "↓"},
-    {"left", "←", "←"},
-    {"right", "→", "→"},
+    // Arrows are words off macOS, as the other desktops' programs write them ("Super+Up").
+    {"up", "↑", "Up"},
+    {"down", "↓", "Down"},
+    {"left", "←", "Left"},
+    {"right", "→", "Right"},
     {"home", "Home", "Home"},
     {"end", "End", "End"},
     {"pageup", "PgUp", "PgUp"},
@@ -81,6 +82,25 @@ std::vector<std::string> keystroke_labels(const ui::Keystroke& k, theme::Platfor
     if (k.modifiers.function) out.emplace_back(mac ? "fn" : "Fn");
     out.push_back(key_label(k.key, platform));
     return out;
+}
+
+std::string spelled(std::span<const ui::Keystroke> keystrokes, theme::Platform platform) {
+    std::string out;
+    for (const ui::Keystroke& k : keystrokes) {
+        if (!out.empty()) out += ' ';
+        const std::vector<std::string> labels = keystroke_labels(k, platform);
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (i > 0 && platform != theme::Platform::MacOs) out += '+';
+            out += labels[i];
+        }
+    }
+    return out;
+}
+
+std::string spelled(std::string_view text, theme::Platform platform) {
+    std::vector<ui::Keystroke> keystrokes;
+    for (const std::string& piece : words::split_white(text)) keystrokes.push_back(keystroke(piece, platform));
+    return spelled(keystrokes, platform);
 }
 
 std::string key_label(std::string_view name, theme::Platform platform) {

@@ -66,9 +66,10 @@ struct CursorBlinkingChange {};
 // Follows a request whose answer the owner computes (a colour, the window
 // size, a query the observer passed on), while the engine keeps its own
 // answers for the read loop (Term::keep_answers). Until every fence is
-// dropped the engine sends its own answers the owner's way as well, so the
-// program gets every answer in the order it asked; the owner drops a fence
-// once the answers raised before it are on their way to the loop.
+// dropped the engine sends its own answers the owner's way as well, each
+// with a fence behind it, so the program gets every answer in the order it
+// asked; the owner drops a fence once the answers raised before it are on
+// their way to the loop.
 struct AnswerFence {
     std::shared_ptr<const void> hold;
 };

@@ -52,11 +52,12 @@ private:
     uint32_t bits_ = 0;
 };
 
-// The mouse modes an observer follows: the tracking modes and the two report formats.
+// The mouse modes an observer follows: the tracking modes and the report encodings.
 inline constexpr uint32_t kMouseModeBits =
     static_cast<uint32_t>(Mode::MouseX10) | static_cast<uint32_t>(Mode::MouseClick) |
     static_cast<uint32_t>(Mode::MouseDrag) | static_cast<uint32_t>(Mode::MouseMotion) |
-    static_cast<uint32_t>(Mode::Utf8Mouse) | static_cast<uint32_t>(Mode::SgrMouse);
+    static_cast<uint32_t>(Mode::Utf8Mouse) | static_cast<uint32_t>(Mode::SgrMouse) |
+    static_cast<uint32_t>(Mode::UrxvtMouse);
 
 struct ModeEntry {
     uint16_t number;

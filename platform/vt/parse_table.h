@@ -9,7 +9,7 @@
 // - In ground, bytes from 0x80 up go to the UTF-8 decoder.
 // - A colon inside CSI parameters separates sub-parameters (SGR 38:2::r:g:b, 4:3).
 // - OSC strings keep bytes 0x7F and from 0x80 up (UTF-8 titles, DEL link ids).
-// - CAN and SUB end an OSC string, which is then dispatched, as BEL would.
+// - CAN and SUB cancel an OSC string: it is dropped undispatched (xterm).
 
 #include <array>
 #include <cstdint>

@@ -83,7 +83,7 @@ constexpr uint32_t seq_key(char final, char prefix = 0, char intermediate = 0) {
 
 // How an OSC string ended.
 struct OscEnd {
-    uint8_t terminator = 0x07;  // BEL, CAN, SUB, or the ESC that begins ST
+    uint8_t terminator = 0x07;  // BEL, or the ESC that begins ST
     // Bytes of the whole sequence: ESC ], every byte after it (controls that
     // were not kept included) and the terminator, an ESC counting as the two
     // bytes of ST.
@@ -150,6 +150,7 @@ private:
     void emit_char(H& h, char32_t c);
     template <ParserHandler H>
     void finish_osc(H& h, uint8_t terminator);
+    void drop_osc();
 
     void collect(uint8_t b) {
         if (intermediate_ == 0)
@@ -270,12 +271,15 @@ void Parser::step(H& h, uint8_t b) {
         return;
     }
     const parse::Transition t = parse::kTable[static_cast<int>(state_)][b];
-    // The exit action of an OSC string (dispatch) comes before the transition's own.
+    // The exit action of an OSC string (dispatch) comes before the transition's
+    // own. CAN and SUB cancel the string instead, as in xterm: it does nothing.
     if (state_ == parse::State::OscString) {
-        if (t.next != state_) {
-            finish_osc(h, b);
-        } else {
+        if (t.next == state_) {
             ++osc_length_;
+        } else if (b == 0x18 || b == 0x1A) {
+            drop_osc();
+        } else {
+            finish_osc(h, b);
         }
     }
     switch (t.action) {
@@ -333,6 +337,10 @@ template <ParserHandler H>
 void Parser::finish_osc(H& h, uint8_t terminator) {
     const OscEnd end{terminator, osc_length_ + (terminator == 0x1B ? 2u : 1u), osc_overflow_};
     h.osc_dispatch(std::string_view(osc_), end);
+    drop_osc();
+}
+
+inline void Parser::drop_osc() {
     osc_.clear();
     // A hostile OSC can leave a large buffer behind; give it back.
     if (osc_.capacity() > 4096) osc_.shrink_to_fit();

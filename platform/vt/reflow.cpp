@@ -22,10 +22,13 @@ struct Tracked {
     bool between = false;
 };
 
-bool is_default_blank(const Cell& c) {
-    return c.ch == U' ' && (c.flags & ~flags::WrapLine) == 0 && c.extra == 0 && c.bg == Color(NamedColor::Background) &&
-           c.fg == Color(NamedColor::Foreground);
+// A blank as an erasure leaves it: no character, no attributes, the
+// background the erasure had (xterm's BCE).
+bool is_erased(const Cell& c) {
+    return c.ch == U' ' && (c.flags & ~flags::WrapLine) == 0 && c.extra == 0 && c.fg == Color(NamedColor::Foreground);
 }
+
+bool is_default_blank(const Cell& c) { return is_erased(c) && c.bg == Color(NamedColor::Background); }
 
 bool row_blank(const Row& r) {
     return std::all_of(r.cells.begin(), r.cells.end(),
@@ -52,6 +55,8 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
         line_points.clear();
         // Gather one logical line.
         std::size_t j = i;
+        // Its last row is stored short (a scrollback row): default blanks end it.
+        bool short_end = false;
         for (;; ++j) {
             Row& r = rows[j];
             const bool wraps = r.wrapped() && j + 1 < rows.size();
@@ -72,11 +77,19 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
             // tracked point count as they would in the full row.
             if (tracked)
                 for (std::size_t c = r.cells.size(); c < old_columns; ++c) line.push_back(Piece{Cell{}, nullptr});
-            if (!wraps) break;
+            if (!wraps) {
+                short_end = r.cells.size() < old_columns;
+                break;
+            }
         }
-        // Trailing blanks go, except under a tracked point.
+        // Trailing blanks go, except under a tracked point. Blanks an erasure
+        // coloured to the end of the line are no text either: the line's last
+        // row takes their background across its new width instead (`fill`),
+        // so an erased line stays one row and keeps its colour.
         std::size_t keep = line.size();
-        while (keep > 0 && is_default_blank(line[keep - 1].cell)) --keep;
+        Cell fill;
+        if (!short_end && keep > 0 && is_erased(line[keep - 1].cell)) fill.bg = line[keep - 1].cell.bg;
+        while (keep > 0 && is_erased(line[keep - 1].cell) && line[keep - 1].cell.bg == fill.bg) --keep;
         for (auto& [t, off] : line_points) keep = std::max(keep, std::min(off + (t->between ? 0 : 1), line.size()));
         line.resize(keep);
 
@@ -139,6 +152,11 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
             }
         }
         where[line.size()] = {out.size() - 1, pos};
+        if (!fill.is_default() && pos < columns) {
+            Row& last = out.back();
+            std::fill(last.cells.begin() + pos, last.cells.end(), fill);
+            last.touch(columns);
+        }
         for (auto& [t, off] : line_points) {
             if (off < line.size()) {
                 t->row = static_cast<int64_t>(where[off].first);

@@ -39,8 +39,17 @@ void Term::observe_osc(std::string_view data, OscEnd end) {
 }
 
 void Term::answer(std::string text) {
-    if (!keep_answers_ || fences_->load(std::memory_order_acquire) != 0) {
+    if (!keep_answers_) {
         send(events::PtyWrite{std::move(text)});
+        return;
+    }
+    if (fences_->load(std::memory_order_acquire) != 0) {
+        // Behind an answer of the owner's: this one goes the owner's way too,
+        // with a fence of its own, or the fences ahead could fall while it
+        // still waits in the owner's queue, and the next answer kept here
+        // would reach the program first.
+        send(events::PtyWrite{std::move(text)});
+        fence();
         return;
     }
     if (kept_answers_.size() + text.size() > kMaxKeptAnswers) {

@@ -288,10 +288,15 @@ private:
     // or SPA (ISO). It decides which erasures honour protected characters.
     enum class Protection : uint8_t { Off, Dec, Iso };
     Protection protection_ = Protection::Off;
-    // The last printed character, for REP, and whether a ZWJ came right after it.
+    // The last character printed in a cell of its own, which later zero-width
+    // characters join, and whether a ZWJ came right after it.
     char32_t last_char_ = 0;
+    // What REP repeats: the last character written that shows itself, as
+    // xterm counts them. A mark leaves its base, while a flag's second
+    // indicator and an emoji joined after a ZWJ are characters of their own.
+    char32_t repeat_char_ = 0;
     // REP repeats only a graphic character right before it: any control,
-    // escape or control string in between ends that.
+    // escape, control string or invisible format character in between ends that.
     bool repeatable_ = false;
     bool after_zwj_ = false;
     // The last character was a regional indicator still waiting for its pair.

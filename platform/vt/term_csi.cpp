@@ -209,17 +209,18 @@ void Term::set_mode(const Params& ps, bool dec, bool on) {
             }
         }
         if (auto e = find_mode(n, dec)) {
-            // The mouse tracking modes are one setting, and so are the 1005 and
-            // 1006 coordinate encodings: setting one replaces the others, and
-            // resetting any turns the setting off (xterm).
+            // The mouse tracking modes are one setting, and so are the 1005,
+            // 1006 and 1015 report encodings: setting one replaces the others.
+            // Resetting any tracking mode turns tracking off; resetting an
+            // encoding other than the one in force changes nothing (xterm).
             constexpr Mode kTracking[] = {Mode::MouseX10, Mode::MouseClick, Mode::MouseDrag, Mode::MouseMotion};
-            constexpr Mode kEncoding[] = {Mode::Utf8Mouse, Mode::SgrMouse};
-            const auto exclusive = [&](std::span<const Mode> group) {
-                if (std::find(group.begin(), group.end(), e->mode) == group.end()) return;
+            constexpr Mode kEncoding[] = {Mode::Utf8Mouse, Mode::SgrMouse, Mode::UrxvtMouse};
+            const auto exclusive = [&](std::span<const Mode> group, bool clears) {
+                if (!clears || std::find(group.begin(), group.end(), e->mode) == group.end()) return;
                 for (Mode m : group) modes_.set(m, false);
             };
-            exclusive(kTracking);
-            exclusive(kEncoding);
+            exclusive(kTracking, true);
+            exclusive(kEncoding, on);
             modes_.set(e->mode, on);
             if (e->mode == Mode::AutoWrap && !on) cursor_.input_needs_wrap = false;
         }
@@ -232,6 +233,10 @@ void Term::report_mode(uint16_t number, bool dec) {
     int state = 0;
     if (dec && (number == 47 || number == 1047 || number == 1049)) {
         state = alt_active_ ? 1 : 2;
+    } else if (dec && number == 1048) {
+        // Saving and restoring the cursor is an action, not a state; xterm
+        // answers set, whatever came before.
+        state = 1;
     } else if (auto e = find_mode(number, dec)) {
         state = modes_.has(e->mode) ? 1 : 2;
     }

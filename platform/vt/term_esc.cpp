@@ -204,6 +204,7 @@ void Term::soft_reset() {
     modes_.set(Mode::AutoWrap, true);
     modes_.set(Mode::AppCursor, false);
     modes_.set(Mode::AppKeypad, false);
+    modes_.set(Mode::ReverseWrap, false);
     // The margins reset; the cursor stays where it is.
     scroll_top_ = 0;
     scroll_bottom_ = grid().lines() - 1;
@@ -240,6 +241,7 @@ void Term::full_reset() {
     titles_.reset();
     protection_ = Protection::Off;
     last_char_ = 0;
+    repeat_char_ = 0;
     repeatable_ = false;
     after_zwj_ = false;
     last_ri_single_ = false;

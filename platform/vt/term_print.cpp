@@ -91,6 +91,7 @@ void Term::print_ascii(const uint8_t* p, std::size_t n) {
         row.touch(col + k);
         g.mark_dirty(cursor_.line);
         last_char_ = p[k - 1];
+        repeat_char_ = last_char_;
         repeatable_ = true;
         last_line_ = cursor_.line;
         last_col_ = col + k - 1;
@@ -133,6 +134,12 @@ void Term::join_cluster(char32_t c) {
     const bool regional = unicode::is_regional_indicator(c) && char_width(c) != 0;
     after_zwj_ = c == unicode::kZwj;
     last_ri_single_ = false;
+    if (char_width(c) != 0) {
+        repeat_char_ = c;
+        repeatable_ = true;
+    } else if (unicode::is_invisible_format(c)) {
+        repeatable_ = false;
+    }
     const std::optional<uint32_t> at = cluster_column();
     if (!at) return;
     const uint32_t col = *at;
@@ -199,6 +206,7 @@ void Term::print(char32_t c) {
     write_cell(row, cursor_.col, c, 0, extra);
     g.mark_dirty(cursor_.line);
     last_char_ = c;
+    repeat_char_ = c;
     repeatable_ = true;
     last_line_ = cursor_.line;
     last_col_ = cursor_.col;
@@ -255,6 +263,7 @@ void Term::print_wide(char32_t c) {
     row.touch(col + 2);
     g.mark_dirty(cursor_.line);
     last_char_ = c;
+    repeat_char_ = c;
     repeatable_ = true;
     last_line_ = cursor_.line;
     last_col_ = col;
@@ -267,12 +276,12 @@ void Term::print_wide(char32_t c) {
 }
 
 void Term::repeat_last(uint32_t n) {
-    if (last_char_ == 0 || char_width(last_char_) == 0) return;
+    if (repeat_char_ == 0 || char_width(repeat_char_) == 0) return;
     // Bounded by the screen: more repeats than cells change nothing further
     // that the screen's worth would not.
     const uint64_t cap = static_cast<uint64_t>(grid().columns()) * grid().lines();
     n = static_cast<uint32_t>(std::min<uint64_t>(n, cap));
-    const char32_t c = last_char_;
+    const char32_t c = repeat_char_;
     for (uint32_t i = 0; i < n; ++i) print(c);
 }
 

@@ -28,6 +28,13 @@ inline constexpr char32_t kVs15 = 0xFE0E;
 // The character may take emoji presentation (so VS16 makes it wide).
 bool is_emoji(char32_t c);
 constexpr bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+// The invisible format characters of General Punctuation and the byte order
+// mark: zero-width space, non-joiner and joiner, direction marks, embeddings
+// and isolates, word joiner and the invisible operators. They separate or
+// join the characters around them rather than mark the one before.
+constexpr bool is_invisible_format(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
 }  // namespace unicode
 
 }  // namespace vt

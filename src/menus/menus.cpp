@@ -8,6 +8,7 @@
 #include "components/forms/options.h"
 #include "components/forms/select.h"
 #include "components/primitives/focus.h"
+#include "components/typography/keys.h"
 #include "src/term/view/zoom.h"
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
@@ -97,10 +98,23 @@ std::vector<Menu> menus() {
     };
 }
 
-std::string keys(const ui::Keymap& keymap, const ui::Action& action) {
-    auto bound = keymap.bindings_for_action(action);
-    if (bound.empty()) return {};
-    return ui::keystrokes_to_string(bound.front().keystrokes());
+std::string keys(const ui::Keymap& keymap, const ui::Action& action, std::span<const ui::KeyContext> stack) {
+    const ui::KeyBinding* shown = nullptr;
+    size_t shown_depth = 0;
+    const std::vector<ui::KeyBinding> bound = keymap.bindings_for_action(action);
+    for (const ui::KeyBinding& b : bound) {
+        // A binding counts where its keys, typed there, reach this action
+        // first: Ctrl+C runs Copy in a text field, in the terminal it does not.
+        const ui::Keymap::InputMatch typed = keymap.bindings_for_input(b.keystrokes(), stack);
+        if (typed.bindings.empty() || !typed.bindings.front().action().equals(action)) continue;
+        const size_t depth = b.predicate() ? b.predicate()->depth(stack) : 0;
+        if (!shown || depth > shown_depth) {
+            shown = &b;
+            shown_depth = depth;
+        }
+    }
+    if (!shown) return {};
+    return nuvo_component::typography::keys::spelled(shown->keystrokes());
 }
 
 namespace {
@@ -142,6 +156,14 @@ ui::AnyElement button(ui::Window& window, ui::App& cx) {
     root.relative().flex_none().child(std::move(press)).child(nuvo_component::forms::select::measure_anchor(picker));
     if (!open) return ui::AnyElement(std::move(root));
 
+    // While open the menu has the keys: arrows mark an item, Enter picks it,
+    // Escape closes; closing gives the keys back to what had them. Each item
+    // shows the keys that run it there, where the keys go back to.
+    const ui::Entity<focus::Takeover> takeover = focus::take_focus(ui::ElementId(id, "takeover"), window, cx);
+    const std::optional<ui::FocusHandle> before = takeover.read(cx).prev;
+    const std::vector<ui::KeyContext> stack =
+        window.keys().context_stack(before ? std::optional<ui::FocusId>(before->id()) : std::nullopt);
+
     // A menu's name heads its items; separators need no row of their own.
     std::vector<options::Choice> rows;
     auto actions = std::make_shared<std::vector<std::shared_ptr<const ui::Action>>>();
@@ -154,15 +176,14 @@ ui::AnyElement button(ui::Window& window, ui::App& cx) {
             if (item.separator()) continue;
             options::Choice row(std::string(item.action->name()), item.label);
             row.indent = 1;
-            if (std::string bound = keys(cx.keymap(), *item.action); !bound.empty()) row.detail = std::move(bound);
+            if (std::string bound = keys(cx.keymap(), *item.action, stack); !bound.empty()) {
+                row.detail = std::move(bound);
+            }
             rows.push_back(std::move(row));
             actions->push_back(item.action);
         }
     }
 
-    // While open the menu has the keys: arrows mark an item, Enter picks it,
-    // Escape closes; closing gives the keys back to what had them.
-    const ui::Entity<focus::Takeover> takeover = focus::take_focus(ui::ElementId(id, "takeover"), window, cx);
     auto close = [set_open, takeover](ui::Window& w, ui::App& app) {
         focus::give_back(takeover, w, app);
         set_open(false, w, app);

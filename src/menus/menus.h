@@ -5,12 +5,14 @@
 // the terminal column's menu button shows as a popup, each item with its keys.
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/element/div.h"
 #include "ui/keys/action.h"
+#include "ui/keys/key_context.h"
 
 namespace ui {
 class App;
@@ -71,11 +73,15 @@ struct Menu {
 // The application's menus, in order.
 std::vector<Menu> menus();
 
-// The keystroke bound to `action` as a menu shows it ("cmd-t"); empty when none is.
-std::string keys(const ui::Keymap& keymap, const ui::Action& action);
+// The keys that run `action` where a key typed with the key contexts `stack`
+// (outermost first) lands, spelled for this desktop ("Super+T",
+// "Ctrl+Shift+C"): of the bindings that win there for their keys, the one
+// found deepest, the first bound among equals. Empty when no key runs it there.
+std::string keys(const ui::Keymap& keymap, const ui::Action& action, std::span<const ui::KeyContext> stack);
 
 // The menu button ("menu"): a press opens the menus as a popup below it, each
-// item with its keys; picking an item dispatches its action in `window`.
+// item with the keys that run it where the focus was when the menu opened;
+// picking an item dispatches its action in `window`.
 ui::AnyElement button(ui::Window& window, ui::App& cx);
 
 }  // namespace nuvoterminal::menus

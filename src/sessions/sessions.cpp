@@ -26,7 +26,12 @@ std::string Session::label() const {
     return "NUVOTerminal";
 }
 
-std::string Session::heading() const { return term::text::plain(label()); }
+std::string Session::heading() const {
+    // A title of invisible characters alone shows nothing: the session is then
+    // named as one without a title.
+    std::string shown = term::text::plain(label());
+    return shown.empty() ? std::string("NUVOTerminal") : shown;
+}
 
 std::optional<SessionLook> Session::looks(const ui::App& cx) const {
     const term::TerminalView& v = view.read(cx);

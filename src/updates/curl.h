@@ -35,4 +35,9 @@ inline constexpr std::size_t kMaxFeed = std::size_t{1} << 20;
 ui::Result<std::string> fetch(std::string_view address, const Deadline& deadline = {},
                               const ui::desktop::StopFlag* stop = nullptr);
 
+// What a failed fetch tells people, without the log's area names: "the
+// release feed could not be reached (Could not resolve host: x)". An error
+// that is not fetch's says the feed's answer does not read.
+std::string said(const ui::Error& fetch_error);
+
 }  // namespace nuvoterminal::updates

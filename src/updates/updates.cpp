@@ -26,20 +26,28 @@ struct Daily {
 
 void set(ui::App& cx, Updates updates) { cx.set_global(std::move(updates)); }
 
-void fail(ui::App& cx, const ui::Error& error) {
-    const std::string text = error.alternate();
+// A check that failed: the error for the log, and what people are told.
+struct Failure {
+    ui::Error error;
+    std::string said;
+};
+
+void fail(ui::App& cx, const Failure& failure) {
+    const std::string text = failure.error.alternate();
     ui::log::error(kTarget, "{}", common::escaped(text));
-    set(cx, Updates{Failed{text}});
+    set(cx, Updates{Failed{text, failure.said}});
 }
 
 // The check's outcome, on the UI thread.
-void finish(ui::Result<Release> fetched, bool notify, ui::App& cx) {
+void finish(std::expected<Release, Failure> fetched, bool notify, ui::App& cx) {
     if (!fetched) return fail(cx, fetched.error());
     const Release& found = *fetched;
     auto theirs = version(found.tag_name);
-    if (!theirs) return fail(cx, theirs.error());
+    if (!theirs) return fail(cx, {theirs.error(), "the latest release's version does not read"});
     // The page goes to the system's opener and into log lines.
-    if (auto page = page_address(found.html_url); !page) return fail(cx, page.error());
+    if (auto page = page_address(found.html_url); !page) {
+        return fail(cx, {page.error(), "the latest release's page is no address to open"});
+    }
     const std::string shown(bare(found.tag_name));
     if (*theirs > *version(kVersion)) {
         ui::log::info(kTarget, "updates: {} is out, newer than {}, at {}", common::escaped(shown), kVersion,
@@ -69,12 +77,16 @@ struct StopWhenGone {
 
 // Made outside the coroutine that awaits it: g++ 12 destroys a lambda's
 // captures twice when the lambda is built inside a co_await expression.
-ui::Task<ui::Result<Release>> fetch_later(const ui::AsyncApp& cx, std::shared_ptr<ui::desktop::StopFlag> stop) {
-    return cx.background().spawn([stop = std::move(stop)]() -> ui::Result<Release> {
+ui::Task<std::expected<Release, Failure>> fetch_later(const ui::AsyncApp& cx,
+                                                      std::shared_ptr<ui::desktop::StopFlag> stop) {
+    return cx.background().spawn([stop = std::move(stop)]() -> std::expected<Release, Failure> {
         auto text = fetch(kFeed, Deadline{}, stop.get());
-        if (!text) return std::unexpected(text.error());
+        if (!text) return std::unexpected(Failure{text.error(), said(text.error())});
         auto read = release(*text);
-        if (!read) return std::unexpected(read.error().context("updates: the latest release does not read"));
+        if (!read) {
+            return std::unexpected(Failure{read.error().context("updates: the latest release does not read"),
+                                           "the release feed's answer does not read"});
+        }
         return std::move(*read);
     });
 }

@@ -29,7 +29,8 @@ struct Newer {
     std::string page;
 };
 struct Failed {
-    std::string message;  // the failure in its alternate form
+    std::string message;  // the failure in its alternate form, as the log has it
+    std::string said;     // what the settings window tells people; empty: the message
 };
 
 // The application global; only the UI thread changes it.

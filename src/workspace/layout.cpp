@@ -170,8 +170,9 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
                        cx.listener(&Workspace::drag, Side::Panel))
             .child(ui::div().flex_row().items_center().p(ui::rems(0.5f)).child(std::move(tabs)));
         if (has_shown && !sessions_[shown_].reports_folder) {
+            // Aligned with the panels' captions below it.
             panel.child(ui::div()
-                            .padding_x(ui::rems(0.75f))
+                            .padding_x(ui::rems(0.5f))
                             .pb(ui::rems(0.5f))
                             .text_size(ui::rems(0.75f * theme.text_scale))
                             .text_color(palette.text_muted)

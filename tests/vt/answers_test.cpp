@@ -40,7 +40,9 @@ TEST(KeptAnswers, AFenceSendsLaterAnswersTheOwnersWayUntilItIsDropped) {
         if (const auto* w = std::get_if<events::PtyWrite>(&e)) kinds.push_back(w->text.substr(1));
         if (std::holds_alternative<events::TextAreaSizeRequest>(e)) kinds.push_back("size");
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"[?62;22c", "fence", "colour", "fence", "[0n", "size", "fence", "[1;1R"}));
+    // Each answer sent the owner's way has a fence behind it as well.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"[?62;22c", "fence", "colour", "fence", "[0n", "fence", "size", "fence",
+                                               "[1;1R", "fence"}));
     k.listener->events.clear();  // the owner answered: the fences go
     k.feed("\x1b[5n");
     EXPECT_EQ(k.taken(), "\x1b[0n");
@@ -64,12 +66,13 @@ TEST(KeptAnswers, AnObserverQueryFencesTooAndTakesWhatIsKeptAhead) {
         if (std::holds_alternative<events::AnswerFence>(e)) kinds.push_back("fence");
         if (const auto* w = std::get_if<events::PtyWrite>(&e)) kinds.push_back(w->text.substr(1));
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"[0n", "fence", "[?62;22c"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"[0n", "fence", "[?62;22c", "fence"}));
     k.listener->events.clear();
     k.feed("\x1b]7501;?\x07\x1b[5n");
-    ASSERT_EQ(k.listener->events.size(), 2U);
+    ASSERT_EQ(k.listener->events.size(), 3U);
     EXPECT_TRUE(std::holds_alternative<events::AnswerFence>(k.listener->events[0]));
     EXPECT_EQ(std::get<events::PtyWrite>(k.listener->events[1]).text, "\x1b[0n");
+    EXPECT_TRUE(std::holds_alternative<events::AnswerFence>(k.listener->events[2]));
 }
 
 TEST(KeptAnswers, AreBoundedBetweenTakes) {

@@ -8,10 +8,13 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vt/support/fake_pty.h"
 #include "vt/support/waiting_listener.h"
@@ -111,7 +114,8 @@ TEST_P(EventLoopTest, AnswersQueriesItselfInOrderWithTheOwnersAnswers) {
     // After a colour query, which the owner answers, the next answer goes the
     // owner's way as well, so the program gets both in the order it asked.
     write_all(wire->to_loop.get(), "\x1b]11;?\x07\x1b[5n");
-    ASSERT_TRUE(owner->wait_for<events::PtyWrite>());
+    // Each comes with a fence behind it.
+    ASSERT_TRUE(owner->wait_until([&] { return owner->count<events::AnswerFence>() == 2; }));
     std::vector<Event> asked = owner->take();
     std::string answers;
     for (const Event& e : asked) {
@@ -127,6 +131,92 @@ TEST_P(EventLoopTest, AnswersQueriesItselfInOrderWithTheOwnersAnswers) {
     write_all(wire->to_loop.get(), "\x1b[6n");
     EXPECT_EQ(read_exactly(wire->from_loop.get(), 6), "\x1b[1;1R");
     EXPECT_EQ(owner->count<events::PtyWrite>(), 0U);
+}
+
+// The owner of a session whose UI thread is busy takes its events late, and
+// only some of them at a time. Whatever it has taken when the program asks
+// again, every answer reaches the program in the order it asked, the loop's
+// own answers and the owner's alike.
+TEST_P(EventLoopTest, AnswersKeepTheProgramsOrderWhenTheOwnerIsSlow) {
+    struct Query {
+        std::string asked;
+        std::string answer;
+    };
+    const Rgb colour{1, 2, 3};
+    const WindowSize window{24, 80, 8, 16};
+    std::string palette_asked, palette_answer;
+    for (int i = 0; i < 255; ++i) {
+        palette_asked += "\x1b]4;" + std::to_string(i) + ";?\x07";
+        palette_answer += "\x1b]4;" + std::to_string(i) + ";rgb:0101/0202/0303\x07";
+    }
+    const std::vector<Query> queries = {
+        {"\x1b]11;?\x07", "\x1b]11;rgb:0101/0202/0303\x07"},
+        {"\x1b[c", "\x1b[?62;22c"},
+        {"\x1b[6n", "\x1b[1;1R"},
+        {"\x1b]10;?\x1b\\", "\x1b]10;rgb:0101/0202/0303\x1b\\"},
+        {"\x1b[5n", "\x1b[0n"},
+        {"\x1b[14t", "\x1b[4;384;640t"},
+        {"\x1b[?25$p", "\x1b[?25;1$y"},
+        {palette_asked, palette_answer},
+        {"\x1b[>c", "\x1b[>0;100;1c"},
+        {"\x1b[18t", "\x1b[8;4;20t"},
+    };
+    // After each query the owner takes and answers that many of its oldest
+    // events (a negative count: all of them), then the program asks again.
+    struct Schedule {
+        std::string name;
+        std::vector<Query> queries;
+        std::vector<int> takes;
+    };
+    std::vector<Schedule> schedules = {
+        // A colour query answered with its fence gone while the device
+        // attributes asked after it still wait in the owner's queue.
+        {"colour, attributes, cursor", {queries[0], queries[1], queries[2]}, {0, 2, 0}},
+        {"the owner takes everything at once", queries, std::vector<int>(queries.size(), -1)},
+        {"the owner takes nothing until the end", queries, std::vector<int>(queries.size(), 0)},
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 6; ++round) {
+        Schedule s{"shuffled " + std::to_string(round), queries, {}};
+        std::shuffle(s.queries.begin(), s.queries.end(), random);
+        for (std::size_t i = 0; i < s.queries.size(); ++i)
+            s.takes.push_back(std::uniform_int_distribution<int>(-1, 4)(random));
+        schedules.push_back(std::move(s));
+    }
+
+    auto owner = std::make_shared<WaitingListener>();
+    term = std::make_shared<FairMutex<Term>>(TermSize{20, 4}, Options{}, owner);
+    start(LoopOptions{.answer_queries = true});
+    // Answers the owner's oldest events in order, as the pump does; the
+    // fences among them go once their answers are on the way.
+    const auto answer = [&](int count) {
+        const std::vector<Event> taken =
+            owner->take_oldest(count < 0 ? owner->size() : static_cast<std::size_t>(count));
+        std::string answers;
+        for (const Event& e : taken) {
+            if (const auto* c = std::get_if<events::ColorRequest>(&e)) answers += c->reply(colour);
+            if (const auto* size = std::get_if<events::TextAreaSizeRequest>(&e)) answers += size->reply(window);
+            if (const auto* write = std::get_if<events::PtyWrite>(&e)) answers += write->text;
+        }
+        if (!answers.empty()) {
+            EXPECT_TRUE(sender->reply(answers));
+        }
+    };
+
+    for (const Schedule& s : schedules) {
+        SCOPED_TRACE(s.name);
+        std::string expected;
+        for (std::size_t i = 0; i < s.queries.size(); ++i) {
+            const std::size_t wakeups = listener->count<events::Wakeup>();
+            write_all(wire->to_loop.get(), s.queries[i].asked);
+            ASSERT_TRUE(listener->wait_until([&] { return listener->count<events::Wakeup>() > wakeups; }));
+            answer(s.takes[i]);
+            expected += s.queries[i].answer;
+        }
+        answer(-1);
+        EXPECT_EQ(::testing::PrintToString(read_exactly(wire->from_loop.get(), expected.size())),
+                  ::testing::PrintToString(expected));
+    }
 }
 
 TEST_P(EventLoopTest, ResizesReachTheSourceInOrder) {

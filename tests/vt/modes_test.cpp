@@ -38,10 +38,14 @@ TEST(Modes, MouseTrackingAndEncodingAreEachOneSetting) {
         {"resetting another tracking mode turns tracking off", "\x1b[?1003h\x1b[?1000l", {}},
         {"tracking and encoding are apart", "\x1b[?1000;1006h", {Mode::MouseClick, Mode::SgrMouse}},
         {"a later encoding replaces the earlier", "\x1b[?1006h\x1b[?1005h", {Mode::Utf8Mouse}},
-        {"resetting the other encoding turns it off", "\x1b[?1006h\x1b[?1005l", {}},
+        {"resetting another encoding leaves the one in force", "\x1b[?1006h\x1b[?1005l", {Mode::SgrMouse}},
+        {"urxvt replaces sgr", "\x1b[?1006;1015h", {Mode::UrxvtMouse}},
+        {"sgr replaces urxvt", "\x1b[?1015;1006h", {Mode::SgrMouse}},
+        {"resetting urxvt leaves sgr", "\x1b[?1006h\x1b[?1015l", {Mode::SgrMouse}},
+        {"resetting the encoding in force turns it off", "\x1b[?1015h\x1b[?1015l", {}},
     };
-    const Mode all[] = {Mode::MouseX10,    Mode::MouseClick, Mode::MouseDrag,
-                        Mode::MouseMotion, Mode::Utf8Mouse,  Mode::SgrMouse};
+    const Mode all[] = {Mode::MouseX10,  Mode::MouseClick, Mode::MouseDrag, Mode::MouseMotion,
+                        Mode::Utf8Mouse, Mode::SgrMouse,   Mode::UrxvtMouse};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TermFixture f;
@@ -50,6 +54,37 @@ TEST(Modes, MouseTrackingAndEncodingAreEachOneSetting) {
             const bool want = std::find(c.on.begin(), c.on.end(), m) != c.on.end();
             EXPECT_EQ(f.term.mode().has(m), want) << static_cast<uint32_t>(m);
         }
+    }
+}
+
+// DECRQM answers what xterm answers for the modes both implement, after
+// the sequences that change them.
+TEST(Modes, DecrqmAnswersAsXtermDoes) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string asked;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"the encoding set last is the one reported", "\x1b[?1006;1015h", "\x1b[?1006$p\x1b[?1015$p",
+         "\x1b[?1006;2$y\x1b[?1015;1$y"},
+        {"and the other way round", "\x1b[?1015;1006h", "\x1b[?1006$p\x1b[?1015$p", "\x1b[?1006;1$y\x1b[?1015;2$y"},
+        {"utf8 after urxvt", "\x1b[?1015h\x1b[?1005h", "\x1b[?1005$p\x1b[?1015$p", "\x1b[?1005;1$y\x1b[?1015;2$y"},
+        {"the cursor save of 1048 is always there", "", "\x1b[?1048$p", "\x1b[?1048;1$y"},
+        {"after saving through 1048", "\x1b[?1048h", "\x1b[?1048$p", "\x1b[?1048;1$y"},
+        {"after restoring through 1048", "\x1b[?1048l", "\x1b[?1048$p", "\x1b[?1048;1$y"},
+        {"soft reset clears reverse wraparound", "\x1b[?45h\x1b[!p", "\x1b[?45$p", "\x1b[?45;2$y"},
+        {"soft reset keeps the mouse", "\x1b[?1000;1006h\x1b[!p", "\x1b[?1000$p\x1b[?1006$p",
+         "\x1b[?1000;1$y\x1b[?1006;1$y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f;
+        f.feed(c.input);
+        f.listener->events.clear();
+        f.feed(c.asked);
+        EXPECT_EQ(f.listener->written(), c.answer);
     }
 }
 

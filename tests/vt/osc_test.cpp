@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "term_fixture.h"
+#include "vt/observer.h"
 
 namespace vt::test {
 namespace {
@@ -146,6 +151,64 @@ TEST(Osc, IllFormedTitlePieceIsLeftOutWhileTheScreenShowsOneReplacementPerSubpar
         for (std::size_t i = 0; i < replacements; ++i) expected += "\uFFFD";
         EXPECT_EQ(f.screen(), expected + "z");
     }
+}
+
+// CAN and SUB cancel a string sequence, as in xterm: what it held does
+// nothing at all, neither in the engine nor for the observer, and the text
+// after it prints as usual.
+TEST(Osc, ACancelledStringDoesNothing) {
+    class Seen final : public Observer {
+    public:
+        bool osc(std::string_view data, OscEnd) override {
+            calls.push_back("osc " + std::string(data));
+            return false;
+        }
+        void title(const std::string& title) override { calls.push_back("title " + title); }
+        void mouse_modes(ModeSet) override { calls.push_back("mouse"); }
+        void reset() override { calls.push_back("reset"); }
+        void parsed() override {}
+        std::vector<std::string> calls;
+    };
+    const std::string_view bodies[] = {
+        "2;cancelled",
+        "0;cancelled",
+        "52;c;aGk=",
+        "52;c;?",
+        "8;id=x;http://example.com/",
+        "4;1;#ffffff",
+        "4;1;?",
+        "10;?",
+        "11;#000",
+        "133;A",
+        "7;file:///x",
+        "9;notified",
+        "7501;state=working",
+        "1337;x",
+    };
+    for (const char cancel : {'\x18', '\x1a'}) {
+        for (const std::string_view body : bodies) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(body) + cancel));
+            TermFixture f;
+            auto seen = std::make_shared<Seen>();
+            f.term.set_observer(seen);
+            f.feed("\x1b]" + std::string(body) + cancel + "z");
+            EXPECT_TRUE(f.listener->events.empty());
+            EXPECT_TRUE(seen->calls.empty());
+            EXPECT_EQ(f.screen(), "z");
+            EXPECT_EQ(f.term.hyperlink(pt(0, 0)), nullptr);
+            EXPECT_EQ(f.term.prompt_region(pt(0, 0)).kind, PromptRegion::Kind::None);
+            EXPECT_EQ(f.term.colors()[1], std::nullopt);
+            EXPECT_EQ(f.term.colors()[257], std::nullopt);
+        }
+    }
+}
+
+TEST(Osc, ATitleCancelledAfterAnotherKeepsTheOneBefore) {
+    TermFixture f;
+    f.feed("\x1b]2;before\x07\x1b]2;cancelled\x18\x1b[22t\x1b]2;after\x07\x1b[23t");
+    std::vector<std::string> titles;
+    for (const auto& t : f.listener->of<events::Title>()) titles.push_back(t.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"before", "after", "before"}));
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ TEST(Parser, SequencesBecomeHandlerCalls) {
          {"osc bel 8;id=\x7f"
           "1;\x7f (12)"}},
         {"osc keeps high bytes", "\x1b]2;h\xc3\xa9\x07", {"osc bel 2;h\xc3\xa9 (8)"}},
-        {"osc ended by can", "\x1b]2;x\x18y", {"osc st 2;x (6)", "exec 24", "print y"}},
+        {"osc cancelled by can", "\x1b]2;x\x18y", {"exec 24", "print y"}},
+        {"osc cancelled by sub", "\x1b]2;x\x1ay", {"exec 26", "print y"}},
         {"c0 inside csi executes", "\x1b[1\n2H", {"exec 10", "csi H 12"}},
         {"csi ignore after bad private marker", "\x1b[1?2Hx", {"print x"}},
         {"dcs consumed", "\x1bP1$qm\x1b\\x", {"esc \\", "print x"}},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "term_fixture.h"
 
 namespace vt::test {
@@ -67,6 +70,66 @@ TEST(Reflow, RewrapsLogicalLines) {
         EXPECT_EQ(all_text(f.term), c.all_lines);
         EXPECT_EQ(f.cursor(), c.cursor);
         EXPECT_EQ(f.term.history_size(), c.history);
+    }
+}
+
+// Backgrounds of a line as runs: "." for the default, "#" for any other,
+// each followed by its length ("." 1 then "#" 59 is ".1#59").
+std::string background_runs(const Term& t, int32_t line) {
+    std::string out;
+    char run = 0;
+    uint32_t length = 0;
+    for (uint32_t c = 0; c < t.columns(); ++c) {
+        const char kind = t.cell(pt(line, c)).bg == Color(NamedColor::Background) ? '.' : '#';
+        if (kind != run && length > 0) out += run + std::to_string(length), length = 0;
+        run = kind;
+        ++length;
+    }
+    return out + run + std::to_string(length);
+}
+
+// Blanks that carry only an erase's background (EL, ED, ECH with a colour
+// set) are no text to re-wrap: the line keeps its length, and the row it ends
+// keeps that background across its new width.
+TEST(Reflow, AnErasedBackgroundIsNoTextAndSpansTheRow) {
+    struct Case {
+        const char* name;
+        TermSize before;
+        std::string input;
+        std::vector<TermSize> sizes;
+        std::string all_lines;
+        std::vector<std::string> backgrounds;  // from the top of the scrollback
+    };
+    const Case cases[] = {
+        {"narrower", {80, 5}, "\x1b[45mA\x1b[K\x1b[m\r\nB", {{60, 5}}, "A\nB", {"#60", ".60"}},
+        {"wider", {60, 5}, "\x1b[45mA\x1b[K\x1b[m\r\nB", {{100, 5}}, "A\nB", {"#100", ".100"}},
+        {"narrower and back", {80, 5}, "\x1b[45mA\x1b[K\x1b[m\r\nB", {{30, 5}, {80, 5}}, "A\nB", {"#80", ".80"}},
+        {"a wrapped line's last row",
+         {10, 4},
+         "0123456789ab\x1b[44m\x1b[K\x1b[m\r\nB",
+         {{5, 4}},
+         "01234\n56789\nab\nB",
+         {".5", ".5", ".2#3", ".5"}},
+        {"a whole erased row", {10, 4}, "\x1b[42m\x1b[2K\x1b[m\r\nB", {{4, 4}, {12, 4}}, "\nB", {"#12", ".12"}},
+        {"an erased run before default blanks is kept as it was",
+         {20, 4},
+         "A\x1b[45m\x1b[5X\x1b[m\r\nB",
+         {{8, 4}},
+         "A\nB",
+         {".1#5.2", ".8"}},
+        {"a coloured space the program wrote is kept", {10, 4}, "A\x1b[45m \x1b[mB", {{2, 4}}, "A\nB", {".1#1", ".2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f(c.before);
+        f.feed(c.input);
+        for (TermSize size : c.sizes) f.resize(size);
+        EXPECT_EQ(all_text(f.term), c.all_lines);
+        std::vector<std::string> backgrounds;
+        for (int32_t l = f.term.topmost_line().value; l < f.term.topmost_line().value + int32_t(c.backgrounds.size());
+             ++l)
+            backgrounds.push_back(background_runs(f.term, l));
+        EXPECT_EQ(backgrounds, c.backgrounds);
     }
 }
 

@@ -152,6 +152,17 @@ const ScreenCase kCases[] = {
     {"rep_after_an_osc_repeats_nothing", "a\x1b]2;x\a\x1b[3b", "a", pt(0, 1)},
     {"rep_after_rep_repeats_nothing", "a\x1b[3b\x1b[2b", "aaaa", pt(0, 4)},
     {"rep_repeats_the_base_of_a_cluster", "e\u0301\x1b[2b", "e\u0301ee", pt(0, 3)},
+    // After a cluster, REP repeats the last character of it that took a cell
+    // of its own (xterm): a mark's base, a flag's second indicator, a joined
+    // emoji; after an invisible joiner or space, nothing.
+    {"rep_after_a_variation_selector_repeats_the_base", "e\ufe0f\x1b[1b", "e\ufe0fe", pt(0, 2)},
+    {"rep_after_a_flag_repeats_its_second_indicator", "\U0001F1EB\U0001F1F7\x1b[1b", "\U0001F1EB\U0001F1F7\U0001F1F7",
+     pt(0, 3)},
+    {"rep_after_a_joined_emoji_repeats_it", "\x1b[?2027h\U0001F468\u200d\U0001F469\x1b[1b",
+     "\U0001F468\u200d\U0001F469\U0001F469", pt(0, 4)},
+    {"rep_after_a_zero_width_joiner_repeats_nothing", "e\u200d\x1b[2b", "e\u200d", pt(0, 1)},
+    {"rep_after_a_zero_width_space_repeats_nothing", "e\u200b\x1b[2b", "e\u200b", pt(0, 1)},
+    {"rep_after_a_word_joiner_repeats_nothing", "e\u2060\x1b[2b", "e\u2060", pt(0, 1)},
     // Character protection: DECSCA (the DEC form) keeps characters from the
     // selective erasures only, SPA and EPA (the ISO form) from every erasure.
     {"decsel_keeps_decsca_protected", "ab\x1b[1\"qPR\x1b[0\"qcd\x1b[1;1H\x1b[?2K", "  PR", pt(0, 0)},
@@ -168,7 +179,10 @@ const ScreenCase kCases[] = {
     {"sgr_0_keeps_protection", "\x1b[1\"q\x1b[0mPR\x1b[1;1H\x1b[?2K", "PR", pt(0, 0)},
     {"decstr_lifts_protection", "ab\x1b[1\"qPR\x1b[0\"qcd\x1b[!p\x1b[1;1H\x1b[?2K", "", pt(0, 0)},
     {"decstr_writes_unprotected", "\x1b[1\"q\x1b[!pPR\x1b[1;1H\x1b[?2K", "", pt(0, 0)},
-    {"ris_writes_unprotected", "\x1b[1\"q\x1b" "cPR\x1b[1;1H\x1b[?2K", "", pt(0, 0)},
+    {"ris_writes_unprotected",
+     "\x1b[1\"q\x1b"
+     "cPR\x1b[1;1H\x1b[?2K",
+     "", pt(0, 0)},
     {"decsel_keeps_a_protected_wide_character", "\x1b[1\"q\u65e5\x1b[0\"qx\x1b[1;1H\x1b[?2K", "\u65e5", pt(0, 0)},
     {"decsel_cuts_a_wide_character_beside_a_protected_one", "\u65e5\x1b[1\"qP\x1b[0\"q\x1b[1;2H\x1b[?K", "  P",
      pt(0, 1)},

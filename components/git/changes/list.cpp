@@ -8,6 +8,7 @@
 #include "components/git/badges.h"
 #include "components/i18n/i18n.h"
 #include "components/primitives/focus.h"
+#include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "components/typography/text.h"
@@ -59,10 +60,32 @@ ui::ElementId scoped(const Section& s, std::string_view what, std::string_view p
     return ui::ElementId(s.list, fmt::format("{}-{}-{}", what, name(s.section), path));
 }
 
-ui::Div name_block(const Changed& c, const theme::palette::Palette& p) {
+// Whether a row's name or folder was cut in the frame last painted; the cut
+// runs at prepaint, after the row was built, so a row reads its last frame's.
+struct Cut {
+    std::shared_ptr<bool> any = std::make_shared<bool>(false);
+};
+
+// The text cut with an ellipsis to its box, noting in `cut` when it was.
+ui::Div noted_cut(std::string text, std::shared_ptr<bool> cut) {
+    return typography::fit::cut_line(std::move(text),
+                                     [cut = std::move(cut)](std::string_view t, const ui::Window& w, float max) {
+                                         std::string shown = typography::fit::fit_end(t, w, max);
+                                         if (shown != t) *cut = true;
+                                         return shown;
+                                     });
+}
+
+ui::Div name_block(const Changed& c, const theme::palette::Palette& p, const std::shared_ptr<bool>& cut) {
     const NameAndFolder parts = split_path(c.path);
     ui::Div file;
-    file.flex_shrink(1).min_w(ui::px(0)).text_color(p.text).child(typography::fit::Ellipsis(std::string(parts.name)));
+    // The folder gives way first: the name keeps its width up to the whole
+    // block's and is cut only when it alone does not fit.
+    file.flex_shrink(0)
+        .min_w(ui::px(0))
+        .max_w(ui::relative(1))
+        .text_color(p.text)
+        .child(noted_cut(std::string(parts.name), cut));
     if (c.status == GitStatus::Deleted) file.line_through(ui::StrikethroughStyle{.thickness = 1});
     ui::Div block;
     block.flex_grow(1)
@@ -77,8 +100,15 @@ ui::Div name_block(const Changed& c, const theme::palette::Palette& p) {
                    .flex_shrink(1)
                    .min_w(ui::px(0))
                    .text_color(p.text_subtle)
-                   .child(typography::fit::Ellipsis(std::string(parts.folder))));
+                   .child(noted_cut(std::string(parts.folder), cut)));
     return block;
+}
+
+// The whole path, for a row whose name or folder does not show whole.
+primitives::tooltip::Builder whole_path(std::string path) {
+    return primitives::tooltip::Tooltip::rich([path = std::move(path)](ui::Window&, ui::App&) -> ui::AnyElement {
+        return ui::AnyElement(ui::div().role("tooltip").aria_label(path).child(path));
+    });
 }
 
 ui::AnyElement row(const std::shared_ptr<const Section>& s, size_t index, ui::Window& window, ui::App& app) {
@@ -121,7 +151,11 @@ ui::AnyElement row(const std::shared_ptr<const Section>& s, size_t index, ui::Wi
     }
     el = primitives::focus::FocusRing::focus_ring(std::move(el), app);
 
-    el.child(badges::GitStatusBadge(scoped(*s, "status", c.path), c.status)).child(name_block(c, p));
+    // Read before this frame's cut is noted, then cleared for it.
+    const std::shared_ptr<bool> cut = window.element_state<Cut>(ui::ElementId(id, "cut"), [] { return Cut{}; }).any;
+    if (*cut) el.tooltip(whole_path(c.path));
+    *cut = false;
+    el.child(badges::GitStatusBadge(scoped(*s, "status", c.path), c.status)).child(name_block(c, p, cut));
     ui::Div buttons;
     buttons.flex_none().flex().flex_row().items_center();
     for (const RowButton& b : row_buttons(s->section)) {

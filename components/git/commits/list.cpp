@@ -38,6 +38,18 @@ struct Frame {
     bool more_asked = false;
 };
 
+// How readily each piece of the meta line gives way as the row narrows: the
+// author first, then the hash; the date, shortest and most read, last.
+constexpr float kAuthorShrink = 64;
+constexpr float kHashShrink = 8;
+constexpr float kDateShrink = 1;
+
+// One piece of a row's meta line; where it is cut it ends in "…".
+ui::Div meta(std::string text, ui::Hsla colour, float shrink) {
+    return std::move(ui::div().flex_shrink(shrink).min_w(ui::px(0)).text_color(colour).child(
+        typography::fit::Ellipsis(std::move(text))));
+}
+
 ui::AnyElement row(Frame& f, size_t index) {
     const Commit& c = (*f.commits)[index];
     CommitItem item(ui::ElementId(f.id, c.hash), c);
@@ -122,9 +134,9 @@ ui::AnyElement CommitItem::build(ui::Window& window, ui::App& app) {
                  .flex()
                  .flex_row()
                  .gap(ui::rems(0.5f))
-                 .child(ui::div().text_color(p.text_muted).child(commit_.author))
-                 .child(ui::div().font_family(t.mono_font).text_color(p.text_subtle).child(short_hash(commit_.hash)))
-                 .child(ui::div().text_color(p.text_subtle).child(commit_.date)));
+                 .child(meta(commit_.author, p.text_muted, kAuthorShrink))
+                 .child(meta(short_hash(commit_.hash), p.text_subtle, kHashShrink).font_family(t.mono_font))
+                 .child(meta(commit_.date, p.text_subtle, kDateShrink)));
     return el;
 }
 

@@ -82,20 +82,20 @@ const std::vector<int32_t>& KeyDispatch::focus_path() const {
     // path is found once per painted tree and focused element.
     const std::optional<FocusId> focused = focus_.focused_id();
     if (!path_valid_ || path_focus_ != focused) {
-        path_ = find_focus_path();
+        path_ = find_path(focused);
         path_focus_ = focused;
         path_valid_ = true;
     }
     return path_;
 }
 
-std::vector<int32_t> KeyDispatch::find_focus_path() const {
+std::vector<int32_t> KeyDispatch::find_path(std::optional<FocusId> focused) const {
     std::vector<int32_t> path;
     if (rendered_.empty()) return path;
     // Without focus, keys and actions go to the root element (node 1; node 0 is
     // the window's own).
     int32_t at = rendered_.size() > 1 ? 1 : 0;
-    if (auto focused = focus_.focused_id()) {
+    if (focused) {
         for (size_t i = 0; i < rendered_.size(); ++i) {
             if (rendered_[i].focus == focused) {
                 at = static_cast<int32_t>(i);
@@ -112,6 +112,11 @@ std::vector<ui::DispatchNode> KeyDispatch::action_path(const std::vector<int32_t
     std::vector<ui::DispatchNode> nodes;
     for (int32_t i : path) nodes.push_back({rendered_[i].context, rendered_[i].action_listeners});
     return nodes;
+}
+
+std::vector<KeyContext> KeyDispatch::context_stack(std::optional<FocusId> focus) const {
+    const std::vector<int32_t> path = find_path(focus);
+    return ui::context_stack(action_path(path));
 }
 
 bool KeyDispatch::path_contains(FocusId focus) const {

@@ -67,6 +67,10 @@ public:
     // ---- Dispatch (against the last painted tree) ---------------------------------------
     // Whether the node of `focus` lies on the path to the focused node.
     bool path_contains(FocusId focus) const;
+    // The key contexts from the root to the node of `focus` in the last painted
+    // tree, outermost first: the stack a key typed there is matched against
+    // (the root element's when `focus` is none or was not painted).
+    std::vector<KeyContext> context_stack(std::optional<FocusId> focus) const;
     // Capture, then bubble along the path, then the App's own handlers.
     bool dispatch_action(const Action& action);
     // A key-down or key-up; returns whether it was handled. A key held for a
@@ -84,7 +88,7 @@ private:
     };
     // Node indices from the root to the focused node (or the root element).
     const std::vector<int32_t>& focus_path() const;
-    std::vector<int32_t> find_focus_path() const;
+    std::vector<int32_t> find_path(std::optional<FocusId> focus) const;
     std::vector<ui::DispatchNode> action_path(const std::vector<int32_t>& path) const;
     bool run_key_listeners(const std::vector<int32_t>& path, const PlatformInput& input);
     // Runs what the matcher settled on. `events` are the key-downs the steps'

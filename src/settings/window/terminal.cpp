@@ -72,7 +72,7 @@ std::string updates_text(const ui::App& cx) {
             } else if constexpr (std::is_same_v<S, updates::Newer>) {
                 return fmt::format("NUVOTerminal {} is out; this is {}", state.version, updates::kVersion);
             } else {
-                return fmt::format("The check failed: {}", state.message);
+                return fmt::format("The check failed: {}", state.said.empty() ? state.message : state.said);
             }
         },
         updates->state);
@@ -209,6 +209,8 @@ ui::AnyElement SettingsWindow::terminal(ui::Window&, ui::Context<SettingsWindow>
         .row(SettingsRow("Start in").control(std::move(start_in)))
         .row(SettingsRow("Scrollback lines").control(sized(kCountWidth, std::move(scrollback))))
         .row(SettingsRow("Option as Alt")
+                 // The setting is for macOS's Option key, which types characters.
+                 .description("Alt types no characters on Linux and always acts as Alt")
                  .control(choice("option_as_alt", options_of<OptionAsAlt>(), s.option_as_alt, &Settings::option_as_alt,
                                  write)))
         .row(SettingsRow("Copy on select")

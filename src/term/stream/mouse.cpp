@@ -56,6 +56,10 @@ std::optional<std::string> encode(const Report& r, Format format, Tracking track
     if (format == Format::Sgr) {
         return fmt::format("\x1b[<{};{};{}{}", code, column, line, r.gesture == Gesture::Release ? 'm' : 'M');
     }
+    if (format == Format::Urxvt) {
+        // X10's code and its offset, in decimal, so no cell is out of reach.
+        return fmt::format("\x1b[{};{};{}M", code + 32, column, line);
+    }
 
     const uint64_t limit = format == Format::X10 ? 223 : 2015;
     if (column > limit || line > limit) {

@@ -10,8 +10,9 @@ namespace nuvoterminal::term::mouse {
 
 // Which events the program asked for.
 enum class Tracking : uint8_t { Off, X10, Normal, Button, Any };
-// The report's byte form.
-enum class Format : uint8_t { X10, Utf8, Sgr };
+// The report's byte form: X10's bytes, those in UTF-8 (1005), SGR's decimal
+// form (1006) or urxvt's (1015).
+enum class Format : uint8_t { X10, Utf8, Sgr, Urxvt };
 
 struct MouseMode {
     Tracking tracking = Tracking::Off;

@@ -184,7 +184,11 @@ void bind_keys(ui::App& app) {
         ui::KeyBinding::make("cmd-shift-up", PreviousPrompt{}, "Terminal"),
         ui::KeyBinding::make("cmd-down", NextPrompt{}, "Terminal"),
         ui::KeyBinding::make("cmd-shift-down", NextPrompt{}, "Terminal"),
+        // Ctrl+Shift+C and Ctrl+Shift+V copy and paste in every Linux
+        // terminal; bound first, they are the keys the menus show there.
+        ui::KeyBinding::make("ctrl-shift-c", text::Copy{}, "Terminal"),
         ui::KeyBinding::make("cmd-c", text::Copy{}, "Terminal"),
+        ui::KeyBinding::make("ctrl-shift-v", text::Paste{}, "Terminal"),
         ui::KeyBinding::make("cmd-v", text::Paste{}, "Terminal"),
         ui::KeyBinding::make("cmd-a", text::SelectAll{}, "Terminal"),
         ui::KeyBinding::make("cmd-f", Find{}, "Terminal"),

@@ -30,6 +30,31 @@ ui::Point centre_of(KitFixture& f, std::string_view role) {
     return a ? a->bounds.center() : ui::Point{};
 }
 
+// A label keeps to one line; where the row is too narrow it ends in "…"
+// rather than being cut mid-letter or broken into a column of letters.
+TEST(Checkbox, ALabelTooLongForItsRowEndsInAnEllipsis) {
+    struct Case {
+        float width;
+        size_t ellipses;
+    };
+    const Case cases[] = {{400, 0}, {90, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        KitFixture f;
+        f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+            return ui::div()
+                .w(ui::px(c.width))
+                .overflow_hidden()
+                .child(Checkbox("amend", CheckState::Unchecked).label("Amend last commit"));
+        });
+        const ui::Accessible* box = testing::accessible(f.window(), "checkbox");
+        ASSERT_TRUE(box);
+        EXPECT_LE(box->bounds.size.width, c.width);
+        EXPECT_EQ(testing::ellipses(f.window()), c.ellipses);
+        EXPECT_LT(box->bounds.size.height, 24) << "one line";
+    }
+}
+
 TEST(Checkbox, AClickReportsTheOppositeOfChecked) {
     struct Case {
         CheckState state;

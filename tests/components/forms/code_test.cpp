@@ -63,6 +63,53 @@ TEST(Lex, Tokens) {
     }
 }
 
+// The comments of each language the kit knows, as the diff viewer colours a
+// file's lines: line comments, and block comments that close on the line or
+// run on past it.
+TEST(Lex, CommentsOfEachLanguage) {
+    struct Case {
+        const char* path;
+        std::string text;
+        Strings comments;
+    };
+    const Case cases[] = {
+        {"main.c", "int x; /* note */ int y;", {"/* note */"}},
+        {"main.c", "/* a whole line */", {"/* a whole line */"}},
+        {"main.c", "a /* x */ b /* y */ // z", {"/* x */", "/* y */", "// z"}},
+        {"main.c", "x = 1; /* opens and runs on", {"/* opens and runs on"}},
+        {"main.c", "/* spans\n two lines */ x", {"/* spans\n two lines */"}},
+        {"main.c", "/**/x", {"/**/"}},
+        {"main.c", "s = \"/* no */\";", {}},
+        {"main.c", "a / b * c", {}},
+        {"style.css", "a { color: red; } /* c */", {"/* c */"}},
+        {"lib.rs", "/* c */ fn f() {} // d", {"/* c */", "// d"}},
+        {"app.ts", "let x /* t */ = 1; // e", {"/* t */", "// e"}},
+        {"q.sql", "SELECT /* c */ 1 -- e", {"/* c */", "-- e"}},
+        {"init.lua", "--[[ block ]] x -- line", {"--[[ block ]]", "-- line"}},
+        {"Main.hs", "{- block -} x -- line", {"{- block -}", "-- line"}},
+        {"init.el", "#| block |# (x ;c", {"#| block |#", ";c"}},
+        {"run.py", "x = 1  # c", {"# c"}},
+        {"run.py", "x /* no */", {}},
+        {"run.sh", "echo a#b # c", {"# c"}},
+        {"run.rb", "x # c", {"# c"}},
+        {"Makefile", "all: # c", {"# c"}},
+        {"conf.yaml", "k: v # c", {"# c"}},
+        {"conf.ini", "; c", {"; c"}},
+        {"app.erl", "x. % c", {"% c"}},
+        {"doc.tex", "x % c", {"% c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + ": " + c.text);
+        const syntax::Language* language = syntax::syntax_of(c.path);
+        ASSERT_TRUE(language);
+        Strings comments;
+        for (const auto& t : code::lex_with(c.text, *language)) {
+            if (t.kind == TokenKind::Comment) comments.emplace_back(c.text.substr(t.start, t.end - t.start));
+        }
+        EXPECT_EQ(comments, c.comments);
+    }
+}
+
 TEST(Lex, Roles) {
     auto roles = [](std::string_view text, const syntax::Language& l) {
         return code::roles_of(text, code::lex_with(text, l), l);

@@ -178,6 +178,41 @@ TEST(Combobox, TypingFiltersAndANonMatchCloses) {
     EXPECT_EQ(log.count("combobox: kept \"Banana\""), 1u);
 }
 
+// However the field is reached, typing replaces the selection it shows.
+TEST(Combobox, TypingIntoTheFreshlyFocusedFieldReplacesTheSelection) {
+    struct Case {
+        const char* name;
+        std::function<void(Owner&)> reach;
+    };
+    const Case cases[] = {
+        {"a click in the field",
+         [](Owner& o) {
+             const ui::Accessible* box = testing::accessible(o.f.window(), "text input", "");
+             ASSERT_TRUE(box);
+             o.f.click(box->bounds.center());
+             o.redraw();
+         }},
+        {"the keyboard's next stop",
+         [](Owner& o) {
+             o.leave();
+             o.f.window().focus_order().focus_next();
+             o.redraw();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner o;
+        o.selected = "banana";
+        o.redraw();
+        ASSERT_EQ(o.text(), "Banana");
+        c.reach(o);
+        ASSERT_TRUE(o.field.read(o.f.app()).focus_handle().is_focused(o.f.window()));
+        o.type("ap");
+        EXPECT_EQ(o.text(), "ap");
+        EXPECT_EQ(o.rows(), (std::vector<std::string>{"Apple*", "Apricot"}));
+    }
+}
+
 TEST(Combobox, LeavingWithoutASelectionClearsTheFieldUnlessFreeText) {
     for (bool free_text : {false, true}) {
         SCOPED_TRACE(free_text);

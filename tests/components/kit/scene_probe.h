@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/typography/ellipsis.h"
 #include "ui/element/window.h"
 #include "ui/gpu/scene.h"
 
@@ -45,6 +46,22 @@ inline bool same_colour(ui::Rgba a, ui::Hsla b, float opacity = 1) {
     ui::Rgba c = b.to_rgba();
     auto near = [](float x, float y) { return std::abs(x - y) < 0.004f; };
     return near(a.r, c.r) && near(a.g, c.g) && near(a.b, c.b) && near(a.a, c.a * opacity);
+}
+
+// How many ellipses ("…") the frame paints in the window's own text style (the
+// UI font): each line the kit cuts to its box ends in one, while a line cut by
+// a clip alone ends mid-glyph and paints none.
+inline size_t ellipses(ui::Window& window) {
+    const auto line = typography::fit::shape("\u2026", window);
+    if (!line || line->layout().runs.empty() || line->layout().runs[0].glyphs.empty()) return 0;
+    const ui::FontId font = line->layout().runs[0].font_id;
+    const ui::GlyphId glyph = line->layout().runs[0].glyphs[0].id;
+    size_t n = 0;
+    for (const auto& e : window.scene().entries()) {
+        const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+        if (g && g->font_id == font && g->glyph_id == glyph) ++n;
+    }
+    return n;
 }
 
 // The accessible facts of the element whose role and label match.

@@ -38,6 +38,30 @@ TEST(ListItem, MarkingOnlyRecoloursTheBorder) {
     EXPECT_TRUE(testing::same_colour(box->border_color, p.accent));
 }
 
+// A field shown in place of the title (renaming) is taller than the title's
+// line; the row keeps its height and the field sits centred on that line.
+TEST(ListItem, AnElementInTheTitlesPlaceKeepsTheRowsHeight) {
+    KitFixture f;
+    bool editing = false;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        ListItem row("a", "Alpha");
+        row.subtitle("~/src");
+        if (editing) row.title_element(ui::AnyElement(ui::div().role("field").w_full().h(ui::px(24))));
+        return List().child(std::move(row)).child(ListItem("b", "Beta"));
+    });
+    const ui::Bounds plain = testing::accessible(f.window(), "listitem", "Alpha")->bounds;
+    editing = true;
+    f.window().refresh();
+    f.draw();
+    EXPECT_EQ(testing::accessible(f.window(), "listitem", "Alpha")->bounds, plain);
+    const ui::Accessible* field = testing::accessible(f.window(), "field");
+    ASSERT_TRUE(field);
+    EXPECT_FLOAT_EQ(field->bounds.size.height, 24);
+    // The title line is 13 px × 1.4 high, at the top of the text beside the subtitle's.
+    const float title_top = plain.origin.y + (plain.size.height - (13 + 12) * 1.4f) / 2;
+    EXPECT_NEAR(field->bounds.center().y, title_top + 13 * 1.4f / 2, 0.5f);
+}
+
 TEST(ListItem, HoverClicksAndDisabledRows) {
     KitFixture f;
     const auto& p = palette(f);

@@ -69,6 +69,64 @@ TEST_F(ConfirmTest, EveryWayOutButConfirmOnlyCloses) {
     }
 }
 
+// The question opens with nothing focused and no Enter handler; Tab and
+// Shift+Tab reach its buttons, which show the focus ring, and Space or Enter
+// presses the one reached.
+TEST_F(ConfirmTest, TabReachesTheButtonsAndSpaceOrEnterPressesThem) {
+    struct Case {
+        std::vector<const char*> keys;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {{"enter"}, {}},
+        {{"space"}, {}},
+        {{"tab", "enter"}, {"close"}},
+        {{"tab", "space"}, {"close"}},
+        {{"tab", "tab", "enter"}, {"close", "confirm notes.md"}},
+        {{"tab", "tab", "tab", "space"}, {"close"}},
+        {{"shift-tab", "space"}, {"close", "confirm notes.md"}},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const char* k : c.keys) name += std::string(k) + " ";
+        SCOPED_TRACE(name);
+        calls.clear();
+        open = true;
+        show();
+        for (const char* k : c.keys) f.key(k);
+        EXPECT_EQ(calls, c.calls);
+        show();  // the owner drops what it closed
+    }
+}
+
+TEST_F(ConfirmTest, TheButtonReachedByTabShowsTheFocusRing) {
+    const ui::Rgba accent = theme::ActiveTheme::theme(f.app()).palette.accent.to_rgba();
+    show();
+    // Past the entrance, so the buttons stand where they are drawn.
+    f.test_app().advance_clock(std::chrono::milliseconds(200));
+    f.window().refresh();
+    f.draw();
+    auto border_of = [&](std::string_view label) {
+        const ui::Accessible* b = button(label);
+        EXPECT_TRUE(b);
+        std::optional<ui::Rgba> border;
+        for (const auto& e : f.window().scene().entries()) {
+            if (auto* q = std::get_if<ui::Quad>(&e.primitive); q && b && q->bounds == b->bounds) {
+                border = q->border_color;
+            }
+        }
+        return border;
+    };
+    // A ghost button draws no box of its own until the ring gives it a border.
+    EXPECT_NE(border_of("Cancel"), accent);
+    f.key("tab");
+    EXPECT_EQ(border_of("Cancel"), accent);
+    EXPECT_NE(border_of("Discard"), accent);
+    f.key("tab");
+    EXPECT_NE(border_of("Cancel"), accent);
+    EXPECT_EQ(border_of("Discard"), accent);
+}
+
 TEST_F(ConfirmTest, ConfirmLogsClosesThenActsInThatOrder) {
     LogCapture log{"nuvo_component=info"};
     show();

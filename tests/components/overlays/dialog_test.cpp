@@ -300,6 +300,29 @@ TEST_F(DialogTest, AWindowFillingDialogCoversTheWindowBelowTheTitleStrip) {
     EXPECT_EQ(f.window().focus_order().focused_id(), page.id());
 }
 
+// The title strip above a window-filling sheet shows the page's header, but
+// a press there is the sheet's: it closes as a scrim would (or, where the
+// dialog forbids that, does nothing) and never reaches the page.
+TEST_F(DialogTest, APressAboveAWindowFillingDialogNeverReachesThePage) {
+    for (bool allow : {true, false}) {
+        SCOPED_TRACE(allow);
+        closes = 0;
+        page_clicks = 0;
+        show([allow](Dialog& d) { d.fill_window(true).close_on_scrim(allow); });
+        open = true;
+        frame();
+        ASSERT_TRUE(find("dialog"));
+        f.click({25, 20});  // over the page's stop, in the strip above the sheet
+        EXPECT_EQ(page_clicks, 0);
+        EXPECT_EQ(open, !allow);
+        EXPECT_EQ(closes, allow ? 1 : 0);
+        open = false;
+        frame();
+    }
+    f.click({25, 20});
+    EXPECT_EQ(page_clicks, 1) << "with no dialog the page takes the press";
+}
+
 TEST(DialogDeathTest, AnEnterHandlerWithoutFocusFirstStopsTheProgram) {
     EXPECT_DEATH(
         {

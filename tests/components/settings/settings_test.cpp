@@ -101,6 +101,10 @@ TEST(Shortcuts, ASearchKeepsEntriesWithEveryWordInTheLabelOrTheKeys) {
         {"   ", {"Copy", "Paste", "Next session", "Previous session", "Copy path"}},
         {"", {"Copy", "Paste", "Next session", "Previous session", "Copy path"}},
         {"zoom", {}},
+        // The keys as this desktop spells them are searched too.
+        {"ctrl+c", {"Copy"}},
+        {"Ctrl+Shift", {"Previous session", "Copy path"}},
+        {"ctrl+shift+tab", {"Previous session"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.search);

@@ -37,11 +37,45 @@ TEST(KeystrokeLabels, FollowTheLookInAFixedModifierOrder) {
         {"pagedown", Mac, {"PgDn"}, "PgDn"},
         {"a", Other, {"A"}, "A"},
         {",", Mac, {","}, ","},
+        {"cmd-,", Other, {"Super", ","}, "Super+,"},
+        {"alt-cmd-b", Other, {"Alt", "Super", "B"}, "Alt+Super+B"},
+        {"cmd-shift-up", Other, {"Shift", "Super", "Up"}, "Shift+Super+Up"},
+        {"cmd-up", Mac, {"⌘", "↑"}, "⌘↑"},
+        {"ctrl-left", Win, {"Ctrl", "Left"}, "Ctrl+Left"},
+        {"cmd-+", Other, {"Super", "+"}, "Super++"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " look " + std::to_string(int(c.platform)));
         EXPECT_EQ(keystroke_labels(keystroke(c.text, c.platform), c.platform), c.labels);
         EXPECT_EQ(buttons::button::shortcut_text(c.text, c.platform), c.joined);
+    }
+}
+
+TEST(SpelledKeys, ASequenceReadsAsThisDesktopWritesIt) {
+    struct Case {
+        const char* text;
+        std::string spelled;
+    };
+    const Case cases[] = {
+        {"cmd-t", "Super+T"},
+        {"ctrl-shift-c", "Ctrl+Shift+C"},
+        {"shift-ctrl-c", "Ctrl+Shift+C"},  // modifiers in the fixed order whatever the text's
+        {"cmd-alt-b", "Alt+Super+B"},
+        {"secondary-shift-k", "Ctrl+Shift+K"},
+        {"cmd-k cmd-s", "Super+K Super+S"},
+        {"  cmd-k\tcmd-s ", "Super+K Super+S"},
+        {"ctrl-shift-tab", "Ctrl+Shift+Tab"},
+        {"escape", "Esc"},
+        {"cmd--", "Super+-"},
+        {"f5", "F5"},
+        {"space", "Space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(spelled(c.text), c.spelled);
+        auto parsed = ui::parse_keystrokes(c.text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(spelled(*parsed), c.spelled);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <variant>
 
@@ -545,6 +546,18 @@ TEST_F(Sessions, AProgramsTitleIsShownWithoutItsControlsAndDirectionMarks) {
     EXPECT_EQ(ws.read(d.app()).sessions()[1].title, "ab\u202ecba") << "the title itself is kept as sent";
 }
 
+// A title that shows nothing (invisible characters alone) leaves the window
+// and the row with the program's name, as a session without a title has.
+TEST_F(Sessions, ATitleThatShowsNothingGivesTheProgramsName) {
+    auto titled = d.add_session("/bin/sh", {"-c", "printf '\\033]2;\\342\\200\\213\\342\\200\\256\\007'; exec cat"});
+    select(1);
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions()[1].title == "\u200b\u202e"; }));
+    frame();
+    EXPECT_EQ(ws.read(d.app()).title(), "NUVOTerminal");
+    EXPECT_EQ(d.headless(*window)->title(), "NUVOTerminal");
+    EXPECT_EQ(ws.read(d.app()).sessions()[1].heading(), "NUVOTerminal") << "the row";
+}
+
 TEST_F(Sessions, RenameInPlaceEndsByEnterEscapeOrLeavingTheField) {
     test_support::LogCapture log("nuvoterminal=debug");
     exactly(2);
@@ -863,6 +876,56 @@ TEST_F(Sessions, TheMenuButtonOpensTheMenusWithTheirKeysAndPicksAnItem) {
     d.test_app().run_until_parked();
     EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
     EXPECT_EQ(labelled("New Session").size(), 0u) << "a picked item closes the menu";
+}
+
+// The popup spells keys as Linux programs do, and its edit items show the
+// terminal's keys while the terminal has the focus.
+TEST_F(Sessions, TheMenuShowsTheKeysThatActInTheFocusedTerminal) {
+    const ui::FocusId terminal = ws.read(d.app()).sessions()[0].view.read(d.app()).focus().id();
+    ASSERT_EQ(window->focus_order().focused_id(), terminal);
+    click(labelled("Menu")[0]);
+    struct Case {
+        const char* item;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"New Session", "Super+T"}, {"Toggle Right Panel", "Alt+Super+B"},
+        {"Settings…", "Super+,"},   {"Copy", "Ctrl+Shift+C"},
+        {"Paste", "Ctrl+Shift+V"},  {"Select All", "Super+A"},
+        {"Find", "Super+F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto rows = labelled(c.item);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].description, c.keys);
+    }
+    EXPECT_EQ(labelled("Zoom").at(0).description, "") << "an action without a key shows none";
+}
+
+// The note under the panel's tabs for a shell that reports no folder starts
+// where the Git panel's caption under it does.
+TEST_F(Sessions, TheNoFolderNoteLinesUpWithTheCaptionUnderIt) {
+    ASSERT_FALSE(ws.read(d.app()).sessions()[0].reports_folder);
+    const std::vector<ui::Accessible> tab = labelled("Git");
+    ASSERT_FALSE(tab.empty());
+    const ui::Bounds tabs = tab[0].bounds;
+    // The first glyph of each line of text below the tabs, by baseline.
+    auto line_starts = [&] {
+        std::map<float, float> starts;
+        for (const auto& e : window->scene().entries()) {
+            const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+            if (!g || g->origin.x < tabs.left() - 24 || g->origin.y < tabs.bottom()) continue;
+            auto [at, fresh] = starts.emplace(g->origin.y, g->origin.x);
+            if (!fresh) at->second = std::min(at->second, g->origin.x);
+        }
+        return starts;
+    };
+    ASSERT_TRUE(d.run_until([&] { return line_starts().size() >= 2; }));
+    const auto starts = line_starts();
+    const float note = starts.begin()->second;
+    const float caption = std::next(starts.begin())->second;
+    EXPECT_NEAR(note, caption, 0.5f);
 }
 
 TEST_F(Sessions, TheOpenMenuHasTheKeysAndGivesThemBackWhenItCloses) {

@@ -2,6 +2,7 @@
 // zoom on the window that holds the focus, and the settings window's key.
 #include <gtest/gtest.h>
 
+#include "components/forms/text/actions.h"
 #include "src/menus/menus.h"
 #include "src/settings/window/window.h"
 #include "src/term/view/input.h"
@@ -160,7 +161,24 @@ TEST(Menus, TheMenusInOrderWithTheirActions) {
     EXPECT_FALSE(edit[4].role);
 }
 
-TEST_F(GlobalKeys, EachMenuItemShowsTheKeyBoundToItsAction) {
+// What a menu item shows for its action with the key contexts `stack`.
+std::string shown_keys(ui::App& app, std::string_view label, std::span<const ui::KeyContext> stack) {
+    for (const auto& menu : menus::menus()) {
+        for (const auto& item : menu.items) {
+            if (item.label == label) return menus::keys(app.keymap(), *item.action, stack);
+        }
+    }
+    ADD_FAILURE() << "no menu item " << label;
+    return {};
+}
+
+std::vector<ui::KeyContext> contexts(std::initializer_list<std::string_view> names) {
+    std::vector<ui::KeyContext> out;
+    for (std::string_view name : names) out.push_back(ui::KeyContext::parse_builtin(name));
+    return out;
+}
+
+TEST_F(GlobalKeys, EachMenuItemShowsTheKeyBoundToItsActionAsLinuxSpellsIt) {
     workspace::bind_keys(t.app());
     term::input::bind_keys(t.app());
     struct Case {
@@ -168,21 +186,50 @@ TEST_F(GlobalKeys, EachMenuItemShowsTheKeyBoundToItsAction) {
         const char* keys;
     };
     const Case cases[] = {
-        {"Quit NUVOTerminal", "cmd-q"}, {"Settings…", "cmd-,"},      {"New Session", "cmd-t"},
-        {"Close Session", "cmd-w"},     {"Toggle Sessions", "cmd-b"}, {"Toggle Right Panel", "alt-cmd-b"},
-        {"Bigger", "cmd-="},            {"Smaller", "cmd--"},        {"Reset Size", "cmd-0"},
-        {"Minimize", "cmd-m"},          {"Zoom", ""},
+        {"Quit NUVOTerminal", "Super+Q"},
+        {"Settings…", "Super+,"},
+        {"New Session", "Super+T"},
+        {"Close Session", "Super+W"},
+        {"Toggle Sessions", "Super+B"},
+        {"Toggle Right Panel", "Alt+Super+B"},
+        {"Bigger", "Super+="},
+        {"Smaller", "Super+-"},
+        {"Reset Size", "Super+0"},
+        {"Minimize", "Super+M"},
+        {"Zoom", ""},
+        {"Find", "Super+F"},
     };
+    const auto stack = contexts({"Workspace", "Terminal"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
-        std::optional<std::string> shown;
-        for (const auto& menu : menus::menus()) {
-            for (const auto& item : menu.items) {
-                if (item.label == c.item) shown = menus::keys(t.app().keymap(), *item.action);
-            }
-        }
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(*shown, c.keys);
+        EXPECT_EQ(shown_keys(t.app(), c.item, stack), c.keys);
+    }
+}
+
+// The edit items show the keys that run them where the focus is: in the
+// terminal Ctrl+C interrupts and Ctrl+A goes to the line's start, so those
+// are not what copies or selects all there.
+TEST_F(GlobalKeys, EditItemsShowTheKeysThatActWhereTheFocusIs) {
+    workspace::bind_keys(t.app());
+    term::input::bind_keys(t.app());
+    nuvo_component::forms::text::actions::bind_keys(t.app());
+    struct Case {
+        const char* where;
+        std::vector<ui::KeyContext> stack;
+        const char* copy;
+        const char* paste;
+        const char* select_all;
+    };
+    const Case cases[] = {
+        {"the terminal", contexts({"Workspace", "Terminal"}), "Ctrl+Shift+C", "Ctrl+Shift+V", "Super+A"},
+        {"a text field", contexts({"Workspace", "NuvoInput"}), "Ctrl+C", "Ctrl+V", "Ctrl+A"},
+        {"nothing that edits", contexts({"Workspace"}), "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(shown_keys(t.app(), "Copy", c.stack), c.copy);
+        EXPECT_EQ(shown_keys(t.app(), "Paste", c.stack), c.paste);
+        EXPECT_EQ(shown_keys(t.app(), "Select All", c.stack), c.select_all);
     }
 }
 

@@ -123,6 +123,13 @@ TEST_F(SettingsPages, PickingASegmentWritesItsValue) {
     EXPECT_TRUE(log.has(Level::Info, "settings: option_as_alt is Left"));
 }
 
+TEST_F(SettingsPages, OptionAsAltSaysAltAlwaysActsAsAltOnLinux) {
+    ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
+    const ui::Accessible* row = d.find(*window, "group", "Option as Alt");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->description, "Alt types no characters on Linux and always acts as Alt");
+}
+
 TEST_F(SettingsPages, TheUpdatesRowFollowsTheCheck) {
     struct Case {
         updates::Updates state;
@@ -135,6 +142,10 @@ TEST_F(SettingsPages, TheUpdatesRowFollowsTheCheck) {
         {{updates::Latest{}}, "NUVOTerminal 0.1.7 is the latest", false},
         {{updates::Newer{"0.2.0", "https://example.org/r/0.2.0"}}, "NUVOTerminal 0.2.0 is out; this is 0.1.7", true},
         {{updates::Failed{"no network"}}, "The check failed: no network", false},
+        {{updates::Failed{"updates: curl failed: curl: (6) Could not resolve host: x",
+                          "the release feed could not be reached (Could not resolve host: x)"}},
+         "The check failed: the release feed could not be reached (Could not resolve host: x)",
+         false},
     };
     ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
     for (const Case& c : cases) {
@@ -220,6 +231,23 @@ std::vector<Shortcut> rows_of(const std::vector<Shortcut>& all, std::string_view
         if (s.label == label) out.push_back(s);
     }
     return out;
+}
+
+// The shortcuts list draws the keys in word caps as Linux programs spell
+// them, never the Mac's symbols; each group of caps reads as it is spelled.
+TEST_F(SettingsPages, TheShortcutsShowTheKeysAsLinuxSpellsThem) {
+    ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
+    for (std::string_view keys : {"Super+T", "Ctrl+Shift+Tab", "Ctrl+Shift+C", "Super+C", "Ctrl+Shift+V", "Super+,",
+                                  "Alt+Super+B", "Super+Up"}) {
+        EXPECT_NE(d.find(*window, "keys", keys), nullptr) << keys;
+    }
+    size_t caps = 0;
+    for (const auto& a : window->accessibility()) {
+        if (a.role != "keys") continue;
+        ++caps;
+        for (std::string_view mac : {"⌘", "⌥", "⇧", "⌃"}) EXPECT_EQ(a.label.find(mac), std::string::npos) << a.label;
+    }
+    EXPECT_GT(caps, 20u);
 }
 
 TEST_F(SettingsPages, TheShortcutsFollowTheKeyMap) {

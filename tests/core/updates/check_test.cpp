@@ -13,6 +13,7 @@
 
 #include "components/lib/init.h"
 #include "core/app/desktop.h"
+#include "src/settings/window/terminal.h"
 #include "src/updates/curl.h"
 #include "src/updates/updates.h"
 #include "support/log_capture.h"
@@ -206,6 +207,49 @@ TEST_F(UpdateCheck, OutcomesOfTheFeed) {
         }
     }
     EXPECT_TRUE(notices.empty());
+}
+
+// The settings window says why a check failed in words for people: no log
+// area names, no curl error number; the log keeps the whole error.
+TEST_F(UpdateCheck, TheSettingsRowSaysWhyACheckFailedWithoutTheLogsWords) {
+    launch();
+    struct Case {
+        const char* name;
+        std::string out;
+        int status;
+        std::string err;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"no such host", "", 6, "curl: (6) Could not resolve host: api.example\n",
+         "The check failed: the release feed could not be reached (Could not resolve host: api.example)"},
+        {"an http error", "", 22, "\n  curl: (22) The requested URL returned error: 404 \n",
+         "The check failed: the release feed could not be reached (The requested URL returned error: 404)"},
+        {"curl's words with a control character", "", 7, "curl: (7) no\x1b]0;x\x07 route",
+         "The check failed: the release feed could not be reached (no\\u{1b}]0;x\\u{7} route)"},
+        {"not the release", R"({"message":"Not Found"})", 0, "",
+         "The check failed: the release feed's answer does not read"},
+        {"no version", R"({"tag_name":"V1.0.0","html_url":"https://e/"})", 0, "",
+         "The check failed: the latest release's version does not read"},
+        {"no page to open", R"({"tag_name":"v9.0.0","html_url":"file:///etc/passwd"})", 0, "",
+         "The check failed: the latest release's page is no address to open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        curl.answer(c.out, c.status, c.err);
+        test_support::LogCapture log("nuvoterminal=info");
+        check(false);
+        EXPECT_EQ(settings::window::terminal::updates_text(d.app()), c.row);
+        const auto errors = log.messages(ui::log::Level::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].starts_with("updates: ")) << errors[0];
+    }
+
+    fs::remove(curl.dir() / "curl");
+    path.emplace("PATH", curl.dir().string());
+    check(false);
+    EXPECT_EQ(settings::window::terminal::updates_text(d.app()),
+              "The check failed: curl, which asks the release feed, did not start");
 }
 
 TEST_F(UpdateCheck, PressingTheNoticeAfterAFailureOpensNothing) {

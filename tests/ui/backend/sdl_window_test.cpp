@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
@@ -102,6 +105,72 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     allow_close = true;
     w.request_close();
     EXPECT_FALSE(w.is_visible());
+}
+
+// A text property of a window: the name of its type and its bytes; none
+// when the window lacks it.
+std::optional<std::pair<std::string, std::string>> text_property(::Display* d, ::Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        type == 0) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    char* type_name = XGetAtomName(d, type);
+    std::pair<std::string, std::string> out{type_name ? type_name : "",
+                                            std::string(reinterpret_cast<char*>(data), count)};
+    if (type_name) XFree(type_name);
+    XFree(data);
+    return out;
+}
+
+// What a window manager reads of a window's title: _NET_WM_NAME holds it
+// whole in UTF-8, combining marks and all, and WM_NAME, which managers
+// without the EWMH names read as Latin-1, a form Latin-1 can hold.
+TEST(SdlWindow, TitlesReachTheWindowManagerWhole) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-titles", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    ::Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const ::Window xid = w.x11_window();
+    ASSERT_NE(xid, 0U);
+
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string latin1;
+    };
+    const Case cases[] = {
+        {"plain", "build", "build"},
+        {"a combining mark", "x\u0301y", "xy"},
+        {"a mark that composes", "cafe\u0301", "caf\xe9"},
+        {"Latin-1 and beyond", "na\u00efve \u65e5\u672c \U0001F600", "na\xefve ?? ?"},
+        {"control pictures", "a\u241bb", "a?b"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.set_title(c.title);
+        const std::pair<std::string, std::string> utf8{"UTF8_STRING", c.title};
+        const std::pair<std::string, std::string> latin1{"STRING", c.latin1};
+        // The title is written on SDL's connection; this one may read before the server took it.
+        pump_until(
+            p,
+            [&] { return text_property(d, xid, "_NET_WM_NAME") == utf8 && text_property(d, xid, "WM_NAME") == latin1; },
+            std::chrono::seconds(5));
+        EXPECT_EQ(text_property(d, xid, "_NET_WM_NAME"), utf8);
+        EXPECT_EQ(text_property(d, xid, "WM_NAME"), latin1);
+    }
+    XCloseDisplay(d);
 }
 
 TEST(SdlWindow, AnotherWindowsAnimationDoesNotHoldBackAFrame) {
@@ -397,19 +466,28 @@ TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
     XCloseDisplay(display);
 }
 
-// A window paced at a long interval holds a frame asked for right after one it
-// drew; a key that goes down in it lets the next frame (the key's echo) start
-// at once, and shortly after the key the one after it, but no more.
-TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
-    auto platform = SdlPlatform::create();
-    ASSERT_TRUE(platform) << platform.error().alternate();
-    auto& p = **platform;
+// Frames drawn by one run of the key-frame scenario below, each counted right
+// after the pump that may draw it; `stray` when a key the run did not send
+// (xdotool in a test beside this one, typing into the focused window) reached
+// the window, which makes its frame counts meaningless.
+struct KeyFrameRun {
+    bool stray = false;
+    int first = 0;         // frames before anything was asked
+    int paced = 0;         // after a frame asked for right after the first
+    int after_key = 0;     // after the key went down
+    int after_second = 0;  // after another frame asked for
+    int after_third = 0;   // and one more
+};
+
+std::optional<KeyFrameRun> run_key_frames(SdlPlatform& p) {
     auto opened = p.open_window(
         WindowOptions{.title = "nuvo-key-frame", .size = {160, 100}, .frame_interval = std::chrono::seconds(30)});
-    ASSERT_TRUE(opened) << opened.error().alternate();
+    EXPECT_TRUE(opened) << opened.error().alternate();
+    if (!opened) return std::nullopt;
     auto* w = dynamic_cast<SdlWindow*>(opened->get());
-    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w, nullptr);
+    if (!w) return std::nullopt;
+    KeyFrameRun run;
     int frames = 0;
     w->on_request_frame([w, &frames] {
         Scene scene(w->content_size(), w->scale_factor());
@@ -417,33 +495,59 @@ TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
         EXPECT_TRUE(w->draw(scene));
         ++frames;
     });
-    w->on_input([](const PlatformInput&) { return true; });
+    bool sent = false;
+    w->on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in); k && !(sent && k->keystroke.key == "a")) run.stray = true;
+        return true;
+    });
     for (int i = 0; i < 200 && frames == 0; ++i) p.pump();
-    ASSERT_GE(frames, 1);
-    const int drawn = frames;
+    run.first = frames;
     w->request_frame();
     p.pump();
-    ASSERT_EQ(frames, drawn) << "the frame asked for right after one was not paced";
+    run.paced = frames;
 
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.windowID = SDL_GetWindowID(w->sdl_window());
     key.key.keysym.sym = SDLK_a;
     key.key.keysym.scancode = SDL_SCANCODE_A;
-    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    EXPECT_EQ(SDL_PushEvent(&key), 1);
+    sent = true;
     p.pump();
-    EXPECT_EQ(frames, drawn + 1) << "the frame asked for before the key waits no longer";
+    run.after_key = frames;
+    w->request_frame();
+    p.pump();
+    run.after_second = frames;
+    w->request_frame();
+    p.pump();
+    run.after_third = frames;
+    return run;
+}
+
+// A window paced at a long interval holds a frame asked for right after one it
+// drew; a key that goes down in it lets the next frame (the key's echo) start
+// at once, and shortly after the key the one after it, but no more. A run that
+// a key from elsewhere reached is done again in a new window.
+TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    std::optional<KeyFrameRun> run;
+    for (int attempt = 0; attempt < 5 && (!run || run->stray); ++attempt) {
+        run = run_key_frames(**platform);
+        ASSERT_TRUE(run);
+    }
+    if (run->stray) GTEST_SKIP() << "keys from other tests kept reaching the window";
+    ASSERT_GE(run->first, 1);
+    const int drawn = run->first;
+    ASSERT_EQ(run->paced, drawn) << "the frame asked for right after one was not paced";
+    EXPECT_EQ(run->after_key, drawn + 1) << "the frame asked for before the key waits no longer";
     // The one after it may still be the key's echo (the first frame may have
     // come between the key and the echo), so shortly after the key it goes at
     // once too; whether this one was that quick depends on the machine's
     // speed. After those two, frames are paced again.
-    w->request_frame();
-    p.pump();
-    const int after_second = frames;
-    EXPECT_LE(after_second, drawn + 2);
-    w->request_frame();
-    p.pump();
-    EXPECT_EQ(frames, after_second) << "a third frame after one key is paced";
+    EXPECT_LE(run->after_second, drawn + 2);
+    EXPECT_EQ(run->after_third, run->after_second) << "a third frame after one key is paced";
 }
 
 // The loop asleep with nothing to draw and no timer wakes for a job another

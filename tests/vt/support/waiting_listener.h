@@ -3,9 +3,11 @@
 // `wait_until` wakes at each new one to test a condition. The time limit only
 // turns a hang into a failure; no test depends on how long anything takes.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -62,6 +64,21 @@ public:
     std::vector<Event> take() {
         std::lock_guard guard(mutex_);
         return std::exchange(events_, {});
+    }
+
+    // The `n` oldest events (all there are when fewer), which the listener no longer keeps.
+    std::vector<Event> take_oldest(std::size_t n) {
+        std::lock_guard guard(mutex_);
+        n = std::min(n, events_.size());
+        std::vector<Event> taken(std::make_move_iterator(events_.begin()),
+                                 std::make_move_iterator(events_.begin() + static_cast<std::ptrdiff_t>(n)));
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(n));
+        return taken;
+    }
+
+    std::size_t size() {
+        std::lock_guard guard(mutex_);
+        return events_.size();
     }
 
 private:

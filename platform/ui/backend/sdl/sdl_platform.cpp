@@ -436,6 +436,7 @@ Result<std::unique_ptr<PlatformWindow>> SdlPlatform::open_window(const WindowOpt
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
         if (!sdl) return fail("window: SDL cannot open \"{}\": {}", o.title, SDL_GetError());
         if (o.min_size) SDL_SetWindowMinimumSize(sdl, dev(o.min_size->width), dev(o.min_size->height));
+        set_x11_title(sdl, o.title);
         if (classed) {
             x11_->set_window_class(x11_window_of(sdl), identity_->id, identity_->name);
             if (o.show) SDL_ShowWindow(sdl);

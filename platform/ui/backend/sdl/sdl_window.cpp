@@ -161,6 +161,7 @@ Modifiers SdlWindow::modifiers() const { return modifiers_from(uint16_t(SDL_GetM
 void SdlWindow::set_title(const std::string& title) {
     options_.title = title;
     SDL_SetWindowTitle(window_, title.c_str());
+    set_x11_title(window_, title);
 }
 void SdlWindow::activate() { SDL_RaiseWindow(window_); }
 void SdlWindow::minimize() { SDL_MinimizeWindow(window_); }

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "common/utf8.h"
+#include "ui/text/unicode.h"
+
 namespace ui::sdl {
 
 namespace {
@@ -89,6 +92,40 @@ unsigned long x11_window_of(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
     return info.info.x11.window;
+}
+
+std::string latin1_title(std::string_view title) {
+    const std::string valid = common::utf8::lossy(title);
+    const std::string composed = unicode::composed(valid).value_or(valid);
+    std::string out;
+    out.reserve(composed.size());
+    std::size_t pos = 0;
+    while (const auto c = common::utf8::next(composed, pos)) {
+        if ((*c >= 0x20 && *c < 0x7F) || (*c >= 0xA0 && *c <= 0xFF)) {
+            out.push_back(static_cast<char>(*c));
+            continue;
+        }
+        const int8_t category = unicode::category(*c);
+        if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK) continue;
+        out.push_back('?');
+    }
+    return out;
+}
+
+void set_x11_title(SDL_Window* window, std::string_view title) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* d = info.info.x11.display;
+    const ::Window w = info.info.x11.window;
+    const std::string utf8 = common::utf8::lossy(title);
+    const std::string latin1 = latin1_title(utf8);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+    XFlush(d);
 }
 
 int x11_connection_of(SDL_Window* window) {

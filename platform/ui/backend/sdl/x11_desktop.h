@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "common/unique_fd.h"
@@ -26,6 +27,17 @@ unsigned long x11_window_of(SDL_Window* window);
 // The descriptor of the display connection SDL reads `window`'s events from;
 // -1 on other video drivers.
 int x11_connection_of(SDL_Window* window);
+
+// Names `window` for the window manager: _NET_WM_NAME takes `title` as it
+// is (UTF-8), WM_NAME its Latin-1 form (latin1_title). Written on SDL's own
+// connection after SDL's title, whose WM_NAME is in the locale's encoding
+// and whose _NET_WM_NAME Xlib drops when it cannot convert a character.
+// Nothing on other video drivers.
+void set_x11_title(SDL_Window* window, std::string_view title);
+// A title as an ICCCM STRING property holds it: Latin-1. Composed first, so
+// "e" and a combining acute are one é; marks left over are dropped, and
+// characters Latin-1 lacks become "?".
+std::string latin1_title(std::string_view title);
 
 // An OpenGL 3.3 core context (a GLXContext) for windows of `visual`, on the
 // display connection of SDL's `window`, which must have that visual. SDL2

@@ -13,6 +13,7 @@ mouse::MouseMode of(vt::ModeSet modes) {
     if (modes.has(Mode::MouseMotion)) mode.tracking = Tracking::Any;
     if (modes.has(Mode::Utf8Mouse)) mode.format = Format::Utf8;
     if (modes.has(Mode::SgrMouse)) mode.format = Format::Sgr;
+    if (modes.has(Mode::UrxvtMouse)) mode.format = Format::Urxvt;
     return mode;
 }
 

@@ -36,6 +36,7 @@ std::string_view format_name(mouse::Format f) {
         case mouse::Format::X10: return "x10";
         case mouse::Format::Utf8: return "utf8";
         case mouse::Format::Sgr: return "sgr";
+        case mouse::Format::Urxvt: return "urxvt";
     }
     return "?";
 }

@@ -12,6 +12,7 @@
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
 #include "ui/element/div.h"
+#include "ui/element/window_tooltip.h"
 
 namespace nuvo_component::git::changes {
 namespace {
@@ -112,6 +113,42 @@ TEST(ChangesList, PathsSplitIntoNameAndFolderAtTheLastSlash) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(split_path(c.path), (NameAndFolder{c.name, c.folder}));
     }
+}
+
+// In a narrow column the folder gives way before the name, each ends in "…"
+// where it is cut, and a row cut so shows its whole path in a tooltip.
+TEST(ChangesList, ACutRowShowsItsWholePathInATooltip) {
+    struct Case {
+        std::string path;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"src/a.rs", false},
+        {"components/git/changes/commit_input_helpers.cpp", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ChangesOwner o({300, 300});
+        o.lists.unstaged = {row(c.path)};
+        o.show();
+        o.show();  // a row learns at one frame whether the last cut it
+        EXPECT_EQ(testing::ellipses(o.f.window()) > 0, c.cut);
+        const ui::Accessible* r = o.find("listitem", c.path);
+        ASSERT_TRUE(r);
+        o.f.move({r->bounds.left() + 40, r->bounds.center().y});
+        o.f.test_app().advance_clock(ui::Tooltips::delay);
+        o.f.draw();
+        const ui::Accessible* tip = o.find("tooltip", c.path);
+        EXPECT_EQ(tip != nullptr, c.cut);
+    }
+}
+
+TEST(ChangesList, TheFolderGivesWayBeforeTheName) {
+    ChangesOwner o({300, 300});
+    o.lists.unstaged = {row("components/git/changes/deeply/nested/place/notes.md")};
+    o.show();
+    // Only the folder is cut: one ellipsis, and the name shows whole beside it.
+    EXPECT_EQ(testing::ellipses(o.f.window()), 1u);
 }
 
 TEST(ChangesList, ADeletedFilesNameIsStruckThrough) {

@@ -61,6 +61,24 @@ struct Owner {
     }
 };
 
+// The meta line gives way piece by piece where the row is narrow, and each
+// piece cut ends in "…" instead of being clipped mid-letter.
+TEST(CommitList, ANarrowRowsMetaLineEndsInAnEllipsis) {
+    struct Case {
+        float width;
+        bool cut;
+    };
+    const Case cases[] = {{900, false}, {280, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Owner o(1, {c.width, 200});
+        o.commits = std::make_shared<const std::vector<Commit>>(
+            std::vector<Commit>{{std::string(40, 'a'), {}, "Fix", "Alexandra Konstantinopoulou", "3 weeks ago", {}}});
+        o.show();
+        EXPECT_EQ(testing::ellipses(o.f.window()) > 0, c.cut);
+    }
+}
+
 TEST(CommitList, RowsPickAndShowTheSelection) {
     Owner o(5);
     std::vector<std::string> picked;

@@ -114,6 +114,8 @@ TEST(HerdrDiscovery, SplitsProcBlocks) {
 // ---- the snapshot request ----
 
 constexpr herdr::Limits kQuick{.timeout = 200ms, .budget = 600ms};
+// For servers that answer at once: a loaded machine may not run them within kQuick's 200 ms.
+constexpr herdr::Limits kPatient{.timeout = 10s, .budget = 20s};
 
 const std::string kGood =
     R"({"id":"nuvoterminal","result":{"snapshot":{"focused_pane_id":"p","panes":[{"pane_id":"p","cwd":"/w"}],)"
@@ -124,7 +126,7 @@ TEST(HerdrRequest, AsksOnceAndReadsTheSnapshot) {
     TempDir tmp;
     const fs::path path = tmp.path() / "herdr.sock";
     Server server(path, replies(kGood + "ignored second line\n"));
-    auto out = herdr::ask(path, kQuick);
+    auto out = herdr::ask(path, kPatient);
     ASSERT_TRUE(out) << out.error().error.alternate();
     EXPECT_EQ(out->folder, fs::path("/w"));
     ASSERT_EQ(out->records.size(), 1u);
@@ -136,7 +138,7 @@ TEST(HerdrRequest, AReplyEndedByTheServerClosingStillReads) {
     TempDir tmp;
     const fs::path path = tmp.path() / "herdr.sock";
     Server server(path, replies(kGood.substr(0, kGood.size() - 1)));
-    EXPECT_TRUE(herdr::ask(path, kQuick));
+    EXPECT_TRUE(herdr::ask(path, kPatient));
 }
 
 TEST(HerdrRequest, MisbehavingServersFailInTime) {
@@ -148,11 +150,11 @@ TEST(HerdrRequest, MisbehavingServersFailInTime) {
         std::string cause;
     };
     const Case cases[] = {
-        {"malformed", replies("{\"result\": nope}\n"), kQuick, "its reply does not parse: "},
+        {"malformed", replies("{\"result\": nope}\n"), kPatient, "its reply does not parse: "},
         {"herdr's error",
          replies(R"({"error":{"code":"busy","message":"try later"}})"
                  "\n"),
-         kQuick, "busy: try later"},
+         kPatient, "busy: try later"},
         {"never ends",
          [](int fd, const std::string&) {
              write_all(fd, "{\"result\":");

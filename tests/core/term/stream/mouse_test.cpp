@@ -49,6 +49,11 @@ TEST(MouseEncode, Reports) {
         {"utf8 last column", press(Button::Left, 2014, 0), Format::Utf8, Tracking::Normal, "\x1b[M\x20\xdf\xbf\x21"},
         {"utf8 past last column", press(Button::Left, 2015, 0), Format::Utf8, Tracking::Normal, std::nullopt},
         {"sgr has no limit", press(Button::Middle, 4999, 2999), Format::Sgr, Tracking::Normal, "\x1b[<1;5000;3000M"},
+        {"left press urxvt", press(Button::Left, 0, 0), Format::Urxvt, Tracking::Normal, "\x1b[32;1;1M"},
+        {"release urxvt uses 3", release_left, Format::Urxvt, Tracking::Normal, "\x1b[35;1;1M"},
+        {"hover urxvt", hover, Format::Urxvt, Tracking::Any, "\x1b[67;1;1M"},
+        {"urxvt has no limit", press(Button::Middle, 4999, 2999), Format::Urxvt, Tracking::Normal,
+         "\x1b[33;5000;3000M"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

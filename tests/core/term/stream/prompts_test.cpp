@@ -63,7 +63,7 @@ TEST(PromptRegions, MarksOpenAndCloseRegions) {
         {"a program link inside a prompt keeps the region", osc("133;A") + osc("8;;" + web) + "l" + osc("8;;") + "$",
          "P1P1"},
         {"ST terminator", ESC + "]133;A" + ESC + "\\$ ", "P1P1"},
-        {"CAN ends the mark", ESC + "]133;A\x18$", "P1"},
+        {"CAN cancels the mark", ESC + "]133;A\x18$", "."},
         {"ESC c closes the region", osc("133;A") + ESC + "c" + osc("133;B") + "x", "."},
         {"an unknown letter changes nothing", osc("133;A") + "a" + osc("133;Z") + "b", "P1P1"},
         {"1330 is not 133", osc("1330;A") + "x", "."},

@@ -101,6 +101,7 @@ mouse::MouseMode engine_mouse(const vt::Term& term) {
     if (m.has(Mode::MouseMotion)) out.tracking = mouse::Tracking::Any;
     if (m.has(Mode::Utf8Mouse)) out.format = mouse::Format::Utf8;
     if (m.has(Mode::SgrMouse)) out.format = mouse::Format::Sgr;
+    if (m.has(Mode::UrxvtMouse)) out.format = mouse::Format::Urxvt;
     return out;
 }
 

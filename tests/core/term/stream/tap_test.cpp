@@ -139,7 +139,8 @@ TEST(Tap, FindingsWholeAndSplit) {
              "31m"),
          {}},
         {"mouse modes in one read: one event", ESC + "[?1000;1006h" + ESC + "[?1003l", {"mouse 0 2"}},
-        {"CAN aborts an OSC", ESC + "]2;x\x18", {"title x"}},
+        {"urxvt reports replace sgr", ESC + "[?1000;1006;1015h", {"mouse 2 3"}},
+        {"CAN cancels an OSC", ESC + "]2;x\x18" + osc("7;file:///x") + ESC + "]7;file:///y\x1a", {"folder /x"}},
         {"controls inside an OSC are counted but not kept",
          ESC +
              "]2;a\x01"

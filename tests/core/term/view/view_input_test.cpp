@@ -4,6 +4,8 @@
 // the bytes the view wrote.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 
 #include "core/term/view/view_fixture.h"
@@ -240,6 +242,38 @@ TEST_F(Input, SelectAllCopyAndPasteThroughTheirKeys) {
     EXPECT_TRUE(shows(view, "pasted"));
     auto term = d.term(view)->lock();
     EXPECT_FALSE(term->selection());
+}
+
+// Ctrl+Shift+C and Ctrl+Shift+V copy and paste as on every Linux terminal:
+// neither reaches the program as a key (`cat -vT` would show its bytes).
+TEST_F(Input, CtrlShiftCAndVCopyAndPasteAndSendNoKey) {
+    const ui::Modifiers ctrl_shift{.control = true, .shift = true};
+    auto view = session("printf 'one two\\n'; stty raw -echo; printf 'raw:'; exec cat -vT");
+    ASSERT_TRUE(shows(view, "raw:"));
+    d.platform().write_to_clipboard("");
+    pw->simulate_input(key("a", "a", cmd()));
+    settle();
+    pw->simulate_input(key("c", "C", ctrl_shift));
+    settle();
+    EXPECT_EQ(d.platform().read_from_clipboard(), std::optional<std::string>("one two\nraw:"));
+    pw->simulate_input(key("]", "]"));
+    EXPECT_TRUE(shows(view, "raw:]")) << d.screen(view);
+
+    d.platform().write_to_clipboard("pasted");
+    pw->simulate_input(key("<", "<"));
+    pw->simulate_input(key("v", "V", ctrl_shift));
+    pw->simulate_input(key(">", ">"));
+    EXPECT_TRUE(shows(view, "<pasted>")) << d.screen(view);
+}
+
+TEST_F(Input, CtrlShiftVPastesIntoBash) {
+    if (::access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed here";
+    auto view = session("PS1='ready> ' exec /bin/bash --norc --noprofile -i");
+    d.platform().write_to_clipboard("echo pasted-$((6*7))");
+    ASSERT_TRUE(shows(view, "ready>")) << d.screen(view);
+    pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+    pw->simulate_input(key("enter"));
+    EXPECT_TRUE(shows(view, "pasted-42")) << d.screen(view);
 }
 
 }  // namespace
