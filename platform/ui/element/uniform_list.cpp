@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "ui/element/input.h"
+#include "ui/element/scrollbar.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/element/window_hover.h"
 
 namespace ui {
@@ -110,6 +112,12 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     const float view_top = std::clamp(mask.top() - bounds.top(), 0.0f, bounds.size.height);
     const float view_bottom = std::clamp(mask.bottom() - bounds.top(), view_top, bounds.size.height);
     auto [begin, end] = visible_range(count_, item_h, view_bottom - view_top, st.scroll.offset().y - view_top);
+    // One item more at each end than can be seen (the first or the last item
+    // of a list out of view below or above), so that Tab steps on from the
+    // last item in view to the next, and Shift-Tab from the first to the one
+    // before; each then scrolls into view.
+    if (begin > 0) --begin;
+    end = std::min(count_, end + 1);
     items_.clear();
     const bool first_shown = begin == 0 && end > 0 && first;
     if (first_shown) items_.push_back(std::move(first));
@@ -154,7 +162,9 @@ void UniformList::paint(Bounds bounds, Window& window, App& app) {
         }
     });
     window.with_content_mask(bounds, [&] {
+        const FocusOrder::Mark before = window.focus_order().mark();
         for (AnyElement& item : items_) item.paint(window, app);
+        scrollbar::finish_area(window, scroll, bounds, {.vertical = true}, before);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// A scrolling list of items of one height: only the items in view are rendered.
+// A scrolling list of items of one height: only the items in view are rendered,
+// and one more at each end for the keyboard to step into.
 // The height is measured from the first item at the list's width. The scroll
 // handle can bring an item into view (aligned at the top, the bottom, or the
 // nearest edge) once the list knows its size.

@@ -650,9 +650,9 @@ void Window::move_pointer(Point position) {
     if (hover_->move_pointer(position)) refresh();
 }
 
-void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox) {
+void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox, Bounds bounds) {
     keys_->set_focus(handle.id());
-    focus_->track(handle, hitbox);
+    focus_->track(handle, hitbox, bounds);
 }
 
 // ---- input -------------------------------------------------------------------

@@ -261,9 +261,9 @@ public:
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
     void on_mouse_event(MouseListener listener) { next_.mouse_listeners.push_back(std::move(listener)); }
-    // The element of the current dispatch node tracks `handle` (keys() opens
-    // the node); with a valid `hitbox` a press on it focuses it.
-    void set_focus_handle(const FocusHandle& handle, HitboxId hitbox);
+    // The element of the current dispatch node (keys() opens the node), at
+    // `bounds`, tracks `handle`; with a valid `hitbox` a press on it focuses it.
+    void set_focus_handle(const FocusHandle& handle, HitboxId hitbox, Bounds bounds);
 
     // ---- Accessibility ----------------------------------------------------------
     void record_accessible(Accessible a) { next_.accessibility.push_back(std::move(a)); }

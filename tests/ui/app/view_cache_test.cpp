@@ -321,7 +321,8 @@ TEST(CachedViews, AKeptViewKeepsTheRowsItsUniformListMade) {
     f.window().refresh();
     f.draw();
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{25, 31}));
+    // Rows 25 to 30 show; 24 and 31 wait at the ends for Tab.
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{24, 32}));
     EXPECT_EQ(painted_rows().size(), 6u);
     EXPECT_EQ(painted_rows().front().top(), 25 * 20 - 510);
 

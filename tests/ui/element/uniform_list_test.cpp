@@ -1,4 +1,5 @@
-// Uniform lists render only the rows in view and scroll rows into view.
+// Uniform lists render only the rows in view (and one more at each end, for
+// Tab to step into) and scroll rows into view.
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,15 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
                                           .track_scroll(handle));
     });
     // The first item is measured and, being in view, drawn: each made once.
-    EXPECT_EQ(made(asked), (std::pair<size_t, size_t>{0, 5}));
+    // Five rows are in view; the sixth waits below for Tab.
+    EXPECT_EQ(made(asked), (std::pair<size_t, size_t>{0, 6}));
     EXPECT_EQ(handle.item_height(), 20);
 
     handle.scroll_to_item(50, ScrollStrategy::Top);
     f.window().refresh();
     f.draw();
     EXPECT_EQ(handle.base().offset().y, -1000);
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{50, 55}));
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{49, 56}));
 
     handle.scroll_to_item(10, ScrollStrategy::Bottom);
     f.window().refresh();
@@ -114,11 +116,11 @@ TEST(UniformList, AnAutomaticHeightFitsTheItemsAndDrawsOnlyThoseInsideTheClip) {
         return div().id("box").h(px(100)).overflow_y_scroll().track_scroll(outer).child(rows(1000));
     });
     EXPECT_EQ(outer.max_offset().height, 20000 - 100);
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{1, 5}));
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{1, 6}));
     outer.set_offset({0, -510});
     f.window().refresh();
     f.draw();
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{25, 31}));
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{24, 32}));
 }
 
 }  // namespace
