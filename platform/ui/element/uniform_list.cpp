@@ -61,7 +61,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
 
     // The item height, from the first item at the list's width. That item is
-    // kept for drawing when it is in view, so no item is made twice a frame.
+    // kept for drawing, so no item is made twice a frame.
     float item_h = 0;
     AnyElement first;
     if (count_ > 0) {
@@ -115,25 +115,42 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     // One item more at each end than can be seen (the first or the last item
     // of a list out of view below or above), so that Tab steps on from the
     // last item in view to the next, and Shift-Tab from the first to the one
-    // before; each then scrolls into view.
+    // before; each then scrolls into view. The list's first and last items are
+    // made as well, wherever the list stands, so that Tab from before the list
+    // comes to its first item and Shift-Tab from after it to its last.
     if (begin > 0) --begin;
     end = std::min(count_, end + 1);
+    // The last item is asked for before the rows in view (their order on
+    // screen is kept below): an owner that notes what was made last sees the rows.
+    std::vector<AnyElement> last;
+    if (end < count_) last = render_(count_ - 1, count_, window, app);
     items_.clear();
-    const bool first_shown = begin == 0 && end > 0 && first;
-    if (first_shown) items_.push_back(std::move(first));
-    const size_t rest = first_shown ? 1 : begin;
+    item_index_.clear();
+    if (first) {
+        items_.push_back(std::move(first));
+        item_index_.push_back(0);
+    }
+    const size_t rest = std::max<size_t>(begin, items_.size());
     if (rest < end) {
-        for (AnyElement& e : render_(rest, end, window, app)) items_.push_back(std::move(e));
+        std::vector<AnyElement> made = render_(rest, end, window, app);
+        for (size_t i = 0; i < made.size(); ++i) {
+            items_.push_back(std::move(made[i]));
+            item_index_.push_back(rest + i);
+        }
+    }
+    for (AnyElement& e : last) {
+        items_.push_back(std::move(e));
+        item_index_.push_back(count_ - 1);
     }
     window.with_content_mask(bounds, [&] {
         for (size_t i = 0; i < items_.size(); ++i) {
             Point origin{bounds.origin.x,
-                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(begin + i)};
+                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(item_index_[i])};
             // Items are roots of their own: drop the scroll offsets around the list.
             window.with_element_offset(Point{} - window.element_offset(), [&] {
                 const AvailableSize space{AvailableSpace::definite(bounds.size.width),
                                           AvailableSpace::definite(item_h)};
-                if (i == 0 && first_shown) {
+                if (i == 0 && item_index_[0] == 0) {
                     items_[i].compute_as_root(space, origin, window, app);
                 } else {
                     items_[i].layout_as_root(space, origin, window, app);

@@ -1,6 +1,7 @@
 #pragma once
 // A scrolling list of items of one height: only the items in view are rendered,
-// and one more at each end for the keyboard to step into.
+// with one more at each end and the list's first and last items, for the
+// keyboard to step into.
 // The height is measured from the first item at the list's width. The scroll
 // handle can bring an item into view (aligned at the top, the bottom, or the
 // nearest edge) once the list knows its size.
@@ -85,6 +86,7 @@ private:
     };
     bool auto_height_ = false;
     std::vector<AnyElement> items_;
+    std::vector<size_t> item_index_;  // the index of each of `items_`
     // Where the last prepaint placed `items_`: the list's bounds, the content
     // mask and element offset around it, and its scroll offset.
     struct Placement {

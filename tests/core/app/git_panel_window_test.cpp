@@ -445,5 +445,35 @@ TEST(GitPanelWindow, TheLastOfManyChangesIsReachedByTheWheelAndByTab) {
     EXPECT_TRUE(in_view("file29.txt")) << "Tab did not reach the last change";
 }
 
+// Two staged, two unstaged and two untracked changes at the default size: the
+// untracked rows start below the changes area. Shift-Tab from the commit box
+// steps back to the last change's controls and brings its row into view.
+TEST(GitPanelWindow, ShiftTabFromTheCommitBoxBringsTheLastChangeIntoView) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitsix");
+    const fs::path repo = base.path() / "repo";
+    fs::create_directories(repo);
+    ASSERT_TRUE(
+        sh("git init -q -b main && for f in a b c d; do echo $f > $f.c; done && git add . && git -c "
+           "user.name=A -c user.email=a@b commit -qm first && echo x >> a.c && echo x >> b.c && git add "
+           "a.c b.c && echo y >> c.c && echo y >> d.c && echo n > e.txt && echo n > f.txt",
+           repo));
+    GitWindow g(repo, "");
+    auto& d = g.d;
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == 2; }));
+    const ui::Accessible* summary = g.find("text input", "Summary");
+    ASSERT_NE(summary, nullptr);
+    const float area_bottom = summary->bounds.top();
+    auto below = [&](std::string_view name) {
+        const ui::Accessible* row = g.find("listitem", name);
+        return !row || row->bounds.bottom() > area_bottom;
+    };
+    ASSERT_TRUE(below("f.txt")) << "the window is tall enough to show every change";
+    g.click(summary);
+    g.key("tab", {.shift = true});
+    EXPECT_FALSE(g.terminal_focused());
+    EXPECT_FALSE(below("f.txt")) << "Shift-Tab did not bring the last change into view";
+}
+
 }  // namespace
 }  // namespace nuvoterminal::testing

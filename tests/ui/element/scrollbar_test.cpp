@@ -161,6 +161,63 @@ TEST(Scrollbar, TabBringsEachRowItFocusesIntoView) {
     }
 }
 
+// Shift-Tab from a field after a list standing at its top comes to the list's
+// last row, not the last one built near the view, and walks back from there;
+// Tab from a field before the list, scrolled to its end, comes to its first.
+TEST(Scrollbar, TabIntoAListFromEitherSideComesToItsNearEnd) {
+    WindowFixture f;
+    std::vector<FocusHandle> stops;
+    for (int i = 0; i < 20; ++i) stops.push_back(FocusHandle().tab_stop(true));
+    FocusHandle before = FocusHandle().tab_stop(true), after = FocusHandle().tab_stop(true);
+    f.render([&](Window&, App&) -> AnyElement {
+        return div()
+            .size_full()
+            .flex()
+            .flex_col()
+            .child(div().h(px(20)).track_focus(before))
+            .child(div().h(px(100)).child(
+                uniform_list("rows", stops.size(),
+                             [&stops](size_t begin, size_t end, Window&, App&) {
+                                 std::vector<AnyElement> out;
+                                 for (size_t i = begin; i < end; ++i)
+                                     out.push_back(div().h(px(20)).track_focus(stops[i]).role("row").aria_label(
+                                         std::to_string(i)));
+                                 return out;
+                             })
+                    .size_full()))
+            .child(div().h(px(20)).track_focus(after));
+    });
+    auto settle = [&] {
+        for (int i = 0; i < 4 && f.window().needs_draw(); ++i) f.draw();
+    };
+    auto in_view = [&](size_t i) {
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "row" && a.label == std::to_string(i))
+                return a.bounds.top() >= 20 && a.bounds.bottom() <= 120;
+        }
+        return false;
+    };
+    after.focus(f.window());
+    settle();
+    for (size_t i = stops.size(); i-- > 0;) {
+        SCOPED_TRACE(i);
+        f.window().focus_order().focus_prev();
+        settle();
+        ASSERT_EQ(f.window().focus_order().focused_id(), stops[i].id());
+        EXPECT_TRUE(in_view(i));
+    }
+    // Back at the end of the list, then into it again from the field before it.
+    after.focus(f.window());
+    f.window().focus_order().focus_prev();
+    settle();
+    ASSERT_TRUE(in_view(19));
+    before.focus(f.window());
+    f.window().focus_order().focus_next();
+    settle();
+    ASSERT_EQ(f.window().focus_order().focused_id(), stops[0].id());
+    EXPECT_TRUE(in_view(0));
+}
+
 // Once in view, the focused row may be scrolled away: the area does not pull it back.
 TEST(Scrollbar, AFocusedRowScrolledAwayStaysAway) {
     WindowFixture f;

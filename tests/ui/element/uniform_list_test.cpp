@@ -34,17 +34,14 @@ TEST(UniformList, VisibleRangeTable) {
     }
 }
 
-// The items a frame asked for, each once: [first, last + 1), or none when an
-// item was asked for twice or the asks left a gap.
-std::optional<std::pair<size_t, size_t>> made(const std::vector<std::pair<size_t, size_t>>& asked) {
+// The items a frame asked for in order, or none when an item was asked for twice.
+std::optional<std::vector<size_t>> made(const std::vector<std::pair<size_t, size_t>>& asked) {
     std::vector<size_t> items;
     for (auto [b, e] : asked)
         for (size_t i = b; i < e; ++i) items.push_back(i);
     std::sort(items.begin(), items.end());
-    for (size_t i = 1; i < items.size(); ++i)
-        if (items[i] != items[i - 1] + 1) return std::nullopt;
-    if (items.empty()) return std::pair<size_t, size_t>{0, 0};
-    return std::pair<size_t, size_t>{items.front(), items.back() + 1};
+    if (std::adjacent_find(items.begin(), items.end()) != items.end()) return std::nullopt;
+    return items;
 }
 
 TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
@@ -64,8 +61,9 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
                                           .track_scroll(handle));
     });
     // The first item is measured and, being in view, drawn: each made once.
-    // Five rows are in view; the sixth waits below for Tab.
-    EXPECT_EQ(made(asked), (std::pair<size_t, size_t>{0, 6}));
+    // Five rows are in view; the sixth waits below for Tab, and the last for
+    // Shift-Tab from after the list.
+    EXPECT_EQ(made(asked), (std::vector<size_t>{0, 1, 2, 3, 4, 5, 999}));
     EXPECT_EQ(handle.item_height(), 20);
 
     handle.scroll_to_item(50, ScrollStrategy::Top);
