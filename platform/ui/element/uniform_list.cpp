@@ -123,7 +123,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     // The last item is asked for before the rows in view (their order on
     // screen is kept below): an owner that notes what was made last sees the rows.
     std::vector<AnyElement> last;
-    if (end < count_) last = render_(count_ - 1, count_, window, app);
+    if (end < count_ && !only_near_view_) last = render_(count_ - 1, count_, window, app);
     items_.clear();
     item_index_.clear();
     if (first) {

@@ -59,6 +59,14 @@ public:
     UniformList(ElementId id, size_t count, RenderFn render)
         : id_(std::move(id)), count_(count), render_(std::move(render)) {}
     Style& style() { return style_; }
+    // Builds no item far from the view, not even the list's last: for a list
+    // that takes an item built as an item seen (one that loads more as its
+    // end is built). Shift-Tab from after such a list comes to the last item
+    // built.
+    UniformList& only_near_the_view() {
+        only_near_view_ = true;
+        return *this;
+    }
     UniformList& track_scroll(const UniformListScrollHandle& handle) {
         handle_ = handle;
         return *this;
@@ -80,6 +88,7 @@ private:
     Style style_;
     std::optional<UniformListScrollHandle> handle_;
     bool own_handle_ = false;  // handle_ came from element state, not track_scroll
+    bool only_near_view_ = false;
     // The item height the automatic height was laid out with (element state).
     struct Measured {
         float item_height = 0;
