@@ -126,7 +126,9 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     if (end < count_ && !only_near_view_) last = render_(count_ - 1, count_, window, app);
     items_.clear();
     item_index_.clear();
-    if (first) {
+    // Laid out already, when it was measured.
+    const bool first_kept = static_cast<bool>(first);
+    if (first_kept) {
         items_.push_back(std::move(first));
         item_index_.push_back(0);
     }
@@ -150,7 +152,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
             window.with_element_offset(Point{} - window.element_offset(), [&] {
                 const AvailableSize space{AvailableSpace::definite(bounds.size.width),
                                           AvailableSpace::definite(item_h)};
-                if (i == 0 && item_index_[0] == 0) {
+                if (i == 0 && first_kept) {
                     items_[i].compute_as_root(space, origin, window, app);
                 } else {
                     items_[i].layout_as_root(space, origin, window, app);
