@@ -21,6 +21,7 @@
 
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
+#include "ui/backend/kept_contents.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
@@ -441,6 +442,7 @@ TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
     auto opened = p.open_window(WindowOptions{.title = "nuvo-resized-first", .size = {1600, 1000}});
     ASSERT_TRUE(opened) << opened.error().alternate();
     PlatformWindow& w = **opened;
+    ASSERT_TRUE(test::keep_contents(w.x11_window()));
     int frames = 0;
     w.on_request_frame([&] {
         Scene scene(w.content_size(), w.scale_factor());
