@@ -7,24 +7,7 @@
 namespace nuvo_component::layout::scroll {
 
 bool bring_into_view(ui::ScrollHandle& handle, ui::Bounds element, bool horizontal) {
-    ui::Bounds view = handle.bounds();
-    float v = horizontal ? view.origin.x : view.origin.y;
-    float V = horizontal ? view.size.width : view.size.height;
-    float e = horizontal ? element.origin.x : element.origin.y;
-    float E = horizontal ? element.size.width : element.size.height;
-    float delta;
-    if (e < v) {
-        delta = v - e;
-    } else if (e + E <= v + V) {
-        return false;
-    } else {
-        delta = std::max((v + V) - (e + E), v - e);
-    }
-    if (delta == 0) return false;
-    ui::Point off = handle.offset();
-    (horizontal ? off.x : off.y) += delta;
-    handle.set_offset(off);
-    return true;
+    return handle.bring_into_view(element, horizontal);
 }
 
 namespace {

@@ -310,6 +310,7 @@ Held hold(const fs::path& folder) {
 Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), generation_(generation) {
     open_.push_back(root_);
     opened_.insert(root_.native());
+    shown_open_.push_back(key(root_));
 }
 
 void Files::show(const fs::path& folder, ui::Context<Files>& cx) {
@@ -507,7 +508,11 @@ ui::AnyElement Files::render(ui::Window& window, ui::Context<Files>& cx) {
     roots.push_back(folder(root_, root_label(root_, home), false));
     auto self = cx.weak_entity();
     return Tree(ui::ElementId(ui::ElementId("files"), ui::ElementId(generation_)), std::move(roots))
-        .open({key(root_)})
+        .open(shown_open_)
+        .on_open([self](std::vector<SharedString> ids, ui::Window&, ui::App& app) {
+            // No notify: the tree draws the change itself.
+            (void)self.update(app, [&](Files& files, ui::Context<Files>&) { files.shown_open_ = std::move(ids); });
+        })
         .on_load([self](SharedString id, ui::Window&, ui::App& app) {
             (void)self.update(app, [&](Files& files, ui::Context<Files>& fcx) { files.load(id.view(), fcx); });
         })

@@ -176,6 +176,9 @@ private:
     // The open folders in the order they were opened; `opened_` holds their native paths.
     std::vector<std::filesystem::path> open_;
     std::unordered_set<std::string> opened_;
+    // The folders the tree shows open, as it last reported them: the tree's
+    // own state is gone once the right column has been hidden for a frame.
+    std::vector<SharedString> shown_open_;
     // By mark key's native text.
     std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks_;
     TextSet marked_;

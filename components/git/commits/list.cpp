@@ -174,7 +174,8 @@ ui::AnyElement CommitList::build(ui::Window& window, ui::App& app) {
         return out;
     };
     ui::Div root;
-    root.id(id_).size_full().child(ui::uniform_list(ui::ElementId(id_, "rows"), count, std::move(draw)).size_full());
+    root.id(id_).size_full().child(
+        ui::uniform_list(ui::ElementId(id_, "rows"), count, std::move(draw)).only_near_the_view().size_full());
     return root;
 }
 

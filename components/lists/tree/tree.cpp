@@ -103,14 +103,17 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     r.cursor = std::min(nav.read(app).cursor, last);
 
     const ui::ElementId tree_id = id_;
-    auto set_open = [tree_id, open_ids](const SharedString& id, bool open, ui::Window&, ui::App& a) {
+    auto set_open = [tree_id, open_ids, on_open = on_open_](const SharedString& id, bool open, ui::Window& w,
+                                                            ui::App& a) {
         ui::log::info(kTarget, "tree {}: {} {}", tree_id, open ? "opened" : "closed", ui::quoted(id.view()));
-        open_ids.update(
+        std::vector<SharedString> now = open_ids.update(
             a, [&](layout::seeded::Seeded<SharedString>& s, ui::Context<layout::seeded::Seeded<SharedString>>& cx) {
                 std::erase(s.current, id);
                 if (open) s.current.push_back(id);
                 cx.notify();
+                return s.current;
             });
+        if (on_open && *on_open) (*on_open)(std::move(now), w, a);
     };
     r.set_open = set_open;
     std::weak_ptr<Rows> weak = shared;
@@ -231,7 +234,14 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                                 [frozen](size_t begin, size_t end, ui::Window& w, ui::App& a) {
                                     std::vector<ui::AnyElement> out;
                                     out.reserve(end - begin);
-                                    for (size_t i = begin; i < end; ++i) out.push_back(row::row(frozen, i, w, a));
+                                    // A row stands clear of the tree's sides, so that its
+                                    // rounded corners and focus ring never meet what lies
+                                    // beside the tree (a column's border, the window's edge).
+                                    for (size_t i = begin; i < end; ++i)
+                                        out.push_back(ui::div()
+                                                          .w_full()
+                                                          .padding_x(ui::rems(0.25f))
+                                                          .child(row::row(frozen, i, w, a)));
                                     return out;
                                 })
                    .size_full()

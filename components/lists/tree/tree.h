@@ -66,7 +66,9 @@ public:
 
     ui::Style& style() { return style_; }
     // The ids shown open when the tree is first shown, and again whenever this
-    // list changes; the user's opening and closing lasts while it stays.
+    // list changes; the user's opening and closing lasts while it stays. The
+    // tree's own state goes with the frames it is not drawn in: an owner that
+    // passes back what on_open reported keeps the folders open across them.
     Tree& open(std::vector<SharedString> ids) {
         open_ = std::move(ids);
         return *this;
@@ -89,6 +91,8 @@ public:
     Tree& on_check(IdsFn f) { return set(on_check_, std::move(f)); }
     Tree& on_activate(IdFn f) { return set(on_activate_, std::move(f)); }
     Tree& on_load(IdFn f) { return set(on_load_, std::move(f)); }
+    // The user opened or closed a folder: every id now open, in the order `open` takes.
+    Tree& on_open(IdsFn f) { return set(on_open_, std::move(f)); }
     Tree& on_rename(RenameFn f) { return set(on_rename_, std::move(f)); }
     Tree& on_drop(DropFn f) { return set(on_drop_, std::move(f)); }
 
@@ -112,6 +116,7 @@ private:
     std::shared_ptr<IdsFn> on_check_;
     std::shared_ptr<IdFn> on_activate_;
     std::shared_ptr<IdFn> on_load_;
+    std::shared_ptr<IdsFn> on_open_;
     std::shared_ptr<RenameFn> on_rename_;
     std::shared_ptr<DropFn> on_drop_;
     bool multiple_ = false;

@@ -14,6 +14,8 @@ void observe_view(Window& window, const AnyEntity& view) {
 }
 
 void reading(Window& window, App& app, const std::function<void()>& body) {
+    // The reads of a reading inside this one (a cached view inside another, or
+    // inside a window's root) are that one's alone.
     std::vector<EntityId> reads;
     std::vector<EntityId>* outer = app.set_read_log(&reads);
     struct Restore {
@@ -27,7 +29,6 @@ void reading(Window& window, App& app, const std::function<void()>& body) {
     }
     std::sort(reads.begin(), reads.end());
     reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
-    if (outer) outer->insert(outer->end(), reads.begin(), reads.end());
     Window* w = &window;
     for (EntityId id : reads) {
         window.observe_view(id.value,

@@ -21,9 +21,9 @@ namespace ui {
 namespace detail {
 // The window draws again when `view`, rendered in this frame, notifies.
 void observe_view(Window& window, const AnyEntity& view);
-// Runs `body` (a cached view's render and layout) noting the entities it reads:
-// the window draws again, and lays the cached view out again, when one of them
-// notifies.
+// Runs `body` (a cached view's render and layout, or its prepaint; a window's
+// frame) noting the entities it reads: the window draws again, and lays the
+// cached view out again, when one of them notifies.
 void reading(Window& window, App& app, const std::function<void()>& body);
 // A cached view's phases: its one node in the parent's layout, then its own
 // tree kept from earlier frames or made again by `render`.

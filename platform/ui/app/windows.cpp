@@ -34,7 +34,11 @@ void set_root_view(Window& window, const AnyEntity& view, std::function<AnyEleme
     // (a cached root too) render again.
     auto observer = std::make_shared<Subscription>(
         app.observe_any(view, [w = &window, id = view.id().value](App&) { w->refresh_view(id); }));
-    window.set_root([render = std::move(render), observer](Window& w, App& a) { return render(w, a); });
+    // What the frame reads beyond the root (a field the render reads, the rows
+    // a list makes) draws it again too.
+    Window* w = &window;
+    window.set_root([render = std::move(render), observer](Window& win, App& a) { return render(win, a); },
+                    [w](const std::function<void()>& body) { reading(*w, w->app(), body); });
 }
 
 }  // namespace detail

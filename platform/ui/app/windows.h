@@ -29,7 +29,8 @@ void set_root_view(Window& window, const AnyEntity& view, std::function<AnyEleme
 }  // namespace detail
 
 // The root view: an entity whose `render(Window&, Context<V>&)` returns the
-// tree. The window draws again whenever the entity notifies.
+// tree. The window draws again whenever the entity, or an entity read while
+// the frame was built (a text field the render shows), notifies.
 template <class V>
 void set_root_view(Window& window, const Entity<V>& view) {
     detail::set_root_view(window, view.any(), [view](Window& w, App& a) -> AnyElement {

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "ui/base/log.h"
+#include "ui/element/scrollbar.h"
 #include "ui/element/text.h"
 #include "ui/element/window.h"
 #include "ui/element/window_drag.h"
+#include "ui/element/window_focus.h"
 #include "ui/element/window_hover.h"
 #include "ui/element/window_keys.h"
 #include "ui/element/window_tooltip.h"
@@ -363,11 +365,10 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
         window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
             auto* wheel = std::get_if<ScrollWheelEvent>(&in);
             if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
-            // Positive deltas move the view towards the end of the content.
-            Point px = wheel_pixels(*wheel, line);
+            const Point change = wheel_offset_change(*wheel, line);
             ScrollHandle h = handle;
             Point before = h.offset();
-            h.set_offset({before.x - (sx ? px.x : 0), before.y - (sy ? px.y : 0)});
+            h.set_offset({before.x + (sx ? change.x : 0), before.y + (sy ? change.y : 0)});
             if (h.offset() != before) {
                 w.stop_propagation();
                 w.refresh();
@@ -378,7 +379,7 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
 
     // Keys, actions and focus.
     if (key_context_) window.keys().set_context(*key_context_);
-    if (focus_) window.set_focus_handle(*focus_, hb);
+    if (focus_) window.set_focus_handle(*focus_, hb, bounds);
     for (const KeyHandler& k : keys_) {
         window.keys().on_key([k](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             if (phase == k.phase) k.f(in, w, a);
@@ -431,7 +432,10 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
             if (ls.display == DisplayMode::None) mask = hidden_mask(bounds);
             window.with_text_style(s.text, [&] {
                 window.with_content_mask(mask, [&] {
+                    const FocusOrder::Mark before = window.focus_order().mark();
                     for (AnyElement& c : children_) c.paint(window, app);
+                    if ((scroll_x_ || scroll_y_) && scroll_ && ls.display != DisplayMode::None)
+                        scrollbar::finish_area(window, *scroll_, bounds, {scroll_x_, scroll_y_}, before);
                 });
             });
         });

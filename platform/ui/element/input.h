@@ -19,12 +19,16 @@ struct ClickEvent {
     Modifiers modifiers() const { return up.modifiers; }
 };
 
-// The wheel's movement in pixels (lines are `line_height` tall). With Shift held
-// a purely vertical movement turns horizontal, as a sideways wheel would.
-inline Point wheel_pixels(const ScrollWheelEvent& e, float line_height) {
-    Point d = e.precise ? e.delta : Point{e.delta.x * line_height, e.delta.y * line_height};
-    if (e.modifiers.shift && d.x == 0) d = {d.y, 0};
-    return d;
+// How far a wheel event moves a scroll offset (element/scroll.h: 0 at the start
+// of the content, negative further on), in pixels; lines are `line_height`
+// tall. A wheel turned towards the user goes on towards the end, one turned
+// away goes back towards the start, as the terminal's scrollback does; a
+// sideways turn to the right goes towards the end on the horizontal axis. With
+// Shift held a purely vertical turn moves sideways, towards the user going right.
+inline Point wheel_offset_change(const ScrollWheelEvent& e, float line_height) {
+    const Point d = e.precise ? e.delta : Point{e.delta.x * line_height, e.delta.y * line_height};
+    if (e.modifiers.shift && d.x == 0) return {d.y, 0};
+    return {-d.x, d.y};
 }
 
 }  // namespace ui

@@ -27,6 +27,30 @@ public:
         state_->max = {std::max(0.0f, max.width), std::max(0.0f, max.height)};
         set_offset(state_->offset);
     }
+    // Scrolls along one axis so that `element` (where it lies now, scrolled
+    // as it is) comes into the bounds: past the start it comes to the start,
+    // past the end to the end, but never so far that its start leaves the
+    // bounds (an element longer than the bounds shows its start). False when
+    // it lies in view already.
+    bool bring_into_view(Bounds element, bool horizontal) {
+        const Bounds view = state_->bounds;
+        const float v = horizontal ? view.origin.x : view.origin.y;
+        const float length = horizontal ? view.size.width : view.size.height;
+        const float e = horizontal ? element.origin.x : element.origin.y;
+        const float e_length = horizontal ? element.size.width : element.size.height;
+        float delta = 0;
+        if (e < v) {
+            delta = v - e;
+        } else if (e + e_length <= v + length) {
+            return false;
+        } else {
+            delta = std::max((v + length) - (e + e_length), v - e);
+        }
+        if (delta == 0) return false;
+        const Point before = state_->offset;
+        set_offset(horizontal ? Point{before.x + delta, before.y} : Point{before.x, before.y + delta});
+        return true;
+    }
     friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) { return a.state_ == b.state_; }
 
 private:

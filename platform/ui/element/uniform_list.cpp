@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "ui/element/input.h"
+#include "ui/element/scrollbar.h"
 #include "ui/element/window.h"
+#include "ui/element/window_focus.h"
 #include "ui/element/window_hover.h"
 
 namespace ui {
@@ -59,7 +61,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
 
     // The item height, from the first item at the list's width. That item is
-    // kept for drawing when it is in view, so no item is made twice a frame.
+    // kept for drawing, so no item is made twice a frame.
     float item_h = 0;
     AnyElement first;
     if (count_ > 0) {
@@ -110,22 +112,47 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     const float view_top = std::clamp(mask.top() - bounds.top(), 0.0f, bounds.size.height);
     const float view_bottom = std::clamp(mask.bottom() - bounds.top(), view_top, bounds.size.height);
     auto [begin, end] = visible_range(count_, item_h, view_bottom - view_top, st.scroll.offset().y - view_top);
+    // One item more at each end than can be seen (the first or the last item
+    // of a list out of view below or above), so that Tab steps on from the
+    // last item in view to the next, and Shift-Tab from the first to the one
+    // before; each then scrolls into view. The list's first and last items are
+    // made as well, wherever the list stands, so that Tab from before the list
+    // comes to its first item and Shift-Tab from after it to its last.
+    if (begin > 0) --begin;
+    end = std::min(count_, end + 1);
+    // The last item is asked for before the rows in view (their order on
+    // screen is kept below): an owner that notes what was made last sees the rows.
+    std::vector<AnyElement> last;
+    if (end < count_ && !only_near_view_) last = render_(count_ - 1, count_, window, app);
     items_.clear();
-    const bool first_shown = begin == 0 && end > 0 && first;
-    if (first_shown) items_.push_back(std::move(first));
-    const size_t rest = first_shown ? 1 : begin;
+    item_index_.clear();
+    // Laid out already, when it was measured.
+    const bool first_kept = static_cast<bool>(first);
+    if (first_kept) {
+        items_.push_back(std::move(first));
+        item_index_.push_back(0);
+    }
+    const size_t rest = std::max<size_t>(begin, items_.size());
     if (rest < end) {
-        for (AnyElement& e : render_(rest, end, window, app)) items_.push_back(std::move(e));
+        std::vector<AnyElement> made = render_(rest, end, window, app);
+        for (size_t i = 0; i < made.size(); ++i) {
+            items_.push_back(std::move(made[i]));
+            item_index_.push_back(rest + i);
+        }
+    }
+    for (AnyElement& e : last) {
+        items_.push_back(std::move(e));
+        item_index_.push_back(count_ - 1);
     }
     window.with_content_mask(bounds, [&] {
         for (size_t i = 0; i < items_.size(); ++i) {
             Point origin{bounds.origin.x,
-                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(begin + i)};
+                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(item_index_[i])};
             // Items are roots of their own: drop the scroll offsets around the list.
             window.with_element_offset(Point{} - window.element_offset(), [&] {
                 const AvailableSize space{AvailableSpace::definite(bounds.size.width),
                                           AvailableSpace::definite(item_h)};
-                if (i == 0 && first_shown) {
+                if (i == 0 && first_kept) {
                     items_[i].compute_as_root(space, origin, window, app);
                 } else {
                     items_[i].layout_as_root(space, origin, window, app);
@@ -147,14 +174,16 @@ void UniformList::paint(Bounds bounds, Window& window, App& app) {
         if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
         ScrollHandle h = scroll;
         Point before = h.offset();
-        h.set_offset({0, before.y - wheel_pixels(*wheel, line).y});
+        h.set_offset({0, before.y + wheel_offset_change(*wheel, line).y});
         if (h.offset() != before) {
             w.stop_propagation();
             w.refresh();
         }
     });
     window.with_content_mask(bounds, [&] {
+        const FocusOrder::Mark before = window.focus_order().mark();
         for (AnyElement& item : items_) item.paint(window, app);
+        scrollbar::finish_area(window, scroll, bounds, {.vertical = true}, before);
     });
 }
 

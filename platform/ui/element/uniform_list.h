@@ -1,5 +1,7 @@
 #pragma once
-// A scrolling list of items of one height: only the items in view are rendered.
+// A scrolling list of items of one height: only the items in view are rendered,
+// with one more at each end and the list's first and last items, for the
+// keyboard to step into.
 // The height is measured from the first item at the list's width. The scroll
 // handle can bring an item into view (aligned at the top, the bottom, or the
 // nearest edge) once the list knows its size.
@@ -57,6 +59,14 @@ public:
     UniformList(ElementId id, size_t count, RenderFn render)
         : id_(std::move(id)), count_(count), render_(std::move(render)) {}
     Style& style() { return style_; }
+    // Builds no item far from the view, not even the list's last: for a list
+    // that takes an item built as an item seen (one that loads more as its
+    // end is built). Shift-Tab from after such a list comes to the last item
+    // built.
+    UniformList& only_near_the_view() {
+        only_near_view_ = true;
+        return *this;
+    }
     UniformList& track_scroll(const UniformListScrollHandle& handle) {
         handle_ = handle;
         return *this;
@@ -78,12 +88,14 @@ private:
     Style style_;
     std::optional<UniformListScrollHandle> handle_;
     bool own_handle_ = false;  // handle_ came from element state, not track_scroll
+    bool only_near_view_ = false;
     // The item height the automatic height was laid out with (element state).
     struct Measured {
         float item_height = 0;
     };
     bool auto_height_ = false;
     std::vector<AnyElement> items_;
+    std::vector<size_t> item_index_;  // the index of each of `items_`
     // Where the last prepaint placed `items_`: the list's bounds, the content
     // mask and element offset around it, and its scroll offset.
     struct Placement {

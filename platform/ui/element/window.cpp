@@ -282,18 +282,21 @@ void Window::draw_pass() {
     offsets_.assign(1, Point{});
 
     AnyElement root;
-    if (root_render_) root = in_update(*host_, [&](App& a) { return root_render_(*this, a); });
-    if (root) {
-        in_update(*host_, [&](App& a) {
+    in_update(*host_, [&](App& a) {
+        auto build = [&] {
+            if (root_render_) root = root_render_(*this, a);
+            if (!root) return;
             root.layout_as_root({AvailableSpace::definite(viewport_.width), AvailableSpace::definite(viewport_.height)},
                                 {0, 0}, *this, a);
             paint_deferred_prepaint(a);
-            hover_->begin_paint();
-            root.paint(*this, a);
-            paint_deferred(a);
-            hover_->end_paint();
-        });
-    }
+        };
+        root_reading_ ? root_reading_(build) : build();
+        if (!root) return;
+        hover_->begin_paint();
+        root.paint(*this, a);
+        paint_deferred(a);
+        hover_->end_paint();
+    });
     if (drags_->active()) in_update(*host_, [&](App& a) { drags_->paint(*this, a); });
     if (tooltips_->showing())
         in_update(*host_, [&](App& a) { tooltips_->paint(*this, a, hover_->pointer(), viewport_); });
@@ -403,6 +406,9 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
                                   const Reading& reading, App& app) {
     const std::optional<GlobalElementId> place = current_global_id();
     if (!place) return;  // a view element always scopes its id
+    // What this view uses is its own: a view around it is kept or laid out
+    // again for what it uses itself, and for whether this one was kept.
+    Swap<std::vector<uint64_t>*> outer_views(view_log_, nullptr);
     std::unique_ptr<ViewCache>& slot = view_caches_[place->value];
     if (!slot) slot = std::make_unique<ViewCache>();
     ViewCache& c = *slot;
@@ -436,9 +442,12 @@ void Window::prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds
     {
         Swap<LayoutTree*> tree(layout_tree_, &c.layout);
         Swap<std::vector<uint64_t>*> nested(nested_log_, &c.nested);
+        Swap<std::vector<uint64_t>*> views(view_log_, &c.views);
         InView in(cached_scope_, c.entity);
-        c.element.prepaint(*this, app);
+        // A uniform list makes its rows here, and what they read is the view's too.
+        reading([&] { c.element.prepaint(*this, app); });
     }
+    sort_unique(c.views);
     c.prepaint_to = frame_mark();
     c.prepainted = pass_;
     c.slots = hover_->slot_count() - slots_before;
@@ -612,7 +621,6 @@ void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& ren
     sort_unique(c.views);
     // A view laid out inside another's render belongs to what that one uses too.
     if (state_log_) state_log_->insert(state_log_->end(), c.states.begin(), c.states.end());
-    if (view_log_) view_log_->insert(view_log_->end(), c.views.begin(), c.views.end());
     c.reusable = after_frame_.size() == after_frame;
 }
 
@@ -630,7 +638,6 @@ void Window::reuse_cached(const ViewCache& c) {
     touch_cached(c);
     hover_->skip_slots(c.slot_count);
     if (state_log_) state_log_->insert(state_log_->end(), c.states.begin(), c.states.end());
-    if (view_log_) view_log_->insert(view_log_->end(), c.views.begin(), c.views.end());
 }
 
 // ---- hit testing -----------------------------------------------------------
@@ -643,9 +650,9 @@ void Window::move_pointer(Point position) {
     if (hover_->move_pointer(position)) refresh();
 }
 
-void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox) {
+void Window::set_focus_handle(const FocusHandle& handle, HitboxId hitbox, Bounds bounds) {
     keys_->set_focus(handle.id());
-    focus_->track(handle, hitbox);
+    focus_->track(handle, hitbox, bounds);
 }
 
 // ---- input -------------------------------------------------------------------

@@ -22,7 +22,8 @@
 // Cached views (`view(entity).cached(style)`, app/view.h) keep their element
 // tree and its layout from frame to frame in a layout tree of their own, and
 // render and lay them out again only when something they depend on changed:
-// the view or an entity it read while rendering notified (refresh_view), a
+// the view or an entity it read while rendering, laying out or prepainting
+// (where a uniform list makes its rows) notified (refresh_view), a
 // global changed, their bounds or the text style around them changed, or the
 // window was asked for a frame by anything else (refresh: hover, focus,
 // resize, animations, scrolling), which lays every cached view out again. An
@@ -99,6 +100,9 @@ struct WindowConfig {
 class Window {
 public:
     using RenderFn = std::function<AnyElement(Window&, App&)>;
+    // `reading(body)` runs `body` noting the entities it reads (app/view.h):
+    // the window draws again when one of them notifies.
+    using Reading = std::function<void(const std::function<void()>& body)>;
 
     Window(WindowHost& host, WindowConfig config);
     ~Window();
@@ -106,8 +110,16 @@ public:
     Window& operator=(const Window&) = delete;
 
     // ---- Root and frames ------------------------------------------------------
-    // What renders the tree each frame (app/windows.h sets an entity as the root view).
-    void set_root(RenderFn render) { root_render_ = std::move(render), refresh(); }
+    // What renders the tree each frame (app/windows.h sets an entity as the root
+    // view). With `reading`, building the frame (rendering, laying out and
+    // prepainting, where lists make their rows and deferred elements theirs)
+    // notes what it reads, so that what the tree shows of an entity never
+    // waits for an unrelated frame; cached views note their own.
+    void set_root(RenderFn render, Reading reading = {}) {
+        root_render_ = std::move(render);
+        root_reading_ = std::move(reading);
+        refresh();
+    }
     // Asked before the window closes at the user's request; false keeps it open.
     void on_should_close(std::function<bool(Window&, App&)> f) { should_close_ = std::move(f); }
     bool should_close(App& app) { return should_close_ ? should_close_(*this, app) : true; }
@@ -234,10 +246,9 @@ public:
     // Internal to cached views (app/view.h): lays out and prepaints, at
     // `bounds`, the cached view of `entity` at the current id scope: from what
     // an earlier frame kept, or by `render` when anything it depends on changed.
-    // `reading(body)` runs `body` (the render and layout) noting the entities
-    // it reads; `stamp` is the App's count of global changes.
+    // `reading(body)` runs `body` (the render and layout, then the prepaint)
+    // noting the entities it reads; `stamp` is the App's count of global changes.
     using CachedRender = std::function<AnyElement(App&)>;
-    using Reading = std::function<void(const std::function<void()>& body)>;
     void prepaint_cached_view(uint64_t entity, uint64_t stamp, Bounds bounds, const CachedRender& render,
                               const Reading& reading, App& app);
     // Paints the cached view prepainted at the current id scope.
@@ -250,9 +261,9 @@ public:
     // ---- Listeners (paint phase) ------------------------------------------------
     using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
     void on_mouse_event(MouseListener listener) { next_.mouse_listeners.push_back(std::move(listener)); }
-    // The element of the current dispatch node tracks `handle` (keys() opens
-    // the node); with a valid `hitbox` a press on it focuses it.
-    void set_focus_handle(const FocusHandle& handle, HitboxId hitbox);
+    // The element of the current dispatch node (keys() opens the node), at
+    // `bounds`, tracks `handle`; with a valid `hitbox` a press on it focuses it.
+    void set_focus_handle(const FocusHandle& handle, HitboxId hitbox, Bounds bounds);
 
     // ---- Accessibility ----------------------------------------------------------
     void record_accessible(Accessible a) { next_.accessibility.push_back(std::move(a)); }
@@ -326,6 +337,7 @@ private:
     WindowHost* host_;
     WindowId id_;
     RenderFn root_render_;
+    Reading root_reading_;
     std::shared_ptr<TextSystem> text_system_;
     Size viewport_;
     float scale_factor_;

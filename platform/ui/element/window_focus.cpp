@@ -19,11 +19,19 @@ FocusOrder::FocusOrder(WindowHost& host, Window& window) : host_(host), window_(
 
 FocusOrder::~FocusOrder() { *alive_ = false; }
 
-void FocusOrder::track(const FocusHandle& handle, HitboxId hitbox) {
+void FocusOrder::track(const FocusHandle& handle, HitboxId hitbox, Bounds bounds) {
     next_.tracked.push_back(handle.id());
     if (hitbox.valid()) next_.pressable.push_back({hitbox, handle});
     if (handle.is_tab_stop()) next_.tab_stops.push_back(handle);
-    if (focused_ == handle.id()) handle_ = handle;
+    if (focused_ == handle.id()) {
+        handle_ = handle;
+        next_.focused = {next_.tracked.size() - 1, bounds};
+    }
+}
+
+std::optional<Bounds> FocusOrder::stepped_into(const Mark& since) const {
+    if (!revealing_ || !next_.focused || next_.focused->first < since.tracked) return std::nullopt;
+    return next_.focused->second;
 }
 
 void FocusOrder::replay(const Mark& from, const Mark& to) {
@@ -82,11 +90,17 @@ void FocusOrder::schedule_delivery() {
 }
 
 void FocusOrder::focus_next() {
-    if (auto next = next_stop()) focus(*next);
+    if (auto next = next_stop()) {
+        focus(*next);
+        stepped_ = true;
+    }
 }
 
 void FocusOrder::focus_prev() {
-    if (auto prev = prev_stop()) focus(*prev);
+    if (auto prev = prev_stop()) {
+        focus(*prev);
+        stepped_ = true;
+    }
 }
 
 std::vector<FocusHandle> FocusOrder::tab_order() const {

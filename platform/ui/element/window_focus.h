@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/base/geometry.h"
 #include "ui/base/platform_window.h"
 #include "ui/base/subscription.h"
 #include "ui/element/focus.h"
@@ -42,10 +43,15 @@ public:
     void begin_pass() {
         next_ = {};
         drawing_ = true;
+        // Both passes of a frame laid out twice see the step.
+        if (stepped_) {
+            revealing_ = true;
+            stepped_ = false;
+        }
     }
-    // An element tracks `handle`; with a valid `hitbox` a press on it focuses it
-    // (Window::set_focus_handle).
-    void track(const FocusHandle& handle, HitboxId hitbox);
+    // An element at `bounds` tracks `handle`; with a valid `hitbox` a press on
+    // it focuses it (Window::set_focus_handle).
+    void track(const FocusHandle& handle, HitboxId hitbox, Bounds bounds);
     // Where the text typed into the element of `handle` goes while it is
     // focused (paint phase): the window gives the focused one's handler to the
     // platform window after each frame.
@@ -53,6 +59,7 @@ public:
     void present() {
         std::swap(rendered_, next_);
         drawing_ = false;
+        revealing_ = false;
     }
     // How much of each list the frame being built holds.
     struct Mark {
@@ -63,6 +70,11 @@ public:
     }
     // Tracks again what the last frame tracked between `from` and `to`.
     void replay(const Mark& from, const Mark& to);
+    // In the first frame after Tab (focus_next, focus_prev) moved the focus:
+    // the bounds of the focused element when this frame tracked it after
+    // `since`. A scrolling element compares a mark from before its children
+    // with what they tracked, and brings the element into view.
+    std::optional<Bounds> stepped_into(const Mark& since) const;
     // After a frame is presented: focus on an element that is no longer drawn
     // is dropped (focus-lost listeners hear it), then changes are delivered.
     void after_frame();
@@ -95,6 +107,8 @@ private:
         std::vector<std::pair<HitboxId, FocusHandle>> pressable;
         std::vector<FocusHandle> tab_stops;  // in tree order
         std::vector<std::pair<FocusId, std::shared_ptr<PlatformInputHandler>>> input_handlers;
+        // Where in `tracked` the focused element came, and its bounds.
+        std::optional<std::pair<size_t, Bounds>> focused;
     };
     struct InOut {
         FocusId focus;
@@ -118,6 +132,8 @@ private:
     std::optional<FocusId> focused_;
     std::optional<FocusHandle> handle_;
     std::optional<FocusId> delivered_;  // what the listeners last heard
+    bool stepped_ = false;              // Tab moved the focus since the last frame began
+    bool revealing_ = false;            // ... before the frame being drawn began
     std::vector<std::pair<uint64_t, InOut>> in_out_;
     std::vector<std::pair<uint64_t, Listener>> lost_;
     uint64_t next_listener_ = 0;

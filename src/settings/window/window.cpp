@@ -292,7 +292,13 @@ ui::AnyElement SettingsWindow::render(ui::Window& window, ui::Context<SettingsWi
     stack.child(std::move(page));
 
     ui::Div body;
-    body.id("settings-body").size_full().overflow_y_scroll().p(ui::rems(1.5f)).child(std::move(stack));
+    const auto shown_at = static_cast<std::size_t>(&section(page_) - std::begin(kSections));
+    body.id("settings-body")
+        .track_scroll(page_scrolls_[shown_at])
+        .size_full()
+        .overflow_y_scroll()
+        .p(ui::rems(1.5f))
+        .child(std::move(stack));
 
     columns::ColumnShell shell("settings");
     // Where the window manager draws no frame, the window draws its own buttons.

@@ -5,7 +5,9 @@
 // control writes its one key at once (window/writer.h). At most one exists;
 // OpenSettings ("cmd-,", anywhere) opens it or brings it forward, and
 // CloseSettings ("cmd-w" inside it) closes it.
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "ui/base/task.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
+#include "ui/element/scroll.h"
 #include "ui/keys/action.h"
 
 namespace ui {
@@ -126,6 +129,10 @@ private:
     ui::FocusHandle focus_;
     std::optional<ui::Task<void>> blink_task_;
     std::string page_ = "appearance";
+    // Where each page stands in the page column's scroll, in the order of the
+    // sections: a page opens at its top the first time, and where it was left
+    // after that.
+    std::array<ui::ScrollHandle, std::size(kSections)> page_scrolls_;
     Writer writer_;
     Fallbacks fallbacks_;
     Input shell_input_;

@@ -10,6 +10,7 @@
 #include "src/term/view/view.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/scrollbar.h"
 #include "ui/element/window_basics.h"
 #include "vt/term.h"
 
@@ -17,14 +18,15 @@ namespace nuvoterminal::term::scrollbar {
 
 namespace {
 
-// The thumb never gets shorter than this many rems, however long the scrollback.
-constexpr float kShortestThumb = 1.5f;
-constexpr float kTrackWidth = 0.75f;
-constexpr float kTrackInset = 0.1875f;
-constexpr float kThumbWidth = 0.375f;
-// The thumb is the interface's text colour, faint until the pointer is over it.
-constexpr float kThumbAlpha = 0.22f;
-constexpr float kHoveredThumbAlpha = 0.42f;
+// The look every scroll area of the window shares: the thumb is the
+// interface's text colour, faint until the pointer is over it, and never
+// shorter than the shortest thumb however long the scrollback.
+using ui::scrollbar::kHoveredThumbAlpha;
+using ui::scrollbar::kShortestThumb;
+using ui::scrollbar::kThumbAlpha;
+using ui::scrollbar::kThumbWidth;
+using ui::scrollbar::kTrackInset;
+using ui::scrollbar::kTrackWidth;
 
 // The share of the track the screen's lines take.
 float share(std::size_t history, std::size_t screen) {
@@ -100,9 +102,9 @@ void TerminalView::drag_thumb(const ui::DragMoveEvent<scrollbar::ThumbDrag>& eve
         auto term = pty_.term()->lock();
         const std::size_t history = term->history_size();
         const float track = event.bounds.size.height;
-        const float thumb = std::min(std::max(track * scrollbar::share(history, term->screen_lines()),
-                                              scrollbar::kShortestThumb * ui::rem_size(window)),
-                                     track);
+        const float thumb =
+            ui::scrollbar::thumb(track, scrollbar::share(history, term->screen_lines()), 0, ui::rem_size(window))
+                .length;
         const float travel = track - thumb;
         if (history == 0 || !(travel > 0)) return;
         const float y = event.event.position.y - event.bounds.origin.y;

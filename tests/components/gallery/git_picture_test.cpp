@@ -230,7 +230,10 @@ TEST(KitGitPicture, ChangesCommitsAndBothDiffLayouts) {
                 if (a.role == role && a.label == label) return &a;
             return nullptr;
         };
-        auto right_end = [](const ui::Accessible* a) { return ui::Point{a->bounds.right() - 4, a->bounds.center().y}; };
+        // Clear of the scrollbar's thumb, which a diff body that overflows shows at its right edge.
+        auto right_end = [](const ui::Accessible* a) {
+            return ui::Point{a->bounds.right() - 16, a->bounds.center().y};
+        };
         // The open change's row in accent_soft; an added line tinted green over the page; the marked line in
         // accent_soft.
         const ui::Accessible* open = find("listitem", "src/app/main.cpp");

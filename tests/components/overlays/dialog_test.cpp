@@ -254,7 +254,7 @@ TEST_F(DialogTest, ATallBodyScrollsInsideAPanelThatFitsTheWindow) {
     EXPECT_FLOAT_EQ(panel->bounds.origin.y, 38);
     const float before = find("item")->bounds.origin.y;
     f.move(panel->bounds.center());
-    f.send(ui::ScrollWheelEvent{panel->bounds.center(), {0, 100}, true, {}});
+    f.send(ui::ScrollWheelEvent{panel->bounds.center(), {0, -100}, true, {}});
     frame();
     EXPECT_LT(find("item")->bounds.origin.y, before);
 }

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "components/theme/theme.h"
 #include "core/app/desktop.h"
 #include "src/files/files.h"
 #include "src/git/git.h"
@@ -24,6 +26,8 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/desktop/process.h"
+#include "ui/element/scrollbar.h"
+#include "ui/gpu/scene.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -199,10 +203,11 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
 // by hand: find what the panel draws by role and label, click it, press a key.
 class GitWindow {
 public:
-    explicit GitWindow(const fs::path& repo)
+    // `size`: the settings keys of the window's size; none, the default size.
+    explicit GitWindow(const fs::path& repo, std::string size = R"("window_width": 1100, "window_height": 700,)")
         : nosystem_("GIT_CONFIG_NOSYSTEM", "1"),
-          d(R"({"shell": ")" + on_path("bash") + R"(", "show_panel": true, "panel": "git", "window_width": 1100,
-                 "window_height": 700, "check_updates": false})") {
+          d(R"({"shell": ")" + on_path("bash") + R"(", "show_panel": true, "panel": "git", )" + size +
+            R"( "check_updates": false})") {
         EXPECT_TRUE(main::launch(d.app(), d.platform(), d.options));
         window = d.main_window();
         pw = d.headless(*window);
@@ -239,9 +244,10 @@ public:
         pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
         d.run_until([] { return true; });
     }
-    void key(std::string name) {
+    void key(std::string name, ui::Modifiers modifiers = {}) {
         ui::Keystroke k;
         k.key = std::move(name);
+        k.modifiers = modifiers;
         pw->simulate_input(ui::KeyDownEvent{.keystroke = k});
         pw->simulate_input(ui::KeyUpEvent{.keystroke = k});
         d.run_until([] { return true; });
@@ -414,6 +420,107 @@ TEST(GitPanelWindow, AFifoThatHangsGitShowsAsTheReadsFailure) {
     }
     EXPECT_EQ(listed, (std::vector<std::string>{".git", ".gitignore", "notes"}));
     EXPECT_EQ(errors("git panel: " + repo.string() + " did not read"), 1u);
+}
+
+// At the window's default size, the changes of a repository with 30 untracked
+// files run past the changes area: the wheel turned towards the user goes down
+// to the last one, and so does Tab, one stop at a time; a thumb at the area's
+// right edge shows that it scrolls.
+TEST(GitPanelWindow, TheLastOfManyChangesIsReachedByTheWheelAndByTab) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitmany");
+    const fs::path repo = base.path() / "repo";
+    fs::create_directories(repo);
+    ASSERT_TRUE(
+        sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
+           "user.email=a@b commit -qm first",
+           repo));
+    constexpr int kUntracked = 30;
+    for (int i = 0; i < kUntracked; ++i) std::ofstream(repo / fmt::format("file{:02}.txt", i)) << i << "\n";
+    GitWindow g(repo, "");
+    auto& d = g.d;
+    ASSERT_EQ(g.window->viewport_size(), (ui::Size{1200, 760}));
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == kUntracked; }));
+    const ui::Accessible* first_row = g.find("listitem", "file00.txt");
+    ASSERT_NE(first_row, nullptr);
+    const ui::Bounds first = first_row->bounds;
+
+    // The thumb: the text colour at the scrollbar's alpha, right of the rows'
+    // start; it stands at the top of the changes area, which ends at the commit box.
+    auto thumb = [&]() -> std::optional<ui::Bounds> {
+        const ui::Rgba colour =
+            nuvo_component::theme::ActiveTheme::theme(d.app()).palette.text.faded(ui::scrollbar::kThumbAlpha).to_rgba();
+        for (const auto& e : g.window->scene().entries()) {
+            const auto* q = std::get_if<ui::Quad>(&e.primitive);
+            if (q && q->background == colour && q->bounds.left() > first.left()) return q->bounds;
+        }
+        return std::nullopt;
+    };
+    const std::optional<ui::Bounds> at_top = thumb();
+    ASSERT_TRUE(at_top) << "no thumb shows that the changes scroll";
+    EXPECT_GT(at_top->left(), first.right() - 16) << "the thumb is not by the area's right edge";
+    const float area_top = at_top->top();
+    EXPECT_LT(area_top, first.top());
+    const ui::Accessible* summary = g.find("text input", "Summary");
+    ASSERT_NE(summary, nullptr);
+    const float area_bottom = summary->bounds.top();
+    auto in_view = [&](std::string_view name) {
+        const ui::Accessible* row = g.find("listitem", name);
+        return row && row->bounds.top() >= area_top && row->bounds.bottom() <= area_bottom;
+    };
+    ASSERT_FALSE(in_view("file29.txt"));
+
+    // The wheel, a notch at a time towards the user, over the rows.
+    const ui::Point over = first.center();
+    for (int notch = 0; notch < 60 && !in_view("file29.txt"); ++notch) {
+        g.pw->simulate_input(ui::MouseMoveEvent{over, std::nullopt, {}});
+        g.pw->simulate_input(ui::ScrollWheelEvent{.position = over, .delta = {0, -1}, .precise = false});
+        d.run_until([] { return true; });
+    }
+    EXPECT_TRUE(in_view("file29.txt")) << "the wheel did not reach the last change";
+    const std::optional<ui::Bounds> at_end = thumb();
+    ASSERT_TRUE(at_end);
+    EXPECT_GT(at_end->top(), at_top->top()) << "the thumb did not follow";
+
+    // From the commit box, Shift-Tab goes back into the changes and walks them
+    // up to the first; from there Tab walks them down to the last.
+    ASSERT_FALSE(in_view("file00.txt"));
+    g.click(g.find("text input", "Summary"));
+    for (int stop = 0; stop < 2 * kUntracked && !in_view("file00.txt"); ++stop) g.key("tab", {.shift = true});
+    ASSERT_TRUE(in_view("file00.txt")) << "Shift-Tab did not walk back to the first change";
+    ASSERT_FALSE(in_view("file29.txt"));
+    for (int stop = 0; stop < 2 * kUntracked && !in_view("file29.txt"); ++stop) g.key("tab");
+    EXPECT_TRUE(in_view("file29.txt")) << "Tab did not reach the last change";
+}
+
+// Two staged, two unstaged and two untracked changes at the default size: the
+// untracked rows start below the changes area. Shift-Tab from the commit box
+// steps back to the last change's controls and brings its row into view.
+TEST(GitPanelWindow, ShiftTabFromTheCommitBoxBringsTheLastChangeIntoView) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitsix");
+    const fs::path repo = base.path() / "repo";
+    fs::create_directories(repo);
+    ASSERT_TRUE(
+        sh("git init -q -b main && for f in a b c d; do echo $f > $f.c; done && git add . && git -c "
+           "user.name=A -c user.email=a@b commit -qm first && echo x >> a.c && echo x >> b.c && git add "
+           "a.c b.c && echo y >> c.c && echo y >> d.c && echo n > e.txt && echo n > f.txt",
+           repo));
+    GitWindow g(repo, "");
+    auto& d = g.d;
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == 2; }));
+    const ui::Accessible* summary = g.find("text input", "Summary");
+    ASSERT_NE(summary, nullptr);
+    const float area_bottom = summary->bounds.top();
+    auto below = [&](std::string_view name) {
+        const ui::Accessible* row = g.find("listitem", name);
+        return !row || row->bounds.bottom() > area_bottom;
+    };
+    ASSERT_TRUE(below("f.txt")) << "the window is tall enough to show every change";
+    g.click(summary);
+    g.key("tab", {.shift = true});
+    EXPECT_FALSE(g.terminal_focused());
+    EXPECT_FALSE(below("f.txt")) << "Shift-Tab did not bring the last change into view";
 }
 
 }  // namespace

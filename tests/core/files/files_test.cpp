@@ -236,6 +236,73 @@ TEST(FilesTree, TheWindowShowsTheTreeAndItsGesturesReachThePanel) {
     EXPECT_EQ(log.count("files: opening " + (dir / "b.txt").string()), 1u);
 }
 
+// The right column hidden and shown again (the Files view out of the window
+// for a while): the folders the user opened and closed stay so while the
+// panel shows the same folder; another folder starts with its root alone open.
+TEST(FilesTree, OpenFoldersOutlastTheColumnBeingHiddenWhileTheFolderStays) {
+    TempDir dir("nuvo-files");
+    touch(dir / "a/inside.txt");
+    touch(dir / "b/other.txt");
+    touch(dir / "c.txt");
+    TempDir elsewhere("nuvo-files");
+    touch(elsewhere / "d/deep.txt");
+    nuvo_component::testing::KitFixture f({320, 400});
+    services::install(f.app(), services::Desktop{.open_path = [](const std::string&) {}}, f.window_platform());
+    auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
+    bool column = true;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        if (!column) return ui::AnyElement(ui::div().size_full());
+        return ui::AnyElement(ui::view(files));
+    });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    f.draw();
+    auto labels = [&] {
+        f.draw();
+        std::vector<std::string> out;
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "treeitem") out.push_back(a.label);
+        }
+        return out;
+    };
+    auto open = [&](std::string_view label) {
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "treeitem" && a.label == label) {
+                f.click(a.bounds.center(), 2);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << label;
+    };
+    auto toggle_column = [&] {
+        column = !column;
+        f.window().refresh();
+        f.draw();
+    };
+    const std::string root = dir.path().filename().string();
+    ASSERT_EQ(labels(), (std::vector<std::string>{root, "a", "b", "c.txt"}));
+    open("a");
+    ASSERT_EQ(labels(), (std::vector<std::string>{root, "a", "inside.txt", "b", "c.txt"}));
+    open("b");
+    ASSERT_EQ(labels(), (std::vector<std::string>{root, "a", "inside.txt", "b", "other.txt", "c.txt"}));
+    open("a");
+    const std::vector<std::string> left{root, "a", "b", "other.txt", "c.txt"};
+    ASSERT_EQ(labels(), left);
+
+    toggle_column();
+    ASSERT_TRUE(labels().empty());
+    toggle_column();
+    EXPECT_EQ(labels(), left) << "the open folders did not outlast the hidden column";
+    toggle_column();
+    toggle_column();
+    EXPECT_EQ(labels(), left);
+
+    // The session moves to another folder while the column is hidden.
+    toggle_column();
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(elsewhere.path(), cx); });
+    toggle_column();
+    EXPECT_EQ(labels(), (std::vector<std::string>{elsewhere.path().filename().string(), "d"}));
+}
+
 class FilesPanel : public git::testing::GitFixture {};
 
 TEST_F(FilesPanel, MarksFollowGitAndOpenFoldersAreListedOnEveryRead) {

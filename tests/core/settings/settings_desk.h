@@ -126,7 +126,7 @@ public:
         auto* pw = desk_.headless(window);
         pw->set_mouse_position(at);
         pw->simulate_input(ui::MouseMoveEvent{at, std::nullopt, {}});
-        pw->simulate_input(ui::ScrollWheelEvent{.position = at, .delta = {0, pixels}, .precise = true});
+        pw->simulate_input(ui::ScrollWheelEvent{.position = at, .delta = {0, -pixels}, .precise = true});
         settle();
     }
 

@@ -113,6 +113,40 @@ TEST_F(SettingsPages, TerminalShowsTheRecord) {
     EXPECT_NE(d.find(*window, "group", "Shell"), nullptr);
 }
 
+// Each page keeps its own place in the scroll: one opens at its top the first
+// time, and where it was left after that.
+TEST_F(SettingsPages, EachPageOpensAtItsTopOrWhereItWasLeft) {
+    auto top_of = [&](std::string_view row) {
+        const ui::Accessible* a = d.find(*window, "group", row);
+        EXPECT_NE(a, nullptr) << row;
+        return a ? a->bounds.origin.y : 0.0f;
+    };
+    // The section list does not scroll with the page: its rows are clicked where they are.
+    auto open = [&](std::string_view section) {
+        const ui::Accessible* a = d.find(*window, "listitem", section);
+        ASSERT_NE(a, nullptr) << section;
+        d.click(*window, a->bounds);
+    };
+    open("Terminal");
+    const float shell_at_top = top_of("Shell");
+    open("Appearance");
+    const float family_at_top = top_of("Family");
+
+    // Appearance down to its Font section, then the Terminal page.
+    d.scroll(*window, {600, 320}, family_at_top - 120);
+    const float family_left = top_of("Family");
+    ASSERT_LT(family_left, family_at_top) << "the wheel did not scroll the page";
+    open("Terminal");
+    EXPECT_EQ(top_of("Shell"), shell_at_top) << "the Terminal page opened scrolled";
+
+    d.scroll(*window, {600, 320}, 40);
+    const float shell_left = top_of("Shell");
+    open("Appearance");
+    EXPECT_EQ(top_of("Family"), family_left) << "Appearance is not where it was left";
+    open("Terminal");
+    EXPECT_EQ(top_of("Shell"), shell_left) << "Terminal is not where it was left";
+}
+
 TEST_F(SettingsPages, PickingASegmentWritesItsValue) {
     ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
     test_support::LogCapture log("nuvoterminal=info");

@@ -1,9 +1,10 @@
 // The settings window in the program as start-up builds it: the settings key
 // opens it, a click on a light theme's card changes the terminal's colours in
 // the main window's pixels and the theme in the settings file, and the close
-// key closes it.
+// key closes it; the shortcuts search shows each key as it is typed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "src/themes/builtin/themes.h"
 #include "support/log_capture.h"
 #include "support/rgb8.h"
+#include "ui/gpu/scene.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -79,6 +81,55 @@ TEST_F(WholeSettingsWindow, ALightThemePickedInTheWindowColoursTheTerminalAndThe
     EXPECT_TRUE(log.has(Level::Info, "settings: the window closes"));
     EXPECT_TRUE(d.settings_ids().empty());
     EXPECT_NE(d.desk().main_window(), nullptr);
+}
+
+// The glyphs a frame drew whose pen origin lies inside `area`.
+std::size_t glyphs_in(ui::Window& window, ui::Bounds area) {
+    std::size_t n = 0;
+    for (const auto& e : window.scene().entries()) {
+        if (const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive); g && area.contains(g->origin)) ++n;
+    }
+    return n;
+}
+
+TEST_F(WholeSettingsWindow, TheShortcutsSearchShowsEachKeyAsItIsTyped) {
+    ASSERT_TRUE(d.launched());
+    d.press(d.main_window(), "cmd-,");
+    auto window = d.settings_window();
+    ASSERT_NE(window, nullptr);
+    auto* pw = d.headless(*window);
+    // Tall enough for the whole Terminal page, the list of shortcuts under the box included.
+    pw->simulate_resize({900, 1600});
+    ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
+    ASSERT_TRUE(d.click(*window, "text input", "Search shortcuts"));
+    const ui::Accessible* box = d.find(*window, "text input", "Search shortcuts");
+    ASSERT_NE(box, nullptr);
+    const ui::Bounds field = box->bounds;
+    const ui::Bounds list{{field.left(), field.bottom()},
+                          {field.size.width, window->viewport_size().height - field.bottom()}};
+    // The controls' animations over (the test's clock only moves when told), the window is still.
+    d.desk().test_app().advance_clock(std::chrono::seconds(2));
+    d.settle();
+    ASSERT_FALSE(window->needs_draw());
+    const std::size_t rows_before = glyphs_in(*window, list);
+    ASSERT_GT(rows_before, 0u);
+
+    std::string typed;
+    for (char c : std::string("session")) {
+        typed += c;
+        SCOPED_TRACE(typed);
+        type_keys(*pw, std::string(1, c));
+        d.desk().test_app().run_until_parked();
+        EXPECT_TRUE(window->needs_draw()) << "the key asked for no frame";
+        d.settle();
+        EXPECT_EQ(glyphs_in(*window, field), typed.size()) << "the field does not show the text typed";
+        // What the frame after the key shows of the list is what a frame painted anew shows.
+        const std::size_t in_list = glyphs_in(*window, list);
+        window->refresh();
+        d.settle();
+        EXPECT_EQ(glyphs_in(*window, list), in_list) << "the list had not followed the search";
+    }
+    EXPECT_LT(glyphs_in(*window, list), rows_before) << "the search kept every row";
 }
 
 }  // namespace

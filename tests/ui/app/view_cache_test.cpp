@@ -168,6 +168,100 @@ TEST(CachedViews, AViewRendersAgainWhenAnEntityItReadNotifies) {
     EXPECT_EQ(p.painted(kRight), (std::vector<Bounds>{{{100, 0}, {50, 40}}}));
 }
 
+// A text field's model, which views show without observing it by hand: each
+// edit notifies, as a text input does.
+struct Field {
+    std::string text;
+};
+
+const Hsla kField = rgb(0x607080);
+
+// What a view shows of the field: a bar 10 px wider for each character.
+AnyElement bar(const Entity<Field>& field, App& app) {
+    return div().w(px(10.0f * static_cast<float>(field.read(app).text.size()) + 10)).h(px(10)).bg(kField);
+}
+
+struct FieldInRender {
+    Entity<Field> field;
+    AnyElement render(Window&, Context<FieldInRender>& cx) { return div().size_full().child(bar(field, cx.app())); }
+};
+
+// The field shown in the rows of a list, which the list makes at prepaint.
+struct FieldInRows {
+    Entity<Field> field;
+    AnyElement render(Window&, Context<FieldInRows>&) {
+        Entity<Field> f = field;
+        return div().size_full().child(uniform_list("rows", 2, [f](size_t begin, size_t end, Window&, App& app) {
+                                           std::vector<AnyElement> out;
+                                           for (size_t i = begin; i < end; ++i)
+                                               out.push_back(div().h(px(20)).child(bar(f, app)));
+                                           return out;
+                                       }).size_full());
+    }
+};
+
+TEST(CachedViews, EveryEditOfAFieldAViewShowsDrawsItAgain) {
+    struct Case {
+        std::string name;
+        std::function<void(WindowFixture&, const Entity<Field>&)> show;
+    };
+    const std::vector<Case> cases = {
+        {"the render of a window's root view reads it",
+         [](WindowFixture& f, const Entity<Field>& field) {
+             set_root_view(f.window(), f.app().new_entity<FieldInRender>(
+                                           [&](Context<FieldInRender>&) { return FieldInRender{field}; }));
+         }},
+        {"the render of a cached view reads it",
+         [](WindowFixture& f, const Entity<Field>& field) {
+             auto v = f.app().new_entity<FieldInRender>([&](Context<FieldInRender>&) { return FieldInRender{field}; });
+             f.window().set_root([v](Window&, App&) -> AnyElement {
+                 return div().size_full().child(view(v).cached(fixed_width(200)));
+             });
+         }},
+        {"the rows of a list in a cached view read it",
+         [](WindowFixture& f, const Entity<Field>& field) {
+             auto v = f.app().new_entity<FieldInRows>([&](Context<FieldInRows>&) { return FieldInRows{field}; });
+             f.window().set_root([v](Window&, App&) -> AnyElement {
+                 return div().size_full().child(view(v).cached(fixed_width(200)));
+             });
+         }},
+        {"the rows of a list in a window's root view read them",
+         [](WindowFixture& f, const Entity<Field>& field) {
+             set_root_view(f.window(),
+                           f.app().new_entity<FieldInRows>([&](Context<FieldInRows>&) { return FieldInRows{field}; }));
+         }},
+        {"the rows of a list in a cached root view read them",
+         [](WindowFixture& f, const Entity<Field>& field) {
+             set_cached_root_view(f.window(), f.app().new_entity<FieldInRows>(
+                                                  [&](Context<FieldInRows>&) { return FieldInRows{field}; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        auto field = f.app().new_entity<Field>([](Context<Field>&) { return Field{}; });
+        c.show(f, field);
+        f.draw();
+        for (const std::string typed : {"s", "se", "ses", "se"}) {
+            SCOPED_TRACE(typed);
+            field.update(f.app(), [&](Field& x, Context<Field>& cx) {
+                x.text = typed;
+                cx.notify();
+            });
+            f.test_app().run_until_parked();
+            EXPECT_TRUE(f.window().needs_draw()) << "the edit asked for no frame";
+            f.draw();
+            const float width = 10.0f * static_cast<float>(typed.size()) + 10;
+            bool shown = false;
+            for (const auto& e : f.window().scene().entries()) {
+                if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == kField.to_rgba())
+                    shown = q->bounds.size.width == width;
+            }
+            EXPECT_TRUE(shown) << "the frame does not show the edit";
+        }
+    }
+}
+
 // A panel of a thousand rows of 20 px in a scrolling box of 100 px, which
 // counts the rows it makes.
 struct RowsPanel {
@@ -227,7 +321,8 @@ TEST(CachedViews, AKeptViewKeepsTheRowsItsUniformListMade) {
     f.window().refresh();
     f.draw();
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{25, 31}));
+    // Rows 25 to 30 show; 24 and 31 wait at the ends for Tab.
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{24, 32}));
     EXPECT_EQ(painted_rows().size(), 6u);
     EXPECT_EQ(painted_rows().front().top(), 25 * 20 - 510);
 

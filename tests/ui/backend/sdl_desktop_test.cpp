@@ -20,10 +20,13 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "common/unique_fd.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/backend/display_turn.h"
+#include "ui/backend/kept_contents.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
@@ -175,7 +178,9 @@ protected:
         auto w = platform_->open_window(WindowOptions{.title = "nuvo-desktop", .size = size, .background = background});
         EXPECT_TRUE(w) << w.error().alternate();
         windows_.push_back(std::move(*w));
-        return static_cast<SdlWindow&>(*windows_.back());
+        auto& window = static_cast<SdlWindow&>(*windows_.back());
+        EXPECT_TRUE(test::keep_contents(window.x11_window()));
+        return window;
     }
     int depth(SdlWindow& w) { return platform_->x11_desktop()->window_depth(w.x11_window()); }
     std::optional<test::DisplayTurn> turn_;  // released last
@@ -395,16 +400,27 @@ TEST_P(SdlDesktop, AFrameShowsWhatChangedOverWhatItKept) {
                y < std::lround(b.bottom() * k);
     };
     const Bounds moved{{40, 4}, {8, 8}};
-    int wrong = 0;
-    for (int y = 0; y < int(std::lround(40 * k)); ++y)
-        for (int x = 0; x < int(std::lround(64 * k)); ++x) {
-            const uint32_t want = inside(moved, x, y) ? square : inside(kept_strip, x, y) ? strip : background;
-            auto p = x11.window_pixel(w.x11_window(), x, y);
-            ASSERT_TRUE(p);
-            if ((*p & 0xffffff) != want && ++wrong <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << (*p & 0xffffff) << ", not " << want;
-        }
-    EXPECT_EQ(wrong, 0);
+    // The frames reach the X server on the drawing's own connection, which a
+    // loaded machine may not have flushed yet when this one reads: wait for
+    // the picture a while before judging it.
+    std::vector<std::string> wrong;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        wrong.clear();
+        for (int y = 0; y < int(std::lround(40 * k)); ++y)
+            for (int x = 0; x < int(std::lround(64 * k)); ++x) {
+                const uint32_t want = inside(moved, x, y) ? square : inside(kept_strip, x, y) ? strip : background;
+                auto p = x11.window_pixel(w.x11_window(), x, y);
+                ASSERT_TRUE(p);
+                if ((*p & 0xffffff) != want)
+                    wrong.push_back(fmt::format("pixel {},{} is {:06x}, not {:06x}", x, y, *p & 0xffffff, want));
+            }
+        if (wrong.empty()) break;
+        platform_->pump();
+        SDL_Delay(10);
+    } while (std::chrono::steady_clock::now() < deadline);
+    for (size_t i = 0; i < std::min<size_t>(wrong.size(), 5); ++i) ADD_FAILURE() << wrong[i];
+    EXPECT_EQ(wrong.size(), 0u);
 }
 
 TEST_P(SdlDesktop, ASeeThroughWindowThatCannotBeMadeOpensOpaqueAndSaysSoOnce) {

@@ -13,12 +13,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "ui/app/test_app.h"
+#include "ui/app/windows.h"
+#include "ui/backend/kept_contents.h"
 #include "ui/backend/sdl/sdl_window.h"
+#include "ui/element/div.h"
+#include "ui/element/uniform_list.h"
+#include "ui/element/window.h"
 #include "ui/gpu/scene.h"
 
 // After the program's headers: Xlib defines names such as None as macros.
@@ -314,6 +321,79 @@ TEST(SdlWindow, CompositionAndCommitReachTheInputHandler) {
     EXPECT_EQ(w.text_input_rect(), want);
 }
 
+// The wheel as X reports its buttons 4 and 5 (SDL's y of 1 and -1, pushed into
+// SDL's queue here), from SDL's event to the offsets of a scrolling div and of
+// a uniform list in an element window: towards the user goes on towards the
+// end of each, as the terminal's scrollback does, and away comes back.
+TEST(SdlWindow, TheWheelTowardsTheUserScrollsADivAndAListTowardsTheirEnds) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    headless::TestApp t;
+    ScrollHandle box;
+    UniformListScrollHandle rows;
+    auto opened = open_window(t.app(), p, WindowOptions{.title = "nuvo-wheel", .size = {200, 100}}, [&](Window& w) {
+        w.set_root([&](Window&, App&) -> AnyElement {
+            return div()
+                .flex()
+                .size_full()
+                .child(
+                    div().id("box").w(px(100)).h_full().flex().flex_col().overflow_y_scroll().track_scroll(box).child(
+                        div().h(px(1000)).flex_shrink_0()))
+                .child(uniform_list("rows", 100,
+                                    [](size_t begin, size_t end, Window&, App&) {
+                                        std::vector<AnyElement> out;
+                                        for (size_t i = begin; i < end; ++i) out.push_back(div().h(px(20)));
+                                        return out;
+                                    })
+                           .w(px(100))
+                           .h_full()
+                           .track_scroll(rows));
+        });
+    });
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    Window& window = **opened;
+    auto& sdl = static_cast<SdlWindow&>(*window.platform_window());
+    pump_until(
+        p, [&] { return box.max_offset().height > 0 && rows.base().max_offset().height > 0; }, std::chrono::seconds(5));
+    ASSERT_GT(box.max_offset().height, 0) << "no frame was drawn";
+
+    // SDL's pointer is in window pixels, the desktop's scale of the element window's.
+    const float k = p.desktop_scale();
+    auto turn = [&](float x, int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(sdl.sdl_window());
+        e.wheel.y = notches;
+        e.wheel.preciseY = static_cast<float>(notches);
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = static_cast<int>(std::lround(x * k));
+        e.wheel.mouseY = static_cast<int>(std::lround(50 * k));
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        for (int i = 0; i < 20; ++i) p.pump();
+    };
+    struct Case {
+        const char* name;
+        float x;
+        std::function<float()> offset;
+    };
+    const Case cases[] = {
+        {"a scrolling div", 50, [&] { return box.offset().y; }},
+        {"a uniform list", 150, [&] { return rows.base().offset().y; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        turn(c.x, -1);
+        EXPECT_LT(c.offset(), 0) << "a notch towards the user goes on towards the end";
+        const float one = c.offset();
+        turn(c.x, -2);
+        EXPECT_FLOAT_EQ(c.offset(), 3 * one);
+        turn(c.x, 3);
+        EXPECT_EQ(c.offset(), 0) << "notches away from the user come back to the start";
+    }
+}
+
 // A window opened with a frame interval starts its frames no closer together
 // than that, however often it asks, and holds no other window back.
 TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
@@ -362,6 +442,7 @@ TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
     auto opened = p.open_window(WindowOptions{.title = "nuvo-resized-first", .size = {1600, 1000}});
     ASSERT_TRUE(opened) << opened.error().alternate();
     PlatformWindow& w = **opened;
+    ASSERT_TRUE(test::keep_contents(w.x11_window()));
     int frames = 0;
     w.on_request_frame([&] {
         Scene scene(w.content_size(), w.scale_factor());

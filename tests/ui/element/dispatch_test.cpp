@@ -164,6 +164,9 @@ TEST(Dispatch, DragCarriesATypedPayloadToMoveListenersAndTheDropTarget) {
     EXPECT_EQ(log, (std::vector<std::string>{"move 7 at 70", "move 7 at 75", "dropped 7"}));
 }
 
+// A wheel turned towards the user (negative y, as X's button 5 arrives) goes on
+// towards the end of the content, as the terminal's scrollback does; turned
+// away, back towards the start.
 TEST(Dispatch, WheelScrollsAScrollContainerWithinItsContent) {
     WindowFixture f;
     ScrollHandle handle;
@@ -180,14 +183,24 @@ TEST(Dispatch, WheelScrollsAScrollContainerWithinItsContent) {
                                .child(div().h(px(80)).flex_shrink_0()));
     });
     EXPECT_EQ(handle.max_offset(), (Size{0, 60}));
-    f.send(ScrollWheelEvent{{50, 50}, {0, 25}, true, {}});
-    EXPECT_EQ(handle.offset(), (Point{0, -25}));
-    f.send(ScrollWheelEvent{{50, 50}, {0, 3}, false, {}});  // three lines run past the end
-    EXPECT_EQ(handle.offset(), (Point{0, -60}));
-    f.send(ScrollWheelEvent{{50, 50}, {0, -100}, true, {}});
-    EXPECT_EQ(handle.offset(), (Point{0, 0}));
-    f.send(ScrollWheelEvent{{250, 250}, {0, 25}, true, {}});  // outside: nothing moves
-    EXPECT_EQ(handle.offset(), (Point{0, 0}));
+    const float line = TextStyle{}.line_height_px(f.window().rem_size());  // a notch is a line of the text in force
+    struct Case {
+        const char* name;
+        ScrollWheelEvent wheel;
+        Point offset;
+    };
+    const Case cases[] = {
+        {"pixels towards the user go on", {{50, 50}, {0, -25}, true, {}}, {0, -25}},
+        {"three lines run past the end", {{50, 50}, {0, -3}, false, {}}, {0, -60}},
+        {"a notch away goes back a line", {{50, 50}, {0, 1}, false, {}}, {0, -60 + line}},
+        {"back past the start", {{50, 50}, {0, 100}, true, {}}, {0, 0}},
+        {"outside, nothing moves", {{250, 250}, {0, -25}, true, {}}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.send(c.wheel);
+        EXPECT_EQ(handle.offset(), c.offset);
+    }
 }
 
 TEST(Dispatch, ShiftTurnsTheWheelSideways) {
@@ -197,10 +210,15 @@ TEST(Dispatch, ShiftTurnsTheWheelSideways) {
         return div().child(div().id("strip").w(px(100)).h(px(30)).flex().overflow_x_scroll().track_scroll(handle).child(
             div().w(px(300)).h(px(30)).flex_shrink_0()));
     });
-    f.send(ScrollWheelEvent{{50, 10}, {0, 40}, true, {}});
+    f.send(ScrollWheelEvent{{50, 10}, {0, -40}, true, {}});
     EXPECT_EQ(handle.offset(), (Point{0, 0}));  // a vertical wheel does not move a sideways strip
-    f.send(ScrollWheelEvent{{50, 10}, {0, 40}, true, Modifiers{.shift = true}});
+    // Towards the user goes right, away goes back left, as a sideways turn to the right and left does.
+    f.send(ScrollWheelEvent{{50, 10}, {0, -40}, true, Modifiers{.shift = true}});
     EXPECT_EQ(handle.offset(), (Point{-40, 0}));
+    f.send(ScrollWheelEvent{{50, 10}, {30, 0}, true, {}});
+    EXPECT_EQ(handle.offset(), (Point{-70, 0}));
+    f.send(ScrollWheelEvent{{50, 10}, {0, 50}, true, Modifiers{.shift = true}});
+    EXPECT_EQ(handle.offset(), (Point{-20, 0}));
 }
 
 TEST(Dispatch, DroppedFilesReachTheElementUnderThePointer) {

@@ -1,4 +1,5 @@
-// Uniform lists render only the rows in view and scroll rows into view.
+// Uniform lists render only the rows in view (and one more at each end, for
+// Tab to step into) and scroll rows into view.
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,14 @@ TEST(UniformList, VisibleRangeTable) {
     }
 }
 
-// The items a frame asked for, each once: [first, last + 1), or none when an
-// item was asked for twice or the asks left a gap.
-std::optional<std::pair<size_t, size_t>> made(const std::vector<std::pair<size_t, size_t>>& asked) {
+// The items a frame asked for in order, or none when an item was asked for twice.
+std::optional<std::vector<size_t>> made(const std::vector<std::pair<size_t, size_t>>& asked) {
     std::vector<size_t> items;
     for (auto [b, e] : asked)
         for (size_t i = b; i < e; ++i) items.push_back(i);
     std::sort(items.begin(), items.end());
-    for (size_t i = 1; i < items.size(); ++i)
-        if (items[i] != items[i - 1] + 1) return std::nullopt;
-    if (items.empty()) return std::pair<size_t, size_t>{0, 0};
-    return std::pair<size_t, size_t>{items.front(), items.back() + 1};
+    if (std::adjacent_find(items.begin(), items.end()) != items.end()) return std::nullopt;
+    return items;
 }
 
 TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
@@ -63,22 +61,27 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
                                           .track_scroll(handle));
     });
     // The first item is measured and, being in view, drawn: each made once.
-    EXPECT_EQ(made(asked), (std::pair<size_t, size_t>{0, 5}));
+    // Five rows are in view; the sixth waits below for Tab, and the last for
+    // Shift-Tab from after the list.
+    EXPECT_EQ(made(asked), (std::vector<size_t>{0, 1, 2, 3, 4, 5, 999}));
     EXPECT_EQ(handle.item_height(), 20);
 
     handle.scroll_to_item(50, ScrollStrategy::Top);
     f.window().refresh();
     f.draw();
     EXPECT_EQ(handle.base().offset().y, -1000);
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{50, 55}));
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{49, 56}));
 
     handle.scroll_to_item(10, ScrollStrategy::Bottom);
     f.window().refresh();
     f.draw();
     EXPECT_EQ(handle.base().offset().y, -(220 - 100));
 
-    f.send(ScrollWheelEvent{{10, 10}, {0, 30}, true, {}});
+    // The wheel towards the user goes on down the list, away from the user back up.
+    f.send(ScrollWheelEvent{{10, 10}, {0, -30}, true, {}});
     EXPECT_EQ(handle.base().offset().y, -150);
+    f.send(ScrollWheelEvent{{10, 10}, {0, 50}, true, {}});
+    EXPECT_EQ(handle.base().offset().y, -100);
 }
 
 TEST(UniformList, AnAutomaticHeightFitsTheItemsAndDrawsOnlyThoseInsideTheClip) {
@@ -111,11 +114,11 @@ TEST(UniformList, AnAutomaticHeightFitsTheItemsAndDrawsOnlyThoseInsideTheClip) {
         return div().id("box").h(px(100)).overflow_y_scroll().track_scroll(outer).child(rows(1000));
     });
     EXPECT_EQ(outer.max_offset().height, 20000 - 100);
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{1, 5}));
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{1, 6}));
     outer.set_offset({0, -510});
     f.window().refresh();
     f.draw();
-    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{25, 31}));
+    EXPECT_EQ(asked.back(), (std::pair<size_t, size_t>{24, 32}));
 }
 
 }  // namespace

@@ -247,7 +247,10 @@ TEST(ChangesList, OnlyRowsInViewAreBuilt) {
     EXPECT_GT(built, 3u);
     EXPECT_LT(built, 20u);
     EXPECT_TRUE(o.find("listitem", "file0.txt"));
-    EXPECT_FALSE(o.find("listitem", "file499.txt"));
+    // Far from the view only the last row is built, for Shift-Tab from after the list.
+    EXPECT_FALSE(o.find("listitem", "file250.txt"));
+    EXPECT_FALSE(o.find("listitem", "file498.txt"));
+    EXPECT_TRUE(o.find("listitem", "file499.txt"));
 }
 
 }  // namespace

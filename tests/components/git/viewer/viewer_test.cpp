@@ -288,7 +288,10 @@ TEST(DiffViewer, OnlyTheRowsInViewAreBuilt) {
     EXPECT_GT(built, 5u);
     EXPECT_LT(built, 40u);
     EXPECT_TRUE(v.find("label", "+ 1 line 1"));
-    EXPECT_FALSE(v.find("label", "+ 10000 line 10000"));
+    // Far from the view only the last row is built, for Shift-Tab from after the list.
+    EXPECT_FALSE(v.find("label", "+ 5000 line 5000"));
+    EXPECT_FALSE(v.find("label", "+ 9999 line 9999"));
+    EXPECT_TRUE(v.find("label", "+ 10000 line 10000"));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

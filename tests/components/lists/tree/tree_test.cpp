@@ -244,6 +244,31 @@ TEST(TreeRow, TheFocusRingShowsOnlyWhileTheTreeHasTheFocus) {
     EXPECT_TRUE(ring());
 }
 
+// A tree flush with its container's sides (a column's border on the left, the
+// window's edge on the right): the focused row's ring and the selected row's
+// fill stand clear of both.
+TEST(TreeRow, TheFocusRingAndTheSelectionStayClearOfTheTreesSides) {
+    Owner o;
+    o.selected = {"README"};
+    o.focus();
+    o.key("end");
+    const auto& p = theme::ActiveTheme::theme(o.f.app()).palette;
+    std::vector<ui::Bounds> ring, fill;
+    for (const auto& e : o.f.window().scene().entries()) {
+        const auto* q = std::get_if<ui::Quad>(&e.primitive);
+        if (!q) continue;
+        if (testing::same_colour(q->border_color, p.accent) && q->border_widths.left > 0) ring.push_back(q->bounds);
+        if (testing::same_colour(q->background, p.active)) fill.push_back(q->bounds);
+    }
+    ASSERT_EQ(ring.size(), 1u);
+    ASSERT_EQ(fill.size(), 1u);
+    for (const ui::Bounds& b : {ring[0], fill[0]}) {
+        EXPECT_GE(b.left(), 2);
+        EXPECT_LE(b.right(), 320 - 2);
+        EXPECT_TRUE(b.intersects(o.row("README").bounds));
+    }
+}
+
 TEST(TreeRow, DropTargetsAndDrops) {
     Owner o;
     const auto& p = theme::ActiveTheme::theme(o.f.app()).palette;

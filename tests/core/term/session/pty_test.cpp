@@ -10,8 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "src/term/stream/prompts.h"
@@ -367,8 +372,23 @@ TEST(Pty, AFloodWaitsInThePseudoTerminalWhileTheViewIsBehind) {
     EXPECT_TRUE(rx.is_closed());
 }
 
-std::size_t open_descriptors() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+// The descriptors this process has open, each with what it refers to.
+std::set<std::pair<std::string, std::string>> open_descriptors() {
+    std::set<std::pair<std::string, std::string>> fds;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        fds.emplace(entry.path().filename().string(), fs::read_symlink(entry.path(), ec).string());
+    }
+    return fds;
+}
+
+// Those of `now` that were not open in `before`. Other tests in this process
+// may still be closing theirs, so only descriptors opened since count.
+std::vector<std::pair<std::string, std::string>> opened_since(const std::set<std::pair<std::string, std::string>>& before,
+                                                               const std::set<std::pair<std::string, std::string>>& now) {
+    std::vector<std::pair<std::string, std::string>> added;
+    std::ranges::set_difference(now, before, std::back_inserter(added));
+    return added;
 }
 
 std::string comm(pid_t pid) {
@@ -379,7 +399,7 @@ std::string comm(pid_t pid) {
 }
 
 TEST(Pty, ClosingASessionWhoseProgramIgnoresHangUpLeavesNothingBehind) {
-    const std::size_t before = open_descriptors();
+    const auto before = open_descriptors();
     std::optional<ui::Result<Spawned>> spawned(
         spawn(Launch{.folder = "/", .command = Command{"/bin/sh", {"-c", "trap '' HUP; exec sleep 1000"}}}, 80, 24, 8,
               16, vt::Options{}));
@@ -401,10 +421,10 @@ TEST(Pty, ClosingASessionWhoseProgramIgnoresHangUpLeavesNothingBehind) {
     // The loop's parts close their descriptors as the thread unwinds, which can be just
     // after the last sender has gone.
     const auto closed_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (open_descriptors() != before && std::chrono::steady_clock::now() < closed_by) {
+    while (!opened_since(before, open_descriptors()).empty() && std::chrono::steady_clock::now() < closed_by) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_THAT(opened_since(before, open_descriptors()), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The thin overlay scrollbar: a rounded thumb along the right edge of an area
+// whose content is taller than the area, showing that it scrolls, how much of
+// it is in view and where. Scrolling divs and uniform lists paint one over
+// their content while it overflows; the terminal's scrollbar, which can also
+// be dragged, has the same look.
+//
+// The thumb is the text colour in force where it is drawn, faint, so that it
+// follows light and dark themes without the framework knowing a palette.
+
+#include "ui/base/color.h"
+#include "ui/base/geometry.h"
+#include "ui/element/scroll.h"
+#include "ui/element/window_focus.h"
+
+namespace ui {
+class Window;
+}
+
+namespace ui::scrollbar {
+
+// In rems: the track along the edge, the thumb at its inner side (the rest of
+// the track is space between the thumb and the edge), and the shortest thumb,
+// however long the content.
+inline constexpr float kTrackWidth = 0.75f;
+inline constexpr float kTrackInset = 0.1875f;
+inline constexpr float kThumbWidth = 0.375f;
+inline constexpr float kShortestThumb = 1.5f;
+// The thumb's alpha, a multiple of the text colour's; brighter under the
+// pointer where the thumb can be dragged.
+inline constexpr float kThumbAlpha = 0.22f;
+inline constexpr float kHoveredThumbAlpha = 0.42f;
+
+// The thumb along a track `track` px long, when a `share` (0 to 1) of the
+// content is in view and the view stands `progress` of the way from the start
+// (0) to the end (1): `length` px, never shorter than the shortest thumb nor
+// longer than the track, beginning `start` px into the track.
+struct Thumb {
+    float start = 0;
+    float length = 0;
+};
+Thumb thumb(float track, float share, float progress, float rem);
+
+// Over the right edge of `viewport`, the thumb of content `overflow` px taller
+// than the viewport, scrolled `offset` px (0 at the start, -overflow at the
+// end), in the text colour in force. Nothing when nothing overflows.
+void paint_vertical(Window& window, Bounds viewport, float overflow, float offset);
+
+// What a scroll area at `viewport`, scrolling along the axes set in `scrolls`,
+// does once its content has painted (`before`: the focus order's mark from
+// before the content). An element inside that Tab just focused comes into
+// view, once: the user may scroll it away again. Then the thumb, when the
+// area scrolls vertically.
+struct Axes {
+    bool horizontal = false;
+    bool vertical = false;
+};
+void finish_area(Window& window, ScrollHandle handle, Bounds viewport, Axes scrolls, const FocusOrder::Mark& before);
+
+}  // namespace ui::scrollbar
