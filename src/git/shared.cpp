@@ -102,10 +102,6 @@ Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::Stop
             // user's changed since: git rests as long as that read ran first.
             if (auto last = r.rests.find(key); last != r.rests.end() && last->second.epoch == epoch) {
                 flight->not_before = last->second.ended + std::min<Clock::duration>(last->second.took, kMostRest);
-                if (Clock::now() < flight->not_before) {
-                    ui::log::debug(kTarget, "git: the read of {} rests as long as the last one ran",
-                                   common::escaped(key));
-                }
             }
             r.flights[key] = flight;
             std::thread([flight, folder, key] {

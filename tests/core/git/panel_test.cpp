@@ -107,10 +107,7 @@ TEST_F(Panel, ReadsTheStatusAndHistoryOfTheFollowedFolder) {
     show(repo().parent_path().string() + "//" + repo().filename().string());
     settle();
     EXPECT_EQ(redraws, 0);
-    // Back to back with the last read, the read may rest first, and says so; nothing else is logged.
-    std::vector<std::string> told = log.messages();
-    std::erase(told, "git: the read of " + repo().string() + " rests as long as the last one ran");
-    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_TRUE(log.lines().empty()) << log.messages().front();
 
     write(repo() / "a", "1\n");
     show(repo());

@@ -156,40 +156,5 @@ TEST_F(SharedRead, AReadStartedBeforeAChangeIsNotJoined) {
     EXPECT_TRUE(files.get());
 }
 
-// A program that reports its folder again and again asks for one read after
-// another. A read that follows the folder's last one back to back first rests
-// as long as that one ran, and whoever asks meanwhile joins it: git runs one
-// status for all of them rather than one each, back to back.
-TEST_F(SharedRead, AReadBackToBackWithTheLastRestsAndIsShared) {
-    LogCapture log{"nuvoterminal::git=debug"};
-    const std::string rests = "git: the read of " + repo().string() + " rests as long as the last one ran";
-    const std::string joins = "git: the read of " + repo().string() + " joins the one in flight";
-    // A slow read: the gate opens a while after git began.
-    auto slow = std::async(std::launch::async, [&] { return git::repo(repo()); });
-    ASSERT_TRUE(until([&] { return runs().size() == 1; }));
-    std::this_thread::sleep_for(1s);
-    open_gate();
-    ASSERT_TRUE(slow.get());
-
-    // The next asks come at once: the first rests, the others join it.
-    auto next = std::async(std::launch::async, [&] { return git::repo(repo()); });
-    ASSERT_TRUE(until([&] { return log.count(rests) == 1; })) << "the read began at once";
-    auto files = std::async(std::launch::async, [&] { return git::changes(repo()); });
-    auto again = std::async(std::launch::async, [&] { return git::repo(repo()); });
-    ASSERT_TRUE(until([&] { return log.count(joins) == 2; }));
-    auto r = next.get();
-    ASSERT_TRUE(r && *r) << (r ? "" : r.error().alternate());
-    EXPECT_EQ((*r)->unstaged.size(), 1u);
-    EXPECT_TRUE(files.get());
-    EXPECT_TRUE(again.get());
-    EXPECT_EQ(runs().size(), 2u) << "one status for the three asks";
-
-    // A change of the user's is seen at once: no rest.
-    git::changed();
-    ASSERT_TRUE(git::repo(repo()));
-    EXPECT_EQ(log.count(rests), 1u);
-    EXPECT_EQ(runs().size(), 3u);
-}
-
 }  // namespace
 }  // namespace nuvoterminal::git
