@@ -10,6 +10,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -89,17 +90,18 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     EXPECT_EQ(w.content_size(), (Size{320, 200}));
 
     // Tests running beside this one open windows on the same display and may
-    // take the keyboard between the focus and the key; the key then went to
-    // them, so it is sent again (a few times at most).
-    for (int attempt = 0; attempt < 4 && keys.empty(); ++attempt) {
+    // take the keyboard between the focus and the key, or between Ctrl and B;
+    // what reached this window was then not the whole chord, so it is sent
+    // again (a few times at most).
+    auto chord = [&] { return std::find(keys.begin(), keys.end(), "ctrl-b") != keys.end(); };
+    for (int attempt = 0; attempt < 4 && !chord(); ++attempt) {
         if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0",
                  "ctrl+b"}) != 0)
             GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until(p, [&] { return !keys.empty(); }, std::chrono::seconds(3));
+        pump_until(p, chord, std::chrono::seconds(3));
     }
-    if (keys.empty() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys.front(), "ctrl-b");
+    if (!chord() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
+    EXPECT_TRUE(chord()) << "keys seen: " << ::testing::PrintToString(keys);
 
     w.request_close();
     EXPECT_TRUE(w.is_visible());  // the hook said no
