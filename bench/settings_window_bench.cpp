@@ -165,8 +165,7 @@ void BM_OpacityDrag(benchmark::State& state) {
             slow += step > 16;
             ++steps;
         }
-        pw->simulate_input(
-            ui::MouseUpEvent{ui::MouseButton::Left, {from - percent * 60, y}, {}, 1});
+        pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {from - percent * 60, y}, {}, 1});
         p.settle();
         saves += nuvoterminal::settings::store::saves_started() - saves_before;
         state.PauseTiming();

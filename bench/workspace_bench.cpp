@@ -153,7 +153,8 @@ void BM_KeyInTheTerminal(benchmark::State& state) {
     if (full) {
         fs::create_directories(repo);
         ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        if (!sh("git init -q -b main && git -c user.name=b -c user.email=b@example.org commit -q --allow-empty -m start",
+        if (!sh("git init -q -b main && git -c user.name=b -c user.email=b@example.org commit -q --allow-empty -m "
+                "start",
                 repo)) {
             state.SkipWithError("git is missing");
             return;

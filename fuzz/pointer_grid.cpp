@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "src/term/stream/prompts.h"
 #include "src/term/view/click.h"
 #include "src/term/view/links.h"
 #include "src/term/view/pointer.h"
-#include "src/term/stream/prompts.h"
 #include "ui/base/log.h"
 #include "vt/term.h"
 

@@ -182,8 +182,7 @@ std::optional<double> wait_for(Grabber& g, const Rect& r, const std::vector<uint
 }
 
 // Waits until `r` holds still for `quiet_ms`; returns its pixels then.
-std::vector<uint32_t> settle(Grabber& g, const Rect& r, const Restless& restless, double quiet_ms,
-                             double deadline_ms) {
+std::vector<uint32_t> settle(Grabber& g, const Rect& r, const Restless& restless, double quiet_ms, double deadline_ms) {
     std::vector<uint32_t> last, now;
     g.grab(r, last);
     auto start = Clock::now(), still = start;

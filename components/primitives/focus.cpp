@@ -133,8 +133,9 @@ ui::Entity<Takeover> take_focus(const ui::ElementId& id, ui::Window& window, ui:
         ui::FocusHandle handle = t.read(app).handle;
         window.focus_order().focus(handle);
         if (!app.has_global<Holders>()) app.set_global(Holders{});
-        app.update_global<Holders>(
-            [&](Holders& hs, ui::App&) { hs.list.push_back(Holder{t.downgrade(), &window, handle, prev}); });
+        app.update_global<Holders>([&](Holders& hs, ui::App&) {
+            hs.list.push_back(Holder{t.downgrade(), &window, handle, prev});
+        });
         t.update(app, [&](Takeover& tk, ui::Context<Takeover>&) {
             tk.prev = prev;
             tk.taken = true;

@@ -156,7 +156,7 @@ std::optional<PathHit> first_path(std::string_view text, std::size_t from, std::
                 if (const auto name = name_end(text, begin, stop)) {
                     std::size_t start = piece;
                     if (start > from) {
-                        --start;                              // the slash before the stretch is the root
+                        --start;                             // the slash before the stretch is the root
                         if (start == from && home) --start;  // and "~/" the home folder
                     }
                     return PathHit{start, *name};

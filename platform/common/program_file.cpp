@@ -38,8 +38,8 @@ int find_in_program(dl_phdr_info* info, std::size_t, void* data) {
 
 std::optional<ProgramFile> ProgramFile::containing(std::span<const std::byte> bytes) {
     if (bytes.empty()) return std::nullopt;
-    Lookup want{reinterpret_cast<std::uintptr_t>(bytes.data()), reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size(),
-                std::nullopt};
+    Lookup want{reinterpret_cast<std::uintptr_t>(bytes.data()),
+                reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size(), std::nullopt};
     dl_iterate_phdr(find_in_program, &want);
     if (!want.offset) return std::nullopt;
     // The file the program was started from, even when its path now names another.

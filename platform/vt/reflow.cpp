@@ -41,8 +41,7 @@ struct Piece {
 };
 
 // Re-wraps `rows` to `columns`, moving every tracked point along.
-std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t columns,
-                        std::vector<Tracked*>& points) {
+std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t columns, std::vector<Tracked*>& points) {
     std::vector<Row> out;
     // Where each point was before; points are rewritten as lines are laid out.
     std::vector<int64_t> source_row;

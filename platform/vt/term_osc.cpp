@@ -245,8 +245,9 @@ void Term::osc_clipboard(std::string_view rest, bool bel) {
     if (data == "?") {
         const std::string prefix = std::string(targets.empty() ? "c" : targets);
         ask_owner(events::ClipboardLoad{target, [prefix, bel](std::string_view text) {
-            return "\x1b]52;" + prefix + ";" + common::base64::encode(text) + (bel ? "\a" : "\x1b\\");
-        }});
+                                            return "\x1b]52;" + prefix + ";" + common::base64::encode(text) +
+                                                   (bel ? "\a" : "\x1b\\");
+                                        }});
         return;
     }
     if (common::base64::decoded_size_bound(data) > options_.osc52_max_bytes + 2) return;

@@ -11,7 +11,6 @@
 #include <system_error>
 #include <utility>
 
-
 #include "common/escape.h"
 #include "common/utf8.h"
 #include "components/lists/tree/tree.h"
@@ -53,7 +52,9 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Whether two paths name the same folder, compared by their components.
-bool same(const fs::path& a, const fs::path& b) { return fs::path(trimmed(a.native())) == fs::path(trimmed(b.native())); }
+bool same(const fs::path& a, const fs::path& b) {
+    return fs::path(trimmed(a.native())) == fs::path(trimmed(b.native()));
+}
 
 // The text of a path's parent: the path without its last name and the
 // separators before it. "/" is the parent of a name at the top; the top
@@ -200,9 +201,7 @@ Listing list(const fs::path& folder) {
         bool lowered;
         bool file;
         std::string_view name(std::string_view all) const { return all.substr(at, name_size); }
-        std::string_view key(std::string_view all) const {
-            return all.substr(lowered ? at + name_size : at, key_size);
-        }
+        std::string_view key(std::string_view all) const { return all.substr(lowered ? at + name_size : at, key_size); }
     };
     std::string text;
     std::vector<Sorted> sorted;
@@ -219,7 +218,7 @@ Listing list(const fs::path& folder) {
         // none, and for a link, which is followed: a link to a folder lists
         // and opens as one, a dangling link is a file.
         unsigned char type = d->d_type;
-        struct stat st{};
+        struct stat st {};
         if (type == DT_UNKNOWN) {
             if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 return std::unexpected(std::generic_category().message(errno));

@@ -74,8 +74,8 @@ ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path fold
     }
 }
 
-ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root, Change change,
-                       ChangeSection section, ui::AsyncApp cx) {
+ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root, Change change, ChangeSection section,
+                       ui::AsyncApp cx) {
     auto job = git::job(cx.background(), [root, change, section](const ui::desktop::StopFlag& stop) {
         return git::diff::diff(root, change, section, &stop);
     });
@@ -85,14 +85,13 @@ ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root
     });
 }
 
-ui::Task<void> acting(ui::WeakEntity<GitPanel> self, ui::Task<void> before, std::string_view label,
-                      GitPanel::Work work, GitPanel::Success success, ui::AsyncApp cx) {
+ui::Task<void> acting(ui::WeakEntity<GitPanel> self, ui::Task<void> before, std::string_view label, GitPanel::Work work,
+                      GitPanel::Success success, ui::AsyncApp cx) {
     co_await std::move(before);
     // Not a Job: a write that has started runs to its end, even for a panel that is gone.
     auto outcome = co_await cx.background().spawn(std::move(work));
-    (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
-        panel.acted(label, std::move(outcome), success, pcx);
-    });
+    (void)self.update(
+        cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.acted(label, std::move(outcome), success, pcx); });
 }
 
 const std::vector<Change>* listed(const Repo& repo, ChangeSection section) {
@@ -264,9 +263,11 @@ void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
     const Repo& repo = *current();
     std::filesystem::path root = repo.root;
     if (stage) {
-        act("Stage failed", [root, list = repo.unstaged] { return git::stage(root, list); }, nullptr, cx);
+        act(
+            "Stage failed", [root, list = repo.unstaged] { return git::stage(root, list); }, nullptr, cx);
     } else {
-        act("Unstage failed", [root, list = repo.staged] { return git::unstage(root, list); }, nullptr, cx);
+        act(
+            "Unstage failed", [root, list = repo.staged] { return git::unstage(root, list); }, nullptr, cx);
     }
 }
 
@@ -290,15 +291,16 @@ void GitPanel::commit(ui::Context<GitPanel>& cx) {
         clear(self.description_, description);
         if (self.amend_ == amend) self.amend_ = false;
     };
-    act("Commit failed", [root, message, amend] { return git::commit(root, message, amend); }, std::move(cleared),
-        cx);
+    act(
+        "Commit failed", [root, message, amend] { return git::commit(root, message, amend); }, std::move(cleared), cx);
 }
 
 void GitPanel::discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {
     const std::string path = view::shown(change.path.native()).str();
     if (waits(fmt::format("Discard {}", path))) return;
     ui::log::info(kTarget, "git panel: discarding {} confirmed", common::escaped(path));
-    act("Discard failed",
+    act(
+        "Discard failed",
         [root = current()->root, change = std::move(change), section] { return git::discard(root, change, section); },
         nullptr, cx);
 }
@@ -329,10 +331,12 @@ void GitPanel::row_action(const SharedString& row, ChangeSection section, Change
     Change change = *found;
     switch (action) {
         case ChangeAction::Stage:
-            act("Stage failed", [root, change] { return git::stage(root, {change}); }, nullptr, cx);
+            act(
+                "Stage failed", [root, change] { return git::stage(root, {change}); }, nullptr, cx);
             return;
         case ChangeAction::Unstage:
-            act("Unstage failed", [root, change] { return git::unstage(root, {change}); }, nullptr, cx);
+            act(
+                "Unstage failed", [root, change] { return git::unstage(root, {change}); }, nullptr, cx);
             return;
         case ChangeAction::Discard:
             discarding_ = Discarding{std::move(change), section};
@@ -351,10 +355,10 @@ void GitPanel::row_action(const SharedString& row, ChangeSection section, Change
 }
 
 void GitPanel::open(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {
-    opening_ = cx.spawn([root = current()->root, change = std::move(change), section](ui::WeakEntity<GitPanel> self,
-                                                                                       ui::AsyncApp acx) {
-        return opening(std::move(self), root, change, section, std::move(acx));
-    });
+    opening_ = cx.spawn(
+        [root = current()->root, change = std::move(change), section](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
+            return opening(std::move(self), root, change, section, std::move(acx));
+        });
     // The cleared notice shows at once, not when the diff lands.
     cx.notify();
 }

@@ -28,8 +28,7 @@
 
 namespace nuvoterminal::git {
 
-ui::Result<std::optional<Snapshot>> shared_read(const std::filesystem::path& folder,
-                                                const ui::desktop::StopFlag* stop);
+ui::Result<std::optional<Snapshot>> shared_read(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop);
 
 // Tells the shared reads that the repository may have changed: no read
 // started before this is joined any more.

@@ -142,16 +142,16 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
     ui::Entity<GitPanel> self = cx.entity();
 
     const view::HeadName named = view::head(repo);
-    root.child(ui::div()
-                   .flex()
-                   .items_center()
-                   .padding_x(ui::rems(0.5f))
-                   .gap(ui::rems(0.5f))
-                   .text_size(ui::px(12 * t.text_scale))
-                   .font_weight(ui::FontWeight{500})
-                   .child(kit::primitives::icon::Icon(named.icon).color(t.palette.text_muted))
-                   .child(ui::div().min_w(ui::px(0)).flex_shrink(1).child(
-                       kit::typography::fit::Ellipsis(named.text.str()))));
+    root.child(
+        ui::div()
+            .flex()
+            .items_center()
+            .padding_x(ui::rems(0.5f))
+            .gap(ui::rems(0.5f))
+            .text_size(ui::px(12 * t.text_scale))
+            .font_weight(ui::FontWeight{500})
+            .child(kit::primitives::icon::Icon(named.icon).color(t.palette.text_muted))
+            .child(ui::div().min_w(ui::px(0)).flex_shrink(1).child(kit::typography::fit::Ellipsis(named.text.str()))));
 
     if (failure_) {
         // The kit's dismiss control hands its click over too; the panel needs none of it.
@@ -182,10 +182,10 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
     kit::git::ChangesList list(ui::ElementId("git-changes"), view::rows(repo.staged), view::rows(repo.unstaged));
     list.conflicted(view::rows(repo.conflicts)).untracked(view::rows(repo.untracked));
     if (diff_) list.selected(std::pair(diff_->section, view::shown(diff_->change.path.native())));
-    list.on_action([self](const SharedString& row, ChangeSection section, ChangeAction action, ui::Window&,
-                          ui::App& app) {
-        self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.row_action(row, section, action, pcx); });
-    });
+    list.on_action(
+        [self](const SharedString& row, ChangeSection section, ChangeAction action, ui::Window&, ui::App& app) {
+            self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.row_action(row, section, action, pcx); });
+        });
     list.on_all([self](bool stage, ui::Window&, ui::App& app) {
         self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.all(stage, pcx); });
     });
@@ -194,15 +194,18 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
 
     // The box's fields and button keep the margins the head row and the
     // sections' rows keep inside the column, on both sides.
-    root.child(ui::div().padding_x(ui::rems(0.5f)).child(
-        kit::git::CommitInput(ui::ElementId("git-commit"), summary_, description_, named.text, repo.staged.size())
-            .amend(amend_)
-            .on_amend([self](bool on, ui::Window&, ui::App& app) {
-                self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.set_amend(on, pcx); });
-            })
-            .on_commit([self](ui::Window&, ui::App& app) {
-                self.update(app, [](GitPanel& p, ui::Context<GitPanel>& pcx) { p.commit(pcx); });
-            })));
+    root.child(ui::div()
+                   .padding_x(ui::rems(0.5f))
+                   .child(kit::git::CommitInput(ui::ElementId("git-commit"), summary_, description_, named.text,
+                                                repo.staged.size())
+                              .amend(amend_)
+                              .on_amend([self](bool on, ui::Window&, ui::App& app) {
+                                  self.update(app,
+                                              [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.set_amend(on, pcx); });
+                              })
+                              .on_commit([self](ui::Window&, ui::App& app) {
+                                  self.update(app, [](GitPanel& p, ui::Context<GitPanel>& pcx) { p.commit(pcx); });
+                              })));
 
     if (!loaded->commits->empty()) {
         root.child(view::heading("Commits", cx.app()));
@@ -225,34 +228,34 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
             dialog.child(ui::AnyElement(ui::div().font_weight(ui::FontWeight{500}).child(path.str())));
             dialog.child(ui::AnyElement(kit::typography::text::Caption(std::string(*text))));
         } else {
-            dialog.child(ui::AnyElement(
-                kit::git::viewer::DiffViewer::from_stretches(ui::ElementId("git-diff-lines"), path,
-                                                             std::get<Stretches>(diff_->body))
-                    .layout(layout_)
-                    .on_layout([self](DiffLayout layout, ui::Window&, ui::App& app) {
-                        self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.set_layout(layout, pcx); });
-                    })));
+            dialog.child(ui::AnyElement(kit::git::viewer::DiffViewer::from_stretches(
+                                            ui::ElementId("git-diff-lines"), path, std::get<Stretches>(diff_->body))
+                                            .layout(layout_)
+                                            .on_layout([self](DiffLayout layout, ui::Window&, ui::App& app) {
+                                                self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) {
+                                                    p.set_layout(layout, pcx);
+                                                });
+                                            })));
         }
         root.child(std::move(dialog));
     }
 
     if (discarding_) {
         Discarding waiting = *discarding_;
-        root.child(
-            kit::overlays::dialogs::ConfirmDialog(
-                ui::ElementId("git-discard"),
-                fmt::format("Discard {}?", view::shown(waiting.change.path.native()).view()),
-                std::string(view::discard_text(waiting)),
-                [self](ui::Window&, ui::App& app) {
-                    self.update(app, [](GitPanel& p, ui::Context<GitPanel>& pcx) { p.close_discard(pcx); });
-                })
-                .confirm_label("Discard")
-                .destructive(true)
-                .on_confirm([self, waiting](ui::Window&, ui::App& app) {
-                    self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) {
-                        p.discard(waiting.change, waiting.section, pcx);
-                    });
-                }));
+        root.child(kit::overlays::dialogs::ConfirmDialog(
+                       ui::ElementId("git-discard"),
+                       fmt::format("Discard {}?", view::shown(waiting.change.path.native()).view()),
+                       std::string(view::discard_text(waiting)),
+                       [self](ui::Window&, ui::App& app) {
+                           self.update(app, [](GitPanel& p, ui::Context<GitPanel>& pcx) { p.close_discard(pcx); });
+                       })
+                       .confirm_label("Discard")
+                       .destructive(true)
+                       .on_confirm([self, waiting](ui::Window&, ui::App& app) {
+                           self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) {
+                               p.discard(waiting.change, waiting.section, pcx);
+                           });
+                       }));
     }
     return ui::AnyElement(std::move(root));
 }

@@ -59,10 +59,10 @@ void init(ui::App& cx) {
         ui::log::info(kTarget, "app: quit asked");
         app.quit();
     }));
-    handlers.kept->push_back(cx.on_action<Bigger>(
-        [](const Bigger&, ui::App& app) { term::zoom::step(term::zoom::Kind::Step, app, 1); }));
-    handlers.kept->push_back(cx.on_action<Smaller>(
-        [](const Smaller&, ui::App& app) { term::zoom::step(term::zoom::Kind::Step, app, -1); }));
+    handlers.kept->push_back(
+        cx.on_action<Bigger>([](const Bigger&, ui::App& app) { term::zoom::step(term::zoom::Kind::Step, app, 1); }));
+    handlers.kept->push_back(
+        cx.on_action<Smaller>([](const Smaller&, ui::App& app) { term::zoom::step(term::zoom::Kind::Step, app, -1); }));
     handlers.kept->push_back(cx.on_action<ResetSize>(
         [](const ResetSize&, ui::App& app) { term::zoom::step(term::zoom::Kind::Reset, app); }));
     cx.set_global(std::move(handlers));

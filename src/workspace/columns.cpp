@@ -52,7 +52,8 @@ nuvo_component::buttons::icon_button::IconButton column_toggle(ui::WeakEntity<Wo
                                                                nuvo_component::primitives::icon::IconName icon,
                                                                std::string tooltip, Change change) {
     nuvo_component::buttons::icon_button::IconButton button(std::move(id), icon);
-    button.tooltip(std::move(tooltip)).on_click(ui::listener(std::move(workspace), &Workspace::toggle, std::move(change)));
+    button.tooltip(std::move(tooltip))
+        .on_click(ui::listener(std::move(workspace), &Workspace::toggle, std::move(change)));
     return button;
 }
 

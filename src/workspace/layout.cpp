@@ -94,18 +94,22 @@ ui::AnyElement Workspace::rows(const ui::WeakEntity<Workspace>& self, ui::App& a
     std::optional<std::filesystem::path> home;
     if (auto folders = ui::desktop::folders()) home = folders->home;
     auto calls = std::make_shared<const sessions::RowCalls>(sessions::RowCalls{
-        .select = [self](std::size_t place, ui::Window& w, ui::App& a) {
-            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.select(place, w, c); });
-        },
-        .rename = [self](std::size_t place, ui::Window& w, ui::App& a) {
-            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.rename(place, w, c); });
-        },
-        .close = [self](std::size_t place, ui::Window& w, ui::App& a) {
-            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.close(place, w, c); });
-        },
-        .cancel_rename = [self](ui::EntityId view, ui::Window& w, ui::App& a) {
-            with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.end_rename(view, false, w, c); });
-        },
+        .select =
+            [self](std::size_t place, ui::Window& w, ui::App& a) {
+                with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.select(place, w, c); });
+            },
+        .rename =
+            [self](std::size_t place, ui::Window& w, ui::App& a) {
+                with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.rename(place, w, c); });
+            },
+        .close =
+            [self](std::size_t place, ui::Window& w, ui::App& a) {
+                with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.close(place, w, c); });
+            },
+        .cancel_rename =
+            [self](ui::EntityId view, ui::Window& w, ui::App& a) {
+                with(self, a, [&](Workspace& ws, ui::Context<Workspace>& c) { ws.end_rename(view, false, w, c); });
+            },
     });
     nuvo_component::lists::item::List list;
     for (std::size_t place = 0; place < sessions_.size(); ++place) {
@@ -182,7 +186,10 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
         ui::Div git_area = ui::div();
         git_area.id("git-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(git_).cached(filling())));
         ui::Div files_area = ui::div();
-        files_area.id("files-area").flex_grow().min_h(ui::px(0)).child(ui::AnyElement(ui::view(files_).cached(filling())));
+        files_area.id("files-area")
+            .flex_grow()
+            .min_h(ui::px(0))
+            .child(ui::AnyElement(ui::view(files_).cached(filling())));
         if (files_tab) {
             git_area.hidden();
         } else {

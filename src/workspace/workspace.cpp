@@ -36,8 +36,8 @@ Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui
             self.blur_.follow(*w, settings::store::SettingsStore::get(c.app()).settings());
             c.notify();
         });
-    ws.list_ = cx.app().new_entity<SessionList>(
-        [&](ui::Context<SessionList>&) { return SessionList(cx.weak_entity()); });
+    ws.list_ =
+        cx.app().new_entity<SessionList>([&](ui::Context<SessionList>&) { return SessionList(cx.weak_entity()); });
     ws.looks_ = cx.app().new_entity<sessions::Looks>([](ui::Context<sessions::Looks>&) { return sessions::Looks{}; });
     // Whatever the workspace notifies for may have changed a session's look.
     ws.looks_watch_ = cx.observe(

@@ -156,7 +156,7 @@ private:
     std::optional<ui::Task<void>> save_widths_;
     std::optional<ui::Task<void>> tick_task_;
     ui::Entity<SessionList> list_;
-    ui::Clock::time_point now_;  // the clock as the last render read it, for the rows
+    ui::Clock::time_point now_;           // the clock as the last render read it, for the rows
     std::string title_ = "NUVOTerminal";  // what the window was last given
 };
 

@@ -22,8 +22,7 @@ struct Keeping : TermFixture {
 TEST(KeptAnswers, QueriesThatNeedNothingFromTheOwnerAreKeptInOrder) {
     Keeping k;
     k.feed("ab\x1b[c\x1b[>c\x1b[5n\x1b[6n\x1b[?6n\x1b[?25$p\x1b[4$p\x1b[18t");
-    EXPECT_EQ(k.taken(),
-              "\x1b[?62;22c\x1b[>0;100;1c\x1b[0n\x1b[1;3R\x1b[?1;3;1R\x1b[?25;1$y\x1b[4;2$y\x1b[8;5;10t");
+    EXPECT_EQ(k.taken(), "\x1b[?62;22c\x1b[>0;100;1c\x1b[0n\x1b[1;3R\x1b[?1;3;1R\x1b[?25;1$y\x1b[4;2$y\x1b[8;5;10t");
     EXPECT_EQ(k.taken(), "");
     EXPECT_TRUE(k.listener->of<events::PtyWrite>().empty());
 }

@@ -87,7 +87,8 @@ TEST(CellPool, FreedRowsGiveTheirPagesBackBeyondAFewMegabytes) {
 
     std::vector<void*> again;
     for (std::size_t i = 0; i < kRows; ++i) again.push_back(cell_pool::allocate(160 * sizeof(Cell)));
-    for (std::size_t i = 0; i < again.size(); ++i) std::memset(again[i], static_cast<int>(i & 0xff), 160 * sizeof(Cell));
+    for (std::size_t i = 0; i < again.size(); ++i)
+        std::memset(again[i], static_cast<int>(i & 0xff), 160 * sizeof(Cell));
     for (std::size_t i = 0; i < again.size(); ++i) {
         const auto* bytes = static_cast<const unsigned char*>(again[i]);
         ASSERT_EQ(bytes[0], i & 0xff);

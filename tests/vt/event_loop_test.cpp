@@ -421,8 +421,8 @@ private:
 // and still obeys.
 TEST_P(EventLoopTest, BytesBeneathTheOutputWakeTheLoop) {
     std::error_code error;
-    auto loop = EventLoop::create(term, listener, std::make_unique<Beneath>(std::make_unique<FakePty>(wire, GetParam())),
-                                  {}, error);
+    auto loop = EventLoop::create(term, listener,
+                                  std::make_unique<Beneath>(std::make_unique<FakePty>(wire, GetParam())), {}, error);
     ASSERT_TRUE(loop.has_value()) << error.message();
     sender.emplace(loop->sender());
     thread = EventLoop::spawn(std::move(*loop));

@@ -19,7 +19,9 @@ public:
         return false;
     }
     void title(const std::string& title) override { calls.push_back("title " + title); }
-    void mouse_modes(ModeSet modes) override { calls.push_back("mouse " + std::to_string(modes.bits() & kMouseModeBits)); }
+    void mouse_modes(ModeSet modes) override {
+        calls.push_back("mouse " + std::to_string(modes.bits() & kMouseModeBits));
+    }
     void reset() override { calls.push_back("reset"); }
     void parsed() override { calls.push_back("parsed"); }
     std::vector<std::string> calls;
@@ -53,7 +55,8 @@ TEST(Observer, SeesWhatTheEngineDoesNotKeepInStreamOrder) {
         {"what the engine acts on stays its own",
          osc("4;1;#ffffff") + osc("8;;http://x") + osc("8;;") + osc("10;?") + osc("52;c;aGk=") + osc("104"),
          {"parsed"}},
-        {"titles, push and pop", osc("2;one") + "\x1b[22t" + osc("0;two") + "\x1b[23t" + "\x1b[23t",
+        {"titles, push and pop",
+         osc("2;one") + "\x1b[22t" + osc("0;two") + "\x1b[23t" + "\x1b[23t",
          {"title one", "title two", "title one", "parsed"}},
         {"a title too long for the engine is handed on whole",
          osc("2;" + std::string(70000, 't')),
@@ -62,7 +65,10 @@ TEST(Observer, SeesWhatTheEngineDoesNotKeepInStreamOrder) {
          "\x1b[?1000;1006h\x1b[?25l\x1b[?1000h\x1b[?1003h",
          {"mouse " + bits({Mode::MouseClick, Mode::SgrMouse}), "mouse " + bits({Mode::MouseMotion, Mode::SgrMouse}),
           "parsed"}},
-        {"full reset, then the mouse modes it cleared", "\x1b[?1002h\x1b" "c\x1b" "c",
+        {"full reset, then the mouse modes it cleared",
+         "\x1b[?1002h\x1b"
+         "c\x1b"
+         "c",
          {"mouse " + bits({Mode::MouseDrag}), "reset", "mouse 0", "reset", "parsed"}},
     };
     for (const auto& c : cases) {
@@ -80,14 +86,18 @@ TEST(Observer, AnOscPastTheParsersBoundComesTruncated) {
 }
 
 TEST(Observer, SplitReadsGiveTheSameCalls) {
-    const std::string in = osc("133;A") + "$ " + osc("2;t") + "\x1b[?1000h" + osc("7;file:///x") + "\x1b" "c";
+    const std::string in = osc("133;A") + "$ " + osc("2;t") + "\x1b[?1000h" + osc("7;file:///x") +
+                           "\x1b"
+                           "c";
     Watched whole;
     whole.feed(in);
     Watched split;
     for (char c : in) split.feed(std::string_view(&c, 1));
     std::vector<std::string> a, b;
-    for (const auto& s : whole.observer->calls) if (s != "parsed") a.push_back(s);
-    for (const auto& s : split.observer->calls) if (s != "parsed") b.push_back(s);
+    for (const auto& s : whole.observer->calls)
+        if (s != "parsed") a.push_back(s);
+    for (const auto& s : split.observer->calls)
+        if (s != "parsed") b.push_back(s);
     EXPECT_EQ(a, b);
 }
 

@@ -236,9 +236,10 @@ TEST(Hyperlinks, AnOversizedLinkEndsTheOneBefore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TermFixture f;
-        f.feed("\x1b]8;;http://a\x07"
-               "a" +
-               c.link + "b");
+        f.feed(
+            "\x1b]8;;http://a\x07"
+            "a" +
+            c.link + "b");
         const Hyperlink* before = f.term.hyperlink(pt(0, 0));
         ASSERT_NE(before, nullptr);
         EXPECT_EQ(before->uri, "http://a");

@@ -89,9 +89,7 @@ std::string first_difference(const Term& a, int32_t a_top, const Term& b, int32_
 }
 
 // Rows in use from the top: the scrollback and the screen down to the cursor.
-int32_t rows_in_use(const Term& t) {
-    return static_cast<int32_t>(t.history_size()) + t.cursor().line.value + 1;
-}
+int32_t rows_in_use(const Term& t) { return static_cast<int32_t>(t.history_size()) + t.cursor().line.value + 1; }
 
 // Output scrolled into the scrollback reads back, and re-wraps on a resize,
 // exactly as the same output does on a screen tall enough to keep it all.
@@ -113,12 +111,15 @@ TEST(ScrollbackRows, ReadBackAndReflowAsOnTheScreen) {
         {"lines wrapped, by a wide character too",
          std::string(39, 'w') + "日本\r\n" + std::string(100, 'y') + "\r\n" + filled + "日\r\n"},
         {"wide characters, combining marks and clusters",
-         "日本語 e\xcc\x81 a\xcc\x88\xcc\xa3 \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xf0\x9f\x87\xab\xf0\x9f\x87\xb7\r\n"
+         "日本語 e\xcc\x81 a\xcc\x88\xcc\xa3 \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 "
+         "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\r\n"
          "\xe6\x97\xa5\xcc\x81x\r\n"},
         {"hyperlinks and underline colours",
          "\x1b]8;id=1;http://a.example/x\x1b\\link\x1b]8;;\x1b\\ plain \x1b[4:3;58;5;9mcurl\x1b[0m "
          "\x1b]8;;http://b.example/\x1b\\\xe6\x97\xa5\x1b]8;;\x1b\\\r\n"},
-        {"prompt regions", "\x1b]133;A\x07$ \x1b]133;B\x07" "cmd\x1b]133;C\x07\r\nout\r\n\x1b]133;D;0\x07\r\n"},
+        {"prompt regions",
+         "\x1b]133;A\x07$ \x1b]133;B\x07"
+         "cmd\x1b]133;C\x07\r\nout\r\n\x1b]133;D;0\x07\r\n"},
         {"tabs, cursor jumps and protected cells",
          "a\tb\t\tc\r\n\x1b[20Cq\r\n\x1b[1\"qkeep\x1b[0\"q \x1b[1\"q!\x1b[0\"q\r\n"},
     };

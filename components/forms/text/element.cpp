@@ -254,7 +254,8 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
 
 void TextElement::paint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     const TextInput& f = field_.read(app);
-    window.focus_order().handle_input(f.focus_handle().id(), std::make_shared<FieldInputHandler>(field_.downgrade(), app));
+    window.focus_order().handle_input(f.focus_handle().id(),
+                                      std::make_shared<FieldInputHandler>(field_.downgrade(), app));
     const float line_height = f.layout() ? f.layout()->line_height : 0;
     const ui::Point scroll = f.scroll();
     window.with_content_mask(bounds, [&] {

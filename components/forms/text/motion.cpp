@@ -95,8 +95,7 @@ size_t graphemes_before(std::string_view text, size_t offset) {
     Breaks b(text, Breaks::Kind::Graphemes);
     if (!b.ok()) return offset;
     size_t n = 0;
-    for (int32_t at = b.following(0); at != kDone && static_cast<size_t>(at) <= offset;
-         at = b.next()) {
+    for (int32_t at = b.following(0); at != kDone && static_cast<size_t>(at) <= offset; at = b.next()) {
         ++n;
     }
     return n;

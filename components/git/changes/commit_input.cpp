@@ -86,12 +86,8 @@ ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
                    .gap(ui::rems(0.5f))
                    // In a narrow column the label is cut at the button rather than
                    // broken into a column of single letters.
-                   .child(ui::div()
-                              .flex_grow(1)
-                              .min_w(ui::px(0))
-                              .overflow_hidden()
-                              .whitespace_nowrap()
-                              .child(std::move(amend)))
+                   .child(ui::div().flex_grow(1).min_w(ui::px(0)).overflow_hidden().whitespace_nowrap().child(
+                       std::move(amend)))
                    .child(std::move(commit)));
     return root;
 }

@@ -230,22 +230,21 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
             }
         });
     const size_t count = r.rows().size();
-    root.child(ui::uniform_list("rows", count,
-                                [frozen](size_t begin, size_t end, ui::Window& w, ui::App& a) {
-                                    std::vector<ui::AnyElement> out;
-                                    out.reserve(end - begin);
-                                    // A row stands clear of the tree's sides, so that its
-                                    // rounded corners and focus ring never meet what lies
-                                    // beside the tree (a column's border, the window's edge).
-                                    for (size_t i = begin; i < end; ++i)
-                                        out.push_back(ui::div()
-                                                          .w_full()
-                                                          .padding_x(ui::rems(0.25f))
-                                                          .child(row::row(frozen, i, w, a)));
-                                    return out;
-                                })
-                   .size_full()
-                   .track_scroll(nav.read(app).scroll));
+    root.child(
+        ui::uniform_list("rows", count,
+                         [frozen](size_t begin, size_t end, ui::Window& w, ui::App& a) {
+                             std::vector<ui::AnyElement> out;
+                             out.reserve(end - begin);
+                             // A row stands clear of the tree's sides, so that its
+                             // rounded corners and focus ring never meet what lies
+                             // beside the tree (a column's border, the window's edge).
+                             for (size_t i = begin; i < end; ++i)
+                                 out.push_back(
+                                     ui::div().w_full().padding_x(ui::rems(0.25f)).child(row::row(frozen, i, w, a)));
+                             return out;
+                         })
+            .size_full()
+            .track_scroll(nav.read(app).scroll));
     return root;
 }
 

@@ -48,8 +48,8 @@ struct ListenerCallOf<T, M, TypeList<Bound...>, TypeList<Events...>> {
     template <class... X>
     static constexpr bool takes = std::is_invocable_v<const M&, T&, const Bound&..., X...>;
     static constexpr bool one_event = sizeof...(Events) == 1;
-    static constexpr ListenerCall value = takes<Events&..., Window&, Context<T>&> ? ListenerCall::Full
-                                          : takes<Events&..., Context<T>&>         ? ListenerCall::NoWindow
+    static constexpr ListenerCall value = takes<Events&..., Window&, Context<T>&>    ? ListenerCall::Full
+                                          : takes<Events&..., Context<T>&>           ? ListenerCall::NoWindow
                                           : one_event && takes<Window&, Context<T>&> ? ListenerCall::NoEvent
                                           : one_event && takes<Context<T>&>          ? ListenerCall::NoEventNoWindow
                                                                                      : ListenerCall::None;
@@ -63,9 +63,8 @@ struct HandlerArgs {
     template <size_t... I>
     static TypeList<std::tuple_element_t<I, All>...> take(std::index_sequence<I...>);
     using Events = decltype(take(std::make_index_sequence<events>{}));
-    static constexpr bool ends_with_window_and_app =
-        std::is_same_v<std::tuple_element_t<events, All>, Window&> &&
-        std::is_same_v<std::tuple_element_t<events + 1, All>, App&>;
+    static constexpr bool ends_with_window_and_app = std::is_same_v<std::tuple_element_t<events, All>, Window&> &&
+                                                     std::is_same_v<std::tuple_element_t<events + 1, All>, App&>;
 };
 
 template <class T, class M, class Bound, class... A>
@@ -88,8 +87,8 @@ public:
         : self_(std::move(self)), method_(method), bound_(std::move(bound)) {}
 
     template <class... A>
-        requires(detail::listener_call<T, M, detail::TypeList<Bound...>, A&&...>() != detail::ListenerCall::None)
-    void operator()(A&&... a) const {
+    requires(detail::listener_call<T, M, detail::TypeList<Bound...>, A&&...>() != detail::ListenerCall::None) void
+    operator()(A&&... a) const {
         constexpr detail::ListenerCall call = detail::listener_call<T, M, detail::TypeList<Bound...>, A&&...>();
         constexpr size_t events = sizeof...(A) - 2;
         auto args = std::forward_as_tuple(a...);
@@ -111,7 +110,8 @@ public:
                         } else {
                             static_cast<void>(std::invoke(method_, value, bound..., cx));
                         }
-                    }(std::make_index_sequence<events>{});
+                    }
+                    (std::make_index_sequence<events>{});
                 },
                 bound_);
         });
@@ -126,8 +126,9 @@ private:
 // A handler that calls `method` on the entity behind `self` (see above). Views
 // make theirs with Context::listener; this is for code that holds only the handle.
 template <class T, class M, class... Bound>
-    requires std::is_member_function_pointer_v<M>
-Listener<T, M, std::decay_t<Bound>...> listener(WeakEntity<T> self, M method, Bound&&... bound) {
+requires std::is_member_function_pointer_v<M> Listener<T, M, std::decay_t<Bound>...> listener(WeakEntity<T> self,
+                                                                                              M method,
+                                                                                              Bound&&... bound) {
     return Listener<T, M, std::decay_t<Bound>...>(std::move(self), method,
                                                   std::tuple<std::decay_t<Bound>...>(std::forward<Bound>(bound)...));
 }

@@ -10,7 +10,8 @@ namespace ui::detail {
 void observe_view(Window& window, const AnyEntity& view) {
     Window* w = &window;
     const uint64_t id = view.id().value;
-    window.observe_view(id, [view, w, id](App& app) { return app.observe_any(view, [w, id](App&) { w->refresh_view(id); }); });
+    window.observe_view(
+        id, [view, w, id](App& app) { return app.observe_any(view, [w, id](App&) { w->refresh_view(id); }); });
 }
 
 void reading(Window& window, App& app, const std::function<void()>& body) {

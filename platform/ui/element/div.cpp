@@ -308,7 +308,8 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
                     w.stop_propagation();
                 }
             } else if (auto* move = std::get_if<MouseMoveEvent>(&in)) {
-                if (st.press && payload.has_value() && !w.drags().active() && move->pressed_button == MouseButton::Left) {
+                if (st.press && payload.has_value() && !w.drags().active() &&
+                    move->pressed_button == MouseButton::Left) {
                     Point d = move->position - st.press->position;
                     if (std::hypot(d.x, d.y) > kDragThreshold) {
                         ActiveDrag drag;
@@ -336,7 +337,8 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
     for (const DragMove& dm : drag_moves_) {
         window.on_mouse_event([dm, bounds](const PlatformInput& in, DispatchPhase phase, Window& w, App& a) {
             auto* move = std::get_if<MouseMoveEvent>(&in);
-            if (!move || phase != DispatchPhase::Bubble || !w.drags().active() || w.drags().active()->type != dm.type) return;
+            if (!move || phase != DispatchPhase::Bubble || !w.drags().active() || w.drags().active()->type != dm.type)
+                return;
             dm.f(*move, bounds, w.drags().active()->payload, w, a);
         });
     }

@@ -590,8 +590,7 @@ bool Window::cache_holds(const ViewCache& c, uint64_t entity, uint64_t stamp, Bo
     return !notified(c);
 }
 
-void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& render, const Reading& reading,
-                            App& app) {
+void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& render, const Reading& reading, App& app) {
     c.bounds = bounds;
     c.text_style = text_styles_.back();
     c.slot_start = hover_->slot_count();
@@ -612,9 +611,10 @@ void Window::lay_out_cached(ViewCache& c, Bounds bounds, const CachedRender& ren
         // The tree's positions are before the scroll offsets in force; layout
         // bounds add them back.
         if (c.element)
-            c.layout.compute(c.element.layout_id(),
-                             {AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
-                             rem_size_, bounds.origin - offsets_.back());
+            c.layout.compute(
+                c.element.layout_id(),
+                {AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)}, rem_size_,
+                bounds.origin - offsets_.back());
     }
     c.slot_count = hover_->slot_count() - c.slot_start;
     sort_unique(c.states);

@@ -289,7 +289,7 @@ private:
         uint32_t priority;
         std::optional<GlobalElementId> scope;
         TextStyle text_style;
-        float opacity = 1;  // of the elements around the deferring one
+        float opacity = 1;           // of the elements around the deferring one
         LayoutTree* tree = nullptr;  // where the element was laid out
     };
     struct ViewCache;  // window.cpp

@@ -24,7 +24,7 @@ void Atlas::add_page() {
     GLint internal = format_ == Format::Alpha ? GL_R8 : GL_RGBA8;
     GLenum fmt = format_ == Format::Alpha ? GL_RED : GL_RGBA;
     gl::TexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(page_size_), GLsizei(page_size_), 0, fmt, GL_UNSIGNED_BYTE,
-                 nullptr);
+                   nullptr);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -61,7 +61,7 @@ bool Atlas::insert(uint32_t width, uint32_t height, std::span<const uint8_t> pix
     gl::BindTexture(GL_TEXTURE_2D, pages_[page].texture);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y), GLsizei(width), GLsizei(height),
-                    format_ == Format::Alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+                      format_ == Format::Alpha ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     out = AtlasTile{uint32_t(page), x, y, width, height};
     return true;
 }

@@ -118,7 +118,7 @@ struct Pipeline {
         for (int i = 0; i < n; ++i) {
             gl::EnableVertexAttribArray(GLuint(i));
             gl::VertexAttribPointer(GLuint(i), 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(uintptr_t(i) * 4 * sizeof(float)));
+                                    reinterpret_cast<const void*>(uintptr_t(i) * 4 * sizeof(float)));
             gl::VertexAttribDivisor(GLuint(i), 1);
         }
         gl::BindVertexArray(0);
@@ -221,7 +221,7 @@ struct Renderer::Impl {
             for (size_t i = 0; i < used; ++i)
                 if (batches[i].kind == k && !batches[i].data.empty())
                     gl::BufferSubData(GL_ARRAY_BUFFER, GLintptr(starts[i] * sizeof(float)),
-                                    GLsizeiptr(batches[i].data.size() * sizeof(float)), batches[i].data.data());
+                                      GLsizeiptr(batches[i].data.size() * sizeof(float)), batches[i].data.data());
         }
         for (size_t i = 0; i < used; ++i) {
             const Batch& b = batches[i];
@@ -243,7 +243,7 @@ struct Renderer::Impl {
             GLsizei stride = GLsizei(stride_floats * sizeof(float));
             for (int a = 0; a < p.vec4s; ++a)
                 gl::VertexAttribPointer(GLuint(a), 4, GL_FLOAT, GL_FALSE, stride,
-                                      reinterpret_cast<const void*>((starts[i] + size_t(a) * 4) * sizeof(float)));
+                                        reinterpret_cast<const void*>((starts[i] + size_t(a) * 4) * sizeof(float)));
             gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
             stats->draw_calls += 1;
             stats->instances += uint32_t(count);
@@ -444,7 +444,7 @@ struct Renderer::Impl {
             gl::BindTexture(GL_TEXTURE_2D, t);
             gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
             gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width()), GLsizei(image.height()), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, premultiplied.data());
+                           GL_UNSIGNED_BYTE, premultiplied.data());
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -507,7 +507,8 @@ struct Renderer::Impl {
         if (!large_texture) gl::GenTextures(1, &large_texture);
         gl::BindTexture(GL_TEXTURE_2D, large_texture);
         gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(w), GLsizei(h), 0, GL_RED, GL_UNSIGNED_BYTE, mask.pixels.data());
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, GLsizei(w), GLsizei(h), 0, GL_RED, GL_UNSIGNED_BYTE,
+                       mask.pixels.data());
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -581,7 +582,7 @@ struct Renderer::Impl {
         if (band) {
             gl::Enable(GL_SCISSOR_TEST);
             gl::Scissor(GLint(band->x0), GLint(int64_t(viewport_h) - band->y1), GLsizei(band->x1 - band->x0),
-                      GLsizei(band->y1 - band->y0));
+                        GLsizei(band->y1 - band->y0));
         }
         gl::ClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
         gl::Clear(GL_COLOR_BUFFER_BIT);
@@ -700,8 +701,8 @@ Result<std::vector<PixelRect>> Renderer::draw_changes(Scene& scene, uint32_t wid
     const auto [entries, first] = m.open_frame(scene, width, height, clear, stats_);
     std::vector<PixelBox> extents;
     const std::vector<PixelBox> bands = memory.changes(
-        entries, [&](const Primitive& p) { return std::visit([&](const auto& q) { return m.extent(q); }, p); },
-        extents, FrameTarget{nullptr, width, height, 0, scene.scale_factor(), clear});
+        entries, [&](const Primitive& p) { return std::visit([&](const auto& q) { return m.extent(q); }, p); }, extents,
+        FrameTarget{nullptr, width, height, 0, scene.scale_factor(), clear});
     std::vector<PixelRect> drawn;
     for (const PixelBox& b : bands) {
         m.paint(entries, first, clear, extents, b);

@@ -927,8 +927,8 @@ Result<std::vector<PixelRect>> SoftwareRenderer::draw_changes(Scene& scene, cons
     // What each primitive touches, with the whole target as the region.
     std::vector<IRect> extents;
     const std::vector<IRect> bands = memory.changes(
-        entries, [&](const Primitive& p) { return std::visit([&](const auto& q) { return m.extent(q); }, p); },
-        extents, FrameTarget{target.pixels, target.width, target.height, target.stride, scene.scale_factor(), clear});
+        entries, [&](const Primitive& p) { return std::visit([&](const auto& q) { return m.extent(q); }, p); }, extents,
+        FrameTarget{target.pixels, target.width, target.height, target.stride, scene.scale_factor(), clear});
     const uint32_t clear32 = raster::premultiplied(clear);
     std::vector<PixelRect> drawn;
     for (const IRect& b : bands) {

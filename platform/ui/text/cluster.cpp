@@ -58,8 +58,7 @@ size_t next_cluster(std::string_view text, size_t start, size_t end, std::u32str
 
 bool wants_emoji(std::u32string_view cluster) {
     if (cluster.empty()) return false;
-    bool emoji = cluster.front() >= kFirstEmojiPresentation &&
-                 unicode::has(cluster.front(), UCHAR_EMOJI_PRESENTATION);
+    bool emoji = cluster.front() >= kFirstEmojiPresentation && unicode::has(cluster.front(), UCHAR_EMOJI_PRESENTATION);
     for (char32_t c : cluster.substr(1)) {
         if (c == kTextPresentation) return false;
         if (c == kEmojiPresentation || skin_tone(c)) emoji = true;

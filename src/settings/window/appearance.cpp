@@ -124,14 +124,16 @@ void SettingsWindow::slide_opacity(double percent, ui::Window& window, ui::Conte
         return;
     }
     dragged_opacity_.reset();
-    write(fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, cx);
+    write(
+        fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, cx);
 }
 
 void SettingsWindow::release_opacity(ui::Context<SettingsWindow>& cx) {
     if (!dragged_opacity_) return;
     const float v = *dragged_opacity_;
     dragged_opacity_.reset();
-    write(fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, cx);
+    write(
+        fmt::format("background_opacity is {}", shown(v)), [v](Settings& c) { c.background_opacity = v; }, cx);
     cx.notify();
 }
 

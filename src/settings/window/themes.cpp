@@ -5,8 +5,8 @@
 #include "components/forms/card.h"
 #include "components/layout/grid.h"
 #include "components/theme/theme.h"
-#include "src/themes/preview.h"
 #include "src/themes/builtin/themes.h"
+#include "src/themes/preview.h"
 #include "ui/element/window_basics.h"
 
 namespace nuvoterminal::settings::window {

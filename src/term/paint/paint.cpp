@@ -240,7 +240,7 @@ ui::AnyElement grid(std::shared_ptr<Host> host, Picture picture, std::optional<s
         return {};
     };
     auto paint = [host, shown, look, composition = std::move(composition)](ui::Bounds bounds, std::any&,
-                                                                            ui::Window& window, ui::App& app) {
+                                                                           ui::Window& window, ui::App& app) {
         const auto& rows = shown->frame.rows;
         if (ui::log::enabled(ui::log::Level::Trace, kTarget)) {
             std::string first = rows.empty() ? std::string() : rows.front().text;

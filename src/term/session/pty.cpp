@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "common/escape.h"
-#include "src/term/stream/tap/tap.h"
 #include "src/term/session/unix.h"
+#include "src/term/stream/tap/tap.h"
 #include "ui/base/log.h"
 #include "vt/read_ahead.h"
 

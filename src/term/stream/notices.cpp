@@ -142,7 +142,9 @@ void Presenter::restate(const Scene& scene, Outlet& out) {
     switch (*state) {
         case status::State::Done:
         case status::State::Blocked:
-        case status::State::Error: post(term::text::line(records_, shown->id, shown->record), nullptr, scene, out); break;
+        case status::State::Error:
+            post(term::text::line(records_, shown->id, shown->record), nullptr, scene, out);
+            break;
         case status::State::Idle:
         case status::State::Working: break;
     }

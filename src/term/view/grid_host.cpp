@@ -9,13 +9,13 @@ namespace nuvoterminal::term::view {
 paint::Picture picture(frame::Frame frame, caret::Drawn drawn) {
     std::optional<paint::Cursor> cursor;
     if (frame.cursor_text && drawn != caret::Drawn::Off) {
-        cursor = paint::Cursor{
-            .text = frame.cursor_text,
-            .style = frame.cursor_style,
-            .row = frame.cursor_row,
-            .column = frame.cursor_column,
-            .wide = frame.cursor_wide,
-            .shape = drawn == caret::Drawn::Hollow ? vt::CursorShape::HollowBlock : frame.cursor_shape};
+        cursor =
+            paint::Cursor{.text = frame.cursor_text,
+                          .style = frame.cursor_style,
+                          .row = frame.cursor_row,
+                          .column = frame.cursor_column,
+                          .wide = frame.cursor_wide,
+                          .shape = drawn == caret::Drawn::Hollow ? vt::CursorShape::HollowBlock : frame.cursor_shape};
     }
     return paint::Picture{.frame = std::move(frame), .cursor = std::move(cursor)};
 }

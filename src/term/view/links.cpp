@@ -101,8 +101,8 @@ std::optional<Nearby> nearby(const vt::Term& term, uint32_t column, int32_t line
         copy_cells(term, first + static_cast<int32_t>(l), row_from, row_to, out.text, &out.starts);
     }
     // A blank left before a wide character that went to the next line reads as that character.
-    const auto found = std::find_if(out.starts.begin(), out.starts.end(),
-                                    [&](const auto& start) { return point <= start.second; });
+    const auto found =
+        std::find_if(out.starts.begin(), out.starts.end(), [&](const auto& start) { return point <= start.second; });
     out.offset = found == out.starts.end() ? out.text.size() : found->first;
     return out;
 }

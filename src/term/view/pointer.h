@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/term/view/links.h"
 #include "src/term/stream/mouse.h"
+#include "src/term/view/links.h"
 #include "ui/base/geometry.h"
 #include "ui/base/input.h"
 #include "vt/point.h"

@@ -176,8 +176,8 @@ void Controller::up(const ui::MouseUpEvent& event, const Target& target, Outlet&
     }
     const auto button = reported_button(event.button);
     if (button && pointer_.release(*button)) {
-        (void)report(button, mouse::Gesture::Release, spot.cell, event.modifiers,
-                     target.program.mouse_mode.tracking, target);
+        (void)report(button, mouse::Gesture::Release, spot.cell, event.modifiers, target.program.mouse_mode.tracking,
+                     target);
     }
 }
 

@@ -23,7 +23,7 @@ namespace nuvoterminal::term::pointer {
 struct Target {
     const pty::Pty& pty;
     const pump::Program& program;
-    bool herdr = false;         // herdr runs in the session
+    bool herdr = false;  // herdr runs in the session
     bool copy_on_select = false;
 };
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "src/term/session/outbox.h"
 #include "src/term/stream/mouse.h"
 #include "src/term/stream/notices.h"
-#include "src/term/session/outbox.h"
 #include "src/term/stream/pty_event.h"
 #include "src/term/view/view_events.h"
 #include "ui/app/async_app.h"

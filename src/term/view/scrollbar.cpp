@@ -61,9 +61,8 @@ std::optional<ui::AnyElement> bar(Scroll scroll, ui::Context<view::TerminalView>
         .rounded(ui::px(9999))
         .bg(faint)
         .hover([hovered](ui::StyleRefinement& s) { s.bg(hovered); })
-        .on_drag(ThumbDrag{.view = cx.entity_id(),
-                           .grab = std::make_shared<std::optional<float>>(),
-                           .start = 1.0f - back})
+        .on_drag(
+            ThumbDrag{.view = cx.entity_id(), .grab = std::make_shared<std::optional<float>>(), .start = 1.0f - back})
         // A press on the thumb is the scrollbar's: the grid under it neither
         // starts a selection nor tells the program of it.
         .on_any_mouse_down([](const ui::MouseDownEvent&, ui::Window& w, ui::App&) { ui::stop_propagation(w); });
@@ -80,8 +79,8 @@ std::optional<ui::AnyElement> bar(Scroll scroll, ui::Context<view::TerminalView>
         .flex()
         .flex_col()
         .on_drag_move<ThumbDrag>([self](const ui::DragMoveEvent<ThumbDrag>& e, ui::Window& w, ui::App& app) {
-            (void)self.update(app,
-                              [&](view::TerminalView& v, ui::Context<view::TerminalView>& c) { v.drag_thumb(e, w, c); });
+            (void)self.update(
+                app, [&](view::TerminalView& v, ui::Context<view::TerminalView>& c) { v.drag_thumb(e, w, c); });
         })
         .child(ui::AnyElement(std::move(upper)))
         .child(ui::AnyElement(std::move(thumb)))

@@ -97,8 +97,8 @@ TerminalView TerminalView::make(pty::Pty pty, outbox::Reader events, ui::Window&
             c.notify();
         });
     // Every terminal follows the zoom: the render measures the font at the new size and the grid refits.
-    view.zoom_observer_ = cx.template observe_global<zoom::Enlarged>(
-        [](TerminalView&, ui::Context<TerminalView>& c) { c.notify(); });
+    view.zoom_observer_ =
+        cx.template observe_global<zoom::Enlarged>([](TerminalView&, ui::Context<TerminalView>& c) { c.notify(); });
     return view;
 }
 

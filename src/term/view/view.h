@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "src/term/paint/frame.h"
+#include "src/term/session/pty.h"
+#include "src/term/stream/notices.h"
 #include "src/term/view/caret.h"
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
 #include "src/term/view/output_pace.h"
-#include "src/term/stream/notices.h"
 #include "src/term/view/pointer_controller.h"
-#include "src/term/session/pty.h"
 #include "src/term/view/pump.h"
 #include "src/term/view/view_events.h"
 #include "ui/app/app.h"
@@ -58,7 +58,6 @@ public:
     // Fits the grid to `columns` by `rows` cells; true when the size changed,
     // and then the pseudo-terminal is resized and the find follows the grid.
     bool fit(std::size_t columns, std::size_t rows, ui::Context<TerminalView>& cx);
-
 
     // Whether the session is the one its workspace shows. A hidden view lets
     // go of what the pointer held: no release will reach it.

@@ -49,11 +49,10 @@ private:
 };
 
 pointer::Target TerminalView::pointed(ui::Context<TerminalView>& cx) const {
-    return pointer::Target{
-        .pty = pty_,
-        .program = pump_.program(),
-        .herdr = herdr_running_,
-        .copy_on_select = settings::store::SettingsStore::get(cx.app()).settings().copy_on_select};
+    return pointer::Target{.pty = pty_,
+                           .program = pump_.program(),
+                           .herdr = herdr_running_,
+                           .copy_on_select = settings::store::SettingsStore::get(cx.app()).settings().copy_on_select};
 }
 
 void TerminalView::mouse_down(const ui::MouseDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {

@@ -79,7 +79,7 @@ ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<Te
 }
 
 frame::Frame TerminalView::take_frame(vt::Term& term, const ink::Ink& ink, ui::Hsla warning,
-                                     std::optional<std::string>& target) {
+                                      std::optional<std::string>& target) {
     const auto offset = static_cast<int32_t>(term.display_offset());
     const auto lines = static_cast<int32_t>(term.screen_lines());
     auto highlights = find_.highlights(vt::Line{-offset}, vt::Line{lines - offset - 1}, warning);

@@ -52,9 +52,7 @@ TEST(Links, UrlsAndPaths) {
          "a/b.c:12/x/y.z",
          {path(0, 8, "a/b.c", 12), path(8, 14, "/x/y.z")}},
         {"a second path in what the first left of its run", "a/b.c-x/d/e.f", {path(0, 13, "a/b.c-x/d/e.f")}},
-        {"one path per stretch between doubled slashes",
-         "a/b.c//d/e.f",
-         {path(0, 5, "a/b.c"), path(6, 12, "/d/e.f")}},
+        {"one path per stretch between doubled slashes", "a/b.c//d/e.f", {path(0, 5, "a/b.c"), path(6, 12, "/d/e.f")}},
         {"a dot file is no name with an extension", "a/.profile", {}},
     };
     for (const auto& c : cases) {

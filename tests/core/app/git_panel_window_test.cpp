@@ -63,8 +63,8 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
     test_support::TempDir base("nuvo-gitwin");
     const fs::path repo = base.path() / "repo";
     fs::create_directories(repo);
-    ASSERT_TRUE(sh("git init -q -b main && echo one > notes && git add notes && git commit -qm first && echo two > notes",
-                   repo));
+    ASSERT_TRUE(sh(
+        "git init -q -b main && echo one > notes && git add notes && git commit -qm first && echo two > notes", repo));
 
     Desktop d(R"({"shell": ")" + bash + R"(", "show_panel": true, "panel": "git", "window_width": 1100,
                  "window_height": 700, "check_updates": false})");
@@ -271,9 +271,10 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
     const fs::path repo = base.path() / "repo", other = base.path() / "other";
     fs::create_directories(repo);
     fs::create_directories(other);
-    ASSERT_TRUE(sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
-                   "user.email=a@b commit -qm first && echo two > notes && echo x > a.tmp && echo y > b.tmp",
-                   repo));
+    ASSERT_TRUE(
+        sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
+           "user.email=a@b commit -qm first && echo two > notes && echo x > a.tmp && echo y > b.tmp",
+           repo));
     ASSERT_TRUE(sh("git init -q -b main", other));
     GitWindow g(repo);
     auto& d = g.d;
@@ -334,7 +335,8 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
     EXPECT_TRUE(g.terminal_focused()) << "after the folder moved under the confirmation";
 
     type_keys(*g.pw, "echo typed after dialogs\n");
-    EXPECT_TRUE(d.run_until([&] { return d.screen(g.view).find("\ntyped after dialogs") != std::string::npos; })) << d.screen(g.view);
+    EXPECT_TRUE(d.run_until([&] { return d.screen(g.view).find("\ntyped after dialogs") != std::string::npos; }))
+        << d.screen(g.view);
 }
 
 // With the panel listing many changes, keys typed into the shell draw the
@@ -344,9 +346,10 @@ TEST(GitPanelWindow, KeysInTheShellLeaveAPanelOfManyChangesAsItWas) {
     test_support::TempDir base("nuvo-gitkeys");
     const fs::path repo = base.path() / "repo";
     fs::create_directories(repo);
-    ASSERT_TRUE(sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
-                   "user.email=a@b commit -qm first && echo two > notes",
-                   repo));
+    ASSERT_TRUE(
+        sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
+           "user.email=a@b commit -qm first && echo two > notes",
+           repo));
     constexpr int kUntracked = 300;
     for (int i = 0; i < kUntracked; ++i) std::ofstream(repo / fmt::format("file{}.txt", i)) << i << "\n";
     GitWindow g(repo);
@@ -373,7 +376,8 @@ TEST(GitPanelWindow, KeysInTheShellLeaveAPanelOfManyChangesAsItWas) {
         type_keys(*g.pw, std::string(1, c));
         d.run_until([] { return true; });
     }
-    ASSERT_TRUE(d.run_until([&] { return d.screen(g.view).find("echo kept") != std::string::npos; })) << d.screen(g.view);
+    ASSERT_TRUE(d.run_until([&] { return d.screen(g.view).find("echo kept") != std::string::npos; }))
+        << d.screen(g.view);
     EXPECT_EQ(settle(), before) << "a key in the shell laid the Git panel out again";
     EXPECT_NE(g.find("listitem", "file0.txt"), nullptr) << "the rows are still drawn";
 }

@@ -10,14 +10,14 @@
 #include <thread>
 #include <variant>
 
-#include "core/app/desktop.h"
-#include "src/settings/store.h"
-#include "src/menus/menus.h"
 #include "components/theme/theme.h"
+#include "core/app/desktop.h"
+#include "src/menus/menus.h"
+#include "src/settings/store.h"
 #include "src/term/view/zoom.h"
-#include "src/workspace/workspace.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
+#include "src/workspace/workspace.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/element/window_focus.h"
@@ -97,8 +97,9 @@ protected:
         return out;
     }
     void rename(std::size_t place) {
-        ws.update(d.app(),
-                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.rename(place, *window, cx); });
+        ws.update(d.app(), [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+            w.rename(place, *window, cx);
+        });
         frame();
     }
     void end_rename(ui::EntityId view, bool keep) {
@@ -314,7 +315,8 @@ TEST_F(Sessions, WorkspaceKeysMoveBetweenSessions) {
         EXPECT_TRUE(press(c.keys));
         d.test_app().run_until_parked();
         EXPECT_EQ(ws.read(d.app()).shown(), c.want);
-        EXPECT_EQ(window->focus_order().focused_id(), ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
+        EXPECT_EQ(window->focus_order().focused_id(),
+                  ws.read(d.app()).sessions()[c.want].view.read(d.app()).focus().id());
         EXPECT_EQ(ws.read(d.app()).sessions().size(), ids.size());
     }
 }
@@ -637,7 +639,8 @@ TEST_F(Sessions, TheTickRunsOnlyWhileAnOrbMovesAndTheColumnShows) {
     d.test_app().run_until_parked();
     EXPECT_GE(renders, 2);
     EXPECT_LE(renders, 6);
-    ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [](settings::Settings& s) { s.show_sessions = false; }));
+    ASSERT_TRUE(
+        settings::store::SettingsStore::update(d.app(), [](settings::Settings& s) { s.show_sessions = false; }));
     frame();
     EXPECT_FALSE(ws.read(d.app()).ticking());
     EXPECT_TRUE(log.has(ui::log::Level::Debug, "app: status marks rest"));
@@ -750,7 +753,10 @@ TEST_F(Costs, EachChangeOfWhatTheWorkspaceShowsDrawsItAgain) {
          }},
         {"the theme changes", [&] { set([](auto& s) { s.theme = "one-light"; }); }},
         {"the terminals zoom", [&] { term::zoom::step(term::zoom::Kind::Step, d.app(), 2); }},
-        {"the window resizes", [&] { d.headless(*window)->simulate_resize({900, 600}); }},
+        {"the window resizes",
+         [&] {
+             d.headless(*window)->simulate_resize({900, 600});
+         }},
         {"the window goes inactive", [&] { d.headless(*window)->simulate_active(false); }},
         {"the menu opens", [&] { click(labelled("Menu").at(0)); }},
     };
@@ -784,7 +790,9 @@ TEST_F(Costs, ALookChangeAndTheOrbsTickDrawOnlyTheSessionsColumn) {
     ASSERT_GT(before.list, 0u);
 
     // The hidden session's program turns working: its row gets an orb.
-    feed.write("\x1b]7501;state=working\x07" "busy\n");
+    feed.write(
+        "\x1b]7501;state=working\x07"
+        "busy\n");
     ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).ticking(); }));
     settle();
     const Seen marked = seen(shown.id());
@@ -833,7 +841,9 @@ TEST_F(Costs, ARowFollowsALookOnlyTheTerminalSaw) {
         return n;
     };
     EXPECT_EQ(failure_dots(), 0);
-    feed.write("\x1b]133;C\x07\x1b]133;D;1\x07" "done\n");
+    feed.write(
+        "\x1b]133;C\x07\x1b]133;D;1\x07"
+        "done\n");
     ASSERT_TRUE(d.run_until([&] { return d.screen(shell).find("done") != std::string::npos; }));
     settle();
     EXPECT_EQ(failure_dots(), 9);
@@ -846,12 +856,9 @@ TEST(Tick, WaitsUntilTwoMillisecondsIntoTheNextTick) {
         ui::Clock::duration since_start, want;
     };
     const Case cases[] = {
-        {milliseconds(0), milliseconds(82)},
-        {milliseconds(1), milliseconds(81)},
-        {milliseconds(78), milliseconds(4)},
-        {microseconds(79999), microseconds(2001)},
-        {milliseconds(80), milliseconds(82)},
-        {milliseconds(80 * 1000 + 40), milliseconds(42)},
+        {milliseconds(0), milliseconds(82)},  {milliseconds(1), milliseconds(81)},
+        {milliseconds(78), milliseconds(4)},  {microseconds(79999), microseconds(2001)},
+        {milliseconds(80), milliseconds(82)}, {milliseconds(80 * 1000 + 40), milliseconds(42)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.since_start.count());

@@ -144,10 +144,10 @@ TEST(FilesBadges, EachStateHasItsLetterAndTone) {
         std::optional<Tone> tone;
     };
     const Case cases[] = {
-        {GitStatus::Modified, false, "M", Tone::Warning},   {GitStatus::Added, false, "A", Tone::Success},
-        {GitStatus::Deleted, false, "D", Tone::Danger},     {GitStatus::Untracked, false, "U", Tone::Success},
-        {GitStatus::Renamed, false, "R", Tone::Info},       {GitStatus::Conflicted, false, "!", Tone::Danger},
-        {GitStatus::Modified, true, "M", Tone::Warning},    {std::nullopt, true, "\u2022", Tone::Warning},
+        {GitStatus::Modified, false, "M", Tone::Warning},  {GitStatus::Added, false, "A", Tone::Success},
+        {GitStatus::Deleted, false, "D", Tone::Danger},    {GitStatus::Untracked, false, "U", Tone::Success},
+        {GitStatus::Renamed, false, "R", Tone::Info},      {GitStatus::Conflicted, false, "!", Tone::Danger},
+        {GitStatus::Modified, true, "M", Tone::Warning},   {std::nullopt, true, "\u2022", Tone::Warning},
         {std::nullopt, false, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -161,8 +161,8 @@ TEST(FilesBadges, EachStateHasItsLetterAndTone) {
 class Panel {
 public:
     explicit Panel(const fs::path& root) {
-        services::install(t.app(), services::Desktop{.open_path = [this](const std::string& p) { opened.push_back(p); }},
-                          platform);
+        services::install(
+            t.app(), services::Desktop{.open_path = [this](const std::string& p) { opened.push_back(p); }}, platform);
         files = t.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(root); });
     }
     void show(const fs::path& folder) {
@@ -367,8 +367,7 @@ TEST_F(FilesPanel, TheRowsShowBeforeTheMarksAndTheMarksRenderAgainWhenTheyCome) 
     int notified = 0;
     ui::Subscription watch = p.t.app().observe(p.files, [&](ui::Entity<Files>, ui::App&) { ++notified; });
     p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo(), cx); });
-    while (notified == 0 && p.t.dispatcher().run_one()) {
-    }
+    while (notified == 0 && p.t.dispatcher().run_one()) {}
     ASSERT_EQ(notified, 1);
     EXPECT_EQ(p.shown(), (std::vector<std::string>{"root", "  .git …", "  a"}));
 
@@ -514,8 +513,8 @@ TEST_F(FilesPanel, AnUnreadableFolderIsMarkedOnceAndKeysThatVanishedDoNothing) {
     EXPECT_EQ(describe(sub), std::vector<std::string>{"sub unreadable"});
     EXPECT_EQ(sub.tone, Tone::Danger);
     EXPECT_TRUE(sub.loaded().empty() && !sub.is_pending());
-    const std::string unreadable = "files: " + (repo() / "sub").string() + " is unreadable: " +
-                                   std::make_error_code(std::errc::not_a_directory).message();
+    const std::string unreadable = "files: " + (repo() / "sub").string() +
+                                   " is unreadable: " + std::make_error_code(std::errc::not_a_directory).message();
     EXPECT_TRUE(log.one_warning(unreadable));
     log.clear();
     p.show(repo());
@@ -526,7 +525,7 @@ TEST_F(FilesPanel, AnUnreadableFolderIsMarkedOnceAndKeysThatVanishedDoNothing) {
     EXPECT_TRUE(p.opened.empty());
     const auto warnings = log.messages(ui::log::Level::Warn);
     EXPECT_EQ(warnings, (std::vector<std::string>{"files: " + gone_key + " to open is gone",
-                                                   "files: " + gone_key + " to read is gone"}));
+                                                  "files: " + gone_key + " to read is gone"}));
 }
 
 TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {

@@ -41,7 +41,8 @@ protected:
               "    while [ ! -e \"$NUVO_TEST_GATE\" ]; do sleep 0.01; done\n"
               "  fi\n"
               "done\n"
-              "exec " + real.substr(0, real.size() - 1) + " \"$@\"\n");
+              "exec " +
+                  real.substr(0, real.size() - 1) + " \"$@\"\n");
         std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
         path_.emplace("PATH", bin.string() + ":" + std::getenv("PATH"));
         runs_.emplace("NUVO_TEST_RUNS", (base() / "runs").string());

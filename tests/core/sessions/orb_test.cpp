@@ -14,7 +14,9 @@ using std::chrono::milliseconds;
 constexpr float kPulse0 = 1.0f;  // a pulse at tick 0 is at its crest
 
 // `t` and `s` in ticks.
-Dots at(const SessionLook& look, int64_t t, int64_t s = 0) { return dots(look, milliseconds(80 * t), milliseconds(80 * s)); }
+Dots at(const SessionLook& look, int64_t t, int64_t s = 0) {
+    return dots(look, milliseconds(80 * t), milliseconds(80 * s));
+}
 
 void expect_dots(const Dots& got, const Dots& want) {
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(got[i], want[i], 1e-3) << "dot " << i;
@@ -43,8 +45,7 @@ TEST(OrbDots, Table) {
         {"done stays complete", looks::Done{}, 0, 500, {o, o, f, f, o, f, o, f, o}},
         {"idle complete: the ring", looks::Idle{}, 0, 9, {0.6f, 0.6f, 0.6f, 0.6f, o, 0.6f, 0.6f, 0.6f, 0.6f}},
         {"error complete: the cross", looks::Error{}, 0, 6, {f, o, f, o, f, o, f, o, f}},
-        {"error a tick short: the last diagonal dot half way", looks::Error{}, 0, 5,
-         {f, o, f, o, f, o, 0.56f, o, f}},
+        {"error a tick short: the last diagonal dot half way", looks::Error{}, 0, 5, {f, o, f, o, f, o, 0.56f, o, f}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

@@ -66,9 +66,8 @@ TEST(Hover, EachRecordAsItsStatusLine) {
     records.put("a", Record{.state = State::Working, .progress = 42, .title = "build\tit"});
     records.put("b", Record{.state = State::Blocked});
     records.put("c", Record{.state = State::Blocked, .kind = Kind::Permission, .app = "agent", .title = "rm"});
-    EXPECT_EQ(strings(hover(records, std::nullopt)),
-              (std::vector<std::string>{"Working, 42%: build\u2409it", "Waiting",
-                                        "Waiting for permission: agent · rm"}));
+    EXPECT_EQ(strings(hover(records, std::nullopt)), (std::vector<std::string>{"Working, 42%: build\u2409it", "Waiting",
+                                                                               "Waiting for permission: agent · rm"}));
     EXPECT_TRUE(hover(Records{}, std::nullopt).empty());
 }
 
@@ -81,7 +80,7 @@ TEST(Note, OneOffPicturesStopMovingOnceDrawnAndWorkKeepsMoving) {
         int last_moving_tick;  // -1: moves for ever (checked to 1000 ticks)
     };
     const Case cases[] = {
-        {"error", looks::Error{}, 5}, {"done", looks::Done{}, 4}, {"idle", looks::Idle{}, 8},
+        {"error", looks::Error{}, 5},      {"done", looks::Done{}, 4},        {"idle", looks::Idle{}, 8},
         {"waiting", looks::Waiting{}, -1}, {"working", looks::Working{}, -1},
     };
     for (const auto& c : cases) {

@@ -84,7 +84,8 @@ TEST_F(SettingsPages, AppearanceShowsTheRecord) {
     ASSERT_NE(fallbacks, nullptr);
     EXPECT_EQ(fallbacks->description, "Tried in order for characters the family lacks");
     EXPECT_NE(in_row("Fallbacks", "button", "Add fallback"), nullptr);
-    for (std::string_view row : {"Family", "Size", "Line height", "Preview", "Horizontal padding", "Vertical padding"}) {
+    for (std::string_view row :
+         {"Family", "Size", "Line height", "Preview", "Horizontal padding", "Vertical padding"}) {
         EXPECT_NE(d.find(*window, "group", row), nullptr) << row;
     }
 }
@@ -195,8 +196,8 @@ TEST_F(SettingsPages, TheUpdatesRowFollowsTheCheck) {
 
 TEST_F(SettingsPages, DownloadOpensOnlyAnHttpsPageAsOneArgument) {
     std::vector<std::string> opened;
-    services::install(
-        d.app(), services::Desktop{.open = [&](const std::string& uri) { opened.push_back(uri); }}, d.platform());
+    services::install(d.app(), services::Desktop{.open = [&](const std::string& uri) { opened.push_back(uri); }},
+                      d.platform());
     test_support::LogCapture log("nuvoterminal=info");
     for (std::string refused : {"http://example.org/r", "file:///bin/sh", "https://good@evil.example/",
                                 "https://example.org/\x1b]0;x\x07", "-https://example.org/", "https://"}) {
@@ -300,7 +301,6 @@ TEST_F(SettingsPages, TheShortcutsFollowTheKeyMap) {
     const auto added = rows_of(rows, "New session");
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added.back().keys, "shift-cmd-y");
-
 }
 
 }  // namespace

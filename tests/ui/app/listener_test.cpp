@@ -85,14 +85,28 @@ TEST(Listener, ElementsCallTheViewsMemberFunctionsWithTheirEvents) {
         std::vector<std::string> heard;
     };
     const Step steps[] = {
-        {"a move with the element's bounds", [&] { f.send(MouseMoveEvent{{30, 10}, std::nullopt, {}}); },
+        {"a move with the element's bounds",
+         [&] {
+             f.send(MouseMoveEvent{{30, 10}, std::nullopt, {}});
+         },
          {"move 30"}},
-        {"a press focuses, then the click", [&] { click(f, {30, 10}, 2); }, {"in", "click 2"}},
+        {"a press focuses, then the click",
+         [&] {
+             click(f, {30, 10}, 2);
+         },
+         {"in", "click 2"}},
         {"a key", [&] { f.key("x"); }, {"key x"}},
         {"an action the function does not take", [&] { f.key("ctrl-s"); }, {"save"}},
-        {"dropped paths", [&] { f.send(FileDropEvent{FileDropEvent::Phase::Submit, {10, 10}, {"/tmp/a"}}); },
+        {"dropped paths",
+         [&] {
+             f.send(FileDropEvent{FileDropEvent::Phase::Submit, {10, 10}, {"/tmp/a"}});
+         },
          {"drop /tmp/a"}},
-        {"bound values come first", [&] { click(f, {150, 10}); }, {"step 5"}},
+        {"bound values come first",
+         [&] {
+             click(f, {150, 10});
+         },
+         {"step 5"}},
         {"focus leaves: a handler of the window alone",
          [&] {
              f.window().focus_order().blur();
@@ -134,7 +148,8 @@ using SaveListener = decltype(listener(WeakEntity<Recorder>{}, &Recorder::save))
 using ClickListener = decltype(listener(WeakEntity<Recorder>{}, &Recorder::clicked));
 using StepListener = decltype(listener(WeakEntity<Recorder>{}, &Recorder::step, 1, "n"));
 static_assert(std::is_constructible_v<std::function<void(const Save&, Window&, App&)>, SaveListener>);
-static_assert(!std::is_constructible_v<std::function<void(const Save&, DispatchControl&, Window&, App&)>, SaveListener>);
+static_assert(
+    !std::is_constructible_v<std::function<void(const Save&, DispatchControl&, Window&, App&)>, SaveListener>);
 static_assert(std::is_constructible_v<std::function<void(const ClickEvent&, Window&, App&)>, ClickListener>);
 static_assert(!std::is_constructible_v<std::function<void(const KeyDownEvent&, Window&, App&)>, ClickListener>);
 static_assert(!std::is_constructible_v<std::function<void(const ClickEvent&, App&)>, ClickListener>);

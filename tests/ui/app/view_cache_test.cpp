@@ -107,7 +107,8 @@ struct Pair {
     std::vector<Bounds> painted(Hsla colour) {
         std::vector<Bounds> out;
         for (const auto& e : f.window().scene().entries()) {
-            if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == colour.to_rgba()) out.push_back(q->bounds);
+            if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == colour.to_rgba())
+                out.push_back(q->bounds);
         }
         return out;
     }
@@ -292,7 +293,8 @@ TEST(CachedViews, AKeptViewKeepsTheRowsItsUniformListMade) {
     auto painted_rows = [&] {
         std::vector<Bounds> out;
         for (const auto& e : f.window().scene().entries()) {
-            if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == kLeft.to_rgba()) out.push_back(q->bounds);
+            if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == kLeft.to_rgba())
+                out.push_back(q->bounds);
         }
         return out;
     };
@@ -347,7 +349,10 @@ TEST(CachedViews, WindowWideChangesLayEveryCachedViewOutAgain) {
     };
     const std::vector<Case> cases = {
         {"a frame asked for by anything but a notify", [](Pair& q) { q.f.window().refresh(); }},
-        {"a resize", [](Pair& q) { q.f.window().resize({400, 300}, 2); }},
+        {"a resize",
+         [](Pair& q) {
+             q.f.window().resize({400, 300}, 2);
+         }},
         {"a global set", [](Pair& q) { q.f.app().set_global(CacheTheme{1}); }},
     };
     for (const Case& c : cases) {
@@ -389,20 +394,12 @@ struct Controls {
                        .track_focus(focus)
                        .on_click([c](const ClickEvent&, Window&, App&) { ++*c; })
                        .on_key_down([k](const KeyDownEvent& e, Window&, App&) { k->push_back(e.keystroke.key); }))
-            .child(div()
-                       .absolute()
-                       .left(px(0))
-                       .top(px(40))
-                       .size(px(20))
-                       .bg(rgb(0x111111))
-                       .hover([](StyleRefinement& s) { s.bg(rgb(0x222222)); }))
-            .child(div()
-                       .id("tipped")
-                       .absolute()
-                       .left(px(0))
-                       .top(px(80))
-                       .size(px(20))
-                       .tooltip([](Window&, App&) -> AnyElement { return div().w(px(30)).h(px(8)).bg(rgb(0x333333)); }));
+            .child(
+                div().absolute().left(px(0)).top(px(40)).size(px(20)).bg(rgb(0x111111)).hover([](StyleRefinement& s) {
+                    s.bg(rgb(0x222222));
+                }))
+            .child(div().id("tipped").absolute().left(px(0)).top(px(80)).size(px(20)).tooltip(
+                [](Window&, App&) -> AnyElement { return div().w(px(30)).h(px(8)).bg(rgb(0x333333)); }));
     }
 };
 
@@ -415,8 +412,9 @@ struct ControlsWindow {
     Entity<Controls> controls;
     ControlsWindow() {
         left = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&left_counts, kLeft, 10, std::nullopt}; });
-        controls = f.app().new_entity<Controls>(
-            [&](Context<Controls>&) { return Controls{&renders, &clicks, &keys, FocusHandle()}; });
+        controls = f.app().new_entity<Controls>([&](Context<Controls>&) {
+            return Controls{&renders, &clicks, &keys, FocusHandle()};
+        });
         f.render([this](Window&, App&) -> AnyElement {
             return div()
                 .flex()
@@ -457,7 +455,9 @@ struct Moving {
 TEST(CachedViews, AnAnimationLaysOutAgainOnlyTheViewItRunsIn) {
     WindowFixture f;
     Counts still_counts, moving_counts;
-    auto still = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&still_counts, kLeft, 10, std::nullopt}; });
+    auto still = f.app().new_entity<Panel>([&](Context<Panel>&) {
+        return Panel{&still_counts, kLeft, 10, std::nullopt};
+    });
     auto moving = f.app().new_entity<Moving>([&](Context<Moving>&) { return Moving{&moving_counts}; });
     f.render([&](Window&, App&) -> AnyElement {
         // One more animation outside both views, in the frame's own tree.
@@ -495,10 +495,13 @@ TEST(CachedViews, AnAnimationLaysOutAgainNoViewThatReadsTheAnimatedOne) {
     WindowFixture f;
     Counts watcher_counts, moving_counts;
     auto moving = f.app().new_entity<Moving>([&](Context<Moving>&) { return Moving{&moving_counts}; });
-    auto watcher =
-        f.app().new_entity<Watcher>([&](Context<Watcher>&) { return Watcher{&watcher_counts, moving}; });
+    auto watcher = f.app().new_entity<Watcher>([&](Context<Watcher>&) { return Watcher{&watcher_counts, moving}; });
     f.render([&](Window&, App&) -> AnyElement {
-        return div().flex().size_full().child(view(moving).cached(fixed_width(100))).child(view(watcher).cached(grow()));
+        return div()
+            .flex()
+            .size_full()
+            .child(view(moving).cached(fixed_width(100)))
+            .child(view(watcher).cached(grow()));
     });
     for (int frame = 2; frame <= 4; ++frame) {
         ASSERT_TRUE(f.window().needs_draw());
@@ -561,15 +564,14 @@ struct HoverBox {
 
 TEST(CachedViews, AReusedViewKeepsItsHoverBesideAViewLaidOutAgain) {
     WindowFixture f;
-    auto first = f.app().new_entity<HoverBox>([](Context<HoverBox>&) { return HoverBox{rgb(0x010101), rgb(0x020202)}; });
-    auto second =
-        f.app().new_entity<HoverBox>([](Context<HoverBox>&) { return HoverBox{rgb(0x030303), rgb(0x040404)}; });
+    auto first = f.app().new_entity<HoverBox>([](Context<HoverBox>&) {
+        return HoverBox{rgb(0x010101), rgb(0x020202)};
+    });
+    auto second = f.app().new_entity<HoverBox>([](Context<HoverBox>&) {
+        return HoverBox{rgb(0x030303), rgb(0x040404)};
+    });
     f.render([&](Window&, App&) -> AnyElement {
-        return div()
-            .flex()
-            .size_full()
-            .child(view(first).cached(fixed_width(100)))
-            .child(view(second).cached(grow()));
+        return div().flex().size_full().child(view(first).cached(fixed_width(100))).child(view(second).cached(grow()));
     });
     auto painted = [&](Hsla colour) {
         for (const auto& e : f.window().scene().entries()) {
@@ -608,7 +610,9 @@ TEST(CachedViews, StateKeyedInAReusedViewLivesOn) {
     Counts left_counts;
     int renders = 0;
     std::vector<uint64_t> seen;
-    auto left = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&left_counts, kLeft, 10, std::nullopt}; });
+    auto left = f.app().new_entity<Panel>([&](Context<Panel>&) {
+        return Panel{&left_counts, kLeft, 10, std::nullopt};
+    });
     auto keeper = f.app().new_entity<Keeper>([&](Context<Keeper>&) { return Keeper{&renders, &seen}; });
     f.render([&](Window&, App&) -> AnyElement {
         return div().flex().size_full().child(view(left).cached(fixed_width(100))).child(view(keeper).cached(grow()));
@@ -632,8 +636,12 @@ TEST(CachedViews, StateKeyedInAReusedViewLivesOn) {
 TEST(CachedViews, AViewInsideAHiddenDivDrawsNothingAndTakesNoClicks) {
     WindowFixture f;
     Counts left_counts, right_counts;
-    auto left = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&left_counts, kLeft, 40, std::nullopt}; });
-    auto right = f.app().new_entity<Panel>([&](Context<Panel>&) { return Panel{&right_counts, kRight, 40, std::nullopt}; });
+    auto left = f.app().new_entity<Panel>([&](Context<Panel>&) {
+        return Panel{&left_counts, kLeft, 40, std::nullopt};
+    });
+    auto right = f.app().new_entity<Panel>([&](Context<Panel>&) {
+        return Panel{&right_counts, kRight, 40, std::nullopt};
+    });
     const Hsla plain = rgb(0x708090);
     bool left_shown = true;
     int right_clicks = 0;

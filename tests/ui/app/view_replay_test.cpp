@@ -496,15 +496,19 @@ TEST(CachedRoot, WhatTheRootReadOrTheWholeWindowChangingRendersItAgain) {
              });
          },
          false},
-        {"the root notifies", [](Nested& x) { x.shell.update(x.f.app(), [](Shell&, Context<Shell>& cx) { cx.notify(); }); },
-         false},
+        {"the root notifies",
+         [](Nested& x) { x.shell.update(x.f.app(), [](Shell&, Context<Shell>& cx) { cx.notify(); }); }, false},
         {"a global changes",
          [](Nested& x) {
              x.f.app().set_global(ReplayTheme{1});
              x.f.window().refresh_view(0);
          },
          true},
-        {"the window resizes", [](Nested& x) { x.f.window().resize({300, 200}, 1); }, true},
+        {"the window resizes",
+         [](Nested& x) {
+             x.f.window().resize({300, 200}, 1);
+         },
+         true},
         {"focus moves", [](Nested& x) { x.f.window().focus_order().focus(x.board.read(x.f.app()).second); }, true},
     };
     for (const Case& c : cases) {

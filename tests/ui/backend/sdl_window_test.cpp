@@ -85,7 +85,8 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     bool allow_close = false;
     w.on_should_close([&] { return allow_close; });
 
-    pump_until(p, [&] { return frames > 0; }, std::chrono::seconds(5));
+    pump_until(
+        p, [&] { return frames > 0; }, std::chrono::seconds(5));
     EXPECT_GE(frames, 1);
     EXPECT_EQ(w.content_size(), (Size{320, 200}));
 
@@ -453,12 +454,18 @@ TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
         ++frames;
     });
     w.resize(Size{400, 300});
-    pump_until(p, [&] { return frames > 0 && w.content_size() == Size{400, 300}; }, std::chrono::seconds(5));
+    pump_until(
+        p,
+        [&] {
+            return frames > 0 && w.content_size() == Size{400, 300};
+        },
+        std::chrono::seconds(5));
     ASSERT_GE(frames, 1);
     ASSERT_EQ(w.content_size(), (Size{400, 300}));
     w.request_frame();
     const int drawn = frames;
-    pump_until(p, [&] { return frames > drawn; }, std::chrono::seconds(5));
+    pump_until(
+        p, [&] { return frames > drawn; }, std::chrono::seconds(5));
 
     ::Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);

@@ -14,8 +14,8 @@ TEST(SharedLibraries, FindsEachFunctionInTheFirstLibraryThatHasItAndNamesThoseNo
     std::size_t (*length)(const char*) = nullptr;
     void (*nothing)() = nullptr;
     void (*nor_this)() = nullptr;
-    libs.find(cosine, "cos");      // the first library's
-    libs.find(length, "strlen");   // only the second's
+    libs.find(cosine, "cos");     // the first library's
+    libs.find(length, "strlen");  // only the second's
     libs.find(nothing, "nuvo_no_such_function");
     libs.find(nor_this, "nuvo_nor_this_one");
     ASSERT_NE(cosine, nullptr);

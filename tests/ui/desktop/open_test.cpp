@@ -56,7 +56,10 @@ TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
     const fs::path script = write("tool.txt", "#!/bin/sh\necho hi\n");
     fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
     // A program's bytes under a name without an extension: its kind comes from its content.
-    const std::string elf("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20);
+    const std::string elf(
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
+        20);
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -155,7 +158,8 @@ TEST(Open, AFailureIsWarnedWithTheAddressEscaped) {
     };
     const Case cases[] = {
         {"no scheme", "\x1b]0;forged\x07\nnext line", "open: \"\\u{1b}]0;forged\\u{7}\\nnext line\" is not a URL"},
-        {"no handler", "nuvo-no-such-scheme:\x1b[2J\r", "open: \"nuvo-no-such-scheme:\\u{1b}[2J\\r\" cannot be opened: "},
+        {"no handler", "nuvo-no-such-scheme:\x1b[2J\r",
+         "open: \"nuvo-no-such-scheme:\\u{1b}[2J\\r\" cannot be opened: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,9 +186,9 @@ TEST_P(QuadTest, AWeightTheFamilyLacksIsDrawnHeavierAndMeasuresAsItDraws) {
     std::vector<AssetBytes> blobs{*sans};
     ASSERT_TRUE(text->add_fonts(blobs));
     struct Drawn {
-        float width = 0;    // measured, logical pixels
-        long ink = 0;       // summed coverage
-        int64_t right = -1; // the last device column with ink
+        float width = 0;     // measured, logical pixels
+        long ink = 0;        // summed coverage
+        int64_t right = -1;  // the last device column with ink
     };
     const std::string words = "Sessions";
     auto draw = [&](FontWeight weight, float scale) {

@@ -32,8 +32,7 @@ TEST(Clusters, MarksJoinersSelectorsTonesAndFlagPairsStayWithTheirBase) {
     };
     const Case cases[] = {
         {"plain letters", "ab", {"a", "b"}},
-        {"the first combining mark joins, the letter before it does not", "e\u0300\u02FFx",
-         {"e\u0300", "\u02FF", "x"}},
+        {"the first combining mark joins, the letter before it does not", "e\u0300\u02FFx", {"e\u0300", "\u02FF", "x"}},
         {"combining marks stay on their letter", "x\u0335y\u0321\u0322z", {"x\u0335", "y\u0321\u0322", "z"}},
         {"a skin tone after a hand", "\U0001F44D\U0001F3FDa", {"\U0001F44D\U0001F3FD", "a"}},
         // A terminal puts a wide character's padding between the two when it
@@ -79,7 +78,7 @@ TEST(Clusters, EmojiPresentation) {
         {U"1\uFE0F\u20E3", true},         // a keycap
         {U"\u231A", true},                // the first emoji by default
         {U"\u2319", false},
-        {U"\u00A9", false},               // an emoji, text by default
+        {U"\u00A9", false},  // an emoji, text by default
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << uint32_t(c.cluster.front()));

@@ -35,12 +35,21 @@ TEST(Unicode, CaseMappingIsFullAndTakesIllFormedBytesAsReplacements) {
         {"Mono 12", "mono 12", "MONO 12"},
         {"", "", ""},
         // ß widens to SS: the first try's buffer, as long as the text, is too short.
-        {"Stra\xC3\x9F" "e", "stra\xC3\x9F" "e", "STRASSE"},
+        {"Stra\xC3\x9F"
+         "e",
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE"},
         // A final capital sigma lowers to the final form.
         {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3"},
         // The dotted capital I of Turkish lowers by the root rules (i and a combining dot).
         {"\xC4\xB0", "i\xCC\x87", "\xC4\xB0"},
-        {"A\xFF" "b", "a\xEF\xBF\xBD" "b", "A\xEF\xBF\xBD" "B"},
+        {"A\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b",
+         "A\xEF\xBF\xBD"
+         "B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,7 +59,9 @@ TEST(Unicode, CaseMappingIsFullAndTakesIllFormedBytesAsReplacements) {
 }
 
 TEST(Unicode, ComposedOnlyWhenNotComposedAlready) {
-    EXPECT_EQ(composed("caf" "e\xCC\x81"), "caf\xC3\xA9");
+    EXPECT_EQ(composed("caf"
+                       "e\xCC\x81"),
+              "caf\xC3\xA9");
     // Hangul jamo compose into one syllable.
     EXPECT_EQ(composed("\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"), "\xED\x95\x9C");
     EXPECT_EQ(composed("caf\xC3\xA9"), std::nullopt);

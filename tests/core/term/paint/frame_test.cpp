@@ -338,8 +338,10 @@ TEST(Frames, EachFrameShowsWhatAFirstSnapshotShows) {
         {"the first frame",
          [&] {
              // The cursor stays after the linked cell, where the next mark goes.
-             s.term.advance("\x1b[31mred\x1b[0m plai\x1b[38;5;100mn\x1b[0m \xe2\x94\x82\r\n\r\n\x1b[44mblue\x1b[0m \x1b[4;58;5;2mline\x1b[0m"
-                            "\x1b[2;1H\x1b]8;;https://a.example/\x1b\\e\x1b]8;;\x1b\\");
+             s.term.advance(
+                 "\x1b[31mred\x1b[0m plai\x1b[38;5;100mn\x1b[0m \xe2\x94\x82\r\n\r\n\x1b[44mblue\x1b[0m "
+                 "\x1b[4;58;5;2mline\x1b[0m"
+                 "\x1b[2;1H\x1b]8;;https://a.example/\x1b\\e\x1b]8;;\x1b\\");
          }},
         {"nothing changed", [] {}},
         {"a mark added to the linked cell", [&] { s.term.advance("\xcc\x81"); }},
@@ -353,10 +355,16 @@ TEST(Frames, EachFrameShowsWhatAFirstSnapshotShows) {
              s.term.update_selection(b, vt::Side::Right);
          }},
         {"the selection gone", [&] { s.term.clear_selection(); }},
-        {"a find match", [&] { highlights.push_back({b, b, hex_rgb(0x00ff00)}); }},
+        {"a find match",
+         [&] {
+             highlights.push_back({b, b, hex_rgb(0x00ff00)});
+         }},
         {"the match in another colour", [&] { highlights.back().color = hex_rgb(0x0000ff); }},
         {"no match", [&] { highlights.clear(); }},
-        {"a hovered link", [&] { underlined = frame::Underlined{a, b}; }},
+        {"a hovered link",
+         [&] {
+             underlined = frame::Underlined{a, b};
+         }},
         {"no hovered link", [&] { underlined.reset(); }},
         {"a colour of the table set", [&] { s.term.advance("\x1b]4;100;rgb:12/34/56\x1b\\"); }},
         {"a colour of the palette set", [&] { s.term.advance("\x1b]4;1;rgb:65/43/21\x1b\\"); }},
@@ -364,8 +372,14 @@ TEST(Frames, EachFrameShowsWhatAFirstSnapshotShows) {
         {"output scrolls the screen", [&] { s.term.advance("\r\n\r\n\x1b[7mnew\x1b[0m"); }},
         {"scrolled back", [&] { s.term.scroll_display(vt::Scroll::delta(2)); }},
         {"back to the live screen", [&] { s.term.scroll_display(vt::Scroll::bottom()); }},
-        {"narrower", [&] { s.term.resize(vt::TermSize{7, 4}); }},
-        {"taller", [&] { s.term.resize(vt::TermSize{7, 6}); }},
+        {"narrower",
+         [&] {
+             s.term.resize(vt::TermSize{7, 4});
+         }},
+        {"taller",
+         [&] {
+             s.term.resize(vt::TermSize{7, 6});
+         }},
         {"the screen cleared", [&] { s.term.advance("\x1b[2J\x1b[H$ "); }},
     };
     for (const auto& step : steps) {

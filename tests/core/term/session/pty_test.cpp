@@ -19,8 +19,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/term/stream/prompts.h"
 #include "src/term/session/shell.h"
+#include "src/term/stream/prompts.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -384,8 +384,9 @@ std::set<std::pair<std::string, std::string>> open_descriptors() {
 
 // Those of `now` that were not open in `before`. Other tests in this process
 // may still be closing theirs, so only descriptors opened since count.
-std::vector<std::pair<std::string, std::string>> opened_since(const std::set<std::pair<std::string, std::string>>& before,
-                                                               const std::set<std::pair<std::string, std::string>>& now) {
+std::vector<std::pair<std::string, std::string>> opened_since(
+    const std::set<std::pair<std::string, std::string>>& before,
+    const std::set<std::pair<std::string, std::string>>& now) {
     std::vector<std::pair<std::string, std::string>> added;
     std::ranges::set_difference(now, before, std::back_inserter(added));
     return added;

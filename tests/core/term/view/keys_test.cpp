@@ -138,11 +138,22 @@ TEST(KeyPaste, BracketedPasteDropsControlsThatActEarly) {
     };
     const Case cases[] = {
         {"ESC, so no end marker", "a\x1b[201~b", "a[201~b"},
-        {"a raw CSI byte", "a\x9b" "201~b", "a201~b"},
-        {"CSI written as U+009B", "a\xc2\x9b" "201~b", "a201~b"},
+        {"a raw CSI byte",
+         "a\x9b"
+         "201~b",
+         "a201~b"},
+        {"CSI written as U+009B",
+         "a\xc2\x9b"
+         "201~b",
+         "a201~b"},
         {"the other C1 controls, encoded", "\xc2\x80.\xc2\x90.\xc2\x9d.\xc2\x9f", "..."},
         {"raw C1 bytes", "\x80.\x90.\x9d.\x9f", "..."},
-        {"^C, ^Z and ^\\", "a\x03" "b\x1a" "c\x1c" "d", "abcd"},
+        {"^C, ^Z and ^\\",
+         "a\x03"
+         "b\x1a"
+         "c\x1c"
+         "d",
+         "abcd"},
         {"line ends and tabs stay", "a\tb\r\nc\n", "a\tb\r\nc\n"},
         {"characters whose bytes fall in the C1 range stay", "\xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0",
          "\xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},

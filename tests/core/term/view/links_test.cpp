@@ -86,8 +86,8 @@ TEST(SpanAt, TheCellsALinkCovers) {
          "https://example.org/abc", at(0, 3), at(2, 5)},
         {"the right half of a wide character in the address", 30, "https://x.org/\xE4\xB8\xAD/y", 15, 0,
          "https://x.org/\xE4\xB8\xAD/y", at(0, 0), at(0, 17)},
-        {"text in a prompt region", 30,
-         "\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07", 8, 0, "https://x.org/a", at(0, 6), at(0, 20)},
+        {"text in a prompt region", 30, "\x1b]133;A\x07$ see https://x.org/a \x1b]133;B\x07", 8, 0, "https://x.org/a",
+         at(0, 6), at(0, 20)},
         {"plain text is no link", 20, "nothing here", 3, 0, std::nullopt, {}, {}},
     };
     for (const auto& c : cases) {
@@ -118,7 +118,8 @@ struct LongLine {
     // The grid point of byte `at` of the text (all of it one-cell characters).
     vt::Point point(std::size_t at) const {
         const auto lines = static_cast<int32_t>(term.history_size());
-        return {vt::Line{static_cast<int32_t>(at / kColumns) - lines}, vt::Column{static_cast<uint32_t>(at % kColumns)}};
+        return {vt::Line{static_cast<int32_t>(at / kColumns) - lines},
+                vt::Column{static_cast<uint32_t>(at % kColumns)}};
     }
     std::optional<std::string> link(std::size_t at) const {
         const vt::Point p = point(at);
@@ -156,7 +157,8 @@ TEST(SpanAt, AroundThePointerOfALongLine) {
     }
     // The cells of the address, found in the middle of the line.
     const LongLine line(spaced);
-    const auto span = span_at(line.term, line.point(word.size() + 5).column.value, line.point(word.size() + 5).line.value);
+    const auto span =
+        span_at(line.term, line.point(word.size() + 5).column.value, line.point(word.size() + 5).line.value);
     ASSERT_TRUE(span.has_value());
     EXPECT_EQ(span->first, line.point(word.size() + 1));
     EXPECT_EQ(span->last, line.point(word.size() + 15));

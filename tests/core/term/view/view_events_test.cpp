@@ -80,7 +80,8 @@ protected:
     std::size_t takes(const test_support::LogCapture& log, const ui::Entity<term::TerminalView>& view) {
         const std::string prefix = "terminal " + pid_of(view) + ": ";
         std::size_t n = 0;
-        for (const std::string& m : log.messages()) n += m.starts_with(prefix) && m.ends_with(" events from the program");
+        for (const std::string& m : log.messages())
+            n += m.starts_with(prefix) && m.ends_with(" events from the program");
         return n;
     }
     // Runs the UI loop, drawing nothing and with the clock standing still, until `done`.

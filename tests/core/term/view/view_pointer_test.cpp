@@ -267,9 +267,10 @@ TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
     const std::string notes = (d.home() / "n.txt").string();
     std::ofstream(notes) << "x";
     const std::string hostile = "file://" + notes + "?/../../usr/bin/id";
-    auto view = session("printf '" + hostile + "\\n\\033]8;;" + hostile + "\\033\\\\osc\\033]8;;\\033\\\\\\nfile://" +
-                        notes + "\\n\\033]8;;mailto:a@example.org?attach=/etc/passwd\\033\\\\mail\\033]8;;\\033\\\\\\nend\\n'; "
-                        "exec sleep 1000");
+    auto view =
+        session("printf '" + hostile + "\\n\\033]8;;" + hostile + "\\033\\\\osc\\033]8;;\\033\\\\\\nfile://" + notes +
+                "\\n\\033]8;;mailto:a@example.org?attach=/etc/passwd\\033\\\\mail\\033]8;;\\033\\\\\\nend\\n'; "
+                "exec sleep 1000");
     ASSERT_TRUE(shows(view, "end"));
     measure(view);
     click(at(2, 0), cmd());  // the hostile link as text
@@ -281,12 +282,13 @@ TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
     EXPECT_EQ(opened_paths, std::vector<std::string>{std::filesystem::canonical(notes).string()});
     const auto refused = log.messages(ui::log::Level::Warn);
     EXPECT_EQ(std::ranges::count(refused, fmt::format("terminal {}: does not open \"{}\": a file link has no query or "
-                                                       "fragment",
-                                                       view.read(d.app()).pid(), hostile)),
+                                                      "fragment",
+                                                      view.read(d.app()).pid(), hostile)),
               2);
-    EXPECT_TRUE(logged(log, ui::log::Level::Warn,
-                       "does not open \"mailto:a@example.org?attach=/etc/passwd\": a mail link sets only subject, body, "
-                       "cc and bcc"));
+    EXPECT_TRUE(
+        logged(log, ui::log::Level::Warn,
+               "does not open \"mailto:a@example.org?attach=/etc/passwd\": a mail link sets only subject, body, "
+               "cc and bcc"));
 }
 
 TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {

@@ -111,9 +111,9 @@ TEST_F(Zooms, TheGridRefitsAndTheProgramHearsTheNewSize) {
 
 TEST_F(Zooms, TheTerminalsOfTwoWindowsZoomTogether) {
     auto first = session("exec cat");
-    auto second_window = app::open(
-        term::pty::Launch{.folder = "/", .command = term::pty::Command{"/bin/sh", {"-c", "exec cat"}}}, d.app(),
-        d.platform());
+    auto second_window =
+        app::open(term::pty::Launch{.folder = "/", .command = term::pty::Command{"/bin/sh", {"-c", "exec cat"}}},
+                  d.app(), d.platform());
     ASSERT_TRUE(second_window) << second_window.error().alternate();
     auto second = d.workspace(**second_window).read(d.app()).sessions().back().view;
     auto draw_both = [&] {
