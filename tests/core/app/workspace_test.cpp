@@ -13,6 +13,7 @@
 #include "components/theme/theme.h"
 #include "core/app/desktop.h"
 #include "src/menus/menus.h"
+#include "src/sessions/orb.h"
 #include "src/settings/store.h"
 #include "src/term/view/zoom.h"
 #include "src/workspace/actions.h"
@@ -802,18 +803,24 @@ TEST_F(Costs, ALookChangeAndTheOrbsTickDrawOnlyTheSessionsColumn) {
 
     // Each tick of the orb draws the column once, and nothing else. (The
     // first advance of the test clock also lets go of what waited on it since
-    // the window opened.)
+    // the window opened.) The ticks keep to the orb clock's grid, whose start
+    // an earlier test in this process may have set (even ahead of this test's
+    // clock), so the clock is moved to each next tick rather than by a tick's
+    // length.
+    auto next_tick = [&] {
+        d.test_app().advance_clock(workspace::tick_wait(sessions::orb::clock(d.app().clock().now())));
+    };
     d.test_app().advance_clock(std::chrono::milliseconds(82));
     settle();
     const Seen first = seen(shown.id());
     EXPECT_EQ(first.list, marked.list + 1);
-    d.test_app().advance_clock(std::chrono::milliseconds(80));
+    next_tick();
     settle();
     const Seen ticked = seen(shown.id());
     EXPECT_EQ(ticked.list, first.list + 1);
     EXPECT_EQ(ticked.terminal, first.terminal);
     EXPECT_EQ(ticked.git, first.git);
-    d.test_app().advance_clock(std::chrono::milliseconds(80));
+    next_tick();
     settle();
     EXPECT_EQ(seen(shown.id()).list, ticked.list + 1);
     EXPECT_EQ(seen(shown.id()).terminal, ticked.terminal);
