@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# nuvodiff against git on real file pairs: the files changed by the newest
-# commits of this repository's own history, before and after, up to PAIRS of them. The kit's line
-# script must never be longer than `git diff --no-index --minimal` finds; how
-# many pairs print byte for byte what git prints is reported.
+# nuvodiff against git on real file pairs: the text files changed by the newest
+# commits of this repository's own history, before and after, up to PAIRS of
+# them (a pair git takes for binary has no line script). The kit's line script
+# must never be longer than `git diff --no-index --minimal` finds; how many
+# pairs print byte for byte what git prints is reported.
 #   nuvodiff_vs_git.sh NUVODIFF SOURCE_DIR [PAIRS]   (default 500; exit 77: no history to read)
 set -euo pipefail
 nuvodiff=$1
@@ -21,6 +22,8 @@ while read -r commit; do
   while IFS= read -r -d '' file; do
     git -C "$src" show "$commit~1:$file" > "$work/old" 2>/dev/null || continue
     git -C "$src" show "$commit:$file" > "$work/new" 2>/dev/null || continue
+    # A pair git takes for binary (an image) has no line script to compare.
+    if (cd "$work" && git diff --no-index --numstat old new || true) | grep -q '^-'; then continue; fi
     [ "$pairs" -ge "$most" ] && break 2
     pairs=$((pairs + 1))
     "$nuvodiff" "$work/old" "$work/new" | tail -n +3 > "$work/ours" || true
