@@ -51,7 +51,7 @@ diff -u "$work/listed" "$work/found" >"$work/manifest.diff" ||
 validation=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate refuses the entry: $validation"
 [ -z "$validation" ] || fail "desktop-file-validate warns: $validation"
 
-# The entry's keys, and its Exec taken apart as the specification says: the
+# The entry's keys, and its Exec taken apart as the Desktop Entry format reads it: the
 # value's escapes first, then the command line's quoting.
 python3 - "$entry" "$program" "$app_id" >"$work/entry.check" 2>&1 <<'EOF' || fail "the entry: $(cat "$work/entry.check")"
 import sys
