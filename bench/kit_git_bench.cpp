@@ -160,14 +160,11 @@ void BM_DiffViewerOpen_LongLines(benchmark::State& state) {
 }
 BENCHMARK(BM_DiffViewerOpen_LongLines)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-void BM_DiffViewerScroll(benchmark::State& state) {
-    Harness h;
-    const Stretches stretches = added();
-    h.show(stretches, DiffLayout::Unified);
-    h.frame();
+// Each iteration scrolls the shown diff by 600 px, turning at either end of
+// its `end` px, and draws the frame.
+void scroll_back_and_forth(benchmark::State& state, Harness& h, float end) {
     float step = -600;
     float at = 0;
-    const float end = float(kLines) * 17 - 700;
     for (auto _ : state) {
         if (at - step > end || at - step < 0) step = -step;
         at -= step;
@@ -176,6 +173,14 @@ void BM_DiffViewerScroll(benchmark::State& state) {
         h.frame();
         benchmark::DoNotOptimize(h.window->scene().size());
     }
+}
+
+void BM_DiffViewerScroll(benchmark::State& state) {
+    Harness h;
+    const Stretches stretches = added();
+    h.show(stretches, DiffLayout::Unified);
+    h.frame();
+    scroll_back_and_forth(state, h, float(kLines) * 17 - 700);
 }
 BENCHMARK(BM_DiffViewerScroll)->Unit(benchmark::kMicrosecond);
 
@@ -246,17 +251,7 @@ void BM_DiffViewerHugeScroll(benchmark::State& state) {
     Harness h;
     h.show(huge_diff(), static_cast<DiffLayout>(state.range(0)));
     h.frame();
-    float step = -600;
-    float at = 0;
-    const float end = 480'000.0f * 17 - 700;
-    for (auto _ : state) {
-        if (at - step > end || at - step < 0) step = -step;
-        at -= step;
-        h.window->dispatch_input(ui::ScrollWheelEvent{{450, 400}, {0, step}, true, {}});
-        h.t.run_until_parked();
-        h.frame();
-        benchmark::DoNotOptimize(h.window->scene().size());
-    }
+    scroll_back_and_forth(state, h, 480'000.0f * 17 - 700);
 }
 BENCHMARK(BM_DiffViewerHugeScroll)->Arg(0)->Arg(1)->ArgName("split")->Unit(benchmark::kMillisecond);
 
