@@ -10,6 +10,7 @@
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
 #include "ui/element/div.h"
+#include "ui/element/window_focus.h"
 
 #include <set>
 
