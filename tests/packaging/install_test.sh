@@ -2,13 +2,17 @@
 # `cmake --install` into a temporary prefix, checked as a desktop would use it:
 # - the program, and nothing under the prefix that install_manifest.txt does not
 #   list, so removing what it lists uninstalls;
-# - a desktop entry that desktop-file-validate accepts, whose Exec names the
-#   installed program (the prefix holds a blank, so Exec must quote it), with
-#   Icon, Categories and StartupWMClass as a menu needs them;
+# - a desktop entry that desktop-file-validate accepts, whose Exec starts the
+#   installed program, with Icon, Categories and StartupWMClass as a menu needs
+#   them; the prefix holds the characters the Desktop Entry format treats
+#   specially (a blank, %, quotes, $, a backtick, ;), and an ordinary prefix
+#   (/usr/local, staged under DESTDIR) gives the program's plain path;
 # - the icon in the hicolor theme: the scalable file and each PNG size, each a
 #   PNG of that size with a transparent corner around an opaque tile;
 # - the entry started by GIO's launcher (what GNOME's menus use) opens the
 #   program's window, and that window's X11 class is the entry's StartupWMClass.
+#   GIO refuses an entry whose program it cannot find, so this also checks that
+#   it reads the Exec as the program's path.
 #
 #   install_test.sh BUILD_DIR
 #
@@ -32,28 +36,19 @@ restore_manifest() {
 }
 trap restore_manifest EXIT
 
-prefix="$work/a prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
-
-program="$prefix/bin/nuvoterminal"
 app_id=com.brindlewick.nuvoterminal
-entry="$prefix/share/applications/$app_id.desktop"
-icons="$prefix/share/icons/hicolor"
-[ -x "$program" ] || fail "no program at $program"
-[ -f "$entry" ] || fail "no desktop entry at $entry"
 
-# Everything under the prefix is in the manifest, and the manifest lists nothing else.
-sort "$manifest" >"$work/listed"
-find "$prefix" -type f | sort >"$work/found"
-diff -u "$work/listed" "$work/found" >"$work/manifest.diff" ||
-  fail "install_manifest.txt and the installed files differ: $(cat "$work/manifest.diff")"
+# check_entry ENTRY PROGRAM: desktop-file-validate accepts the entry without a
+# warning, and its keys are as a menu needs them; its StartupWMClass goes to
+# $work/entry.check's last line.
+check_entry() {
+  local validation
+  validation=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate refuses $1: $validation"
+  [ -z "$validation" ] || fail "desktop-file-validate warns on $1: $validation"
 
-validation=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate refuses the entry: $validation"
-[ -z "$validation" ] || fail "desktop-file-validate warns: $validation"
-
-# The entry's keys, and its Exec taken apart as the Desktop Entry format reads it: the
-# value's escapes first, then the command line's quoting.
-python3 - "$entry" "$program" "$app_id" >"$work/entry.check" 2>&1 <<'EOF' || fail "the entry: $(cat "$work/entry.check")"
+  # The entry's keys, and its Exec taken apart as the Desktop Entry format reads it: the
+  # value's escapes first, then the command line's quoting.
+  python3 - "$1" "$2" "$app_id" >"$work/entry.check" 2>&1 <<'EOF' || fail "the entry $1: $(cat "$work/entry.check")"
 import sys
 
 entry, program, app_id = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -106,11 +101,55 @@ for key, value in want.items():
 categories = keys.get("Categories", "").split(";")
 for category in ("System", "TerminalEmulator"):
     assert category in categories, f"Categories {keys.get('Categories')!r} lacks {category}"
-assert arguments(unescape(keys.get("Exec", ""))) == [program], f"Exec {keys.get('Exec')!r} does not start {program!r}"
+# The program itself, or a shell given its path as $0 to run (GIO looks for the
+# first word before it reads %% as %).
+assert arguments(unescape(keys.get("Exec", ""))) in ([program], ["sh", "-c", 'exec "$0"', program]), \
+    f"Exec {keys.get('Exec')!r} does not start {program!r}"
 assert unescape(keys.get("TryExec", "")) == program, f"TryExec {keys.get('TryExec')!r} is not {program!r}"
 assert keys.get("StartupWMClass"), "no StartupWMClass"
 print(keys["StartupWMClass"])
 EOF
+}
+
+# staged_install PREFIX DESTDIR: installs for PREFIX under DESTDIR; `staged` is the entry.
+staged_install() {
+  DESTDIR="$2" cmake --install "$build" --prefix "$1" >"$work/install-staged.log" 2>&1 ||
+    fail "cmake --install for $1 under DESTDIR failed"
+  staged="$2$1/share/applications/$app_id.desktop"
+  [ -f "$staged" ] || fail "no desktop entry at $staged"
+}
+
+# An ordinary prefix: the entry names the program by its plain path.
+staged_install /usr/local "$work/stage"
+check_entry "$staged" /usr/local/bin/nuvoterminal
+for line in "Exec=/usr/local/bin/nuvoterminal" "TryExec=/usr/local/bin/nuvoterminal" "Icon=$app_id"; do
+  grep -qxF "$line" "$staged" || fail "the /usr/local entry lacks the line $line: $(cat "$staged")"
+done
+rm -rf "$work/stage"
+# A ; needs quoting in Exec. (CMake writes install_manifest.txt as a list, cutting
+# a path at each ;, so this prefix is not the one whose manifest is checked.)
+staged_install "/opt/nuvo;terminal" "$work/stage"
+check_entry "$staged" "/opt/nuvo;terminal/bin/nuvoterminal"
+rm -rf "$work/stage"
+
+# A % starts a field code in Exec; a blank and ' need quoting, and quotes, $ and
+# the backtick an escape inside the quotes.
+prefix="$work/a 50% \"pre\" \$fix \`x\` 'y'"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
+
+program="$prefix/bin/nuvoterminal"
+entry="$prefix/share/applications/$app_id.desktop"
+icons="$prefix/share/icons/hicolor"
+[ -x "$program" ] || fail "no program at $program"
+[ -f "$entry" ] || fail "no desktop entry at $entry"
+
+# Everything under the prefix is in the manifest, and the manifest lists nothing else.
+sort "$manifest" >"$work/listed"
+find "$prefix" -type f | sort >"$work/found"
+diff -u "$work/listed" "$work/found" >"$work/manifest.diff" ||
+  fail "install_manifest.txt and the installed files differ: $(cat "$work/manifest.diff")"
+
+check_entry "$entry" "$program"
 wm_class=$(tail -n1 "$work/entry.check")
 
 # The icon at every size the menu may ask for, each drawn: a transparent corner

@@ -5,6 +5,8 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "common/escape.h"
 #include "ui/base/log.h"
@@ -43,9 +45,10 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
 }
 
 // Kinds of file the desktop runs, or hands to something that runs them, when
-// they are opened: programs of this system and of others, Java archives,
-// AppImages and desktop launchers. Their subtypes count too.
-constexpr std::array<const char*, 10> kRunnable = {
+// they are opened: programs of this system and of others, Java archives and
+// Java Web Start descriptors (which fetch a program and run it), AppImages and
+// desktop launchers. Their subtypes count too.
+constexpr std::array<const char*, 11> kRunnable = {
     "application/x-executable",
     "application/x-sharedlib",
     "application/x-pie-executable",
@@ -55,14 +58,18 @@ constexpr std::array<const char*, 10> kRunnable = {
     "application/x-msi",
     "application/vnd.microsoft.portable-executable",
     "application/x-java-archive",
+    "application/x-java-jnlp-file",
     "application/vnd.appimage",
 };
 
 // Kinds of file whose handlers change the system rather than show the file:
-// packages and application references start an install, disk and CD images
-// are mounted (and their files then in reach of a click). Subtypes count too
-// (a source RPM is an RPM, an ISO image a raw disk image).
-constexpr std::array<const char*, 7> kInstallers = {
+// packages, application references and extensions of a browser or an office
+// suite start an install; disk, CD, filesystem and virtual machine images are
+// mounted or booted (and their files then in reach of a click). Subtypes count
+// too (a source RPM is an RPM, an ISO image a raw disk image, a snap a
+// squashfs). Images for game consoles' emulators are played, not mounted, and
+// are not among them.
+constexpr std::array<const char*, 9> kInstallers = {
     "application/vnd.debian.binary-package",
     "application/x-rpm",
     "application/vnd.flatpak",
@@ -70,24 +77,54 @@ constexpr std::array<const char*, 7> kInstallers = {
     "application/vnd.flatpak.repo",
     "application/vnd.snap",
     "application/x-ms-wim",
+    "application/x-xpinstall",
+    "application/vnd.openofficeorg.extension",
 };
-constexpr std::array<const char*, 11> kDiskImages = {
+constexpr std::array<const char*, 16> kDiskImages = {
     "application/x-raw-disk-image",
     "application/x-cd-image",
+    "application/x-compressed-iso",
+    "application/x-discjuggler-cd-image",
     "application/vnd.efi.img",
     "application/vnd.efi.iso",
     "application/x-raw-disk-image-xz-compressed",
     "application/x-apple-diskimage",
+    "application/vnd.squashfs",
     "application/x-qemu-disk",
+    "application/x-qed-disk",
     "application/x-vhd-disk",
     "application/x-vhdx-disk",
     "application/x-vmdk-disk",
     "application/x-virtualbox-vdi",
+    "application/ovf",
 };
+// A torrent's handler fetches the files it names from whoever offers them.
+constexpr std::array<const char*, 1> kDownloads = {
+    "application/x-bittorrent",
+};
+
+// Why a file of kind `content` is not opened, or nothing.
+std::optional<std::string> refused_kind(const char* content) {
+    const struct {
+        std::span<const char* const> kinds;
+        std::string_view why;
+    } groups[] = {
+        {kRunnable, "it can be run"},
+        {kInstallers, "it installs software"},
+        {kDiskImages, "it is a disk image"},
+        {kDownloads, "it starts a download"},
+    };
+    for (const auto& group : groups) {
+        for (const char* kind : group.kinds) {
+            if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("{} ({})", group.why, content);
+        }
+    }
+    return std::nullopt;
+}
 
 // Why the file at `path` is not opened, or nothing. It must be a folder or a
 // regular file that neither has a run bit nor is of a kind that is run,
-// installed or mounted.
+// installed, mounted or downloaded from.
 std::optional<std::string> unopenable(GFileInfo* info) {
     const GFileType type = gio_lib().g_file_info_get_file_type(info);
     if (type == G_FILE_TYPE_DIRECTORY) return std::nullopt;
@@ -96,16 +133,7 @@ std::optional<std::string> unopenable(GFileInfo* info) {
     if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return "it can be run";
     const char* content = gio_lib().g_file_info_get_content_type(info);
     if (!content) return std::nullopt;
-    for (const char* kind : kRunnable) {
-        if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it can be run ({})", content);
-    }
-    for (const char* kind : kInstallers) {
-        if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it installs software ({})", content);
-    }
-    for (const char* kind : kDiskImages) {
-        if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("it is a disk image ({})", content);
-    }
-    return std::nullopt;
+    return refused_kind(content);
 }
 
 // Opens the file with the application the desktop has for its kind, handing

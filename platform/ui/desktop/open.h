@@ -20,9 +20,11 @@ using OpenDone = std::function<void(Result<void>)>;
 void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done = {});
 // A folder, or a file with the application for its kind, handed over as a
 // file. A file that can be run is refused: one with a run bit, or of a kind
-// the desktop runs (a program, a Java archive, an AppImage, a launcher); so
-// is one whose handler installs or mounts it (a package, an application
-// reference, a disk or CD image).
+// the desktop runs (a program, a Java archive or Web Start file, an AppImage,
+// a launcher); so is one whose handler installs or mounts it (a package, an
+// application reference, a browser or office extension, a disk, CD,
+// filesystem or virtual machine image), and a torrent, whose handler fetches
+// what it names.
 // An absolute or relative path; relative paths resolve against the current folder.
 void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done = {});
 

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "support/log_capture.h"
@@ -60,6 +62,22 @@ TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
         "\x7f"
         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
         20);
+    const std::string jnlp =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<jnlp spec=\"1.0+\" codebase=\"https://example.org/app\">\n"
+        "  <resources><jar href=\"app.jar\"/></resources>\n"
+        "  <application-desc main-class=\"App\"/>\n"
+        "</jnlp>\n";
+    const std::string torrent =
+        "d8:announce32:https://tracker.example/announce4:infod6:lengthi4e4:name8:file.bin12:piece "
+        "lengthi16384e6:pieces20:aaaaaaaaaaaaaaaaaaaaee";
+    // A squashfs superblock begins with its magic, little-endian.
+    std::string squashfs = "hsqs";
+    squashfs.resize(96, '\0');
+    // An OVF appliance is a tar whose first member is the .ovf descriptor.
+    std::string ova(512, '\0');
+    ova.replace(0, 9, "vm.ovf\0\0\0");
+    ova.replace(257, 6, std::string("ustar\0", 6));
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -91,6 +109,20 @@ TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
          "it is a disk image (application/x-raw-disk-image-xz-compressed)"},
         {write("mac.dmg", "koly"), "it is a disk image (application/x-apple-diskimage)"},
         {write("vm.qcow2", "QFI\xfb"), "it is a disk image (application/x-qemu-disk)"},
+        {write("vm.qed", std::string("QED\0", 4)), "it is a disk image (application/x-qed-disk)"},
+        {write("appliance.ova", ova), "it is a disk image (application/ovf)"},
+        {write("game.cso", "CISO"), "it is a disk image (application/x-compressed-iso)"},
+        {write("disc.cdi", std::string(64, '\0')), "it is a disk image (application/x-discjuggler-cd-image)"},
+        {write("root.sqsh", squashfs), "it is a disk image (application/vnd.squashfs)"},
+        {write("rootfs", squashfs), "it is a disk image (application/vnd.squashfs)"},
+        // Java Web Start fetches the program the file names and runs it.
+        {write("app.jnlp", jnlp), "it can be run (application/x-java-jnlp-file)"},
+        {write("launch", jnlp), "it can be run (application/x-java-jnlp-file)"},
+        // A browser's or an office suite's extension is installed into it.
+        {write("addon.xpi", "PK\x03\x04"), "it installs software (application/x-xpinstall)"},
+        {write("tools.oxt", "PK\x03\x04"), "it installs software (application/vnd.openofficeorg.extension)"},
+        {write("release.torrent", torrent), "it starts a download (application/x-bittorrent)"},
+        {write("release", torrent), "it starts a download (application/x-bittorrent)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -104,33 +136,66 @@ TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
     EXPECT_EQ(log.messages(log::Level::Warn).size(), std::size(cases));
 }
 
-// The application for the file's kind gets the file's own path, even where
+// Documents go to the application for their kind, known by name or by
+// content, among them the kinds the refused ones are made of (an XML file, a
+// Zip or a tar archive). The application gets the file's own path, even where
 // the name holds what a URI would read as a query or a fragment.
-TEST_F(Opener, ADocumentGoesToItsApplicationAsItsPath) {
+TEST_F(Opener, DocumentsGoToTheirApplicationAsTheirPaths) {
     test_support::TempDir home("nuvo-open-home");
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+    std::string tar(512, '\0');
+    tar.replace(0, 9, "notes.txt");
+    tar.replace(257, 6, std::string("ustar\0", 6));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"notes?x=1#..txt", "text\n", "text/plain"},
+        {"notes", "Plain words, no extension.\n", "text/plain"},
+        {"report.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n", "application/pdf"},
+        {"picture.png", png, "image/png"},
+        {"page.html", "<!DOCTYPE html>\n<html><body><p>hi</p></body></html>\n", "text/html"},
+        {"data.xml", "<?xml version=\"1.0\"?>\n<note>hi</note>\n", "application/xml"},
+        {"archive.zip", "PK\x05\x06" + std::string(18, '\0'), "application/zip"},
+        {"backup.tar", tar, "application/x-tar"},
+    };
     // The desktop's application database, made here: one application, the
-    // default for plain text, that writes down the file it was given.
+    // default for each of those kinds, that writes down each file it is given.
     const fs::path out = home / "given";
+    std::string kinds, defaults;
+    for (const auto& c : cases) {
+        kinds += fmt::format("{};", c.kind);
+        defaults += fmt::format("{}=nuvo-test-reader.desktop\n", c.kind);
+    }
     fs::create_directories(home / "data" / "applications");
     std::ofstream(home / "data" / "applications" / "nuvo-test-reader.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Reader\nMimeType=text/plain;\nExec=sh -c 'printf %s \"$1\" > "
+        << "[Desktop Entry]\nType=Application\nName=Reader\nMimeType=" << kinds << "\nExec=sh -c 'echo \"$1\" >> "
         << out.string() << "' sh %f\n";
     fs::create_directories(home / "config");
-    std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\ntext/plain=nuvo-test-reader.desktop\n";
+    std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\n" << defaults;
     test_support::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
     test_support::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
-    const fs::path document = home / "notes?x=1#..txt";
-    std::ofstream(document) << "text\n";
 
-    const auto got = open(document);
-    ASSERT_TRUE(got.has_value());
-    ASSERT_TRUE(got->has_value()) << got->error().message();
-    std::string given;
-    for (int i = 0; i < 100 && given.empty(); ++i) {
-        ::poll(nullptr, 0, 50);
-        std::ifstream(out) >> std::noskipws >> given;
+    std::set<std::string> documents;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path document = home / c.name;
+        std::ofstream(document, std::ios::binary) << c.bytes;
+        const auto got = open(document);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_TRUE(got->has_value()) << got->error().message();
+        documents.insert(document.string());
     }
-    EXPECT_EQ(given, document.string());
+    std::set<std::string> given;
+    for (int i = 0; i < 200 && given.size() < documents.size(); ++i) {
+        ::poll(nullptr, 0, 50);
+        given.clear();
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) given.insert(line);
+    }
+    EXPECT_EQ(given, documents);
 }
 
 TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
