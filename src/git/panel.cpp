@@ -130,15 +130,11 @@ GitPanel::GitPanel(std::filesystem::path folder, ui::Entity<TextInput> summary, 
 
 GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Context<GitPanel>& cx) {
     auto summary = cx.app().new_entity<TextInput>([&](ui::Context<TextInput>& tcx) {
-        return TextInput::create(window, tcx)
-            .placeholder("Summary")
-            .filter(nuvo_component::git::changes::summary_keeps);
+        return nuvo_component::git::changes::summary_field(TextInput::create(window, tcx).placeholder("Summary"));
     });
     auto description = cx.app().new_entity<TextInput>([&](ui::Context<TextInput>& tcx) {
-        return TextInput::create(window, tcx)
-            .multi_line(3, 6)
-            .placeholder("Description")
-            .filter(nuvo_component::git::changes::description_keeps);
+        return nuvo_component::git::changes::description_field(
+            TextInput::create(window, tcx).multi_line(3, 6).placeholder("Description"));
     });
     return GitPanel(std::move(folder), std::move(summary), std::move(description));
 }

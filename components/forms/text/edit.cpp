@@ -33,14 +33,15 @@ std::string EditState::admit(std::string_view inserted, size_t used) const {
     if (max_chars) room = used >= *max_chars ? 0 : *max_chars - used;
     size_t kept = 0;
     for (size_t i = 0; i < inserted.size() && kept < room;) {
-        size_t next = i;
-        const char32_t c = common::utf8::decode(inserted, next);
-        const size_t len = next - i;
+        // What is kept is the character the filter judged: an ill-formed
+        // subpart is stored as its U+FFFD, never as the raw bytes, which a
+        // later reader could take for something else (read as Latin-1, a
+        // stray 0x9B is the C1 control CSI).
+        const char32_t c = common::utf8::decode(inserted, i);
         if (!filter || filter(c)) {
-            out.append(inserted.substr(i, len));
+            common::utf8::append(out, c);
             ++kept;
         }
-        i += len;
     }
     return out;
 }

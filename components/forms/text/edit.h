@@ -78,7 +78,8 @@ public:
     }
     ByteRange committed_selection() const { return composing ? composing->selection : selection; }
 
-    // The text filtered and cut to the characters the limit leaves beside `used`.
+    // The text filtered and cut to the characters the limit leaves beside `used`;
+    // always well-formed UTF-8, each ill-formed subpart of `inserted` one U+FFFD.
     std::string admit(std::string_view inserted, size_t used) const;
 
     // The one editing path: normalises line breaks, admits, splices, records undo.

@@ -1,6 +1,9 @@
 #include "components/git/changes/commit_input.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -22,11 +25,31 @@ size_t summary_chars(const ui::Entity<forms::text::TextInput>& summary, const ui
     return common::utf8::characters(summary.read(app).text());
 }
 
+bool message_keeps(char32_t c) { return !common::utf8::is_control(c) && !common::utf8::is_bidi_control(c); }
+
+// Tabs pass the summary's filter only to be made spaces here, in the splice.
+bool summary_keeps(char32_t c) { return c == '\t' || message_keeps(c); }
+
+bool description_keeps(char32_t c) { return c == '\n' || c == '\t' || message_keeps(c); }
+
+std::pair<std::string, size_t> summary_splice(std::string_view text, forms::text::ByteRange replaced,
+                                              std::string_view admitted) {
+    std::string inserted(admitted);
+    std::ranges::replace(inserted, '\t', ' ');
+    std::string out(text);
+    out.replace(replaced.start, replaced.size(), inserted);
+    return {std::move(out), replaced.start + inserted.size()};
+}
+
 }  // namespace
 
-bool summary_keeps(char32_t c) { return !common::utf8::is_control(c) && !common::utf8::is_bidi_control(c); }
+forms::text::TextInput summary_field(forms::text::TextInput field) {
+    return std::move(field).filter(summary_keeps).transform(summary_splice);
+}
 
-bool description_keeps(char32_t c) { return c == '\n' || summary_keeps(c); }
+forms::text::TextInput description_field(forms::text::TextInput field) {
+    return std::move(field).filter(description_keeps);
+}
 
 bool ready(size_t summary_chars, size_t staged, bool amend) { return summary_chars >= 1 && (staged >= 1 || amend); }
 

@@ -27,12 +27,15 @@ namespace nuvo_component::git::changes {
 inline constexpr size_t kSummaryGoal = 50;
 inline constexpr size_t kSummaryMost = 72;
 
-// What the message fields keep of the text typed or pasted into them. A
-// message is stored in the commit and printed raw by `git log` in whatever
-// terminal reads it later, so no control can ride along: no C0 control (but
-// the description's line feeds), no C1 control and no bidirectional control.
-bool summary_keeps(char32_t c);
-bool description_keeps(char32_t c);
+// The message fields, made by their owner from fresh text inputs: what they
+// keep of the text typed or pasted into them. A message is stored in the
+// commit and printed raw by `git log` in whatever terminal reads it later, so
+// no control can ride along: no C0 control, no C1 control and no bidirectional
+// control. The description keeps its line feeds and tabs, so pasted code and
+// tables keep their layout; a tab in the one-line summary becomes a space.
+// Bytes that are not UTF-8 are kept as U+FFFD, as every text input admits them.
+forms::text::TextInput summary_field(forms::text::TextInput field);
+forms::text::TextInput description_field(forms::text::TextInput field);
 
 // Whether a commit can be made with a summary of `summary_chars` characters.
 bool ready(size_t summary_chars, size_t staged, bool amend);

@@ -430,9 +430,9 @@ TEST_F(Panel, AFailingFolderIsLoggedOnceAndEscapedWhileAProgramAlternatesFolders
 }
 
 // Text pasted into the message fields reaches the commit without the controls
-// a later `git log` would replay in whatever terminal reads it: ESC, BEL, C1,
-// tabs and the bidirectional controls go; the description keeps its line
-// breaks.
+// a later `git log` would replay in whatever terminal reads it: ESC, BEL, C1
+// and the bidirectional controls go; a tab in the summary becomes a space;
+// the description keeps its line breaks.
 TEST_F(Panel, PastedControlsNeverReachTheCommitMessage) {
     commit_file("a", "1\n");
     sh("echo 2 > a && git add a");
@@ -452,12 +452,41 @@ TEST_F(Panel, PastedControlsNeverReachTheCommitMessage) {
     paste(p().description(),
           "one\x1b[2J\r\ntwo \u2066iso\u2069\x08\x7f\n\xc2\x9d"
           "8;;x\x1b\\ three\u200f");
-    EXPECT_EQ(p().summary().read(t.app()).text(), "evil ]2;pwned fdp.exe 31mend");
+    EXPECT_EQ(p().summary().read(t.app()).text(), "evil ]2;pwned fdp.exe 31m end");
     EXPECT_EQ(p().description().read(t.app()).text(), "one[2J\ntwo iso\n8;;x\\ three");
     with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
     settle();
     ASSERT_FALSE(p().failure()) << p().failure()->message.str();
-    EXPECT_EQ(sh("git log -1 --format=%B"), "evil ]2;pwned fdp.exe 31mend\n\none[2J\ntwo iso\n8;;x\\ three\n\n");
+    EXPECT_EQ(sh("git log -1 --format=%B"), "evil ]2;pwned fdp.exe 31m end\n\none[2J\ntwo iso\n8;;x\\ three\n\n");
+}
+
+// A table or code pasted into the description keeps its tabs in the commit,
+// and bytes that are not UTF-8 arrive as U+FFFD: git, which repairs such a
+// message by reading it as Latin-1, would otherwise store 0x9B as the C1
+// control CSI and 0xC3 0x28 as "Ã(".
+TEST_F(Panel, PastedTabsAndBytesThatAreNotUtf8ReachTheCommitAsText) {
+    commit_file("a", "1\n");
+    sh("echo 2 > a && git add a");
+    show(repo());
+    settle();
+    nuvo_component::forms::text::MemoryClipboard clipboard;
+    auto paste = [&](const ui::Entity<TextInput>& field, std::string text) {
+        clipboard.item = std::move(text);
+        field.update(t.app(), [&](TextInput& f, ui::Context<TextInput>& cx) {
+            EXPECT_TRUE(f.handle(nuvo_component::forms::text::actions::Paste{}, &clipboard, cx));
+        });
+    };
+    paste(p().summary(), "Parse\tthe \xC3\x28 case \x9B");
+    paste(p().description(),
+          "name\tsize\r\n"
+          "foo\t12\xFF\n"
+          "\tindented \xE0\x80\xAF \xED\xA0\x80 \xE2\x82\x1b[0m\n");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    settle();
+    ASSERT_FALSE(p().failure()) << p().failure()->message.str();
+    const std::string r = "\uFFFD";
+    EXPECT_EQ(sh("git log -1 --format=%B"), "Parse the " + r + "( case " + r + "\n\nname\tsize\nfoo\t12" + r +
+                                                "\n\tindented " + r + r + r + " " + r + r + r + " " + r + "[0m\n\n");
 }
 
 }  // namespace

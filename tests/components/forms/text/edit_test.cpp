@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace nuvo_component::forms::text::edit {
 namespace {
 
@@ -112,10 +114,31 @@ TEST(TextEdit, TheLimitCountsIllFormedBytesAsTheyShow) {
     Typist t;
     t.s.max_chars = 2;
     for (int i = 0; i < 3; ++i) t.paste("\x80");
-    EXPECT_EQ(t.s.text, "\x80\x80");
+    EXPECT_EQ(t.s.text, "\uFFFD\uFFFD");
     t.s.set_text("\xc0\xaf");
     t.paste("x");
-    EXPECT_EQ(t.s.text, "\xc0\xaf");
+    EXPECT_EQ(t.s.text, "\uFFFD\uFFFD");
+}
+
+// The field holds UTF-8 only: an ill-formed subpart is admitted as the U+FFFD
+// the filter judged, by every path (paste, set_text), never as its raw bytes.
+TEST(TextEdit, IllFormedBytesAreAdmittedAsTheReplacementTheFilterSaw) {
+    Typist plain;
+    plain.paste("a\xC3(\x9B");
+    EXPECT_EQ(plain.s.text, "a\uFFFD(\uFFFD");
+    EXPECT_EQ(plain.s.selection, (ByteRange{plain.s.text.size(), plain.s.text.size()}));
+    plain.s.set_text("\xED\xA0\x80z");
+    EXPECT_EQ(plain.s.text, "\uFFFD\uFFFD\uFFFDz");
+
+    std::vector<char32_t> seen;
+    Typist judged;
+    judged.s.filter = [&](char32_t c) {
+        seen.push_back(c);
+        return c != 0xFFFD;
+    };
+    judged.paste("\xFFok\xE2\x82");
+    EXPECT_EQ(judged.s.text, "ok");
+    EXPECT_EQ(seen, (std::vector<char32_t>{0xFFFD, 'o', 'k', 0xFFFD}));
 }
 
 TEST(TextEdit, SetTextKeepsHistoryAndLineBreaks) {

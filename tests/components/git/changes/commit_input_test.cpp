@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/forms/text/actions.h"
+#include "components/forms/text/clipboard.h"
 #include "components/git/changes/commit_input.h"
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
@@ -72,11 +73,11 @@ struct Owner {
             return ui::div().p(ui::px(8)).child(std::move(box));
         });
     }
+    // The fields as the Git panel makes them.
     ui::Entity<TextInput> field(bool multi) {
         return f.app().new_entity<TextInput>([&](ui::Context<TextInput>& cx) {
             TextInput t = TextInput::create(f.window(), cx);
-            if (multi) t = std::move(t).multi_line(3, 6);
-            return t;
+            return multi ? description_field(std::move(t).multi_line(3, 6)) : summary_field(std::move(t));
         });
     }
     void type(const ui::Entity<TextInput>& into, std::string text) {
@@ -147,6 +148,72 @@ TEST(CommitInput, TheCounterCountsCharactersAndIsNeverCut) {
         for (const auto& g : glyphs) EXPECT_TRUE(testing::same_colour(g, c.colour));
         EXPECT_EQ(o.summary.read(o.f.app()).text(), c.summary);
     }
+}
+
+// What the message fields make of text pasted into them, through their own
+// Paste action. Bytes that are not UTF-8 become one U+FFFD per maximal
+// ill-formed subpart before the controls are filtered, so none reaches git as
+// a raw byte that its repair of the message would make a C1 control. Tabs
+// stay in the description, so a pasted table keeps its columns, and are
+// spaces in the one-line summary; every other control goes.
+TEST(CommitInput, TheMessageFieldsKeepTabsAndReplaceBytesThatAreNotUtf8) {
+    Owner o;
+    forms::text::MemoryClipboard clipboard;
+    auto paste = [&](const ui::Entity<TextInput>& field, const std::string& text) {
+        field.update(o.f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+            t.set_text("", cx);
+            clipboard.item = text;
+            EXPECT_TRUE(t.handle(forms::text::actions::Paste{}, &clipboard, cx));
+        });
+        return field.read(o.f.app()).text();
+    };
+    const std::string r = "\uFFFD";
+    struct Case {
+        const char* what;
+        std::string pasted, summary, description;
+    };
+    const Case cases[] = {
+        {"tabs", "a\tb\t", "a b ", "a\tb\t"},
+        {"a table", "name\tsize\nfoo\t12", "name size foo 12", "name\tsize\nfoo\t12"},
+        {"a lead byte before ASCII", "\xC3\x28", r + "(", r + "("},
+        {"a byte never in UTF-8", "\xFF", r, r},
+        {"a lone continuation byte", "x\x80y", "x" + r + "y", "x" + r + "y"},
+        {"a truncated three-byte sequence", "\xE2\x82z \xE2\x82", r + "z " + r, r + "z " + r},
+        {"overlong encodings", "\xC0\xAF|\xE0\x80\xAF|\xF0\x80\x80\xAF", r + r + "|" + r + r + r + "|" + r + r + r + r,
+         r + r + "|" + r + r + r + "|" + r + r + r + r},
+        {"surrogates encoded in UTF-8", "\xED\xA0\x80\xED\xBF\xBF", r + r + r + r + r + r, r + r + r + r + r + r},
+        {"raw C1 bytes, as git would repair them", "\x85\x9B\x9D", r + r + r, r + r + r},
+        {"C1 controls as UTF-8",
+         "\xC2\x80"
+         "a\xC2\x85"
+         "b\xC2\x9B"
+         "c\xC2\x9F",
+         "abc", "abc"},
+        {"carriage returns", "a\rb\r\nc", "a b  c", "ab\nc"},
+        {"escape sequences", "\x1b[31mred\x1b[0m\x1b]2;t\x07", "[31mred[0m]2;t", "[31mred[0m]2;t"},
+        {"other C0 controls and DEL", "\x01\x08\x0B\x0C\x7F.", ".", "."},
+        {"well-formed text and a real U+FFFD", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80" + r,
+         "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80" + r, "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80" + r},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(paste(o.summary, c.pasted), c.summary);
+        EXPECT_EQ(paste(o.description, c.pasted), c.description);
+    }
+
+    // The summary's caret lands after what was pasted, and Undo takes it back.
+    paste(o.summary, "x\ty");
+    o.summary.update(o.f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+        t.select(1, 1, cx);
+        clipboard.item = "\t\xFF\t";
+        t.handle(forms::text::actions::Paste{}, &clipboard, cx);
+    });
+    EXPECT_EQ(o.summary.read(o.f.app()).text(), "x " + r + "  y");
+    EXPECT_EQ(o.summary.read(o.f.app()).selection(), (forms::text::ByteRange{6, 6}));
+    o.summary.update(o.f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+        t.handle(forms::text::actions::Undo{}, &clipboard, cx);
+    });
+    EXPECT_EQ(o.summary.read(o.f.app()).text(), "x y");
 }
 
 TEST(CommitInput, TheAmendBoxReportsTheFlagAndChangesNothingItself) {
