@@ -10,6 +10,9 @@
 // - A colon inside CSI parameters separates sub-parameters (SGR 38:2::r:g:b, 4:3).
 // - OSC strings keep bytes 0x7F and from 0x80 up (UTF-8 titles, DEL link ids).
 // - CAN and SUB cancel an OSC string: it is dropped undispatched (xterm).
+// - An ESC ends an OSC string only as ST, with a backslash after it; before
+//   any other byte the string is dropped undispatched and the ESC begins the
+//   next sequence (xterm). The parser holds the string over that one byte.
 
 #include <array>
 #include <cstdint>

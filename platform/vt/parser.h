@@ -167,6 +167,8 @@ private:
     std::string osc_;
     std::size_t osc_length_ = 0;
     bool osc_overflow_ = false;
+    // The OSC string met an ESC; the byte after it tells ST from a new sequence.
+    bool osc_awaits_st_ = false;
     common::utf8::Decoder utf8_;
 };
 
@@ -270,6 +272,16 @@ void Parser::step(H& h, uint8_t b) {
         utf8(h, b);
         return;
     }
+    if (osc_awaits_st_) {
+        // An ESC ended an OSC string: with a backslash it was ST and the string
+        // takes effect; any other byte broke the terminator off, and as in
+        // xterm the string is dropped whole and the ESC begins what follows.
+        osc_awaits_st_ = false;
+        if (b == '\\')
+            finish_osc(h, 0x1B);
+        else
+            drop_osc();
+    }
     const parse::Transition t = parse::kTable[static_cast<int>(state_)][b];
     // The exit action of an OSC string (dispatch) comes before the transition's
     // own. CAN and SUB cancel the string instead, as in xterm: it does nothing.
@@ -278,6 +290,8 @@ void Parser::step(H& h, uint8_t b) {
             ++osc_length_;
         } else if (b == 0x18 || b == 0x1A) {
             drop_osc();
+        } else if (b == 0x1B) {
+            osc_awaits_st_ = true;
         } else {
             finish_osc(h, b);
         }

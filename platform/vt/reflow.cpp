@@ -56,6 +56,8 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
         std::size_t j = i;
         // Its last row is stored short (a scrollback row): default blanks end it.
         bool short_end = false;
+        // What an erasure left past the end of the last row (see Row::fill).
+        Color kept_fill = NamedColor::Background;
         for (;; ++j) {
             Row& r = rows[j];
             const bool wraps = r.wrapped() && j + 1 < rows.size();
@@ -78,16 +80,18 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
                 for (std::size_t c = r.cells.size(); c < old_columns; ++c) line.push_back(Piece{Cell{}, nullptr});
             if (!wraps) {
                 short_end = r.cells.size() < old_columns;
+                kept_fill = r.fill();
                 break;
             }
         }
         // Trailing blanks go, except under a tracked point. Blanks an erasure
         // coloured to the end of the line are no text either: the line's last
         // row takes their background across its new width instead (`fill`),
-        // so an erased line stays one row and keeps its colour.
+        // so an erased line stays one row and keeps its colour. A line whose
+        // text filled its last row has that background kept beside the row.
         std::size_t keep = line.size();
         Cell fill;
-        if (!short_end && keep > 0 && is_erased(line[keep - 1].cell)) fill.bg = line[keep - 1].cell.bg;
+        if (!short_end && keep > 0) fill.bg = is_erased(line[keep - 1].cell) ? line[keep - 1].cell.bg : kept_fill;
         while (keep > 0 && is_erased(line[keep - 1].cell) && line[keep - 1].cell.bg == fill.bg) --keep;
         for (auto& [t, off] : line_points) keep = std::max(keep, std::min(off + (t->between ? 0 : 1), line.size()));
         line.resize(keep);
@@ -151,10 +155,16 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
             }
         }
         where[line.size()] = {out.size() - 1, pos};
-        if (!fill.is_default() && pos < columns) {
+        if (!fill.is_default()) {
             Row& last = out.back();
-            std::fill(last.cells.begin() + pos, last.cells.end(), fill);
-            last.touch(columns);
+            if (pos < columns) {
+                std::fill(last.cells.begin() + pos, last.cells.end(), fill);
+                last.touch(columns);
+            } else {
+                // No cell left to show it: kept, or the next reflow to a wider
+                // row would lose it for good.
+                last.set_fill(fill.bg);
+            }
         }
         for (auto& [t, off] : line_points) {
             if (off < line.size()) {

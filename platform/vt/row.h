@@ -7,6 +7,7 @@
 
 #include "vt/cell.h"
 #include "vt/cell_pool.h"
+#include "vt/color.h"
 
 namespace vt {
 
@@ -65,12 +66,20 @@ public:
     }
     uint32_t occupied() const { return occ_; }
 
+    // The background an erasure gave the line past this row's end, kept by a
+    // reflow that ended the line's text exactly at the row's edge, where no
+    // cell is left to carry it: a later reflow spreads it across a wider row
+    // again. The default background when there is none; a reset forgets it.
+    Color fill() const { return fill_; }
+    void set_fill(Color bg) { fill_ = bg; }
+
 private:
     // Drop side-table entries no cell refers to; renumbers the cells.
     void compact();
 
     std::vector<CellExtra> extras_;
     uint32_t occ_ = 0;
+    Color fill_ = NamedColor::Background;
 };
 
 }  // namespace vt

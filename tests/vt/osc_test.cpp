@@ -203,6 +203,110 @@ TEST(Osc, ACancelledStringDoesNothing) {
     }
 }
 
+// Records what the observer is handed, one line per call.
+class ObservedCalls final : public Observer {
+public:
+    bool osc(std::string_view data, OscEnd) override {
+        calls.push_back("observer osc " + std::string(data));
+        return false;
+    }
+    void title(const std::string& title) override { calls.push_back("observer title " + title); }
+    void mouse_modes(ModeSet) override {}
+    void reset() override { calls.push_back("observer reset"); }
+    void parsed() override {}
+    std::vector<std::string> calls;
+};
+
+// An OSC takes effect only when its terminator is whole: BEL, or ESC and a
+// backslash. After an ESC and any other byte the string is dropped whole, for
+// the engine and its observer alike, and the ESC begins what follows, as in
+// xterm; however the reads split the stream.
+TEST(Osc, AStringWhoseTerminatorBreaksOffIsDropped) {
+    struct Body {
+        std::string_view data;
+        std::vector<std::string> effects;  // when its terminator is whole
+    };
+    const Body bodies[] = {
+        {"2;new", {"title new", "observer title new"}},
+        {"7;file:///tmp", {"observer osc 7;file:///tmp"}},
+        {"8;;http://x/", {"link http://x/"}},
+        {"52;c;aGk=", {"clipboard store hi"}},
+        {"52;c;?", {"clipboard load"}},
+        {"133;A", {"observer osc 133;A", "prompt region"}},
+    };
+    struct End {
+        std::string_view name;
+        std::string bytes;
+        bool whole;
+        std::string screen;  // with the "z" that follows
+        Point z;
+    };
+    const End ends[] = {
+        {"BEL", "\x07", true, "z", pt(0, 0)},
+        {"ST", "\x1b\\", true, "z", pt(0, 0)},
+        {"ESC CAN", "\x1b\x18", false, "z", pt(0, 0)},
+        {"ESC SUB", "\x1b\x1a", false, "z", pt(0, 0)},
+        {"ESC and a CSI", "\x1b[2C", false, "  z", pt(0, 2)},
+        {"ESC and an index",
+         "\x1b"
+         "D",
+         false, "\nz", pt(1, 0)},
+        {"ESC and a final the engine ignores",
+         "\x1b"
+         "x",
+         false, "z", pt(0, 0)},
+        {"ESC and a second ST", "\x1b\x1b\\", false, "z", pt(0, 0)},
+    };
+    const auto effects = [](const TermFixture& f, const ObservedCalls& seen, Point z) {
+        std::vector<std::string> out;
+        for (const auto& t : f.listener->of<events::Title>()) out.push_back("title " + t.title);
+        for (const auto& c : f.listener->of<events::ClipboardStore>()) out.push_back("clipboard store " + c.text);
+        for (std::size_t i = 0; i < f.listener->of<events::ClipboardLoad>().size(); ++i)
+            out.push_back("clipboard load");
+        out.insert(out.end(), seen.calls.begin(), seen.calls.end());
+        if (const Hyperlink* h = f.term.hyperlink(z)) out.push_back("link " + h->uri);
+        if (f.term.prompt_region(z).kind != PromptRegion::Kind::None) out.push_back("prompt region");
+        return out;
+    };
+    for (const Body& body : bodies) {
+        for (const End& end : ends) {
+            const std::string in = "\x1b]" + std::string(body.data) + end.bytes + "z";
+            // Whole, in two reads cut at every byte, and byte by byte.
+            std::vector<std::vector<std::size_t>> splits = {{}};
+            for (std::size_t cut = 1; cut < in.size(); ++cut) splits.push_back({cut});
+            std::vector<std::size_t> every;
+            for (std::size_t cut = 1; cut < in.size(); ++cut) every.push_back(cut);
+            splits.push_back(every);
+            for (const auto& cuts : splits) {
+                SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(in) << " (" << end.name << ") cut at "
+                                                  << ::testing::PrintToString(cuts));
+                TermFixture f;
+                auto seen = std::make_shared<ObservedCalls>();
+                f.term.set_observer(seen);
+                std::size_t from = 0;
+                for (std::size_t cut : cuts) {
+                    f.feed(std::string_view(in).substr(from, cut - from));
+                    from = cut;
+                }
+                f.feed(std::string_view(in).substr(from));
+                EXPECT_EQ(effects(f, *seen, end.z), end.whole ? body.effects : std::vector<std::string>{});
+                EXPECT_EQ(f.screen(), end.screen);
+            }
+        }
+    }
+}
+
+TEST(Osc, TheEscThatBreaksAStringOffMayBeginTheNextOne) {
+    TermFixture f;
+    f.feed("\x1b]2;broken\x1b]2;whole\x1b\\\x1b]8;;http://broken/\x1b]8;;http://whole/\x07z");
+    std::vector<std::string> titles;
+    for (const auto& t : f.listener->of<events::Title>()) titles.push_back(t.title);
+    EXPECT_EQ(titles, std::vector<std::string>{"whole"});
+    const Hyperlink* h = f.term.hyperlink(pt(0, 0));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->uri, "http://whole/");
+}
+
 TEST(Osc, ATitleCancelledAfterAnotherKeepsTheOneBefore) {
     TermFixture f;
     f.feed("\x1b]2;before\x07\x1b]2;cancelled\x18\x1b[22t\x1b]2;after\x07\x1b[23t");

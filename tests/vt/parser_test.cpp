@@ -92,6 +92,18 @@ TEST(Parser, SequencesBecomeHandlerCalls) {
         {"osc keeps high bytes", "\x1b]2;h\xc3\xa9\x07", {"osc bel 2;h\xc3\xa9 (8)"}},
         {"osc cancelled by can", "\x1b]2;x\x18y", {"exec 24", "print y"}},
         {"osc cancelled by sub", "\x1b]2;x\x1ay", {"exec 26", "print y"}},
+        // Only ESC and a backslash make ST: after any other byte the string is
+        // dropped and the ESC begins what follows.
+        {"osc broken by esc can", "\x1b]2;x\x1b\x18y", {"exec 24", "print y"}},
+        {"osc broken by esc sub", "\x1b]2;x\x1b\x1ay", {"exec 26", "print y"}},
+        {"osc broken by a csi", "\x1b]2;x\x1b[1my", {"csi m 1", "print y"}},
+        {"osc broken by an esc sequence",
+         "\x1b]2;x\x1b"
+         "7y",
+         {"esc 7", "print y"}},
+        {"osc broken by a second esc", "\x1b]2;x\x1b\x1b\\y", {"esc \\", "print y"}},
+        {"osc broken by a control after the esc", "\x1b]2;x\x1b\x07\\y", {"exec 7", "esc \\", "print y"}},
+        {"osc broken by another osc", "\x1b]2;x\x1b]2;y\x07", {"osc bel 2;y (6)"}},
         {"c0 inside csi executes", "\x1b[1\n2H", {"exec 10", "csi H 12"}},
         {"csi ignore after bad private marker", "\x1b[1?2Hx", {"print x"}},
         {"dcs consumed", "\x1bP1$qm\x1b\\x", {"esc \\", "print x"}},
@@ -129,7 +141,8 @@ TEST(Parser, SequencesBecomeHandlerCalls) {
 }
 
 TEST(Parser, SequenceSplitAcrossCallsParsesAsWhole) {
-    const std::string input = "ab\x1b[38;2;1;2;3mc\x1b]2;ti\xc3\xa9\x07\xe6\x97\xa5";
+    const std::string input =
+        "ab\x1b[38;2;1;2;3mc\x1b]2;ti\xc3\xa9\x07\xe6\x97\xa5\x1b]2;st\x1b\\\x1b]2;broken\x1b[1mz";
     const Calls whole = parse(input);
     for (std::size_t cut = 1; cut < input.size(); ++cut) {
         SCOPED_TRACE(cut);

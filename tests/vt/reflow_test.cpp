@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,76 @@ TEST(Reflow, AnErasedBackgroundIsNoTextAndSpansTheRow) {
              ++l)
             backgrounds.push_back(background_runs(f.term, l));
         EXPECT_EQ(backgrounds, c.backgrounds);
+    }
+}
+
+// A line whose text fills its last row exactly at some width has no cell
+// left there to show its erased background; the background is kept all the
+// same, so a later widening spreads it again, on the screen as in the
+// scrollback, through any sequence of widths.
+TEST(Reflow, AnErasedBackgroundSurvivesWidthsTheTextFillsExactly) {
+    const std::vector<std::vector<uint32_t>> width_sequences = {
+        {5, 80}, {6, 80}, {1, 80}, {4, 80}, {5, 10, 80}, {5, 3, 80}, {4, 2, 8, 80}, {12, 4, 6, 3, 1, 80},
+    };
+    for (const std::size_t length : {1u, 5u, 6u, 12u}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i);
+        for (const bool scrolled : {false, true}) {
+            for (const auto& widths : width_sequences) {
+                SCOPED_TRACE(::testing::Message() << length << " letters, " << (scrolled ? "scrollback" : "screen")
+                                                  << ", widths " << ::testing::PrintToString(widths));
+                TermFixture f({80, 4});
+                f.feed(text + "\x1b[44m\x1b[K\x1b[m");
+                if (scrolled) f.feed("\r\n1\r\n2\r\n3\r\n4");
+                for (const uint32_t width : widths) {
+                    SCOPED_TRACE(width);
+                    f.resize({width, 4});
+                    // The line starts at the top of the scrollback: its rows
+                    // hold the text, and the last one the blue after it.
+                    const int32_t top = f.term.topmost_line().value;
+                    const std::size_t rows = std::max<std::size_t>(1, (length + width - 1) / width);
+                    const std::size_t last = length - (rows - 1) * width;
+                    std::string shown;
+                    for (std::size_t r = 0; r < rows; ++r)
+                        shown += lines_text(f.term, top + int32_t(r), top + int32_t(r));
+                    EXPECT_EQ(shown, text);
+                    std::vector<std::string> backgrounds, expected;
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        backgrounds.push_back(background_runs(f.term, top + int32_t(r)));
+                        expected.push_back(r + 1 < rows || last == width
+                                               ? "." + std::to_string(width)
+                                               : "." + std::to_string(last) + "#" + std::to_string(width - last));
+                    }
+                    EXPECT_EQ(backgrounds, expected);
+                    EXPECT_EQ(f.term.cell(pt(top + int32_t(rows) - 1, width - 1)).bg,
+                              last == width ? Color(NamedColor::Background) : Color(NamedColor::Blue));
+                }
+            }
+        }
+    }
+}
+
+// What the program writes over such a line later decides its colour: an
+// erasure in another background, or in none, replaces the one kept.
+TEST(Reflow, ALaterErasureReplacesTheKeptBackground) {
+    struct Case {
+        const char* name;
+        std::string after;
+        std::string background;
+    };
+    const Case cases[] = {
+        {"nothing written", "", ".5#75"},
+        {"erased in red", "\r\x1b[41m\x1b[K\x1b[m", "#80"},
+        {"erased in the default background", "\r\x1b[2K", ".80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture f({80, 4});
+        f.feed("hello\x1b[44m\x1b[K\x1b[m");
+        f.resize({5, 4});
+        f.feed(c.after);
+        f.resize({80, 4});
+        EXPECT_EQ(background_runs(f.term, 0), c.background);
     }
 }
 

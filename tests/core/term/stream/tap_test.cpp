@@ -141,6 +141,10 @@ TEST(Tap, FindingsWholeAndSplit) {
         {"mouse modes in one read: one event", ESC + "[?1000;1006h" + ESC + "[?1003l", {"mouse 0 2"}},
         {"urxvt reports replace sgr", ESC + "[?1000;1006;1015h", {"mouse 2 3"}},
         {"CAN cancels an OSC", ESC + "]2;x\x18" + osc("7;file:///x") + ESC + "]7;file:///y\x1a", {"folder /x"}},
+        {"an ESC without a backslash after it breaks an OSC off",
+         ESC + "]2;x" + ESC + "[1m" + ESC + "]7;file:///x" + ESC + "\x18" + ESC + "]133;A" + ESC + "7" + ESC +
+             "]7501;state=idle" + ESC + osc("7;file:///y") + "text",
+         {"folder /y"}},
         {"controls inside an OSC are counted but not kept",
          ESC +
              "]2;a\x01"
