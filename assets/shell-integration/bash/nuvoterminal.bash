@@ -17,10 +17,19 @@ fi
 _nuvo_ran=
 _nuvo_n=0
 _nuvo_ps0=
+_nuvo_ps1=
 _nuvo_d=()
-# bash 4.4 and later expand PS0 just before a command runs: its subscript notes that a command ran.
+# The history number as the prompt was drawn, or -1 once PS0 has used it. PS1 notes it: after
+# PROMPT_COMMAND, which may read more history in, and counted as PS0 counts it.
+_nuvo_hist=-1
+_nuvo_added=([1]=1)
+# bash 4.4 and later expand PS0 just before a command runs: its subscripts note that a command ran
+# and whether the line moved the history number; only then is the newest history entry this line,
+# and it becomes the title. A line that history keeps out (a repeat, a blank in front, history
+# off) leaves the folder as the title, and so does a prompt drawn without PS1's note.
 if (( BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 404 )); then
-  _nuvo_ps0='${_nuvo_note[_nuvo_ran=1]-}\e]133;C\a'
+  _nuvo_ps0='${_nuvo_note[_nuvo_ran=1]-}\e]133;C\a${_nuvo_added[_nuvo_hist >= 0 && HISTCMD > _nuvo_hist]+$(_nuvo_command)}${_nuvo_note[_nuvo_hist = -1, 0]-}'
+  _nuvo_ps1='${_nuvo_note[_nuvo_hist = HISTCMD]-}'
 fi
 
 # OSC 7: the folder as a file:// URL, control bytes and "%" written as %XX.
@@ -36,6 +45,18 @@ _nuvo_folder() {
     out+="$c"
   done
   printf '\e]7;file://%s\a' "$out"
+}
+
+# OSC 2 with the command line, control characters removed. Runs in PS0's subshell, and only once
+# the line went into the history, so the newest entry is the line.
+_nuvo_command() {
+  local LC_ALL=C line
+  line=$(fc -ln -0 2>/dev/null)
+  # fc writes a tab and, outside POSIX mode, a blank or "*" before the entry.
+  line=${line#$'\t'}
+  if ! shopt -oq posix; then line=${line:1}; fi
+  line=${line//[[:cntrl:]]/}
+  if [[ -n "$line" ]]; then printf '\e]2;%s\a' "$line"; fi
 }
 
 _nuvo_prompt() {
@@ -65,8 +86,9 @@ _nuvo_mark() {
       PS1='\[\e]133;A\a\]'"$PS1"'\[\e]133;B\a\]'
     fi
   fi
-  if [[ -n "$_nuvo_ps0" ]] && shopt -q promptvars && [[ "${PS0-}" != *"$_nuvo_ps0"* ]]; then
-    PS0="$_nuvo_ps0${PS0-}"
+  if [[ -n "$_nuvo_ps0" ]] && shopt -q promptvars; then
+    if [[ "$PS1" != *"$_nuvo_ps1"* ]]; then PS1="$_nuvo_ps1$PS1"; fi
+    if [[ "${PS0-}" != *"$_nuvo_ps0"* ]]; then PS0="$_nuvo_ps0${PS0-}"; fi
   fi
   return $_nuvo_status
 }

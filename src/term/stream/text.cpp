@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "common/utf8.h"
+#include "ui/text/unicode.h"
 
 namespace nuvoterminal::term::text {
 namespace {
@@ -54,6 +55,21 @@ std::string words(const status::Record& record) {
 
 namespace {
 
+// Where `text` is cut at byte `at` without parting a letter from its marks, an
+// emoji from what joins it or a flag's two halves: the end of the last whole
+// grapheme cluster there. Whether `at` parts a cluster depends on the character
+// after it, so `text` holds at least that one. Without ICU's rules the cut
+// stays where it was.
+std::size_t whole_clusters(std::string_view text, std::size_t at) {
+    ui::unicode::Breaks breaks(text, ui::unicode::Breaks::Kind::Graphemes);
+    if (!breaks.ok()) return at;
+    std::size_t end = 0;
+    for (int32_t b = breaks.first(); b != ui::unicode::Breaks::kDone && static_cast<std::size_t>(b) <= at;
+         b = breaks.next())
+        end = static_cast<std::size_t>(b);
+    return end;
+}
+
 // Drops the hidden characters, shows controls as pictures, and keeps at most
 // `limit` characters, marking a cut with "…".
 std::string cleaned(std::string_view text, std::optional<std::size_t> limit) {
@@ -65,6 +81,10 @@ std::string cleaned(std::string_view text, std::optional<std::size_t> limit) {
     while (auto c = common::utf8::next(valid, pos)) {
         if (hidden(*c)) continue;
         if (limit && kept == *limit) {
+            // One more character decides whether the cut parts a cluster.
+            const std::size_t at = out.size();
+            common::utf8::append(out, picture(*c));
+            out.resize(whole_clusters(out, at));
             out += "…";
             break;
         }

@@ -10,7 +10,8 @@
 
 namespace nuvoterminal::term::text {
 
-// At most this many characters of a program's text are shown; longer ones end in "…".
+// At most this many characters of a program's text are shown; longer ones end in "…",
+// cut before a grapheme cluster that would not fit whole.
 inline constexpr std::size_t kPlainLimit = 120;
 
 // The text without invisible format characters, with controls as their control

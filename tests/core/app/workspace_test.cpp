@@ -15,6 +15,7 @@
 #include "src/menus/menus.h"
 #include "src/sessions/orb.h"
 #include "src/settings/store.h"
+#include "src/term/stream/text.h"
 #include "src/term/view/zoom.h"
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
@@ -547,6 +548,31 @@ TEST_F(Sessions, AProgramsTitleIsShownWithoutItsControlsAndDirectionMarks) {
     EXPECT_EQ(labelled(shown).size(), 1u) << "the row";
     frame();
     EXPECT_EQ(ws.read(d.app()).sessions()[1].title, "ab\u202ecba") << "the title itself is kept as sent";
+}
+
+// A long title is cut before a character that would not fit whole: a letter
+// keeps its mark, an emoji what joins it, a flag both its halves.
+TEST_F(Sessions, ALongTitleIsCutOnWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::size_t letters;  // plain letters before the tail
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"a letter and its combining mark", term::text::kPlainLimit - 1, "e\u0301 and more"},
+        {"an emoji joined by zero-width joiners", term::text::kPlainLimit - 3,
+         "\U0001F468\u200d\U0001F469\u200d\U0001F467 and more"},
+        {"a flag", term::text::kPlainLimit - 1, "\U0001F1EB\U0001F1F7 and more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string letters(c.letters, 'a');
+        d.add_session("/bin/sh", {"-c", "printf '\\033]2;" + letters + c.tail + "\\007'; exec cat"});
+        select(ws.read(d.app()).sessions().size() - 1);
+        const std::string shown = letters + "…";
+        ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).title() == shown; })) << ws.read(d.app()).title();
+        EXPECT_EQ(d.headless(*window)->title(), shown);
+    }
 }
 
 // A title that shows nothing (invisible characters alone) leaves the window

@@ -310,6 +310,79 @@ TEST_F(ShellHome, ZshWithoutPromptPercentWarnsAndStillReports) {
         << screen;
 }
 
+class Bash : public ShellHome {
+protected:
+    std::string shell_name() const override { return "bash"; }
+};
+
+std::vector<std::string> titles(const std::vector<PtyEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& t : all<Title>(events)) out.push_back(t.text);
+    return out;
+}
+
+// bash titles the command line while it runs and the folder at the prompt, beside the user's own
+// PS0, PROMPT_COMMAND and DEBUG trap; a line that its history leaves out is never titled with an
+// older one. Each command waits on a line of input, so its title is read while it runs (titles
+// waiting together are merged into the last), and the user's PS0 reports a folder of its own
+// after ours, so that report tells that the title, if any, has come.
+TEST_F(Bash, TitlesTheRunningCommandLineAndTheFolderAtThePrompt) {
+    std::ofstream(home_ / ".bash_profile") << "PS0='\\e]7;file:///own/ps0\\a'\n"
+                                              "PROMPT_COMMAND='own_prompt=1'\n"
+                                              "trap 'own_trap=1' DEBUG\n"
+                                              "HISTCONTROL=ignoreboth\n";
+    auto launch = shell::launch("/usr/bin/bash", work_.string(), integration_);
+    ASSERT_TRUE(launch.has_value());
+    auto spawned = spawn(std::move(*launch), 120, 24, 8, 16, vt::Options{});
+    ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
+    auto& rx = spawned->events;
+    const std::string folder = "work 100%";
+    auto first = collect(rx, [](const auto& got) { return count(got, marks::Mark::Kind::Input) >= 1; });
+    ASSERT_EQ(titles(first), std::vector<std::string>{folder});
+
+    struct Step {
+        const char* name;
+        std::string_view line;
+        std::vector<std::string> running;  // the titles while the command runs
+    };
+    const Step steps[] = {
+        {"a command", "read -r build\r", {"read -r build"}},
+        {"a repeat that history leaves out", "read -r build\r", {}},
+        {"a line with a blank in front, left out of the history", " read -r secret\r", {}},
+        // Typed with quoted-insert: an ESC and a BEL in the line itself cannot end the title early.
+        {"control characters in the line",
+         "read -r x # a\x16\x1b]2;evil\x16\x07"
+         "b\r",
+         {"read -r x # a]2;evilb"}},
+        {"the user sets PS0 anew",
+         "PS0='\\e]7;file:///own/ps0\\a'; read -r x\r",
+         {"PS0='\\e]7;file:///own/ps0\\a'; read -r x"}},
+        {"a command after that", "read -r again\r", {"read -r again"}},
+        {"history turned off", "set +o history; read -r x\r", {"set +o history; read -r x"}},
+        {"a line while history is off", "read -r unrecorded\r", {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        spawned->pty.sender().input(step.line);
+        auto running = collect(rx, [](const auto& got) {
+            return std::ranges::any_of(all<Folder>(got), [](const Folder& f) { return f.path == "/own/ps0"; });
+        });
+        EXPECT_EQ(count(running, marks::Mark::Kind::Output), 1u);
+        EXPECT_EQ(titles(running), step.running);
+        spawned->pty.sender().input(std::string_view("\r"));
+        auto after = collect(rx, [](const auto& got) {
+            return count(got, marks::Mark::Kind::Done) >= 1 && count(got, marks::Mark::Kind::Input) >= 1;
+        });
+        EXPECT_TRUE(has_done(after, 0));
+        EXPECT_EQ(titles(after), std::vector<std::string>{folder}) << "the folder again at the prompt";
+    }
+
+    spawned->pty.sender().input(std::string_view("echo \"[${own_prompt-}:${own_trap-}]\"\r"));
+    collect(rx, [](const auto& got) { return has_done(got, 0); });
+    const std::string screen = screen_text(spawned->pty);
+    EXPECT_NE(screen.find("[1:1]"), std::string::npos) << "the own prompt command and DEBUG trap ran\n" << screen;
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, RealShell, ::testing::Values("zsh", "bash", "fish"),
                          [](const auto& info) { return info.param; });
 

@@ -37,6 +37,36 @@ TEST(Plain, ShowsWhatAProgramCannotHide) {
     }
 }
 
+// A cut that would part a grapheme cluster is made before the whole cluster.
+TEST(Plain, CutsOnWholeCharacters) {
+    struct Case {
+        const char* name;
+        std::size_t letters;  // plain letters before the tail
+        std::string tail;
+        std::string kept;  // what stays of the tail before the ellipsis
+    };
+    const std::string family = "\U0001F468\u200d\U0001F469\u200d\U0001F467";
+    const std::string france = "\U0001F1EB\U0001F1F7";
+    const Case cases[] = {
+        {"a letter and its combining mark across the cut", 119, "e\u0301zz", ""},
+        {"a letter and its mark before the cut", 118, "e\u0301zz", "e\u0301"},
+        {"the cut right before a letter with a mark", 120, "e\u0301", ""},
+        {"an emoji joined across the cut", 117, family + "z", ""},
+        {"a joined emoji that fits whole", 115, family + "zz", family},
+        {"a flag across the cut", 119, france + "z", ""},
+        {"one flag fits, the next does not", 117, france + france + "z", france},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string letters(c.letters, 'a');
+        EXPECT_EQ(plain(letters + c.tail), letters + c.kept + "…");
+    }
+    // A single cluster longer than the limit is not shown in part.
+    std::string marks = "e";
+    for (int i = 0; i < 200; ++i) marks += "\u0301";
+    EXPECT_EQ(plain(marks), "…");
+}
+
 TEST(Clean, DropsAndPicturesLikePlainButKeepsTheWholeText) {
     const std::string long_name(300, 'n');
     EXPECT_EQ(clean(long_name), long_name);
