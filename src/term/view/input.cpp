@@ -19,8 +19,6 @@ namespace nuvoterminal::term::input {
 
 namespace {
 
-using settings::OptionAsAlt;
-
 // The key's own character when Shift changed a one-character key.
 std::optional<char32_t> unshifted_of(const ui::Keystroke& keystroke, const std::optional<std::string>& unshifted) {
     if (!keystroke.modifiers.shift || !unshifted || unshifted->empty()) return std::nullopt;
@@ -44,21 +42,11 @@ std::string described(const ui::Keystroke& keystroke) {
     return shown.to_string();
 }
 
-bool option_is_alt(OptionAsAlt setting, ui::AltKeys alt) {
-    switch (setting) {
-        case OptionAsAlt::Both: return true;
-        case OptionAsAlt::Left: return alt.left;
-        case OptionAsAlt::Right: return alt.right;
-        case OptionAsAlt::Off: return false;
-    }
-    return false;
-}
-
 }  // namespace
 
-Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes, OptionAsAlt option) {
+Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
     const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
-    auto bytes = encode(event.keystroke, event.alt, action, event.key_unshifted, modes, option);
+    auto bytes = encode(event.keystroke, action, event.key_unshifted, modes);
     held_.insert(event.keystroke.key);
     // Command is the terminal's own modifier: its keys reach the program only
     // as encoded keys, never as the text the platform sends along.
@@ -66,16 +54,15 @@ Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes, OptionAsA
     return Keyed{.bytes = std::move(bytes), .stop = stop};
 }
 
-Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes, OptionAsAlt option) {
+Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes) {
     if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
-    auto bytes = encode(event.keystroke, event.alt, keys::Action::Release, event.key_unshifted, modes, option);
+    auto bytes = encode(event.keystroke, keys::Action::Release, event.key_unshifted, modes);
     const bool sent = bytes.has_value();
     return Keyed{.bytes = std::move(bytes), .stop = sent};
 }
 
-std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, ui::AltKeys alt, keys::Action action,
-                                           const std::optional<std::string>& unshifted, const Modes& modes,
-                                           OptionAsAlt option) const {
+std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys::Action action,
+                                           const std::optional<std::string>& unshifted, const Modes& modes) const {
     keys::Key key;
     key.name = keystroke.key;
     key.shift = keystroke.modifiers.shift;
@@ -83,13 +70,12 @@ std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, ui::A
     key.platform = keystroke.modifiers.platform;
     key.action = action;
     key.unshifted = unshifted_of(keystroke, unshifted);
-    // Alt types nothing on Linux (AltGr does, and brings its text): an Alt key
-    // without text is always Alt. With text, the setting decides whether Alt
-    // keeps its meaning or lets the text through.
-    const bool typed = keystroke.key_char && !keystroke.key_char->empty();
-    const bool as_alt = keystroke.modifiers.alt && (!typed || option_is_alt(option, alt));
-    key.alt = as_alt;
-    key.text = as_alt ? std::string() : keystroke.key_char.value_or(std::string());
+    // Alt types nothing of its own on Linux, so it is always Alt, whatever the
+    // setting made for macOS's Option says; AltGr, which types, is no Alt.
+    // The text the platform sends along with Alt is the key's own (with Shift
+    // "B" or "!"): the ESC goes before it.
+    key.alt = keystroke.modifiers.alt;
+    key.text = keystroke.key_char.value_or(std::string());
 
     auto bytes = keys::encode(key, modes.app_cursor, modes.kitty);
     if (bytes) ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid_, described(keystroke), bytes->size());

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "src/settings/settings.h"
 #include "src/term/view/keys.h"
 #include "ui/app/entity.h"
 #include "ui/base/input.h"
@@ -49,9 +48,9 @@ public:
 
     // A key went down. Keys that encode to nothing go on, a character key to
     // the text path; Command keys end here, since Command types nothing.
-    Keyed down(const ui::KeyDownEvent& event, const Modes& modes, settings::OptionAsAlt option);
+    Keyed down(const ui::KeyDownEvent& event, const Modes& modes);
     // A key came up; only a key whose press this encoder saw is released.
-    Keyed up(const ui::KeyUpEvent& event, const Modes& modes, settings::OptionAsAlt option);
+    Keyed up(const ui::KeyUpEvent& event, const Modes& modes);
 
     // Pasted text as the program takes it: bracketed when it asked for that.
     std::string paste(std::string_view text, bool bracketed) const;
@@ -65,9 +64,8 @@ public:
     const std::optional<std::string>& composing() const { return marked_; }
 
 private:
-    std::optional<std::string> encode(const ui::Keystroke& keystroke, ui::AltKeys alt, keys::Action action,
-                                      const std::optional<std::string>& unshifted, const Modes& modes,
-                                      settings::OptionAsAlt option) const;
+    std::optional<std::string> encode(const ui::Keystroke& keystroke, keys::Action action,
+                                      const std::optional<std::string>& unshifted, const Modes& modes) const;
 
     uint32_t pid_;
     std::unordered_set<std::string> held_;

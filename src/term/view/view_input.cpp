@@ -1,6 +1,5 @@
 // The view's keyboard side: key events through the input encoder, and the one
 // road of bytes to the program.
-#include "src/settings/store.h"
 #include "src/term/view/view.h"
 #include "src/term/view/view_host.h"
 #include "ui/base/log.h"
@@ -22,13 +21,11 @@ input::Modes TerminalView::modes() const {
 }
 
 void TerminalView::key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    const auto option = settings::store::SettingsStore::get(cx.app()).settings().option_as_alt;
-    type_keyed([&](const input::Modes& modes) { return keyboard_.down(event, modes, option); }, window, cx);
+    type_keyed([&](const input::Modes& modes) { return keyboard_.down(event, modes); }, window, cx);
 }
 
 void TerminalView::key_up(const ui::KeyUpEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
-    const auto option = settings::store::SettingsStore::get(cx.app()).settings().option_as_alt;
-    type_keyed([&](const input::Modes& modes) { return keyboard_.up(event, modes, option); }, window, cx);
+    type_keyed([&](const input::Modes& modes) { return keyboard_.up(event, modes); }, window, cx);
 }
 
 void TerminalView::type_keyed(const std::function<input::Keyed(const input::Modes&)>& encode, ui::Window& window,

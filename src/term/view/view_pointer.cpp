@@ -27,14 +27,13 @@ public:
         const char* name = count > 0 ? "right" : "left";
         const int64_t n = count > 0 ? count : -count;
         const input::Modes current = view_.modes();
-        const auto option = settings::store::SettingsStore::get(cx_.app()).settings().option_as_alt;
         std::string bytes;
         for (int64_t i = 0; i < n; ++i) {
             const ui::Keystroke keystroke{.modifiers = {}, .key = name, .key_char = std::nullopt};
-            if (auto down = view_.keyboard_.down(ui::KeyDownEvent{.keystroke = keystroke}, current, option).bytes) {
+            if (auto down = view_.keyboard_.down(ui::KeyDownEvent{.keystroke = keystroke}, current).bytes) {
                 bytes += *down;
             }
-            if (auto up = view_.keyboard_.up(ui::KeyUpEvent{.keystroke = keystroke}, current, option).bytes) {
+            if (auto up = view_.keyboard_.up(ui::KeyUpEvent{.keystroke = keystroke}, current).bytes) {
                 bytes += *up;
             }
         }

@@ -30,8 +30,10 @@
 #include "ui/gpu/scene.h"
 
 // After the program's headers: Xlib defines names such as None as macros.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -109,6 +111,72 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     allow_close = true;
     w.request_close();
     EXPECT_FALSE(w.is_visible());
+}
+
+// Alt and AltGr from real X key events. Alt types nothing of its own: its key
+// comes with Alt among the modifiers, and the key's own text. AltGr
+// (ISO_Level3_Shift, and Mode_switch), which SDL takes for the right Alt,
+// types characters and is no Alt.
+TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    {
+        // xdotool holds AltGr through the modifier the keyboard map binds it to.
+        ::Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const bool bound =
+            XkbKeysymToModifiers(d, XK_ISO_Level3_Shift) != 0 && XkbKeysymToModifiers(d, XK_Mode_switch) != 0;
+        XCloseDisplay(d);
+        if (!bound) GTEST_SKIP() << "the keyboard map binds no modifier to AltGr";
+    }
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-alt", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    w.on_request_frame([&w] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w.draw(scene));
+    });
+    std::vector<KeyDownEvent> keys;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) keys.push_back(*k);
+        return true;
+    });
+    // Keys typed by tests beside this one into the focused window may come
+    // too: only these keys without Control count.
+    auto typed = [&](const std::string& name) {
+        std::vector<KeyDownEvent> found;
+        for (const KeyDownEvent& k : keys)
+            if (k.keystroke.key == name && !k.keystroke.modifiers.control) found.push_back(k);
+        return found;
+    };
+    auto all_seen = [&] { return !typed("b").empty() && !typed("e").empty() && !typed("f").empty(); };
+    // A window beside this one may take the keyboard between the focus and
+    // the keys, or between a modifier and its key: they are sent again.
+    for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
+        keys.clear();
+        if (run({"xdotool", "search", "--sync", "--name", "nuvo-alt", "windowfocus", "--sync", "key", "--delay", "0",
+                 "alt+b", "ISO_Level3_Shift+e", "Mode_switch+f"}) != 0)
+            GTEST_SKIP() << "xdotool could not reach the window";
+        pump_until(p, all_seen, std::chrono::seconds(3));
+    }
+    if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
+    ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
+    const auto alt_b = typed("b");
+    EXPECT_TRUE(std::any_of(alt_b.begin(), alt_b.end(),
+                            [](const KeyDownEvent& k) {
+                                return k.keystroke.modifiers.alt && k.alt.left &&
+                                       k.keystroke.key_char == std::optional<std::string>("b");
+                            }))
+        << "no Alt+B with its text b among " << alt_b.size() << " B keys";
+    for (const char* name : {"e", "f"}) {
+        for (const KeyDownEvent& k : typed(name)) {
+            EXPECT_FALSE(k.keystroke.modifiers.alt) << k.keystroke.to_string();
+            EXPECT_EQ(k.alt, AltKeys{});
+        }
+    }
 }
 
 // A text property of a window: the name of its type and its bytes; none

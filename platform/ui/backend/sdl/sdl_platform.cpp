@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "common/escape.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/backend/sdl/x11_desktop.h"
+#include "ui/backend/sdl/x11_keys.h"
 #include "ui/backend/sdl/x11_scale.h"
 #include "ui/base/log.h"
 #include "ui/base/start_marks.h"
@@ -151,6 +153,9 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
         SDL_PushEvent(&e);
     });
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    // The X events, each just before what SDL makes of it: a key event's
+    // modifier state tells AltGr from Alt, which SDL's key event does not.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0)
@@ -340,13 +345,26 @@ void SdlPlatform::handle(const SDL_Event& e) {
             if (SdlWindow* w = window_by_id(e.drop.windowID)) w->deliver_drop(std::move(dropping_));
             dropping_.clear();
             return;
+        case SDL_SYSWMEVENT: x11_altgr_only_ = x11_key_altgr_only(e); return;
         default: break;
     }
     uint32_t id = 0;
     switch (e.type) {
         case SDL_WINDOWEVENT: id = e.window.windowID; break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: id = e.key.windowID; break;
+        case SDL_KEYUP: {
+            id = e.key.windowID;
+            // AltGr types characters and is no Alt; SDL marks Mode_switch, the
+            // other AltGr, with KMOD_MODE.
+            const bool altgr = std::exchange(x11_altgr_only_, std::nullopt).value_or(false);
+            if (altgr && (e.key.keysym.mod & KMOD_ALT) != 0) {
+                SDL_Event key = e;
+                key.key.keysym.mod = uint16_t((key.key.keysym.mod & ~KMOD_ALT) | KMOD_MODE);
+                if (SdlWindow* w = window_by_id(id)) w->handle(key);
+                return;
+            }
+            break;
+        }
         case SDL_TEXTINPUT: id = e.text.windowID; break;
         case SDL_TEXTEDITING: id = e.edit.windowID; break;
         case SDL_TEXTEDITING_EXT:

@@ -171,6 +171,9 @@ private:
     std::function<void()> on_appearance_;
     // Files arriving between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
     std::vector<std::string> dropping_;
+    // Whether the X key event just before held AltGr and no Alt, for the SDL
+    // key event made of it, which takes AltGr for the right Alt.
+    std::optional<bool> x11_altgr_only_;
     std::shared_ptr<desktop::GioThread> gio_;
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;

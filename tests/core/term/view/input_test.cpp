@@ -8,8 +8,6 @@
 namespace nuvoterminal::term::input {
 namespace {
 
-using settings::OptionAsAlt;
-
 ui::KeyDownEvent down(std::string name, std::optional<std::string> typed = std::nullopt, ui::Modifiers mods = {},
                       std::optional<std::string> unshifted = std::nullopt) {
     return ui::KeyDownEvent{.keystroke = ui::Keystroke{.modifiers = mods, .key = std::move(name), .key_char = typed},
@@ -24,22 +22,22 @@ TEST(Encoder, ReleasesGoOnlyForKeysPressedHere) {
     Encoder e(1);
     const Modes all = kitty(1 | 2 | 8);  // event types and all keys: releases are reported
     // Pressed before the view had the keyboard: its release sends nothing and goes on.
-    Keyed stray = e.up(up("a"), all, OptionAsAlt::Off);
+    Keyed stray = e.up(up("a"), all);
     EXPECT_FALSE(stray.bytes);
     EXPECT_FALSE(stray.stop);
 
-    Keyed pressed = e.down(down("a", "a"), all, OptionAsAlt::Off);
+    Keyed pressed = e.down(down("a", "a"), all);
     EXPECT_EQ(pressed.bytes, std::optional<std::string>("\x1b[97u"));
     EXPECT_TRUE(pressed.stop);
-    Keyed released = e.up(up("a"), all, OptionAsAlt::Off);
+    Keyed released = e.up(up("a"), all);
     EXPECT_EQ(released.bytes, std::optional<std::string>("\x1b[97;1:3u"));
     EXPECT_TRUE(released.stop);
-    EXPECT_FALSE(e.up(up("a"), all, OptionAsAlt::Off).bytes);  // released once
+    EXPECT_FALSE(e.up(up("a"), all).bytes);  // released once
 }
 
 TEST(Encoder, PlainCharactersGoOnToTheTextPath) {
     Encoder e(1);
-    Keyed keyed = e.down(down("a", "a"), Modes{}, OptionAsAlt::Off);
+    Keyed keyed = e.down(down("a", "a"), Modes{});
     EXPECT_FALSE(keyed.bytes);
     EXPECT_FALSE(keyed.stop);
 }
@@ -48,55 +46,55 @@ TEST(Encoder, AShiftedKeysOwnCharacterIsItsBase) {
     Encoder e(1);
     const ui::Modifiers shift{.shift = true};
     // Shift+1 on a US layout: "!" with the unshifted "1".
-    Keyed keyed = e.down(down("!", "!", shift, "1"), kitty(1 | 4 | 8), OptionAsAlt::Off);
+    Keyed keyed = e.down(down("!", "!", shift, "1"), kitty(1 | 4 | 8));
     EXPECT_EQ(keyed.bytes, std::optional<std::string>("\x1b[49:33;2u"));
     // An unshifted text equal to the key is no information.
-    keyed = e.down(down("a", "A", shift, "a"), kitty(8), OptionAsAlt::Off);
+    keyed = e.down(down("a", "A", shift, "a"), kitty(8));
     EXPECT_EQ(keyed.bytes, std::optional<std::string>("\x1b[97;2u"));
 }
 
-TEST(Encoder, AltIsAltWithoutTextAndTheSettingDecidesWithText) {
+// Alt types nothing of its own on Linux: the text X sends with it is the
+// key's own (Shift included), and the key reaches the program as Alt, an ESC
+// before that text or its kitty modifier. AltGr types and is no Alt.
+TEST(Encoder, AltIsAltWhateverTheKeyTypes) {
     struct Case {
         const char* name;
-        OptionAsAlt setting;
-        std::optional<std::string> typed;
-        ui::AltKeys held;
+        ui::KeyDownEvent event;
+        uint8_t kitty;
         std::optional<std::string> bytes;
     };
+    const ui::Modifiers alt{.alt = true};
+    const ui::Modifiers alt_shift{.alt = true, .shift = true};
+    const ui::Modifiers ctrl_alt{.control = true, .alt = true};
     const Case cases[] = {
-        {"no text, setting off",
-         OptionAsAlt::Off,
-         std::nullopt,
-         {.left = true},
+        {"alt-b", down("b", "b", alt), 0,
+         "\x1b"
+         "b"},
+        {"alt-f, no text", down("f", std::nullopt, alt), 0,
          "\x1b"
          "f"},
-        {"text, setting off", OptionAsAlt::Off, "f", {.left = true}, std::nullopt},
-        {"text, setting both",
-         OptionAsAlt::Both,
-         "f",
-         {.right = true},
+        {"alt-shift-b", down("b", "B", alt_shift, "b"), 0,
          "\x1b"
-         "f"},
-        {"text, left only, left held",
-         OptionAsAlt::Left,
-         "f",
-         {.left = true},
+         "B"},
+        {"alt-shift-1", down("1", "!", alt_shift, "1"), 0, "\x1b!"},
+        {"alt-.", down(".", ".", alt), 0, "\x1b."},
+        {"alt-3", down("3", "3", alt), 0,
          "\x1b"
-         "f"},
-        {"text, left only, right held", OptionAsAlt::Left, "f", {.right = true}, std::nullopt},
-        {"text, right only, right held",
-         OptionAsAlt::Right,
-         "f",
-         {.right = true},
-         "\x1b"
-         "f"},
+         "3"},
+        {"ctrl-alt-b", down("b", std::nullopt, ctrl_alt), 0, "\x1b\x02"},
+        {"alt-b, disambiguate", down("b", "b", alt), 1, "\x1b[98;3u"},
+        {"alt-shift-b, disambiguate", down("b", "B", alt_shift, "b"), 1, "\x1b[98;4u"},
+        {"alt-shift-b, alternate keys", down("b", "B", alt_shift, "b"), 1 | 4, "\x1b[98:66;4u"},
+        {"alt-b, all keys and text", down("b", "b", alt), 8 | 16, "\x1b[98;3u"},
+        // AltGr's character goes on to the text path.
+        {"altgr-e", down("e", "\u20ac"), 0, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Encoder e(1);
-        ui::KeyDownEvent event = down("f", c.typed, ui::Modifiers{.alt = true});
-        event.alt = c.held;
-        EXPECT_EQ(e.down(event, Modes{}, c.setting).bytes, c.bytes);
+        Keyed keyed = e.down(c.event, kitty(c.kitty));
+        EXPECT_EQ(keyed.bytes, c.bytes);
+        EXPECT_EQ(keyed.stop, c.bytes.has_value());
     }
 }
 
@@ -128,7 +126,7 @@ TEST(Encoder, CommandKeysTypeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Encoder e(1);
-        Keyed keyed = e.down(c.event, kitty(c.kitty), OptionAsAlt::Off);
+        Keyed keyed = e.down(c.event, kitty(c.kitty));
         EXPECT_EQ(keyed.bytes, c.bytes);
         EXPECT_EQ(keyed.stop, c.stop);
     }

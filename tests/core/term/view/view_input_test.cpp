@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <regex>
 
 #include "core/term/view/view_fixture.h"
@@ -16,26 +18,28 @@ namespace {
 
 using Input = ViewTest;
 
-TEST_F(Input, OptionAsAltDecidesWhetherAltSendsEscape) {
+// Alt types nothing of its own on Linux: Alt+F sends ESC f (the tty echoes
+// the ESC as "^[") with any Alt key, whatever the setting made for macOS's
+// Option says, though the platform sends the key's text "f" along.
+TEST_F(Input, AltSendsEscapeWhateverOptionAsAltSays) {
     struct Case {
         settings::OptionAsAlt setting;
         ui::AltKeys held;
-        const char* shown;
     };
     const Case cases[] = {
-        {settings::OptionAsAlt::Both, {.left = true}, "[^[f]"},
-        {settings::OptionAsAlt::Left, {.left = true}, "[^[f]"},
-        {settings::OptionAsAlt::Left, {.right = true}, "[f]"},
-        {settings::OptionAsAlt::Off, {.left = true}, "[f]"},
+        {settings::OptionAsAlt::Both, {.left = true}},  {settings::OptionAsAlt::Left, {.left = true}},
+        {settings::OptionAsAlt::Left, {.right = true}}, {settings::OptionAsAlt::Right, {.left = true}},
+        {settings::OptionAsAlt::Off, {.left = true}},   {settings::OptionAsAlt::Off, {.right = true}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} held {}", settings::json_word(c.setting), c.held.left ? "left" : "right"));
         set([&](settings::Settings& s) { s.option_as_alt = c.setting; });
         // The tty echoes in cooked mode whenever the keys arrive; cat prints nothing before a newline.
         auto view = session("exec cat");
         pw->simulate_input(key("[", "["));
         pw->simulate_input(key("f", "f", ui::Modifiers{.alt = true}, c.held));
         pw->simulate_input(key("]", "]"));
-        EXPECT_TRUE(shows(view, c.shown)) << d.screen(view);
+        EXPECT_TRUE(shows(view, "[^[f]")) << d.screen(view);
     }
 }
 
@@ -104,8 +108,9 @@ TEST_F(Input, LogsCountTypedBytesButNeverHoldThem) {
 
 // Every key goes through the window's key bindings before the view sees it:
 // tab, shift-tab, f6 and shift-f6 are masked in "Terminal" so that they reach
-// the program instead of moving focus; Alt without typed text is Alt whatever
-// the setting says, since Alt types nothing on Linux.
+// the program instead of moving focus; Alt is Alt whatever the setting says,
+// with or without the key's own text, since Alt types nothing on Linux; AltGr,
+// which the platform gives without Alt, types.
 TEST_F(Input, KeysReachTheProgramThroughTheBindings) {
     struct Case {
         const char* name;
@@ -127,10 +132,12 @@ TEST_F(Input, KeysReachTheProgramThroughTheBindings) {
          "^[f"},
         {"alt-left, setting off", settings::OptionAsAlt::Off, key("left", std::nullopt, alt, {.left = true}),
          "^[[1;3D"},
-        {"alt-f typing f, setting off", settings::OptionAsAlt::Off, key("f", "f", alt, {.left = true}), "f"},
+        {"alt-f typing f, setting off", settings::OptionAsAlt::Off, key("f", "f", alt, {.left = true}), "^[f"},
         {"alt-f typing f, setting both", settings::OptionAsAlt::Both, key("f", "f", alt, {.right = true}), "^[f"},
-        {"right alt typing, setting left", settings::OptionAsAlt::Left, key("e", "\xc3\xa9", alt, {.right = true}),
-         "M-CM-)"},
+        {"right alt typing f, setting left", settings::OptionAsAlt::Left, key("f", "f", alt, {.right = true}), "^[f"},
+        {"alt-shift-b typing B, setting off", settings::OptionAsAlt::Off,
+         key("b", "B", ui::Modifiers{.alt = true, .shift = true}, {.left = true}), "^[B"},
+        {"altgr typing, setting off", settings::OptionAsAlt::Off, key("e", "\xc3\xa9"), "M-CM-)"},
     };
     // Keys go only once the tty is raw, so nothing is echoed or held for a line.
     auto view = session("stty raw -echo; printf 'raw:'; exec cat -vT");

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Keys in the real program, from the X key events xdotool makes to the bytes
+# the session's program reads: Alt with a letter, a digit or punctuation, with
+# or without Shift, reaches it as ESC and the key's character (the default
+# option_as_alt); AltGr types its character; Control and plain keys are as
+# ever; with the kitty keyboard protocol on, Alt is that protocol's modifier.
+#
+#   e2e_keys.sh PATH/TO/nuvoterminal
+#
+# It runs on a private Xvfb when one can be started, else on $DISPLAY. On its
+# own server it takes the US international layout, whose AltGr+e types é; on
+# another it leaves the layout alone. Exit status 77 means skipped: no display,
+# or no xdotool. Every wait polls a condition with a generous deadline.
+set -uo pipefail
+
+bin=${1:?usage: e2e_keys.sh PATH/TO/nuvoterminal}
+source "$(dirname "$0")/e2e_desktop.sh"
+
+command -v xdotool >/dev/null || skip "xdotool is not installed"
+[ -x "$bin" ] || fail "no program at $bin"
+
+e2e_work nuvo-e2e-keys
+
+if command -v Xvfb >/dev/null; then
+  e2e_xvfb -screen 0 1280x800x24
+fi
+[ -n "${DISPLAY:-}" ] || skip "no X display"
+
+# What AltGr+e types, as the bytes the program reads.
+altgr_e="65"
+if [ -n "$xvfb_pid" ] && command -v setxkbmap >/dev/null && setxkbmap -layout us -variant altgr-intl 2>/dev/null; then
+  altgr_e="c3 a9"
+fi
+
+# The session's program: the terminal raw, every byte it reads appended to
+# the record; a "~" turns the kitty keyboard protocol on (disambiguate).
+record="$work/record"
+recorder="$work/recorder"
+printf '#!%s\nrecord=%q\n' "$(command -v bash)" "$record" >"$recorder"
+cat >>"$recorder" <<'EOF'
+export LC_ALL=C
+stty raw -echo
+: >"$record"
+while IFS= read -r -n 1 -d '' c; do
+  if [ -z "$c" ]; then printf '\0'; else printf '%s' "$c"; fi >>"$record"
+  if [ "$c" = "~" ]; then printf '\033[>1u'; fi
+done
+EOF
+chmod +x "$recorder"
+
+home="$work/home"
+mkdir -p "$home/.config/NUVOTerminal"
+printf '{"shell": "%s", "nuvo": false, "window_width": 900, "window_height": 560, "check_updates": false}\n' \
+  "$recorder" >"$home/.config/NUVOTerminal/settings.json"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+  NUVO_LOG=nuvoterminal=info "$bin" >"$work/program.log" 2>&1 &
+app_pid=$!
+alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
+
+wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' 2>/dev/null | head -n1)
+[ -n "$wid" ] || fail "no window titled NUVOTerminal appeared"
+wait_for 60 test -e "$record" || fail "the session's program did not start"
+
+# The bytes read so far, each as " xx", with a space after the last.
+recorded() { printf '%s ' "$(od -An -v -tx1 "$record" | tr -s ' \n' '  ')"; }
+has() { [[ "$(recorded)" == *" $1 "* ]]; }
+
+# Presses `keys...` until the record holds `bytes` (keys pressed before the
+# window took the keyboard are lost, so they are pressed again).
+expect() {
+  local what=$1 bytes=$2 attempt
+  shift 2
+  for attempt in 1 2 3 4 5; do
+    alive_or_fail
+    xdotool mousemove --window "$wid" 200 200 >/dev/null 2>&1
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool key --delay 30 "$@" >/dev/null 2>&1
+    if wait_for 10 has "$bytes"; then
+      echo "ok: $what reads as $bytes"
+      return 0
+    fi
+  done
+  fail "$what: the program read$(recorded)without $bytes"
+}
+
+expect "Alt+B" "1b 62" alt+b
+expect "Alt+F" "1b 66" alt+f
+expect "Alt+Shift+B" "1b 42" alt+shift+b
+expect "Alt+." "1b 2e" alt+period
+expect "Alt+1" "1b 31" alt+1
+expect "Alt+Shift+1" "1b 21" alt+shift+1
+expect "Ctrl+B" "02" ctrl+b
+expect "x" "78" x
+expect "AltGr+e" "$altgr_e" ISO_Level3_Shift+e
+has "1b $altgr_e" && fail "AltGr+e reached the program as Alt: $(recorded)"
+
+expect "~, which turns the kitty protocol on," "7e" asciitilde
+expect "Alt+B with the kitty protocol" "1b 5b 39 38 3b 33 75" alt+b
+expect "Alt+Shift+B with the kitty protocol" "1b 5b 39 38 3b 34 75" alt+shift+b
+expect "Ctrl+B with the kitty protocol" "1b 5b 39 38 3b 35 75" ctrl+b
+exit 0
