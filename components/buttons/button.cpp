@@ -75,7 +75,6 @@ void apply_interactive(ui::Div& box, const ToneColors& c, ClickFn on_click) {
 }
 
 ui::Div Button::build(ui::Window& window, ui::App& app) {
-    (void)window;
     const auto& t = theme::ActiveTheme::theme(app);
     ToneColors c = button::tone(tone_, t.palette);
     auto icon = [&](primitives::icon::IconName name) {
@@ -136,7 +135,9 @@ ui::Div Button::build(ui::Window& window, ui::App& app) {
         apply_disabled(box, app);
         return box;
     }
-    if (focus_) box.track_focus(*focus_);
+    // Every enabled button is a tab stop: one the owner does not hand a handle
+    // keeps its own under its id, so the keyboard reaches it all the same.
+    box.track_focus(focus_ ? *focus_ : primitives::focus::tab_stop(ui::ElementId(id_, "focus"), true, window, app));
     box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
     if (loading_) {
         box.on_mouse_down(ui::MouseButton::Left,

@@ -74,6 +74,8 @@ public:
         shortcut_ = std::move(s);
         return *this;
     }
+    // The handle the button tracks, for an owner that moves focus to it
+    // itself; without one the button keeps a tab stop of its own.
     Button& focus_handle(ui::FocusHandle h) {
         focus_ = std::move(h);
         return *this;

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "components/layout/narrow.h"
-#include "components/layout/scroll.h"
 #include "components/motion/slide.h"
 #include "components/primitives/focus.h"
 #include "components/primitives/tooltip.h"
@@ -16,6 +15,7 @@
 #include "ui/element/canvas.h"
 #include "ui/element/div.h"
 #include "ui/element/element_state.h"
+#include "ui/element/scroll.h"
 #include "ui/element/window_basics.h"
 
 namespace nuvo_component::buttons::segmented {
@@ -171,11 +171,11 @@ ui::AnyElement SegmentedControl::build(ui::Window& window, ui::App& app) {
                       .flex_shrink(1)
                       .min_w(ui::px(0))
                       .child(std::move(box))
-                      .child(probe(motion::slide::measure_item(slide.state, i, motion::slide::Axis::Horizontal)))
-                      .child(layout::scroll::reveal_when_focused(ui::ElementId(id_, fmt::format("reveal-{}", i)),
-                                                                 scroll, focus, true, window, app)));
+                      .child(probe(motion::slide::measure_item(slide.state, i, motion::slide::Axis::Horizontal))));
     }
 
+    // The strip scrolls, and a scroll area brings what Tab focuses into view
+    // itself: a segment that kept a reveal of its own would scroll it twice.
     ui::Div strip;
     strip.id(ui::ElementId(id_, "strip"))
         .relative()

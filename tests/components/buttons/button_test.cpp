@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
 #include "components/kit/kit_fixture.h"
 #include "components/primitives/focus.h"
+#include "components/theme/theme.h"
 #include "ui/element/window_focus.h"
 #include "ui/element/window_tooltip.h"
 
@@ -128,6 +132,61 @@ TEST(Button, APressKeepsKeyboardFocusWhereItIs) {
     ASSERT_TRUE(b);
     f.click({b->bounds.origin.x + 5, b->bounds.origin.y + 5});
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
+}
+
+// A button the owner gives no focus handle still takes the focus from the
+// keyboard, in its place among the window's stops; a disabled one does not.
+TEST(Button, TabReachesEveryEnabledButtonAndSpaceOrEnterPressesIt) {
+    KitFixture f;
+    primitives::focus::bind_keys(f.app());
+    ui::FocusHandle root, field, own;
+    field.tab_stop(true);
+    own.tab_stop(true);
+    std::vector<std::string> clicks;
+    auto click = [&](std::string name) {
+        return [&clicks, name](const ui::ClickEvent&, ui::Window&, ui::App&) { clicks.push_back(name); };
+    };
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return primitives::focus::FocusScope(root).child(
+            ui::div()
+                .flex_row()
+                .child(ui::div().track_focus(field).size(ui::px(40)))
+                .child(Button("save", "Save").on_click(click("save")))
+                .child(Button("delete", "Delete").disabled().on_click(click("delete")))
+                .child(Button("open", "Open").focus_handle(own).on_click(click("open"))));
+    });
+    field.focus(f.window());
+    f.draw();
+    const ui::Rgba accent = theme::ActiveTheme::theme(f.app()).palette.accent.to_rgba();
+    // The label of the button drawn with the focus ring, if any.
+    auto ringed = [&]() -> std::string {
+        f.window().refresh();
+        f.draw();
+        for (const char* label : {"Save", "Delete", "Open"}) {
+            const ui::Accessible* b = find(f.window(), label);
+            for (const auto& e : f.window().scene().entries()) {
+                if (auto* q = std::get_if<ui::Quad>(&e.primitive);
+                    b && q && q->bounds == b->bounds && q->border_color == accent)
+                    return label;
+            }
+        }
+        return "";
+    };
+    f.key("tab");
+    EXPECT_EQ(ringed(), "Save");
+    f.key("space");
+    f.key("enter");
+    EXPECT_EQ(clicks, (std::vector<std::string>{"save", "save"}));
+    f.key("tab");
+    EXPECT_EQ(ringed(), "Open");
+    f.key("tab");
+    EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
+    f.key("shift-tab");
+    EXPECT_EQ(ringed(), "Open");
+    f.key("shift-tab");
+    EXPECT_EQ(ringed(), "Save");
+    f.key("shift-tab");
     EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "components/buttons/segmented.h"
 #include "components/kit/kit_fixture.h"
 #include "components/primitives/focus.h"
@@ -225,34 +227,66 @@ TEST(SegmentedControl, SpringOvershootsAndSettles) {
 namespace nuvo_component::buttons::segmented {
 namespace {
 
-TEST(SegmentedControl, TabbingToAHiddenSegmentBringsItIntoViewOnce) {
-    KitFixture f({400, 200});
-    LogCapture log{"nuvo_component=info"};
-    primitives::focus::bind_keys(f.app());
-    ui::FocusHandle root;
-    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
-        SegmentedControl c("modes", "a");
-        for (const char* id : {"a", "b", "c", "d", "e", "f"}) c.segment(id, std::string("Mode ") + id);
-        // Six segments need 6 × 56 px at least; the strip has 150.
-        return primitives::focus::FocusScope(root).child(ui::div().w(ui::px(150)).child(std::move(c)));
-    });
-    for (int i = 0; i < 6; ++i) f.key("tab");
-    f.window().refresh();
-    f.draw();
-    const auto r = radios(f.window());
-    ASSERT_EQ(r.size(), 6u);
-    EXPECT_LE(r[5]->bounds.origin.x + r[5]->bounds.size.width, 150);
-    EXPECT_GE(r[5]->bounds.origin.x, 0);
-    // Each segment that was out of sight when the focus came scrolled once.
-    const size_t scrolled = log.count("scroll: a focused stop came into view");
-    EXPECT_GE(scrolled, 1u);
-    // Scrolled back while it keeps the focus, it is not pulled back.
-    f.move({20, 15});
-    f.send(ui::ScrollWheelEvent{{20, 15}, {-400, 0}, true, {}});
-    f.window().refresh();
-    f.draw();
-    EXPECT_GT(radios(f.window())[5]->bounds.origin.x, 150);
-    EXPECT_EQ(log.count("scroll: a focused stop came into view"), scrolled);
+// Six segments need 6 × 56 px at least; the strip has 150. A segment that
+// Tab or Shift+Tab focuses out of sight scrolls into view once, just to the
+// strip's edge on the side it came from: the strip does not scroll past it.
+// Scrolled away while it keeps the focus, it is not pulled back.
+TEST(SegmentedControl, TabbingToAHiddenSegmentBringsItJustIntoViewOnce) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> keys;
+        size_t focused;
+        bool right;  // which edge of the strip it comes to
+    };
+    const Case cases[] = {
+        {"a middle segment half out of sight", {"tab", "tab", "tab"}, 2, true},
+        {"a middle segment wholly out of sight", {"tab", "tab", "tab", "tab"}, 3, true},
+        {"the last segment", {"tab", "tab", "tab", "tab", "tab", "tab"}, 5, true},
+        {"back to a middle segment half out of sight",
+         {"tab", "tab", "tab", "tab", "tab", "tab", "shift-tab", "shift-tab"},
+         3,
+         false},
+        {"back to a middle segment wholly out of sight",
+         {"tab", "tab", "tab", "tab", "tab", "tab", "shift-tab", "shift-tab", "shift-tab"},
+         2,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitFixture f({400, 200});
+        primitives::focus::bind_keys(f.app());
+        ui::FocusHandle root;
+        f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+            SegmentedControl control("modes", "a");
+            for (const char* id : {"a", "b", "c", "d", "e", "f"}) control.segment(id, std::string("Mode ") + id);
+            return primitives::focus::FocusScope(root).child(ui::div().w(ui::px(150)).child(std::move(control)));
+        });
+        for (const char* k : c.keys) f.key(k);
+        f.window().refresh();
+        f.draw();
+        const auto r = radios(f.window());
+        ASSERT_EQ(r.size(), 6u);
+        const ui::Bounds segment = r[c.focused]->bounds;
+        if (c.right) {
+            EXPECT_NEAR(segment.right(), 150, 0.01);
+        } else {
+            EXPECT_NEAR(segment.left(), 0, 0.01);
+        }
+        // The user scrolls the other way while it keeps the focus.
+        f.move({20, 15});
+        f.send(ui::ScrollWheelEvent{{20, 15}, {c.right ? -400.0f : 400.0f, 0}, true, {}});
+        f.window().refresh();
+        f.draw();
+        const ui::Bounds away = radios(f.window())[c.focused]->bounds;
+        if (c.right) {
+            EXPECT_GT(away.right(), 151);
+        } else {
+            EXPECT_LT(away.left(), -1);
+        }
+        f.window().refresh();
+        f.draw();
+        EXPECT_EQ(radios(f.window())[c.focused]->bounds, away);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "components/buttons/button.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/element.h"
@@ -111,16 +114,24 @@ TEST_F(DialogTest, TabStaysInsideTheDialog) {
     f.draw();
     open = true;
     frame();
-    std::vector<bool> on_first;
+    auto where = [&]() -> std::string {
+        if (focused(first)) return "first";
+        if (focused(second)) return "second";
+        if (f.window().focus_order().focused_id() == page.id()) return "page";
+        return "OK";
+    };
+    std::vector<std::string> seen;
     for (int i = 0; i < 6; ++i) {
         f.key("tab");
-        EXPECT_NE(f.window().focus_order().focused_id(), page.id());
-        on_first.push_back(focused(first));
+        frame();
+        seen.push_back(where());
     }
-    // first → second → (the OK button is no tab stop) → first ...
-    EXPECT_EQ(on_first, (std::vector<bool>{false, true, false, true, false, true}));
+    // first → second → the OK button → first ...
+    EXPECT_EQ(seen, (std::vector<std::string>{"second", "OK", "first", "second", "OK", "first"}));
     f.key("shift-tab");
-    EXPECT_TRUE(focused(second));
+    EXPECT_EQ(where(), "OK");
+    f.key("shift-tab");
+    EXPECT_EQ(where(), "second");
 }
 
 TEST_F(DialogTest, EscapeClosesWhateverTheModifiers) {

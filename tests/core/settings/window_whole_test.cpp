@@ -1,18 +1,30 @@
 // The settings window in the program as start-up builds it: the settings key
 // opens it, a click on a light theme's card changes the terminal's colours in
 // the main window's pixels and the theme in the settings file, and the close
-// key closes it; the shortcuts search shows each key as it is typed.
+// key closes it; the shortcuts search shows each key as it is typed; Tab and
+// Shift+Tab walk every control of both pages, and Space or Enter presses the
+// button they reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include <fmt/format.h>
+
+#include "components/theme/theme.h"
 #include "core/settings/settings_desk.h"
 #include "src/settings/store.h"
 #include "src/themes/builtin/themes.h"
 #include "support/log_capture.h"
 #include "support/rgb8.h"
+#include "support/scoped_env.h"
+#include "ui/base/channel.h"
+#include "ui/desktop/file_chooser.h"
 #include "ui/gpu/scene.h"
 
 namespace nuvoterminal::testing {
@@ -130,6 +142,185 @@ TEST_F(WholeSettingsWindow, TheShortcutsSearchShowsEachKeyAsItIsTyped) {
         EXPECT_EQ(glyphs_in(*window, list), in_list) << "the list had not followed the search";
     }
     EXPECT_LT(glyphs_in(*window, list), rows_before) << "the search kept every row";
+}
+
+// What the focus ring stands on in the window's frame, as "row: role label":
+// the innermost row around the ring, and the control whose box the ring is
+// (a field's ring is its box around the typing field). "no ring" or "2 rings"
+// when the frame has none or more than one.
+std::string ringed(ui::Window& window, ui::Rgba accent) {
+    std::vector<ui::Bounds> rings;
+    for (const auto& e : window.scene().entries()) {
+        if (const auto* q = std::get_if<ui::Quad>(&e.primitive); q && q->border_color == accent) {
+            rings.push_back(q->bounds);
+        }
+    }
+    if (rings.size() != 1) return rings.empty() ? "no ring" : fmt::format("{} rings", rings.size());
+    const ui::Bounds ring = rings.front();
+    const ui::Accessible* row = nullptr;
+    const ui::Accessible* control = nullptr;
+    for (const auto& a : window.accessibility()) {
+        if (!ring.contains(a.bounds.center()) && !a.bounds.contains(ring.center())) continue;
+        if (a.role == "group") {
+            if (a.bounds.contains(ring.center()) && (!row || row->bounds.size.height > a.bounds.size.height)) row = &a;
+        } else if (a.bounds == ring) {
+            control = &a;
+        } else if (!control && ring.contains(a.bounds.center()) && (a.role == "text input" || a.role == "img")) {
+            control = &a;
+        }
+    }
+    if (!control) return "a ring on nothing known";
+    return fmt::format("{}: {} {}", row ? row->label : "", control->role, control->label);
+}
+
+class SettingsKeys : public WholeSettingsWindow {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(d.launched());
+        d.press(d.main_window(), "cmd-,");
+        window = d.settings_window();
+        ASSERT_NE(window, nullptr);
+        accent = nuvo_component::theme::ActiveTheme::theme(d.app()).palette.accent.to_rgba();
+    }
+    void open(std::string_view section) {
+        const ui::Accessible* row = d.find(*window, "listitem", section);
+        ASSERT_NE(row, nullptr) << section;
+        d.click(*window, row->bounds);
+    }
+    std::string key(std::string_view keystroke) {
+        d.press(*window, keystroke);
+        return ringed(*window, accent);
+    }
+    // Presses `keystroke` until the ring comes back to the section list; what
+    // held it after each press, the section list's row last.
+    std::vector<std::string> walk(std::string_view keystroke) {
+        std::vector<std::string> seen;
+        for (int i = 0; i < 60; ++i) {
+            seen.push_back(key(keystroke));
+            if (seen.back().find(": listitem ") != std::string::npos) break;
+        }
+        return seen;
+    }
+
+    std::shared_ptr<ui::Window> window;
+    ui::Rgba accent;
+};
+
+std::vector<std::string> reversed_but_last(std::vector<std::string> order) {
+    std::reverse(order.begin(), order.end() - 1);
+    return order;
+}
+
+// Tab walks every control of each page in reading order, each showing the
+// focus ring, and comes back to the section list; Shift+Tab walks the same
+// stops backwards.
+TEST_F(SettingsKeys, TabReachesEveryControlOfBothPagesInReadingOrder) {
+    std::vector<std::string> appearance;
+    for (const themes::Scheme& s : themes::all()) appearance.push_back(": img " + s.name);
+    for (const char* stop : {
+             "Separate dark theme: switch ",
+             "Family: text input ",
+             "Fallbacks: button Add fallback",
+             "Size: text input ",
+             "Line height: text input ",
+             "Ligatures: switch ",
+             "Style: radio Block",
+             "Style: radio Bar",
+             "Style: radio Underline",
+             "Style: radio Hollow",
+             "Blink: switch ",
+             "Background opacity: slider ",
+             "Background blur: switch ",
+             "Horizontal padding: text input ",
+             "Vertical padding: text input ",
+             ": listitem Appearance",
+         }) {
+        appearance.push_back(stop);
+    }
+    // The window opens with its root focused: the first Tab reaches the section list.
+    EXPECT_EQ(key("tab"), ": listitem Appearance");
+    EXPECT_EQ(walk("tab"), appearance);
+    EXPECT_EQ(walk("shift-tab"), reversed_but_last(appearance));
+
+    const std::vector<std::string> terminal = {
+        "Shell: text input Login shell",
+        "Shell: button Browse…",
+        "Start in: radio Home",
+        "Start in: radio Session's folder",
+        "Scrollback lines: text input ",
+        "Option as Alt: radio Off",
+        "Option as Alt: radio Left",
+        "Option as Alt: radio Right",
+        "Option as Alt: radio Both",
+        "Copy on select: switch ",
+        "Nuvo: switch ",
+        "Check for updates automatically: switch ",
+        "Updates: button Check now",
+        ": text input Search shortcuts",
+        ": listitem Terminal",
+    };
+    open("Terminal");
+    EXPECT_EQ(ringed(*window, accent), ": listitem Terminal");
+    EXPECT_EQ(walk("tab"), terminal);
+    EXPECT_EQ(walk("shift-tab"), reversed_but_last(terminal));
+}
+
+// Records what the path field's Browse button asks for, and never answers.
+class AskedPanel final : public ui::desktop::OpenPanel {
+public:
+    ui::Receiver<ui::desktop::OpenPanelAnswer> prompt_for_paths(ui::desktop::OpenPanelOptions options) override {
+        asked.push_back(options);
+        auto [tx, rx] = ui::channel<ui::desktop::OpenPanelAnswer>();
+        pending.push_back(std::move(tx));
+        return std::move(rx);
+    }
+    std::vector<ui::desktop::OpenPanelOptions> asked;
+    std::vector<ui::Sender<ui::desktop::OpenPanelAnswer>> pending;
+};
+
+// Space or Enter presses the button that Tab reached: "Check now" starts a
+// check, "Browse…" asks the desktop for a program, "Add fallback" opens the
+// adding row.
+TEST_F(SettingsKeys, SpaceOrEnterPressesTheButtonTabReached) {
+    // The release check finds this version the latest, without the network.
+    test_support::ScopedEnv path("PATH", std::string(NUVO_SOURCE_DIR) + "/tests/fakes/offline:/usr/bin:/bin");
+    auto panel = std::make_shared<AskedPanel>();
+    d.app().set_global(ui::desktop::OpenPanels{panel});
+    auto tab_to = [&](std::string_view stop) {
+        for (int i = 0; i < 40; ++i) {
+            if (key("tab") == stop) return true;
+        }
+        return false;
+    };
+    auto updates_said = [&] {
+        const ui::Accessible* row = d.find(*window, "group", "Updates");
+        return row ? row->description : std::string();
+    };
+
+    open("Terminal");
+    test_support::LogCapture log("nuvoterminal=info,nuvo_component=info");
+    ASSERT_TRUE(tab_to("Updates: button Check now"));
+    EXPECT_EQ(key("space"), "Updates: button Check now");
+    EXPECT_TRUE(log.has(Level::Info, "updates: checking for a release newer than 0.1.7"));
+    for (int i = 0; i < 200 && updates_said() != "NUVOTerminal 0.1.7 is the latest"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        d.settle();
+    }
+    EXPECT_EQ(updates_said(), "NUVOTerminal 0.1.7 is the latest");
+    EXPECT_EQ(ringed(*window, accent), "Updates: button Check now") << "the button lost the focus to its check";
+
+    ASSERT_TRUE(tab_to("Shell: button Browse…"));
+    EXPECT_EQ(key("enter"), "Shell: button Browse…");
+    ASSERT_EQ(panel->asked.size(), 1u);
+    EXPECT_TRUE(panel->asked[0].files);
+    EXPECT_FALSE(panel->asked[0].directories);
+    EXPECT_TRUE(log.has(Level::Info, "path input: dialog opened"));
+
+    open("Appearance");
+    ASSERT_TRUE(tab_to("Fallbacks: button Add fallback"));
+    key("space");
+    EXPECT_NE(d.find(*window, "button", "Cancel", "Fallbacks"), nullptr) << "no row for a new fallback";
+    EXPECT_EQ(d.find(*window, "button", "Add fallback", "Fallbacks"), nullptr);
 }
 
 }  // namespace
