@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -26,6 +27,7 @@
 #include "support/fifo_release.h"
 #include "support/log_capture.h"
 #include "support/pidfd_wait.h"
+#include "support/scoped_env.h"
 #include "ui/base/loop_dispatcher.h"
 
 namespace nuvoterminal::git {
@@ -433,6 +435,33 @@ TEST_F(GitRunner, AFifoThatHangsGitEndsTheReadAtTheDeadline) {
             << message;
         EXPECT_NE(message.find(cases[i].repo.string()), std::string::npos) << message;
     }
+}
+
+// A git that takes a while over every run, as one does that reads a
+// `.git/config` FIFO fed slowly: each run ends well within the deadline, but
+// a read of a folder runs git four times (where its work tree is, and its
+// status, each after listing the filter drivers). The read ends at its one
+// deadline rather than taking as long as all its runs.
+TEST_F(GitRunner, ASlowGitEndsTheReadAtItsOneDeadline) {
+    commit_file("a", "one\n");
+    const std::string real = sh("command -v git");
+    ASSERT_FALSE(real.empty());
+    const auto bin = base() / "bin";
+    const auto each = std::chrono::duration_cast<std::chrono::seconds>(kReadDeadline / 3);
+    write(bin / "git", fmt::format("#!/bin/sh\n"
+                                   "case \" $* \" in *' --local-env-vars '*) ;; *) sleep {} ;; esac\n"
+                                   "exec {} \"$@\"\n",
+                                   each.count(), real.substr(0, real.size() - 1)));
+    std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+    test_support::ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+    auto reading = std::async(std::launch::async, [&] { return git::repo(repo()); });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the read never ended";
+    auto r = reading.get();
+    ASSERT_FALSE(r) << "the read took as long as all its runs";
+    const std::string message = r.error().alternate();
+    EXPECT_NE(message.find(fmt::format("git did not answer within {} s", kReadDeadline.count())), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(repo().string()), std::string::npos) << message;
 }
 
 // The processes whose parent is `parent` and whose command line holds `word`.
