@@ -32,12 +32,13 @@
 // blocks it for good, and nothing else would. The deadline is the read's, not
 // each run's: a read of a folder runs git several times (where its work tree
 // is, the filter drivers, the status, the history), and a FIFO fed slowly
-// would otherwise keep each run just short of it, the read as long as all. The deadline leaves room for
-// the slowest real read measured: a status of a 100,000-file work tree takes
-// under 1.1 s, and 2.5 to 3.7 s with every file's stat data stale (each file
-// hashed again), on one core as on six, once the files are in the page
-// cache; four times that covers a cold cache and a slower disk. A change
-// the user asked for runs its hooks as long as they take.
+// would otherwise keep each run just short of it and the read as long as all
+// of them. The deadline leaves room for the slowest real read measured: a
+// status of a 100,000-file work tree takes under 1.1 s, and 2.5 to 3.7 s with
+// every file's stat data stale (each file hashed again), on one core as on
+// six, once the files are in the page cache; four times that covers a cold
+// cache and a slower disk. A change the user asked for runs its hooks as long
+// as they take.
 //
 // The runner blocks until git has ended; call it on background threads only.
 

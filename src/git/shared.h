@@ -3,10 +3,10 @@
 // it runs: at a prompt the Git panel and the Files panel both read the shown
 // folder, and one `git status` answers both, and a program that moves between
 // folders of one work tree asks for no other. Each caller gets the read with
-// its own folder's place in the work tree (`Snapshot::prefix`); where a folder
-// lies is kept from git's last answer while the folders on its way up are
-// unchanged (tops.h), so a report of a folder seen before runs no git of its
-// own.
+// its own folder's place in the work tree (`Snapshot::prefix`). Where a
+// folder lies is asked of git once for everyone who asks meanwhile, and kept
+// while the folders on its way up are unchanged (tops.h), so a report of a
+// folder seen before runs no git of its own.
 //
 // A call joins the work tree's read in flight unless that read is older than
 // what it must see: a Change run of git (stage, unstage, discard, commit)
