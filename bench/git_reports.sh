@@ -3,13 +3,16 @@
 # with the Git panel shown, on a private desktop (bench/desktop.sh). The
 # session's program goes into a work tree of NUVO_REPORTS_FILES (100,000)
 # committed files, reports it once and lets both panels read it, then reports
-# it R times a second for NUVO_REPORTS_SECONDS (10) seconds, for R = 5 and 20.
-# For each rate: the `git status` runs the reports started (a git first on
+# it R times a second for NUVO_REPORTS_SECONDS (10) seconds, for R = 5 and 20;
+# then the same with every other report naming a folder inside the work tree
+# instead (a program that moves between two folders of one work tree).
+# For each case: the `git status` runs the reports started (a git first on
 # PATH counts them), the CPU time of the program and the git runs it reaped,
 # from the first report until the last read it asked for ended, per second of
 # reports (in cores), and the program's peak resident memory. The goal: the
-# reads a program asks for are coalesced (one running, at most one due after
-# it), so the runs stay near one per read's length however fast it reports.
+# reads a program asks for are coalesced by work tree (one running, at most
+# one due after it), so the runs stay near one per read's length however fast
+# it reports, and whichever of the work tree's folders it names.
 #
 #   bench/git_reports.sh
 #
@@ -65,9 +68,12 @@ cpu_ticks() { awk '{print $14 + $15 + $16 + $17}' "/proc/$term_pid/stat"; }
 peak_kb() { awk '/VmHWM/ {print $2}' "/proc/$term_pid/status"; }
 count() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
 
-measure() {  # rate; sets runs, cores, peak
-  local rate=$1 home="$work/home-$1" runs_file="$work/runs-$1" mark="$work/mark-$1"
-  local reporter="$work/reporter-$1"
+measure() {  # rate, then "same" or "alternating"; sets runs, cores, peak
+  local rate=$1 kind=$2 case="$1-$2"
+  local home="$work/home-$case" runs_file="$work/runs-$case" mark="$work/mark-$case" reporter="$work/reporter-$case"
+  # The folder every other report names.
+  local other=$repo
+  [ "$kind" = alternating ] && other="$repo/d0"
   mkdir -p "$home/.config/NUVOTerminal"
   printf '{"shell": "%s", "show_panel": true, "panel": "git", "window_width": 1100, "window_height": 700, "check_updates": false, "nuvo": false}\n' \
     "$reporter" >"$home/.config/NUVOTerminal/settings.json"
@@ -82,7 +88,8 @@ sleep 8
 echo start >>'$mark'
 i=0
 while [ \$i -lt $((rate * seconds)) ]; do
-  printf '\\033]7;file://%s\\007' '$repo'
+  if [ \$((i % 2)) = 0 ]; then folder='$other'; else folder='$repo'; fi
+  printf '\\033]7;file://%s\\007' "\$folder"
   sleep $(awk -v r="$rate" 'BEGIN { printf "%.3f", 1 / r }')
   i=\$((i + 1))
 done
@@ -91,10 +98,10 @@ exec sleep 1000
 REPORTER
   chmod +x "$reporter"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" GIT_CONFIG_NOSYSTEM=1 \
-    NUVO_REPORTS_RUNS="$runs_file" PATH="$work/bin:$PATH" "$bin" >"$work/app-$rate.log" 2>&1 &
+    NUVO_REPORTS_RUNS="$runs_file" PATH="$work/bin:$PATH" "$bin" >"$work/app-$case.log" 2>&1 &
   term_pid=$!
   wait_for 60 grep -q start "$mark" 2>/dev/null ||
-    { echo "git-reports: the session never reported" >&2; tail -n 20 "$work/app-$rate.log" >&2; exit 1; }
+    { echo "git-reports: the session never reported" >&2; tail -n 20 "$work/app-$case.log" >&2; exit 1; }
   local a before b last
   a=$(cpu_ticks)
   before=$(count "$runs_file")
@@ -114,8 +121,12 @@ REPORTER
   cores=$(awk -v t=$((b - a)) -v hz="$ticks" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s }')
 }
 
-for rate in 5 20; do
-  measure "$rate"
-  echo "$rate reports a second for ${seconds} s into $files files: $runs git status runs," \
-    "$cores cores per second of reports, peak resident ${peak} MB"
+for kind in same alternating; do
+  for rate in 5 20; do
+    measure "$rate" "$kind"
+    what="of the work tree's top"
+    [ "$kind" = alternating ] && what="alternating between its top and a folder in it"
+    echo "$rate reports a second for ${seconds} s into $files files, $what: $runs git status runs," \
+      "$cores cores per second of reports, peak resident ${peak} MB"
+  done
 done

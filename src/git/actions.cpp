@@ -130,10 +130,10 @@ ui::Result<void> commit(const std::filesystem::path& folder, std::string_view me
 }
 
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
-                                    const ui::desktop::StopFlag* stop) {
+                                    const ui::desktop::StopFlag* stop, Deadline until) {
     const Args args = {"log", fmt::format("-n{}", count), "-z", "--no-show-signature",
                        "--format=%H%x00%P%x00%s%x00%an%x00%ar%x00%D"};
-    auto out = run(folder, args, "", stop);
+    auto out = run(folder, args, "", stop, Access::Read, until);
     if (!out) return std::unexpected(std::move(out.error()));
     return parse_log(folder, *out);
 }

@@ -15,6 +15,7 @@
 #include "components/git/changes.h"
 #include "components/git/commits.h"
 #include "src/git/change.h"
+#include "src/git/git.h"
 #include "ui/base/error.h"
 #include "ui/desktop/process.h"
 
@@ -33,7 +34,7 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
 ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend);
 // The newest `count` commits, newest first.
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
-                                    const ui::desktop::StopFlag* stop = nullptr);
+                                    const ui::desktop::StopFlag* stop = nullptr, Deadline until = read_deadline());
 
 // What one commit keeps of a repository's history, however much the repository
 // holds: a row never shows more than a few hundred characters of a subject,

@@ -92,11 +92,13 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
     return run;
 }
 
+std::unexpected<ui::Error> too_late(const std::filesystem::path& folder, const Args& args) {
+    return ui::fail("{}: git did not answer within {} s", where(args, folder), kReadDeadline.count());
+}
+
 ui::Result<Output> finish(const std::filesystem::path& folder, const Args& args,
                           std::expected<Output, ui::desktop::ChildError> ran, bool timed_out = false) {
-    if (!ran && timed_out) {
-        return ui::fail("{}: git did not answer within {} s", where(args, folder), kReadDeadline.count());
-    }
+    if (!ran && timed_out) return too_late(folder, args);
     if (!ran) {
         const auto& e = ran.error();
         const char* what = e.step == ui::desktop::ChildStep::Start ? "did not start" : "did not end";
@@ -151,15 +153,17 @@ void read_only(ui::desktop::ChildRun& run, const std::vector<std::string>& drive
     if (count > 0) run.set.emplace_back("GIT_CONFIG_COUNT", std::to_string(count));
 }
 
-// Runs a read under the deadline; a run that the deadline ended, rather than
-// the caller's stop or an output past its limit, says so.
-ui::Result<Output> read_run(const std::filesystem::path& folder, const Args& args, ui::desktop::ChildRun& run) {
-    run.time_limit = kReadDeadline;
-    const auto started = std::chrono::steady_clock::now();
+// Runs a read until its deadline; a run that the deadline ended, rather than
+// the caller's stop or an output past its limit, says so. A read whose
+// deadline has passed runs nothing more.
+ui::Result<Output> read_run(const std::filesystem::path& folder, const Args& args, ui::desktop::ChildRun& run,
+                            Deadline until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return too_late(folder, args);
+    run.time_limit = left;
     auto ran = ui::desktop::run_child(run);
     const bool timed_out = !ran && ran.error().step == ui::desktop::ChildStep::Wait &&
-                           !(run.stop && run.stop->stopped()) &&
-                           std::chrono::steady_clock::now() - started >= kReadDeadline;
+                           !(run.stop && run.stop->stopped()) && std::chrono::steady_clock::now() >= until;
     return finish(folder, args, std::move(ran), timed_out);
 }
 
@@ -169,13 +173,13 @@ std::string shown(const std::filesystem::path& path) { return common::utf8::loss
 std::string shown(std::string_view bytes) { return common::utf8::lossy(bytes); }
 
 ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                       const ui::desktop::StopFlag* stop, Access access) {
+                       const ui::desktop::StopFlag* stop, Access access, Deadline until) {
     ui::desktop::ChildRun run = child(folder, args, input, stop);
     if (access == Access::Read) {
         ui::desktop::ChildRun listing = child(folder, kListDrivers, "", stop);
         listing.output_limit = kMaxDriverListing;
         // Named by the read it is made for: a git that cannot start fails both alike.
-        auto listed = read_run(folder, args, listing);
+        auto listed = read_run(folder, args, listing, until);
         if (!listed) return listed;
         // 1: no filter is configured. Any other failure (a folder inside a
         // repository that git will not use) is the read's own outcome.
@@ -186,7 +190,7 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
                             shown(folder), kMaxFilterDrivers);
         }
         read_only(run, drivers);
-        return read_run(folder, args, run);
+        return read_run(folder, args, run, until);
     }
     auto ran = finish(folder, args, ui::desktop::run_child(run));
     // Whatever it did, a status read started before it has not seen it.
@@ -195,8 +199,8 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
 }
 
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop, Access access) {
-    auto output = git(folder, args, input, stop, access);
+                            const ui::desktop::StopFlag* stop, Access access, Deadline until) {
+    auto output = git(folder, args, input, stop, access, until);
     if (!output) return std::unexpected(std::move(output.error()));
     if (!output->status.success()) {
         return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*output));

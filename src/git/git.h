@@ -29,12 +29,16 @@
 //
 // A read that git has not answered within kReadDeadline is ended: a FIFO
 // where git reads a file (a `.gitignore`, `.git/info/exclude`, `.git/config`)
-// blocks it for good, and nothing else would. The deadline leaves room for
-// the slowest real read measured: a status of a 100,000-file work tree takes
-// under 1.1 s, and 2.5 to 3.7 s with every file's stat data stale (each file
-// hashed again), on one core as on six, once the files are in the page
-// cache; four times that covers a cold cache and a slower disk. A change
-// the user asked for runs its hooks as long as they take.
+// blocks it for good, and nothing else would. The deadline is the read's, not
+// each run's: a read of a folder runs git several times (where its work tree
+// is, the filter drivers, the status, the history), and a FIFO fed slowly
+// would otherwise keep each run just short of it and the read as long as all
+// of them. The deadline leaves room for the slowest real read measured: a
+// status of a 100,000-file work tree takes under 1.1 s, and 2.5 to 3.7 s with
+// every file's stat data stale (each file hashed again), on one core as on
+// six, once the files are in the page cache; four times that covers a cold
+// cache and a slower disk. A change the user asked for runs its hooks as long
+// as they take.
 //
 // The runner blocks until git has ended; call it on background threads only.
 
@@ -66,6 +70,10 @@ enum class Access : uint8_t { Read, Change };
 
 inline constexpr std::chrono::seconds kReadDeadline{15};
 
+// When a read must have ended; every run of one read shares it.
+using Deadline = std::chrono::steady_clock::time_point;
+inline Deadline read_deadline() { return std::chrono::steady_clock::now() + kReadDeadline; }
+
 // Past this many filter drivers named by the configuration a read is refused
 // rather than run with some of them left in place.
 inline constexpr std::size_t kMaxFilterDrivers = 256;
@@ -74,16 +82,19 @@ inline constexpr std::size_t kMaxFilterDrivers = 256;
 // Any exit status is a result, and so is the failure of the listing that a
 // read makes first (a folder git will not use fails there); only a git that
 // cannot be started, fed or awaited is an error, and a read whose filter
-// drivers cannot all be turned off, and a read that ran past kReadDeadline
-// ("git: `git {}` in {}: git did not answer within {} s"). `stop`, when given and stopped, kills git
-// and what it started, reaps it, and fails the run.
+// drivers cannot all be turned off, and a read still running at `until`, its
+// read's deadline ("git: `git {}` in {}: git did not answer within {} s"); a
+// Change has none. `stop`, when given and stopped, kills git and what it
+// started, reaps it, and fails the run.
 ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                       const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read);
+                       const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
+                       Deadline until = read_deadline());
 
 // Like `git`, but an unsuccessful exit fails with "git: `git {}` failed in {}: {}"
 // (what git said last); warnings of a success are logged. Gives standard output.
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read);
+                            const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
+                            Deadline until = read_deadline());
 
 // What git said about its outcome: standard error, else standard output,
 // trimmed, else the exit status in words.

@@ -42,16 +42,17 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& ro
 
 std::string branch_text(const Head& head) { return head.branch ? common::quoted(*head.branch) : "no branch"; }
 
-// The status and history of `folder`, on a background thread.
+// The status and history of `folder`, on a background thread, within one deadline.
 ui::Result<std::optional<Loaded>> loaded(const std::filesystem::path& folder, const ui::desktop::StopFlag& stop) {
     using Out = ui::Result<std::optional<Loaded>>;
-    auto found = git::repo(folder, &stop);
+    const Deadline until = read_deadline();
+    auto found = git::repo(folder, &stop, until);
     if (!found) return Out(std::unexpected(std::move(found.error())));
     if (!*found) return Out(std::optional<Loaded>());
     std::vector<Commit> commits;
     // A repository without a commit has no history to ask git for.
     if ((*found)->head.oid) {
-        auto history = git::log((*found)->root, kHistory, &stop);
+        auto history = git::log((*found)->root, kHistory, &stop, until);
         if (!history) return Out(std::unexpected(std::move(history.error())));
         commits = std::move(*history);
     }

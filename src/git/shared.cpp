@@ -8,12 +8,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/escape.h"
-#include "src/git/git.h"
+#include "src/git/tops.h"
 #include "ui/base/log.h"
 
 namespace nuvoterminal::git {
@@ -25,36 +27,63 @@ using Clock = std::chrono::steady_clock;
 
 // How often a waiting caller looks at its own stop flag.
 constexpr auto kPoll = std::chrono::milliseconds(10);
-// The longest rest a folder's read takes after the last one (see shared.h).
+// The longest rest a work tree's read takes after the last one (see shared.h).
 constexpr auto kMostRest = std::chrono::seconds(2);
-// Folders whose last read is remembered; past them all are forgotten.
-constexpr std::size_t kMostRests = 64;
+// How long a running read that nobody waits for goes on before it is ended,
+// in case its work tree is asked for again: a panel drops its old read and
+// asks for its new folder in the same turn of the UI.
+constexpr auto kLinger = std::chrono::seconds(1);
+// Work trees whose last read is remembered; past them the idle ones are forgotten.
+constexpr std::size_t kMostTrees = 64;
 
 struct Flight {
+    // Git has been started, or is about to be.
+    bool begun = false;
+    // What the user had changed when it began (see `changed`).
     uint64_t epoch = 0;
-    // Git starts no sooner: the folder's last read ended a rest before.
-    Clock::time_point not_before{};
     // The callers still waiting; none stands for a caller that cannot stop.
     std::vector<const ui::desktop::StopFlag*> waiters;
-    std::optional<Outcome> outcome;
+    std::optional<ui::Result<Status>> outcome;
     // A caller gave up on it: a newer read replaced it, so the folder may have moved on.
     bool replaced = false;
-    // Kills the read's git once nobody waits for it.
+    // Its end is being waited for, in case its work tree is asked for again.
+    bool lingering = false;
+    // Kills the read's git.
     ui::desktop::StopFlag stop;
 };
 
-// When a folder's last read ended and how long its git ran.
+// When a work tree's last read ended and how long its git ran.
 struct Rest {
     Clock::time_point ended{};
     Clock::duration took{};
     uint64_t epoch = 0;
 };
 
+// Asking git where a folder lies, shared by everyone who asks about the
+// folder meanwhile (the two panels at a new folder).
+struct Finding {
+    std::vector<const ui::desktop::StopFlag*> waiters;
+    std::optional<ui::Result<std::optional<Top>>> outcome;
+    // Kills its git once nobody waits for it.
+    ui::desktop::StopFlag stop;
+};
+
+// A work tree's reads: the one running, the one due after it, and the rest after the last.
+struct Tree {
+    std::shared_ptr<Flight> running;
+    std::shared_ptr<Flight> due;
+    std::optional<Rest> rest;
+};
+
 struct Reads {
     std::mutex mutex;
+    // A read has ended.
     std::condition_variable landed;
-    std::unordered_map<std::string, std::shared_ptr<Flight>> flights;
-    std::unordered_map<std::string, Rest> rests;
+    std::unordered_map<std::string, Tree> trees;
+    // By folder.
+    std::unordered_map<std::string, std::shared_ptr<Finding>> findings;
+    // Calls still finding where their folder lies, which may be a deserted read's work tree.
+    std::size_t arriving = 0;
     std::atomic<uint64_t> epoch{0};
 };
 
@@ -64,80 +93,226 @@ Reads& reads() {
     return *r;
 }
 
+// The work tree at `key`, made when it is not there; under the mutex.
+Tree& tree_at(Reads& r, const std::string& key) {
+    if (r.trees.size() >= kMostTrees && !r.trees.contains(key)) {
+        std::erase_if(r.trees, [](const auto& kv) { return !kv.second.running && !kv.second.due; });
+    }
+    return r.trees[key];
+}
+
 // Whether a call now may take the outcome of `f`; under the mutex. A read
 // that has not begun yet sees whatever made the call.
 bool joinable(const Flight& f, uint64_t epoch) {
-    if (f.outcome || f.epoch != epoch || f.stop.stopped()) return false;
-    if (Clock::now() < f.not_before) return true;
-    if (f.replaced) return false;
+    if (f.outcome || f.stop.stopped()) return false;
+    if (!f.begun) return true;
+    if (f.epoch != epoch || f.replaced) return false;
     return std::none_of(f.waiters.begin(), f.waiters.end(),
                         [](const ui::desktop::StopFlag* s) { return s && s->stopped(); });
 }
 
-void leave(Flight& f, const ui::desktop::StopFlag* stop) {
-    auto it = std::find(f.waiters.begin(), f.waiters.end(), stop);
-    if (it != f.waiters.end()) f.waiters.erase(it);
+void leave(std::vector<const ui::desktop::StopFlag*>& waiters, const ui::desktop::StopFlag* stop) {
+    auto it = std::find(waiters.begin(), waiters.end(), stop);
+    if (it != waiters.end()) waiters.erase(it);
+}
+
+enum class Waited : uint8_t { Landed, Stopped, Late };
+
+// Waits under `lock` until `landed()` holds, the caller's `stop` is stopped or `until` has passed.
+template <class F>
+Waited await(std::unique_lock<std::mutex>& lock, F landed, const ui::desktop::StopFlag* stop, Deadline until) {
+    while (!landed()) {
+        if (stop && stop->stopped()) return Waited::Stopped;
+        if (Clock::now() >= until) return Waited::Late;
+        reads().landed.wait_for(lock, std::min<Clock::duration>(kPoll, until - Clock::now()));
+    }
+    return Waited::Landed;
+}
+
+std::unexpected<ui::Error> read_stopped(const std::filesystem::path& folder) {
+    return ui::fail("git: the read of {} was stopped", shown(folder));
+}
+
+std::unexpected<ui::Error> read_too_late(const std::filesystem::path& folder) {
+    return ui::fail("git: the read of {}: git did not answer within {} s", shown(folder), kReadDeadline.count());
+}
+
+// Ends the running read `f` that nobody waits for, unless its work tree's
+// next read is waited for within kLinger: that one begins after it, so it
+// runs to its end. A call still finding where its folder lies may be on its
+// way there: it is waited for too. Under the mutex.
+void linger(const std::string& key, const std::shared_ptr<Flight>& f) {
+    if (f->lingering) return;
+    f->lingering = true;
+    try {
+        std::thread([key, f] {
+            Reads& r = reads();
+            std::unique_lock lock(r.mutex);
+            for (;;) {
+                r.landed.wait_for(lock, kLinger, [&] { return f->outcome.has_value(); });
+                if (f->outcome || !f->waiters.empty()) break;
+                auto it = r.trees.find(key);
+                const bool asked = it != r.trees.end() && it->second.running == f && it->second.due &&
+                                   !it->second.due->stop.stopped() && !it->second.due->waiters.empty();
+                if (asked) break;
+                if (r.arriving == 0) {
+                    f->stop.stop();
+                    break;
+                }
+            }
+            f->lingering = false;
+        }).detach();
+    } catch (const std::system_error&) {
+        f->lingering = false;
+        f->stop.stop();
+    }
+}
+
+// After a caller has left `f`: a read that nobody waits for any more ends.
+// Under the mutex.
+void deserted(Reads& r, const std::string& key, const std::shared_ptr<Flight>& f) {
+    if (!f->waiters.empty() || f->outcome) return;
+    if (f->begun) {
+        linger(key, f);
+        return;
+    }
+    f->stop.stop();
+    // The read it was due after now runs for nobody.
+    const Tree& t = tree_at(r, key);
+    if (t.running && t.running->waiters.empty()) linger(key, t.running);
+}
+
+// A read's thread: waits until the read is due, runs it, and hands its outcome to its callers.
+void fly(const std::string& key, const std::filesystem::path& root, const std::shared_ptr<Flight>& f) {
+    Reads& r = reads();
+    {
+        std::unique_lock lock(r.mutex);
+        while (!f->stop.stopped()) {
+            Tree& t = tree_at(r, key);
+            const uint64_t epoch = r.epoch.load(std::memory_order_acquire);
+            // After the running read, unless the user changed something since it began.
+            if (t.running && t.running != f && t.running->epoch == epoch) {
+                r.landed.wait_for(lock, kPoll);
+                continue;
+            }
+            // Back to back with the last read, and nothing of the user's
+            // changed since: git rests as long as that read ran first.
+            if (t.rest && t.rest->epoch == epoch) {
+                const auto from = t.rest->ended + std::min<Clock::duration>(t.rest->took, kMostRest);
+                if (Clock::now() < from) {
+                    r.landed.wait_for(lock, std::min<Clock::duration>(kPoll, from - Clock::now()));
+                    continue;
+                }
+            }
+            f->begun = true;
+            f->epoch = epoch;
+            if (t.due == f) t.due = nullptr;
+            // One begun before a change goes on without being joined.
+            t.running = f;
+            break;
+        }
+    }
+    const auto began = Clock::now();
+    ui::Result<Status> outcome = f->begun ? read_status(root, &f->stop, began + kReadDeadline)
+                                          : ui::fail("git: the read of {} was stopped", shown(root));
+    const auto ended = Clock::now();
+    std::lock_guard lock(r.mutex);
+    Tree& t = tree_at(r, key);
+    if (f->begun) t.rest = Rest{ended, ended - began, f->epoch};
+    if (t.running == f) t.running = nullptr;
+    if (t.due == f) t.due = nullptr;
+    f->outcome = std::move(outcome);
+    r.landed.notify_all();
+}
+
+// Where `folder` lies: as git last said, while that still holds, or as git
+// says now, asked once for everyone who asks meanwhile.
+ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
+                                       Deadline until) {
+    if (auto known = tops().find(folder)) return *known;
+    const std::string key = folder.lexically_normal().native();
+    Reads& r = reads();
+    std::unique_lock lock(r.mutex);
+    std::shared_ptr<Finding>& slot = r.findings[key];
+    if (!slot || slot->stop.stopped()) {
+        auto finding = std::make_shared<Finding>();
+        try {
+            std::thread([folder, key, until, finding] {
+                const Way way = Tops::look(folder);
+                auto found = find_top(folder, &finding->stop, until);
+                if (found) tops().keep(folder, way, *found);
+                Reads& all = reads();
+                std::lock_guard done(all.mutex);
+                finding->outcome = std::move(found);
+                auto at = all.findings.find(key);
+                if (at != all.findings.end() && at->second == finding) all.findings.erase(at);
+                all.landed.notify_all();
+            }).detach();
+        } catch (const std::system_error& e) {
+            return ui::fail("git: the read of {} did not start: {}", shown(folder), e.what());
+        }
+        slot = finding;
+    }
+    const std::shared_ptr<Finding> finding = slot;
+    finding->waiters.push_back(stop);
+    const Waited waited = await(
+        lock, [&] { return finding->outcome.has_value(); }, stop, until);
+    leave(finding->waiters, stop);
+    // The last one out ends it: its git is killed and reaped on its thread.
+    if (waited != Waited::Landed && finding->waiters.empty()) finding->stop.stop();
+    if (waited == Waited::Stopped) return read_stopped(folder);
+    if (waited == Waited::Late) return read_too_late(folder);
+    return *finding->outcome;
 }
 
 }  // namespace
 
 void changed() { reads().epoch.fetch_add(1, std::memory_order_acq_rel); }
 
-Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
-    if (stop && stop->stopped()) return ui::fail("git: the read of {} was stopped", shown(folder));
+Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop, Deadline until) {
+    if (stop && stop->stopped()) return read_stopped(folder);
     Reads& r = reads();
-    const std::string key = folder.lexically_normal().native();
+    {
+        std::lock_guard lock(r.mutex);
+        ++r.arriving;
+    }
+    auto top = located(folder, stop, until);
+    std::unique_lock lock(r.mutex);
+    --r.arriving;
+    if (!top) return std::unexpected(std::move(top.error()));
+    if (!*top) return std::optional<Snapshot>();
+    const std::string key = (*top)->root.native();
+
     std::shared_ptr<Flight> flight;
     {
-        std::unique_lock lock(r.mutex);
-        const uint64_t epoch = r.epoch.load(std::memory_order_acquire);
-        auto it = r.flights.find(key);
-        if (it != r.flights.end() && joinable(*it->second, epoch)) {
-            flight = it->second;
-            ui::log::debug(kTarget, "git: the read of {} joins the one in flight", common::escaped(key));
+        Tree& t = tree_at(r, key);
+        const std::shared_ptr<Flight>& latest = t.due ? t.due : t.running;
+        if (latest && joinable(*latest, r.epoch.load(std::memory_order_acquire))) {
+            flight = latest;
+            ui::log::debug(kTarget, "git: the read of {} joins the one {}", common::escaped(folder.native()),
+                           flight->begun ? "in flight" : "due");
         } else {
             flight = std::make_shared<Flight>();
-            flight->epoch = epoch;
-            // Back to back with the folder's last read, and nothing of the
-            // user's changed since: git rests as long as that read ran first.
-            if (auto last = r.rests.find(key); last != r.rests.end() && last->second.epoch == epoch) {
-                flight->not_before = last->second.ended + std::min<Clock::duration>(last->second.took, kMostRest);
+            try {
+                std::thread([key, root = (*top)->root, flight] { fly(key, root, flight); }).detach();
+            } catch (const std::system_error& e) {
+                return ui::fail("git: the read of {} did not start: {}", shown(folder), e.what());
             }
-            r.flights[key] = flight;
-            std::thread([flight, folder, key] {
-                while (Clock::now() < flight->not_before && !flight->stop.stopped()) {
-                    std::this_thread::sleep_for(std::min<Clock::duration>(kPoll, flight->not_before - Clock::now()));
-                }
-                const auto began = Clock::now();
-                Outcome outcome = flight->stop.stopped() ? ui::fail("git: the read of {} was stopped", shown(folder))
-                                                         : snapshot(folder, &flight->stop);
-                const auto ended = Clock::now();
-                Reads& all = reads();
-                std::lock_guard done(all.mutex);
-                if (all.rests.size() >= kMostRests && !all.rests.contains(key)) all.rests.clear();
-                all.rests.insert_or_assign(key, Rest{ended, ended - began, flight->epoch});
-                flight->outcome = std::move(outcome);
-                auto at = all.flights.find(key);
-                if (at != all.flights.end() && at->second == flight) all.flights.erase(at);
-                all.landed.notify_all();
-            }).detach();
+            t.due = flight;
         }
         flight->waiters.push_back(stop);
     }
 
-    std::unique_lock lock(r.mutex);
-    while (!flight->outcome) {
-        if (stop && stop->stopped()) {
-            leave(*flight, stop);
-            flight->replaced = true;
-            // The last one out ends the read: its git is killed and reaped on its thread.
-            if (flight->waiters.empty()) flight->stop.stop();
-            return ui::fail("git: the read of {} was stopped", shown(folder));
-        }
-        r.landed.wait_for(lock, kPoll);
+    const Waited waited = await(
+        lock, [&] { return flight->outcome.has_value(); }, stop, until);
+    leave(flight->waiters, stop);
+    if (waited != Waited::Landed) {
+        if (waited == Waited::Stopped) flight->replaced = true;
+        deserted(r, key, flight);
+        return waited == Waited::Stopped ? read_stopped(folder) : read_too_late(folder);
     }
-    leave(*flight, stop);
-    return *flight->outcome;
+    if (!*flight->outcome) return std::unexpected(flight->outcome->error());
+    return std::optional<Snapshot>(Snapshot{(*top)->root, (*top)->prefix, **flight->outcome});
 }
 
 }  // namespace nuvoterminal::git

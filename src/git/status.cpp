@@ -147,8 +147,8 @@ std::optional<std::pair<std::string_view, std::string_view>> split_top(std::stri
 
 // One value that rev-parse printed alone, without its line feed.
 ui::Result<std::optional<std::string>> rev_parse(const std::filesystem::path& folder, const char* what,
-                                                 const ui::desktop::StopFlag* stop) {
-    auto out = git(folder, {"rev-parse", what}, "", stop);
+                                                 const ui::desktop::StopFlag* stop, Deadline until) {
+    auto out = git(folder, {"rev-parse", what}, "", stop, Access::Read, until);
     if (!out) return std::unexpected(std::move(out.error()));
     if (!out->status.success()) {
         const std::string said_text = said(*out);
@@ -161,40 +161,37 @@ ui::Result<std::optional<std::string>> rev_parse(const std::filesystem::path& fo
 
 }  // namespace
 
-ui::Result<std::optional<Snapshot>> snapshot(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
-    auto top = git(folder, {"rev-parse", "--show-toplevel", "--show-prefix"}, "", stop);
+ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
+                                        Deadline until) {
+    auto top = git(folder, {"rev-parse", "--show-toplevel", "--show-prefix"}, "", stop, Access::Read, until);
     if (!top) return std::unexpected(std::move(top.error()));
     if (!top->status.success()) {
         const std::string what = said(*top);
-        if (no_repository(what)) return std::optional<Snapshot>();
+        if (no_repository(what)) return std::optional<Top>();
         return std::unexpected(read_failed(folder, what));
     }
     if (top->out.size() < 2 || top->out.back() != '\n') return std::unexpected(printed(folder, top->out));
 
-    Snapshot snap;
-    if (auto both = split_top(top->out)) {
-        snap.root = path_of(both->first);
-        snap.prefix = std::string(both->second);
-    } else {
-        // Names with line feeds: ask for each alone.
-        auto root = rev_parse(folder, "--show-toplevel", stop);
-        if (!root) return std::unexpected(std::move(root.error()));
-        auto prefix = rev_parse(folder, "--show-prefix", stop);
-        if (!prefix) return std::unexpected(std::move(prefix.error()));
-        if (!*root || !*prefix) return std::optional<Snapshot>();
-        snap.root = path_of(**root);
-        snap.prefix = std::move(**prefix);
-    }
-    auto output = run(snap.root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop);
-    if (!output) return std::unexpected(std::move(output.error()));
-    auto status = parse(*output);
-    if (!status) return std::unexpected(std::move(status.error()));
-    snap.status = std::move(*status);
-    return std::optional<Snapshot>(std::move(snap));
+    if (auto both = split_top(top->out))
+        return std::optional<Top>(Top{path_of(both->first), std::string(both->second)});
+    // Names with line feeds: ask for each alone.
+    auto root = rev_parse(folder, "--show-toplevel", stop, until);
+    if (!root) return std::unexpected(std::move(root.error()));
+    auto prefix = rev_parse(folder, "--show-prefix", stop, until);
+    if (!prefix) return std::unexpected(std::move(prefix.error()));
+    if (!*root || !*prefix) return std::optional<Top>();
+    return std::optional<Top>(Top{path_of(**root), std::move(**prefix)});
 }
 
-ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop) {
-    auto snap = shared_read(folder, stop);
+ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until) {
+    auto output = run(root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop, Access::Read, until);
+    if (!output) return std::unexpected(std::move(output.error()));
+    return parse(*output);
+}
+
+ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
+                                     Deadline until) {
+    auto snap = shared_read(folder, stop, until);
     if (!snap) return std::unexpected(std::move(snap.error()));
     if (!*snap) return std::optional<Repo>();
 
@@ -229,9 +226,9 @@ ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const 
 }
 
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
-                                                       const ui::desktop::StopFlag* stop) {
+                                                       const ui::desktop::StopFlag* stop, Deadline until) {
     using Out = std::optional<std::vector<Marked>>;
-    auto snap = shared_read(folder, stop);
+    auto snap = shared_read(folder, stop, until);
     if (!snap) return std::unexpected(std::move(snap.error()));
     if (!*snap) return Out();
     const std::string_view prefix = (*snap)->prefix;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "src/git/change.h"
+#include "src/git/git.h"
 #include "ui/base/error.h"
 #include "ui/desktop/process.h"
 
@@ -50,6 +51,13 @@ struct Repo {
     Head head;
 };
 
+// Where a folder lies in its work tree.
+struct Top {
+    std::filesystem::path root;  // the work tree's top folder
+    std::string prefix;          // the folder under the top, "" or ending with "/"
+    friend bool operator==(const Top&, const Top&) = default;
+};
+
 // One reading of the repository around a folder, that `repo` and `changes` are both made of.
 struct Snapshot {
     std::filesystem::path root;  // the work tree's top folder
@@ -69,20 +77,25 @@ ui::Result<Status> parse(std::string_view output);
 // The status of a pair of codes (X, Y).
 ui::Result<GitStatus> mark(std::string_view path, char x, char y);
 
-// Reads the repository around `folder` without sharing the read; none when
-// the folder is not inside a work tree (as for `repo`).
-ui::Result<std::optional<Snapshot>> snapshot(const std::filesystem::path& folder,
-                                             const ui::desktop::StopFlag* stop = nullptr);
+// Asks git where the work tree around `folder` is and where the folder lies
+// in it; none when the folder is not inside a work tree, or lies inside a
+// bare repository that git will not use there.
+ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
+                                        Deadline until);
 
-// The repository around `folder`; none when the folder is not inside a work
-// tree, or lies inside a bare repository that git will not use there. A
-// submodule is listed when its commit changed, not when its files did.
-ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr);
+// The status of the whole work tree whose top folder is `root`, with its head.
+// A submodule counts as changed when its commit did, not when its files did.
+ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until);
+
+// The repository around `folder`; none when `find_top` finds none.
+ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr,
+                                     Deadline until = read_deadline());
 
 // Every changed path under `folder`; none when `repo` would find none.
 // Both read through `shared_read` (shared.h): callers that ask at the same
-// time share one `git status`.
+// time about folders of one work tree share one `git status`.
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
-                                                       const ui::desktop::StopFlag* stop = nullptr);
+                                                       const ui::desktop::StopFlag* stop = nullptr,
+                                                       Deadline until = read_deadline());
 
 }  // namespace nuvoterminal::git

@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/unique_fd.h"
 
@@ -113,57 +118,166 @@ struct Child {
     }
 };
 
+// Sanitizers keep their own books of memory and threads, which a child that
+// shares our memory would write to: their builds fork.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kForkChild = true;
+#else
+constexpr bool kForkChild = false;
+#endif
+
+// Where a program named without "/" may be, in the order to try: each folder
+// of our PATH (an empty entry is the current folder), as execvp searches.
+std::vector<std::string> program_candidates(const std::string& program) {
+    if (program.find('/') != std::string::npos) return {program};
+    const char* path = ::getenv("PATH");
+    const std::string_view folders = path ? path : "/bin:/usr/bin";
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t colon = std::min(folders.find(':', start), folders.size());
+        const std::string_view folder = folders.substr(start, colon - start);
+        out.push_back(fmt::format("{}/{}", folder.empty() ? "." : folder, program));
+        start = colon + 1;
+    }
+    return out;
+}
+
+// Everything the child works from until its exec, made before the fork:
+// between vfork and exec only async-signal-safe calls happen, on the memory
+// the parent lends, and nothing is allocated or written that the parent reads.
+struct Launch {
+    std::vector<std::string> candidates;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    const char* folder = nullptr;
+    int in = -1;  // -1: the null device
+    int out = -1;
+    int err = -1;
+    // The write end of a close-on-exec pipe: the errno of a step that failed.
+    int report = -1;
+    pid_t parent = 0;
+};
+
+// Tells the parent why the child could not run the program, and ends it.
+[[noreturn]] void child_failed(int report, int error) {
+    [[maybe_unused]] const ssize_t n = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+[[noreturn]] void exec_child(const Launch& l) {
+    auto fail = [&](int error) { child_failed(l.report, error); };
+    // Killed with this process, however it ends (a SIGKILL, a crash), so that
+    // a child blocked for good (a git reading a FIFO) never outlives it. The
+    // signal follows the thread that forks, which waits for the child in
+    // `run_child` until it has reaped it, so it never comes while we live. A
+    // parent that ended before the request was made sends nothing: look.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+    if (::getppid() != l.parent) ::_exit(127);
+    // Default dispositions for every signal and an empty mask, whatever ours are.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A group of its own: stopping the run kills the program and what it started.
+    if (::setpgid(0, 0) != 0) fail(errno);
+
+    const int in = l.in >= 0 ? l.in : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in < 0) fail(errno);
+    // Each moved above the standard three first, so none is overwritten
+    // before it is copied, whichever numbers our own ends got.
+    const int from[3] = {::fcntl(in, F_DUPFD_CLOEXEC, 3), ::fcntl(l.out, F_DUPFD_CLOEXEC, 3),
+                         ::fcntl(l.err, F_DUPFD_CLOEXEC, 3)};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (from[fd] < 0) fail(errno);
+        if (::dup2(from[fd], fd) < 0) fail(errno);
+    }
+    // Whatever someone opened without close-on-exec stays ours. Marked rather
+    // than closed, so the report still says why an exec failed.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        struct rlimit limit {};
+        const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? std::min<rlim_t>(limit.rlim_cur, 1 << 16) : 1024;
+        for (int fd = 3; fd < static_cast<int>(top); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (l.folder && ::chdir(l.folder) != 0) fail(errno);
+
+    // As execvp: a folder where the program is not goes on to the next; one
+    // where it may not be run is remembered, and said if no other has it.
+    bool denied = false;
+    for (const auto& candidate : l.candidates) {
+        ::execve(candidate.c_str(), l.argv.data(), l.envp.data());
+        if (errno == EACCES) {
+            denied = true;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            fail(errno);
+        }
+    }
+    child_failed(l.report, denied ? EACCES : ENOENT);
+}
+
+// Starts the child on this thread: its pid, or -1 with errno set. Out of
+// line, so that nothing of the caller's lives across the vfork; our signals
+// stay blocked until the child has its own dispositions.
+[[gnu::noinline]] pid_t start_child(const Launch& launch) {
+    sigset_t all;
+    sigset_t old_mask;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old_mask);
+    const pid_t pid = kForkChild ? ::fork() : ::vfork();
+    if (pid == 0) exec_child(launch);
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    errno = error;
+    return pid;
+}
+
 std::expected<Child, ChildError> spawn(const ChildRun& run) {
     Child child;
     Fd in_read;
     Fd out_write;
     Fd err_write;
+    Fd report_read;
+    Fd report_write;
     if (!run.input.empty() && !pipe_pair(in_read, child.in))
         return std::unexpected(failure(ChildStep::Start, os_error(errno)));
-    if (!pipe_pair(child.out, out_write) || !pipe_pair(child.err, err_write)) {
+    if (!pipe_pair(child.out, out_write) || !pipe_pair(child.err, err_write) || !pipe_pair(report_read, report_write)) {
         return std::unexpected(failure(ChildStep::Start, os_error(errno)));
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attr);
-    if (run.input.empty()) {
-        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    } else {
-        ::posix_spawn_file_actions_adddup2(&actions, in_read.get(), 0);
-    }
-    ::posix_spawn_file_actions_adddup2(&actions, out_write.get(), 1);
-    ::posix_spawn_file_actions_adddup2(&actions, err_write.get(), 2);
-    // Whatever someone opened without close-on-exec stays ours.
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    if (run.folder) ::posix_spawn_file_actions_addchdir_np(&actions, run.folder->c_str());
-
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigdefault(&attr, &all);
-    ::posix_spawnattr_setsigmask(&attr, &none);
-    ::posix_spawnattr_setpgroup(&attr, 0);
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     std::vector<std::string> args;
     args.reserve(run.arguments.size() + 1);
     args.push_back(run.program);
     args.insert(args.end(), run.arguments.begin(), run.arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     std::vector<std::string> env = environment(run);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    Launch launch;
+    launch.candidates = program_candidates(run.program);
+    for (auto& a : args) launch.argv.push_back(a.data());
+    launch.argv.push_back(nullptr);
+    for (auto& e : env) launch.envp.push_back(e.data());
+    launch.envp.push_back(nullptr);
+    if (run.folder) launch.folder = run.folder->c_str();
+    launch.in = in_read ? in_read.get() : -1;
+    launch.out = out_write.get();
+    launch.err = err_write.get();
+    launch.report = report_write.get();
+    launch.parent = ::getpid();
 
-    const int r = ::posix_spawnp(&child.pid, run.program.c_str(), &actions, &attr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attr);
-    if (r != 0) return std::unexpected(failure(ChildStep::Start, os_error(r)));
+    child.pid = start_child(launch);
+    if (child.pid < 0) return std::unexpected(failure(ChildStep::Start, os_error(errno)));
+    // The report's only other write end closes with the exec (or the child's end).
+    report_write.reset();
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report_read.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        child.reap(0);
+        return std::unexpected(failure(ChildStep::Start, os_error(error)));
+    }
 
     // From here on the child exists and every way out reaps it.
     // glibc 2.36 declares pidfd_open without C linkage, so the system call is made directly.

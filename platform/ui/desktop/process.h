@@ -10,8 +10,9 @@
 // into it or into what it starts. The child gets default signal dispositions,
 // an empty signal mask and a process group of its own: stopping a run kills
 // the whole group (the program and anything it started, hooks included) and
-// reaps the program. A write to a pipe the child closed is an error value, not
-// a SIGPIPE, whatever this process does with that signal.
+// reaps the program. The child is killed when this process ends, however it
+// ends (a SIGKILL, a crash), so none is left behind blocked for good. A write to a pipe the child closed is an error
+// value, not a SIGPIPE, whatever this process does with that signal.
 //
 // `run_child` blocks until the child has ended (or its time limit has passed);
 // call it on a background thread.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real program on an X display, its Git panel shown, whose session's
-# program reports the folder it is in 20 times a second for two seconds. A git
-# first on PATH counts the reads of the folder and takes a second over each
-# `git status`, as a large work tree does. Reads in flight are never
-# restarted: the reports make one read running and one due after it, each
-# shared by the Git and the Files panels, not one (killed) read per report. The file the program makes
+# program reports the folder it is in 20 times a second for two seconds, then
+# for two more seconds alternates between that folder and one inside it. A git
+# first on PATH counts its runs that read (each `git status`, and each time it
+# is asked where a folder's work tree is) and takes a second over each status,
+# as a large work tree does. Reads in flight are never restarted, by a report of
+# the same folder or of another folder of the same work tree: the reports
+# make one read running and one due after it, each shared by the Git and the
+# Files panels, not one (killed) read per report. The file the program makes
 # last is in the panels' final read, which the log line of the Files panel's
 # marks shows.
 #
@@ -27,17 +30,20 @@ fi
 [ -n "${DISPLAY:-}" ] || skip "no X display"
 
 repo="$work/repo"
-mkdir -p "$repo" "$work/bin"
+mkdir -p "$repo/sub" "$work/bin"
 GIT_CONFIG_NOSYSTEM=1 "$real_git" -C "$repo" init -q -b main || fail "git init failed"
 echo one >"$repo/notes"
+echo two >"$repo/sub/inner"
 
 runs="$work/runs"
 cat >"$work/bin/git" <<SHIM
 #!/bin/sh
 for a in "\$@"; do
-  # Each read of the folder begins by asking for its work tree's top.
+  # A read asks where a folder's work tree is, unless that is known, then
+  # runs the work tree's status.
   [ "\$a" = --show-toplevel ] && echo read >>'$runs'
   if [ "\$a" = status ]; then
+    echo read >>'$runs'
     out=\$(mktemp)
     '$real_git' "\$@" >"\$out"; s=\$?
     sleep 1; cat "\$out"; rm -f "\$out"; exit \$s
@@ -47,7 +53,8 @@ exec '$real_git' "\$@"
 SHIM
 chmod +x "$work/bin/git"
 
-# The session's program: into the repository, forty reports 50 ms apart, then a file.
+# The session's program: into the repository, forty reports 50 ms apart,
+# forty more alternating between a folder inside it and it, then a file.
 cat >"$work/reporter" <<REPORTER
 #!/bin/sh
 cd '$repo' || exit 1
@@ -56,6 +63,13 @@ sleep 3
 i=0
 while [ \$i -lt 40 ]; do
   printf '\033]7;file://%s\007' '$repo'
+  sleep 0.05
+  i=\$((i + 1))
+done
+echo alternating >>'$runs'
+i=0
+while [ \$i -lt 40 ]; do
+  if [ \$((i % 2)) = 0 ]; then printf '\033]7;file://%s\007' '$repo/sub'; else printf '\033]7;file://%s\007' '$repo'; fi
   sleep 0.05
   i=\$((i + 1))
 done
@@ -74,10 +88,10 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
   "$bin" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-reads() { [ -f "$runs" ] && wc -l <"$runs" || echo 0; }
-# Both untracked files marked: the last read saw what the program made last.
-marked_both() { grep -q "files: 2 Git marks in $repo" "$work/app.log"; }
-wait_for 90 marked_both || fail "the panels never read the folder after the reports; $(reads) reads"
+reads() { if [ -f "$runs" ]; then grep -c '^read$' "$runs"; else echo 0; fi; }
+# The three untracked paths marked: the last read saw what the program made last.
+marked_all() { grep -q "files: 3 Git marks in $repo" "$work/app.log"; }
+wait_for 90 marked_all || fail "the panels never read the folder after the reports; $(reads) reads"
 # Whatever is still due ends too.
 last=-1
 until [ "$(reads)" = "$last" ]; do
@@ -86,9 +100,13 @@ until [ "$(reads)" = "$last" ]; do
 done
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
 
-ran=$(reads)
-echo "$ran reads of the folder for 40 reports"
+same=$(sed -n '/^alternating$/q;p' "$runs" | grep -c '^read$')
+alternating=$(sed -n '/^alternating$/,$p' "$runs" | grep -c '^read$')
+echo "$same git runs for 40 reports of the folder, $alternating for 40 alternating with a folder inside it"
 # A read takes a second: through two seconds of reports, a read running and
-# one due after it, and the first read of the folder; each shared by both panels.
-[ "$ran" -le 8 ] || fail "$ran reads of the folder for 40 reports of it"
+# one due after it, and the first read of the folder with where it lies; each
+# shared by both panels. Then as many again while the folders alternate, with
+# where the inner folder lies, and the last read.
+[ "$same" -le 8 ] || fail "$same git runs for 40 reports of the folder"
+[ "$alternating" -le 8 ] || fail "$alternating git runs for 40 reports alternating between two folders of the work tree"
 echo "PASS"

@@ -1,12 +1,23 @@
 #include "src/git/git.h"
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/git/git_fixture.h"
 #include "src/git/actions.h"
@@ -16,6 +27,7 @@
 #include "support/fifo_release.h"
 #include "support/log_capture.h"
 #include "support/pidfd_wait.h"
+#include "support/scoped_env.h"
 #include "ui/base/loop_dispatcher.h"
 
 namespace nuvoterminal::git {
@@ -423,6 +435,85 @@ TEST_F(GitRunner, AFifoThatHangsGitEndsTheReadAtTheDeadline) {
             << message;
         EXPECT_NE(message.find(cases[i].repo.string()), std::string::npos) << message;
     }
+}
+
+// A git that takes a while over every run, as one does that reads a
+// `.git/config` FIFO fed slowly: each run ends well within the deadline, but
+// a read of a folder runs git four times (where its work tree is, and its
+// status, each after listing the filter drivers). The read ends at its one
+// deadline rather than taking as long as all its runs.
+TEST_F(GitRunner, ASlowGitEndsTheReadAtItsOneDeadline) {
+    commit_file("a", "one\n");
+    const std::string real = sh("command -v git");
+    ASSERT_FALSE(real.empty());
+    const auto bin = base() / "bin";
+    const auto each = std::chrono::duration_cast<std::chrono::seconds>(kReadDeadline / 3);
+    write(bin / "git", fmt::format("#!/bin/sh\n"
+                                   "case \" $* \" in *' --local-env-vars '*) ;; *) sleep {} ;; esac\n"
+                                   "exec {} \"$@\"\n",
+                                   each.count(), real.substr(0, real.size() - 1)));
+    std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+    test_support::ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+    auto reading = std::async(std::launch::async, [&] { return git::repo(repo()); });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the read never ended";
+    auto r = reading.get();
+    ASSERT_FALSE(r) << "the read took as long as all its runs";
+    const std::string message = r.error().alternate();
+    EXPECT_NE(message.find(fmt::format("git did not answer within {} s", kReadDeadline.count())), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(repo().string()), std::string::npos) << message;
+}
+
+// The processes whose parent is `parent` and whose command line holds `word`.
+std::vector<pid_t> children_with(pid_t parent, std::string_view word) {
+    std::vector<pid_t> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat_file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid != parent) continue;
+        std::ifstream cmdline_file(entry.path() / "cmdline");
+        const std::string cmdline((std::istreambuf_iterator<char>(cmdline_file)), {});
+        if (cmdline.find(std::string(word) + '\0') != std::string::npos) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// A program killed while its read's git waits for good on a FIFO where git
+// reads `.gitignore`: the git goes with it rather than waiting on alone.
+TEST_F(GitRunner, AGitBlockedOnAFifoEndsWithTheProgram) {
+    commit_file("a", "one\n");
+    ASSERT_EQ(::mkfifo((repo() / ".gitignore").c_str(), 0600), 0);
+    const std::string program = NUVO_GIT_READ;
+    const std::string folder = repo().string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    pid_t reader = 0;
+    ASSERT_EQ(::posix_spawn(&reader, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    std::vector<pid_t> blocked;
+    for (int i = 0; i < 3000 && blocked.empty(); ++i) {
+        blocked = children_with(reader, "status");
+        if (blocked.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(blocked.size(), 1u) << "the program's git status never started";
+    const test_support::ProcessWatch git_status(blocked[0]);
+    // Its git is still there, waiting on the FIFO.
+    EXPECT_FALSE(git_status.ends(std::chrono::milliseconds(500)));
+
+    ASSERT_EQ(::kill(reader, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    const bool ended = git_status.ends();
+    // Left behind, it would wait for good.
+    if (!ended) ::kill(blocked[0], SIGKILL);
+    EXPECT_TRUE(ended) << "git outlived the program";
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
-// Status reads of one folder asked for at the same time share one `git
+// Status reads of one work tree asked for at the same time share one `git
 // status`, counted by a git first on PATH that notes each status it runs and
-// holds it at a gate the test opens.
+// holds it at a gate the test opens, and notes each time it is asked where a
+// folder's work tree is.
 #include "src/git/shared.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "core/git/git_fixture.h"
@@ -36,6 +40,7 @@ protected:
         write(bin / "git",
               "#!/bin/sh\n"
               "for a in \"$@\"; do\n"
+              "  [ \"$a\" = --show-toplevel ] && echo $$ >> \"$NUVO_TEST_TOPS\"\n"
               "  if [ \"$a\" = status ]; then\n"
               "    echo $$ >> \"$NUVO_TEST_RUNS\"\n"
               "    while [ ! -e \"$NUVO_TEST_GATE\" ]; do sleep 0.01; done\n"
@@ -46,6 +51,7 @@ protected:
         std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
         path_.emplace("PATH", bin.string() + ":" + std::getenv("PATH"));
         runs_.emplace("NUVO_TEST_RUNS", (base() / "runs").string());
+        tops_.emplace("NUVO_TEST_TOPS", (base() / "tops").string());
         gate_.emplace("NUVO_TEST_GATE", (base() / "gate").string());
         commit_file("sub/a", "1\n");
         write(repo() / "sub/a", "2\n");
@@ -53,9 +59,12 @@ protected:
     }
 
     // The ids of the status runs so far.
-    std::vector<pid_t> runs() {
+    std::vector<pid_t> runs() { return pids(base() / "runs"); }
+    // How many times git was asked where a folder's work tree is.
+    std::size_t tops() { return pids(base() / "tops").size(); }
+    static std::vector<pid_t> pids(const std::filesystem::path& file) {
         std::vector<pid_t> out;
-        std::ifstream in(base() / "runs");
+        std::ifstream in(file);
         for (pid_t pid = 0; in >> pid;) out.push_back(pid);
         return out;
     }
@@ -70,7 +79,7 @@ protected:
     }
     void open_gate() { write(base() / "gate", ""); }
 
-    std::optional<ScopedEnv> path_, runs_, gate_;
+    std::optional<ScopedEnv> path_, runs_, tops_, gate_;
 };
 
 TEST_F(SharedRead, TwoCallersAtOnceShareOneStatus) {
@@ -93,7 +102,7 @@ TEST_F(SharedRead, TwoCallersAtOnceShareOneStatus) {
     EXPECT_EQ((**c)[0].path, repo() / "sub" / "a");
     EXPECT_EQ(runs().size(), 1u) << "one git status for both";
 
-    // A sub-folder is a read of its own, filtered to its part.
+    // A sub-folder's read after it is one more, filtered to its part.
     auto under = git::changes(repo() / "sub");
     ASSERT_TRUE(under && *under);
     EXPECT_EQ((*under)->size(), 1u);
@@ -140,7 +149,8 @@ TEST_F(SharedRead, AReadStartedBeforeAChangeIsNotJoined) {
     EXPECT_TRUE(second.get());
     EXPECT_EQ(log.count("git: the read of " + repo().string() + " joins the one in flight"), 0u);
 
-    // A caller that gave up marks the read as replaced: nobody joins it afterwards.
+    // A caller that gave up marks the read as replaced: nobody joins it
+    // afterwards, and the next read begins once it has ended.
     std::filesystem::remove(base() / "gate");
     ui::desktop::StopFlag replaced;
     auto old = std::async(std::launch::async, [&] { return git::repo(repo(), &replaced); });
@@ -151,10 +161,140 @@ TEST_F(SharedRead, AReadStartedBeforeAChangeIsNotJoined) {
     replaced.stop();
     EXPECT_FALSE(old.get());
     auto newer = std::async(std::launch::async, [&] { return git::repo(repo()); });
-    ASSERT_TRUE(until([&] { return runs().size() == 4; }));
     open_gate();
     EXPECT_TRUE(newer.get());
     EXPECT_TRUE(files.get());
+    EXPECT_EQ(runs().size(), 4u);
+    EXPECT_EQ(log.count("git: the read of " + repo().string() + " joins the one in flight"), 1u);
+}
+
+// A program that moves between two folders of one work tree many times a
+// second: each report makes both panels drop their reads of the last folder
+// and ask for the new one's. The `git status` running goes on to its end, one
+// read follows it for all the reports meanwhile, and each folder gets its own
+// part of it. Git is asked once where each folder lies.
+TEST_F(SharedRead, ReportsAlternatingBetweenFoldersOfOneWorkTreeNeverRestartItsRead) {
+    LogCapture log{"nuvoterminal::git=debug"};
+    using Read = ui::Result<std::optional<Repo>>;
+    using Marks = ui::Result<std::optional<std::vector<Marked>>>;
+    struct Report {
+        std::unique_ptr<ui::desktop::StopFlag> panel_stop = std::make_unique<ui::desktop::StopFlag>();
+        std::unique_ptr<ui::desktop::StopFlag> files_stop = std::make_unique<ui::desktop::StopFlag>();
+        std::future<Read> panel;
+        std::future<Marks> files;
+    };
+    auto report = [](const std::filesystem::path& folder) {
+        Report r;
+        r.panel = std::async(std::launch::async, [&stop = *r.panel_stop, folder] { return git::repo(folder, &stop); });
+        r.files =
+            std::async(std::launch::async, [&stop = *r.files_stop, folder] { return git::changes(folder, &stop); });
+        return r;
+    };
+    const std::filesystem::path folders[] = {repo(), repo() / "sub"};
+    auto joined = [&](std::string_view which) {
+        return log.count("git: the read of " + folders[0].string() + " joins the one " + std::string(which)) +
+               log.count("git: the read of " + folders[1].string() + " joins the one " + std::string(which));
+    };
+    Report last = report(folders[0]);
+    ASSERT_TRUE(until([&] { return joined("in flight") + joined("due") == 1 && runs().size() == 1; }));
+    const pid_t running = runs().at(0);
+    constexpr std::size_t kReports = 5;
+    for (std::size_t i = 1; i <= kReports; ++i) {
+        last.panel_stop->stop();
+        last.files_stop->stop();
+        EXPECT_FALSE(last.panel.get());
+        EXPECT_FALSE(last.files.get());
+        last = report(folders[i % 2]);
+        // The report's second caller joins the read its first made due.
+        ASSERT_TRUE(until([&] { return joined("due") == i; })) << i;
+    }
+    // Past the time a read nobody waits for is given before it ends.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(::kill(running, 0), 0) << "the first read's git was killed";
+    EXPECT_EQ(runs().size(), 1u) << "a read began beside the running one";
+
+    open_gate();
+    auto read = last.panel.get();
+    ASSERT_TRUE(read && *read) << (read ? "no repository" : read.error().alternate());
+    EXPECT_EQ((*read)->root, repo());
+    EXPECT_EQ((*read)->unstaged.size(), 1u);
+    EXPECT_EQ((*read)->untracked.size(), 1u);
+    auto marks = last.files.get();
+    ASSERT_TRUE(marks && *marks) << (marks ? "no repository" : marks.error().alternate());
+    ASSERT_EQ((*marks)->size(), 1u) << "the sub-folder's part";
+    EXPECT_EQ((**marks)[0].path, repo() / "sub" / "a");
+    EXPECT_EQ(runs().size(), 2u);
+    EXPECT_EQ(tops(), 2u) << "where each folder lies, asked once";
+}
+
+// Where a folder lies is asked of git again only when something on its way up
+// to its work tree's top could make git answer otherwise: a `.git` or a
+// `HEAD` made or gone below the top, or the folder's path leading elsewhere.
+TEST_F(SharedRead, AFolderIsAskedWhereItLiesAgainOnlyWhenItsWayUpChanged) {
+    open_gate();
+    const auto sub = repo() / "sub";
+    const auto link = base() / "link";
+    std::filesystem::create_directory_symlink(sub, link);
+    auto marked = [&](const std::filesystem::path& folder) {
+        auto marks = git::changes(folder);
+        EXPECT_TRUE(marks) << marks.error().alternate();
+        std::vector<std::filesystem::path> out;
+        if (marks && *marks) {
+            for (const auto& m : **marks) out.push_back(m.path);
+        }
+        return out;
+    };
+    using Paths = std::vector<std::filesystem::path>;
+    ASSERT_EQ(marked(sub), Paths{sub / "a"});
+    ASSERT_EQ(tops(), 1u);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::filesystem::path folder;
+        bool asked;
+        Paths marks;
+    };
+    const Case cases[] = {
+        {"the same folder again", [] {}, sub, false, {sub / "a"}},
+        {"a file made in it and in the top",
+         [&] {
+             write(sub / "b", "b\n");
+             write(repo() / "c", "c\n");
+         },
+         sub,
+         false,
+         {sub / "a", sub / "b"}},
+        {"the same folder through a link", [] {}, link, true, {link / "a", link / "b"}},
+        {"the link again", [] {}, link, false, {link / "a", link / "b"}},
+        {"the link leading elsewhere",
+         [&] {
+             std::filesystem::remove(link);
+             std::filesystem::create_directory_symlink(repo(), link);
+         },
+         link,
+         true,
+         {link / "c", link / "sub" / "a", link / "sub" / "b", link / "top"}},
+        {"a work tree of its own", [&] { sh("git init -q", sub); }, sub, true, {sub / "a", sub / "b"}},
+        {"its own work tree gone",
+         [&] { std::filesystem::remove_all(sub / ".git"); },
+         sub,
+         true,
+         {sub / "a", sub / "b"}},
+        {"a HEAD in it, as a git folder has",
+         [&] { write(sub / "HEAD", "ref: refs/heads/main\n"); },
+         sub,
+         true,
+         {sub / "HEAD", sub / "a", sub / "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::size_t before = tops();
+        auto marks = marked(c.folder);
+        std::sort(marks.begin(), marks.end());
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(tops() - before, c.asked ? 1u : 0u);
+    }
 }
 
 }  // namespace

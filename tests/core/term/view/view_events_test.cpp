@@ -225,9 +225,11 @@ TEST_F(ViewEvents, AHiddenSessionsOutputWaitsUntilItShows) {
     const std::size_t held = takes(log, view);
     EXPECT_EQ(held, before + 1);
     select(place);
-    d.test_app().run_until_parked();
-    // Showing the session also resizes and focuses it, which may bring a take of its own.
-    EXPECT_GT(takes(log, view), held) << "the output that waited is taken once the session shows";
+    // Showing the session also resizes and focuses it, which may bring a take
+    // of its own; what the program's side sends meanwhile comes from its
+    // reader's thread, so the take is waited for, not looked for once.
+    EXPECT_TRUE(park_until([&] { return takes(log, view) > held; }))
+        << "the output that waited is taken once the session shows";
 }
 
 TEST_F(ViewEvents, FittingClampsAndResizesOnlyOnChange) {
