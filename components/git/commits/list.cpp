@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/utf8.h"
 #include "components/data_display/avatar.h"
-#include "components/data_display/badge.h"
+#include "components/git/commits/fitted.h"
 #include "components/primitives/focus.h"
+#include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
-#include "components/typography/ellipsis.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
 #include "ui/element/uniform_list.h"
@@ -38,16 +43,32 @@ struct Frame {
     bool more_asked = false;
 };
 
-// How readily each piece of the meta line gives way as the row narrows: the
-// author first, then the hash; the date, shortest and most read, last.
-constexpr float kAuthorShrink = 64;
-constexpr float kHashShrink = 8;
-constexpr float kDateShrink = 1;
+// The whole of a commit, which a row shows only some of, a line each: the
+// subject, the refs, the author, the date, the full hash.
+std::vector<std::string> told(const Commit& c) {
+    std::vector<std::string> lines{c.subject};
+    if (!c.refs.empty()) lines.push_back(fmt::format("{}", fmt::join(c.refs, ", ")));
+    for (const std::string* part : {&c.author, &c.date}) {
+        if (!part->empty()) lines.push_back(*part);
+    }
+    lines.push_back(c.hash);
+    return lines;
+}
 
-// One piece of a row's meta line; where it is cut it ends in "…".
-ui::Div meta(std::string text, ui::Hsla colour, float shrink) {
-    return std::move(ui::div().flex_shrink(shrink).min_w(ui::px(0)).text_color(colour).child(
-        typography::fit::Ellipsis(std::move(text))));
+primitives::tooltip::Builder whole(const Commit& c, std::string mono_font) {
+    return primitives::tooltip::Tooltip::rich(
+        [lines = told(c), mono = std::move(mono_font)](ui::Window&, ui::App&) -> ui::AnyElement {
+            ui::Div card;
+            card.role("tooltip").aria_label(fmt::format("{}", fmt::join(lines, "\n"))).flex().flex_col();
+            for (size_t i = 0; i < lines.size(); ++i) {
+                ui::Div line;
+                line.child(lines[i]);
+                if (i == 0) line.font_weight(ui::FontWeight{500});
+                if (i + 1 == lines.size()) line.font_family(mono);
+                card.child(std::move(line));
+            }
+            return ui::AnyElement(std::move(card));
+        });
 }
 
 ui::AnyElement row(Frame& f, size_t index) {
@@ -118,25 +139,9 @@ ui::AnyElement CommitItem::build(ui::Window& window, ui::App& app) {
     }
     el = primitives::focus::FocusRing::focus_ring(std::move(el), app);
 
+    el.tooltip(whole(commit_, t.mono_font));
     el.child(data_display::avatar::Avatar(ui::ElementId(id_, "author"), commit_.author).size(0));
-    for (size_t i = 0; i < commit_.refs.size(); ++i) el.child(data_display::badge::ref_tag(id_, i, commit_.refs[i]));
-    el.child(ui::div()
-                 .flex_grow(1)
-                 .flex_shrink(1)
-                 .min_w(ui::rems(6))
-                 .text_color(p.text)
-                 .child(typography::fit::Ellipsis(commit_.subject)));
-    el.child(ui::div()
-                 .flex_shrink(1)
-                 .min_w(ui::px(0))
-                 .overflow_hidden()
-                 .whitespace_nowrap()
-                 .flex()
-                 .flex_row()
-                 .gap(ui::rems(0.5f))
-                 .child(meta(commit_.author, p.text_muted, kAuthorShrink))
-                 .child(meta(short_hash(commit_.hash), p.text_subtle, kHashShrink).font_family(t.mono_font))
-                 .child(meta(commit_.date, p.text_subtle, kDateShrink)));
+    el.child(FittedRow(id_, commit_));
     return el;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A repository's history as a virtualised list of commit rows: the author's
 // avatar, the names that point at the commit, the subject, and the author,
-// short hash and relative date. Beside each row it can draw that row of a
-// commit graph from rows the owner computed. Clicks on a commit and the
-// approach of the list's end go to the owner's handlers.
+// short hash and relative date, as much of them as the row's width holds
+// (fitted.h); the row's tooltip tells all of it. Beside each row it can draw
+// that row of a commit graph from rows the owner computed. Clicks on a commit
+// and the approach of the list's end go to the owner's handlers.
 //
 //     CommitList("git-commits", commits)
 //         .lanes(rows)

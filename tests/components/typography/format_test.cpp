@@ -83,5 +83,27 @@ TEST(FitEnd, CutsAtTheEnd) {
     }
 }
 
+// Where a character's width would let the cut part a cluster, the cut goes
+// back to the cluster's start: no letter loses its mark, no emoji what joins it.
+TEST(FitEnd, CutsBetweenGraphemeClusters) {
+    struct Case {
+        std::string text;
+        float width;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Cafe\u0301 noir", 50, "Caf\u2026"},                                // e and its acute accent stay together
+        {"Cafe\u0301 noir", 60, "Cafe\u0301\u2026"},                         // the accented e whole
+        {"a\U0001F469\u200D\U0001F4BB at work", 40, "a\u2026"},              // woman, joiner, laptop: one emoji
+        {"a\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 flags", 30, "a\u2026"},  // a flag is two letters
+        {"a\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7 flags", 50, "a\U0001F1E9\U0001F1EA\u2026"},
+        {"ok.\u0301 yes", 50, "ok.\u0301\u2026"},  // a full stop carrying a mark is no bare full stop
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " @ " + std::to_string(c.width));
+        EXPECT_EQ(fit::fit_end(c.text, c.width, mono), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace nuvo_component::typography

@@ -13,6 +13,7 @@
 #include "components/kit/scene_probe.h"
 #include "support/log_capture.h"
 #include "ui/element/div.h"
+#include "ui/element/window_tooltip.h"
 
 namespace nuvo_component::git::commits {
 namespace {
@@ -76,6 +77,144 @@ TEST(CommitList, ANarrowRowsMetaLineEndsInAnEllipsis) {
             std::vector<Commit>{{std::string(40, 'a'), {}, "Fix", "Alexandra Konstantinopoulou", "3 weeks ago", {}}});
         o.show();
         EXPECT_EQ(testing::ellipses(o.f.window()) > 0, c.cut);
+    }
+}
+
+// A history as git words it, with what makes rows crowd: refs, subjects that
+// share their start, a long author name, a merge.
+std::shared_ptr<const std::vector<Commit>> crowded() {
+    auto release = [](int n) { return fmt::format("Commit number {} of the release train, with its notes", n); };
+    return std::make_shared<const std::vector<Commit>>(std::vector<Commit>{
+        {"3f9a0c1d2e4b5a6978877665544332211000aaaa",
+         {"1111111111111111111111111111111111111111", "2222222222222222222222222222222222222222"},
+         "Merge branch 'topic' into main",
+         "Ada Lovelace",
+         "7 minutes ago",
+         {"HEAD -> main", "origin/main", "tag: v1.2.0"}},
+        {"1111111111111111111111111111111111111111", {}, release(12), "Ada Lovelace", "7 minutes ago", {"topic"}},
+        {"2222222222222222222222222222222222222222",
+         {},
+         release(11),
+         "Alexandra Konstantinopoulou-Papadopoulou",
+         "8 minutes ago",
+         {}},
+        {"4444444444444444444444444444444444444444", {}, release(10), "Ada Lovelace", "9 minutes ago", {}},
+        {"5555555555555555555555555555555555555555",
+         {},
+         "Fix",
+         "Alexandra Konstantinopoulou-Papadopoulou",
+         "3 weeks ago",
+         {"v0.9"}},
+    });
+}
+
+// The pieces a row paints, left to right, as the scene probe reads them back.
+std::vector<std::string> pieces(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (size_t bar = line.find(" | "); bar != std::string::npos; bar = line.find(" | ", at)) {
+        out.push_back(line.substr(at, bar - at));
+        at = bar + 3;
+    }
+    out.push_back(line.substr(at));
+    return out;
+}
+
+// Whether `piece` is `text` whole, or its start of at least `least` bytes cut with "…".
+bool whole_or_start(std::string_view piece, std::string_view text, size_t least) {
+    if (piece == text) return true;
+    constexpr std::string_view kCut = "\u2026";
+    if (!piece.ends_with(kCut)) return false;
+    piece.remove_suffix(kCut.size());
+    return piece.size() >= least && text.starts_with(piece);
+}
+
+// Each row keeps inside its column at every width from the panel's narrowest:
+// no glyph painted past the row's right edge or cut by a clip. The avatar and
+// the start of the subject always show; refs show by name from the first, the
+// rest as one count; the author shows whole or a start of it, never a lone
+// "…"; the hash its seven digits or nothing; the date whole or not at all.
+TEST(CommitList, CrowdedRowsKeepInsideTheirColumn) {
+    for (float width : {160.0f, 200.0f, 240.0f, 320.0f, 480.0f, 900.0f}) {
+        SCOPED_TRACE(fmt::format("{} px", width));
+        Owner o(0, {width, 400});
+        o.commits = crowded();
+        o.show();
+        const auto rows = o.rows();
+        ASSERT_EQ(rows.size(), o.commits->size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Commit& c = (*o.commits)[i];
+            const ui::Bounds row = rows[i]->bounds;
+            const std::string line = testing::painted_text(o.f.window(), row);
+            SCOPED_TRACE(line);
+            for (const testing::PaintedGlyph& g : testing::glyphs_in(o.f.window(), row)) {
+                EXPECT_FALSE(g.cut()) << "a glyph cut by its clip at x " << g.origin.x;
+                EXPECT_LE(g.ink.right(), row.right()) << "a glyph past the row's edge";
+            }
+            for (const auto& e : o.f.window().scene().entries()) {
+                const auto* q = std::get_if<ui::Quad>(&e.primitive);
+                if (q && row.contains(q->bounds.origin)) {
+                    EXPECT_LE(q->bounds.right(), row.right()) << "a box past the row's edge";
+                }
+            }
+
+            const std::vector<std::string> shown = pieces(line);
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown[0], c.author.starts_with("Ada") ? "AL" : "AK");  // the avatar's initials
+            // Refs by name from the first, then the count of the others.
+            size_t at = 1;
+            while (at < shown.size() && at - 1 < c.refs.size() && shown[at] == c.refs[at - 1]) ++at;
+            const size_t named = at - 1;
+            if (at < shown.size() && shown[at] == fmt::format("+{}", c.refs.size() - named)) ++at;
+            ASSERT_LT(at, shown.size());
+            EXPECT_TRUE(whole_or_start(shown[at], c.subject, 12)) << "the subject's start: " << shown[at];
+            // After it: the author, the hash, the date, each optional.
+            ++at;
+            if (at < shown.size() && whole_or_start(shown[at], c.author, 4)) ++at;
+            if (at < shown.size() && shown[at] == short_hash(c.hash)) ++at;
+            if (at < shown.size() && shown[at] == c.date) ++at;
+            EXPECT_EQ(at, shown.size()) << "a piece shown cut, or out of its place: " << shown[at];
+        }
+        if (width == 900) {
+            // Wide enough for all of it.
+            EXPECT_EQ(testing::painted_text(o.f.window(), rows[0]->bounds),
+                      "AL | HEAD -> main | origin/main | tag: v1.2.0 | Merge branch 'topic' into main | Ada Lovelace | "
+                      "3f9a0c1 | 7 minutes ago");
+        }
+        if (width == 240) {
+            // The panel's default width: the three refs of the merge as a count.
+            EXPECT_TRUE(pieces(testing::painted_text(o.f.window(), rows[0]->bounds))[1] == "+3");
+        }
+    }
+}
+
+// Hovering a row shows all of its commit, however little the row could show.
+TEST(CommitList, ARowsTooltipTellsTheWholeCommit) {
+    struct Case {
+        size_t row;
+        std::string told;
+    };
+    const Case cases[] = {
+        {0,
+         "Merge branch 'topic' into main\nHEAD -> main, origin/main, tag: v1.2.0\nAda Lovelace\n7 minutes "
+         "ago\n3f9a0c1d2e4b5a6978877665544332211000aaaa"},
+        {2,
+         "Commit number 11 of the release train, with its notes\nAlexandra Konstantinopoulou-Papadopoulou\n8 "
+         "minutes ago\n2222222222222222222222222222222222222222"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Owner o(0, {240, 400});
+        o.commits = crowded();
+        o.show();
+        const ui::Bounds row = o.rows()[c.row]->bounds;
+        EXPECT_EQ(testing::accessible(o.f.window(), "tooltip"), nullptr);
+        o.f.move({row.left() + 60, row.center().y});
+        o.f.test_app().advance_clock(ui::Tooltips::delay);
+        o.f.draw();
+        const ui::Accessible* tip = testing::accessible(o.f.window(), "tooltip");
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->label, c.told);
     }
 }
 
