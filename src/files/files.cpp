@@ -107,40 +107,57 @@ std::string root_label(const fs::path& root, const std::optional<fs::path>& home
 }
 
 // Each folder in turn, in one background job.
+// Each folder in turn, in one background job; a folder listed as `known`
+// holds it already comes back as that listing.
 ui::Task<std::vector<std::pair<Held, fs::path>>> list_all(const ui::BackgroundExecutor& background,
-                                                          std::vector<fs::path> folders) {
-    return background.spawn([folders = std::move(folders)] {
+                                                          std::vector<fs::path> folders,
+                                                          std::shared_ptr<const Folders> known) {
+    return background.spawn([folders = std::move(folders), known = std::move(known)] {
         std::vector<std::pair<Held, fs::path>> out;
         out.reserve(folders.size());
-        for (const auto& folder : folders) out.emplace_back(hold(folder), folder);
+        for (const auto& folder : folders) {
+            auto held = known->find(folder.native());
+            out.emplace_back(hold(folder, held == known->end() ? nullptr : &held->second), folder);
+        }
         return out;
     });
 }
 
 // Each task goes round again while a refresh was asked for during its last round.
-ui::Task<void> read_task(ui::WeakEntity<Files> self, std::vector<fs::path> folders, ui::AsyncApp cx) {
+ui::Task<void> read_task(ui::WeakEntity<Files> self, std::vector<fs::path> folders,
+                         std::shared_ptr<const Folders> known, ui::AsyncApp cx) {
     bool again = true;
     while (again) {
         again = false;
         // Made before it is awaited: a lambda with captures inside a co_await expression is destroyed twice by g++ 12.
-        auto listing = list_all(cx.background(), std::move(folders));
+        auto listing = list_all(cx.background(), std::move(folders), std::move(known));
         auto listed = co_await listing;
         // A panel that is gone drops what was read.
         (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) {
             again = files.apply(std::move(listed), fcx);
             folders = files.opened();
+            known = files.listings();
         });
     }
 }
 
-ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, ui::AsyncApp cx) {
+ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, std::shared_ptr<const Marks> known,
+                         ui::AsyncApp cx) {
     bool again = true;
     while (again) {
         again = false;
-        auto job =
-            git::job(cx.background(), [root](const ui::desktop::StopFlag& stop) { return git::changes(root, &stop); });
-        auto changes = co_await job;
-        (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) { again = files.apply_marks(changes, fcx); });
+        auto job = git::job(cx.background(),
+                            [root, known = std::move(known)](
+                                const ui::desktop::StopFlag& stop) -> ui::Result<std::shared_ptr<const Marks>> {
+                                auto changes = git::changes(root, &stop);
+                                if (!changes) return std::unexpected(std::move(changes.error()));
+                                return marks_of(*changes ? **changes : std::vector<git::Marked>(), root, known);
+                            });
+        auto marks = co_await job;
+        (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) {
+            again = files.apply_marks(marks, fcx);
+            known = files.marks();
+        });
     }
 }
 
@@ -184,6 +201,24 @@ std::string mark_text(std::string_view path) {
 }  // namespace
 
 fs::path mark_key(const fs::path& path) { return fs::path(mark_text(path.native())); }
+
+std::shared_ptr<const Marks> marks_of(const std::vector<git::Marked>& changes, const fs::path& root,
+                                      const std::shared_ptr<const Marks>& known) {
+    auto made = std::make_shared<Marks>();
+    for (const auto& m : changes) made->states.insert_or_assign(mark_text(m.path.native()), m.status);
+    // Walked as text: a large work tree has as many marks as files, and
+    // paths built for each ancestor of each would cost more than the rest.
+    const std::string top = mark_text(root.native());
+    for (const auto& [k, status] : made->states) {
+        for (auto up = parent_text(k); up && within_text(*up, top); up = parent_text(*up)) {
+            // Ancestors already added have their own ancestors added too.
+            if (made->marked.contains(*up)) break;
+            made->marked.emplace(*up);
+        }
+    }
+    if (known && known->states == made->states) return known;
+    return made;
+}
 
 Listing list(const fs::path& folder) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
@@ -273,8 +308,9 @@ TreeNode badge(TreeNode node, std::optional<GitStatus> status, bool dot) {
     return node;
 }
 
-Held hold(const fs::path& folder) {
+Held hold(const fs::path& folder, const Held* known) {
     auto listing = std::make_shared<const Listing>(list(folder));
+    if (known && *known->listing == *listing) return *known;
     auto items = std::make_shared<std::vector<Item>>();
     if (*listing) {
         items->reserve((*listing)->size());
@@ -305,6 +341,86 @@ Held hold(const fs::path& folder) {
     }
     return Held{std::move(listing), std::move(items)};
 }
+
+namespace {
+
+// What the tree's nodes are made of: the listings and the marks a render saw.
+struct FilesKnown {
+    std::shared_ptr<const Folders> folders;
+    std::shared_ptr<const Marks> marks;
+
+    std::optional<GitStatus> marked_as(std::string_view mark) const {
+        if (marks->states.empty()) return std::nullopt;
+        auto found = marks->states.find(mark);
+        if (found == marks->states.end()) return std::nullopt;
+        return found->second;
+    }
+    TreeNode folder(const fs::path& folder, SharedString label, bool parent_untracked) const;
+    TreeNode entry(const Held& held, size_t index, bool untracked) const;
+};
+
+// A listed folder's entries as the tree's children, each made when its row is
+// drawn: a folder of 800,000 files makes the few nodes in view, and looks up
+// the marks of those alone.
+class FolderEntries final : public nuvo_component::lists::tree::model::NodeSource {
+public:
+    FolderEntries(FilesKnown known, Held held, bool untracked)
+        : known_(std::move(known)), held_(std::move(held)), untracked_(untracked) {}
+
+    size_t size() const override { return held_.items->size(); }
+    TreeNode make(size_t index) const override { return known_.entry(held_, index, untracked_); }
+    std::string_view id(size_t index) const override { return (*held_.items)[index].key; }
+    std::string_view label(size_t index) const override {
+        const Item& item = (*held_.items)[index];
+        if (item.odd && item.odd->label) return *item.odd->label;
+        return (**held_.listing)[index].name.native();
+    }
+    bool expandable(size_t index) const override { return (**held_.listing)[index].is_dir; }
+
+private:
+    FilesKnown known_;
+    Held held_;
+    bool untracked_;
+};
+
+TreeNode FilesKnown::folder(const fs::path& folder, SharedString label, bool parent_untracked) const {
+    const std::string mark = mark_key(folder).native();
+    std::optional<GitStatus> state = marked_as(mark);
+    if (!state && parent_untracked) state = GitStatus::Untracked;
+    const bool untracked = state == GitStatus::Untracked;
+
+    TreeNode node(key(folder), std::move(label));
+    node.icon = IconName::Folder;
+    auto held = folders->find(folder.native());
+    if (held == folders->end()) {
+        node.pending();
+    } else if (!*held->second.listing) {
+        node.children({});
+        node.badge = SharedString("unreadable");
+        node.tone = Tone::Danger;
+        return node;
+    } else {
+        node.children_from(std::make_shared<const FolderEntries>(*this, held->second, untracked));
+    }
+    return badge(std::move(node), state, !state && marks->marked.contains(mark));
+}
+
+TreeNode FilesKnown::entry(const Held& held, size_t index, bool untracked) const {
+    const Entry& e = (**held.listing)[index];
+    const Item& item = (*held.items)[index];
+    // The node's texts are the held ones, shared with the listing and items that own them.
+    const bool own_label = item.odd && item.odd->label;
+    SharedString label = own_label ? SharedString(std::shared_ptr<const std::string>(held.items, &*item.odd->label))
+                                   : SharedString(std::shared_ptr<const std::string>(held.listing, &e.name.native()));
+    if (e.is_dir) return folder(fs::path(item.path_text()), std::move(label), untracked);
+    TreeNode node(SharedString(std::shared_ptr<const std::string>(held.items, &item.key)), std::move(label));
+    node.icon = IconName::File;
+    std::optional<GitStatus> state = marked_as(item.mark_text());
+    if (!state && untracked) state = GitStatus::Untracked;
+    return badge(std::move(node), state, false);
+}
+
+}  // namespace
 
 Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), generation_(generation) {
     open_.push_back(root_);
@@ -348,133 +464,104 @@ void Files::refresh(ui::Context<Files>& cx) {
 
 void Files::read(ui::Context<Files>& cx) {
     read_again_ = false;
-    reading_ = cx.spawn([folders = open_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
-        return read_task(std::move(self), folders, std::move(acx));
+    reading_ = cx.spawn([folders = open_, known = folders_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
+        return read_task(std::move(self), folders, known, std::move(acx));
     });
 }
 
 void Files::mark(ui::Context<Files>& cx) {
     mark_again_ = false;
-    marking_ = cx.spawn([root = root_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
-        return mark_task(std::move(self), root, std::move(acx));
+    marking_ = cx.spawn([root = root_, known = marks_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
+        return mark_task(std::move(self), root, known, std::move(acx));
     });
 }
 
 bool Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files>& cx) {
     const bool due = std::exchange(read_again_, false);
-    bool changed = false;
+    std::shared_ptr<Folders> changed;
     for (auto& [held, folder] : read) {
-        auto found = folders_.find(folder.native());
-        if (found != folders_.end() && *found->second.listing == *held.listing) continue;
+        auto found = folders_->find(folder.native());
+        // A listing the read found unchanged comes back as the one held.
+        if (found != folders_->end() &&
+            (found->second.listing == held.listing || *found->second.listing == *held.listing)) {
+            continue;
+        }
         const Listing& listing = *held.listing;
         if (listing) {
             ui::log::debug(kTarget, "files: {} holds {}", shown(folder), listing->size());
         } else {
             ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(listing.error()));
         }
-        folders_.insert_or_assign(folder.native(), std::move(held));
-        changed = true;
+        if (!changed) changed = std::make_shared<Folders>(*folders_);
+        changed->insert_or_assign(folder.native(), std::move(held));
     }
     if (!changed) return due;
-    paths_.clear();
-    indexed_ = false;
+    folders_ = std::move(changed);
+    tree_.reset();
     cx.notify();
     return due;
 }
 
-bool Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
-    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks;
-    if (!changes) {
-        const std::string message = changes.error().alternate();
+bool Files::apply_marks(const ui::Result<std::shared_ptr<const Marks>>& marks, ui::Context<Files>& cx) {
+    std::shared_ptr<const Marks> made;
+    if (!marks) {
+        const std::string message = marks.error().alternate();
         if (failures_.news(root_.native(), message)) {
             ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), common::escaped(message));
         }
     } else {
         failures_.cleared(root_.native());
-        if (*changes) {
-            for (const auto& m : **changes) marks.insert_or_assign(mark_text(m.path.native()), m.status);
+        made = *marks;
+    }
+    if (!made) made = std::make_shared<const Marks>();
+    // Marks the query found unchanged come back as the ones held: the tree's
+    // nodes stay, and comparing every mark is worth it only for the line it decides.
+    if (made != marks_) {
+        if (ui::log::enabled(ui::log::Level::Debug, kTarget) && made->states != marks_->states) {
+            ui::log::debug(kTarget, "files: {} Git marks in {}", made->states.size(), shown(root_));
         }
+        marks_ = std::move(made);
+        tree_.reset();
     }
-    // Walked as text: a large work tree has as many marks as files, and
-    // paths built for each ancestor of each would cost more than the rest.
-    const std::string root = mark_text(root_.native());
-    TextSet marked;
-    for (const auto& [k, status] : marks) {
-        for (auto up = parent_text(k); up && within_text(*up, root); up = parent_text(*up)) {
-            // Ancestors already added have their own ancestors added too.
-            if (marked.contains(*up)) break;
-            marked.emplace(*up);
-        }
-    }
-    // Comparing every mark is worth it only for the line it decides.
-    if (ui::log::enabled(ui::log::Level::Debug, kTarget) && marks != marks_) {
-        ui::log::debug(kTarget, "files: {} Git marks in {}", marks.size(), shown(root_));
-    }
-    marks_ = std::move(marks);
-    marked_ = std::move(marked);
     cx.notify();
     return std::exchange(mark_again_, false);
 }
 
+bool Files::apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx) {
+    if (!changes) return apply_marks(ui::Result<std::shared_ptr<const Marks>>(std::unexpected(changes.error())), cx);
+    if (!*changes) return apply_marks(std::make_shared<const Marks>(), cx);
+    return apply_marks(marks_of(**changes, root_), cx);
+}
+
 std::optional<fs::path> Files::path(std::string_view k) const {
     if (key(root_) == k) return root_;
-    if (!indexed_) {
-        for (const auto& [folder, held] : folders_) {
-            for (const Item& item : *held.items) paths_.try_emplace(item.key, &item);
+    // Only loading and opening a node look keys up: going over the held items
+    // takes milliseconds for a folder of 800,000 files, where an index of them
+    // all would freeze the window to build and hold tens of megabytes. Most
+    // keys are a path's text, so the folder the text names comes first.
+    auto look = [k](const Held& held) -> const Item* {
+        for (const Item& item : *held.items) {
+            if (item.key == k) return &item;
         }
-        indexed_ = true;
+        return nullptr;
+    };
+    const Held* first = nullptr;
+    if (auto up = parent_text(k)) {
+        auto found = folders_->find(std::string(*up));
+        if (found != folders_->end()) first = &found->second;
     }
-    auto found = paths_.find(k);
-    if (found == paths_.end()) return std::nullopt;
-    return fs::path(found->second->path_text());
-}
-
-std::optional<GitStatus> Files::marked_as(std::string_view mark) const {
-    if (marks_.empty()) return std::nullopt;
-    auto found = marks_.find(mark);
-    if (found == marks_.end()) return std::nullopt;
-    return found->second;
-}
-
-TreeNode Files::folder(const fs::path& folder, std::string name, bool parent_untracked) const {
-    const std::string mark = mark_key(folder).native();
-    std::optional<GitStatus> state = marked_as(mark);
-    if (!state && parent_untracked) state = GitStatus::Untracked;
-    const bool untracked = state == GitStatus::Untracked;
-
-    TreeNode node(key(folder), std::move(name));
-    node.icon = IconName::Folder;
-    auto held = folders_.find(folder.native());
-    if (held == folders_.end()) {
-        node.pending();
-    } else if (!*held->second.listing) {
-        node.children({});
-        node.badge = SharedString("unreadable");
-        node.tone = Tone::Danger;
-        return node;
-    } else {
-        const size_t count = held->second.items->size();
-        std::vector<TreeNode> children;
-        children.reserve(count);
-        for (size_t i = 0; i < count; ++i) children.push_back(entry(held->second, i, untracked));
-        node.children(std::move(children));
+    if (first) {
+        if (const Item* item = look(*first)) return fs::path(item->path_text());
     }
-    return badge(std::move(node), state, !state && marked_.contains(mark));
+    for (const auto& [folder, held] : *folders_) {
+        if (&held == first) continue;
+        if (const Item* item = look(held)) return fs::path(item->path_text());
+    }
+    return std::nullopt;
 }
 
-TreeNode Files::entry(const Held& held, size_t index, bool untracked) const {
-    const Entry& e = (**held.listing)[index];
-    const Item& item = (*held.items)[index];
-    // The node's texts are the held ones, shared with the listing and items that own them.
-    const bool own_label = item.odd && item.odd->label;
-    SharedString label = own_label ? SharedString(std::shared_ptr<const std::string>(held.items, &*item.odd->label))
-                                   : SharedString(std::shared_ptr<const std::string>(held.listing, &e.name.native()));
-    if (e.is_dir) return folder(fs::path(item.path_text()), label.str(), untracked);
-    TreeNode node(SharedString(std::shared_ptr<const std::string>(held.items, &item.key)), std::move(label));
-    node.icon = IconName::File;
-    std::optional<GitStatus> state = marked_as(item.mark_text());
-    if (!state && untracked) state = GitStatus::Untracked;
-    return badge(std::move(node), state, false);
+TreeNode Files::folder(const fs::path& folder, std::string label, bool parent_untracked) const {
+    return FilesKnown{folders_, marks_}.folder(folder, SharedString(std::move(label)), parent_untracked);
 }
 
 void Files::load(std::string_view k, ui::Context<Files>& cx) {
@@ -503,8 +590,9 @@ ui::AnyElement Files::render(ui::Window& window, ui::Context<Files>& cx) {
     (void)window;
     std::optional<fs::path> home;
     if (auto folders = ui::desktop::folders()) home = fs::path(folders->home);
-    std::vector<TreeNode> roots;
-    roots.push_back(folder(root_, root_label(root_, home), false));
+    std::string label = root_label(root_, home);
+    if (!tree_ || tree_->label != label) tree_ = folder(root_, std::move(label), false);
+    std::vector<TreeNode> roots{*tree_};
     auto self = cx.weak_entity();
     return Tree(ui::ElementId(ui::ElementId("files"), ui::ElementId(generation_)), std::move(roots))
         .open(shown_open_)

@@ -9,6 +9,8 @@
 // Listing and the Git query run on the background executor on copies of the
 // paths; their results are applied on the UI thread. At most one read and one
 // Git query are in flight: starting another drops (cancels) the one before.
+// The tree's nodes of a folder's entries are made as their rows are drawn, so
+// a folder of hundreds of thousands of files costs a frame its rows in view.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -109,7 +111,34 @@ struct Held {
 };
 
 // `folder` listed with its items, as one read does on the background executor.
-Held hold(const std::filesystem::path& folder);
+// When `known` lists the same entries, `known` itself: the panel sees at a
+// glance that nothing changed, and the copy just made is freed on the
+// background executor rather than the UI thread.
+Held hold(const std::filesystem::path& folder, const Held* known = nullptr);
+
+// Text keys looked up by string_view without building a string.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+// The held listings by the folder's native path.
+using Folders = std::unordered_map<std::string, Held>;
+
+// The Git marks of the root: each marked path's state by its mark key's
+// native text, and the mark keys of the folders holding a marked path below.
+struct Marks {
+    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> states;
+    TextSet marked;
+};
+
+// The marks of `changes` under `root`, a later change of a path replacing an
+// earlier one; `known` itself when it marks the same paths alike. A work tree
+// can hold as many changes as files, so the Git query works them out on the
+// background executor.
+std::shared_ptr<const Marks> marks_of(const std::vector<git::Marked>& changes, const std::filesystem::path& root,
+                                      const std::shared_ptr<const Marks>& known = nullptr);
 
 class Files {
 public:
@@ -152,41 +181,36 @@ public:
     // of their tasks); true when a refresh was asked for meanwhile, so another
     // round is due.
     bool apply(std::vector<std::pair<Held, std::filesystem::path>> read, ui::Context<Files>& cx);
+    bool apply_marks(const ui::Result<std::shared_ptr<const Marks>>& marks, ui::Context<Files>& cx);
+    // The same with the changes as Git gives them (none outside a work tree), worked out here.
     bool apply_marks(const ui::Result<std::optional<std::vector<git::Marked>>>& changes, ui::Context<Files>& cx);
     // The folders opened so far, each listed by every read.
     const std::vector<std::filesystem::path>& opened() const { return open_; }
+    // The listings and the marks held now, which a read and a Git query
+    // compare theirs with.
+    const std::shared_ptr<const Folders>& listings() const { return folders_; }
+    const std::shared_ptr<const Marks>& marks() const { return marks_; }
 
 private:
-    // Text keys looked up by string_view without building a string.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
-    };
-    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-
     void mark(ui::Context<Files>& cx);
-    std::optional<GitStatus> marked_as(std::string_view mark) const;
-    TreeNode entry(const Held& held, size_t index, bool untracked) const;
 
     std::filesystem::path root_;
     ui::Task<void> reading_;
     ui::Task<void> marking_;
-    // By the folder's native path.
-    std::unordered_map<std::string, Held> folders_;
+    // The listings and the marks are each replaced whole, never changed: the
+    // tree's nodes, made from them as its rows are drawn, keep the ones they
+    // were made from.
+    std::shared_ptr<const Folders> folders_ = std::make_shared<const Folders>();
     // The open folders in the order they were opened; `opened_` holds their native paths.
     std::vector<std::filesystem::path> open_;
     std::unordered_set<std::string> opened_;
     // The folders the tree shows open, as it last reported them: the tree's
     // own state is gone once the right column has been hidden for a frame.
     std::vector<SharedString> shown_open_;
-    // By mark key's native text.
-    std::unordered_map<std::string, GitStatus, TextHash, std::equal_to<>> marks_;
-    TextSet marked_;
-    // Every held entry by its tree key. Only loading and opening a node look
-    // keys up, so the index is built at the first lookup after a listing
-    // changed rather than with every listing the frame waits for.
-    mutable std::unordered_map<std::string_view, const Item*> paths_;
-    mutable bool indexed_ = false;
+    std::shared_ptr<const Marks> marks_ = std::make_shared<const Marks>();
+    // The root's node as the last render made it, until the listings or the
+    // marks change: the tree walks its rows again only when it changed.
+    std::optional<TreeNode> tree_;
     // The Git queries' failures the log has told of, kept across folders.
     git::Failures failures_;
     // A refresh was asked for while a read or query ran.

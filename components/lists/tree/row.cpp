@@ -47,7 +47,7 @@ ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Wi
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const auto& p = t.palette;
     const Rows& r = *rows;
-    const model::Row& at = r.rows()[index];
+    const model::Row at = r.rows()[index];
     const float height = row_height(t.size_step);
 
     if (at.loading()) {
@@ -66,7 +66,8 @@ ui::AnyElement row(const std::shared_ptr<const Rows>& rows, size_t index, ui::Wi
                 ui::ElementId(r.tree_id, ui::ElementId(ui::ElementId("spinner"), static_cast<int64_t>(index)))));
     }
 
-    const TreeNode& node = *at.node;
+    // A node its owner makes on demand is made here, for the rows in view alone.
+    const TreeNode node = at.made();
     const SharedString id = node.id;
     const Nav& nav = r.nav.read(app);
     const bool selected = r.selected.contains(id.view());

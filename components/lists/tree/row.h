@@ -38,7 +38,7 @@ struct Rows {
     std::function<void(const SharedString& id, ui::Window&, ui::App&)> check;  // empty without check boxes
     std::shared_ptr<DropFn> on_drop;
 
-    const std::vector<model::Row>& rows() const { return walk->rows; }
+    const model::RowList& rows() const { return walk->rows; }
     std::span<const TreeNode> roots() const { return *walk->roots; }
 };
 

@@ -89,11 +89,11 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
 
     // Pending folders shown open ask for their children, once each, after the frame.
     for (size_t index : r.walk->loading) {
-        const model::Row& row = r.rows()[index];
+        const model::Row row = r.rows()[index];
         if (!row.parent) ui::fatal("tree: a wait has a parent");
-        const model::Row& parent = r.rows()[*row.parent];
+        const model::Row parent = r.rows()[*row.parent];
         if (parent.loading()) ui::fatal("tree: a node");
-        const SharedString id = parent.node->id;
+        const SharedString id = parent.shared_id();
         const bool fresh = nav.update(app, [&](Nav& n, ui::Context<Nav>&) { return n.asked.insert(id).second; });
         if (!fresh || !on_load_) continue;
         ui::log::info(kTarget, "tree {}: asking for {}'s children", id_, ui::quoted(id.view()));
@@ -120,12 +120,12 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     r.activate = [weak, on_activate = on_activate_](size_t index, ui::Window& w, ui::App& a) {
         auto self = weak.lock();
         if (!self || index >= self->rows().size()) return;
-        const model::Row& row = self->rows()[index];
+        const model::Row row = self->rows()[index];
         if (row.loading()) return;
         if (row.expandable) {
-            self->set_open(row.node->id, !row.open, w, a);
+            self->set_open(row.shared_id(), !row.open, w, a);
         } else if (on_activate && *on_activate) {
-            (*on_activate)(row.node->id, w, a);
+            (*on_activate)(row.shared_id(), w, a);
         }
     };
     r.select = [weak, multiple = multiple_, on_select = on_select_](size_t index, Mode mode, ui::Window& w,
@@ -138,9 +138,15 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
         }
         const size_t anchor = self->nav.read(a).anchor;
         const size_t lo = std::min(index, anchor), hi = std::max(index, anchor);
+        // Only toggling and selecting all keep rows beyond the range: a click
+        // in a folder of a million files goes over the rows it selects.
+        const bool every = mode == Mode::Toggle || mode == Mode::All;
+        const size_t from = every ? 0 : mode == Mode::Range ? lo : index;
+        const size_t to =
+            every ? self->rows().size() : std::min((mode == Mode::Range ? hi : index) + 1, self->rows().size());
         std::vector<SharedString> next;
-        for (size_t i = 0; i < self->rows().size(); ++i) {
-            const model::Row& row = self->rows()[i];
+        for (size_t i = from; i < to; ++i) {
+            const model::Row row = self->rows()[i];
             if (row.loading()) continue;
             bool keep = false;
             switch (mode) {
@@ -149,7 +155,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                 case Mode::Range: keep = lo <= i && i <= hi; break;
                 case Mode::All: keep = true; break;
             }
-            if (keep) next.push_back(row.node->id);
+            if (keep) next.push_back(row.shared_id());
         }
         self->nav.update(a, [&](Nav& n, ui::Context<Nav>& cx) {
             n.cursor = index;
@@ -186,7 +192,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
     auto begin_rename = [weak, on_rename = on_rename_](size_t index, ui::Window& w, ui::App& a) {
         auto self = weak.lock();
         if (!self || !on_rename || index >= self->rows().size() || self->rows()[index].loading()) return;
-        const SharedString id = self->rows()[index].node->id;
+        const SharedString id = self->rows()[index].shared_id();
         self->nav.update(a, [&](Nav& n, ui::Context<Nav>& cx) {
             n.renaming = id;
             cx.notify();
@@ -197,7 +203,7 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                     if (*on_rename) (*on_rename)(id, SharedString(std::move(text)), w2, a2);
                 });
         });
-        forms::inline_edit::Editing::begin(self->editing, self->rows()[index].node->label.str(), w, a);
+        forms::inline_edit::Editing::begin(self->editing, std::string(self->rows()[index].label()), w, a);
     };
 
     std::shared_ptr<const Rows> frozen = shared;
@@ -216,9 +222,9 @@ ui::AnyElement Tree::build(ui::Window& window, ui::App& app) {
                 r.activate(r.cursor, w, a);
             } else if (k.key == "space") {
                 w.stop_propagation();
-                const model::Row& row = r.rows()[r.cursor];
+                const model::Row row = r.rows()[r.cursor];
                 if (r.check && !row.loading()) {
-                    r.check(row.node->id, w, a);
+                    r.check(row.shared_id(), w, a);
                 } else {
                     r.select(r.cursor, Mode::Toggle, w, a);
                 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "components/kit/kit_fixture.h"
+#include "components/kit/scene_probe.h"
 #include "core/git/git_fixture.h"
 #include "src/files/files.h"
 #include "src/git/status.h"
@@ -301,6 +302,49 @@ TEST(FilesTree, OpenFoldersOutlastTheColumnBeingHiddenWhileTheFolderStays) {
     files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(elsewhere.path(), cx); });
     toggle_column();
     EXPECT_EQ(labels(), (std::vector<std::string>{elsewhere.path().filename().string(), "d"}));
+}
+
+// A folder far longer than the window: its last files scroll into view and
+// open on a double click, and a read that brings one more shows it at once.
+TEST(FilesTree, ALongFolderScrollsToItsLastFilesAndFollowsItsReads) {
+    TempDir dir("nuvo-files");
+    auto name = [](int i) {
+        return std::string(i < 10 ? "file-00" : i < 100 ? "file-0" : "file-") + std::to_string(i);
+    };
+    for (int i = 0; i < 300; ++i) touch(dir / name(i));
+    touch(dir / "sub/inside.txt");
+    nuvo_component::testing::KitFixture f({320, 400});
+    std::vector<std::string> opened;
+    services::install(f.app(), services::Desktop{.open_path = [&](const std::string& p) { opened.push_back(p); }},
+                      f.window_platform());
+    auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::AnyElement(ui::view(files)); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    f.draw();
+    auto labels = [&] {
+        std::vector<std::string> out;
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "treeitem") out.push_back(a.label);
+        }
+        return out;
+    };
+    auto to_the_end = [&] { f.send(ui::ScrollWheelEvent{{160, 200}, {0, -1e6f}, false, {}}); };
+    ASSERT_GT(labels().size(), 3u);
+    EXPECT_EQ(labels()[1], "sub");
+    EXPECT_EQ(labels()[2], "file-000");
+
+    to_the_end();
+    ASSERT_EQ(labels().back(), "file-299");
+    const ui::Accessible* last = nuvo_component::testing::accessible(f.window(), "treeitem", "file-299");
+    ASSERT_TRUE(last);
+    f.click(last->bounds.center(), 2);
+    EXPECT_EQ(opened, std::vector<std::string>{(dir / "file-299").string()});
+
+    touch(dir / "file-300");
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    f.draw();
+    to_the_end();
+    EXPECT_EQ(labels().back(), "file-300");
 }
 
 class FilesPanel : public git::testing::GitFixture {};

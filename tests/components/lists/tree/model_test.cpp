@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "components/lists/tree/model.h"
 
 namespace nuvo_component::lists::tree::model {
@@ -49,6 +52,49 @@ std::vector<std::string> shown(const std::vector<Row>& rows) {
 std::vector<Row> walked(const std::vector<TreeNode>& roots, std::vector<std::string_view> open) {
     std::vector<Row> out;
     rows::walk(roots, OpenSet(open.begin(), open.end()), 0, std::nullopt, out);
+    return out;
+}
+
+// Children made on demand from a list of nodes, counting the nodes it makes.
+class Made final : public NodeSource {
+public:
+    explicit Made(std::vector<TreeNode> nodes) : nodes_(std::move(nodes)) {}
+    size_t size() const override { return nodes_.size(); }
+    TreeNode make(size_t index) const override {
+        ++made;
+        return nodes_[index];
+    }
+    std::string_view id(size_t index) const override { return nodes_[index].id.view(); }
+    std::string_view label(size_t index) const override { return nodes_[index].label.view(); }
+    bool expandable(size_t index) const override { return !nodes_[index].is_leaf(); }
+    mutable size_t made = 0;
+
+private:
+    std::vector<TreeNode> nodes_;
+};
+
+// forest() with the children of src and of src/ui made by sources.
+struct MadeForest {
+    std::shared_ptr<const Made> src;
+    std::shared_ptr<const Made> ui;
+    std::vector<TreeNode> roots;
+    MadeForest() {
+        ui = std::make_shared<const Made>(std::vector<TreeNode>{TreeNode("src/ui/view.cpp", "view.cpp"),
+                                                                TreeNode("src/ui/empty", "empty").children({})});
+        src = std::make_shared<const Made>(std::vector<TreeNode>{TreeNode("src/app.cpp", "app.cpp"),
+                                                                 TreeNode("src/ui", "ui").children_from(ui),
+                                                                 TreeNode("src/lazy", "lazy").pending()});
+        roots.push_back(TreeNode("src", "src").children_from(src));
+        roots.push_back(TreeNode("README", "README"));
+    }
+};
+
+// The rows the tree view keeps, one by one.
+std::vector<Row> listed(const std::vector<TreeNode>& roots, std::vector<std::string_view> open) {
+    RowList list;
+    rows::walk(roots, OpenSet(open.begin(), open.end()), 0, std::nullopt, list);
+    std::vector<Row> out;
+    for (size_t i = 0; i < list.size(); ++i) out.push_back(list[i]);
     return out;
 }
 
@@ -139,6 +185,100 @@ TEST(TreeModel, RowsOfAnOpenSet) {
     EXPECT_EQ(rows[2].parent, 0u);
     EXPECT_EQ(rows[4].parent, 3u);
     EXPECT_EQ(rows[4].depth, 2u);
+}
+
+// Children from a source give the rows loaded lists give, whether walked row
+// by row or kept as the tree view keeps them, and the same steps; only the
+// open folders among them are made.
+TEST(TreeModel, ASourcesChildrenGiveTheRowsOfALoadedList) {
+    const std::vector<std::vector<std::string_view>> opens = {
+        {},
+        {"src"},
+        {"src", "src/lazy"},
+        {"src/ui", "src/lazy"},
+        {"src/ui", "src", "src/ui/empty"},
+        {"README", "ghost"},
+    };
+    const char* keys[] = {"up", "down", "home", "end", "left", "right"};
+    for (const auto& open : opens) {
+        SCOPED_TRACE(::testing::PrintToString(open));
+        const MadeForest made;
+        const std::vector<TreeNode> plain = forest();
+        const std::vector<Row> want = walked(plain, open);
+        const std::vector<Row> each = walked(made.roots, open);
+        const std::vector<Row> kept = listed(made.roots, open);
+        // Only an open folder among a source's children is made to walk it.
+        const bool ui_open = std::find(open.begin(), open.end(), "src/ui") != open.end();
+        const bool lazy_open = std::find(open.begin(), open.end(), "src/lazy") != open.end();
+        const bool src_open = std::find(open.begin(), open.end(), "src") != open.end();
+        const bool empty_open = std::find(open.begin(), open.end(), "src/ui/empty") != open.end();
+        EXPECT_EQ(made.src->made, src_open ? size_t(ui_open) + size_t(lazy_open) : 0u);
+        EXPECT_EQ(made.ui->made, size_t(src_open && ui_open && empty_open));
+        EXPECT_EQ(shown(each), shown(want));
+        EXPECT_EQ(shown(kept), shown(want));
+        ASSERT_EQ(kept.size(), want.size());
+        RowList list;
+        rows::walk(made.roots, OpenSet(open.begin(), open.end()), 0, std::nullopt, list);
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(kept[i].parent, want[i].parent) << i;
+            EXPECT_EQ(kept[i].id(), want[i].id()) << i;
+            EXPECT_EQ(kept[i].made().label, want[i].label()) << i;
+            for (const char* key : keys) EXPECT_EQ(step(list, i, key), step(want, i, key)) << i << " " << key;
+        }
+    }
+}
+
+TEST(TreeModel, AClosedRunOfASourceIsOneRecordAndMakesNoNodes) {
+    std::vector<TreeNode> kids;
+    for (int i = 0; i < 100000; ++i) kids.push_back(TreeNode("root/" + std::to_string(i), std::to_string(i)));
+    kids[50000] = TreeNode("root/folder", "folder").pending();
+    auto source = std::make_shared<const Made>(std::move(kids));
+    auto roots = std::make_shared<const std::vector<TreeNode>>(
+        std::vector<TreeNode>{TreeNode("root", "root").children_from(source)});
+
+    auto walk = walk_forest(roots, {"root"});
+    ASSERT_EQ(walk->rows.size(), 100001u);
+    EXPECT_EQ(source->made, 0u);
+    EXPECT_EQ(walk->rows[100000].label(), "99999");
+    EXPECT_EQ(walk->rows[100000].parent, 0u);
+    EXPECT_EQ(walk->rows[100000].depth, 1u);
+    EXPECT_TRUE(walk->rows[50001].expandable);
+    EXPECT_FALSE(walk->rows[50002].expandable);
+    EXPECT_EQ(step(walk->rows, 100000, "home"), std::optional<Step>(Move{0}));
+    EXPECT_EQ(step(walk->rows, 50001, "right"), std::optional<Step>(Open{"root/folder"}));
+
+    walk = walk_forest(roots, {"root", "root/folder"});
+    ASSERT_EQ(walk->rows.size(), 100002u);
+    EXPECT_EQ(source->made, 1u);
+    EXPECT_TRUE(walk->rows[50001].open);
+    EXPECT_TRUE(walk->rows[50002].loading());
+    EXPECT_EQ(walk->rows[50002].parent, 50001u);
+    EXPECT_EQ(walk->loading, std::vector<size_t>{50002});
+    EXPECT_EQ(walk->rows[50003].label(), "50001");
+    EXPECT_EQ(step(walk->rows, 50001, "down"), std::optional<Step>(Move{50003}));
+}
+
+TEST(TreeModel, SearchesLeavesAndDropsGoThroughSources) {
+    const MadeForest made;
+    const std::vector<TreeNode> plain = forest();
+    EXPECT_EQ(made.roots[0].leaves(), plain[0].leaves());
+    for (const char* id : {"src/ui/view.cpp", "src/lazy", "src/ui/empty", "README", "missing"}) {
+        SCOPED_TRACE(id);
+        const TreeNode* found = find(made.roots, id);
+        ASSERT_EQ(found != nullptr, find(plain, id) != nullptr);
+        if (found) {
+            EXPECT_EQ(found->label, find(plain, id)->label);
+        }
+    }
+    EXPECT_FALSE(can_drop(made.roots, "src", "src/ui/view.cpp"));
+    EXPECT_TRUE(can_drop(made.roots, "src/ui", "src/app.cpp"));
+    EXPECT_EQ(check_state(made.roots[0], {{"src/app.cpp"}}), CheckState::Mixed);
+    // Asked for all its children at once, a source makes each once.
+    const size_t before = made.src->made;
+    ASSERT_EQ(made.roots[0].loaded().size(), 3u);
+    EXPECT_EQ(made.roots[0].loaded()[2].id, "src/lazy");
+    (void)made.roots[0].loaded();
+    EXPECT_EQ(made.src->made, before + 3);
 }
 
 TEST(TreeModel, KeyboardSteps) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unordered_map>
+
 #include "components/forms/text/actions.h"
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
@@ -325,6 +328,100 @@ TEST(Tree, OnlyTheRowsInViewAreBuilt) {
     for (const auto& a : f.window().accessibility()) drawn += a.role == "treeitem";
     EXPECT_GT(drawn, 5u);
     EXPECT_LT(drawn, 20u);
+}
+
+// A hundred thousand children made as their rows are drawn: "file 0" on,
+// with the pending folder "file folder" third; counts the nodes it makes.
+class Numbered final : public model::NodeSource {
+public:
+    static constexpr size_t kFolder = 2;
+    size_t size() const override { return 100000; }
+    TreeNode make(size_t index) const override {
+        ++made;
+        TreeNode n{SharedString(id(index)), SharedString(label(index))};
+        if (index == kFolder) n.pending();
+        return n;
+    }
+    std::string_view id(size_t index) const override { return text(ids_, index, "n/"); }
+    std::string_view label(size_t index) const override { return text(labels_, index, "file "); }
+    bool expandable(size_t index) const override { return index == kFolder; }
+    mutable size_t made = 0;
+
+private:
+    // Texts stay while the source lives, as a source's ids and labels must.
+    std::string_view text(std::unordered_map<size_t, std::string>& texts, size_t index, std::string_view head) const {
+        auto [at, fresh] = texts.try_emplace(index);
+        if (fresh)
+            at->second = index == kFolder ? std::string(head) + "folder" : std::string(head) + std::to_string(index);
+        return at->second;
+    }
+    mutable std::unordered_map<size_t, std::string> ids_;
+    mutable std::unordered_map<size_t, std::string> labels_;
+};
+
+// Children from a source are made for the rows in view alone, on the first
+// frame and on a scrolled one, and its rows select, activate and open like
+// any others.
+TEST(Tree, ASourcesChildrenAreMadeForTheRowsInViewAlone) {
+    KitFixture f({320, 300});
+    auto source = std::make_shared<const Numbered>();
+    std::vector<SharedString> selected;
+    std::vector<std::string> log;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        std::vector<TreeNode> roots{TreeNode("n", "numbers").children_from(source)};
+        return Tree("big", std::move(roots))
+            .open({"n"})
+            .selected(selected)
+            .on_select([&](std::vector<SharedString> ids, ui::Window&, ui::App&) {
+                log.push_back("select " + debug_list(ids));
+                selected = std::move(ids);
+            })
+            .on_activate([&](SharedString id, ui::Window&, ui::App&) { log.push_back("activate " + id.str()); })
+            .on_load([&](SharedString id, ui::Window&, ui::App&) { log.push_back("load " + id.str()); })
+            .size_full();
+    });
+    auto labels = [&] {
+        std::vector<std::string> out;
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "treeitem") out.push_back(a.label);
+        }
+        return out;
+    };
+    auto row = [&](std::string_view label) { return testing::accessible(f.window(), "treeitem", label); };
+    auto redraw = [&] {
+        f.window().refresh();
+        f.draw();
+    };
+    ASSERT_GT(labels().size(), 5u);
+    EXPECT_EQ(labels()[1], "file 0");
+    EXPECT_LT(source->made, 40u);
+
+    f.send(ui::ScrollWheelEvent{{160, 150}, {0, -1e6f}, false, {}});
+    EXPECT_EQ(labels().back(), "file 99999");
+    source->made = 0;
+    redraw();
+    EXPECT_GT(source->made, 0u);
+    EXPECT_LT(source->made, 40u);
+
+    ASSERT_TRUE(row("file 99998"));
+    f.click(row("file 99998")->bounds.center());
+    EXPECT_EQ(log.back(), "select [\"n/99998\"]");
+    redraw();
+    f.key("down");
+    redraw();
+    f.key("enter");
+    EXPECT_EQ(log.back(), "activate n/99999");
+
+    f.send(ui::ScrollWheelEvent{{160, 150}, {0, 1e6f}, false, {}});
+    ASSERT_TRUE(row("file folder"));
+    f.click(row("file folder")->bounds.center(), 2);
+    redraw();
+    EXPECT_EQ(log.back(), "load n/folder");
+    // The open folder's loading row stands between it and the next file.
+    EXPECT_EQ(labels()[3], "file folder");
+    EXPECT_EQ(labels()[4], "file 3");
+    const ui::Bounds folder = row("file folder")->bounds;
+    EXPECT_FLOAT_EQ(row("file 3")->bounds.top() - folder.top(), 2 * folder.size.height);
 }
 
 }  // namespace
