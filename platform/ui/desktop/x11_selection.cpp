@@ -87,7 +87,8 @@ void take_bytes(::Display* d, Window w, Atom property, std::size_t bytes, std::s
         data && format == 8)
         out.append(reinterpret_cast<const char*>(data), items);
     if (data) XFree(data);
-    // Deleted only when it was read to its end; an owner never makes it longer, but the next piece must come.
+    // The read deletes it only when it got to its end; one the owner made
+    // longer meanwhile goes all the same, or the next piece would never come.
     if (after > 0) XDeleteProperty(d, w, property);
 }
 
@@ -196,11 +197,7 @@ ClipboardRead read_selection(::Display* d, const SelectionAtoms& atoms, const X1
 }  // namespace
 
 X11SelectionReader::X11SelectionReader(Options options)
-    : options_(std::move(options)), stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    // Xlib makes itself safe for threads on the first connection opened; said
-    // here too, before this reader's thread opens one beside the UI's.
-    XInitThreads();
-}
+    : options_(std::move(options)), stop_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 X11SelectionReader::~X11SelectionReader() {
     {

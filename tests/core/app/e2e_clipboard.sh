@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The clipboard in the real program on an X display, with xclip on the other
-# side: a copy of 2 MiB of the scrollback reads back whole with xclip -o; a
-# small text, 2 MiB and 8 MiB that xclip holds (it hands anything large over in
-# pieces, as desktop programs do) paste with Ctrl+Shift+V into `cat > file`
-# byte for byte; while 8 MiB wait for a program that reads nothing yet, the
-# window still follows a resize.
+# side: a copy of 2 MiB of the scrollback reads back whole with xclip -o and
+# pastes back into the program; a small text, 2 MiB and 8 MiB that xclip
+# holds (it hands anything large over in pieces, as desktop programs do)
+# paste with Ctrl+Shift+V into `cat > file` byte for byte; while 8 MiB wait
+# for a program that reads nothing yet, the window still follows a resize.
 #
 #   e2e_clipboard.sh PATH/TO/nuvoterminal
 #
@@ -97,6 +97,19 @@ wait_for 60 copied || fail "xclip read $(xclip -o -selection clipboard 2>/dev/nu
 xclip -o -selection clipboard 2>/dev/null | grep 'paste line of text' | cmp -s - "$work/copy.txt" ||
   fail "the copied lines differ from the printed ones"
 echo "ok: a copy of 2 MiB reads back whole with xclip -o"
+# The program reads its own copy back as any other owner's.
+xclip -o -selection clipboard >"$work/own" 2>/dev/null
+run_until "stty -echo; cat >$work/own.got; stty echo" in_session cat || fail "cat did not start"
+paste_keys
+# Return, typed after the paste, ends its last line after it.
+xdotool key --clearmodifiers Return
+echo >>"$work/own"
+wait_for 120 size_is "$work/own.got" "$(stat -c %s "$work/own")" ||
+  fail "$(stat -c %s "$work/own.got" 2>/dev/null) of $(stat -c %s "$work/own") bytes of its own copy pasted"
+cmp -s "$work/own.got" "$work/own" || fail "the program's own copy pasted differs from what xclip reads"
+xdotool key --clearmodifiers ctrl+d
+wait_for 30 not_in_session cat || fail "cat did not end"
+echo "ok: the program pastes its own copy of 2 MiB"
 
 # 2. Pastes into `cat > file`, the tty's echo off: the file gets the text byte for byte.
 n=0
