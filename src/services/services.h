@@ -34,8 +34,8 @@ struct Desktop {
 // The clipboard, and on X11 the primary selection.
 struct Clipboard {
     std::function<void(const std::string& text)> write;
-    // Reads the text without holding up the caller: `done` is called once, on
-    // another thread or before `read` returns (ui::WindowPlatform::read_clipboard).
+    // Reads the text for a paste: `done` is called once, on another thread or
+    // before `read` returns (ui::WindowPlatform::read_clipboard).
     std::function<void(std::function<void(ui::ClipboardRead)> done)> read;
     std::function<void(const std::string& text)> write_primary;
 };

@@ -211,9 +211,10 @@ public:
     // The clipboard, and on X11 the primary selection.
     virtual void write_to_clipboard(const std::string& text) = 0;
     virtual std::optional<std::string> read_from_clipboard() = 0;
-    // Reads the clipboard's text without holding up the caller, however long
-    // its owner takes and however large the text: `done` is called once, on
-    // another thread or before this returns.
+    // Reads the clipboard's text for a paste: `done` gets it, or why there is
+    // none, once, on another thread or before this returns. A backend that
+    // can reads it off the UI thread, however long its owner takes and
+    // however large the text.
     virtual void read_clipboard(std::function<void(ClipboardRead)> done) = 0;
     virtual void write_to_primary(const std::string& text) = 0;
     virtual std::optional<std::string> read_from_primary() = 0;

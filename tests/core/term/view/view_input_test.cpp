@@ -305,7 +305,7 @@ std::string long_paste(std::size_t size) {
     return text;
 }
 
-std::uintmax_t size_of(const std::filesystem::path& path) {
+std::uintmax_t bytes_in(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     return error ? 0 : size;
@@ -331,7 +331,7 @@ TEST_F(Input, ALongPasteReachesTheProgramWhole) {
         pw->simulate_input(key("v", "V", ctrl_shift));
         pw->simulate_input(key("z", "z"));
         const std::string expected = term::keys::paste(text, c.bracketed) + "z";
-        ASSERT_TRUE(d.run_until([&] { return size_of(out) >= expected.size(); })) << size_of(out);
+        ASSERT_TRUE(d.run_until([&] { return bytes_in(out) >= expected.size(); })) << bytes_in(out);
         const std::string got = test_support::read_text(out);
         EXPECT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected) << "the bytes differ from byte "
@@ -390,11 +390,11 @@ TEST_F(Input, AProgramSlowToReadALongPasteHoldsUpNothingElse) {
     auto other = session("exec cat");
     type_keys(*pw, "still here");
     EXPECT_TRUE(shows(other, "still here")) << d.screen(other);
-    EXPECT_EQ(size_of(out), 0U);
+    EXPECT_EQ(bytes_in(out), 0U);
 
     gate.write("g");
     const std::string expected = term::keys::paste(text, false);
-    ASSERT_TRUE(d.run_until([&] { return size_of(out) >= expected.size(); })) << size_of(out);
+    ASSERT_TRUE(d.run_until([&] { return bytes_in(out) >= expected.size(); })) << bytes_in(out);
     EXPECT_TRUE(test_support::read_text(out) == expected);
 }
 
