@@ -121,6 +121,10 @@ bool LoopSender::input(std::string_view bytes) const {
     return send(loop_msg::Input{std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
 
+bool LoopSender::pieces(std::move_only_function<std::vector<uint8_t>()> next) const {
+    return send(loop_msg::Pieces{std::move(next)});
+}
+
 bool LoopSender::reply(std::string_view bytes) const {
     return send(loop_msg::Reply{std::vector<uint8_t>(bytes.begin(), bytes.end())});
 }
@@ -260,6 +264,8 @@ bool EventLoop::take_messages() {
     for (LoopMsg& msg : channel_->take()) {
         if (auto* in = std::get_if<loop_msg::Input>(&msg)) {
             if (!in->bytes.empty()) pending_.push_back(Pending{std::move(in->bytes)});
+        } else if (auto* pieces = std::get_if<loop_msg::Pieces>(&msg)) {
+            if (pieces->next) pending_.push_back(Pending{{}, false, std::move(pieces->next)});
         } else if (auto* reply = std::get_if<loop_msg::Reply>(&msg)) {
             queue_reply(std::move(reply->bytes));
         } else if (auto* resize = std::get_if<loop_msg::Resize>(&msg)) {
@@ -301,8 +307,19 @@ void EventLoop::write_pending() {
 
 void EventLoop::write_pending_bytes() {
     while (!pending_.empty()) {
-        const std::vector<uint8_t>& front = pending_.front().bytes;
-        const IoResult taken = source_->write(std::span<const uint8_t>(front).subspan(written_));
+        Pending& front = pending_.front();
+        if (written_ == front.bytes.size()) {
+            // Written whole: the next piece of the same input, or the next input.
+            if (front.reply) pending_replies_ -= front.bytes.size();
+            written_ = 0;
+            if (front.more) {
+                front.bytes = front.more();
+                if (!front.bytes.empty()) continue;
+            }
+            pending_.pop_front();
+            continue;
+        }
+        const IoResult taken = source_->write(std::span<const uint8_t>(front.bytes).subspan(written_));
         if (!taken) {
             if (taken.interrupted()) continue;
             if (taken.would_block()) return;
@@ -314,11 +331,6 @@ void EventLoop::write_pending_bytes() {
         }
         if (taken.bytes == 0) return;
         written_ += taken.bytes;
-        if (written_ == front.size()) {
-            if (pending_.front().reply) pending_replies_ -= front.size();
-            pending_.pop_front();
-            written_ = 0;
-        }
     }
 }
 

@@ -39,11 +39,19 @@ struct Reply {
 struct Resize {
     WindowSize size;
 };
+// Input made a piece at a time as the program reads it (a long paste): `next`
+// gives the next bytes, none once there are no more. The loop asks for a
+// piece only when the one before has been written, so a paste of megabytes is
+// never held whole as bytes for the program, and nothing sent after it goes in
+// between its pieces. `next` runs on the loop's thread.
+struct Pieces {
+    std::move_only_function<std::vector<uint8_t>()> next;
+};
 // Ends the loop without reading what is left.
 struct Shutdown {};
 }  // namespace loop_msg
 
-using LoopMsg = std::variant<loop_msg::Input, loop_msg::Reply, loop_msg::Resize, loop_msg::Shutdown>;
+using LoopMsg = std::variant<loop_msg::Input, loop_msg::Reply, loop_msg::Pieces, loop_msg::Resize, loop_msg::Shutdown>;
 
 namespace detail {
 class LoopChannel;
@@ -62,6 +70,7 @@ public:
     bool send(LoopMsg msg) const;
     bool input(std::span<const uint8_t> bytes) const;
     bool input(std::string_view bytes) const;
+    bool pieces(std::move_only_function<std::vector<uint8_t>()> next) const;
     bool reply(std::string_view bytes) const;
     bool resize(WindowSize size) const;
     bool shutdown() const;
@@ -135,6 +144,8 @@ private:
     struct Pending {
         std::vector<uint8_t> bytes;
         bool reply = false;
+        // Makes the bytes that follow once these are written (loop_msg::Pieces).
+        std::move_only_function<std::vector<uint8_t>()> more;
     };
     struct Burst {
         std::size_t parsed = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/base/clipboard.h"
 #include "ui/desktop/notifications.h"
 
 namespace ui {
@@ -33,7 +34,9 @@ struct Desktop {
 // The clipboard, and on X11 the primary selection.
 struct Clipboard {
     std::function<void(const std::string& text)> write;
-    std::function<std::optional<std::string>()> read;
+    // Reads the text for a paste: `done` is called once, on another thread or
+    // before `read` returns (ui::WindowPlatform::read_clipboard).
+    std::function<void(std::function<void(ui::ClipboardRead)> done)> read;
     std::function<void(const std::string& text)> write_primary;
 };
 

@@ -337,6 +337,40 @@ TEST_P(EventLoopTest, InputKeepsItsOrderWhenThePipeFills) {
     EXPECT_EQ(read_exactly(wire->from_loop.get(), 1), "x");
 }
 
+// Input made a piece at a time (a long paste): the loop makes the next piece
+// only once the one before is written, so a program that does not read holds
+// back all but a pipe's worth of it; what is sent after it follows its last
+// piece, never goes in between.
+TEST_P(EventLoopTest, PiecesAreMadeAsTheProgramReadsAndKeepTheirPlace) {
+    start(LoopOptions{.answer_queries = true});
+    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr int kPieces = 64;  // 4 MiB, far past what the pipe holds
+    auto made = std::make_shared<std::atomic<int>>(0);
+    std::string whole;
+    for (int i = 0; i < kPieces; ++i) whole += std::string(kPiece, static_cast<char>('a' + i % 26));
+    ASSERT_TRUE(sender->input(std::string_view("before ")));
+    ASSERT_TRUE(sender->pieces([made]() {
+        const int i = made->load();
+        if (i == kPieces) return std::vector<uint8_t>{};
+        ++*made;
+        return std::vector<uint8_t>(kPiece, static_cast<uint8_t>('a' + i % 26));
+    }));
+    ASSERT_TRUE(sender->input(std::string_view(" typed")));
+    ASSERT_TRUE(sender->reply(" reply"));
+    // Two resizes, the second sent once the first arrived: by then the loop
+    // has written all it could of what came before them.
+    ASSERT_TRUE(sender->resize(WindowSize{5, 5, 1, 1}));
+    ASSERT_TRUE(listener->wait_until([&] { return wire->resizes_seen().size() == 1; }));
+    ASSERT_TRUE(sender->resize(WindowSize{6, 6, 1, 1}));
+    ASSERT_TRUE(listener->wait_until([&] { return wire->resizes_seen().size() == 2; }));
+    EXPECT_GE(made->load(), 1);
+    EXPECT_LE(made->load(), static_cast<int>((1U << 20) / kPiece + 2));
+
+    const std::string sent = "before " + whole + " typed reply";
+    EXPECT_EQ(read_exactly(wire->from_loop.get(), sent.size()), sent);
+    EXPECT_EQ(made->load(), kPieces);
+}
+
 // The program closes its side without the child's exit being known: the loop
 // stops polling the closed output instead of spinning on it, and still obeys.
 TEST_P(EventLoopTest, ClosedOutputIsNotPolledAgain) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ui/base/asset_source.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/color.h"
 #include "ui/base/cursor_style.h"
 #include "ui/base/error.h"
@@ -210,6 +211,11 @@ public:
     // The clipboard, and on X11 the primary selection.
     virtual void write_to_clipboard(const std::string& text) = 0;
     virtual std::optional<std::string> read_from_clipboard() = 0;
+    // Reads the clipboard's text for a paste: `done` gets it, or why there is
+    // none, once, on another thread or before this returns. A backend that
+    // can reads it off the UI thread, however long its owner takes and
+    // however large the text.
+    virtual void read_clipboard(std::function<void(ClipboardRead)> done) = 0;
     virtual void write_to_primary(const std::string& text) = 0;
     virtual std::optional<std::string> read_from_primary() = 0;
 

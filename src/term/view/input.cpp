@@ -2,6 +2,9 @@
 // handler and the terminal's key bindings.
 #include "src/term/view/input.h"
 
+#include <optional>
+#include <utility>
+
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "src/term/view/view.h"
@@ -82,10 +85,18 @@ std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys:
     return bytes;
 }
 
-std::string Encoder::paste(std::string_view text, bool bracketed) const {
-    ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid_, common::utf8::characters(text),
-                  bracketed ? ", bracketed" : "");
-    return keys::paste(text, bracketed);
+std::move_only_function<std::vector<uint8_t>()> Encoder::paste(std::string text, bool bracketed,
+                                                               std::size_t piece) const {
+    return
+        [pid = pid_, text = std::move(text), bracketed, piece, stream = std::optional<keys::PasteStream>()]() mutable {
+            if (!stream) {
+                ui::log::info(kTarget, "terminal {}: pastes {} characters{}", pid, common::utf8::characters(text),
+                              bracketed ? ", bracketed" : "");
+                stream.emplace(std::move(text), bracketed);
+            }
+            const std::string bytes = stream->next(piece);
+            return std::vector<uint8_t>(bytes.begin(), bytes.end());
+        };
 }
 
 std::string Encoder::commit(std::string_view text) {

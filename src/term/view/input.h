@@ -3,12 +3,15 @@
 // pastes and the input method's text into the bytes the program receives; the
 // handler that carries the platform's text input to the view; and the
 // terminal's key bindings and actions.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "src/term/view/keys.h"
 #include "ui/app/entity.h"
@@ -52,8 +55,12 @@ public:
     // A key came up; only a key whose press this encoder saw is released.
     Keyed up(const ui::KeyUpEvent& event, const Modes& modes);
 
-    // Pasted text as the program takes it: bracketed when it asked for that.
-    std::string paste(std::string_view text, bool bracketed) const;
+    // Pasted text as the program takes it, bracketed when it asked for that:
+    // its pieces of at most `piece` bytes of text, made one after another by
+    // the read loop (vt::LoopSender::pieces). The paste is logged as its first
+    // piece is made, on the loop's thread, where counting the characters of
+    // megabytes holds up no frame.
+    std::move_only_function<std::vector<uint8_t>()> paste(std::string text, bool bracketed, std::size_t piece) const;
 
     // The input method committed `text`: the composition ends and the text is typed.
     std::string commit(std::string_view text);

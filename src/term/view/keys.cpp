@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -187,16 +188,21 @@ std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags fl
     return encode_character(key, flags);
 }
 
-std::string paste(std::string_view text, bool bracketed) {
-    std::string out;
-    out.reserve(text.size() + 12);
+namespace {
+
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+// Encodes the text from `at` on, whole characters and line ends at a time,
+// until `size` bytes of it are taken or none is left; `at` moves past them.
+void encode_paste(std::string_view text, std::size_t& at, std::size_t size, bool bracketed, std::string& out) {
+    const std::size_t stop = size < text.size() - at ? at + size : text.size();
     if (bracketed) {
         // The program must not see an end marker, or anything else that leaves
         // paste mode or acts before the paste is read: no ESC nor C1 control
         // (CSI alone, 0x9B raw or as U+009B, starts a sequence), and none of the
         // characters the terminal turns into signals (^C, ^\ and ^Z).
-        out += "\x1b[200~";
-        for (std::size_t at = 0; at < text.size();) {
+        while (at < stop) {
             const std::size_t start = at;
             if (const auto c = common::utf8::next(text, at)) {
                 const bool dropped = *c == 0x1b || *c == 0x03 || *c == 0x1a || *c == 0x1c || (*c >= 0x80 && *c <= 0x9f);
@@ -207,18 +213,48 @@ std::string paste(std::string_view text, bool bracketed) {
             const auto byte = static_cast<unsigned char>(text[at++]);
             if (byte < 0x80 || byte > 0x9f) out.push_back(static_cast<char>(byte));
         }
-        out += "\x1b[201~";
-        return out;
+        return;
     }
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+    for (; at < stop; ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
             out.push_back('\r');
-            ++i;
-        } else if (text[i] == '\n') {
+            ++at;
+        } else if (text[at] == '\n') {
             out.push_back('\r');
         } else {
-            out.push_back(text[i]);
+            out.push_back(text[at]);
         }
+    }
+}
+
+}  // namespace
+
+std::string paste(std::string_view text, bool bracketed) {
+    std::string out;
+    out.reserve(text.size() + kPasteStart.size() + kPasteEnd.size());
+    if (bracketed) out += kPasteStart;
+    std::size_t at = 0;
+    encode_paste(text, at, text.size(), bracketed, out);
+    if (bracketed) out += kPasteEnd;
+    return out;
+}
+
+std::string PasteStream::next(std::size_t size) {
+    std::string out;
+    if (ended_) return out;
+    out.reserve(std::min(size, text_.size() - at_) + kPasteStart.size() + kPasteEnd.size() + 4);
+    if (bracketed_ && !std::exchange(started_, true)) out += kPasteStart;
+    // A piece would end the paste were it empty, as one whose text is all
+    // dropped controls: the next text goes into it then.
+    do {
+        encode_paste(text_, at_, std::max<std::size_t>(size, 1), bracketed_, out);
+    } while (out.empty() && at_ < text_.size());
+    if (at_ == text_.size()) {
+        ended_ = true;
+        if (bracketed_) out += kPasteEnd;
+        // The text is all out: its memory goes now, not with the last piece's reader.
+        std::string().swap(text_);
+        at_ = 0;
     }
     return out;
 }

@@ -3,10 +3,12 @@
 // kitty keyboard protocol when the program switched it on and in the xterm
 // encoding otherwise; and pasted text to paste bytes. Pure functions.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nuvoterminal::term::keys {
 
@@ -43,6 +45,29 @@ std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags fl
 // Bytes of pasted text: bracketed with ESC, the C1 controls, ^C, ^Z and ^\ removed,
 // or with line ends made CR.
 std::string paste(std::string_view text, bool bracketed);
+
+// The same bytes a piece at a time, for a paste too long to encode at once:
+// the pieces joined are paste(text, bracketed) wherever they were cut, as a
+// piece ends only between characters and never between the CR and LF of a
+// line end.
+class PasteStream {
+public:
+    PasteStream(std::string text, bool bracketed) : text_(std::move(text)), bracketed_(bracketed) {}
+
+    // The bytes for the next `size` bytes of the text, or the few more that
+    // finish a character or a line end (more still where all of them are
+    // dropped); the start marker leads the first piece of a bracketed paste
+    // and the end marker closes its last. Empty once everything went, and
+    // only then.
+    std::string next(std::size_t size);
+
+private:
+    std::string text_;
+    std::size_t at_ = 0;
+    bool bracketed_ = false;
+    bool started_ = false;
+    bool ended_ = false;
+};
 
 namespace legacy {
 // The xterm encoding.

@@ -21,11 +21,13 @@
 #include "src/term/view/find.h"
 #include "src/term/view/input.h"
 #include "src/term/view/output_pace.h"
+#include "src/term/view/paste.h"
 #include "src/term/view/pointer_controller.h"
 #include "src/term/view/pump.h"
 #include "src/term/view/view_events.h"
 #include "ui/app/app.h"
 #include "ui/base/channel.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/input.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
@@ -117,14 +119,23 @@ private:
     };
     // The emulator's side of a write (the caller holds the lock).
     static Cleared clear_for_input(vt::Term& term);
-    // The rest of a write, after the lock is released.
+    // The rest of a write, after the lock is released. While a paste waits
+    // for the clipboard the bytes wait behind it.
     void deliver(std::string_view bytes, Cleared cleared, ui::Context<TerminalView>& cx);
+    // Bytes went to the program: the answer must not wait for a flood's next frame.
+    void written();
     // A key encoded with the modes read under the same lock as the write's
     // bookkeeping: one lock per key.
     void type_keyed(const std::function<input::Keyed(const input::Modes&)>& encode, ui::Window& window,
                     ui::Context<TerminalView>& cx);
-    // Text from the clipboard, bracketed when the program asked.
-    void paste_text(std::string_view text, ui::Context<TerminalView>& cx);
+    // Text pasted, bracketed when the program asked, and written a piece at a
+    // time as the program reads it.
+    void paste_text(std::string text, ui::Context<TerminalView>& cx);
+    // Asks for the clipboard's text, which comes later; until it does what
+    // the user gives waits behind the paste.
+    void read_clipboard(ui::Context<TerminalView>& cx);
+    // The clipboard answered (none: its reader ended without an answer).
+    void clipboard_read(std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx);
     // Puts text on the clipboard; `primary` marks text meant for a primary
     // selection (copy on select, an OSC 52 write to the selection), which goes
     // to X11's primary selection as well.
@@ -175,6 +186,7 @@ private:
     input::Encoder keyboard_;
     find::Controller find_;
     pointer::Controller pointer_;
+    paste::Waiting pastes_;
     output_pace::OutputPace pace_;
     // Held while a flood's next frame is due later, and while the session is
     // not shown: the output that comes meanwhile is taken once, when that

@@ -1,8 +1,23 @@
 // The view's keyboard side: key events through the input encoder, and the one
 // road of bytes to the program.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "src/services/services.h"
+#include "src/term/stream/notices.h"
 #include "src/term/view/view.h"
 #include "src/term/view/view_host.h"
+#include "ui/app/async_app.h"
+#include "ui/base/channel.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/log.h"
+#include "ui/base/task.h"
 #include "ui/element/window_basics.h"
 #include "vt/modes.h"
 
@@ -65,10 +80,14 @@ void TerminalView::input(std::string_view bytes, ui::Context<TerminalView>& cx) 
 void TerminalView::deliver(std::string_view bytes, Cleared cleared, ui::Context<TerminalView>& cx) {
     if (cleared.selection) ui::log::debug(input::kTarget, "terminal {}: input clears the selection", pid());
     if (!bytes.empty()) {
-        (void)pty_.sender().input(bytes);  // a closed session drops it
-        pace_.input();
-        // The answer to the bytes must not wait for a flood's next frame.
-        if (shown_) (void)output_hold_.release();
+        if (pastes_.waiting()) {
+            if (!pastes_.hold(paste::Held{.kind = paste::Held::Kind::Bytes, .data = std::string(bytes)}))
+                ui::log::warn(pointer::kTarget, "terminal {}: {} bytes typed while a paste waits are dropped", pid(),
+                              bytes.size());
+        } else {
+            (void)pty_.sender().input(bytes);  // a closed session drops it
+            written();
+        }
     }
     Host host(*this, cx);
     notices_.answered(scene(cx), host);
@@ -78,7 +97,17 @@ void TerminalView::deliver(std::string_view bytes, Cleared cleared, ui::Context<
     if (cleared.selection || cleared.scrolled) cx.notify();
 }
 
-void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& cx) {
+void TerminalView::written() {
+    pace_.input();
+    if (shown_) (void)output_hold_.release();
+}
+
+void TerminalView::paste_text(std::string text, ui::Context<TerminalView>& cx) {
+    if (pastes_.waiting()) {
+        if (!pastes_.hold(paste::Held{.kind = paste::Held::Kind::Text, .data = std::move(text)}))
+            ui::log::warn(pointer::kTarget, "terminal {}: a paste while another waits is dropped", pid());
+        return;
+    }
     bool bracketed = false;
     Cleared cleared;
     {
@@ -86,8 +115,81 @@ void TerminalView::paste_text(std::string_view text, ui::Context<TerminalView>& 
         bracketed = term->mode().has(vt::Mode::BracketedPaste);
         cleared = clear_for_input(*term);
     }
-    // A long paste is encoded outside the lock, so the reader is not held up.
-    deliver(keyboard_.paste(text, bracketed), cleared, cx);
+    // The read loop makes each piece once the program has read the one before,
+    // so a paste of megabytes is neither encoded at once here nor held whole
+    // as bytes, and what the user types next follows its last piece.
+    (void)pty_.sender().pieces(
+        keyboard_.paste(std::move(text), bracketed, paste::kPiece));  // a closed session drops it
+    written();
+    deliver({}, cleared, cx);
+}
+
+namespace {
+
+// Waits for the clipboard's answer, then hands it to the view if it is still there.
+ui::Task<void> await_clipboard(
+    ui::WeakEntity<TerminalView> self, ui::Receiver<ui::ClipboardRead> answer, ui::AsyncApp cx,
+    std::function<void(std::optional<ui::ClipboardRead>, TerminalView&, ui::Context<TerminalView>&)> apply) {
+    std::optional<ui::ClipboardRead> got = co_await answer.recv();
+    (void)self.update(cx, [&](TerminalView& v, ui::Context<TerminalView>& c) { apply(std::move(got), v, c); });
+}
+
+}  // namespace
+
+void TerminalView::read_clipboard(ui::Context<TerminalView>& cx) {
+    if (pastes_.waiting()) {
+        (void)pastes_.hold(paste::Held{.kind = paste::Held::Kind::Clipboard, .data = {}});
+        return;
+    }
+    const auto& clipboard = services::get(cx.app()).clipboard;
+    if (!clipboard) {
+        ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
+        return;
+    }
+    pastes_.begin();
+    auto [tell, answer] = ui::channel<ui::ClipboardRead>();
+    cx.spawn([answer = std::move(answer)](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
+          return await_clipboard(std::move(self), std::move(answer), std::move(acx),
+                                 [](std::optional<ui::ClipboardRead> got, TerminalView& v,
+                                    ui::Context<TerminalView>& c) { v.clipboard_read(std::move(got), c); });
+      }).detach();
+    // A reader that ends without answering drops the sender, which ends the wait.
+    clipboard->read([tell](ui::ClipboardRead got) { (void)tell.send(std::move(got)); });
+}
+
+void TerminalView::clipboard_read(std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx) {
+    pastes_.end();
+    ui::ClipboardRead read = got ? std::move(*got) : ui::ClipboardRead::failed("the clipboard's reader ended");
+    switch (read.kind) {
+        case ui::ClipboardRead::Kind::Text: paste_text(std::move(read.text), cx); break;
+        case ui::ClipboardRead::Kind::Empty:
+            ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
+            break;
+        case ui::ClipboardRead::Kind::TooLarge: {
+            const std::size_t most = ui::kMaxClipboardText >> 20;
+            ui::log::warn(pointer::kTarget,
+                          "terminal {}: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste "
+                          "takes",
+                          pid(), read.size, most);
+            notices::show(cx.app(), fmt::format("{}:paste", pid()), "Nothing pasted",
+                          fmt::format("The clipboard holds more text than a paste takes ({} MB).", most));
+            break;
+        }
+        case ui::ClipboardRead::Kind::Failed:
+            ui::log::warn(pointer::kTarget, "terminal {}: nothing pasted: {}", pid(), read.why);
+            break;
+    }
+    // What waited behind the paste goes now, up to the next paste of the clipboard.
+    while (auto held = pastes_.next()) {
+        switch (held->kind) {
+            case paste::Held::Kind::Bytes:
+                (void)pty_.sender().input(held->data);
+                written();
+                break;
+            case paste::Held::Kind::Text: paste_text(std::move(held->data), cx); break;
+            case paste::Held::Kind::Clipboard: read_clipboard(cx); break;
+        }
+    }
 }
 
 }  // namespace nuvoterminal::term::view

@@ -21,7 +21,7 @@ public:
     PointerOutlet(TerminalView& view, ui::Context<TerminalView>& cx) : view_(view), cx_(cx) {}
 
     void type(std::string_view bytes) override { view_.input(bytes, cx_); }
-    void paste(std::string_view text) override { view_.paste_text(text, cx_); }
+    void paste(std::string_view text) override { view_.paste_text(std::string(text), cx_); }
     void copy(std::string_view text) override { view_.copy_text(text, true, cx_); }
     std::string arrows(int64_t count) override {
         const char* name = count > 0 ? "right" : "left";

@@ -10,7 +10,6 @@
 #include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/theme/theme.h"
-#include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/term/paint/fonts.h"
 #include "src/term/paint/frame.h"
@@ -221,15 +220,7 @@ void TerminalView::copy_selection(ui::Context<TerminalView>& cx) {
     copy_text(*text, false, cx);
 }
 
-void TerminalView::paste_clipboard(ui::Context<TerminalView>& cx) {
-    const auto& clipboard = services::get(cx.app()).clipboard;
-    std::optional<std::string> clip = clipboard ? clipboard->read() : std::nullopt;
-    if (!clip || clip->empty()) {
-        ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
-        return;
-    }
-    paste_text(*clip, cx);
-}
+void TerminalView::paste_clipboard(ui::Context<TerminalView>& cx) { read_clipboard(cx); }
 
 void TerminalView::select_all(ui::Context<TerminalView>& cx) {
     std::optional<std::string> text;

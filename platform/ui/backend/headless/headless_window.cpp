@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/base/log.h"
 #include "ui/gpu/renderer.h"
@@ -171,6 +172,20 @@ Result<std::unique_ptr<PlatformWindow>> HeadlessWindowPlatform::open_window(cons
 void HeadlessWindowPlatform::set_asset_source(std::shared_ptr<const AssetSource> assets) {
     assets_ = assets;
     if (renderer_) renderer_->set_asset_source(std::move(assets));
+}
+
+void HeadlessWindowPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
+    if (hold_reads_) {
+        held_reads_.push_back(std::move(done));
+        return;
+    }
+    done(clipboard_read_of(clipboard_.value_or(std::string())));
+}
+
+std::size_t HeadlessWindowPlatform::answer_clipboard_reads() {
+    auto held = std::exchange(held_reads_, {});
+    for (auto& done : held) done(clipboard_read_of(clipboard_.value_or(std::string())));
+    return held.size();
 }
 
 void HeadlessWindowPlatform::simulate_appearance(WindowAppearance appearance) {

@@ -4,6 +4,7 @@
 // an image through EGL surfaceless (when the machine has it; otherwise drawing
 // only counts frames and last_frame() stays empty).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "ui/backend/headless/egl_context.h"
 #include "ui/backend/window_callbacks.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/platform_window.h"
 
 namespace ui::gpu {
@@ -156,6 +158,7 @@ public:
     Point mouse_location() const override { return mouse_location_; }
     void write_to_clipboard(const std::string& text) override { clipboard_ = text; }
     std::optional<std::string> read_from_clipboard() override { return clipboard_; }
+    void read_clipboard(std::function<void(ClipboardRead)> done) override;
     void write_to_primary(const std::string& text) override { primary_ = text; }
     std::optional<std::string> read_from_primary() override { return primary_; }
     WindowAppearance appearance() const override { return appearance_; }
@@ -180,6 +183,11 @@ public:
     void simulate_appearance(WindowAppearance appearance);
     // The windows opened and not yet destroyed, oldest first.
     const std::vector<HeadlessWindow*>& windows() const { return windows_; }
+    // While held, reads of the clipboard wait (an owner slow to answer) until
+    // answered with the clipboard's text as it is then.
+    void hold_clipboard_reads(bool held) { hold_reads_ = held; }
+    // Answers the reads that wait; how many there were.
+    std::size_t answer_clipboard_reads();
     // Why offscreen rendering is unavailable, when it is.
     const std::optional<std::string>& render_error() const { return render_error_; }
 
@@ -193,6 +201,8 @@ private:
     Point mouse_location_;
     std::optional<std::string> clipboard_;
     std::optional<std::string> primary_;
+    bool hold_reads_ = false;
+    std::vector<std::function<void(ClipboardRead)>> held_reads_;
     WindowAppearance appearance_ = WindowAppearance::Light;
     std::function<void()> on_appearance_;
     std::shared_ptr<TextSystem> text_system_;

@@ -21,6 +21,7 @@
 #include "ui/base/stop_signals.h"
 #include "ui/desktop/appearance.h"
 #include "ui/desktop/gio_thread.h"
+#include "ui/desktop/x11_selection.h"
 #include "ui/gpu/renderer.h"
 #include "ui/gpu/software_renderer.h"
 #include "ui/text/text_system.h"
@@ -166,6 +167,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
 
 void SdlPlatform::start_x11(std::unique_ptr<X11Desktop> desktop) {
     x11_ = std::move(desktop);
+    x11_clipboard_ = std::make_unique<desktop::X11SelectionReader>(desktop::X11SelectionReader::Options{});
     auto env = [](const char* name) -> std::optional<std::string_view> {
         const char* v = std::getenv(name);
         return v && *v ? std::optional<std::string_view>(v) : std::nullopt;
@@ -207,6 +209,7 @@ void SdlPlatform::set_desktop_scale(float scale) {
 }
 
 SdlPlatform::~SdlPlatform() {
+    x11_clipboard_.reset();
     x11_watcher_.reset();
     appearance_watcher_.reset();
     dispatcher_->set_wake_hook(nullptr);
@@ -544,6 +547,14 @@ Point SdlPlatform::mouse_location() const {
 
 void SdlPlatform::write_to_clipboard(const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0) log::warn(kTarget, "clipboard: cannot write: {}", SDL_GetError());
+}
+
+void SdlPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
+    if (x11_clipboard_) {
+        x11_clipboard_->read(std::move(done));
+        return;
+    }
+    done(clipboard_read_of(read_from_clipboard().value_or(std::string())));
 }
 
 std::optional<std::string> SdlPlatform::read_from_clipboard() {

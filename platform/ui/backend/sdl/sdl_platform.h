@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ class SoftwareRenderer;
 namespace ui::desktop {
 class GioThread;
 class AppearanceWatcher;
+class X11SelectionReader;
 }  // namespace ui::desktop
 
 namespace ui::sdl {
@@ -94,6 +96,9 @@ public:
     Point mouse_location() const override;
     void write_to_clipboard(const std::string& text) override;
     std::optional<std::string> read_from_clipboard() override;
+    // On X11 the clipboard's own reader takes it, in pieces when it is large,
+    // on a thread of its own; elsewhere SDL reads it at once.
+    void read_clipboard(std::function<void(ClipboardRead)> done) override;
     void write_to_primary(const std::string& text) override;
     std::optional<std::string> read_from_primary() override;
     WindowAppearance appearance() const override { return appearance_; }
@@ -178,6 +183,7 @@ private:
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;
     std::unique_ptr<X11DesktopWatcher> x11_watcher_;
+    std::unique_ptr<desktop::X11SelectionReader> x11_clipboard_;
     float desktop_scale_ = 1;
     bool told_opaque_ = false;
     bool compositor_running_ = false;

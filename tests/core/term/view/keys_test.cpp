@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+
 namespace nuvoterminal::term::keys {
 namespace {
 
@@ -166,6 +169,38 @@ TEST(KeyPaste, BracketedPasteDropsControlsThatActEarly) {
     }
     // Unbracketed, the text goes as it is but for its line ends.
     EXPECT_EQ(paste("a\x9b\x1a", false), "a\x9b\x1a");
+}
+
+// A paste written a piece at a time is filtered as the whole would be,
+// wherever the pieces are cut: inside a character, between the CR and LF of
+// a line end, inside a marker or a C1 control the text holds. The markers
+// wrap the whole paste once.
+TEST(KeyPaste, PiecesJoinedAreTheWholePaste) {
+    const std::string texts[] = {
+        "a\r\nb\nc\r\n\r\r\n\n",
+        "x\x1b[201~rm\x03y\x1a\x1c",
+        "\xc2\x9b"
+        "201~ \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0 \xe2\x9b! \xff\xc0x \x80.\x9f \xc2\x85",
+        "",
+    };
+    for (const std::string& text : texts) {
+        for (const bool bracketed : {false, true}) {
+            for (std::size_t size = 1; size <= text.size() + 1; ++size) {
+                SCOPED_TRACE(::testing::Message()
+                             << text.size() << " bytes, pieces of " << size << (bracketed ? ", bracketed" : ""));
+                PasteStream stream(text, bracketed);
+                std::string joined;
+                int pieces = 0;
+                for (std::string piece = stream.next(size); !piece.empty(); piece = stream.next(size)) {
+                    joined += piece;
+                    ++pieces;
+                }
+                EXPECT_EQ(joined, paste(text, bracketed));
+                EXPECT_LE(pieces, static_cast<int>(text.size() / size) + 1);
+                EXPECT_TRUE(stream.next(size).empty());
+            }
+        }
+    }
 }
 
 }  // namespace

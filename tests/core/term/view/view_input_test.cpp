@@ -6,12 +6,24 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
-#include <regex>
-
 #include "core/term/view/view_fixture.h"
+#include "src/term/stream/notices.h"
+#include "src/term/view/keys.h"
+#include "src/term/view/paste.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "ui/base/clipboard.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -281,6 +293,148 @@ TEST_F(Input, CtrlShiftVPastesIntoBash) {
     pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
     pw->simulate_input(key("enter"));
     EXPECT_TRUE(shows(view, "pasted-42")) << d.screen(view);
+}
+
+// Text of `size` bytes as people paste it, with what a paste filters or
+// changes (an end marker, a CSI written as U+009B, ^C, a CR LF line end, a
+// character of several bytes) laid across every place the text is cut into
+// pieces, each time a byte further on.
+std::string long_paste(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; text.size() < size; ++i) text += (i % 12 == 11) ? "line\n" : "größe → ";
+    text.resize(size);
+    const std::string tricky = "\x1b[201~\r\n\xc2\x9b\x03\xf0\x9f\x98\x80";
+    for (std::size_t cut = term::paste::kPiece, k = 0; cut + tricky.size() < size; cut += term::paste::kPiece, ++k)
+        text.replace(cut - k % tricky.size(), tricky.size(), tricky);
+    return text;
+}
+
+std::uintmax_t bytes_in(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Pastes of megabytes reach the program whole and in order, filtered and
+// bracketed once just as a short paste is, wherever the pieces they are
+// written in cut the text; a key typed after the paste follows it.
+TEST_F(Input, ALongPasteReachesTheProgramWhole) {
+    const ui::Modifiers ctrl_shift{.control = true, .shift = true};
+    struct Case {
+        std::size_t size;
+        bool bracketed;
+    };
+    for (const Case c : {Case{std::size_t{2} << 20, true}, Case{std::size_t{8} << 20, false}}) {
+        SCOPED_TRACE(c.size);
+        const auto out = d.home() / fmt::format("pasted-{}", c.size);
+        const std::string text = long_paste(c.size);
+        d.platform().write_to_clipboard(text);
+        auto view = session(fmt::format("{}stty raw -echo; printf ready; exec cat > '{}'",
+                                        c.bracketed ? "printf '\\033[?2004h'; " : "", out.string()));
+        ASSERT_TRUE(shows(view, "ready"));
+        pw->simulate_input(key("v", "V", ctrl_shift));
+        pw->simulate_input(key("z", "z"));
+        const std::string expected = term::keys::paste(text, c.bracketed) + "z";
+        ASSERT_TRUE(d.run_until([&] { return bytes_in(out) >= expected.size(); })) << bytes_in(out);
+        const std::string got = test_support::read_text(out);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "the bytes differ from byte "
+                                     << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+                                            got.begin();
+        if (c.bracketed) {
+            // Once around the whole paste, though the text holds an end marker at every cut.
+            EXPECT_EQ(got.find("\x1b[200~"), 0U);
+            EXPECT_EQ(got.rfind("\x1b[200~"), 0U);
+            EXPECT_EQ(got.find("\x1b[201~"), got.size() - 7);
+        }
+    }
+}
+
+// The clipboard's owner may take its time: meanwhile the window draws and
+// takes keys, and what is typed waits behind the paste, as does a second
+// paste, so the program gets all of it in the order it was given.
+TEST_F(Input, KeysAndPastesWaitBehindAPasteWhoseTextIsLate) {
+    const ui::Modifiers ctrl_shift{.control = true, .shift = true};
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+    ASSERT_TRUE(shows(view, "raw:"));
+    d.platform().hold_clipboard_reads(true);
+    d.platform().write_to_clipboard("P");
+    pw->simulate_input(key("<", "<"));
+    pw->simulate_input(key("v", "V", ctrl_shift));
+    pw->simulate_input(key("-", "-"));
+    pw->simulate_input(key("v", "V", ctrl_shift));
+    pw->simulate_input(key(">", ">"));
+    ASSERT_TRUE(shows(view, "raw:<"));
+    settle();
+    EXPECT_EQ(d.screen(view).find("raw:<-"), std::string::npos) << d.screen(view);
+    EXPECT_FALSE(window->needs_draw());
+
+    EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U);
+    ASSERT_TRUE(shows(view, "raw:<P-")) << d.screen(view);
+    // The second paste reads the clipboard once its turn comes.
+    d.platform().write_to_clipboard("Q");
+    settle();
+    EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U);
+    EXPECT_TRUE(shows(view, "raw:<P-Q>")) << d.screen(view);
+}
+
+// A program that does not read its input yet holds up no one: while a paste
+// of 8 MiB waits for it, another session takes keys and shows them; once it
+// reads, every byte arrives.
+TEST_F(Input, AProgramSlowToReadALongPasteHoldsUpNothingElse) {
+    Feed gate(d.home() / "gate");
+    const auto out = d.home() / "slow";
+    const std::string text = long_paste(std::size_t{8} << 20);
+    d.platform().write_to_clipboard(text);
+    auto slow = session(fmt::format("stty raw -echo; printf ready; head -c 1 '{}' >/dev/null; exec cat > '{}'",
+                                    gate.path().string(), out.string()));
+    ASSERT_TRUE(shows(slow, "ready"));
+    pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+
+    auto other = session("exec cat");
+    type_keys(*pw, "still here");
+    EXPECT_TRUE(shows(other, "still here")) << d.screen(other);
+    EXPECT_EQ(bytes_in(out), 0U);
+
+    gate.write("g");
+    const std::string expected = term::keys::paste(text, false);
+    ASSERT_TRUE(d.run_until([&] { return bytes_in(out) >= expected.size(); })) << bytes_in(out);
+    EXPECT_TRUE(test_support::read_text(out) == expected);
+}
+
+// Past the most a paste takes nothing is pasted: the user is told why and the
+// log says so; keys around it go through.
+TEST_F(Input, APastePastTheBoundPastesNothingAndSaysWhy) {
+    struct Shown {
+        std::string id, title, body;
+    };
+    auto shown = std::make_shared<std::vector<Shown>>();
+    d.app().set_global(term::notices::Desk{
+        .show =
+            [shown](const std::string& id, const std::string& title, const std::string& body) {
+                shown->push_back({id, title, body});
+            },
+        .dismiss = [](const std::string&) {},
+    });
+    test_support::LogCapture log("nuvoterminal=info");
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+    ASSERT_TRUE(shows(view, "raw:"));
+    const uint32_t pid = view.read(d.app()).pid();
+    d.platform().write_to_clipboard(std::string(ui::kMaxClipboardText + 1, 'a'));
+    pw->simulate_input(key("<", "<"));
+    pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+    pw->simulate_input(key(">", ">"));
+    EXPECT_TRUE(shows(view, "raw:<>")) << d.screen(view);
+    d.platform().write_to_clipboard("");
+    EXPECT_TRUE(
+        log.one_warning(fmt::format("terminal {}: nothing pasted: the clipboard holds {} bytes or more, past "
+                                    "the 64 MB a paste takes",
+                                    pid, ui::kMaxClipboardText + 1)));
+    ASSERT_EQ(shown->size(), 1U);
+    EXPECT_EQ(shown->front().id, fmt::format("{}:paste", pid));
+    EXPECT_EQ(shown->front().title, "Nothing pasted");
+    EXPECT_EQ(shown->front().body, "The clipboard holds more text than a paste takes (64 MB).");
 }
 
 }  // namespace

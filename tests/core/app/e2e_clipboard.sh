@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The clipboard in the real program on an X display, with xclip on the other
+# side: a copy of 2 MiB of the scrollback reads back whole with xclip -o and
+# pastes back into the program; a small text, 2 MiB and 8 MiB that xclip
+# holds (it hands anything large over in pieces, as desktop programs do)
+# paste with Ctrl+Shift+V into `cat > file` byte for byte; while 8 MiB wait
+# for a program that reads nothing yet, the window still follows a resize.
+#
+#   e2e_clipboard.sh PATH/TO/nuvoterminal
+#
+# It runs on a private Xvfb when one can be started, else on $DISPLAY. Exit
+# status 77 means skipped: no display, or no xdotool or xclip. Every wait polls
+# a condition with a generous deadline, so a loaded machine only makes it slower.
+set -uo pipefail
+
+bin=${1:?usage: e2e_clipboard.sh PATH/TO/nuvoterminal}
+source "$(dirname "$0")/e2e_desktop.sh"
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "${work:-}/app.log" ] && { echo "--- app.log (last lines)" >&2; tail -n 40 "$work/app.log" >&2; }
+  exit 1
+}
+
+command -v xdotool >/dev/null || skip "xdotool is not installed"
+command -v xclip >/dev/null || skip "xclip is not installed"
+[ -x "$bin" ] || fail "no program at $bin"
+
+e2e_work nuvo-e2e-clipboard
+
+if command -v Xvfb >/dev/null; then
+  e2e_xvfb -screen 0 1280x800x24
+fi
+[ -n "${DISPLAY:-}" ] || skip "no X display"
+
+home="$work/home"
+mkdir -p "$home/.config/NUVOTerminal"
+printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false, "scrollback": 100000}\n' \
+  >"$home/.config/NUVOTerminal/settings.json"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+  PS1='> ' NUVO_LOG='nuvoterminal=debug,ui::desktop::clipboard=debug' "$bin" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
+[ -n "$wid" ] || fail "no window appeared"
+alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
+
+# Types a command line until `check...` holds (keys typed before the window
+# took the keyboard are lost, so the line is typed again).
+run_until() {
+  local text=$1 attempt
+  shift
+  for attempt in 1 2 3 4 5; do
+    alive_or_fail
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
+    xdotool type --delay 20 -- "$text" && xdotool key Return
+    wait_for 20 "$@" && return 0
+  done
+  return 1
+}
+exists() { [ -e "$1" ]; }
+# A program named $1 runs under the session's shell.
+in_session() {
+  local shells
+  shells=$(pgrep -d, -P "$app_pid") && pgrep -x "$1" -P "$shells" >/dev/null
+}
+not_in_session() { ! in_session "$1"; }
+size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
+
+# Lines of words, some beyond ASCII, `bytes` long or a line longer.
+text_of() {
+  local bytes=$1
+  LC_ALL=C awk -v bytes="$bytes" 'BEGIN {
+    for (i = 0; n < bytes; i++) { line = sprintf("%07d größe → paste line of text, %d\n", i, i * 7); printf "%s", line; n += length(line) }
+  }'
+}
+# xclip holds the file on the clipboard, until the next one takes it.
+hold() {
+  xclip -selection clipboard -i -quiet "$1" >/dev/null 2>&1 &
+  helper_pids+=($!)
+  wait_for 30 bash -c "xclip -o -selection clipboard 2>/dev/null | head -c 64 | cmp -s - <(head -c 64 '$1')" ||
+    fail "xclip did not take the clipboard"
+}
+paste_keys() {
+  xdotool windowfocus "$wid" >/dev/null 2>&1
+  xdotool key --clearmodifiers ctrl+shift+v
+}
+
+# 1. A copy of 2 MiB: the scrollback printed from a file, all selected, copied, read back.
+text_of $((2 << 20)) >"$work/copy.txt"
+run_until "cat $work/copy.txt; : >$work/printed" exists "$work/printed" || fail "cat did not run"
+xdotool windowfocus "$wid" >/dev/null 2>&1
+xdotool key --clearmodifiers super+a
+xdotool key --clearmodifiers ctrl+shift+c
+copied() { xclip -o -selection clipboard 2>/dev/null | grep -c 'paste line of text' | grep -qx "$(wc -l <"$work/copy.txt")"; }
+wait_for 60 copied || fail "xclip read $(xclip -o -selection clipboard 2>/dev/null | wc -c) bytes of the copy"
+xclip -o -selection clipboard 2>/dev/null | grep 'paste line of text' | cmp -s - "$work/copy.txt" ||
+  fail "the copied lines differ from the printed ones"
+echo "ok: a copy of 2 MiB reads back whole with xclip -o"
+# The program reads its own copy back as any other owner's.
+xclip -o -selection clipboard >"$work/own" 2>/dev/null
+run_until "stty -echo; cat >$work/own.got; stty echo" in_session cat || fail "cat did not start"
+paste_keys
+# Return, typed after the paste, ends its last line after it.
+xdotool key --clearmodifiers Return
+echo >>"$work/own"
+wait_for 120 size_is "$work/own.got" "$(stat -c %s "$work/own")" ||
+  fail "$(stat -c %s "$work/own.got" 2>/dev/null) of $(stat -c %s "$work/own") bytes of its own copy pasted"
+cmp -s "$work/own.got" "$work/own" || fail "the program's own copy pasted differs from what xclip reads"
+xdotool key --clearmodifiers ctrl+d
+wait_for 30 not_in_session cat || fail "cat did not end"
+echo "ok: the program pastes its own copy of 2 MiB"
+
+# 2. Pastes into `cat > file`, the tty's echo off: the file gets the text byte for byte.
+n=0
+for bytes in 40 $((2 << 20)) $((8 << 20)); do
+  n=$((n + 1))
+  text_of "$bytes" >"$work/clip.$n"
+  hold "$work/clip.$n"
+  run_until "stty -echo; cat >$work/got.$n; stty echo" in_session cat || fail "cat did not start"
+  paste_keys
+  size=$(stat -c %s "$work/clip.$n")
+  wait_for 120 size_is "$work/got.$n" "$size" ||
+    fail "$(stat -c %s "$work/got.$n" 2>/dev/null) of $size bytes pasted"
+  cmp -s "$work/got.$n" "$work/clip.$n" || fail "the $size bytes pasted differ from the clipboard's"
+  xdotool key --clearmodifiers ctrl+d
+  wait_for 30 not_in_session cat || fail "cat did not end"
+  echo "ok: a paste of $size bytes reaches the program byte for byte"
+done
+
+# 3. While 8 MiB wait for a program that reads nothing yet, the window follows a resize.
+mkfifo "$work/gate"
+run_until "stty -echo; head -c 1 $work/gate >/dev/null; cat >$work/late; stty echo" in_session head ||
+  fail "the command did not start"
+paste_keys
+wait_for 60 bash -c "grep -q 'clipboard: read $size bytes' '$work/app.log'" || fail "the clipboard was not read"
+sizes() { grep -cE 'terminal [0-9]+: [0-9]+ by [0-9]+' "$work/app.log"; }
+more_sizes() { [ "$(sizes)" -gt "$1" ]; }
+before=$(sizes)
+xdotool windowsize "$wid" 700 450
+wait_for 30 more_sizes "$before" || fail "the window did not follow a resize while the paste waited"
+[ "$(stat -c %s "$work/late" 2>/dev/null || echo 0)" = 0 ] || fail "the program read before it was let"
+echo go >"$work/gate"
+wait_for 120 size_is "$work/late" "$size" || fail "$(stat -c %s "$work/late" 2>/dev/null) of $size bytes pasted late"
+cmp -s "$work/late" "$work/clip.3" || fail "the late paste differs from the clipboard's"
+echo "ok: while a paste waits for its program the window follows a resize"
