@@ -25,7 +25,7 @@ Result<void> paint_glyphs(const LineLayout& l, const std::vector<DecorationRun>&
     for (const auto& d : decorations) ends.push_back(sum += d.len);
     for (const auto& run : l.runs) {
         for (const auto& g : run.glyphs) {
-            if (g.index < start || g.index >= end) continue;
+            if (g.blank || g.index < start || g.index >= end) continue;
             Rgba color = Rgba::black();
             if (!decorations.empty()) {
                 size_t d = size_t(std::upper_bound(ends.begin(), ends.end(), g.index) - ends.begin());

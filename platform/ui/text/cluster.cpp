@@ -31,6 +31,8 @@ bool mark(char32_t c) {
 
 // Whether `c` attaches to the cluster so far (`chars`, not empty).
 bool attaches(const std::u32string& chars, char32_t c) {
+    // A tab is a move to a tab stop, shaped apart from its neighbours.
+    if (c == U'\t') return false;
     const char32_t last = chars.back();
     if (last == kZeroWidthJoiner) return true;
     if (c == kZeroWidthJoiner || variation_selector(c) || emoji_tag(c) || mark(c)) return true;

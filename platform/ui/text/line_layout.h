@@ -1,8 +1,10 @@
 #pragma once
 // Shaped text. A `LineLayout` is the shaper's output for one line: glyphs with
 // their positions and the byte index (UTF-8, into the line's text) of the
-// character each came from. A `WrappedLineLayout` adds the places where the line
-// wraps at a width. Both are immutable and shared: the text system caches them.
+// character each came from. A tab is a blank glyph as wide as the way to the
+// next tab stop (every 8 widths of a space of its font, from the line's start).
+// A `WrappedLineLayout` adds the places where the line wraps at a width. Both
+// are immutable and shared: the text system caches them.
 //
 // `ShapedLine` and `WrappedLine` pair a layout with the text and the colours and
 // decorations of its runs; gpu/text_paint.h paints them into a scene.
@@ -48,6 +50,9 @@ struct ShapedGlyph {
     Point position;    // pen position relative to the line's origin on the baseline
     size_t index = 0;  // byte index of the glyph's first character in the line's text
     bool is_emoji = false;
+    // Holds the place of white space that draws nothing (a tab): it gives the
+    // character its x and width for carets, clicks and wrapping.
+    bool blank = false;
 };
 
 // Glyphs of one face, in visual order.

@@ -26,6 +26,18 @@ uint32_t float_bits(float f) {
 
 size_t hash_mix(size_t h, size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
 
+// Tab stops every 8 widths of a space, as git and terminals set them.
+constexpr float kTabColumns = 8;
+
+// The first tab stop past `pen`, stops `every` apart from the line's start. A
+// pen a hair short of a stop counts as at it: a sum of many advances rounds
+// either way, and monospace columns must come out whole.
+float next_tab_stop(float pen, float every) {
+    if (!(every > 0)) return pen;
+    constexpr float kSlack = 1.0f / 1024;  // of the distance between stops
+    return (std::floor(pen / every + kSlack) + 1) * every;
+}
+
 struct FontHash {
     size_t operator()(const Font& f) const {
         size_t h = std::hash<std::string>()(f.family);
@@ -173,11 +185,40 @@ struct TextSystem::Impl {
             glyphs.push_back(ShapedGlyph{GlyphId{info[i].codepoint},
                                          {x + float(pos[i].x_offset) * k, -float(pos[i].y_offset) * k},
                                          cluster,
-                                         face->color});
+                                         face->color,
+                                         false});
             pen += float(pos[i].x_advance) * k + face->embolden * font_size;
         }
         out.ascent = std::max(out.ascent, face->metrics.ascent * k);
         out.descent = std::max(out.descent, -face->metrics.descent * k);
+    }
+
+    // Where a run's tabs stop: every kTabColumns widths of a space of the run's
+    // font (its first face that has one). A tab's blank glyph is that space, so
+    // that a painter that does not skip blanks draws nothing for it either.
+    struct TabStops {
+        FontId face;
+        GlyphId glyph;
+        float every = 0;
+    };
+
+    TabStops tab_stops(const std::vector<FontId>& faces, float font_size) {
+        for (FontId id : faces) {
+            FaceEntry* face = registry.load(id);
+            const uint32_t space = face ? registry.glyph_index(id, U' ') : 0;
+            if (space == 0) continue;
+            const float k = font_size / face->metrics.units_per_em;
+            const float width = float(hb_font_get_glyph_h_advance(face->hb, space)) * k + face->embolden * font_size;
+            return {id, GlyphId{space}, kTabColumns * width};
+        }
+        // A font without a space: half an em is a space's usual width.
+        return {faces[0], GlyphId{0}, kTabColumns * font_size / 2};
+    }
+
+    static void place_tab(size_t index, const TabStops& stops, float& pen, LineLayout& out) {
+        if (out.runs.empty() || out.runs.back().font_id != stops.face) out.runs.push_back({stops.face, {}});
+        out.runs.back().glyphs.push_back(ShapedGlyph{stops.glyph, {pen, 0}, index, false, true});
+        pen = next_tab_stop(pen, stops.every);
     }
 
     std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
@@ -211,8 +252,21 @@ struct TextSystem::Impl {
             }
             size_t seg_start = run_start;
             std::optional<FontId> seg_face;
+            std::optional<TabStops> stops;
             for (size_t i = run_start; i < end;) {
                 const size_t cluster_start = i;
+                // A tab is no glyph of a face but a move to the next stop.
+                // Terminal cells keep their one character per cell.
+                if (text[i] == '\t' && !force_width) {
+                    if (seg_face)
+                        shape_segment(text, seg_start, cluster_start, *seg_face, features, font_size, nullptr, 0, pen,
+                                      *out);
+                    seg_face.reset();
+                    if (!stops) stops = tab_stops(faces, font_size);
+                    place_tab(cluster_start, *stops, pen, *out);
+                    seg_start = ++i;
+                    continue;
+                }
                 i = next_cluster(text, i, end, cluster_chars);
                 const FontId face = choose(cluster_chars, faces);
                 if (seg_face && face != *seg_face) {

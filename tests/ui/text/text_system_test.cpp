@@ -320,6 +320,9 @@ TEST_F(TextSystemTest, WrapsAtSpacesAndCutsLongWords) {
         {"two words a row", "aa bb cc dd", 5.5f, {6}},
         {"word longer than the row", "abcdefghij", 4, {4, 8}},
         {"trailing space hangs", "abcd efgh", 4, {5}},
+        {"at a tab, which reaches column 8", "ab\tcd", 6, {3}},
+        {"a tab hangs past the edge like a space", "abcd\tefgh", 6, {5}},
+        {"a tab after a space", "ab \tcd ef", 9, {4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,6 +332,101 @@ TEST_F(TextSystemTest, WrapsAtSpacesAndCutsLongWords) {
         ASSERT_EQ(lines->size(), 1u);
         EXPECT_EQ((*lines)[0].layout().row_starts(), c.row_starts);
         EXPECT_EQ((*lines)[0].size(20).height, 20.0f * float(c.row_starts.size() + 1));
+    }
+}
+
+// A tab draws nothing and advances to the next stop, every 8 widths of a
+// space of its font from the line's start; one already at a stop goes on to
+// the next.
+TEST_F(TextSystemTest, ATabAdvancesToTheNextStop) {
+    struct Case {
+        const char* name;
+        Font font;
+        std::string before;  // the text before the tab
+        float stop;          // where the text after it starts, in spaces of the font
+    };
+    const Font sans{.family = "DejaVu Sans"};
+    const Case cases[] = {
+        {"at the line's start", mono_font(), "", 8},
+        {"just before a stop", mono_font(), "1234567", 8},
+        {"at a stop", mono_font(), "12345678", 16},
+        {"just after a stop", mono_font(), "123456789", 16},
+        {"far along", mono_font(), std::string(39, 'x'), 40},
+        {"proportional, just before a stop", sans, "       ", 8},
+        {"proportional, at a stop", sans, "        ", 16},
+        {"proportional, a word just short of a stop", sans, "Wide", 8},
+        {"proportional, a short word before", sans, "Wi", 8},
+        {"proportional, past two stops", sans, "Wide words", 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float space = text.advance(text.resolve_font(c.font), 16, U' ')->width;
+        const std::string s = c.before + "\tz";
+        TextRun r = run(s.size(), c.font);
+        const ShapedLine line = text.shape_line(s, 16, std::span(&r, 1));
+        const size_t tab = c.before.size();
+        if (c.font == sans) {
+            // The words end short of the stop the case names, at or past the one before.
+            ASSERT_LT(line.x_for_index(tab), c.stop * space - 0.1f);
+            ASSERT_GE(line.x_for_index(tab), (c.stop - 8) * space - 0.01f);
+        }
+        EXPECT_NEAR(line.x_for_index(tab + 1), c.stop * space, 0.01);
+        EXPECT_EQ(line.closest_index_for_x(c.stop * space), tab + 1);
+
+        // A line that ends in a tab is measured to the stop.
+        TextRun ending = run(tab + 1, c.font);
+        EXPECT_NEAR(text.shape_line(s.substr(0, tab + 1), 16, std::span(&ending, 1)).width(), c.stop * space, 0.01);
+    }
+}
+
+// Tab-separated columns of different lengths line up in a monospace font, an
+// empty column too.
+TEST_F(TextSystemTest, TabSeparatedColumnsLineUp) {
+    const std::string s = "id\tname\tsize\n12345\tnuvo\t7\nx\t\tgone";
+    TextRun r = run(s.size(), mono_font());
+    auto lines = text.shape_text(s, 16, std::span(&r, 1));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 3u);
+    // Where column `n` (from 0) of a line starts.
+    auto column = [](const WrappedLine& l, size_t n) {
+        size_t at = 0;
+        for (size_t i = 0; i < n; ++i) at = l.text().find('\t', at) + 1;
+        return l.position_for_index(at, 20)->x;
+    };
+    const float adv = mono_advance();
+    for (const WrappedLine& l : *lines) {
+        SCOPED_TRACE(l.text());
+        EXPECT_NEAR(column(l, 1), 8 * adv, 0.01);
+        EXPECT_NEAR(column(l, 2), 16 * adv, 0.01);
+    }
+}
+
+// A tab is a blank glyph: nothing is painted for it, no box either, and the
+// glyphs around it are painted where they stand. A joiner before it does not
+// pull it into a cluster that a face would draw.
+TEST_F(TextSystemTest, ATabPaintsNothing) {
+    for (const Font& font : {mono_font(), Font{.family = "DejaVu Sans"}}) {
+        for (const std::string s : {"a\tb\t", "a\u200D\tb\t"}) {
+            SCOPED_TRACE(font.family + ": " + s);
+            TextRun r = run(s.size(), font);
+            const ShapedLine line = text.shape_line(s, 16, std::span(&r, 1));
+            Scene scene({400, 50}, 1);
+            ASSERT_TRUE(ui::paint_text(scene, line, {0, 0}, 20));
+            const size_t b = s.find('b');
+            std::vector<float> xs;
+            for (const auto& e : scene.entries()) {
+                const auto& g = std::get<GlyphSprite>(e.primitive);
+                EXPECT_NE(g.glyph_id.value, 0u) << "a box at x " << g.origin.x;
+                if (g.glyph_id == text.glyph_for_char(g.font_id, U'a') ||
+                    g.glyph_id == text.glyph_for_char(g.font_id, U'b'))
+                    xs.push_back(g.origin.x);
+            }
+            ASSERT_EQ(xs.size(), 2u);
+            EXPECT_FLOAT_EQ(xs[0], line.x_for_index(0));
+            EXPECT_FLOAT_EQ(xs[1], line.x_for_index(b));
+            const FontId face = text.resolve_font(font);
+            EXPECT_NEAR(xs[1], 8 * text.advance(face, 16, U' ')->width, 0.01);
+        }
     }
 }
 

@@ -245,6 +245,45 @@ TEST_F(FieldWindow, SelectionAcrossLinesPaintsToTheRightEdge) {
     EXPECT_NEAR(rects[1].origin.y, layout.line_height, 0.01);
 }
 
+// "ab" then a tab that reaches column 8: the caret, the selection and clicks
+// take the tab as wide as it is drawn.
+TEST_F(FieldWindow, ATabIsAsWideAsItsStop) {
+    open(300);
+    with([](TextInput& t, auto& cx) { t.set_text("ab\tcd", cx); });
+    const float left = field_bounds().origin.x;
+    auto caret = geometry::bounds_for(get(), 3);
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->origin.x - left, 8 * advance_, 0.01);
+    const auto& layout = *get().layout();
+    auto rects = element::selection_rects(*layout.lines, 2, 3, layout.line_height, 300);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].origin.x, 2 * advance_, 0.01);
+    EXPECT_NEAR(rects[0].size.width, 6 * advance_, 0.01);
+
+    // The tab spans columns 2 to 8, its middle at 5.
+    click(at(5.3f));
+    EXPECT_EQ(get().selection(), (ByteRange{3, 3}));
+    click(at(4.7f));
+    EXPECT_EQ(get().selection(), (ByteRange{2, 2}));
+    key("right");
+    caret = geometry::bounds_for(get(), get().selection().start);
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->origin.x - left, 8 * advance_, 0.01);
+}
+
+// A multi-line field wraps at a tab as at a space: the tab hangs at the end of
+// the first row and the text after it begins the second.
+TEST_F(FieldWindow, MultiLineWrapsAtATab) {
+    open(6 * advance_ + 1, [](TextInput f) { return std::move(f).multi_line(1, 4); });
+    with([](TextInput& t, auto& cx) { t.set_text("ab\tcd", cx); });
+    EXPECT_NEAR(field_bounds().size.height, 2 * line_height_, 0.01);
+    auto caret = geometry::bounds_for(get(), 3);
+    ASSERT_TRUE(caret);
+    EXPECT_NEAR(caret->origin.x, field_bounds().origin.x, 0.01);
+    EXPECT_NEAR(caret->origin.y, field_bounds().origin.y + line_height_, 0.01);
+    EXPECT_EQ(geometry::offset_for_point(get(), at(1.2f, 1)), 4u);
+}
+
 TEST_F(FieldWindow, MaskedFieldMapsBulletsToGraphemes) {
     open(200, [](TextInput f) { return std::move(f).masked(true); });
     const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";

@@ -17,6 +17,7 @@
 #include "components/kit/scene_probe.h"
 #include "ui/element/div.h"
 #include "ui/element/window_focus.h"
+#include "ui/text/text_system.h"
 
 namespace nuvo_component::git::viewer {
 namespace {
@@ -261,6 +262,48 @@ TEST(DiffViewer, MarkedLinesAreHighlighted) {
     };
     EXPECT_TRUE(testing::same_colour(fill("+ 2 b"), p.accent_soft));
     EXPECT_TRUE(testing::same_colour(fill("+ 1 a"), p.success, 0.08f));
+}
+
+// Tab-indented source reads as git shows it: a tab draws nothing (no box)
+// and reaches column 8, where eight spaces and "ab" with a tab reach too, and
+// a word mark after a tab sits under its word.
+TEST(DiffViewer, TabsReachTheirStopsInTheCode) {
+    DiffLine marked = add(4, "\tgo");
+    marked.marks = {{1, 3}};
+    Viewer v({Hunk{"@@", {ctx(1, 1, "\tint x;"), ctx(2, 2, "        int y;"), ctx(3, 3, "ab\tint z;"), marked}}});
+    v.setup = [](DiffViewer& d) { d.headless(); };
+    v.show();
+    ui::TextSystem& ts = *v.f.window().text_system();
+    const ui::FontId mono = ts.resolve_font(ui::Font{.family = theme::ActiveTheme::theme(v.f.app()).mono_font});
+    auto xs_of = [&](char32_t c) {
+        std::vector<float> xs;
+        for (const auto& e : v.f.window().scene().entries()) {
+            const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+            if (!g) continue;
+            EXPECT_NE(g->glyph_id.value, 0u) << "a box at " << g->origin.x << ", " << g->origin.y;
+            if (g->font_id == mono && g->glyph_id == ts.glyph_for_char(mono, c)) xs.push_back(g->origin.x);
+        }
+        return xs;
+    };
+    const std::vector<float> ints = xs_of(U'i');
+    ASSERT_EQ(ints.size(), 3u);
+    EXPECT_FLOAT_EQ(ints[1], ints[0]);
+    EXPECT_FLOAT_EQ(ints[2], ints[0]);
+    const std::vector<float> gs = xs_of(U'g');
+    ASSERT_EQ(gs.size(), 1u);
+    EXPECT_FLOAT_EQ(gs[0], ints[0]);
+
+    const float space = ts.advance(mono, 11, U' ')->width;
+    std::vector<float> marks;
+    for (const auto& e : v.f.window().scene().entries()) {
+        const auto* q = std::get_if<ui::Quad>(&e.primitive);
+        if (q && testing::same_colour(q->background, v.palette().success.faded(0.25f))) {
+            marks.push_back(q->bounds.origin.x);
+            EXPECT_NEAR(q->bounds.size.width, 2 * space, 0.01);
+        }
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_NEAR(marks[0], gs[0], 0.5f);  // the glyph's pen may sit off the cell's edge by its bearing
 }
 
 TEST(DiffViewer, AHunkActionPutsAButtonOnEveryHeaderAndFixesTheRowHeight) {
