@@ -46,6 +46,10 @@ const themes::Scheme& scheme(std::string_view id) {
 
 class WholeSettingsWindow : public ::testing::Test {
 protected:
+    WholeSettingsWindow() = default;
+    // `settings`: the settings file's text.
+    explicit WholeSettingsWindow(std::string settings) : d(std::move(settings)) {}
+
     // A pixel of the terminal's empty grid in the main window's next frame:
     // below the prompt, away from the columns beside the grid.
     Rgb8 terminal_pixel() {
@@ -173,8 +177,13 @@ std::string ringed(ui::Window& window, ui::Rgba accent) {
     return fmt::format("{}: {} {}", row ? row->label : "", control->role, control->label);
 }
 
+// The window over settings with one fallback font (one the kit brings, so
+// that every machine has it), so the fallback list shows a saved row.
 class SettingsKeys : public WholeSettingsWindow {
 protected:
+    SettingsKeys()
+        : WholeSettingsWindow(R"({"shell": "/bin/sh", "check_updates": false, "font_fallbacks": ["Inter"]})") {}
+
     void SetUp() override {
         ASSERT_TRUE(d.launched());
         d.press(d.main_window(), "cmd-,");
@@ -190,6 +199,13 @@ protected:
     std::string key(std::string_view keystroke) {
         d.press(*window, keystroke);
         return ringed(*window, accent);
+    }
+    // Presses Tab until the ring stands on `stop`; false when it never does.
+    bool tab_to(std::string_view stop) {
+        for (int i = 0; i < 40; ++i) {
+            if (key("tab") == stop) return true;
+        }
+        return false;
     }
     // Presses `keystroke` until the ring comes back to the section list; what
     // held it after each press, the section list's row last.
@@ -220,6 +236,8 @@ TEST_F(SettingsKeys, TabReachesEveryControlOfBothPagesInReadingOrder) {
     for (const char* stop : {
              "Separate dark theme: switch ",
              "Family: text input ",
+             "Fallbacks: text input ",
+             "Fallbacks: button Remove",
              "Fallbacks: button Add fallback",
              "Size: text input ",
              "Line height: text input ",
@@ -286,12 +304,6 @@ TEST_F(SettingsKeys, SpaceOrEnterPressesTheButtonTabReached) {
     test_support::ScopedEnv path("PATH", std::string(NUVO_SOURCE_DIR) + "/tests/fakes/offline:/usr/bin:/bin");
     auto panel = std::make_shared<AskedPanel>();
     d.app().set_global(ui::desktop::OpenPanels{panel});
-    auto tab_to = [&](std::string_view stop) {
-        for (int i = 0; i < 40; ++i) {
-            if (key("tab") == stop) return true;
-        }
-        return false;
-    };
     auto updates_said = [&] {
         const ui::Accessible* row = d.find(*window, "group", "Updates");
         return row ? row->description : std::string();
