@@ -34,6 +34,9 @@ public:
     // The tab stop of row i's button, as far as `inputs`, and of "Add fallback".
     const ui::FocusHandle& row_button(std::size_t row) const { return buttons_[row]; }
     const ui::FocusHandle& add_button() const { return add_; }
+    // Where the keyboard goes once row `row` is removed: the button of the row
+    // that took its place, else the adding row's Cancel, else "Add fallback".
+    const ui::FocusHandle& after_removal(std::size_t row, ui::App& cx) const;
     // The control shows the adding row instead of the "Add fallback" button.
     bool adding() const { return adding_; }
 

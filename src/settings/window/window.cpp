@@ -218,28 +218,42 @@ void SettingsWindow::pick_family(const std::string& family, ui::Window& window, 
     window.focus_order().blur();
 }
 
-void SettingsWindow::add_fallback(ui::Context<SettingsWindow>& cx) {
+void SettingsWindow::add_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx) {
     fallbacks_.add();
     cx.notify();
+    // The button gives way to the adding row: its field takes the keyboard, so
+    // the name can be typed at once.
+    const std::size_t adding_row = store::SettingsStore::get(cx).settings().font_fallbacks.size();
+    if (adding_row < fallbacks_.inputs().size()) {
+        window.focus_order().focus_into_view(fallbacks_.inputs()[adding_row].read(cx).focus_handle());
+    }
 }
 
 void SettingsWindow::cancel_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx) {
     fallbacks_.cancel(cx);
     cx.notify();
-    window.focus_order().blur();
+    window.focus_order().focus_into_view(fallbacks_.add_button());
 }
 
 void SettingsWindow::pick_fallback(std::size_t row, const std::string& family, ui::Window& window,
                                    ui::Context<SettingsWindow>& cx) {
+    const bool adding = fallbacks_.adding();
     const Outcome outcome = fallbacks_.pick(row, family, writer_, cx);
     if (outcome != Outcome::Unchanged) cx.notify();
-    if (outcome == Outcome::Refused) window.focus_order().blur();
+    if (outcome == Outcome::Refused) {
+        window.focus_order().blur();
+    } else if (adding && !fallbacks_.adding()) {
+        // Once a frame has shown the new row: its field then lets go of the
+        // focus holding the picked family, not the adding row's empty text.
+        window.on_next_frame(
+            [add = fallbacks_.add_button()](ui::Window& w, ui::App&) { w.focus_order().focus_into_view(add); });
+    }
 }
 
 void SettingsWindow::remove_fallback(std::size_t row, ui::Window& window, ui::Context<SettingsWindow>& cx) {
     const Outcome outcome = fallbacks_.remove(row, writer_, cx);
     if (outcome != Outcome::Unchanged) cx.notify();
-    if (held(outcome)) window.focus_order().blur();
+    if (held(outcome)) window.focus_order().focus_into_view(fallbacks_.after_removal(row, cx));
 }
 
 void SettingsWindow::blink(ui::Context<SettingsWindow>& cx) {

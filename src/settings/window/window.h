@@ -86,9 +86,12 @@ public:
     void save_shell(const std::string& text, ui::Context<SettingsWindow>& cx);
     const Writer& writer() const { return writer_; }
 
-    // The Fallbacks control's operations (fallbacks.h); picks and removals
-    // that change the rows clear the keyboard focus.
-    void add_fallback(ui::Context<SettingsWindow>& cx);
+    // The Fallbacks control's operations (fallbacks.h). The keyboard focus
+    // follows the rows: "Add fallback" hands it to the new row's field, the
+    // end of the adding (an added fallback, Cancel, or Escape in the field)
+    // back to "Add fallback", and a removal to the button that takes the
+    // removed one's place; a refused pick clears it.
+    void add_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx);
     void cancel_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx);
     void pick_fallback(std::size_t row, const std::string& family, ui::Window& window, ui::Context<SettingsWindow>& cx);
     void remove_fallback(std::size_t row, ui::Window& window, ui::Context<SettingsWindow>& cx);

@@ -80,7 +80,7 @@ protected:
         d.settle();
     }
     void add_fallback() {
-        with([&](SettingsWindow& w, ui::Context<SettingsWindow>& c) { w.add_fallback(c); });
+        with([&](SettingsWindow& w, ui::Context<SettingsWindow>& c) { w.add_fallback(*window, c); });
         d.settle();
     }
     std::string text_of(const ui::Entity<Field>& field) { return field.read(d.app()).text(); }

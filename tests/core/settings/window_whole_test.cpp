@@ -2,8 +2,8 @@
 // opens it, a click on a light theme's card changes the terminal's colours in
 // the main window's pixels and the theme in the settings file, and the close
 // key closes it; the shortcuts search shows each key as it is typed; Tab and
-// Shift+Tab walk every control of both pages, and Space or Enter presses the
-// button they reach.
+// Shift+Tab walk every control of both pages, Space or Enter presses the
+// button they reach, and the focus follows the fallback rows as they come and go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -333,6 +333,70 @@ TEST_F(SettingsKeys, SpaceOrEnterPressesTheButtonTabReached) {
     key("space");
     EXPECT_NE(d.find(*window, "button", "Cancel", "Fallbacks"), nullptr) << "no row for a new fallback";
     EXPECT_EQ(d.find(*window, "button", "Add fallback", "Fallbacks"), nullptr);
+}
+
+// The keyboard stays in the fallback list while its rows come and go: "Add
+// fallback" hands it to the new row's field, so the name can be typed at once;
+// an added fallback, Escape or Cancel hand it back to "Add fallback"; a
+// removed row's Remove hands it to the button that takes its place.
+TEST_F(SettingsKeys, TheFocusFollowsTheFallbackRowsAsTheyComeAndGo) {
+    auto fallbacks = [&] { return settings::store::SettingsStore::get(d.app()).settings().font_fallbacks; };
+    // The text of row `row`'s field.
+    auto field = [&](std::size_t row) {
+        const auto& inputs = d.root(*window).read(d.app()).fallbacks().inputs();
+        return row < inputs.size() ? inputs[row].read(d.app()).text() : "no field";
+    };
+    auto type = [&](std::string_view text) {
+        type_keys(*d.headless(*window), text);
+        d.settle();
+    };
+    auto count = [&](std::string_view label) {
+        return std::count_if(window->accessibility().begin(), window->accessibility().end(),
+                             [&](const ui::Accessible& a) { return a.role == "button" && a.label == label; });
+    };
+
+    ASSERT_TRUE(tab_to("Fallbacks: button Add fallback"));
+    // Add: the adding row's field, below the saved row, takes what is typed.
+    EXPECT_EQ(key("space"), "Fallbacks: text input ");
+    type("Int");
+    EXPECT_EQ(field(1), "Int");
+    EXPECT_EQ(field(0), "Inter");
+    // The first Escape closes the field's list, the second ends the adding.
+    key("escape");
+    EXPECT_EQ(count("Cancel"), 1);
+    EXPECT_EQ(key("escape"), "Fallbacks: button Add fallback");
+    EXPECT_EQ(count("Cancel"), 0);
+    EXPECT_EQ(field(1), "");
+
+    // Cancel, reached by Tab from the field.
+    EXPECT_EQ(key("enter"), "Fallbacks: text input ");
+    EXPECT_EQ(key("tab"), "Fallbacks: button Cancel");
+    EXPECT_EQ(key("space"), "Fallbacks: button Add fallback");
+
+    // Enter picks the family the field lists, and the list has two rows.
+    key("space");
+    test_support::LogCapture log("nuvoterminal=info,nuvo_component=info");
+    type("Inter");
+    EXPECT_EQ(key("enter"), "Fallbacks: button Add fallback");
+    EXPECT_TRUE(log.has(Level::Info, "settings: font_fallbacks[1] is \"Inter\""));
+    EXPECT_EQ(fallbacks(), (std::vector<std::string>{"Inter", "Inter"}));
+    EXPECT_EQ(field(1), "Inter");
+    // The new row's field let go of the focus holding the family it shows.
+    EXPECT_FALSE(log.has(Level::Info, "combobox: kept \"\""));
+
+    // Remove on the first row: the second row's Remove, now the first, has the ring.
+    ASSERT_TRUE(tab_to("Fallbacks: button Remove"));
+    EXPECT_EQ(key("space"), "Fallbacks: button Remove");
+    EXPECT_EQ(fallbacks(), (std::vector<std::string>{"Inter"}));
+    EXPECT_EQ(count("Remove"), 1);
+    // While a fallback is being added, the adding row's Cancel takes the last row's place.
+    EXPECT_EQ(key("tab"), "Fallbacks: button Add fallback");
+    EXPECT_EQ(key("space"), "Fallbacks: text input ");
+    EXPECT_EQ(key("shift-tab"), "Fallbacks: button Remove");
+    EXPECT_EQ(key("enter"), "Fallbacks: button Cancel");
+    EXPECT_TRUE(fallbacks().empty());
+    EXPECT_EQ(key("space"), "Fallbacks: button Add fallback");
+    EXPECT_EQ(count("Remove"), 0);
 }
 
 }  // namespace
