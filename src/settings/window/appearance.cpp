@@ -104,20 +104,12 @@ ui::AnyElement SettingsWindow::fallback_list(const std::vector<std::string>& fal
             .tooltip("Cancel")
             .focus_handle(fallbacks_.row_button(n))
             .on_click(cx.listener(&SettingsWindow::cancel_fallback));
-        // Escape in the field cancels too, once it has closed the field's list.
-        ui::Div adding = row_box();
-        adding.on_key_down([self](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {
-            if (e.keystroke.key != "escape") return;
-            w.stop_propagation();
-            with(self, app, [&](SettingsWindow& sw, ui::Context<SettingsWindow>& c) { sw.cancel_fallback(w, c); });
-        });
-        list.child(adding.child(picker_box(std::move(picker))).child(std::move(cancel)));
+        list.child(row_box().child(picker_box(std::move(picker))).child(std::move(cancel)));
     } else {
         Button add("add_fallback", "Add fallback");
         add.leading_icon(IconName::Plus)
             .tone(button::Tone::Secondary)
             .size(button::Size::Small)
-            .focus_handle(fallbacks_.add_button())
             .on_click(cx.listener(&SettingsWindow::add_fallback));
         list.child(std::move(add));
     }

@@ -31,12 +31,6 @@ void Fallbacks::fit(std::size_t saved, ui::Window& window, ui::App& cx) {
     }
 }
 
-const ui::FocusHandle& Fallbacks::after_removal(std::size_t row, ui::App& cx) const {
-    const std::size_t count = saved(cx);
-    const bool shown = row < count || (adding_ && row == count);
-    return shown && row < buttons_.size() ? buttons_[row] : add_;
-}
-
 void Fallbacks::cancel(ui::App& cx) {
     const std::size_t adding_row = saved(cx);
     if (adding_row < inputs_.size()) set_text(inputs_[adding_row], "", cx);

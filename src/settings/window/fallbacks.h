@@ -31,12 +31,8 @@ public:
 
     // Row i's field (i up to the number of saved fallbacks: the adding row).
     const std::vector<Input>& inputs() const { return inputs_; }
-    // The tab stop of row i's button, as far as `inputs`, and of "Add fallback".
+    // The tab stop of row i's button, as far as `inputs`.
     const ui::FocusHandle& row_button(std::size_t row) const { return buttons_[row]; }
-    const ui::FocusHandle& add_button() const { return add_; }
-    // Where the keyboard goes once row `row` is removed: the button of the row
-    // that took its place, else the adding row's Cancel, else "Add fallback".
-    const ui::FocusHandle& after_removal(std::size_t row, ui::App& cx) const;
     // The control shows the adding row instead of the "Add fallback" button.
     bool adding() const { return adding_; }
 
@@ -54,7 +50,6 @@ public:
 private:
     std::vector<Input> inputs_;
     std::vector<ui::FocusHandle> buttons_;  // one for each of `inputs_`
-    ui::FocusHandle add_ = ui::FocusHandle().tab_stop(true);
     bool adding_ = false;
 };
 

@@ -86,11 +86,9 @@ public:
     void save_shell(const std::string& text, ui::Context<SettingsWindow>& cx);
     const Writer& writer() const { return writer_; }
 
-    // The Fallbacks control's operations (fallbacks.h). The keyboard focus
-    // follows the rows: "Add fallback" hands it to the new row's field, the
-    // end of the adding (an added fallback, Cancel, or Escape in the field)
-    // back to "Add fallback", and a removal to the button that takes the
-    // removed one's place; a refused pick clears it.
+    // The Fallbacks control's operations (fallbacks.h). "Add fallback" hands
+    // the keyboard to the new row's field, so the name can be typed at once;
+    // Cancel, a removal and a refused pick clear the keyboard focus.
     void add_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx);
     void cancel_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx);
     void pick_fallback(std::size_t row, const std::string& family, ui::Window& window, ui::Context<SettingsWindow>& cx);
@@ -113,6 +111,9 @@ public:
     bool blink_on() const { return blink_on_; }
 
 private:
+    // Lets go of the keyboard: no control keeps it.
+    void clear_focus(ui::Window& window) const;
+
     SettingsWindow(ui::FocusHandle focus, Input shell, Input search, Input family)
         : focus_(std::move(focus)),
           shell_input_(std::move(shell)),
