@@ -28,6 +28,7 @@ ui::LayoutId IconButton::request_layout(ui::Window& window, ui::App& app) {
     if (disabled_) {
         button::apply_disabled(box, app);
     } else {
+        if (focus_) box.track_focus(*focus_);
         box = primitives::focus::FocusRing::focus_ring(std::move(box), app);
         button::apply_interactive(box, c, std::move(on_click_));
     }

@@ -1,11 +1,13 @@
 #pragma once
 // Square icon-only buttons: the tones of push buttons, a side from the size
-// table, an optional tooltip that is also the accessible label.
+// table, an optional tooltip that is also the accessible label. One takes the
+// keyboard focus only through a handle its owner gives it.
 
 #include <optional>
 #include <string>
 
 #include "components/buttons/button.h"
+#include "ui/element/focus.h"
 
 namespace nuvo_component::buttons::icon_button {
 
@@ -28,6 +30,12 @@ public:
         size_ = s;
         return *this;
     }
+    // The handle the button tracks while enabled, so that the keyboard can
+    // reach it and its owner can move the focus to it.
+    IconButton& focus_handle(ui::FocusHandle h) {
+        focus_ = std::move(h);
+        return *this;
+    }
     IconButton& disabled(bool d = true) {
         disabled_ = d;
         return *this;
@@ -47,6 +55,7 @@ private:
     std::optional<std::string> tooltip_;
     Tone tone_ = Tone::Ghost;
     Size size_ = Size::Medium;
+    std::optional<ui::FocusHandle> focus_;
     bool disabled_ = false;
     ClickFn on_click_;
     ui::AnyElement inner_;

@@ -71,6 +71,13 @@ void FocusOrder::focus(const FocusHandle& handle) {
     if (!drawing_) schedule_delivery();
 }
 
+void FocusOrder::focus_into_view(const FocusHandle& handle) {
+    focus(handle);
+    stepped_ = true;
+    // Focused already, it still needs the frame that brings it into view.
+    window_.refresh();
+}
+
 void FocusOrder::blur() {
     if (!focused_) return;
     focused_.reset();

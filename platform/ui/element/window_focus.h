@@ -70,9 +70,9 @@ public:
     }
     // Tracks again what the last frame tracked between `from` and `to`.
     void replay(const Mark& from, const Mark& to);
-    // In the first frame after Tab (focus_next, focus_prev) moved the focus:
-    // the bounds of the focused element when this frame tracked it after
-    // `since`. A scrolling element compares a mark from before its children
+    // In the first frame after Tab (focus_next, focus_prev) or
+    // focus_into_view moved the focus: the bounds of the focused element when
+    // this frame tracked it after `since`. A scrolling element compares a mark from before its children
     // with what they tracked, and brings the element into view.
     std::optional<Bounds> stepped_into(const Mark& since) const;
     // After a frame is presented: focus on an element that is no longer drawn
@@ -87,6 +87,10 @@ public:
     std::optional<FocusId> focused_id() const { return focused_; }
     std::optional<FocusHandle> focused() const { return focused_ ? handle_ : std::nullopt; }
     void focus(const FocusHandle& handle);
+    // Focuses `handle` and has the scrolling elements around it bring it into
+    // view in the next frame, as after Tab: for an owner that hands the
+    // keyboard on to a control of its own.
+    void focus_into_view(const FocusHandle& handle);
     void blur();
     // The tab stops of the last frame (by tab index, then tree order), after or
     // before the focused one and wrapping; the first or last when nothing is
@@ -132,7 +136,7 @@ private:
     std::optional<FocusId> focused_;
     std::optional<FocusHandle> handle_;
     std::optional<FocusId> delivered_;  // what the listeners last heard
-    bool stepped_ = false;              // Tab moved the focus since the last frame began
+    bool stepped_ = false;              // Tab moved the focus (or brought it into view) since the last frame began
     bool revealing_ = false;            // ... before the frame being drawn began
     std::vector<std::pair<uint64_t, InOut>> in_out_;
     std::vector<std::pair<uint64_t, Listener>> lost_;

@@ -90,6 +90,7 @@ ui::AnyElement SettingsWindow::fallback_list(const std::vector<std::string>& fal
         remove.size(button::Size::Small)
             .tone(button::Tone::Ghost)
             .tooltip("Remove")
+            .focus_handle(fallbacks_.row_button(i))
             .on_click(cx.listener(&SettingsWindow::remove_fallback, i));
         list.child(row_box().child(picker_box(std::move(picker))).child(std::move(remove)));
     }
@@ -101,6 +102,7 @@ ui::AnyElement SettingsWindow::fallback_list(const std::vector<std::string>& fal
         cancel.size(button::Size::Small)
             .tone(button::Tone::Ghost)
             .tooltip("Cancel")
+            .focus_handle(fallbacks_.row_button(n))
             .on_click(cx.listener(&SettingsWindow::cancel_fallback));
         list.child(row_box().child(picker_box(std::move(picker))).child(std::move(cancel)));
     } else {

@@ -27,6 +27,7 @@ void Fallbacks::fit(std::size_t saved, ui::Window& window, ui::App& cx) {
     while (inputs_.size() <= saved) {
         inputs_.push_back(
             cx.new_entity<TextInput>([&](ui::Context<TextInput>& fcx) { return TextInput::create(window, fcx); }));
+        buttons_.push_back(ui::FocusHandle().tab_stop(true));
     }
 }
 
@@ -73,7 +74,10 @@ Outcome Fallbacks::remove(std::size_t row, Writer& writer, ui::App& cx) {
     Outcome outcome = writer.set(
         fmt::format("font_fallbacks drops {}", common::quoted(removed)),
         [row](Settings& s) { s.font_fallbacks.erase(s.font_fallbacks.begin() + std::ptrdiff_t(row)); }, cx);
-    if (held(outcome) && row < inputs_.size()) inputs_.erase(inputs_.begin() + std::ptrdiff_t(row));
+    if (held(outcome) && row < inputs_.size()) {
+        inputs_.erase(inputs_.begin() + std::ptrdiff_t(row));
+        buttons_.erase(buttons_.begin() + std::ptrdiff_t(row));
+    }
     return outcome;
 }
 

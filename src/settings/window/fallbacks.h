@@ -1,8 +1,9 @@
 #pragma once
 // The editing of the fallback fonts: one typing field per saved fallback, in
-// order, plus one for the row that adds a fallback. A row keeps its field for
-// as long as the row lives, so removing a row takes its field with it and the
-// rows below keep the text typed into them.
+// order, plus one for the row that adds a fallback. A row keeps its field and
+// the focus handle of its button (Remove, or Cancel in the adding row) for as
+// long as the row lives, so removing a row takes them with it and the rows
+// below keep the text typed into them.
 
 #include <cstddef>
 #include <string>
@@ -11,6 +12,7 @@
 #include "components/forms/text/text_input.h"
 #include "src/settings/window/writer.h"
 #include "ui/app/entity.h"
+#include "ui/element/focus.h"
 
 namespace ui {
 class App;
@@ -29,6 +31,8 @@ public:
 
     // Row i's field (i up to the number of saved fallbacks: the adding row).
     const std::vector<Input>& inputs() const { return inputs_; }
+    // The tab stop of row i's button, as far as `inputs`.
+    const ui::FocusHandle& row_button(std::size_t row) const { return buttons_[row]; }
     // The control shows the adding row instead of the "Add fallback" button.
     bool adding() const { return adding_; }
 
@@ -45,6 +49,7 @@ public:
 
 private:
     std::vector<Input> inputs_;
+    std::vector<ui::FocusHandle> buttons_;  // one for each of `inputs_`
     bool adding_ = false;
 };
 

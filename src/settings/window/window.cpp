@@ -215,31 +215,45 @@ void SettingsWindow::pick_family(const std::string& family, ui::Window& window, 
     if (outcome != Outcome::Refused) return;
     const std::string stored = store::SettingsStore::get(cx).settings().font_family;
     family_input_.update(cx, [&](TextInput& field, ui::Context<TextInput>& fcx) { field.set_text(stored, fcx); });
-    window.focus_order().blur();
+    clear_focus(window);
 }
 
-void SettingsWindow::add_fallback(ui::Context<SettingsWindow>& cx) {
+void SettingsWindow::clear_focus(ui::Window& window) const {
+    // The keyboard goes back to the root scope, as when the window opened: no
+    // control holds it, and Tab starts again from the first one. With nothing
+    // focused at all, keys would reach only the window's outer element, which
+    // does not move the focus.
+    window.focus_order().focus(focus_);
+}
+
+void SettingsWindow::add_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx) {
     fallbacks_.add();
     cx.notify();
+    // The button gives way to the adding row: its field takes the keyboard, so
+    // the name can be typed at once.
+    const std::size_t adding_row = store::SettingsStore::get(cx).settings().font_fallbacks.size();
+    if (adding_row < fallbacks_.inputs().size()) {
+        window.focus_order().focus_into_view(fallbacks_.inputs()[adding_row].read(cx).focus_handle());
+    }
 }
 
 void SettingsWindow::cancel_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx) {
     fallbacks_.cancel(cx);
     cx.notify();
-    window.focus_order().blur();
+    clear_focus(window);
 }
 
 void SettingsWindow::pick_fallback(std::size_t row, const std::string& family, ui::Window& window,
                                    ui::Context<SettingsWindow>& cx) {
     const Outcome outcome = fallbacks_.pick(row, family, writer_, cx);
     if (outcome != Outcome::Unchanged) cx.notify();
-    if (outcome == Outcome::Refused) window.focus_order().blur();
+    if (outcome == Outcome::Refused) clear_focus(window);
 }
 
 void SettingsWindow::remove_fallback(std::size_t row, ui::Window& window, ui::Context<SettingsWindow>& cx) {
     const Outcome outcome = fallbacks_.remove(row, writer_, cx);
     if (outcome != Outcome::Unchanged) cx.notify();
-    if (held(outcome)) window.focus_order().blur();
+    if (held(outcome)) clear_focus(window);
 }
 
 void SettingsWindow::blink(ui::Context<SettingsWindow>& cx) {

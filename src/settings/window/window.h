@@ -86,9 +86,10 @@ public:
     void save_shell(const std::string& text, ui::Context<SettingsWindow>& cx);
     const Writer& writer() const { return writer_; }
 
-    // The Fallbacks control's operations (fallbacks.h); picks and removals
-    // that change the rows clear the keyboard focus.
-    void add_fallback(ui::Context<SettingsWindow>& cx);
+    // The Fallbacks control's operations (fallbacks.h). "Add fallback" hands
+    // the keyboard to the new row's field, so the name can be typed at once;
+    // Cancel, a removal and a refused pick clear the keyboard focus.
+    void add_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx);
     void cancel_fallback(ui::Window& window, ui::Context<SettingsWindow>& cx);
     void pick_fallback(std::size_t row, const std::string& family, ui::Window& window, ui::Context<SettingsWindow>& cx);
     void remove_fallback(std::size_t row, ui::Window& window, ui::Context<SettingsWindow>& cx);
@@ -110,6 +111,9 @@ public:
     bool blink_on() const { return blink_on_; }
 
 private:
+    // Lets go of the keyboard: no control keeps it.
+    void clear_focus(ui::Window& window) const;
+
     SettingsWindow(ui::FocusHandle focus, Input shell, Input search, Input family)
         : focus_(std::move(focus)),
           shell_input_(std::move(shell)),

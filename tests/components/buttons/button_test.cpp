@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ const ui::Accessible* find(const ui::Window& w, std::string_view label) {
         if (a.role == "button" && a.label == label) return &a;
     }
     return nullptr;
+}
+
+// The label of the button among `labels` that a fresh frame draws with the
+// focus ring, or "" when none is.
+std::string ringed_button(KitFixture& f, std::initializer_list<const char*> labels) {
+    const ui::Rgba accent = theme::ActiveTheme::theme(f.app()).palette.accent.to_rgba();
+    f.window().refresh();
+    f.draw();
+    for (const char* label : labels) {
+        const ui::Accessible* b = find(f.window(), label);
+        for (const auto& e : f.window().scene().entries()) {
+            if (auto* q = std::get_if<ui::Quad>(&e.primitive);
+                b && q && q->bounds == b->bounds && q->border_color == accent)
+                return label;
+        }
+    }
+    return "";
 }
 
 TEST(ButtonMeasures, FollowSizeAndStep) {
@@ -158,21 +176,7 @@ TEST(Button, TabReachesEveryEnabledButtonAndSpaceOrEnterPressesIt) {
     });
     field.focus(f.window());
     f.draw();
-    const ui::Rgba accent = theme::ActiveTheme::theme(f.app()).palette.accent.to_rgba();
-    // The label of the button drawn with the focus ring, if any.
-    auto ringed = [&]() -> std::string {
-        f.window().refresh();
-        f.draw();
-        for (const char* label : {"Save", "Delete", "Open"}) {
-            const ui::Accessible* b = find(f.window(), label);
-            for (const auto& e : f.window().scene().entries()) {
-                if (auto* q = std::get_if<ui::Quad>(&e.primitive);
-                    b && q && q->bounds == b->bounds && q->border_color == accent)
-                    return label;
-            }
-        }
-        return "";
-    };
+    auto ringed = [&] { return ringed_button(f, {"Save", "Delete", "Open"}); };
     f.key("tab");
     EXPECT_EQ(ringed(), "Save");
     f.key("space");
@@ -222,6 +226,47 @@ TEST(IconButton, IsAnnouncedByItsTooltipOrItsIconName) {
     EXPECT_FLOAT_EQ(add->bounds.size.height, 32);
     f.click({x->bounds.origin.x + 14, x->bounds.origin.y + 14});
     EXPECT_EQ(clicks, 1);
+}
+
+// An icon button takes the keyboard focus through the handle its owner gives
+// it, with its ring, and Space or Enter presses it; one given none, or a
+// disabled one, is passed over.
+TEST(IconButton, TabReachesOneItsOwnerGivesAHandleAndSpaceOrEnterPressesIt) {
+    KitFixture f;
+    primitives::focus::bind_keys(f.app());
+    ui::FocusHandle root, field, remove, off;
+    field.tab_stop(true);
+    remove.tab_stop(true);
+    off.tab_stop(true);
+    std::vector<std::string> clicks;
+    auto click = [&](std::string name) {
+        return [&clicks, name](const ui::ClickEvent&, ui::Window&, ui::App&) { clicks.push_back(name); };
+    };
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return primitives::focus::FocusScope(root).child(
+            ui::div()
+                .flex_row()
+                .child(ui::div().track_focus(field).size(ui::px(40)))
+                .child(IconButton("close", IconName::X).tooltip("Close").on_click(click("close")))
+                .child(
+                    IconButton("remove", IconName::X).tooltip("Remove").focus_handle(remove).on_click(click("remove")))
+                .child(
+                    IconButton("off", IconName::X).tooltip("Off").focus_handle(off).disabled().on_click(click("off"))));
+    });
+    field.focus(f.window());
+    f.draw();
+    auto ringed = [&] { return ringed_button(f, {"Close", "Remove", "Off"}); };
+    f.key("tab");
+    EXPECT_EQ(ringed(), "Remove");
+    f.key("space");
+    f.key("enter");
+    EXPECT_EQ(clicks, (std::vector<std::string>{"remove", "remove"}));
+    f.key("tab");
+    EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
+    f.key("shift-tab");
+    EXPECT_EQ(ringed(), "Remove");
+    f.key("shift-tab");
+    EXPECT_EQ(f.window().focus_order().focused_id(), field.id());
 }
 
 TEST(IconButton, ShowsItsTooltipAfterTheHoverDelay) {

@@ -76,38 +76,6 @@ TEST(BringIntoView, ScrollsTheLeastThatShowsTheElement) {
     }
 }
 
-TEST(RevealWhenFocused, BringsAStopIntoViewOnceWhenFocusArrives) {
-    test_support::LogCapture log{"nuvo_component=info"};
-    testing::KitFixture f;
-    ui::ScrollHandle scroll;
-    std::vector<ui::FocusHandle> stops(5);
-    f.render([&](ui::Window& w, ui::App& app) -> ui::AnyElement {
-        ui::Div row;
-        row.id("strip").flex_row().w(ui::px(100)).h(ui::px(20)).overflow_x_scroll().track_scroll(scroll);
-        for (size_t i = 0; i < stops.size(); ++i) {
-            stops[i].tab_stop(true);
-            row.child(ui::div()
-                          .track_focus(stops[i])
-                          .relative()
-                          .flex_none()
-                          .w(ui::px(60))
-                          .h_full()
-                          .child(scroll::reveal_when_focused(ui::ElementId("reveal", static_cast<int64_t>(i)), scroll,
-                                                             stops[i], true, w, app)));
-        }
-        return row;
-    });
-    stops[3].focus(f.window());
-    f.draw();
-    EXPECT_FLOAT_EQ(scroll.offset().x, -140);  // the stop's end meets the viewport's end
-    EXPECT_EQ(log.count("scroll: a focused stop came into view"), 1u);
-    scroll.set_offset({0, 0});  // the user scrolls it away while it keeps focus
-    f.window().refresh();
-    f.draw();
-    EXPECT_FLOAT_EQ(scroll.offset().x, 0);
-    EXPECT_EQ(log.count("scroll: a focused stop came into view"), 1u);
-}
-
 TEST(UseSeeded, StartsOverOnlyWhenTheSeedChanges) {
     testing::KitFixture f;
     std::vector<std::string> seed{"a", "b"};

@@ -80,7 +80,7 @@ protected:
         d.settle();
     }
     void add_fallback() {
-        with([&](SettingsWindow& w, ui::Context<SettingsWindow>& c) { w.add_fallback(c); });
+        with([&](SettingsWindow& w, ui::Context<SettingsWindow>& c) { w.add_fallback(*window, c); });
         d.settle();
     }
     std::string text_of(const ui::Entity<Field>& field) { return field.read(d.app()).text(); }
@@ -138,12 +138,18 @@ TEST_F(SettingsModel, WritesAreAcceptedRefusedOrFoundUnchanged) {
 TEST_F(SettingsModel, ARefusedFamilyPutsTheStoredOneBackAndDropsTheFocus) {
     test_support::LogCapture log("nuvoterminal=info");
     const std::string family = stored().font_family;
+    // The window opens with its root scope focused; Tab gives a control the keyboard.
+    const auto root = window->focus_order().focused_id();
+    ASSERT_TRUE(root);
+    d.press(*window, "tab");
+    ASSERT_NE(window->focus_order().focused_id(), root);
     with([&](SettingsWindow& w, ui::Context<SettingsWindow>& c) { w.pick_family(std::string(kMissing), *window, c); });
     d.settle();
     EXPECT_FALSE(line_starting(log, Level::Error, "settings: refused font_family is \"Missing Sans\": ").empty());
     EXPECT_EQ(stored().font_family, family);
     EXPECT_EQ(view().writer().refusals(), 1u);
-    EXPECT_FALSE(window->focus_order().focused_id());
+    // No control keeps the keyboard, and Tab still moves it (from the root, as at the start).
+    EXPECT_EQ(window->focus_order().focused_id(), root);
 }
 
 TEST_F(SettingsModel, TheShellIsWrittenAsTypedAndARefusalIsOnlyANote) {
@@ -182,6 +188,10 @@ TEST_F(SettingsModel, FallbackRowsKeepTheirFieldsThroughAppendReplaceAndRemove) 
     EXPECT_EQ(field_ids(), ids);
 
     // Removing the first row takes its field; the others move up with theirs.
+    // (The last added row's field still has the keyboard, and a field that
+    // loses it shows its saved family again: let it go first.)
+    window->focus_order().blur();
+    d.settle();
     const auto& inputs = view().fallbacks().inputs();
     inputs[2].update(d.app(), [](Field& f, ui::Context<Field>& c) { f.set_text("typed in C's row", c); });
     remove_fallback(0);

@@ -2,8 +2,8 @@
 // opens it, a click on a light theme's card changes the terminal's colours in
 // the main window's pixels and the theme in the settings file, and the close
 // key closes it; the shortcuts search shows each key as it is typed; Tab and
-// Shift+Tab walk every control of both pages, and Space or Enter presses the
-// button they reach.
+// Shift+Tab walk every control of both pages, Space or Enter presses the
+// button they reach, and the focus follows the fallback rows as they come and go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +46,10 @@ const themes::Scheme& scheme(std::string_view id) {
 
 class WholeSettingsWindow : public ::testing::Test {
 protected:
+    WholeSettingsWindow() = default;
+    // `settings`: the settings file's text.
+    explicit WholeSettingsWindow(std::string settings) : d(std::move(settings)) {}
+
     // A pixel of the terminal's empty grid in the main window's next frame:
     // below the prompt, away from the columns beside the grid.
     Rgb8 terminal_pixel() {
@@ -173,8 +177,13 @@ std::string ringed(ui::Window& window, ui::Rgba accent) {
     return fmt::format("{}: {} {}", row ? row->label : "", control->role, control->label);
 }
 
+// The window over settings with one fallback font (one the kit brings, so
+// that every machine has it), so the fallback list shows a saved row.
 class SettingsKeys : public WholeSettingsWindow {
 protected:
+    SettingsKeys()
+        : WholeSettingsWindow(R"({"shell": "/bin/sh", "check_updates": false, "font_fallbacks": ["Inter"]})") {}
+
     void SetUp() override {
         ASSERT_TRUE(d.launched());
         d.press(d.main_window(), "cmd-,");
@@ -190,6 +199,13 @@ protected:
     std::string key(std::string_view keystroke) {
         d.press(*window, keystroke);
         return ringed(*window, accent);
+    }
+    // Presses Tab until the ring stands on `stop`; false when it never does.
+    bool tab_to(std::string_view stop) {
+        for (int i = 0; i < 40; ++i) {
+            if (key("tab") == stop) return true;
+        }
+        return false;
     }
     // Presses `keystroke` until the ring comes back to the section list; what
     // held it after each press, the section list's row last.
@@ -220,6 +236,8 @@ TEST_F(SettingsKeys, TabReachesEveryControlOfBothPagesInReadingOrder) {
     for (const char* stop : {
              "Separate dark theme: switch ",
              "Family: text input ",
+             "Fallbacks: text input ",
+             "Fallbacks: button Remove",
              "Fallbacks: button Add fallback",
              "Size: text input ",
              "Line height: text input ",
@@ -286,12 +304,6 @@ TEST_F(SettingsKeys, SpaceOrEnterPressesTheButtonTabReached) {
     test_support::ScopedEnv path("PATH", std::string(NUVO_SOURCE_DIR) + "/tests/fakes/offline:/usr/bin:/bin");
     auto panel = std::make_shared<AskedPanel>();
     d.app().set_global(ui::desktop::OpenPanels{panel});
-    auto tab_to = [&](std::string_view stop) {
-        for (int i = 0; i < 40; ++i) {
-            if (key("tab") == stop) return true;
-        }
-        return false;
-    };
     auto updates_said = [&] {
         const ui::Accessible* row = d.find(*window, "group", "Updates");
         return row ? row->description : std::string();
@@ -321,6 +333,63 @@ TEST_F(SettingsKeys, SpaceOrEnterPressesTheButtonTabReached) {
     key("space");
     EXPECT_NE(d.find(*window, "button", "Cancel", "Fallbacks"), nullptr) << "no row for a new fallback";
     EXPECT_EQ(d.find(*window, "button", "Add fallback", "Fallbacks"), nullptr);
+}
+
+// The keyboard stays in the fallback list while its rows come and go: "Add
+// fallback" hands it to the new row's field, so the name can be typed at once;
+// an added fallback, Escape or Cancel hand it back to "Add fallback"; a
+// removed row's Remove hands it to the button that takes its place.
+TEST_F(SettingsKeys, TheFallbackRowsButtonsActFromTheKeyboard) {
+    auto fallbacks = [&] { return settings::store::SettingsStore::get(d.app()).settings().font_fallbacks; };
+    // The text of row `row`'s field.
+    auto field = [&](std::size_t row) {
+        const auto& inputs = d.root(*window).read(d.app()).fallbacks().inputs();
+        return row < inputs.size() ? inputs[row].read(d.app()).text() : "no field";
+    };
+    auto type = [&](std::string_view text) {
+        type_keys(*d.headless(*window), text);
+        d.settle();
+    };
+    auto count = [&](std::string_view label) {
+        return std::count_if(window->accessibility().begin(), window->accessibility().end(),
+                             [&](const ui::Accessible& a) { return a.role == "button" && a.label == label; });
+    };
+
+    ASSERT_TRUE(tab_to("Fallbacks: button Add fallback"));
+    // Add: the adding row's field, below the saved row, takes what is typed.
+    EXPECT_EQ(key("space"), "Fallbacks: text input ");
+    type("Int");
+    EXPECT_EQ(field(1), "Int");
+    EXPECT_EQ(field(0), "Inter");
+
+    // Cancel, reached by Tab from the field, ends the adding and lets go of the keyboard.
+    EXPECT_EQ(key("tab"), "Fallbacks: button Cancel");
+    EXPECT_EQ(key("space"), "no ring");
+    EXPECT_EQ(count("Cancel"), 0);
+    // Tab starts again from the first control, as when the window opened.
+    EXPECT_EQ(key("tab"), ": listitem Appearance");
+    EXPECT_EQ(field(1), "");
+
+    // Enter picks the family the field lists, and the list has two rows.
+    ASSERT_TRUE(tab_to("Fallbacks: button Add fallback"));
+    key("space");
+    test_support::LogCapture log("nuvoterminal=info,nuvo_component=info");
+    type("Inter");
+    key("enter");
+    EXPECT_TRUE(log.has(Level::Info, "settings: font_fallbacks[1] is \"Inter\""));
+    EXPECT_EQ(fallbacks(), (std::vector<std::string>{"Inter", "Inter"}));
+    EXPECT_EQ(field(1), "Inter");
+    EXPECT_EQ(count("Remove"), 2);
+
+    // Remove, reached by Tab, takes its row away with the ring.
+    ASSERT_TRUE(tab_to("Fallbacks: button Remove"));
+    EXPECT_EQ(key("enter"), "no ring");
+    EXPECT_EQ(fallbacks(), (std::vector<std::string>{"Inter"}));
+    EXPECT_EQ(count("Remove"), 1);
+    ASSERT_TRUE(tab_to("Fallbacks: button Remove"));
+    EXPECT_EQ(key("space"), "no ring");
+    EXPECT_TRUE(fallbacks().empty());
+    EXPECT_EQ(count("Remove"), 0);
 }
 
 }  // namespace

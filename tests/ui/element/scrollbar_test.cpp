@@ -1,5 +1,6 @@
 // Scroll areas over their content: the overlay thumb that shows an area
-// scrolls, and the element Tab moves the focus to, brought into view once.
+// scrolls, and the element Tab (or an owner asking for it) moves the focus to,
+// brought into view once.
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,34 @@ TEST(Scrollbar, AFocusedRowScrolledAwayStaysAway) {
     }
     EXPECT_EQ(box.offset().y, 0);
     EXPECT_EQ(f.window().focus_order().focused_id(), stops[7].id());
+}
+
+// Focus that an owner moves by itself stays where the area stands, unless the
+// owner asks for it to come into view, as Tab brings it.
+TEST(Scrollbar, FocusMovedIntoViewByItsOwnerComesIntoViewAsAfterTab) {
+    WindowFixture f;
+    std::vector<FocusHandle> stops;
+    for (int i = 0; i < 20; ++i) stops.push_back(FocusHandle().tab_stop(true));
+    ScrollHandle box;
+    f.render([&](Window&, App&) -> AnyElement {
+        Div area = div();
+        area.id("area").h(px(100)).flex().flex_col().overflow_y_scroll().track_scroll(box);
+        for (size_t i = 0; i < stops.size(); ++i) area.child(div().h(px(20)).flex_shrink_0().track_focus(stops[i]));
+        return div().size_full().child(std::move(area));
+    });
+    auto settle = [&] {
+        for (int k = 0; k < 4 && f.window().needs_draw(); ++k) f.draw();
+    };
+    f.window().focus_order().focus(stops[12]);
+    settle();
+    EXPECT_EQ(box.offset().y, 0);
+    f.window().focus_order().focus_into_view(stops[12]);
+    settle();
+    EXPECT_EQ(box.offset().y, -(13 * 20 - 100));
+    f.window().focus_order().focus_into_view(stops[2]);
+    settle();
+    EXPECT_EQ(f.window().focus_order().focused_id(), stops[2].id());
+    EXPECT_EQ(box.offset().y, -(2 * 20));
 }
 
 }  // namespace
