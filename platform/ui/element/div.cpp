@@ -360,23 +360,6 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
             w.stop_propagation();
         });
     }
-    if ((scroll_x_ || scroll_y_) && scroll_) {
-        ScrollHandle handle = *scroll_;
-        const bool sx = scroll_x_, sy = scroll_y_;
-        const float line = window.text_style().line_height_px(window.rem_size());
-        window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
-            auto* wheel = std::get_if<ScrollWheelEvent>(&in);
-            if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
-            const Point change = wheel_offset_change(*wheel, line);
-            ScrollHandle h = handle;
-            Point before = h.offset();
-            h.set_offset({before.x + (sx ? change.x : 0), before.y + (sy ? change.y : 0)});
-            if (h.offset() != before) {
-                w.stop_propagation();
-                w.refresh();
-            }
-        });
-    }
     if (tooltip_ && gid) window.tooltips().request(hb, *gid, tooltip_);
 
     // Keys, actions and focus.
@@ -420,6 +403,12 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     window.keys().begin_node();
     register_listeners(bounds, window, app);
+    // Lines of the area's own text: what its content shows, unless it says otherwise.
+    if ((scroll_x_ || scroll_y_) && scroll_) {
+        window.with_text_style(s.text, [&] {
+            scrollbar::listen_to_wheel(window, *scroll_, {scroll_x_, scroll_y_}, hitbox_.id);
+        });
+    }
     if (!a11y_.empty())
         window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description, a11y_.selected, a11y_.toggled,
                                   a11y_.expanded, a11y_.position, a11y_.range});

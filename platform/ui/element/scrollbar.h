@@ -7,9 +7,13 @@
 //
 // The thumb is the text colour in force where it is drawn, faint, so that it
 // follows light and dark themes without the framework knowing a palette.
+//
+// The wheel over an area moves its content too, a notch three lines of the
+// text the area shows: one rule for every scroll area, here.
 
 #include "ui/base/color.h"
 #include "ui/base/geometry.h"
+#include "ui/element/hitbox.h"
 #include "ui/element/scroll.h"
 #include "ui/element/window_focus.h"
 
@@ -46,15 +50,23 @@ Thumb thumb(float track, float share, float progress, float rem);
 // end), in the text colour in force. Nothing when nothing overflows.
 void paint_vertical(Window& window, Bounds viewport, float overflow, float offset);
 
+// Which axes an area scrolls along.
+struct Axes {
+    bool horizontal = false;
+    bool vertical = false;
+};
+
+// What a scroll area does with the wheel, registered as it paints, before its
+// content (an area inside takes the wheel first): the wheel over the area
+// (`area`) moves the content along the axes it scrolls, a notch
+// kLinesPerNotch lines of the text style in force.
+void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId area);
+
 // What a scroll area at `viewport`, scrolling along the axes set in `scrolls`,
 // does once its content has painted (`before`: the focus order's mark from
 // before the content). An element inside that Tab just focused comes into
 // view, once: the user may scroll it away again. Then the thumb, when the
 // area scrolls vertically.
-struct Axes {
-    bool horizontal = false;
-    bool vertical = false;
-};
 void finish_area(Window& window, ScrollHandle handle, Bounds viewport, Axes scrolls, const FocusOrder::Mark& before);
 
 }  // namespace ui::scrollbar

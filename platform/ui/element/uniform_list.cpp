@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/element/input.h"
 #include "ui/element/scrollbar.h"
 #include "ui/element/window.h"
 #include "ui/element/window_focus.h"
-#include "ui/element/window_hover.h"
 
 namespace ui {
 
@@ -166,20 +164,8 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
 }
 
 void UniformList::paint(Bounds bounds, Window& window, App& app) {
-    const HitboxId hb = hitbox_.id;
-    ScrollHandle scroll = handle_->base();
-    const float line = window.text_style().line_height_px(window.rem_size());
-    window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
-        auto* wheel = std::get_if<ScrollWheelEvent>(&in);
-        if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
-        ScrollHandle h = scroll;
-        Point before = h.offset();
-        h.set_offset({0, before.y + wheel_offset_change(*wheel, line).y});
-        if (h.offset() != before) {
-            w.stop_propagation();
-            w.refresh();
-        }
-    });
+    const ScrollHandle scroll = handle_->base();
+    scrollbar::listen_to_wheel(window, scroll, {.vertical = true}, hitbox_.id);
     window.with_content_mask(bounds, [&] {
         const FocusOrder::Mark before = window.focus_order().mark();
         for (AnyElement& item : items_) item.paint(window, app);
