@@ -233,6 +233,9 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
             });
         });
     });
+    thumb_ = {};
+    if (scroll_ && ls.display != DisplayMode::None)
+        thumb_ = scrollbar::insert_thumb(window, *scroll_, {scroll_x_, scroll_y_});
     if (!group_.empty()) window.hover().pop_group(group_);
 }
 
@@ -406,7 +409,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
     // Lines of the area's own text: what its content shows, unless it says otherwise.
     if ((scroll_x_ || scroll_y_) && scroll_) {
         window.with_text_style(s.text, [&] {
-            scrollbar::listen_to_wheel(window, *scroll_, {scroll_x_, scroll_y_}, hitbox_.id);
+            scrollbar::listen_to_wheel(window, *scroll_, {scroll_x_, scroll_y_}, hitbox_.id, thumb_);
         });
     }
     if (!a11y_.empty())
@@ -426,7 +429,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                     const FocusOrder::Mark before = window.focus_order().mark();
                     for (AnyElement& c : children_) c.paint(window, app);
                     if ((scroll_x_ || scroll_y_) && scroll_ && ls.display != DisplayMode::None)
-                        scrollbar::finish_area(window, *scroll_, bounds, {scroll_x_, scroll_y_}, before);
+                        scrollbar::finish_area(window, *scroll_, bounds, {scroll_x_, scroll_y_}, before, thumb_);
                 });
             });
         });

@@ -53,6 +53,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
                 for (AnyElement& item : items_) item.prepaint(window, app);
             });
         });
+        thumb_ = scrollbar::insert_thumb(window, st.scroll, {.vertical = true});
         return;
     }
     placed_.reset();
@@ -158,6 +159,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
             });
         }
     });
+    thumb_ = scrollbar::insert_thumb(window, st.scroll, {.vertical = true});
     // A height measured anew lays the frame out again: nothing is kept from it.
     if (!remeasured) placed_ = Placement{bounds, mask, window.element_offset(), st.scroll.offset()};
     placed_item_height_ = item_h;
@@ -165,11 +167,11 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
 
 void UniformList::paint(Bounds bounds, Window& window, App& app) {
     const ScrollHandle scroll = handle_->base();
-    scrollbar::listen_to_wheel(window, scroll, {.vertical = true}, hitbox_.id);
+    scrollbar::listen_to_wheel(window, scroll, {.vertical = true}, hitbox_.id, thumb_);
     window.with_content_mask(bounds, [&] {
         const FocusOrder::Mark before = window.focus_order().mark();
         for (AnyElement& item : items_) item.paint(window, app);
-        scrollbar::finish_area(window, scroll, bounds, {.vertical = true}, before);
+        scrollbar::finish_area(window, scroll, bounds, {.vertical = true}, before, thumb_);
     });
 }
 
