@@ -145,8 +145,13 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     }
     window.with_content_mask(bounds, [&] {
         for (size_t i = 0; i < items_.size(); ++i) {
-            Point origin{bounds.origin.x,
-                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(item_index_[i])};
+            // Far down a long list the offset and the item's place are both
+            // millions of pixels, and in floats their sum, the item's place in
+            // view, is off by a fraction of a pixel that differs from one item
+            // to the next: a seam opens between items that should meet.
+            const double in_view = static_cast<double>(st.scroll.offset().y) +
+                                   static_cast<double>(item_h) * static_cast<double>(item_index_[i]);
+            Point origin{bounds.origin.x, bounds.origin.y + static_cast<float>(in_view)};
             // Items are roots of their own: drop the scroll offsets around the list.
             window.with_element_offset(Point{} - window.element_offset(), [&] {
                 const AvailableSize space{AvailableSpace::definite(bounds.size.width),
