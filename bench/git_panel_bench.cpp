@@ -154,8 +154,9 @@ void BM_GitPanelFrame(benchmark::State& state) {
     const bool scroll = state.range(0) != 0;
     for (auto _ : state) {
         if (scroll) {
+            // A notch: three lines towards the end of the changes.
             const ui::Point at{200, 300};
-            h.window->dispatch_input(ui::ScrollWheelEvent{.position = at, .delta = {0, -3}});
+            h.window->dispatch_input(ui::ScrollWheelEvent{.position = at, .delta = {0, -1}});
         }
         h.frame();
         benchmark::DoNotOptimize(h.window->scene().size());

@@ -74,9 +74,13 @@ struct MouseExitEvent {
     Modifiers modifiers;
 };
 
+// How many lines of text one notch of a wheel scrolls, in a terminal and in a
+// scroll area alike, as elsewhere on the desktop.
+inline constexpr float kLinesPerNotch = 3;
+
 struct ScrollWheelEvent {
     Point position;
-    // Pixels when `precise` (touchpads), else lines (wheel notches). Positive y
+    // Pixels when `precise` (touchpads), else notches. Positive y
     // means the wheel turned away from the user (towards the start of the
     // content), positive x towards the right.
     Point delta;

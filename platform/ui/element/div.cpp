@@ -233,6 +233,9 @@ void Div::prepaint(Bounds bounds, Window& window, App& app) {
             });
         });
     });
+    thumb_ = {};
+    if (scroll_ && ls.display != DisplayMode::None)
+        thumb_ = scrollbar::insert_thumb(window, *scroll_, {scroll_x_, scroll_y_});
     if (!group_.empty()) window.hover().pop_group(group_);
 }
 
@@ -360,23 +363,6 @@ void Div::register_listeners(Bounds bounds, Window& window, App& app) {
             w.stop_propagation();
         });
     }
-    if ((scroll_x_ || scroll_y_) && scroll_) {
-        ScrollHandle handle = *scroll_;
-        const bool sx = scroll_x_, sy = scroll_y_;
-        const float line = window.text_style().line_height_px(window.rem_size());
-        window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
-            auto* wheel = std::get_if<ScrollWheelEvent>(&in);
-            if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
-            const Point change = wheel_offset_change(*wheel, line);
-            ScrollHandle h = handle;
-            Point before = h.offset();
-            h.set_offset({before.x + (sx ? change.x : 0), before.y + (sy ? change.y : 0)});
-            if (h.offset() != before) {
-                w.stop_propagation();
-                w.refresh();
-            }
-        });
-    }
     if (tooltip_ && gid) window.tooltips().request(hb, *gid, tooltip_);
 
     // Keys, actions and focus.
@@ -420,6 +406,12 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
 
     window.keys().begin_node();
     register_listeners(bounds, window, app);
+    // Lines of the area's own text: what its content shows, unless it says otherwise.
+    if ((scroll_x_ || scroll_y_) && scroll_) {
+        window.with_text_style(s.text, [&] {
+            scrollbar::listen_to_wheel(window, *scroll_, {scroll_x_, scroll_y_}, hitbox_.id, thumb_);
+        });
+    }
     if (!a11y_.empty())
         window.record_accessible({bounds, a11y_.role, a11y_.label, a11y_.description, a11y_.selected, a11y_.toggled,
                                   a11y_.expanded, a11y_.position, a11y_.range});
@@ -437,7 +429,7 @@ void Div::paint(Bounds bounds, Window& window, App& app) {
                     const FocusOrder::Mark before = window.focus_order().mark();
                     for (AnyElement& c : children_) c.paint(window, app);
                     if ((scroll_x_ || scroll_y_) && scroll_ && ls.display != DisplayMode::None)
-                        scrollbar::finish_area(window, *scroll_, bounds, {scroll_x_, scroll_y_}, before);
+                        scrollbar::finish_area(window, *scroll_, bounds, {scroll_x_, scroll_y_}, before, thumb_);
                 });
             });
         });

@@ -327,6 +327,7 @@ private:
     // per frame
     LayoutId layout_;
     Hitbox hitbox_;
+    HitboxId thumb_;  // the overlay thumb's, while the content overflows
     // The hover facts layout went by; when paint finds others, the window lays
     // the frame out again so a hover that resizes shows in this very frame.
     bool layout_hovered_ = false;

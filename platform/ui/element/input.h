@@ -20,13 +20,15 @@ struct ClickEvent {
 };
 
 // How far a wheel event moves a scroll offset (element/scroll.h: 0 at the start
-// of the content, negative further on), in pixels; lines are `line_height`
-// tall. A wheel turned towards the user goes on towards the end, one turned
-// away goes back towards the start, as the terminal's scrollback does; a
-// sideways turn to the right goes towards the end on the horizontal axis. With
-// Shift held a purely vertical turn moves sideways, towards the user going right.
+// of the content, negative further on), in pixels: a notch moves
+// kLinesPerNotch lines of `line_height` each, a precise delta its own pixels.
+// A wheel turned towards the user goes on towards the end, one turned away
+// goes back towards the start, as the terminal's scrollback does; a sideways
+// turn to the right goes towards the end on the horizontal axis. With Shift
+// held a purely vertical turn moves sideways, towards the user going right.
 inline Point wheel_offset_change(const ScrollWheelEvent& e, float line_height) {
-    const Point d = e.precise ? e.delta : Point{e.delta.x * line_height, e.delta.y * line_height};
+    const float notch = line_height * kLinesPerNotch;
+    const Point d = e.precise ? e.delta : Point{e.delta.x * notch, e.delta.y * notch};
     if (e.modifiers.shift && d.x == 0) return {d.y, 0};
     return {-d.x, d.y};
 }

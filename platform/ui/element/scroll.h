@@ -1,10 +1,12 @@
 #pragma once
 // Scroll state shared between a scrolling element and its owner: the offset (how
 // far the content has moved; negative or zero on each axis), the element's bounds
-// and the largest offset its content allows, both as of the last prepaint.
+// and the largest offset its content allows, both as of the last prepaint, and
+// where the pointer holds the thumb while it drags it.
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "ui/base/geometry.h"
 
@@ -51,6 +53,10 @@ public:
         set_offset(horizontal ? Point{before.x + delta, before.y} : Point{before.x, before.y + delta});
         return true;
     }
+    // While the pointer holds the area's thumb (element/scrollbar.h): how far
+    // below the thumb's top it took hold of it. None while nothing holds it.
+    std::optional<float> thumb_grab() const { return state_->thumb_grab; }
+    void set_thumb_grab(std::optional<float> grab) { state_->thumb_grab = grab; }
     friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) { return a.state_ == b.state_; }
 
 private:
@@ -58,6 +64,7 @@ private:
         Point offset;
         Bounds bounds;
         Size max;
+        std::optional<float> thumb_grab;
     };
     std::shared_ptr<State> state_;
 };

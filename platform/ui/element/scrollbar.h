@@ -2,14 +2,21 @@
 // The thin overlay scrollbar: a rounded thumb along the right edge of an area
 // whose content is taller than the area, showing that it scrolls, how much of
 // it is in view and where. Scrolling divs and uniform lists paint one over
-// their content while it overflows; the terminal's scrollbar, which can also
-// be dragged, has the same look.
+// their content while it overflows, and its thumb drags as the terminal's
+// scrollbar does, which has the same look: a left press on the thumb takes
+// hold of it, and until the release the content follows the pointer so that
+// the thumb stays under it. A press on the track beside the thumb is the
+// content's, as in the terminal: there is no paging.
 //
 // The thumb is the text colour in force where it is drawn, faint, so that it
 // follows light and dark themes without the framework knowing a palette.
+//
+// The wheel over an area moves its content too, a notch three lines of the
+// text the area shows: one rule for every scroll area, here.
 
 #include "ui/base/color.h"
 #include "ui/base/geometry.h"
+#include "ui/element/hitbox.h"
 #include "ui/element/scroll.h"
 #include "ui/element/window_focus.h"
 
@@ -27,7 +34,7 @@ inline constexpr float kTrackInset = 0.1875f;
 inline constexpr float kThumbWidth = 0.375f;
 inline constexpr float kShortestThumb = 1.5f;
 // The thumb's alpha, a multiple of the text colour's; brighter under the
-// pointer where the thumb can be dragged.
+// pointer, and while it is dragged.
 inline constexpr float kThumbAlpha = 0.22f;
 inline constexpr float kHoveredThumbAlpha = 0.42f;
 
@@ -41,20 +48,31 @@ struct Thumb {
 };
 Thumb thumb(float track, float share, float progress, float rem);
 
-// Over the right edge of `viewport`, the thumb of content `overflow` px taller
-// than the viewport, scrolled `offset` px (0 at the start, -overflow at the
-// end), in the text colour in force. Nothing when nothing overflows.
-void paint_vertical(Window& window, Bounds viewport, float overflow, float offset);
-
-// What a scroll area at `viewport`, scrolling along the axes set in `scrolls`,
-// does once its content has painted (`before`: the focus order's mark from
-// before the content). An element inside that Tab just focused comes into
-// view, once: the user may scroll it away again. Then the thumb, when the
-// area scrolls vertically.
+// Which axes an area scrolls along.
 struct Axes {
     bool horizontal = false;
     bool vertical = false;
 };
-void finish_area(Window& window, ScrollHandle handle, Bounds viewport, Axes scrolls, const FocusOrder::Mark& before);
+
+// What a scroll area does, in the order of its frame:
+//
+// Prepaint, once its content has prepainted: the thumb's hitbox, above the
+// content, so that what lies beneath the thumb is neither hovered nor pressed
+// through it. An invalid id while the area does not scroll vertically or
+// nothing overflows.
+HitboxId insert_thumb(Window& window, const ScrollHandle& handle, Axes scrolls);
+
+// Paint, before its content (an area inside takes the wheel first): the wheel
+// over the area (`area`) or its thumb moves the content along the axes it
+// scrolls, a notch kLinesPerNotch lines of the text style in force.
+void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId area, HitboxId thumb);
+
+// Paint, once the content has painted (`before`: the focus order's mark from
+// before the content). An element inside that Tab just focused comes into
+// view, once: the user may scroll it away again. Then the thumb, when the area
+// scrolls vertically, brighter while hovered or held, and its drag: the press
+// on it, the moves and the release reach nothing in the content.
+void finish_area(Window& window, ScrollHandle handle, Bounds viewport, Axes scrolls, const FocusOrder::Mark& before,
+                 HitboxId thumb);
 
 }  // namespace ui::scrollbar

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/element/input.h"
 #include "ui/element/scrollbar.h"
 #include "ui/element/window.h"
 #include "ui/element/window_focus.h"
-#include "ui/element/window_hover.h"
 
 namespace ui {
 
@@ -55,6 +53,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
                 for (AnyElement& item : items_) item.prepaint(window, app);
             });
         });
+        thumb_ = scrollbar::insert_thumb(window, st.scroll, {.vertical = true});
         return;
     }
     placed_.reset();
@@ -146,8 +145,13 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     }
     window.with_content_mask(bounds, [&] {
         for (size_t i = 0; i < items_.size(); ++i) {
-            Point origin{bounds.origin.x,
-                         bounds.origin.y + st.scroll.offset().y + item_h * static_cast<float>(item_index_[i])};
+            // Far down a long list the offset and the item's place are both
+            // millions of pixels, and in floats their sum, the item's place in
+            // view, is off by a fraction of a pixel that differs from one item
+            // to the next: a seam opens between items that should meet.
+            const double in_view = static_cast<double>(st.scroll.offset().y) +
+                                   static_cast<double>(item_h) * static_cast<double>(item_index_[i]);
+            Point origin{bounds.origin.x, bounds.origin.y + static_cast<float>(in_view)};
             // Items are roots of their own: drop the scroll offsets around the list.
             window.with_element_offset(Point{} - window.element_offset(), [&] {
                 const AvailableSize space{AvailableSpace::definite(bounds.size.width),
@@ -160,30 +164,19 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
             });
         }
     });
+    thumb_ = scrollbar::insert_thumb(window, st.scroll, {.vertical = true});
     // A height measured anew lays the frame out again: nothing is kept from it.
     if (!remeasured) placed_ = Placement{bounds, mask, window.element_offset(), st.scroll.offset()};
     placed_item_height_ = item_h;
 }
 
 void UniformList::paint(Bounds bounds, Window& window, App& app) {
-    const HitboxId hb = hitbox_.id;
-    ScrollHandle scroll = handle_->base();
-    const float line = window.text_style().line_height_px(window.rem_size());
-    window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
-        auto* wheel = std::get_if<ScrollWheelEvent>(&in);
-        if (!wheel || phase != DispatchPhase::Bubble || !w.hover().is_hovered(hb)) return;
-        ScrollHandle h = scroll;
-        Point before = h.offset();
-        h.set_offset({0, before.y + wheel_offset_change(*wheel, line).y});
-        if (h.offset() != before) {
-            w.stop_propagation();
-            w.refresh();
-        }
-    });
+    const ScrollHandle scroll = handle_->base();
+    scrollbar::listen_to_wheel(window, scroll, {.vertical = true}, hitbox_.id, thumb_);
     window.with_content_mask(bounds, [&] {
         const FocusOrder::Mark before = window.focus_order().mark();
         for (AnyElement& item : items_) item.paint(window, app);
-        scrollbar::finish_area(window, scroll, bounds, {.vertical = true}, before);
+        scrollbar::finish_area(window, scroll, bounds, {.vertical = true}, before, thumb_);
     });
 }
 

@@ -106,6 +106,7 @@ private:
     std::optional<Placement> placed_;
     float placed_item_height_ = 0;
     Hitbox hitbox_;
+    HitboxId thumb_;  // the overlay thumb's, while the items overflow
 };
 
 inline UniformList uniform_list(ElementId id, size_t count, UniformList::RenderFn render) {

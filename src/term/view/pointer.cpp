@@ -9,9 +9,6 @@ namespace nuvoterminal::term::pointer {
 
 namespace {
 
-// Rows one notch of a wheel scrolls.
-constexpr float kRowsPerNotch = 3.0f;
-
 // What a hovered link's cells hold: their text and the program link on its
 // first cell, so that the same text under another link counts as changed.
 std::string held(const vt::Term& term, const links::Span& span) {
@@ -108,7 +105,7 @@ Spot Pointer::spot(ui::Point position, const Grid& grid) const {
 std::optional<int32_t> Pointer::wheel(const ui::ScrollWheelEvent& event) {
     const float height = grid_cell_.height;
     if (!(height > 0)) return std::nullopt;
-    wheel_rest_ += event.precise ? event.delta.y : event.delta.y * height * kRowsPerNotch;
+    wheel_rest_ += event.precise ? event.delta.y : event.delta.y * height * ui::kLinesPerNotch;
     if (!std::isfinite(wheel_rest_)) {
         wheel_rest_ = 0;
         return 0;

@@ -465,6 +465,83 @@ TEST(SdlWindow, TheWheelTowardsTheUserScrollsADivAndAListTowardsTheirEnds) {
     }
 }
 
+// A notch of the wheel moves a scroll area three lines of the text it shows,
+// as the terminal moves three rows: lines of the div's own text (12 px), and
+// of the text the list stands in (10 px), from SDL's event to the offsets.
+TEST(SdlWindow, ANotchScrollsThreeLinesOfTheAreasText) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    headless::TestApp t;
+    ScrollHandle box;
+    UniformListScrollHandle rows;
+    auto opened = open_window(t.app(), p, WindowOptions{.title = "nuvo-notch", .size = {200, 100}}, [&](Window& w) {
+        w.set_root([&](Window&, App&) -> AnyElement {
+            return div()
+                .flex()
+                .size_full()
+                .child(div()
+                           .id("box")
+                           .w(px(100))
+                           .h_full()
+                           .flex()
+                           .flex_col()
+                           .line_height(px(12))
+                           .overflow_y_scroll()
+                           .track_scroll(box)
+                           .child(div().h(px(1000)).flex_shrink_0()))
+                .child(div().w(px(100)).h_full().line_height(px(10)).child(
+                    uniform_list("rows", 100,
+                                 [](size_t begin, size_t end, Window&, App&) {
+                                     std::vector<AnyElement> out;
+                                     for (size_t i = begin; i < end; ++i) out.push_back(div().h(px(20)));
+                                     return out;
+                                 })
+                        .size_full()
+                        .track_scroll(rows)));
+        });
+    });
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    Window& window = **opened;
+    auto& sdl = static_cast<SdlWindow&>(*window.platform_window());
+    pump_until(
+        p, [&] { return box.max_offset().height > 0 && rows.base().max_offset().height > 0; }, std::chrono::seconds(5));
+    ASSERT_GT(box.max_offset().height, 0) << "no frame was drawn";
+
+    const float k = p.desktop_scale();
+    auto turn = [&](float x, float notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = SDL_GetWindowID(sdl.sdl_window());
+        e.wheel.y = static_cast<Sint32>(notches);
+        e.wheel.preciseY = notches;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        e.wheel.mouseX = static_cast<int>(std::lround(x * k));
+        e.wheel.mouseY = static_cast<int>(std::lround(50 * k));
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        for (int i = 0; i < 20; ++i) p.pump();
+    };
+    struct Case {
+        const char* name;
+        float x;
+        float line;
+        std::function<float()> offset;
+    };
+    const Case cases[] = {
+        {"a scrolling div, in its own text", 50, 12, [&] { return box.offset().y; }},
+        {"a uniform list, in the text around it", 150, 10, [&] { return rows.base().offset().y; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        turn(c.x, -1);
+        EXPECT_FLOAT_EQ(c.offset(), -3 * c.line);
+        // A wheel that reports half notches moves half as far.
+        turn(c.x, -0.5f);
+        EXPECT_FLOAT_EQ(c.offset(), -4.5f * c.line);
+    }
+}
+
 // A window opened with a frame interval starts its frames no closer together
 // than that, however often it asks, and holds no other window back.
 TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {

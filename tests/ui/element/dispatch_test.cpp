@@ -179,11 +179,12 @@ TEST(Dispatch, WheelScrollsAScrollContainerWithinItsContent) {
                                .flex_col()
                                .overflow_y_scroll()
                                .track_scroll(handle)
-                               .child(div().h(px(80)).flex_shrink_0())
-                               .child(div().h(px(80)).flex_shrink_0()));
+                               .child(div().h(px(200)).flex_shrink_0())
+                               .child(div().h(px(200)).flex_shrink_0()));
     });
-    EXPECT_EQ(handle.max_offset(), (Size{0, 60}));
-    const float line = TextStyle{}.line_height_px(f.window().rem_size());  // a notch is a line of the text in force
+    EXPECT_EQ(handle.max_offset(), (Size{0, 300}));
+    // A notch is three lines of the text in force.
+    const float line = TextStyle{}.line_height_px(f.window().rem_size());
     struct Case {
         const char* name;
         ScrollWheelEvent wheel;
@@ -191,9 +192,9 @@ TEST(Dispatch, WheelScrollsAScrollContainerWithinItsContent) {
     };
     const Case cases[] = {
         {"pixels towards the user go on", {{50, 50}, {0, -25}, true, {}}, {0, -25}},
-        {"three lines run past the end", {{50, 50}, {0, -3}, false, {}}, {0, -60}},
-        {"a notch away goes back a line", {{50, 50}, {0, 1}, false, {}}, {0, -60 + line}},
-        {"back past the start", {{50, 50}, {0, 100}, true, {}}, {0, 0}},
+        {"five notches run past the end", {{50, 50}, {0, -5}, false, {}}, {0, -300}},
+        {"a notch away goes back three lines", {{50, 50}, {0, 1}, false, {}}, {0, -300 + 3 * line}},
+        {"back past the start", {{50, 50}, {0, 1000}, true, {}}, {0, 0}},
         {"outside, nothing moves", {{250, 250}, {0, -25}, true, {}}, {0, 0}},
     };
     for (const Case& c : cases) {

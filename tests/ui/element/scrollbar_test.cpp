@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,10 @@ using testing::WindowFixture;
 
 const Hsla kText = rgb(0xc0d0e0);
 
-// The thumbs a frame painted: fills in the text colour at the thumb's alpha.
-std::vector<Bounds> thumbs(Window& window) {
-    const Rgba colour = kText.faded(scrollbar::kThumbAlpha).to_rgba();
+// The thumbs a frame painted: fills in the text colour at the thumb's alpha
+// (`alpha`: the faint one at rest, the brighter one hovered or held).
+std::vector<Bounds> thumbs(Window& window, float alpha = scrollbar::kThumbAlpha) {
+    const Rgba colour = kText.faded(alpha).to_rgba();
     std::vector<Bounds> out;
     for (const auto& e : window.scene().entries()) {
         if (auto* q = std::get_if<Quad>(&e.primitive); q && q->background == colour) out.push_back(q->bounds);
@@ -83,6 +85,181 @@ TEST(Scrollbar, AThumbShowsWhereAnAreaThatOverflowsStands) {
             EXPECT_TRUE(painted.empty());
         }
     }
+}
+
+// An area 100 px tall at y 20 and 200 px wide, its thumb 6 px wide at x 191
+// (16 px a rem): a scrolling div of `content` px, or a uniform list of rows of
+// 20 px. Each row is pressable and tells what reached it.
+struct DragArea {
+    bool list = false;
+    size_t rows = 0;
+    ScrollHandle box;
+    UniformListScrollHandle list_handle;
+    std::vector<std::string> heard;
+
+    ScrollHandle& handle() { return list ? list_handle.base() : box; }
+    float max() { return handle().max_offset().height; }
+    AnyElement row(size_t i) {
+        return div()
+            .id(ElementId(static_cast<int64_t>(i)))
+            .h(px(20))
+            .w_full()
+            .flex_shrink_0()
+            .on_any_mouse_down(
+                [this, i](const MouseDownEvent&, Window&, App&) { heard.push_back("down " + std::to_string(i)); })
+            .on_click([this, i](const ClickEvent&, Window&, App&) { heard.push_back("click " + std::to_string(i)); })
+            // As a text selection follows the pointer: every move with the button held.
+            .on_mouse_move([this](const MouseMoveEvent& e, Bounds, Window&, App&) {
+                if (e.pressed_button == MouseButton::Left) heard.push_back("drag");
+            });
+    }
+    AnyElement render() {
+        Div area = div();
+        area.absolute().top(px(20)).left(px(0)).w(px(200)).h(px(100)).text_color(kText);
+        if (list) {
+            area.child(uniform_list("rows", rows,
+                                    [this](size_t begin, size_t end, Window&, App&) {
+                                        std::vector<AnyElement> out;
+                                        for (size_t i = begin; i < end; ++i) out.push_back(row(i));
+                                        return out;
+                                    })
+                           .size_full()
+                           .track_scroll(list_handle));
+        } else {
+            area.id("area").flex().flex_col().overflow_y_scroll().track_scroll(box);
+            for (size_t i = 0; i < rows; ++i) area.child(row(i));
+        }
+        return div().size_full().relative().child(std::move(area));
+    }
+};
+
+// The thumb follows the pointer from where it was taken: 24 px long (the
+// shortest) on a track of 100, so 76 px of travel span the whole content,
+// whether a div of 50 rows or a list of a hundred thousand.
+TEST(Scrollbar, DraggingTheThumbMovesTheContentWithIt) {
+    struct Case {
+        std::string name;
+        bool list;
+        size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {"a scrolling div", false, 50},
+        {"a long uniform list", true, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        DragArea a{.list = c.list, .rows = c.rows};
+        f.render([&](Window&, App&) -> AnyElement { return a.render(); });
+        const float max = static_cast<float>(c.rows) * 20 - 100;
+        ASSERT_EQ(a.max(), max);
+        ASSERT_EQ(thumbs(f.window()), (std::vector<Bounds>{{{191, 20}, {6, 24}}}));
+
+        // Taken 12 px below its top.
+        f.down({194, 32});
+        f.move({194, 70}, MouseButton::Left);
+        EXPECT_NEAR(a.handle().offset().y, -max / 2, max * 1e-5f) << "half the travel is half the content";
+        EXPECT_EQ(thumbs(f.window(), scrollbar::kHoveredThumbAlpha), (std::vector<Bounds>{{{191, 58}, {6, 24}}}))
+            << "the thumb stays under the pointer";
+        f.move({194, 400}, MouseButton::Left);
+        EXPECT_EQ(a.handle().offset().y, -max) << "past the track's end, the end";
+        // Off the thumb sideways it is still held, and bright.
+        f.move({60, 20 + 12 + 38}, MouseButton::Left);
+        EXPECT_NEAR(a.handle().offset().y, -max / 2, max * 1e-5f);
+        EXPECT_EQ(thumbs(f.window(), scrollbar::kHoveredThumbAlpha).size(), 1u);
+        f.move({60, -100}, MouseButton::Left);
+        EXPECT_EQ(a.handle().offset().y, 0) << "past the track's start, the start";
+        f.move({60, 20 + 12 + 76}, MouseButton::Left);
+        EXPECT_EQ(a.handle().offset().y, -max);
+        f.up({60, 108});
+        EXPECT_EQ(thumbs(f.window()), (std::vector<Bounds>{{{191, 96}, {6, 24}}})) << "let go, it rests";
+        EXPECT_TRUE(a.heard.empty()) << ::testing::PrintToString(a.heard);
+        // Moves after the release are the content's again.
+        f.move({60, 40}, MouseButton::Left);
+        EXPECT_EQ(a.handle().offset().y, -max);
+        EXPECT_FALSE(a.heard.empty());
+    }
+}
+
+// The press on the thumb, the drag and the release are the thumb's: the rows
+// beneath hear none of them, and the focus stays where it was. The wheel over
+// the thumb still scrolls, and a press on the track beside the thumb is the
+// content's, as in the terminal.
+TEST(Scrollbar, ThePointerOnTheThumbReachesNothingBeneath) {
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "a uniform list" : "a scrolling div");
+        WindowFixture f;
+        DragArea a{.list = list, .rows = 50};
+        f.render([&](Window&, App&) -> AnyElement { return a.render(); });
+        f.down({194, 30});
+        f.move({194, 60}, MouseButton::Left);
+        f.move({100, 70}, MouseButton::Left);
+        f.up({100, 70});
+        EXPECT_TRUE(a.heard.empty()) << ::testing::PrintToString(a.heard);
+        EXPECT_LT(a.handle().offset().y, 0);
+
+        const float before = a.handle().offset().y;
+        const std::vector<Bounds> painted = thumbs(f.window());
+        ASSERT_EQ(painted.size(), 1u);
+        const Bounds* at = &painted[0];
+        f.send(ScrollWheelEvent{at->center(), {0, 20}, true, {}});
+        EXPECT_EQ(a.handle().offset().y, before + 20) << "the wheel over the thumb";
+
+        a.heard.clear();
+        f.click({199, at->bottom() + 10});
+        EXPECT_EQ(a.heard.size(), 2u) << "the track beside the thumb: " << ::testing::PrintToString(a.heard);
+        EXPECT_EQ(a.handle().offset().y, before + 20) << "no paging";
+    }
+}
+
+// A list that loads more as its end is built (the rows far from the view are
+// not): dragged to its end, it asks for one page, and the page that comes in
+// leaves the view where it was, the thumb now above the pointer; the next move
+// goes on to the new end and asks for the next page. The history is not loaded
+// all at once.
+TEST(Scrollbar, DraggingToTheEndOfAListThatLoadsMoreLoadsAPageAtATime) {
+    WindowFixture f;
+    UniformListScrollHandle rows;
+    size_t count = 100;
+    int asked = 0;
+    bool loading = false;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().size_full().relative().child(
+            div().absolute().top(px(20)).w(px(200)).h(px(100)).text_color(kText).child(
+                uniform_list("commits", count,
+                             [&](size_t begin, size_t end, Window&, App&) {
+                                 if (!loading && end + 5 >= count) {
+                                     loading = true;
+                                     ++asked;
+                                 }
+                                 std::vector<AnyElement> out;
+                                 for (size_t i = begin; i < end; ++i) out.push_back(div().h(px(20)));
+                                 return out;
+                             })
+                    .only_near_the_view()
+                    .size_full()
+                    .track_scroll(rows)));
+    });
+    auto page_arrives = [&] {
+        count += 100;
+        loading = false;
+        f.window().refresh();
+        f.draw();
+    };
+    ASSERT_EQ(asked, 0);
+    f.down({194, 30});
+    f.move({194, 200}, MouseButton::Left);
+    f.draw();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rows.base().offset().y, -(100 * 20 - 100));
+    page_arrives();
+    EXPECT_EQ(rows.base().offset().y, -(100 * 20 - 100)) << "the view stays where the pointer left it";
+    EXPECT_EQ(asked, 1);
+    f.move({194, 201}, MouseButton::Left);
+    f.draw();
+    EXPECT_EQ(rows.base().offset().y, -(200 * 20 - 100));
+    EXPECT_EQ(asked, 2);
+    f.up({194, 201});
 }
 
 // Twenty rows of 20 px, each a tab stop, in an area 100 px tall: Tab walks

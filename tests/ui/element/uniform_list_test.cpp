@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/element/canvas.h"
 #include "ui/element/uniform_list.h"
@@ -82,6 +85,43 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
     EXPECT_EQ(handle.base().offset().y, -150);
     f.send(ScrollWheelEvent{{10, 10}, {0, 50}, true, {}});
     EXPECT_EQ(handle.base().offset().y, -100);
+}
+
+// Half a million rows of 17.4 px, the list dragged to anywhere in them: each
+// row begins where the one above ends, so that snapped to device pixels no
+// seam opens between them, however far down the list stands.
+TEST(UniformList, RowsFarDownALongListMeetEdgeToEdge) {
+    WindowFixture f;
+    UniformListScrollHandle handle;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().h(px(100)).child(
+            uniform_list("rows", 500000,
+                         [&](size_t begin, size_t end, Window&, App&) {
+                             std::vector<AnyElement> out;
+                             for (size_t i = begin; i < end; ++i)
+                                 out.push_back(div().h(px(17.4f)).role("row").aria_label(std::to_string(i)));
+                             return out;
+                         })
+                .size_full()
+                .track_scroll(handle));
+    });
+    for (const float offset : {-1234.5f, -539000.3f, -4123456.7f, -8699900.0f}) {
+        SCOPED_TRACE(offset);
+        handle.base().set_offset({0, offset});
+        f.window().refresh();
+        f.draw();
+        std::vector<std::pair<size_t, Bounds>> rows;
+        for (const auto& a : f.window().accessibility()) {
+            if (a.role == "row" && a.bounds.bottom() > 0 && a.bounds.top() < 100)
+                rows.emplace_back(std::stoul(a.label), a.bounds);
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_GE(rows.size(), 5u);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].first, rows[i - 1].first + 1);
+            EXPECT_NEAR(rows[i].second.top(), rows[i - 1].second.bottom(), 1e-3f) << "row " << rows[i].first;
+        }
+    }
 }
 
 TEST(UniformList, AnAutomaticHeightFitsTheItemsAndDrawsOnlyThoseInsideTheClip) {
