@@ -139,6 +139,8 @@ TEST(ComposeCache, LibX11GetsOurFolderOnlyWhereItHasNoneOfItsOwn) {
 TEST(X11DesktopOpening, HandsOverTheConnectionOrNoneAndEndsUntaken) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // Other shards claim the compositor selection on the same display.
+    test::DisplayTurn turn(display);
     struct Case {
         const char* name;
         const char* display;
