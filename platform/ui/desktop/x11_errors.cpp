@@ -1,5 +1,7 @@
 #include "ui/desktop/x11_errors.h"
 
+#include <X11/Xlib.h>
+
 #include <map>
 #include <mutex>
 

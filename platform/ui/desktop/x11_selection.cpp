@@ -17,6 +17,7 @@
 
 #include "ui/base/log.h"
 #include "ui/desktop/x11_errors.h"
+#include "ui/desktop/x11_selection_owner.h"
 
 namespace ui::desktop {
 
@@ -82,6 +83,8 @@ std::size_t announced_bytes(::Display* d, Window w, Atom property) {
 }
 
 }  // namespace
+
+std::string_view x11_selection_name(Selection which) { return which == Selection::Clipboard ? "CLIPBOARD" : "PRIMARY"; }
 
 // The thread's connection: the owner of the program's copies, the reads, and
 // the wait for events that serves the owner whatever else it waits for.

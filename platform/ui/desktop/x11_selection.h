@@ -13,24 +13,30 @@
 // `wait` fails the read.
 //
 // Owning: the program's copies are held here and given to other programs by
-// X11SelectionOwner, a large one in pieces; a read of a selection the program
+// X11SelectionOwner (x11_selection_owner.h), a large one in pieces; a read of a selection the program
 // holds is served from what it holds.
 
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "common/unique_fd.h"
 #include "ui/base/clipboard.h"
-#include "ui/desktop/x11_selection_owner.h"
 
 namespace ui::desktop {
+
+enum class Selection : uint8_t { Clipboard, Primary };
+
+// "CLIPBOARD" or "PRIMARY", as X names them.
+std::string_view x11_selection_name(Selection which);
 
 class X11Selections {
 public:

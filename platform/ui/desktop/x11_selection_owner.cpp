@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/escape.h"
@@ -38,8 +39,6 @@ Bool is_stamp_of(::Display*, XEvent* e, XPointer wanted) {
 }
 
 }  // namespace
-
-std::string_view x11_selection_name(Selection which) { return which == Selection::Clipboard ? "CLIPBOARD" : "PRIMARY"; }
 
 X11SelectionOwner::X11SelectionOwner(::Display* d, std::chrono::milliseconds wait) : d_(d), wait_(wait) {
     window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);

@@ -19,19 +19,14 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "ui/desktop/x11_selection.h"
+
 namespace ui::desktop {
-
-enum class Selection : uint8_t { Clipboard, Primary };
-
-// "CLIPBOARD" or "PRIMARY", as X names them.
-std::string_view x11_selection_name(Selection which);
 
 class X11SelectionOwner {
 public:

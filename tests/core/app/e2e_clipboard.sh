@@ -115,7 +115,8 @@ echo "ok: the program pastes its own copy of 2 MiB"
 
 # 2. A copy of 20 MB: 76,000 lines of box-drawing characters (three bytes a
 # column), all selected and copied until the copy holds every one (the last
-# output may still be on its way when cat ends), read back with xclip -o.
+# output may still be on its way when cat ends), read back with xclip -o (in a
+# time limit: xclip waits without end for an answer that never comes).
 LC_ALL=C awk 'BEGIN { bar = ""; for (j = 0; j < 90; j++) bar = bar "─"; for (i = 0; i < 76000; i++) printf "%07d %s\n", i, bar }' \
   >"$work/big.txt"
 run_until "cat $work/big.txt; : >$work/printed.big" exists "$work/printed.big" || fail "cat did not run"
@@ -125,13 +126,13 @@ copy_all() {
   xdotool key --clearmodifiers super+a
   xdotool key --clearmodifiers ctrl+shift+c
   sleep 1
-  [ "$(xclip -o -selection clipboard 2>/dev/null | grep -c '─')" = "$(wc -l <"$work/big.txt")" ]
+  [ "$(timeout 60 xclip -o -selection clipboard 2>/dev/null | grep -c '─')" = "$(wc -l <"$work/big.txt")" ]
 }
 wait_for 120 copy_all ||
-  fail "xclip read $(xclip -o -selection clipboard 2>/dev/null | wc -c) bytes of a copy of $(wc -c <"$work/big.txt")"
-got=$(xclip -o -selection clipboard 2>/dev/null | wc -c)
+  fail "xclip read $(timeout 60 xclip -o -selection clipboard 2>/dev/null | wc -c) bytes of a copy of $(wc -c <"$work/big.txt")"
+got=$(timeout 60 xclip -o -selection clipboard 2>/dev/null | wc -c)
 [ "$got" -ge "$(wc -c <"$work/big.txt")" ] || fail "xclip read $got bytes of a copy of $(wc -c <"$work/big.txt")"
-xclip -o -selection clipboard 2>/dev/null | grep '─' | cmp -s - "$work/big.txt" ||
+timeout 60 xclip -o -selection clipboard 2>/dev/null | grep '─' | cmp -s - "$work/big.txt" ||
   fail "the copied lines of box-drawing characters differ from the printed ones"
 grep -qE 'clipboard: gave [0-9]+ bytes in [0-9]+ pieces' "$work/app.log" || fail "the copy did not go in pieces"
 alive_or_fail
