@@ -244,7 +244,8 @@ bool X11SelectionOwner::give(Window requestor, Atom property, Atom type, Text by
 }
 
 void X11SelectionOwner::next_piece(Transfer& t) {
-    const std::size_t n = std::min(kPiece, t.bytes->size() - t.given);
+    // A server without big requests takes less than a piece in one.
+    const std::size_t n = std::min({kPiece, whole_, t.bytes->size() - t.given});
     XChangeProperty(d_, t.requestor, t.property, t.type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(t.bytes->data() + t.given), static_cast<int>(n));
     XFlush(d_);
