@@ -2,22 +2,29 @@
 // Where Copy, Cut and Paste read and write plain text. The field's element hands
 // in the platform's clipboard; tests hand in a memory one.
 
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "ui/base/clipboard.h"
 
 namespace nuvo_component::forms::text {
 
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    // The clipboard's item as text; none when it holds no text.
-    virtual std::optional<std::string> read_text() = 0;
+    // Reads the clipboard's text for a paste: `done` gets it, or why there is
+    // none, once, on another thread or before this returns. Another program's
+    // text may take long to come, or be large (ui::WindowPlatform::read_clipboard).
+    virtual void read(std::function<void(ui::ClipboardRead)> done) = 0;
     virtual void write_text(std::string text) = 0;
 };
 
 class MemoryClipboard final : public Clipboard {
 public:
-    std::optional<std::string> read_text() override { return item; }
+    void read(std::function<void(ui::ClipboardRead)> done) override {
+        done(item ? ui::clipboard_read_of(*item) : ui::ClipboardRead::empty());
+    }
     void write_text(std::string text) override { item = std::move(text); }
     std::optional<std::string> item;
 };

@@ -40,7 +40,7 @@ ui::TextRun run_of(const ui::TextStyle& base, size_t len, const ui::HighlightSty
 class PlatformClipboard final : public Clipboard {
 public:
     explicit PlatformClipboard(ui::WindowPlatform& p) : platform_(p) {}
-    std::optional<std::string> read_text() override { return platform_.read_from_clipboard(); }
+    void read(std::function<void(ui::ClipboardRead)> done) override { platform_.read_clipboard(std::move(done)); }
     void write_text(std::string text) override { platform_.write_to_clipboard(text); }
 
 private:

@@ -1,15 +1,29 @@
 // What the field's 29 actions and the pointer do to a TextInput.
 
+#include <optional>
+#include <utility>
+
 #include "components/forms/text/actions.h"
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/motion.h"
 #include "components/forms/text/text_input.h"
+#include "ui/app/async_app.h"
+#include "ui/base/channel.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/log.h"
+#include "ui/base/task.h"
 
 namespace nuvo_component::forms::text {
 namespace {
 
 constexpr std::string_view kActionsTarget = "nuvo_component::forms::text::actions";
+
+// Waits for the clipboard's answer, then pastes it into the field if it is still there.
+ui::Task<void> await_field_paste(ui::WeakEntity<TextInput> self, ui::Receiver<ui::ClipboardRead> answer,
+                                 ui::AsyncApp cx) {
+    std::optional<ui::ClipboardRead> got = co_await answer.recv();
+    (void)self.update(cx, [&](TextInput& t, ui::Context<TextInput>& c) { t.pasted(std::move(got), c); });
+}
 
 }  // namespace
 
@@ -56,6 +70,37 @@ void TextInput::delete_range(ByteRange range, ui::Context<TextInput>& cx) { repl
 
 void TextInput::insert(std::string_view text, ui::Context<TextInput>& cx) {
     replace(state_.selection, text, false, cx);
+}
+
+void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
+    auto [tell, answer] = ui::channel<ui::ClipboardRead>();
+    // A reader that ends without answering drops the sender, which ends the wait.
+    clipboard.read([tell](ui::ClipboardRead got) { (void)tell.send(std::move(got)); });
+    // One that answered before it returned is pasted now.
+    if (std::optional<ui::ClipboardRead> got = answer.try_recv()) {
+        pasted(std::move(got), cx);
+        return;
+    }
+    cx.spawn([answer = std::move(answer)](ui::WeakEntity<TextInput> self, ui::AsyncApp acx) mutable {
+          return await_field_paste(std::move(self), std::move(answer), std::move(acx));
+      }).detach();
+}
+
+void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInput>& cx) {
+    ui::ClipboardRead read = got ? std::move(*got) : ui::ClipboardRead::failed("the clipboard's reader ended");
+    switch (read.kind) {
+        case ui::ClipboardRead::Kind::Text: insert(read.text, cx); break;
+        case ui::ClipboardRead::Kind::Empty: break;
+        case ui::ClipboardRead::Kind::TooLarge:
+            ui::log::warn(
+                kActionsTarget,
+                "text input: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste takes",
+                read.size, ui::kMaxClipboardText >> 20);
+            break;
+        case ui::ClipboardRead::Kind::Failed:
+            ui::log::warn(kActionsTarget, "text input: nothing pasted: {}", read.why);
+            break;
+    }
 }
 
 void TextInput::submit(ui::Context<TextInput>& cx) {
@@ -125,8 +170,7 @@ bool TextInput::handle(const ui::Action& action, Clipboard* clipboard, ui::Conte
         clipboard->write_text(t.substr(sel.start, sel.size()));
         if (action.is<a::Cut>()) delete_range(sel, cx);
     } else if (action.is<a::Paste>()) {
-        if (clipboard == nullptr) return true;
-        if (auto item = clipboard->read_text()) insert(*item, cx);
+        if (clipboard != nullptr) paste(*clipboard, cx);
     } else if (action.is<a::Undo>()) {
         undo(cx);
     } else if (action.is<a::Redo>()) {

@@ -27,6 +27,7 @@
 #include "components/forms/text/ime.h"
 #include "components/forms/text/layout.h"
 #include "ui/app/app.h"
+#include "ui/base/clipboard.h"
 #include "ui/element/focus.h"
 #include "ui/keys/action.h"
 #include "ui/text/highlight_style.h"
@@ -122,6 +123,9 @@ public:
     // Runs one of the 29 field actions; false for any other action. `clipboard`
     // may be null (Copy, Cut and Paste then do nothing).
     bool handle(const ui::Action& action, Clipboard* clipboard, ui::Context<TextInput>& cx);
+    // Pastes what a read of the clipboard found, once it came; none when its
+    // reader ended without an answer.
+    void pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInput>& cx);
     // A left press at `offset` with `click_count` and Shift; the caller has
     // focused the field.
     void mouse_down(size_t offset, uint32_t click_count, bool shift, ui::Context<TextInput>& cx);
@@ -161,6 +165,8 @@ private:
     void reset_platform_composition(ui::App& app);
     void delete_range(ByteRange range, ui::Context<TextInput>& cx);
     void insert(std::string_view text, ui::Context<TextInput>& cx);
+    // Reads `clipboard` off the UI thread and pastes what it finds.
+    void paste(Clipboard& clipboard, ui::Context<TextInput>& cx);
     void submit(ui::Context<TextInput>& cx);
 
     ui::FocusHandle focus_;

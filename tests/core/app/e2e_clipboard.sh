@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The clipboard in the real program on an X display, with xclip on the other
 # side: a copy of 2 MiB of the scrollback reads back whole with xclip -o and
-# pastes back into the program; a small text, 2 MiB and 8 MiB that xclip
+# pastes back into the program; a copy of 20 MB, past the largest request the
+# server takes, reads back whole too; a small text, 2 MiB and 8 MiB that xclip
 # holds (it hands anything large over in pieces, as desktop programs do)
 # paste with Ctrl+Shift+V into `cat > file` byte for byte; while 8 MiB wait
 # for a program that reads nothing yet, the window still follows a resize.
@@ -34,7 +35,8 @@ fi
 
 home="$work/home"
 mkdir -p "$home/.config/NUVOTerminal"
-printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false, "scrollback": 100000}\n' \
+# No side panels: the terminal's rows are wide enough for 20 MB in its scrollback.
+printf '{"shell": "/bin/sh", "window_width": 900, "window_height": 560, "check_updates": false, "scrollback": 100000, "show_sessions": false, "show_panel": false}\n' \
   >"$home/.config/NUVOTerminal/settings.json"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   PS1='> ' NUVO_LOG='nuvoterminal=debug,ui::desktop::clipboard=debug' "$bin" >"$work/app.log" 2>&1 &
@@ -111,7 +113,32 @@ xdotool key --clearmodifiers ctrl+d
 wait_for 30 not_in_session cat || fail "cat did not end"
 echo "ok: the program pastes its own copy of 2 MiB"
 
-# 2. Pastes into `cat > file`, the tty's echo off: the file gets the text byte for byte.
+# 2. A copy of 20 MB: 76,000 lines of box-drawing characters (three bytes a
+# column), all selected and copied until the copy holds every one (the last
+# output may still be on its way when cat ends), read back with xclip -o (in a
+# time limit: xclip waits without end for an answer that never comes).
+LC_ALL=C awk 'BEGIN { bar = ""; for (j = 0; j < 90; j++) bar = bar "─"; for (i = 0; i < 76000; i++) printf "%07d %s\n", i, bar }' \
+  >"$work/big.txt"
+run_until "cat $work/big.txt; : >$work/printed.big" exists "$work/printed.big" || fail "cat did not run"
+copy_all() {
+  alive_or_fail
+  xdotool windowfocus "$wid" >/dev/null 2>&1
+  xdotool key --clearmodifiers super+a
+  xdotool key --clearmodifiers ctrl+shift+c
+  sleep 1
+  [ "$(timeout 60 xclip -o -selection clipboard 2>/dev/null | grep -c '─')" = "$(wc -l <"$work/big.txt")" ]
+}
+wait_for 120 copy_all ||
+  fail "xclip read $(timeout 60 xclip -o -selection clipboard 2>/dev/null | wc -c) bytes of a copy of $(wc -c <"$work/big.txt")"
+got=$(timeout 60 xclip -o -selection clipboard 2>/dev/null | wc -c)
+[ "$got" -ge "$(wc -c <"$work/big.txt")" ] || fail "xclip read $got bytes of a copy of $(wc -c <"$work/big.txt")"
+timeout 60 xclip -o -selection clipboard 2>/dev/null | grep '─' | cmp -s - "$work/big.txt" ||
+  fail "the copied lines of box-drawing characters differ from the printed ones"
+grep -qE 'clipboard: gave [0-9]+ bytes in [0-9]+ pieces' "$work/app.log" || fail "the copy did not go in pieces"
+alive_or_fail
+echo "ok: a copy of $got bytes reads back whole with xclip -o"
+
+# 3. Pastes into `cat > file`, the tty's echo off: the file gets the text byte for byte.
 n=0
 for bytes in 40 $((2 << 20)) $((8 << 20)); do
   n=$((n + 1))
@@ -128,7 +155,7 @@ for bytes in 40 $((2 << 20)) $((8 << 20)); do
   echo "ok: a paste of $size bytes reaches the program byte for byte"
 done
 
-# 3. While 8 MiB wait for a program that reads nothing yet, the window follows a resize.
+# 4. While 8 MiB wait for a program that reads nothing yet, the window follows a resize.
 mkfifo "$work/gate"
 run_until "stty -echo; head -c 1 $work/gate >/dev/null; cat >$work/late; stty echo" in_session head ||
   fail "the command did not start"

@@ -1,11 +1,16 @@
-// The clipboard reader against a real X server and real owners: xclip holds
+// The selections against a real X server and real peers. Reading: xclip holds
 // the text (it hands large texts over in pieces, as desktop programs do), and
-// a window of the test's own stands for an owner that never answers.
+// a window of the test's own stands for an owner that never answers. Owning:
+// xclip -o reads what the program holds, and windows of the test's own stand
+// for requestors that ask for several targets at once, stop taking pieces, or
+// go away before they are answered.
 // gtest first: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>
 
 #include "ui/desktop/x11_selection.h"
+#include "ui/desktop/x11_selection_owner.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -56,7 +62,7 @@ std::string copied_text(std::size_t size) {
 // What one read found, waited for on the test's thread.
 class Outcome {
 public:
-    X11SelectionReader::Done done() {
+    X11Selections::Done done() {
         return [this](ClipboardRead r) {
             std::lock_guard lock(mutex_);
             got_ = std::move(r);
@@ -91,27 +97,62 @@ protected:
         if (d_) XCloseDisplay(d_);
     }
 
-    // xclip holds `text` on the clipboard until the test ends it.
-    void own_with_xclip(const std::string& text) {
-        end_owner();
-        const auto file = folder_ / "clip";
-        std::ofstream(file, std::ios::binary) << text;
-        std::vector<std::string> args{"xclip", "-selection", "clipboard", "-i", "-quiet", file.string()};
+    // Starts `args` with its output to `out` (none: nowhere) and its errors
+    // nowhere; 0 when it cannot be started.
+    pid_t spawn(std::vector<std::string> args, const std::string& out = "/dev/null") {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&xclip_, "xclip", &actions, nullptr, argv.data(), environ);
+        pid_t pid = 0;
+        const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0) << "xclip cannot be started";
+        return spawned == 0 ? pid : 0;
+    }
+    // xclip holds `text` on the clipboard until the test ends it.
+    void own_with_xclip(const std::string& text) {
+        end_owner();
+        take_with_xclip(text);
+    }
+    // xclip takes the clipboard from whoever owns it, for `text`.
+    void take_with_xclip(const std::string& text) {
+        const Window before = XGetSelectionOwner(d_, clipboard_);
+        const auto file = folder_ / "clip";
+        std::ofstream(file, std::ios::binary) << text;
+        xclip_ = spawn({"xclip", "-selection", "clipboard", "-i", "-quiet", file.string()});
+        ASSERT_NE(xclip_, 0) << "xclip cannot be started";
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (XGetSelectionOwner(d_, clipboard_) == None || XGetSelectionOwner(d_, clipboard_) == own_window_) {
+        for (Window now = before; now == before || now == None || now == own_window_;
+             now = XGetSelectionOwner(d_, clipboard_)) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "xclip did not take the clipboard";
             std::this_thread::sleep_for(10ms);
         }
+    }
+    // What `xclip -o` with `args` wrote, or none when it failed.
+    std::optional<std::string> xclip_out(std::vector<std::string> args) {
+        args.insert(args.begin(), {"xclip", "-o"});
+        const auto file = folder_ / "out";
+        const pid_t pid = spawn(std::move(args), file.string());
+        if (pid == 0) {
+            ADD_FAILURE() << "xclip cannot be started";
+            return std::nullopt;
+        }
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "xclip -o did not end";
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+        return test_support::read_text(file);
     }
     // A window of the test's that owns the clipboard and never answers.
     void own_silently() {
@@ -137,9 +178,9 @@ protected:
         }
     }
 
-    std::optional<ClipboardRead> read(X11SelectionReader& reader) {
+    std::optional<ClipboardRead> read(X11Selections& selections, Selection which = Selection::Clipboard) {
         Outcome outcome;
-        reader.read(outcome.done());
+        selections.read(which, outcome.done());
         return outcome.wait();
     }
 
@@ -154,7 +195,7 @@ protected:
 // Small texts come whole; 2 and 8 MiB come in pieces (xclip sends anything
 // past its request size so); each arrives byte for byte.
 TEST_F(X11Selection, ReadsWhatTheOwnerHoldsWholeAndInPieces) {
-    X11SelectionReader reader({});
+    X11Selections reader({});
     struct Case {
         std::size_t size;
         const char* how;  // the reader's account of the transfer
@@ -178,7 +219,7 @@ TEST_F(X11Selection, ReadsWhatTheOwnerHoldsWholeAndInPieces) {
 }
 
 TEST_F(X11Selection, NoOwnerIsNoText) {
-    X11SelectionReader reader({});
+    X11Selections reader({});
     end_owner();
     const auto got = read(reader);
     ASSERT_TRUE(got);
@@ -188,7 +229,7 @@ TEST_F(X11Selection, NoOwnerIsNoText) {
 // Past the bound nothing is kept: a text sent whole, and one sent in pieces,
 // whose announced size already tells.
 TEST_F(X11Selection, PastTheBoundTheReadIsTooLarge) {
-    X11SelectionReader reader({.limit = 1 << 20});
+    X11Selections reader({.limit = 1 << 20});
     for (const std::size_t size : {(std::size_t{1} << 20) + 100, std::size_t{3} << 20}) {
         SCOPED_TRACE(size);
         own_with_xclip(copied_text(size));
@@ -209,7 +250,7 @@ TEST_F(X11Selection, PastTheBoundTheReadIsTooLarge) {
 // reader serves the next read; a reader ended while it waits ends at once.
 TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
     {
-        X11SelectionReader reader({.wait = 300ms});
+        X11Selections reader({.wait = 300ms});
         own_silently();
         const auto got = read(reader);
         ASSERT_TRUE(got);
@@ -224,12 +265,256 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
     Outcome never;
     const auto started = std::chrono::steady_clock::now();
     {
-        X11SelectionReader reader({.wait = 60s});
-        reader.read(never.done());
+        X11Selections reader({.wait = 60s});
+        reader.read(Selection::Clipboard, never.done());
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     EXPECT_FALSE(never.wait(0s)) << "an abandoned read is not answered";
+}
+
+// --- Owning --------------------------------------------------------------------
+
+class X11SelectionOwning : public X11Selection {
+protected:
+    Atom intern(const char* name) { return XInternAtom(d_, name, False); }
+
+    // Makes the program own `which` for `text`, and waits for it: a read asked
+    // after a copy finds it, without a trip through the server.
+    void hold(X11Selections& selections, Selection which, const std::string& text) {
+        selections.own(which, text);
+        const auto got = read(selections, which);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->kind, ClipboardRead::Kind::Text) << got->why;
+        ASSERT_TRUE(got->text == text);
+    }
+
+    // A window of the test's that asks for the clipboard as `target` into
+    // `property`, and hears its property changes.
+    Window ask(Atom target, Atom property) {
+        const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d_, w, PropertyChangeMask);
+        XConvertSelection(d_, clipboard_, target, property, w, CurrentTime);
+        XSync(d_, False);
+        return w;
+    }
+    // The answer to `w`'s request.
+    std::optional<XSelectionEvent> answer(Window w) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        XEvent e;
+        while (!XCheckTypedWindowEvent(d_, w, SelectionNotify, &e)) {
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(5ms);
+        }
+        return e.xselection;
+    }
+    struct Property {
+        Atom type = None;
+        int format = 0;
+        std::string bytes;        // format 8
+        std::vector<long> longs;  // format 32
+    };
+    Property property(Window w, Atom name) {
+        Property out;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d_, w, name, 0, 1 << 20, False, AnyPropertyType, &out.type, &out.format, &items, &after,
+                               &data) == Success &&
+            data) {
+            if (out.format == 8) out.bytes.assign(reinterpret_cast<const char*>(data), items);
+            if (out.format == 32)
+                out.longs.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + items);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+    // Waits until `log` holds `n` lines that begin with `start`.
+    static bool logged(const test_support::LogCapture& log, std::string_view start, std::size_t n) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            const auto said = log.messages();
+            if (static_cast<std::size_t>(std::count_if(
+                    said.begin(), said.end(), [&](const std::string& m) { return m.starts_with(start); })) >= n)
+                return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+};
+
+// Another program reads the program's copy byte for byte from either
+// selection: a small one and one of 2 MiB whole, one of 20 MiB (past the
+// largest request the server takes) in pieces.
+TEST_F(X11SelectionOwning, OtherProgramsReadWhatTheProgramHolds) {
+    X11Selections selections({});
+    struct Case {
+        Selection which;
+        const char* name;
+        std::size_t size;
+        const char* how;  // the program's account of the transfer
+    };
+    for (const Case c : {Case{Selection::Clipboard, "clipboard", 11, "whole"},
+                         Case{Selection::Clipboard, "clipboard", std::size_t{2} << 20, "whole"},
+                         Case{Selection::Clipboard, "clipboard", std::size_t{20} << 20, "in"},
+                         Case{Selection::Primary, "primary", std::size_t{2} << 20, "whole"}}) {
+        SCOPED_TRACE(fmt::format("{} bytes on {}", c.size, c.name));
+        const std::string text = copied_text(c.size);
+        test_support::LogCapture log("ui::desktop::clipboard=debug");
+        ASSERT_NO_FATAL_FAILURE(hold(selections, c.which, text));
+        EXPECT_EQ(log.count(fmt::format("clipboard: read {} bytes the program holds", text.size())), 1U);
+        const auto out = xclip_out({"-selection", c.name, "-t", "UTF8_STRING"});
+        ASSERT_TRUE(out) << "xclip -o failed";
+        EXPECT_EQ(out->size(), text.size());
+        EXPECT_TRUE(*out == text);
+        EXPECT_TRUE(logged(log, fmt::format("clipboard: gave {} bytes {}", text.size(), c.how), 1));
+    }
+}
+
+// The targets the program offers, and what each gives: TEXT is the UTF-8 text,
+// STRING its Latin-1 form, refused when a character has none.
+TEST_F(X11SelectionOwning, EachTargetItOffersGivesTheText) {
+    X11Selections selections({});
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "größe"));
+    EXPECT_EQ(xclip_out({"-selection", "clipboard", "-t", "TARGETS"}),
+              "TARGETS\nMULTIPLE\nTIMESTAMP\nUTF8_STRING\nSTRING\nTEXT\n");
+    struct Case {
+        std::string text;
+        const char* target;
+        std::optional<std::string> got;
+    };
+    const Case cases[] = {
+        {"größe → x", "UTF8_STRING", "größe → x"},
+        {"größe → x", "TEXT", "größe → x"},
+        {"größe", "STRING",
+         "gr\xF6\xDF"
+         "e"},
+        {"größe → x", "STRING", std::nullopt},
+        {"plain\ttext\n", "STRING", "plain\ttext\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} as {}", c.text, c.target));
+        ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, c.text));
+        EXPECT_EQ(xclip_out({"-selection", "clipboard", "-t", c.target}), c.got);
+    }
+}
+
+// MULTIPLE asks for several targets at once, each into a property of its own;
+// one the program cannot give has its property replaced by None.
+TEST_F(X11SelectionOwning, SeveralTargetsAtOnce) {
+    X11Selections selections({});
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "größe"));
+    const Atom pairs = intern("NUVO_TEST_PAIRS"), one = intern("NUVO_TEST_ONE"), two = intern("NUVO_TEST_TWO"),
+               three = intern("NUVO_TEST_THREE"), four = intern("NUVO_TEST_FOUR");
+    const Atom utf8 = intern("UTF8_STRING"), timestamp = intern("TIMESTAMP"), unknown = intern("NUVO_TEST_NO_TARGET");
+    const long asked[] = {long(utf8),      long(one),   long(XA_STRING), long(two),
+                          long(timestamp), long(three), long(unknown),   long(four)};
+    const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(d_, w, pairs, intern("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(asked), 8);
+    XConvertSelection(d_, clipboard_, intern("MULTIPLE"), pairs, w, CurrentTime);
+    XSync(d_, False);
+    const auto answered = answer(w);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->property, pairs);
+    const std::vector<long> expected = {long(utf8),      long(one),   long(XA_STRING), long(two),
+                                        long(timestamp), long(three), long(unknown),   long(None)};
+    EXPECT_EQ(property(w, pairs).longs, expected);
+    EXPECT_EQ(property(w, one).type, utf8);
+    EXPECT_EQ(property(w, one).bytes, "größe");
+    EXPECT_EQ(property(w, two).type, XA_STRING);
+    EXPECT_EQ(property(w, two).bytes,
+              "gr\xF6\xDF"
+              "e");
+    const Property stamp = property(w, three);
+    EXPECT_EQ(stamp.type, XA_INTEGER);
+    ASSERT_EQ(stamp.longs.size(), 1U);
+    EXPECT_NE(stamp.longs[0], 0);
+    XDestroyWindow(d_, w);
+}
+
+// Another program taking the clipboard ends the program's hold: a read then
+// finds the other's text, and once that one is gone, none. Copying again
+// takes the clipboard back.
+TEST_F(X11SelectionOwning, AnotherProgramTakingTheClipboardEndsTheHold) {
+    X11Selections selections({});
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "ours"));
+    {
+        test_support::LogCapture log("ui::desktop::clipboard=debug");
+        take_with_xclip("theirs");
+        EXPECT_TRUE(logged(log, "clipboard: another program took CLIPBOARD", 1));
+    }
+    auto got = read(selections);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->text, "theirs");
+    end_owner();
+    got = read(selections);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->kind, ClipboardRead::Kind::Empty);
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "again"));
+    EXPECT_EQ(xclip_out({"-selection", "clipboard"}), "again");
+}
+
+// The program's own read of a copy past the bound is too large, as any other.
+TEST_F(X11SelectionOwning, ItsOwnCopyPastTheBoundIsTooLargeToRead) {
+    X11Selections selections({.limit = 1 << 20});
+    selections.own(Selection::Clipboard, std::string((1 << 20) + 1, 'a'));
+    const auto got = read(selections);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->kind, ClipboardRead::Kind::TooLarge);
+    EXPECT_EQ(got->size, std::size_t{(1 << 20) + 1});
+}
+
+// Requestors that stop taking pieces, or go away before they are answered
+// or in the middle of a transfer, hold up no other: each is given up after the
+// wait, and the X errors that a window gone brings end nothing. Past the most
+// transfers at once a request is refused, until they are given up.
+TEST_F(X11SelectionOwning, RequestorsThatStopOrGoAwayHoldUpNoOne) {
+    X11Selections selections({.wait = 2s});
+    const std::string text = copied_text(std::size_t{20} << 20);
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, text));
+    test_support::LogCapture log("ui::desktop::clipboard=debug");
+    const Atom utf8 = intern("UTF8_STRING"), incr = intern("INCR"), into = intern("NUVO_TEST_INTO");
+    std::vector<Window> stalled;
+    // One takes the announcement and nothing more.
+    stalled.push_back(ask(utf8, into));
+    auto answered = answer(stalled.back());
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(answered->property, into);
+    EXPECT_EQ(property(stalled.back(), into).type, incr);
+    // One takes the announcement, and goes before the first piece.
+    const Window gone = ask(utf8, into);
+    ASSERT_TRUE(answer(gone));
+    XDeleteProperty(d_, gone, into);
+    XDestroyWindow(d_, gone);
+    // One goes before it is answered.
+    XDestroyWindow(d_, ask(intern("TARGETS"), into));
+    XSync(d_, False);
+
+    // Meanwhile another program takes the whole text.
+    const auto out = xclip_out({"-selection", "clipboard", "-t", "UTF8_STRING"});
+    ASSERT_TRUE(out) << "xclip -o failed";
+    EXPECT_TRUE(*out == text);
+    EXPECT_TRUE(logged(log, "clipboard: a program took no piece for 2000 ms after", 2));
+
+    // Past the most transfers at once, one more is refused.
+    for (const Window w : stalled) XDestroyWindow(d_, w);
+    stalled.clear();
+    while (stalled.size() < X11SelectionOwner::kMaxTransfers) {
+        stalled.push_back(ask(utf8, into));
+        ASSERT_TRUE(answer(stalled.back()));
+    }
+    const Window refused = ask(utf8, into);
+    answered = answer(refused);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->property, None);
+    EXPECT_TRUE(log.one_warning("clipboard: 8 programs take the text in pieces already; one more is refused"));
+    // Once they are given up, another program takes the text again.
+    EXPECT_TRUE(logged(log, "clipboard: a program took no piece for 2000 ms after", 2 + stalled.size()));
+    const auto again = xclip_out({"-selection", "clipboard", "-t", "UTF8_STRING"});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), text.size());
+    for (const Window w : stalled) XDestroyWindow(d_, w);
+    XDestroyWindow(d_, refused);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ Result<std::shared_ptr<SdlPlatform>> SdlPlatform::create(std::optional<Drawing> 
 
 void SdlPlatform::start_x11(std::unique_ptr<X11Desktop> desktop) {
     x11_ = std::move(desktop);
-    x11_clipboard_ = std::make_unique<desktop::X11SelectionReader>(desktop::X11SelectionReader::Options{});
+    x11_selections_ = std::make_unique<desktop::X11Selections>(desktop::X11Selections::Options{});
     auto env = [](const char* name) -> std::optional<std::string_view> {
         const char* v = std::getenv(name);
         return v && *v ? std::optional<std::string_view>(v) : std::nullopt;
@@ -209,7 +209,7 @@ void SdlPlatform::set_desktop_scale(float scale) {
 }
 
 SdlPlatform::~SdlPlatform() {
-    x11_clipboard_.reset();
+    x11_selections_.reset();
     x11_watcher_.reset();
     appearance_watcher_.reset();
     dispatcher_->set_wake_hook(nullptr);
@@ -546,12 +546,18 @@ Point SdlPlatform::mouse_location() const {
 }
 
 void SdlPlatform::write_to_clipboard(const std::string& text) {
+    // SDL would put the whole text in one request, which the server refuses
+    // past its largest, and X11's default answer to that ends the program.
+    if (x11_selections_) {
+        x11_selections_->own(desktop::Selection::Clipboard, text);
+        return;
+    }
     if (SDL_SetClipboardText(text.c_str()) != 0) log::warn(kTarget, "clipboard: cannot write: {}", SDL_GetError());
 }
 
 void SdlPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
-    if (x11_clipboard_) {
-        x11_clipboard_->read(std::move(done));
+    if (x11_selections_) {
+        x11_selections_->read(desktop::Selection::Clipboard, std::move(done));
         return;
     }
     done(clipboard_read_of(read_from_clipboard().value_or(std::string())));
@@ -568,6 +574,10 @@ std::optional<std::string> SdlPlatform::read_from_clipboard() {
 }
 
 void SdlPlatform::write_to_primary(const std::string& text) {
+    if (x11_selections_) {
+        x11_selections_->own(desktop::Selection::Primary, text);
+        return;
+    }
     if (SDL_SetPrimarySelectionText(text.c_str()) != 0)
         log::warn(kTarget, "clipboard: cannot write the primary selection: {}", SDL_GetError());
 }

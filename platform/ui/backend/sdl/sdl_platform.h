@@ -38,7 +38,7 @@ class SoftwareRenderer;
 namespace ui::desktop {
 class GioThread;
 class AppearanceWatcher;
-class X11SelectionReader;
+class X11Selections;
 }  // namespace ui::desktop
 
 namespace ui::sdl {
@@ -94,10 +94,12 @@ public:
     std::vector<Display> displays() const override;
     std::optional<Display> primary_display() const override;
     Point mouse_location() const override;
+    // On X11 the program holds its copies itself, on the selections' thread,
+    // and gives a large one in pieces; elsewhere SDL takes them.
     void write_to_clipboard(const std::string& text) override;
     std::optional<std::string> read_from_clipboard() override;
-    // On X11 the clipboard's own reader takes it, in pieces when it is large,
-    // on a thread of its own; elsewhere SDL reads it at once.
+    // On X11 the selections' thread reads it, in pieces when it is large;
+    // elsewhere SDL reads it at once.
     void read_clipboard(std::function<void(ClipboardRead)> done) override;
     void write_to_primary(const std::string& text) override;
     std::optional<std::string> read_from_primary() override;
@@ -183,7 +185,7 @@ private:
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;
     std::unique_ptr<X11DesktopWatcher> x11_watcher_;
-    std::unique_ptr<desktop::X11SelectionReader> x11_clipboard_;
+    std::unique_ptr<desktop::X11Selections> x11_selections_;
     float desktop_scale_ = 1;
     bool told_opaque_ = false;
     bool compositor_running_ = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "components/theme/theme.h"
 #include "support/log_capture.h"
 #include "ui/app/test_app.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/log.h"
 
 namespace nuvo_component::forms::text {
@@ -250,6 +253,52 @@ TEST_F(Field, MaskedFieldRefusesCopyAndCutButPastes) {
     clipboard.item = "new";
     act<a::Paste>();
     EXPECT_EQ(get().text(), "new");
+}
+
+// A clipboard that answers later, as another program's does.
+struct LaterClipboard final : Clipboard {
+    std::vector<std::function<void(ui::ClipboardRead)>> asked;
+    void read(std::function<void(ui::ClipboardRead)> done) override { asked.push_back(std::move(done)); }
+    void write_text(std::string) override {}
+};
+
+// A paste waits for the clipboard's answer without holding the field up, and
+// lands where the caret is when it comes; an answer without text pastes
+// nothing, and a warning tells why when there is one.
+TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
+    struct Case {
+        const char* what;
+        std::optional<ui::ClipboardRead> answer;  // none: the reader ends without answering
+        const char* text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"text", ui::ClipboardRead::of_text("xy"), "abxy!", nullptr},
+        {"no text", ui::ClipboardRead::empty(), "ab!", nullptr},
+        {"too large", ui::ClipboardRead::too_large(std::size_t{70} << 20), "ab!",
+         "text input: nothing pasted: the clipboard holds 73400320 bytes or more, past the 64 MB a paste takes"},
+        {"failed", ui::ClipboardRead::failed("the owner of CLIPBOARD did not answer within 3000 ms"), "ab!",
+         "text input: nothing pasted: the owner of CLIPBOARD did not answer within 3000 ms"},
+        {"no answer", std::nullopt, "ab!", "text input: nothing pasted: the clipboard's reader ended"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::LogCapture log;
+        with([](TextInput& f, auto& cx) { f.set_text("ab", cx); });
+        select(2, 2);
+        LaterClipboard later;
+        with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+        ASSERT_EQ(later.asked.size(), 1U);
+        // Typing goes on meanwhile.
+        type("!");
+        select(2, 2);
+        EXPECT_EQ(get().text(), "ab!");
+        if (c.answer) later.asked[0](*c.answer);
+        later.asked.clear();
+        t.run_until_parked();
+        EXPECT_EQ(get().text(), c.text);
+        EXPECT_TRUE(c.warning ? log.one_warning(c.warning) : log.no_warning());
+    }
 }
 
 TEST_F(Field, LimitAndFilterApplyToPaste) {
