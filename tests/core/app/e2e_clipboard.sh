@@ -16,11 +16,6 @@ set -uo pipefail
 
 bin=${1:?usage: e2e_clipboard.sh PATH/TO/nuvoterminal}
 source "$(dirname "$0")/e2e_desktop.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "${work:-}/app.log" ] && { echo "--- app.log (last lines)" >&2; tail -n 40 "$work/app.log" >&2; }
-  exit 1
-}
 
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v xclip >/dev/null || skip "xclip is not installed"
@@ -44,29 +39,6 @@ app_pid=$!
 
 wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
-alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
-
-# Types a command line until `check...` holds (keys typed before the window
-# took the keyboard are lost, so the line is typed again).
-run_until() {
-  local text=$1 attempt
-  shift
-  for attempt in 1 2 3 4 5; do
-    alive_or_fail
-    xdotool windowfocus "$wid" >/dev/null 2>&1
-    xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
-    xdotool type --delay 20 -- "$text" && xdotool key Return
-    wait_for 20 "$@" && return 0
-  done
-  return 1
-}
-exists() { [ -e "$1" ]; }
-# A program named $1 runs under the session's shell.
-in_session() {
-  local shells
-  shells=$(pgrep -d, -P "$app_pid") && pgrep -x "$1" -P "$shells" >/dev/null
-}
-not_in_session() { ! in_session "$1"; }
 size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
 
 # Lines of words, some beyond ASCII, `bytes` long or a line longer.

@@ -1,6 +1,6 @@
 # Sourced by the end-to-end scripts: skipping and failing, a work folder that
 # goes at exit together with every process the script started, a poll with a
-# deadline, and a private X server.
+# deadline, a private X server, and commands typed into the program's session.
 
 # Exit status 77 tells ctest the script was skipped.
 skip() { echo "skipped: $*"; exit 77; }
@@ -58,3 +58,29 @@ e2e_xvfb() {
   wait_for 60 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+# The program (`app_pid`) still runs.
+alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
+
+# Types a command line into the window `wid` until `check...` holds (keys typed
+# before the window took the keyboard are lost, so the line is typed again).
+run_until() {
+  local text=$1 attempt
+  shift
+  for attempt in 1 2 3 4 5; do
+    alive_or_fail
+    xdotool mousemove --window "$wid" 300 300 >/dev/null 2>&1
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
+    xdotool type --delay 20 -- "$text" && xdotool key Return
+    wait_for 20 "$@" && return 0
+  done
+  return 1
+}
+exists() { [ -e "$1" ]; }
+# A program named $1 runs under the session's shell (other tests' programs do not count).
+in_session() {
+  local shells
+  shells=$(pgrep -d, -P "$app_pid") && pgrep -x "$1" -P "$shells" >/dev/null
+}
+not_in_session() { ! in_session "$1"; }

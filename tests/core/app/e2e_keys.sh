@@ -55,7 +55,6 @@ printf '{"shell": "%s", "nuvo": false, "window_width": 900, "window_height": 560
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   NUVO_LOG=nuvoterminal=info "$bin" >"$work/program.log" 2>&1 &
 app_pid=$!
-alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
 
 wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window titled NUVOTerminal appeared"

@@ -42,30 +42,6 @@ app_pid=$!
 
 wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
 [ -n "$wid" ] || fail "no window appeared"
-alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
-
-# Types a command line until `check...` holds (keys typed before the window
-# took the keyboard are lost, so the line is typed again).
-run_until() {
-  local text=$1 attempt
-  shift
-  for attempt in 1 2 3 4 5; do
-    alive_or_fail
-    xdotool mousemove --window "$wid" 300 300 >/dev/null 2>&1
-    xdotool windowfocus "$wid" >/dev/null 2>&1
-    xdotool key --clearmodifiers ctrl+u >/dev/null 2>&1
-    xdotool type --delay 20 -- "$text" && xdotool key Return
-    wait_for 20 "$@" && return 0
-  done
-  return 1
-}
-exists() { [ -e "$1" ]; }
-# A program named $1 runs under the session's shell (other tests' programs do not count).
-in_session() {
-  local shells
-  shells=$(pgrep -d, -P "$app_pid") && pgrep -x "$1" -P "$shells" >/dev/null
-}
-not_in_session() { ! in_session "$1"; }
 
 # The last caret rectangle, "x y w h" in window pixels.
 caret() { grep 'the caret moves to' "$work/app.log" | tail -n1 | sed -E 's/.*moves to ([-0-9.]+),([-0-9.]+) ([0-9.]+)x([0-9.]+).*/\1 \2 \3 \4/'; }
