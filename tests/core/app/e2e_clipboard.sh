@@ -92,12 +92,19 @@ echo "ok: the program pastes its own copy of 2 MiB"
 LC_ALL=C awk 'BEGIN { bar = ""; for (j = 0; j < 90; j++) bar = bar "─"; for (i = 0; i < 76000; i++) printf "%07d %s\n", i, bar }' \
   >"$work/big.txt"
 run_until "cat $work/big.txt; : >$work/printed.big" exists "$work/printed.big" || fail "cat did not run"
+# Each copy is waited for until the program has made it, so that none is still
+# on its way once the loop ends: a late one would take the clipboard back from
+# the owners that follow.
+copies() { grep -c ': copied [0-9]* characters' "$work/app.log"; }
+copied_since() { [ "$(copies)" -gt "$1" ]; }
 copy_all() {
   alive_or_fail
+  local before
+  before=$(copies)
   xdotool windowfocus "$wid" >/dev/null 2>&1
   xdotool key --clearmodifiers super+a
   xdotool key --clearmodifiers ctrl+shift+c
-  sleep 1
+  wait_for 60 copied_since "$before" || fail "the program did not copy"
   [ "$(timeout 60 xclip -o -selection clipboard 2>/dev/null | grep -c '─')" = "$(wc -l <"$work/big.txt")" ]
 }
 wait_for 120 copy_all ||
