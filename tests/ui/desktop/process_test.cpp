@@ -145,7 +145,9 @@ TEST(Process, RunsInTheGivenFolderWithDefaultSignals) {
     struct sigaction old_action {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR2, &ignore, &old_action);
-    auto run = shell("pwd; grep -E '^Sig(Blk|Ign)' /proc/$$/status");
+    // grep reads its own status, which holds the mask it was started with for good: a shell
+    // blocks every signal around its own forks, so its status can show a passing mask.
+    auto run = shell("pwd; exec grep -E '^Sig(Blk|Ign)' /proc/self/status");
     run.folder = dir.path().string();
     auto r = run_child(run);
     ::sigaction(SIGUSR2, &old_action, nullptr);
