@@ -582,7 +582,7 @@ void Files::activate(std::string_view k, ui::Context<Files>& cx) {
         return;
     }
     ui::log::info(kTarget, "files: opening {}", shown(*found));
-    // The opener hands the path over as one argument and refuses what would run.
+    // The opener hands the path over as one argument and opens folders and documents alone.
     services::get(cx.app()).desktop.open_path(found->native());
 }
 

@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
-#include <optional>
-#include <span>
+#include <cstdint>
+#include <expected>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "common/escape.h"
 #include "ui/base/log.h"
@@ -44,96 +48,99 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
     });
 }
 
-// Kinds of file the desktop runs, or hands to something that runs them, when
-// they are opened: programs of this system and of others, Java archives and
-// Java Web Start descriptors (which fetch a program and run it), AppImages and
-// desktop launchers. Their subtypes count too.
-constexpr std::array<const char*, 11> kRunnable = {
-    "application/x-executable",
-    "application/x-sharedlib",
-    "application/x-pie-executable",
-    "application/x-desktop",
-    "application/x-ms-dos-executable",
-    "application/x-msdownload",
-    "application/x-msi",
-    "application/vnd.microsoft.portable-executable",
-    "application/x-java-archive",
-    "application/x-java-jnlp-file",
-    "application/vnd.appimage",
+// Documents: the kinds whose own application shows them. Pictures, sound and
+// film count by their family; everything else by its exact kind, without its
+// subtypes: a script is a kind of plain text, a Java archive a kind of Zip,
+// and neither is a document. An SVG picture may hold scripts, as a web page
+// may; the applications that show either (a picture viewer, a browser) do not
+// run them outside the page's own sandbox. An EPS picture is drawn by a
+// PostScript interpreter in its safe mode; PostScript that is no picture is
+// text like any other program.
+constexpr std::array<std::string_view, 3> kMediaFamilies = {"image/", "audio/", "video/"};
+constexpr std::array<std::string_view, 38> kDocuments = {
+    // Plain text, and web pages for the browser.
+    "text/plain",
+    "text/html",
+    "application/xhtml+xml",
+    "application/pdf",
+    // OpenDocument's documents, templates and flat XML forms; not its
+    // database, which connects to a database and runs the scripts it holds.
+    "application/vnd.oasis.opendocument.text",
+    "application/vnd.oasis.opendocument.text-template",
+    "application/vnd.oasis.opendocument.text-master",
+    "application/vnd.oasis.opendocument.text-web",
+    "application/vnd.oasis.opendocument.text-flat-xml",
+    "application/vnd.oasis.opendocument.spreadsheet",
+    "application/vnd.oasis.opendocument.spreadsheet-template",
+    "application/vnd.oasis.opendocument.spreadsheet-flat-xml",
+    "application/vnd.oasis.opendocument.presentation",
+    "application/vnd.oasis.opendocument.presentation-template",
+    "application/vnd.oasis.opendocument.presentation-flat-xml",
+    "application/vnd.oasis.opendocument.graphics",
+    "application/vnd.oasis.opendocument.graphics-template",
+    "application/vnd.oasis.opendocument.graphics-flat-xml",
+    "application/vnd.oasis.opendocument.formula",
+    "application/vnd.oasis.opendocument.formula-template",
+    "application/vnd.oasis.opendocument.chart",
+    "application/vnd.oasis.opendocument.chart-template",
+    "application/vnd.oasis.opendocument.image",
+    // Office Open XML without macros; the macro-enabled kinds (.docm, .xlsm,
+    // .pptm, their templates and add-ins) exist to carry programs and are not
+    // among them.
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template",
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.template",
+    "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+    "application/vnd.openxmlformats-officedocument.presentationml.slideshow",
+    "application/vnd.openxmlformats-officedocument.presentationml.template",
+    // The older office formats.
+    "application/msword",
+    "application/vnd.ms-excel",
+    "application/vnd.ms-powerpoint",
+    "application/rtf",
+    // E-books (DjVu is in the picture family).
+    "application/epub+zip",
+    "application/x-mobipocket-ebook",
+    "application/vnd.amazon.mobi8-ebook",
+    "application/x-fictionbook+xml",
 };
 
-// Kinds of file whose handlers change the system rather than show the file:
-// packages, application references and extensions of a browser or an office
-// suite start an install; disk, CD, filesystem and virtual machine images are
-// mounted or booted (and their files then in reach of a click). Subtypes count
-// too (a source RPM is an RPM, an ISO image a raw disk image, a snap a
-// squashfs). Images for game consoles' emulators are played, not mounted, and
-// are not among them.
-constexpr std::array<const char*, 9> kInstallers = {
-    "application/vnd.debian.binary-package",
-    "application/x-rpm",
-    "application/vnd.flatpak",
-    "application/vnd.flatpak.ref",
-    "application/vnd.flatpak.repo",
-    "application/vnd.snap",
-    "application/x-ms-wim",
-    "application/x-xpinstall",
-    "application/vnd.openofficeorg.extension",
-};
-constexpr std::array<const char*, 16> kDiskImages = {
-    "application/x-raw-disk-image",
-    "application/x-cd-image",
-    "application/x-compressed-iso",
-    "application/x-discjuggler-cd-image",
-    "application/vnd.efi.img",
-    "application/vnd.efi.iso",
-    "application/x-raw-disk-image-xz-compressed",
-    "application/x-apple-diskimage",
-    "application/vnd.squashfs",
-    "application/x-qemu-disk",
-    "application/x-qed-disk",
-    "application/x-vhd-disk",
-    "application/x-vhdx-disk",
-    "application/x-vmdk-disk",
-    "application/x-virtualbox-vdi",
-    "application/ovf",
-};
-// A torrent's handler fetches the files it names from whoever offers them.
-constexpr std::array<const char*, 1> kDownloads = {
-    "application/x-bittorrent",
-};
+// Text of any other kind (source code, scripts, settings, data, registry and
+// remote-session files) opens as what it is made of: the application the
+// desktop has for plain text is given it, never the one for its own kind,
+// which may be an interpreter, a registry editor or a remote-session client.
+constexpr const char* kPlainText = "text/plain";
+// A launcher is text too, but it is written to run the program it names.
+constexpr const char* kLauncher = "application/x-desktop";
 
-// Why a file of kind `content` is not opened, or nothing.
-std::optional<std::string> refused_kind(const char* content) {
-    const struct {
-        std::span<const char* const> kinds;
-        std::string_view why;
-    } groups[] = {
-        {kRunnable, "it can be run"},
-        {kInstallers, "it installs software"},
-        {kDiskImages, "it is a disk image"},
-        {kDownloads, "it starts a download"},
-    };
-    for (const auto& group : groups) {
-        for (const char* kind : group.kinds) {
-            if (gio_lib().g_content_type_is_a(content, kind)) return fmt::format("{} ({})", group.why, content);
-        }
+// The kind whose application opens a file of kind `content`, or why the file
+// is not opened.
+std::expected<std::string, std::string> opening_kind(std::string_view content) {
+    if (std::ranges::find(kDocuments, content) != kDocuments.end()) return std::string(content);
+    for (std::string_view family : kMediaFamilies) {
+        if (content.starts_with(family)) return std::string(content);
     }
-    return std::nullopt;
+    const std::string kind(content);
+    if (gio_lib().g_content_type_is_a(kind.c_str(), kLauncher)) {
+        return std::unexpected(fmt::format("it can be run ({})", common::escaped(kind)));
+    }
+    if (gio_lib().g_content_type_is_a(kind.c_str(), kPlainText)) return kPlainText;
+    return std::unexpected(fmt::format("it is not a document ({})", common::escaped(kind)));
 }
 
-// Why the file at `path` is not opened, or nothing. It must be a folder or a
-// regular file that neither has a run bit nor is of a kind that is run,
-// installed, mounted or downloaded from.
-std::optional<std::string> unopenable(GFileInfo* info) {
+// The kind whose application opens the file described by `info`: a folder's,
+// or a document's, or plain text's. Anything else is refused, and so is a
+// file with a run bit, whatever its kind.
+std::expected<std::string, std::string> opening_kind(GFileInfo* info) {
     const GFileType type = gio_lib().g_file_info_get_file_type(info);
-    if (type == G_FILE_TYPE_DIRECTORY) return std::nullopt;
-    if (type != G_FILE_TYPE_REGULAR) return "it is neither a file nor a folder";
-    const uint32_t mode = gio_lib().g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
-    if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return "it can be run";
     const char* content = gio_lib().g_file_info_get_content_type(info);
-    if (!content) return std::nullopt;
-    return refused_kind(content);
+    if (type == G_FILE_TYPE_DIRECTORY) return content ? content : "inode/directory";
+    if (type != G_FILE_TYPE_REGULAR) return std::unexpected("it is neither a file nor a folder");
+    const uint32_t mode = gio_lib().g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
+    if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return std::unexpected("it can be run");
+    if (!content) return std::unexpected("its kind is unknown");
+    return opening_kind(std::string_view(content));
 }
 
 // Opens the file with the application the desktop has for its kind, handing
@@ -151,15 +158,19 @@ void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string pat
         if (!info) {
             result = fail("open: {} cannot be opened: {}", common::quoted(path),
                           common::escaped(error ? error->message : "no file"));
-        } else if (auto why = unopenable(info)) {
-            result = fail("open: {} is not opened: {}", common::quoted(path), *why);
+        } else if (auto kind = opening_kind(info); !kind) {
+            result = fail("open: {} is not opened: {}", common::quoted(path), kind.error());
         } else {
             const char* content = gio_lib().g_file_info_get_content_type(info);
-            GAppInfo* app = content ? gio_lib().g_app_info_get_default_for_type(content, FALSE) : nullptr;
+            if (content && *kind != content) {
+                log::info(kOpenTarget, "open: {} opens as {} ({})", common::quoted(path), *kind,
+                          common::escaped(content));
+            }
+            GAppInfo* app = gio_lib().g_app_info_get_default_for_type(kind->c_str(), FALSE);
             GList files{file, nullptr, nullptr};
             if (!app) {
                 result = fail("open: {} cannot be opened: no application for {}", common::quoted(path),
-                              content ? content : "its kind");
+                              common::escaped(*kind));
             } else if (!gio_lib().g_app_info_launch(app, &files, nullptr, &error)) {
                 result = fail("open: {} cannot be opened: {}", common::quoted(path),
                               common::escaped(error ? error->message : "the application did not start"));

@@ -18,13 +18,12 @@ using OpenDone = std::function<void(Result<void>)>;
 
 // `uri` must carry a scheme ("https://…", "mailto:…"); files open by their path instead.
 void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done = {});
-// A folder, or a file with the application for its kind, handed over as a
-// file. A file that can be run is refused: one with a run bit, or of a kind
-// the desktop runs (a program, a Java archive or Web Start file, an AppImage,
-// a launcher); so is one whose handler installs or mounts it (a package, an
-// application reference, a browser or office extension, a disk, CD,
-// filesystem or virtual machine image), and a torrent, whose handler fetches
-// what it names.
+// A folder, or a document with the application the desktop has for its kind,
+// handed over as a file. Documents are text, pictures, sound, film, PDF,
+// office documents without macros, e-books and web pages; other text (source
+// code, scripts, settings) goes to the application for plain text instead of
+// the one for its own kind. Every other kind is refused, naming the kind, and
+// so are a desktop launcher and a file with a run bit.
 // An absolute or relative path; relative paths resolve against the current folder.
 void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done = {});
 

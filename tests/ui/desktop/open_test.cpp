@@ -1,19 +1,24 @@
-// The desktop's opener on files a program's output can name: whatever the
-// file's name says, one that the desktop would run is never handed to it.
+// The desktop's opener on files a program's output or the Files panel can
+// name: folders and documents go to the application for their kind, other
+// text to the application for plain text, and every other kind to none.
 
 #include "ui/desktop/open.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
@@ -26,38 +31,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Opener : public ::testing::Test {
-protected:
-    // The result the opener reports, or none when it never does.
-    template <class Start>
-    std::optional<Result<void>> result(Start start) {
-        std::optional<Result<void>> got;
-        start([&](Result<void> r) { got = std::move(r); });
-        for (int i = 0; i < 100 && !got; ++i) {
-            pollfd p{ui_->wake_fd(), POLLIN, 0};
-            poll(&p, 1, 50);
-            ui_->run_ready();
-        }
-        return got;
-    }
-    std::optional<Result<void>> open(const fs::path& path) {
-        return result([&](OpenDone done) { open_path(*gio_, ui_, path.string(), std::move(done)); });
-    }
+constexpr auto kPatience = 30s;
 
-    std::shared_ptr<LoopDispatcher> ui_ = std::make_shared<LoopDispatcher>();
-    std::shared_ptr<GioThread> gio_ = std::make_shared<GioThread>();
+// How a file of one kind is opened.
+enum class Opens : uint8_t {
+    Itself,     // with the application for its own kind
+    PlainText,  // with the application for plain text
+    Not,        // by nothing, with a notice that names its kind
 };
 
-TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
-    test_support::LogCapture log("ui=info");
-    test_support::TempDir dir("nuvo-open");
-    const auto write = [&](const char* name, std::string_view bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return dir / name;
-    };
-    const fs::path script = write("tool.txt", "#!/bin/sh\necho hi\n");
-    fs::permissions(script, fs::perms::owner_exec, fs::perm_options::add);
-    // A program's bytes under a name without an extension: its kind comes from its content.
+// A file the test makes, the kind shared-mime-info sees in it (by its name or
+// by its bytes), and how it is opened. A name ending in "/" is a folder.
+struct Kind {
+    const char* name;
+    std::string bytes;
+    const char* kind;
+    Opens opens;
+    const char* why = "it is not a document";
+};
+
+std::string zip_entry() { return "PK\x03\x04"; }
+
+std::vector<Kind> kinds() {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+    const std::string ole("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8);
     const std::string elf(
         "\x7f"
         "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
@@ -74,128 +71,296 @@ TEST_F(Opener, FilesThatWouldRunAreNotOpened) {
     // A squashfs superblock begins with its magic, little-endian.
     std::string squashfs = "hsqs";
     squashfs.resize(96, '\0');
-    // An OVF appliance is a tar whose first member is the .ovf descriptor.
-    std::string ova(512, '\0');
-    ova.replace(0, 9, "vm.ovf\0\0\0");
-    ova.replace(257, 6, std::string("ustar\0", 6));
-    const fs::path fifo = dir / "pipe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    struct Case {
-        fs::path path;
-        std::string why;
+    // An OVF appliance is a tar whose first member is the .ovf descriptor; a
+    // plain tar's first member is anything else.
+    const auto tar = [](std::string_view member) {
+        std::string out(512, '\0');
+        out.replace(0, member.size(), member);
+        out.replace(257, 6, std::string("ustar\0", 6));
+        return out;
     };
-    const Case cases[] = {
-        {script, "it can be run"},
-        {write("setup.exe", "MZ\x90"), "it can be run (application/x-ms-dos-executable)"},
-        {write("program", elf), "it can be run (application/x-"},
-        {write("app.desktop", "[Desktop Entry]\nType=Application\nExec=id\n"), "it can be run (application/x-desktop)"},
-        {write("tool.jar", "PK\x03\x04"), "it can be run (application/x-java-archive)"},
-        {fifo, "it is neither a file nor a folder"},
-        // Files whose handlers install software or mount an image, known by name or by content.
-        {write("pkg.deb", "!<arch>\ndebian-binary   "), "it installs software (application/vnd.debian.binary-package)"},
-        {write("tool.rpm", "\xed\xab\xee\xdb"), "it installs software (application/x-rpm)"},
-        {write("tool.src.rpm", "\xed\xab\xee\xdb"), "it installs software (application/x-source-rpm)"},
-        {write("app.flatpakref", "[Flatpak Ref]\nName=org.example.App\n"),
-         "it installs software (application/vnd.flatpak.ref)"},
-        {write("apps.flatpakrepo", "[Flatpak Repo]\nUrl=https://example.org/\n"),
-         "it installs software (application/vnd.flatpak.repo)"},
-        {write("app.flatpak", "xdg-app"), "it installs software (application/vnd.flatpak)"},
-        {write("app.snap", "hsqs"), "it installs software (application/vnd.snap)"},
-        {write("image.iso", std::string(64, '\0')), "it is a disk image (application/x-cd-image)"},
-        {write("disk.img", std::string(64, '\0')), "it is a disk image (application/x-raw-disk-image)"},
-        {write("disk.img.xz",
-               "\xfd"
-               "7zXZ"),
-         "it is a disk image (application/x-raw-disk-image-xz-compressed)"},
-        {write("mac.dmg", "koly"), "it is a disk image (application/x-apple-diskimage)"},
-        {write("vm.qcow2", "QFI\xfb"), "it is a disk image (application/x-qemu-disk)"},
-        {write("vm.qed", std::string("QED\0", 4)), "it is a disk image (application/x-qed-disk)"},
-        {write("appliance.ova", ova), "it is a disk image (application/ovf)"},
-        {write("game.cso", "CISO"), "it is a disk image (application/x-compressed-iso)"},
-        {write("disc.cdi", std::string(64, '\0')), "it is a disk image (application/x-discjuggler-cd-image)"},
-        {write("root.sqsh", squashfs), "it is a disk image (application/vnd.squashfs)"},
-        {write("rootfs", squashfs), "it is a disk image (application/vnd.squashfs)"},
-        // Java Web Start fetches the program the file names and runs it.
-        {write("app.jnlp", jnlp), "it can be run (application/x-java-jnlp-file)"},
-        {write("launch", jnlp), "it can be run (application/x-java-jnlp-file)"},
-        // A browser's or an office suite's extension is installed into it.
-        {write("addon.xpi", "PK\x03\x04"), "it installs software (application/x-xpinstall)"},
-        {write("tools.oxt", "PK\x03\x04"), "it installs software (application/vnd.openofficeorg.extension)"},
-        {write("release.torrent", torrent), "it starts a download (application/x-bittorrent)"},
-        {write("release", torrent), "it starts a download (application/x-bittorrent)"},
+    return {
+        // Documents, known by name or by content, go to their own application;
+        // the name given is the file's own, even where it holds what a URI
+        // would read as a query or a fragment.
+        {"folder/", "", "inode/directory", Opens::Itself},
+        {"notes?x=1#..txt", "text\n", "text/plain", Opens::Itself},
+        {"notes", "Plain words, no extension.\n", "text/plain", Opens::Itself},
+        {"run.bat", "@echo off\r\necho hi\r\n", "text/plain", Opens::Itself},
+        {"page.html", "<!DOCTYPE html>\n<html><body><p>hi</p></body></html>\n", "text/html", Opens::Itself},
+        {"page.xhtml", "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>\n",
+         "application/xhtml+xml", Opens::Itself},
+        {"picture.png", png, "image/png", Opens::Itself},
+        {"picture", png, "image/png", Opens::Itself},
+        {"drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>\n", "image/svg+xml",
+         Opens::Itself},
+        {"figure.eps", "%!PS-Adobe-3.0 EPSF-3.0\n", "image/x-eps", Opens::Itself},
+        {"song.mp3", std::string("ID3\x03\0\0\0\0\0\0", 10), "audio/mpeg", Opens::Itself},
+        {"clip.mp4",
+         std::string("\0\0\0\x18"
+                     "ftypmp42\0\0\0\0mp42isom",
+                     24),
+         "video/mp4", Opens::Itself},
+        {"report.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n", "application/pdf", Opens::Itself},
+        {"letter.odt", zip_entry(), "application/vnd.oasis.opendocument.text", Opens::Itself},
+        {"sheet.ods", zip_entry(), "application/vnd.oasis.opendocument.spreadsheet", Opens::Itself},
+        {"letter.docx", zip_entry(), "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+         Opens::Itself},
+        {"sheet.xlsx", zip_entry(), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", Opens::Itself},
+        {"talk.pptx", zip_entry(), "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+         Opens::Itself},
+        {"old.doc", ole, "application/msword", Opens::Itself},
+        {"old.xls", ole, "application/vnd.ms-excel", Opens::Itself},
+        {"old.ppt", ole, "application/vnd.ms-powerpoint", Opens::Itself},
+        {"letter.rtf", "{\\rtf1 hi}\n", "application/rtf", Opens::Itself},
+        {"book.epub", zip_entry(), "application/epub+zip", Opens::Itself},
+        {"book.mobi", "BOOKMOBI", "application/x-mobipocket-ebook", Opens::Itself},
+        {"book.djvu", std::string("AT&TFORM\0\0\0\0DJVU", 16), "image/vnd.djvu", Opens::Itself},
+        {"book.fb2",
+         "<?xml version=\"1.0\"?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><body/>"
+         "</FictionBook>\n",
+         "application/x-fictionbook+xml", Opens::Itself},
+
+        // Other text, whose own application may run it, install it or start a
+        // remote session with it, is shown as plain text.
+        {"tool.py", "print('hi')\n", "text/x-python", Opens::PlainText},
+        {"tool.sh", "echo hi\n", "application/x-shellscript", Opens::PlainText},
+        {"tool.pl", "print \"hi\\n\";\n", "application/x-perl", Opens::PlainText},
+        {"tool.js", "console.log(1);\n", "application/javascript", Opens::PlainText},
+        {"macro.vbs", "MsgBox \"hi\"\n", "text/vbscript", Opens::PlainText},
+        {"settings.reg",
+         "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Example]\n\"Run\"=\"calc.exe\"\n",
+         "text/x-ms-regedit", Opens::PlainText},
+        {"session.ica", "[WFClient]\nVersion=2\n\n[Desktop]\nInitialProgram=cmd.exe\n", "application/x-ica",
+         Opens::PlainText},
+        {"site.url", "[InternetShortcut]\nURL=https://example.org/\n", "application/x-mswinurl", Opens::PlainText},
+        {"app.jnlp", jnlp, "application/x-java-jnlp-file", Opens::PlainText},
+        {"launch", jnlp, "application/x-java-jnlp-file", Opens::PlainText},
+        {"app.flatpakref", "[Flatpak Ref]\nName=org.example.App\n", "application/vnd.flatpak.ref", Opens::PlainText},
+        {"apps.flatpakrepo", "[Flatpak Repo]\nUrl=https://example.org/\n", "application/vnd.flatpak.repo",
+         Opens::PlainText},
+        {"print.ps", "%!PS-Adobe-3.0\n", "application/postscript", Opens::PlainText},
+        {"data.xml", "<?xml version=\"1.0\"?>\n<note>hi</note>\n", "application/xml", Opens::PlainText},
+        {"data.json", "{\"a\": 1}\n", "application/json", Opens::PlainText},
+        {"notes.md", "# Notes\n", "text/markdown", Opens::PlainText},
+        {"table.csv", "a,b\n1,2\n", "text/csv", Opens::PlainText},
+
+        // A launcher names a program to run.
+        {"app.desktop", "[Desktop Entry]\nType=Application\nExec=id\n", "application/x-desktop", Opens::Not,
+         "it can be run"},
+        // Programs, and bytes of no known kind.
+        {"Main.class", std::string("\xca\xfe\xba\xbe\0\0\0\x34", 8), "application/x-java", Opens::Not},
+        {"python.pyc", std::string("\0\0", 2), "application/x-python-bytecode", Opens::Not},
+        {"shortcut.lnk", std::string("L\0\0\0\x01\x14\x02\0", 8), "application/octet-stream", Opens::Not},
+        {"unknown", std::string("\x01\x02\xff\xfe\0\x10", 6), "application/octet-stream", Opens::Not},
+        {"setup.exe", "MZ\x90", "application/x-ms-dos-executable", Opens::Not},
+        {"program", elf, "application/x-executable", Opens::Not},
+        {"tool.jar", zip_entry(), "application/x-java-archive", Opens::Not},
+        {"setup.msi", ole, "application/x-msi", Opens::Not},
+        {"app.AppImage",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0AI\x02",
+                     11),
+         "application/vnd.appimage", Opens::Not},
+        // Office documents that carry macros, and an office database.
+        {"letter.docm", zip_entry(), "application/vnd.ms-word.document.macroEnabled.12", Opens::Not},
+        {"sheet.xlsm", zip_entry(), "application/vnd.ms-excel.sheet.macroEnabled.12", Opens::Not},
+        {"talk.pptm", zip_entry(), "application/vnd.ms-powerpoint.presentation.macroEnabled.12", Opens::Not},
+        {"base.odb", zip_entry(), "application/vnd.oasis.opendocument.database", Opens::Not},
+        // Fonts, archives, packages and extensions, disk images, downloads.
+        {"font.ttf", std::string("\0\x01\0\0\0", 5), "font/ttf", Opens::Not},
+        {"font.woff", std::string("wOFF\0\x01\0\0", 8), "font/woff", Opens::Not},
+        {"archive.zip", "PK\x05\x06" + std::string(18, '\0'), "application/zip", Opens::Not},
+        {"backup.tar", tar("notes.txt"), "application/x-tar", Opens::Not},
+        {"bundle.7z", "7z\xbc\xaf\x27\x1c", "application/x-7z-compressed", Opens::Not},
+        {"pkg.deb", "!<arch>\ndebian-binary   ", "application/vnd.debian.binary-package", Opens::Not},
+        {"tool.rpm", "\xed\xab\xee\xdb", "application/x-rpm", Opens::Not},
+        {"tool.src.rpm", "\xed\xab\xee\xdb", "application/x-source-rpm", Opens::Not},
+        {"app.flatpak", "xdg-app", "application/vnd.flatpak", Opens::Not},
+        {"app.snap", "hsqs", "application/vnd.snap", Opens::Not},
+        {"app.apk", zip_entry(), "application/vnd.android.package-archive", Opens::Not},
+        {"addon.xpi", zip_entry(), "application/x-xpinstall", Opens::Not},
+        {"tools.oxt", zip_entry(), "application/vnd.openofficeorg.extension", Opens::Not},
+        {"image.iso", std::string(64, '\0'), "application/x-cd-image", Opens::Not},
+        {"disk.img", std::string(64, '\0'), "application/x-raw-disk-image", Opens::Not},
+        {"disk.img.xz",
+         "\xfd"
+         "7zXZ",
+         "application/x-raw-disk-image-xz-compressed", Opens::Not},
+        {"mac.dmg", "koly", "application/x-apple-diskimage", Opens::Not},
+        {"vm.qcow2", "QFI\xfb", "application/x-qemu-disk", Opens::Not},
+        {"vm.qed", std::string("QED\0", 4), "application/x-qed-disk", Opens::Not},
+        {"appliance.ova", tar("vm.ovf"), "application/ovf", Opens::Not},
+        {"game.cso", "CISO", "application/x-compressed-iso", Opens::Not},
+        {"disc.cdi", std::string(64, '\0'), "application/x-discjuggler-cd-image", Opens::Not},
+        {"root.sqsh", squashfs, "application/vnd.squashfs", Opens::Not},
+        {"rootfs", squashfs, "application/vnd.squashfs", Opens::Not},
+        {"release.torrent", torrent, "application/x-bittorrent", Opens::Not},
+        {"release", torrent, "application/x-bittorrent", Opens::Not},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.string());
-        const auto got = open(c.path);
-        ASSERT_TRUE(got.has_value());
-        ASSERT_FALSE(got->has_value());
-        EXPECT_NE(got->error().message().find(fmt::format("open: \"{}\" is not opened: {}", c.path.string(), c.why)),
-                  std::string::npos)
-            << got->error().message();
-    }
-    EXPECT_EQ(log.messages(log::Level::Warn).size(), std::size(cases));
 }
 
-// Documents go to the application for their kind, known by name or by
-// content, among them the kinds the refused ones are made of (an XML file, a
-// Zip or a tar archive). The application gets the file's own path, even where
-// the name holds what a URI would read as a query or a fragment.
-TEST_F(Opener, DocumentsGoToTheirApplicationAsTheirPaths) {
-    test_support::TempDir home("nuvo-open-home");
-    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
-    std::string tar(512, '\0');
-    tar.replace(0, 9, "notes.txt");
-    tar.replace(257, 6, std::string("ustar\0", 6));
-    struct Case {
-        const char* name;
-        std::string bytes;
-        const char* kind;
-    };
-    const Case cases[] = {
-        {"notes?x=1#..txt", "text\n", "text/plain"},
-        {"notes", "Plain words, no extension.\n", "text/plain"},
-        {"report.pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n", "application/pdf"},
-        {"picture.png", png, "image/png"},
-        {"page.html", "<!DOCTYPE html>\n<html><body><p>hi</p></body></html>\n", "text/html"},
-        {"data.xml", "<?xml version=\"1.0\"?>\n<note>hi</note>\n", "application/xml"},
-        {"archive.zip", "PK\x05\x06" + std::string(18, '\0'), "application/zip"},
-        {"backup.tar", tar, "application/x-tar"},
-    };
-    // The desktop's application database, made here: one application, the
-    // default for each of those kinds, that writes down each file it is given.
-    const fs::path out = home / "given";
-    std::string kinds, defaults;
-    for (const auto& c : cases) {
-        kinds += fmt::format("{};", c.kind);
-        defaults += fmt::format("{}=nuvo-test-reader.desktop\n", c.kind);
+// The desktop's application database, made here: for every kind above and for
+// plain text, one application, the default for that kind, that writes down the
+// kind and each file it is given. GLib reads the folders that hold the
+// database once in a process, so the database is made once and kept.
+class Desktop {
+public:
+    static Desktop& get() {
+        static Desktop desktop;
+        return desktop;
     }
-    fs::create_directories(home / "data" / "applications");
-    std::ofstream(home / "data" / "applications" / "nuvo-test-reader.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Reader\nMimeType=" << kinds << "\nExec=sh -c 'echo \"$1\" >> "
-        << out.string() << "' sh %f\n";
-    fs::create_directories(home / "config");
-    std::ofstream(home / "config" / "mimeapps.list") << "[Default Applications]\n" << defaults;
-    test_support::ScopedEnv data("XDG_DATA_HOME", (home / "data").string());
-    test_support::ScopedEnv config("XDG_CONFIG_HOME", (home / "config").string());
 
-    std::set<std::string> documents;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path document = home / c.name;
-        std::ofstream(document, std::ios::binary) << c.bytes;
-        const auto got = open(document);
+    // "kind path" for each file an application was given.
+    std::set<std::string> given() const {
+        std::set<std::string> out;
+        std::ifstream in(given_);
+        for (std::string line; std::getline(in, line);) out.insert(line);
+        return out;
+    }
+
+    // Whether GLib reads this database: it does unless GIO was used in the
+    // process before the database was made.
+    bool read() const { return fs::path(g_get_user_data_dir()) == home_ / "data"; }
+
+private:
+    Desktop() : given_(home_ / "given") {
+        std::set<std::string> handled{"text/plain"};
+        for (const auto& k : kinds()) handled.insert(k.kind);
+        fs::create_directories(home_ / "data" / "applications");
+        fs::create_directories(home_ / "config");
+        std::ofstream defaults(home_ / "config" / "mimeapps.list");
+        defaults << "[Default Applications]\n";
+        int n = 0;
+        for (const auto& kind : handled) {
+            const std::string id = fmt::format("nuvo-test-{}.desktop", n++);
+            std::ofstream(home_ / "data" / "applications" / id)
+                << "[Desktop Entry]\nType=Application\nName=Reader\nMimeType=" << kind
+                << ";\nExec=sh -c 'echo \"$0 $1\" >> " << given_.string() << "' " << kind << " %f\n";
+            defaults << kind << "=" << id << "\n";
+        }
+    }
+
+    test_support::TempDir home_{"nuvo-open-desktop"};
+    fs::path given_;
+    test_support::ScopedEnv data_{"XDG_DATA_HOME", (home_ / "data").string()};
+    test_support::ScopedEnv config_{"XDG_CONFIG_HOME", (home_ / "config").string()};
+};
+
+class Opener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop_.read()) << "GIO read the desktop's folders before the test's own were named";
+    }
+
+    // The result the opener reports, or none when it never does.
+    template <class Start>
+    std::optional<Result<void>> result(Start start) {
+        std::optional<Result<void>> got;
+        start([&](Result<void> r) { got = std::move(r); });
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!got && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{ui_->wake_fd(), POLLIN, 0};
+            poll(&p, 1, 50);
+            ui_->run_ready();
+        }
+        return got;
+    }
+    std::optional<Result<void>> open(const fs::path& path) {
+        return result([&](OpenDone done) { open_path(*gio_, ui_, path.string(), std::move(done)); });
+    }
+
+    // Made before any use of GIO in the test.
+    Desktop& desktop_ = Desktop::get();
+    std::shared_ptr<LoopDispatcher> ui_ = std::make_shared<LoopDispatcher>();
+    std::shared_ptr<GioThread> gio_ = std::make_shared<GioThread>();
+};
+
+// Each kind of the table, in a file of its own: a document reaches the
+// application for its kind as its own path, other text the application for
+// plain text, and anything else none, with a notice that names its kind.
+TEST_F(Opener, DocumentsOpenOtherTextOpensAsPlainTextAndOtherKindsAreRefused) {
+    test_support::LogCapture log("ui=info");
+    test_support::TempDir dir("nuvo-open");
+    std::set<std::string> expected;
+    std::size_t refused = 0;
+    for (const auto& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        std::string name = k.name;
+        fs::path file;
+        if (name.ends_with('/')) {
+            file = dir / name.substr(0, name.size() - 1);
+            fs::create_directory(file);
+        } else {
+            file = dir / name;
+            std::ofstream(file, std::ios::binary) << k.bytes;
+        }
+        const auto got = open(file);
         ASSERT_TRUE(got.has_value());
-        ASSERT_TRUE(got->has_value()) << got->error().message();
-        documents.insert(document.string());
+        switch (k.opens) {
+            case Opens::Itself:
+                EXPECT_TRUE(got->has_value()) << got->error().message();
+                expected.insert(fmt::format("{} {}", k.kind, file.string()));
+                break;
+            case Opens::PlainText:
+                EXPECT_TRUE(got->has_value()) << got->error().message();
+                expected.insert(fmt::format("text/plain {}", file.string()));
+                EXPECT_EQ(log.count(fmt::format("open: \"{}\" opens as text/plain ({})", file.string(), k.kind)), 1u);
+                break;
+            case Opens::Not:
+                if (got->has_value()) {
+                    ADD_FAILURE() << "opened";
+                    break;
+                }
+                ++refused;
+                EXPECT_EQ(got->error().message(),
+                          fmt::format("open: \"{}\" is not opened: {} ({})", file.string(), k.why, k.kind));
+                break;
+        }
     }
-    std::set<std::string> given;
-    for (int i = 0; i < 200 && given.size() < documents.size(); ++i) {
-        ::poll(nullptr, 0, 50);
-        given.clear();
-        std::ifstream in(out);
-        for (std::string line; std::getline(in, line);) given.insert(line);
+    // What the applications were given, of this test's files.
+    const auto given = [&] {
+        std::set<std::string> out;
+        for (const auto& line : desktop_.given()) {
+            if (line.find(dir.path().string()) != std::string::npos) out.insert(line);
+        }
+        return out;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (given().size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
     }
-    EXPECT_EQ(given, documents);
+    EXPECT_EQ(given(), expected);
+    EXPECT_EQ(log.messages(log::Level::Warn).size(), refused);
+}
+
+// Whatever its kind, a file that is not a plain file, or that has a run bit,
+// is not opened.
+TEST_F(Opener, FilesThatCanRunAndOtherThanFilesAreNotOpened) {
+    test_support::LogCapture log("ui=info");
+    test_support::TempDir dir("nuvo-open");
+    const fs::path script = dir / "tool.txt";
+    std::ofstream(script) << "#!/bin/sh\necho hi\n";
+    const fs::path picture = dir / "picture.png";
+    std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
+    for (const auto& file : {script, picture}) {
+        fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+    }
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::map<fs::path, std::string> cases = {
+        {script, "it can be run"},
+        {picture, "it can be run"},
+        {fifo, "it is neither a file nor a folder"},
+    };
+    for (const auto& [path, why] : cases) {
+        SCOPED_TRACE(path.string());
+        const auto got = open(path);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_FALSE(got->has_value());
+        EXPECT_EQ(got->error().message(), fmt::format("open: \"{}\" is not opened: {}", path.string(), why));
+    }
+    EXPECT_EQ(log.messages(log::Level::Warn).size(), cases.size());
 }
 
 TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
@@ -213,9 +378,7 @@ TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
     EXPECT_EQ(log.messages(log::Level::Warn).size(), 2u);
 }
 
-TEST(Open, AFailureIsWarnedWithTheAddressEscaped) {
-    GioThread gio;
-    auto ui = std::make_shared<LoopDispatcher>();
+TEST_F(Opener, AFailureIsWarnedWithTheAddressEscaped) {
     struct Case {
         const char* name;
         std::string uri;
@@ -229,9 +392,10 @@ TEST(Open, AFailureIsWarnedWithTheAddressEscaped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test_support::LogCapture log("warn");
-        open_uri(gio, ui, c.uri);
+        open_uri(*gio_, ui_, c.uri);
         std::vector<std::string> warnings;
-        for (int i = 0; i < 400 && warnings.empty(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (warnings.empty() && std::chrono::steady_clock::now() < deadline) {
             warnings = log.messages(log::Level::Warn);
             if (warnings.empty()) std::this_thread::sleep_for(10ms);
         }
