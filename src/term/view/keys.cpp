@@ -133,6 +133,7 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
     std::optional<char32_t> shifted;
     if (k.unshifted && *k.unshifted != *ch) shifted = *ch;
     if (!text.empty() && text_usable && !is_control(text[0]) && text[0] != base) shifted = text[0];
+    if (!shifted && k.shifted && !is_control(*k.shifted) && *k.shifted != base) shifted = *k.shifted;
 
     bool shift_in_effect = k.shift || k.unshifted.has_value();
     if (!shifted && shift_in_effect && base >= U'a' && base <= U'z') shifted = base - 32;

@@ -5,7 +5,8 @@
 # option_as_alt); Alt with Tab, Enter, Escape or Backspace is an ESC before
 # the key's legacy bytes, never a CSI 27 form a shell would type the tail of;
 # AltGr types its character; Control and plain keys are as ever; with the
-# kitty keyboard protocol on, Alt is that protocol's modifier.
+# kitty keyboard protocol on, Alt is that protocol's modifier, and with its
+# alternate keys a key held with Shift also tells what Shift makes of it.
 #
 #   e2e_keys.sh PATH/TO/nuvoterminal
 #
@@ -35,7 +36,8 @@ if [ -n "$xvfb_pid" ] && command -v setxkbmap >/dev/null && setxkbmap -layout us
 fi
 
 # The session's program: the terminal raw, every byte it reads appended to
-# the record; a "~" turns the kitty keyboard protocol on (disambiguate).
+# the record; a "~" turns the kitty keyboard protocol on (disambiguate), a "`"
+# adds its alternate keys and asks for the flags, whose answer is recorded.
 record="$work/record"
 recorder="$work/recorder"
 printf '#!%s\nrecord=%q\n' "$(command -v bash)" "$record" >"$recorder"
@@ -48,6 +50,7 @@ stty raw -echo
 cat | while IFS= read -r -n 1 -d '' c; do
   if [ -z "$c" ]; then printf '\0'; else printf '%s' "$c"; fi >>"$record"
   if [ "$c" = "~" ]; then printf '\033[>1u'; fi
+  if [ "$c" = "\`" ]; then printf '\033[>5u\033[?u'; fi
 done
 EOF
 chmod +x "$recorder"
@@ -143,4 +146,12 @@ expect "~, which turns the kitty protocol on," "7e" asciitilde
 expect "Alt+B with the kitty protocol" "1b 5b 39 38 3b 33 75" alt+b
 expect "Alt+Shift+B with the kitty protocol" "1b 5b 39 38 3b 34 75" alt+shift+b
 expect "Ctrl+B with the kitty protocol" "1b 5b 39 38 3b 35 75" ctrl+b
+
+expect "\`, which adds the alternate keys," "1b 5b 3f 35 75" grave
+expect_only "Alt+Shift+1 with alternate keys" "1b 5b 34 39 3a 33 33 3b 34 75" alt+shift+1
+expect_only "Ctrl+Shift+1 with alternate keys" "1b 5b 34 39 3a 33 33 3b 36 75" ctrl+shift+1
+expect_only "Alt+Shift+, with alternate keys" "1b 5b 34 34 3a 36 30 3b 34 75" alt+shift+comma
+expect_only "Alt+Shift+/ with alternate keys" "1b 5b 34 37 3a 36 33 3b 34 75" alt+shift+slash
+expect_only "Alt+Shift+B with alternate keys" "1b 5b 39 38 3a 36 36 3b 34 75" alt+shift+b
+expect_only "Alt+1 with alternate keys" "1b 5b 34 39 3b 33 75" alt+1
 exit 0

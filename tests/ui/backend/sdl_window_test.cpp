@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
@@ -203,6 +204,77 @@ std::optional<std::pair<std::string, std::string>> text_property(::Display* d, :
 // What a window manager reads of a window's title: _NET_WM_NAME holds it
 // whole in UTF-8, combining marks and all, and WM_NAME, which managers
 // without the EWMH names read as Latin-1, a form Latin-1 can hold.
+// What Shift makes of a key, from real X key events: the keyboard map's
+// second level of the key, whatever modifiers are held, where no text tells
+// it (Control and Alt type none the terminal uses), and on key-ups too.
+TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    {
+        ::Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const KeyCode one = XKeysymToKeycode(d, XK_1);
+        const KeyCode comma = XKeysymToKeycode(d, XK_comma);
+        const bool us = one != 0 && comma != 0 && XkbKeycodeToKeysym(d, one, 0, 1) == XK_exclam &&
+                        XkbKeycodeToKeysym(d, comma, 0, 1) == XK_less;
+        XCloseDisplay(d);
+        if (!us) GTEST_SKIP() << "the keyboard map has no US digits and punctuation";
+    }
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-shifted", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    w.on_request_frame([&w] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w.draw(scene));
+    });
+    struct Seen {
+        std::string keystroke;
+        std::optional<std::string> shifted;
+        bool down;
+    };
+    std::vector<Seen> keys;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in))
+            keys.push_back({k->keystroke.to_string(), k->key_shifted, true});
+        if (const auto* k = std::get_if<KeyUpEvent>(&in))
+            keys.push_back({k->keystroke.to_string(), k->key_shifted, false});
+        return true;
+    });
+    // The keys sent, with what Shift makes of each.
+    const std::pair<std::string, std::string> expected[] = {
+        {"alt-shift-1", "!"}, {"ctrl-shift-,", "<"}, {"alt-,", "<"}, {"ctrl-alt-shift-1", "!"}};
+    auto seen = [&](const std::string& keystroke, bool down) {
+        return std::find_if(keys.begin(), keys.end(),
+                            [&](const Seen& k) { return k.keystroke == keystroke && k.down == down; });
+    };
+    auto all_seen = [&] {
+        return std::all_of(std::begin(expected), std::end(expected),
+                           [&](const auto& e) { return seen(e.first, true) != keys.end(); });
+    };
+    // A window beside this one may take the keyboard between the focus and
+    // the keys, or between a modifier and its key: they are sent again.
+    for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
+        keys.clear();
+        if (run({"xdotool", "search", "--sync", "--name", "nuvo-shifted", "windowfocus", "--sync", "key", "--delay",
+                 "0", "alt+shift+1", "ctrl+shift+comma", "alt+comma", "ctrl+alt+shift+1"}) != 0)
+            GTEST_SKIP() << "xdotool could not reach the window";
+        pump_until(p, all_seen, std::chrono::seconds(3));
+    }
+    if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
+    ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
+    for (const auto& [keystroke, shifted] : expected) {
+        SCOPED_TRACE(keystroke);
+        EXPECT_EQ(seen(keystroke, true)->shifted, std::optional<std::string>(shifted));
+        const auto up = seen(keystroke, false);
+        if (up != keys.end()) {
+            EXPECT_EQ(up->shifted, std::optional<std::string>(shifted));
+        }
+    }
+}
+
 TEST(SdlWindow, TitlesReachTheWindowManagerWhole) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     auto platform = SdlPlatform::create();

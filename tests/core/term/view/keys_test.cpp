@@ -21,6 +21,7 @@ struct K {
     K& repeat() { return key.action = Action::Repeat, *this; }
     K& release() { return key.action = Action::Release, *this; }
     K& unshifted(char32_t c) { return key.unshifted = c, *this; }
+    K& shifted(char32_t c) { return key.shifted = c, *this; }
     operator Key() const { return key; }
 };
 
@@ -127,6 +128,36 @@ TEST(KeyEncode, XtermEncodingOfAltChords) {
         // With the disambiguate flag Alt is the protocol's modifier.
         {"alt shift tab, disambiguate", K("tab").alt().shift(), false, kDisambiguate, "\x1b[9;4u"},
         {"ctrl alt enter, disambiguate", K("enter").ctrl().alt(), false, kDisambiguate, "\x1b[13;7u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// With alternate keys on, a key held with Shift reports what Shift makes of
+// it on the layout, also with Control or Alt, whose keys type no text; a
+// digit or punctuation key as much as a letter.
+TEST(KeyEncode, KittyShiftedKeyFromTheLayout) {
+    const Case cases[] = {
+        {"alt shift 1", K("1", "!").alt().shift().shifted(U'!'), false, kAltKeys, "\x1b[49:33;4u"},
+        {"ctrl shift 1", K("1", "!").ctrl().shift().shifted(U'!'), false, kAltKeys, "\x1b[49:33;6u"},
+        {"alt shift comma", K(",").alt().shift().shifted(U'<'), false, kAltKeys, "\x1b[44:60;4u"},
+        {"alt shift slash", K("/").alt().shift().shifted(U'?'), false, kAltKeys, "\x1b[47:63;4u"},
+        {"ctrl alt shift 2", K("2").ctrl().alt().shift().shifted(U'@'), false, kAltKeys, "\x1b[50:64;8u"},
+        {"alt shift a", K("a").alt().shift().shifted(U'A'), false, kAltKeys, "\x1b[97:65;4u"},
+        {"alt shift a, no layout", K("a").alt().shift(), false, kAltKeys, "\x1b[97:65;4u"},
+        {"alt shift e-acute", K("\xc3\xa9").alt().shift().shifted(U'2'), false, kAltKeys, "\x1b[233:50;4u"},
+        {"shift 1 types", K("1", "!").shift().shifted(U'!'), false, KittyFlags{true, false, true, true},
+         "\x1b[49:33;2u"},
+        {"release with events", K("1").alt().shift().shifted(U'!').release(), false, KittyFlags{true, true, true},
+         "\x1b[49:33;4:3u"},
+        // Not reported without Shift, nor without the alternate-keys flag,
+        // nor when Shift leaves the key as it is.
+        {"alt 1", K("1").alt().shifted(U'!'), false, kAltKeys, "\x1b[49;3u"},
+        {"alt shift 1, disambiguate", K("1").alt().shift().shifted(U'!'), false, kDisambiguate, "\x1b[49;4u"},
+        {"alt shift space", K("space").alt().shift().shifted(U' '), false, kAltKeys, "\x1b[32;4u"},
+        {"a control character", K("1").alt().shift().shifted(U'\x1b'), false, kAltKeys, "\x1b[49;4u"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
