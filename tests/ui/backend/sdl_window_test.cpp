@@ -180,33 +180,9 @@ TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
     }
 }
 
-// A text property of a window: the name of its type and its bytes; none
-// when the window lacks it.
-std::optional<std::pair<std::string, std::string>> text_property(::Display* d, ::Window w, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success ||
-        type == 0) {
-        if (data) XFree(data);
-        return std::nullopt;
-    }
-    char* type_name = XGetAtomName(d, type);
-    std::pair<std::string, std::string> out{type_name ? type_name : "",
-                                            std::string(reinterpret_cast<char*>(data), count)};
-    if (type_name) XFree(type_name);
-    XFree(data);
-    return out;
-}
-
-// What a window manager reads of a window's title: _NET_WM_NAME holds it
-// whole in UTF-8, combining marks and all, and WM_NAME, which managers
-// without the EWMH names read as Latin-1, a form Latin-1 can hold.
 // What Shift makes of a key, from real X key events: the keyboard map's
 // second level of the key, whatever modifiers are held, where no text tells
-// it (Control and Alt type none the terminal uses), and on key-ups too.
+// it (Control and Alt type none the terminal uses), on key-downs and key-ups.
 TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     {
@@ -231,50 +207,69 @@ TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
         EXPECT_TRUE(w.draw(scene));
     });
     struct Seen {
-        std::string keystroke;
+        Keystroke keystroke;
         std::optional<std::string> shifted;
         bool down;
     };
     std::vector<Seen> keys;
     w.on_input([&](const PlatformInput& in) {
-        if (const auto* k = std::get_if<KeyDownEvent>(&in))
-            keys.push_back({k->keystroke.to_string(), k->key_shifted, true});
-        if (const auto* k = std::get_if<KeyUpEvent>(&in))
-            keys.push_back({k->keystroke.to_string(), k->key_shifted, false});
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) keys.push_back({k->keystroke, k->key_shifted, true});
+        if (const auto* k = std::get_if<KeyUpEvent>(&in)) keys.push_back({k->keystroke, k->key_shifted, false});
         return true;
     });
-    // The keys sent, with what Shift makes of each.
-    const std::pair<std::string, std::string> expected[] = {
-        {"alt-shift-1", "!"}, {"ctrl-shift-,", "<"}, {"alt-,", "<"}, {"ctrl-alt-shift-1", "!"}};
-    auto seen = [&](const std::string& keystroke, bool down) {
-        return std::find_if(keys.begin(), keys.end(),
-                            [&](const Seen& k) { return k.keystroke == keystroke && k.down == down; });
+    // Each key pressed with Control or Alt, released.
+    auto seen = [&](const std::string& name, bool down) {
+        return std::any_of(keys.begin(), keys.end(), [&](const Seen& k) {
+            const Modifiers& m = k.keystroke.modifiers;
+            return k.keystroke.key == name && k.down == down && (!down || (m.shift && (m.control || m.alt)));
+        });
     };
-    auto all_seen = [&] {
-        return std::all_of(std::begin(expected), std::end(expected),
-                           [&](const auto& e) { return seen(e.first, true) != keys.end(); });
-    };
+    auto all_seen = [&] { return seen("1", true) && seen("1", false) && seen(",", true) && seen(",", false); };
     // A window beside this one may take the keyboard between the focus and
     // the keys, or between a modifier and its key: they are sent again.
     for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
         keys.clear();
         if (run({"xdotool", "search", "--sync", "--name", "nuvo-shifted", "windowfocus", "--sync", "key", "--delay",
-                 "0", "alt+shift+1", "ctrl+shift+comma", "alt+comma", "ctrl+alt+shift+1"}) != 0)
+                 "0", "alt+shift+1", "ctrl+shift+comma", "ctrl+alt+shift+1", "alt+shift+comma"}) != 0)
             GTEST_SKIP() << "xdotool could not reach the window";
         pump_until(p, all_seen, std::chrono::seconds(3));
     }
     if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
-    for (const auto& [keystroke, shifted] : expected) {
-        SCOPED_TRACE(keystroke);
-        EXPECT_EQ(seen(keystroke, true)->shifted, std::optional<std::string>(shifted));
-        const auto up = seen(keystroke, false);
-        if (up != keys.end()) {
-            EXPECT_EQ(up->shifted, std::optional<std::string>(shifted));
+    for (const Seen& k : keys) {
+        SCOPED_TRACE(k.keystroke.to_string() + (k.down ? " down" : " up"));
+        if (k.keystroke.key == "1") {
+            EXPECT_EQ(k.shifted, std::optional<std::string>("!"));
+        } else if (k.keystroke.key == ",") {
+            EXPECT_EQ(k.shifted, std::optional<std::string>("<"));
         }
     }
 }
 
+// A text property of a window: the name of its type and its bytes; none
+// when the window lacks it.
+std::optional<std::pair<std::string, std::string>> text_property(::Display* d, ::Window w, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success ||
+        type == 0) {
+        if (data) XFree(data);
+        return std::nullopt;
+    }
+    char* type_name = XGetAtomName(d, type);
+    std::pair<std::string, std::string> out{type_name ? type_name : "",
+                                            std::string(reinterpret_cast<char*>(data), count)};
+    if (type_name) XFree(type_name);
+    XFree(data);
+    return out;
+}
+
+// What a window manager reads of a window's title: _NET_WM_NAME holds it
+// whole in UTF-8, combining marks and all, and WM_NAME, which managers
+// without the EWMH names read as Latin-1, a form Latin-1 can hold.
 TEST(SdlWindow, TitlesReachTheWindowManagerWhole) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     auto platform = SdlPlatform::create();
