@@ -32,12 +32,16 @@ struct KeyDownEvent {
     // The character the key gives on the current layout without any modifier
     // (the "unshifted" key), when it gives one.
     std::optional<std::string> key_unshifted;
+    // The character Shift alone makes of the key on the current layout (its
+    // second level), whatever modifiers are held, when the platform knows it.
+    std::optional<std::string> key_shifted;
 };
 
 struct KeyUpEvent {
     Keystroke keystroke;
     AltKeys alt;
     std::optional<std::string> key_unshifted;
+    std::optional<std::string> key_shifted;
 };
 
 struct ModifiersChangedEvent {

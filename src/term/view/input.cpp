@@ -22,16 +22,20 @@ namespace nuvoterminal::term::input {
 
 namespace {
 
+// The one character of `text`, unless it holds more or a control character.
+std::optional<char32_t> one_character(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    std::size_t i = 0;
+    const char32_t c = common::utf8::decode(*text, i);
+    if (i != text->size() || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+    return c;
+}
+
 // The key's own character when Shift changed a one-character key.
 std::optional<char32_t> unshifted_of(const ui::Keystroke& keystroke, const std::optional<std::string>& unshifted) {
-    if (!keystroke.modifiers.shift || !unshifted || unshifted->empty()) return std::nullopt;
-    std::size_t i = 0;
-    char32_t c = common::utf8::decode(*unshifted, i);
-    if (i != unshifted->size() || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
-    std::size_t j = 0;
-    if (!keystroke.key.empty() && common::utf8::decode(keystroke.key, j) == c && j == keystroke.key.size()) {
-        return std::nullopt;
-    }
+    if (!keystroke.modifiers.shift) return std::nullopt;
+    const auto c = one_character(unshifted);
+    if (!c || one_character(keystroke.key) == c) return std::nullopt;
     return c;
 }
 
@@ -49,7 +53,7 @@ std::string described(const ui::Keystroke& keystroke) {
 
 Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
     const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
-    auto bytes = encode(event.keystroke, action, event.key_unshifted, modes);
+    auto bytes = encode(event.keystroke, action, event.key_unshifted, event.key_shifted, modes);
     held_.insert(event.keystroke.key);
     // Command is the terminal's own modifier: its keys reach the program only
     // as encoded keys, never as the text the platform sends along.
@@ -59,13 +63,14 @@ Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
 
 Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes) {
     if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
-    auto bytes = encode(event.keystroke, keys::Action::Release, event.key_unshifted, modes);
+    auto bytes = encode(event.keystroke, keys::Action::Release, event.key_unshifted, event.key_shifted, modes);
     const bool sent = bytes.has_value();
     return Keyed{.bytes = std::move(bytes), .stop = sent};
 }
 
 std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys::Action action,
-                                           const std::optional<std::string>& unshifted, const Modes& modes) const {
+                                           const std::optional<std::string>& unshifted,
+                                           const std::optional<std::string>& shifted, const Modes& modes) const {
     keys::Key key;
     key.name = keystroke.key;
     key.shift = keystroke.modifiers.shift;
@@ -73,6 +78,7 @@ std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys:
     key.platform = keystroke.modifiers.platform;
     key.action = action;
     key.unshifted = unshifted_of(keystroke, unshifted);
+    key.shifted = one_character(shifted);
     // Alt types nothing of its own on Linux, so it is always Alt, whatever the
     // setting made for macOS's Option says; AltGr, which types, is no Alt.
     // The text the platform sends along with Alt is the key's own (with Shift

@@ -71,8 +71,11 @@ public:
     const std::optional<std::string>& composing() const { return marked_; }
 
 private:
+    // `unshifted` and `shifted` are the layout's characters of the key without
+    // modifiers and with Shift alone, as the platform found them.
     std::optional<std::string> encode(const ui::Keystroke& keystroke, keys::Action action,
-                                      const std::optional<std::string>& unshifted, const Modes& modes) const;
+                                      const std::optional<std::string>& unshifted,
+                                      const std::optional<std::string>& shifted, const Modes& modes) const;
 
     uint32_t pid_;
     std::unordered_set<std::string> held_;

@@ -133,6 +133,7 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
     std::optional<char32_t> shifted;
     if (k.unshifted && *k.unshifted != *ch) shifted = *ch;
     if (!text.empty() && text_usable && !is_control(text[0]) && text[0] != base) shifted = text[0];
+    if (!shifted && k.shifted && !is_control(*k.shifted) && *k.shifted != base) shifted = *k.shifted;
 
     bool shift_in_effect = k.shift || k.unshifted.has_value();
     if (!shifted && shift_in_effect && base >= U'a' && base <= U'z') shifted = base - 32;
@@ -293,21 +294,22 @@ std::optional<std::string> legacy(const Key& k, bool app_cursor) {
     if (n == "pagedown") tilde = 6;
     if (tilde) return m != 1 ? fmt::format("\x1b[{};{}~", *tilde, m) : fmt::format("\x1b[{}~", *tilde);
 
-    if (n == "tab") {
-        if (m == 1) return std::string("\t");
-        if (m == 2) return std::string("\x1b[Z");
-        if (m == 3) return std::string("\x1b\t");
-        return fmt::format("\x1b[27;{};9~", m);
-    }
-    if (n == "enter") {
-        if (m == 1) return std::string("\r");
-        if (m == 3) return std::string("\x1b\r");
-        return fmt::format("\x1b[27;{};13~", m);
-    }
-    if (n == "escape") {
-        if (m == 1) return std::string("\x1b");
-        if (m == 3) return std::string("\x1b\x1b");
-        return fmt::format("\x1b[27;{};27~", m);
+    if (n == "tab" || n == "enter" || n == "escape") {
+        const char own = n == "tab" ? '\t' : n == "enter" ? '\r' : '\x1b';
+        if (k.alt && !k.platform) {
+            // Alt is an ESC before what the key sends with Control and Shift
+            // alone in the kitty protocol's legacy table, where Shift+Tab is
+            // CSI Z and every other such chord the key's own byte: shells read
+            // that as Meta and the key. The CSI 27 form only a program that
+            // asked for modifyOtherKeys knows; readline types its tail.
+            // Command has no legacy form in that table and keeps the CSI 27 one.
+            std::string out = "\x1b";
+            out += own == '\t' && k.shift ? std::string("\x1b[Z") : std::string(1, own);
+            return out;
+        }
+        if (m == 1) return std::string(1, own);
+        if (m == 2 && own == '\t') return std::string("\x1b[Z");
+        return fmt::format("\x1b[27;{};{}~", m, static_cast<int>(own));
     }
     if (n == "backspace") {
         std::string out = k.alt ? "\x1b" : "";

@@ -23,6 +23,9 @@ struct Key {
     bool platform = false;  // Command (Super on Linux)
     Action action = Action::Press;
     std::optional<char32_t> unshifted;  // the key's own character when Shift changed it
+    // What Shift makes of the key on the current layout, whatever else is held
+    // (with Control or Alt the key types no text that would tell).
+    std::optional<char32_t> shifted;
 };
 
 // The five progressive-enhancement flags of the kitty keyboard protocol.

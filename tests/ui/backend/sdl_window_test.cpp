@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
@@ -175,6 +176,72 @@ TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
         for (const KeyDownEvent& k : typed(name)) {
             EXPECT_FALSE(k.keystroke.modifiers.alt) << k.keystroke.to_string();
             EXPECT_EQ(k.alt, AltKeys{});
+        }
+    }
+}
+
+// What Shift makes of a key, from real X key events: the keyboard map's
+// second level of the key, whatever modifiers are held, where no text tells
+// it (Control and Alt type none the terminal uses), on key-downs and key-ups.
+TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    {
+        ::Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const KeyCode one = XKeysymToKeycode(d, XK_1);
+        const KeyCode comma = XKeysymToKeycode(d, XK_comma);
+        const bool us = one != 0 && comma != 0 && XkbKeycodeToKeysym(d, one, 0, 1) == XK_exclam &&
+                        XkbKeycodeToKeysym(d, comma, 0, 1) == XK_less;
+        XCloseDisplay(d);
+        if (!us) GTEST_SKIP() << "the keyboard map has no US digits and punctuation";
+    }
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-shifted", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    w.on_request_frame([&w] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w.draw(scene));
+    });
+    struct Seen {
+        Keystroke keystroke;
+        std::optional<std::string> shifted;
+        bool down;
+    };
+    std::vector<Seen> keys;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) keys.push_back({k->keystroke, k->key_shifted, true});
+        if (const auto* k = std::get_if<KeyUpEvent>(&in)) keys.push_back({k->keystroke, k->key_shifted, false});
+        return true;
+    });
+    // Each key pressed with Control or Alt, released.
+    auto seen = [&](const std::string& name, bool down) {
+        return std::any_of(keys.begin(), keys.end(), [&](const Seen& k) {
+            const Modifiers& m = k.keystroke.modifiers;
+            return k.keystroke.key == name && k.down == down && (!down || (m.shift && (m.control || m.alt)));
+        });
+    };
+    auto all_seen = [&] { return seen("1", true) && seen("1", false) && seen(",", true) && seen(",", false); };
+    // A window beside this one may take the keyboard between the focus and
+    // the keys, or between a modifier and its key: they are sent again.
+    for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
+        keys.clear();
+        if (run({"xdotool", "search", "--sync", "--name", "nuvo-shifted", "windowfocus", "--sync", "key", "--delay",
+                 "0", "alt+shift+1", "ctrl+shift+comma", "ctrl+alt+shift+1", "alt+shift+comma"}) != 0)
+            GTEST_SKIP() << "xdotool could not reach the window";
+        pump_until(p, all_seen, std::chrono::seconds(3));
+    }
+    if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
+    ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
+    for (const Seen& k : keys) {
+        SCOPED_TRACE(k.keystroke.to_string() + (k.down ? " down" : " up"));
+        if (k.keystroke.key == "1") {
+            EXPECT_EQ(k.shifted, std::optional<std::string>("!"));
+        } else if (k.keystroke.key == ",") {
+            EXPECT_EQ(k.shifted, std::optional<std::string>("<"));
         }
     }
 }

@@ -348,7 +348,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
             if (SdlWindow* w = window_by_id(e.drop.windowID)) w->deliver_drop(std::move(dropping_));
             dropping_.clear();
             return;
-        case SDL_SYSWMEVENT: x11_altgr_only_ = x11_key_altgr_only(e); return;
+        case SDL_SYSWMEVENT: x11_key_ = x11_key(e); return;
         default: break;
     }
     uint32_t id = 0;
@@ -356,17 +356,14 @@ void SdlPlatform::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT: id = e.window.windowID; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            id = e.key.windowID;
+            const X11Key x = std::exchange(x11_key_, std::nullopt).value_or(X11Key{});
+            SDL_Event key = e;
             // AltGr types characters and is no Alt; SDL marks Mode_switch, the
             // other AltGr, with KMOD_MODE.
-            const bool altgr = std::exchange(x11_altgr_only_, std::nullopt).value_or(false);
-            if (altgr && (e.key.keysym.mod & KMOD_ALT) != 0) {
-                SDL_Event key = e;
+            if (x.altgr_only && (e.key.keysym.mod & KMOD_ALT) != 0)
                 key.key.keysym.mod = uint16_t((key.key.keysym.mod & ~KMOD_ALT) | KMOD_MODE);
-                if (SdlWindow* w = window_by_id(id)) w->handle(key);
-                return;
-            }
-            break;
+            if (SdlWindow* w = window_by_id(e.key.windowID)) w->handle_key(key, x.shifted);
+            return;
         }
         case SDL_TEXTINPUT: id = e.text.windowID; break;
         case SDL_TEXTEDITING: id = e.edit.windowID; break;

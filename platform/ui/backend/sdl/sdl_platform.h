@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ui/backend/sdl/frame_pacer.h"
+#include "ui/backend/sdl/x11_keys.h"
 #include "ui/base/loop_dispatcher.h"
 #include "ui/base/platform.h"
 #include "ui/base/platform_window.h"
@@ -178,9 +179,10 @@ private:
     std::function<void()> on_appearance_;
     // Files arriving between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
     std::vector<std::string> dropping_;
-    // Whether the X key event just before held AltGr and no Alt, for the SDL
-    // key event made of it, which takes AltGr for the right Alt.
-    std::optional<bool> x11_altgr_only_;
+    // What the X key event just before told of its key, for the SDL key
+    // event made of it, which takes AltGr for the right Alt and knows only
+    // the key's character without modifiers.
+    std::optional<X11Key> x11_key_;
     std::shared_ptr<desktop::GioThread> gio_;
     std::unique_ptr<desktop::AppearanceWatcher> appearance_watcher_;
     std::unique_ptr<X11Desktop> x11_;

@@ -496,7 +496,9 @@ void SdlWindow::appearance_changed() {
     frame_requested_ = true;
 }
 
-void SdlWindow::handle_key(const SDL_Event& e, bool down) {
+void SdlWindow::handle_key(const SDL_Event& e, std::optional<std::string> shifted) {
+    if (closed_) return;
+    const bool down = e.type == SDL_KEYDOWN;
     SDL_Keycode code = e.key.keysym.sym;
     uint16_t mod = e.key.keysym.mod;
     if (is_modifier_key(code)) {
@@ -522,10 +524,11 @@ void SdlWindow::handle_key(const SDL_Event& e, bool down) {
     log::trace(kWindowTarget, "keyboard: {} {}", *name, down ? "down" : "up");
     Keystroke ks{.modifiers = modifiers_from(mod), .key = *name, .key_char = typed};
     if (!down) {
-        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code)});
+        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code), std::move(shifted)});
         return;
     }
-    bool handled = deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code)});
+    bool handled =
+        deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code), std::move(shifted)});
     if (!handled && typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
 }
 
@@ -598,8 +601,8 @@ void SdlWindow::handle(const SDL_Event& e) {
     if (closed_) return;
     switch (e.type) {
         case SDL_WINDOWEVENT: handle_window_event(e); break;
-        case SDL_KEYDOWN: handle_key(e, true); break;
-        case SDL_KEYUP: handle_key(e, false); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: handle_key(e, std::nullopt); break;
         case SDL_TEXTINPUT:
             // Text without a key-down before it: an input method's commit.
             if (input_handler_) input_handler_->replace_text_in_range(std::nullopt, e.text.text);

@@ -80,6 +80,9 @@ public:
     // --- used by the platform's loop ---
     SDL_Window* sdl_window() const { return window_; }
     void handle(const SDL_Event& event);
+    // A key event with what the window system told of it besides: the
+    // character Shift alone makes of the key on the current layout.
+    void handle_key(const SDL_Event& event, std::optional<std::string> shifted);
     void deliver_drop(std::vector<std::string> paths);
     void appearance_changed();
     bool wants_frame() const { return frame_requested_ && !closed_; }
@@ -122,7 +125,6 @@ public:
 private:
     Point logical(float x, float y) const { return {x / pixel_scale_, y / pixel_scale_}; }
     bool deliver(const PlatformInput& input);
-    void handle_key(const SDL_Event& event, bool down);
     void handle_window_event(const SDL_Event& event);
     // A composition update (empty text: the composition ended without a commit).
     void compose(std::string_view text, int start, int length);

@@ -4,8 +4,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <cstdint>
 #include <initializer_list>
+
+#include "common/utf8.h"
 
 namespace ui::sdl {
 
@@ -18,22 +22,40 @@ unsigned x11_modifiers_of(::Display* d, std::initializer_list<KeySym> keysyms) {
     return mask;
 }
 
+bool altgr_only(const XKeyEvent& key) {
+    // Alt and AltGr are among Mod1 to Mod5; a key typed with Shift, Lock or
+    // Control alone needs no look at the map.
+    const unsigned state = key.state;
+    if ((state & (Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask)) == 0) return false;
+    const unsigned altgr = x11_modifiers_of(key.display, {XK_ISO_Level3_Shift, XK_Mode_switch});
+    const unsigned alt = x11_modifiers_of(key.display, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R});
+    // A map that binds both to one modifier cannot tell them apart; SDL's word then stands.
+    return (state & altgr) != 0 && (state & alt) == 0;
+}
+
+std::optional<std::string> shifted(const XKeyEvent& key) {
+    // The group (layout) is in the state; a key with fewer groups than the
+    // map has gets none of that group, and then its first group's stands.
+    const int group = XkbGroupForCoreState(key.state);
+    const auto code = static_cast<KeyCode>(key.keycode);
+    KeySym sym = XkbKeycodeToKeysym(key.display, code, group, 1);
+    if (sym == NoSymbol && group != 0) sym = XkbKeycodeToKeysym(key.display, code, 0, 1);
+    if (sym == NoSymbol) return std::nullopt;
+    const uint32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;  // none, or a control
+    std::string out;
+    common::utf8::append(out, c);
+    return out;
+}
+
 }  // namespace
 
-std::optional<bool> x11_key_altgr_only(const SDL_Event& event) {
+std::optional<X11Key> x11_key(const SDL_Event& event) {
     if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return std::nullopt;
     const XEvent& x = event.syswm.msg->msg.x11.event;
     if (x.type != KeyPress && x.type != KeyRelease) return std::nullopt;
-    // Alt and AltGr are among Mod1 to Mod5; a key typed with Shift, Lock or
-    // Control alone needs no look at the map.
-    const unsigned state = x.xkey.state;
-    if ((state & (Mod1Mask | Mod2Mask | Mod3Mask | Mod4Mask | Mod5Mask)) == 0) return false;
-    ::Display* d = x.xkey.display;
-    const unsigned altgr = x11_modifiers_of(d, {XK_ISO_Level3_Shift, XK_Mode_switch});
-    const unsigned alt = x11_modifiers_of(d, {XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R});
-    // A map that binds both to one modifier cannot tell them apart; SDL's word then stands.
-    return (state & altgr) != 0 && (state & alt) == 0;
+    return X11Key{.altgr_only = altgr_only(x.xkey), .shifted = shifted(x.xkey)};
 }
 
 }  // namespace ui::sdl

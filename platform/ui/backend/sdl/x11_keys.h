@@ -1,19 +1,29 @@
 #pragma once
-// What SDL2's key events leave out on X11: SDL2 takes AltGr
+// What SDL2's key events leave out on X11, read from the X key event SDL
+// queues just before the key event it makes of it. SDL2 takes AltGr
 // (ISO_Level3_Shift) for the right Alt key and reports both as KMOD_RALT,
-// though AltGr types characters and Alt does not. The modifier state the X
-// server gave the key event tells them apart.
+// though AltGr types characters and Alt does not; the modifier state the X
+// server gave the key event tells them apart. And SDL gives a key's character
+// without modifiers only, while the keyboard map also holds what Shift makes
+// of the key, which no text tells when Control or Alt is held.
 
 #include <SDL2/SDL_events.h>
 
 #include <optional>
+#include <string>
 
 namespace ui::sdl {
 
+struct X11Key {
+    // Its modifiers hold AltGr (ISO_Level3_Shift or Mode_switch) and no Alt.
+    bool altgr_only = false;
+    // The key's second-level character in the layout the event is typed in,
+    // when it has a printable one.
+    std::optional<std::string> shifted;
+};
+
 // For a window-system event (SDL_SYSWMEVENT) carrying an X key press or
-// release: whether its modifiers hold AltGr (ISO_Level3_Shift or Mode_switch)
-// and no Alt. None for every other event. SDL queues it just before the key
-// event it makes of the same X event.
-std::optional<bool> x11_key_altgr_only(const SDL_Event& event);
+// release: what it tells of the key. None for every other event.
+std::optional<X11Key> x11_key(const SDL_Event& event);
 
 }  // namespace ui::sdl

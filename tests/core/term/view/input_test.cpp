@@ -9,12 +9,15 @@ namespace nuvoterminal::term::input {
 namespace {
 
 ui::KeyDownEvent down(std::string name, std::optional<std::string> typed = std::nullopt, ui::Modifiers mods = {},
-                      std::optional<std::string> unshifted = std::nullopt) {
+                      std::optional<std::string> unshifted = std::nullopt,
+                      std::optional<std::string> shifted = std::nullopt) {
     return ui::KeyDownEvent{.keystroke = ui::Keystroke{.modifiers = mods, .key = std::move(name), .key_char = typed},
-                            .key_unshifted = std::move(unshifted)};
+                            .key_unshifted = std::move(unshifted),
+                            .key_shifted = std::move(shifted)};
 }
-ui::KeyUpEvent up(std::string name, ui::Modifiers mods = {}) {
-    return ui::KeyUpEvent{.keystroke = ui::Keystroke{.modifiers = mods, .key = std::move(name)}};
+ui::KeyUpEvent up(std::string name, ui::Modifiers mods = {}, std::optional<std::string> shifted = std::nullopt) {
+    return ui::KeyUpEvent{.keystroke = ui::Keystroke{.modifiers = mods, .key = std::move(name)},
+                          .key_shifted = std::move(shifted)};
 }
 Modes kitty(uint8_t bits) { return Modes{.kitty = keys::KittyFlags::from_bits(bits)}; }
 
@@ -96,6 +99,40 @@ TEST(Encoder, AltIsAltWhateverTheKeyTypes) {
         EXPECT_EQ(keyed.bytes, c.bytes);
         EXPECT_EQ(keyed.stop, c.bytes.has_value());
     }
+}
+
+// The layout's character of a key with Shift, which the platform reads off the
+// keyboard map, is the kitty protocol's shifted key, also where Control or
+// Alt leave the key without text: a digit or punctuation key as a letter.
+TEST(Encoder, TheLayoutsShiftedCharacterIsTheShiftedKey) {
+    struct Case {
+        const char* name;
+        ui::KeyDownEvent event;
+        std::optional<std::string> bytes;
+    };
+    const ui::Modifiers alt_shift{.alt = true, .shift = true};
+    const ui::Modifiers ctrl_shift{.control = true, .shift = true};
+    const Case cases[] = {
+        {"alt-shift-1", down("1", "!", alt_shift, "1", "!"), "\x1b[49:33;4u"},
+        {"ctrl-shift-1", down("1", std::nullopt, ctrl_shift, "1", "!"), "\x1b[49:33;6u"},
+        {"alt-shift-,", down(",", "<", alt_shift, ",", "<"), "\x1b[44:60;4u"},
+        {"alt-shift-/", down("/", "?", alt_shift, "/", "?"), "\x1b[47:63;4u"},
+        {"a Cyrillic letter", down("\u0444", std::nullopt, ctrl_shift, "\u0444", "\u0424"), "\x1b[1092:1060;6u"},
+        // What is no single printable character tells nothing.
+        {"two characters", down("1", std::nullopt, alt_shift, "1", "!!"), "\x1b[49;4u"},
+        {"a control character", down("1", std::nullopt, alt_shift, "1", "\x1b"), "\x1b[49;4u"},
+    };
+    const Modes modes = kitty(1 | 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Encoder e(1);
+        EXPECT_EQ(e.down(c.event, modes).bytes, c.bytes);
+    }
+    // A release reports it too.
+    Encoder e(1);
+    const Modes events = kitty(1 | 2 | 4);
+    (void)e.down(down("1", "!", alt_shift, "1", "!"), events);
+    EXPECT_EQ(e.up(up("1", alt_shift, "!"), events).bytes, std::optional<std::string>("\x1b[49:33;4:3u"));
 }
 
 // Command (Super) is the terminal's own modifier: a Command key types nothing.

@@ -21,6 +21,7 @@ struct K {
     K& repeat() { return key.action = Action::Repeat, *this; }
     K& release() { return key.action = Action::Release, *this; }
     K& unshifted(char32_t c) { return key.unshifted = c, *this; }
+    K& shifted(char32_t c) { return key.shifted = c, *this; }
     operator Key() const { return key; }
 };
 
@@ -79,6 +80,84 @@ TEST(KeyEncode, XtermEncoding) {
         {"cmd a", K("a", "a").cmd(), false, kNone, std::nullopt},
         {"plain a is text", K("a", "a"), false, kNone, std::nullopt},
         {"unknown word", K("volumeup"), false, kNone, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// Alt with Tab, Enter, Escape or Backspace is an ESC before what the key
+// sends with the other modifiers alone as the kitty protocol's legacy table
+// has them (Shift+Tab CSI Z, the rest the key's own byte), never the CSI 27
+// form that a shell would type the tail of. Command chords keep xterm's form.
+TEST(KeyEncode, XtermEncodingOfAltChords) {
+    const Case cases[] = {
+        {"alt tab", K("tab").alt(), false, kNone, "\x1b\t"},
+        {"alt shift tab", K("tab").alt().shift(), false, kNone, "\x1b\x1b[Z"},
+        {"ctrl alt tab", K("tab").ctrl().alt(), false, kNone, "\x1b\t"},
+        {"ctrl alt shift tab", K("tab").ctrl().alt().shift(), false, kNone, "\x1b\x1b[Z"},
+        {"alt enter", K("enter").alt(), false, kNone, "\x1b\r"},
+        {"alt shift enter", K("enter").alt().shift(), false, kNone, "\x1b\r"},
+        {"ctrl alt enter", K("enter").ctrl().alt(), false, kNone, "\x1b\r"},
+        {"ctrl alt shift enter", K("enter").ctrl().alt().shift(), false, kNone, "\x1b\r"},
+        {"alt escape", K("escape").alt(), false, kNone, "\x1b\x1b"},
+        {"alt shift escape", K("escape").alt().shift(), false, kNone, "\x1b\x1b"},
+        {"ctrl alt escape", K("escape").ctrl().alt(), false, kNone, "\x1b\x1b"},
+        {"ctrl alt shift escape", K("escape").ctrl().alt().shift(), false, kNone, "\x1b\x1b"},
+        {"alt backspace", K("backspace").alt(), false, kNone, "\x1b\x7f"},
+        {"alt shift backspace", K("backspace").alt().shift(), false, kNone, "\x1b\x7f"},
+        {"ctrl alt backspace", K("backspace").ctrl().alt(), false, kNone, "\x1b\x08"},
+        {"ctrl alt shift backspace", K("backspace").ctrl().alt().shift(), false, kNone, "\x1b\x08"},
+        {"alt cmd tab", K("tab").alt().cmd(), false, kNone, "\x1b[27;11;9~"},
+        {"alt cmd enter", K("enter").alt().cmd(), false, kNone, "\x1b[27;11;13~"},
+        {"alt cmd escape", K("escape").alt().cmd(), false, kNone, "\x1b[27;11;27~"},
+        // The legacy table stands under the kitty flags that leave these keys to it.
+        {"alt shift tab, alternate keys only", K("tab").alt().shift(), false, KittyFlags{false, false, true},
+         "\x1b\x1b[Z"},
+        {"ctrl alt enter, text only", K("enter").ctrl().alt(), false, kTextOnly, "\x1b\r"},
+        // Without Alt the chords keep xterm's forms.
+        {"shift tab", K("tab").shift(), false, kNone, "\x1b[Z"},
+        {"ctrl tab", K("tab").ctrl(), false, kNone, "\x1b[27;5;9~"},
+        {"ctrl shift tab", K("tab").ctrl().shift(), false, kNone, "\x1b[27;6;9~"},
+        {"shift enter", K("enter").shift(), false, kNone, "\x1b[27;2;13~"},
+        {"ctrl enter", K("enter").ctrl(), false, kNone, "\x1b[27;5;13~"},
+        {"shift escape", K("escape").shift(), false, kNone, "\x1b[27;2;27~"},
+        {"ctrl escape", K("escape").ctrl(), false, kNone, "\x1b[27;5;27~"},
+        {"cmd tab", K("tab").cmd(), false, kNone, "\x1b[27;9;9~"},
+        // With the disambiguate flag Alt is the protocol's modifier.
+        {"alt shift tab, disambiguate", K("tab").alt().shift(), false, kDisambiguate, "\x1b[9;4u"},
+        {"ctrl alt enter, disambiguate", K("enter").ctrl().alt(), false, kDisambiguate, "\x1b[13;7u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// With alternate keys on, a key held with Shift reports what Shift makes of
+// it on the layout, also with Control or Alt, whose keys type no text; a
+// digit or punctuation key as much as a letter.
+TEST(KeyEncode, KittyShiftedKeyFromTheLayout) {
+    const Case cases[] = {
+        {"alt shift 1", K("1", "!").alt().shift().shifted(U'!'), false, kAltKeys, "\x1b[49:33;4u"},
+        {"ctrl shift 1", K("1", "!").ctrl().shift().shifted(U'!'), false, kAltKeys, "\x1b[49:33;6u"},
+        {"alt shift comma", K(",").alt().shift().shifted(U'<'), false, kAltKeys, "\x1b[44:60;4u"},
+        {"alt shift slash", K("/").alt().shift().shifted(U'?'), false, kAltKeys, "\x1b[47:63;4u"},
+        {"ctrl alt shift 2", K("2").ctrl().alt().shift().shifted(U'@'), false, kAltKeys, "\x1b[50:64;8u"},
+        {"alt shift a", K("a").alt().shift().shifted(U'A'), false, kAltKeys, "\x1b[97:65;4u"},
+        {"alt shift a, no layout", K("a").alt().shift(), false, kAltKeys, "\x1b[97:65;4u"},
+        {"alt shift e-acute", K("\xc3\xa9").alt().shift().shifted(U'2'), false, kAltKeys, "\x1b[233:50;4u"},
+        {"shift 1 types", K("1", "!").shift().shifted(U'!'), false, KittyFlags{true, false, true, true},
+         "\x1b[49:33;2u"},
+        {"release with events", K("1").alt().shift().shifted(U'!').release(), false, KittyFlags{true, true, true},
+         "\x1b[49:33;4:3u"},
+        // Not reported without Shift, nor without the alternate-keys flag,
+        // nor when Shift leaves the key as it is.
+        {"alt 1", K("1").alt().shifted(U'!'), false, kAltKeys, "\x1b[49;3u"},
+        {"alt shift 1, disambiguate", K("1").alt().shift().shifted(U'!'), false, kDisambiguate, "\x1b[49;4u"},
+        {"alt shift space", K("space").alt().shift().shifted(U' '), false, kAltKeys, "\x1b[32;4u"},
+        {"a control character", K("1").alt().shift().shifted(U'\x1b'), false, kAltKeys, "\x1b[49;4u"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
