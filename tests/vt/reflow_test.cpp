@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,39 @@ TEST(Reflow, RewritesOfANarrowedRowShowWhatAWindowThatStayedWideShows) {
                 EXPECT_EQ(all_looks(resized.term), all_looks(wide.term));
             }
         }
+    }
+}
+
+// The same holds for any mix of the rewrites that stay inside the narrow
+// row, in any colours, at any narrow width: a seeded run of random ones.
+TEST(Reflow, AnySequenceOfRewritesInsideTheNarrowRowShowsWhatAWindowThatStayedWideShows) {
+    std::mt19937 random(20261215);
+    const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const char* const colours[] = {"\x1b[m", "\x1b[41m", "\x1b[44m", "\x1b[42m"};
+    const char* const rewrites[] = {"\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J", "\x1b[2J", "\x1b[X",
+                                    "x",      "\x1b[L",  "\x1b[M",  "\x1b[S", "\x1b[T",  "\x1b[?K"};
+    for (int run = 0; run < 2000; ++run) {
+        const uint32_t narrow = 5 + pick(4);
+        // Every line fits the narrow row, so no row moves to another place.
+        std::string before = "top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend\r\n";
+        before += std::string(colours[pick(4)]) + "abcde\x1b[K\x1b[m";
+        std::string rewrite;
+        for (int step = 0; step < 6; ++step) {
+            // Anywhere in the narrow row, its last cell often.
+            const uint32_t col = pick(3) == 0 ? narrow : 1 + pick(narrow - 1);
+            rewrite += "\x1b[" + std::to_string(1 + pick(4)) + ";" + std::to_string(col) + "H";
+            rewrite += std::string(colours[pick(4)]) + rewrites[pick(std::size(rewrites))] + "\x1b[m";
+        }
+        SCOPED_TRACE(::testing::Message() << narrow << " columns, " << ::testing::PrintToString(rewrite));
+        TermFixture wide({80, 4});
+        TermFixture resized({80, 4});
+        wide.feed(before);
+        wide.feed(rewrite);
+        resized.feed(before);
+        resized.resize({narrow, 4});
+        resized.feed(rewrite);
+        resized.resize({80, 4});
+        ASSERT_EQ(all_looks(resized.term), all_looks(wide.term));
     }
 }
 
