@@ -155,6 +155,11 @@ std::string Grid::check() const {
         // Scrollback rows may keep only their occupied cells.
         if (l >= 0 ? width != columns_ : width > columns_ || width < r.occupied())
             return "row width differs from the columns" + at;
+        // A row is stored short only when nothing lies past its occupied
+        // end, not even a background kept past its edge: a reflow reads the
+        // cells it lacks as default blanks that end the line.
+        if (width < columns_ && r.fill() != Color(NamedColor::Background))
+            return "background kept past a row stored short" + at;
         for (uint32_t c = r.occupied(); c < width; ++c)
             if (!r.cells[c].is_default())
                 return "written cell past the row's occupied end" + at + " column " + std::to_string(c);

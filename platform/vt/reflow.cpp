@@ -31,6 +31,8 @@ bool is_erased(const Cell& c) {
 bool is_default_blank(const Cell& c) { return is_erased(c) && c.bg == Color(NamedColor::Background); }
 
 bool row_blank(const Row& r) {
+    // A background kept past its end is something a wider row shows.
+    if (r.fill() != Color(NamedColor::Background)) return false;
     return std::all_of(r.cells.begin(), r.cells.end(),
                        [](const Cell& c) { return is_default_blank(c) && !c.has(flags::WrapLine); });
 }
@@ -54,10 +56,8 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
         line_points.clear();
         // Gather one logical line.
         std::size_t j = i;
-        // Its last row is stored short (a scrollback row): default blanks end it.
-        bool short_end = false;
-        // What an erasure left past the end of the last row (see Row::fill).
-        Color kept_fill = NamedColor::Background;
+        // The background past the end of its last row (see Row::fill).
+        Color tail = NamedColor::Background;
         for (;; ++j) {
             Row& r = rows[j];
             const bool wraps = r.wrapped() && j + 1 < rows.size();
@@ -79,19 +79,20 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
             if (tracked)
                 for (std::size_t c = r.cells.size(); c < old_columns; ++c) line.push_back(Piece{Cell{}, nullptr});
             if (!wraps) {
-                short_end = r.cells.size() < old_columns;
-                kept_fill = r.fill();
+                tail = r.fill();
                 break;
             }
         }
-        // Trailing blanks go, except under a tracked point. Blanks an erasure
-        // coloured to the end of the line are no text either: the line's last
-        // row takes their background across its new width instead (`fill`),
-        // so an erased line stays one row and keeps its colour. A line whose
-        // text filled its last row has that background kept beside the row.
+        // Trailing blanks in the line's background past its end are no text,
+        // except under a tracked point: they go, and the line's last row takes
+        // that background across its new width instead (`fill`), so an erased
+        // line stays one row and keeps its colour. Blanks erased in another
+        // background (ECH, EL 1, DCH) stay cells where they were. A row stored
+        // short (a scrollback row) ends in default blanks and never has a
+        // kept background other than the default (Grid::check).
         std::size_t keep = line.size();
         Cell fill;
-        if (!short_end && keep > 0) fill.bg = is_erased(line[keep - 1].cell) ? line[keep - 1].cell.bg : kept_fill;
+        fill.bg = tail;
         while (keep > 0 && is_erased(line[keep - 1].cell) && line[keep - 1].cell.bg == fill.bg) --keep;
         for (auto& [t, off] : line_points) keep = std::max(keep, std::min(off + (t->between ? 0 : 1), line.size()));
         line.resize(keep);
@@ -160,11 +161,11 @@ std::vector<Row> rewrap(std::vector<Row>& rows, uint32_t old_columns, uint32_t c
             if (pos < columns) {
                 std::fill(last.cells.begin() + pos, last.cells.end(), fill);
                 last.touch(columns);
-            } else {
-                // No cell left to show it: kept, or the next reflow to a wider
-                // row would lose it for good.
-                last.set_fill(fill.bg);
             }
+            // Kept beside the cells too: with no cell left to show it, or
+            // once a write covers those that do, the next reflow to a wider
+            // row would lose it for good.
+            last.set_fill(fill.bg);
         }
         for (auto& [t, off] : line_points) {
             if (off < line.size()) {

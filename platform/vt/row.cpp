@@ -13,7 +13,7 @@ void Row::reset(uint32_t columns, const Cell& blank) {
         occ_ = blank.is_default() ? 0 : columns;
     }
     extras_.clear();
-    fill_ = NamedColor::Background;
+    fill_ = blank.bg;
 }
 
 void Row::resize(uint32_t columns, const Cell& blank) {

@@ -66,10 +66,13 @@ public:
     }
     uint32_t occupied() const { return occ_; }
 
-    // The background an erasure gave the line past this row's end, kept by a
-    // reflow that ended the line's text exactly at the row's edge, where no
-    // cell is left to carry it: a later reflow spreads it across a wider row
-    // again. The default background when there is none; a reset forgets it.
+    // The background of the line past this row's right edge: what a wider
+    // row shows after these cells, and what a reflow that widens the row
+    // spreads across its new cells. An erasure that runs to the end of the
+    // line sets it to its own background (a reset with `blank` is one); a
+    // reflow gives the row that ends a line the background the line had.
+    // Writing, ECH, ICH and DCH stop at the edge and leave it as it is.
+    // Meaningless on a row that wraps.
     Color fill() const { return fill_; }
     void set_fill(Color bg) { fill_ = bg; }
 

@@ -229,6 +229,8 @@ private:
     void erase_in_display(uint16_t mode, bool keep_protected);
     void erase_in_line(uint16_t mode, bool keep_protected);
     void erase_cells(Row& row, uint32_t from, uint32_t to, bool keep_protected);
+    // From `from` to the end of the line, past the row's edge too (Row::fill).
+    void erase_to_end(Row& row, uint32_t from, bool keep_protected);
     void erase_run(Row& row, uint32_t from, uint32_t to);
     void erase_chars(uint32_t n, bool keep_protected);
     bool erase_keeps_protected(bool selective) const;

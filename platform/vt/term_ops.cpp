@@ -71,6 +71,13 @@ void Term::erase_cells(Row& row, uint32_t from, uint32_t to, bool keep_protected
     }
 }
 
+void Term::erase_to_end(Row& row, uint32_t from, bool keep_protected) {
+    erase_cells(row, from, static_cast<uint32_t>(row.cells.size()), keep_protected);
+    // The cells a wider row has past this one hold no protected character:
+    // the erasure reaches them whatever the protection.
+    row.set_fill(blank_cell().bg);
+}
+
 void Term::erase_run(Row& row, uint32_t from, uint32_t to) {
     // [from, to) becomes blank; wide characters cut in half lose both halves.
     if (from >= to) return;
@@ -96,7 +103,7 @@ void Term::erase_in_display(uint16_t mode, bool keep_protected) {
     const Cell blank = blank_cell();
     auto erase_line = [&](int32_t l) {
         if (keep_protected)
-            erase_cells(g.row(l), 0, g.columns(), true);
+            erase_to_end(g.row(l), 0, true);
         else
             g.row(l).reset(g.columns(), blank);
     };
@@ -110,7 +117,7 @@ void Term::erase_in_display(uint16_t mode, bool keep_protected) {
     };
     switch (mode) {
         case 0:  // ED 0: cursor to the end of the screen
-            erase_cells(g.row(cursor_.line), cursor_.col, g.columns(), keep_protected);
+            erase_to_end(g.row(cursor_.line), cursor_.col, keep_protected);
             for (int32_t l = cursor_.line + 1; l < lines; ++l) erase_line(l);
             clear_selection_in(cursor_.line, lines);
             for (int32_t l = cursor_.line; l < lines; ++l) g.mark_dirty(l);
@@ -137,9 +144,9 @@ void Term::erase_in_line(uint16_t mode, bool keep_protected) {
     Grid& g = grid();
     Row& row = g.row(cursor_.line);
     switch (mode) {
-        case 0: erase_cells(row, cursor_.col, g.columns(), keep_protected); break;
+        case 0: erase_to_end(row, cursor_.col, keep_protected); break;
         case 1: erase_cells(row, 0, cursor_.col + 1, keep_protected); break;
-        case 2: erase_cells(row, 0, g.columns(), keep_protected); break;
+        case 2: erase_to_end(row, 0, keep_protected); break;
         default: return;
     }
     if (selection_ && selection_touches(cursor_.line)) selection_.reset();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,179 @@ TEST(Reflow, ALaterErasureReplacesTheKeptBackground) {
         f.feed(c.after);
         f.resize({80, 4});
         EXPECT_EQ(background_runs(f.term, 0), c.background);
+    }
+}
+
+// A row as the user sees it: its text, then its backgrounds as runs of one
+// colour each, "." for the default and a colour's number otherwise
+// ("hello|.x5 4x75" is five cells in the default background, then 75 blue).
+std::string row_look(const Term& t, int32_t line) {
+    std::string out = lines_text(t, line, line) + "|";
+    Color run = NamedColor::Background;
+    uint32_t length = 0;
+    const auto flush = [&] {
+        if (length == 0) return;
+        if (out.back() != '|') out += ' ';
+        out += (run == Color(NamedColor::Background) ? std::string(".") : std::to_string(run.bits())) + "x" +
+               std::to_string(length);
+    };
+    for (uint32_t c = 0; c < t.columns(); ++c) {
+        const Color bg = t.cell(pt(line, c)).bg;
+        if (bg != run) flush(), length = 0;
+        run = bg;
+        ++length;
+    }
+    flush();
+    return out;
+}
+
+// Every row from the top of the scrollback down to the last that holds
+// anything: a resize may pull rows back from the scrollback to the screen in
+// place of blank ones, which changes nothing a row shows.
+std::vector<std::string> all_looks(const Term& t) {
+    std::vector<std::string> out;
+    for (int32_t l = t.topmost_line().value; l <= t.bottommost_line().value; ++l) out.push_back(row_look(t, l));
+    const std::string blank = "|.x" + std::to_string(t.columns());
+    while (!out.empty() && out.back() == blank) out.pop_back();
+    return out;
+}
+
+// The second line is erased in blue after its text; narrowed to 5 columns
+// its text fills the row and the blue is kept past the row's edge, at 8 the
+// row still shows some. Whatever the program then writes over the row, the
+// window widened again shows what a window that stayed at 80 columns shows,
+// on the screen and, once the rows scrolled out at the narrow width, in the
+// scrollback.
+TEST(Reflow, RewritesOfANarrowedRowShowWhatAWindowThatStayedWideShows) {
+    struct Case {
+        const char* name;
+        std::string rewrite;
+    };
+    const Case cases[] = {
+        {"nothing written", ""},
+        {"text over the row", "\x1b[2;1Hworld"},
+        {"text over the last cell", "\x1b[2;5HX"},
+        {"EL 0 from the start, then text", "\x1b[2;1H\x1b[Kworld"},
+        {"EL 0 from the middle", "\x1b[2;3H\x1b[K"},
+        {"EL 0 from the middle, then text to the edge", "\x1b[2;3H\x1b[Kyyy"},
+        {"EL 0 from the last cell", "\x1b[2;5H\x1b[K"},
+        {"EL 0 in red from the middle, then text to the edge", "\x1b[2;3H\x1b[41m\x1b[K\x1b[myyy"},
+        {"EL 2, then text", "\x1b[2;1H\x1b[2Kworld"},
+        {"EL 2 in red, then text", "\x1b[2;1H\x1b[41m\x1b[2K\x1b[mworld"},
+        {"EL 2 in blue, then text", "\x1b[2;1H\x1b[44m\x1b[2K\x1b[mworld"},
+        {"DECSEL 0 from the start of protected text", "\x1b[2;1H\x1b[1\"qhe\x1b[0\"q\x1b[2;1H\x1b[?K"},
+        {"DECSED 0 from the row above, protected text kept, then text to the edge",
+         "\x1b[2;1H\x1b[1\"qhe\x1b[0\"q\x1b[1;1H\x1b[?J\x1b[2;3Hyyy"},
+        {"EL 1 to the middle", "\x1b[2;3H\x1b[1K"},
+        {"EL 1 to the last cell", "\x1b[2;5H\x1b[1K"},
+        {"ED 0 from the row's start, then text", "\x1b[2;1H\x1b[Jworld"},
+        {"ED 0 in red from the row above, then text", "\x1b[1;2H\x1b[41m\x1b[J\x1b[m\x1b[2;1Hworld"},
+        {"ED 1 from the row below, then text", "\x1b[3;1H\x1b[1J\x1b[2;1Hworld"},
+        {"ED 1 to the row's last cell", "\x1b[2;5H\x1b[1J"},
+        {"ED 2, then text", "\x1b[2J\x1b[2;1Hworld"},
+        {"ED 2 in red, then text", "\x1b[41m\x1b[2J\x1b[m\x1b[2;1Hworld"},
+        {"ED 3 after the rows scrolled out", "\x1b[4;1H\n\n\x1b[3J"},
+        {"ECH in the middle", "\x1b[2;2H\x1b[2X"},
+        {"ECH of the last cell", "\x1b[2;5H\x1b[X"},
+        {"ECH in blue of the last cell", "\x1b[2;5H\x1b[44m\x1b[X\x1b[m"},
+        {"ECH in red of the last cell", "\x1b[2;5H\x1b[41m\x1b[X\x1b[m"},
+        {"EL 0 from the last cell, then ECH in red of it", "\x1b[2;5H\x1b[K\x1b[41m\x1b[X\x1b[m"},
+        {"IL above the row", "\x1b[1;1H\x1b[L"},
+        {"IL in green above the row", "\x1b[1;1H\x1b[42m\x1b[L\x1b[m"},
+        {"DL above the row", "\x1b[1;1H\x1b[M"},
+        {"DL of the row, then text", "\x1b[2;1H\x1b[Mworld"},
+        {"SU", "\x1b[S"},
+        {"SD", "\x1b[T"},
+        {"SD in green inside a region", "\x1b[2;3r\x1b[42m\x1b[T\x1b[m\x1b[r"},
+        {"full reset, then text",
+         "\x1b"
+         "c\x1b[2;1Hworld"},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t narrow : {5u, 8u}) {
+            for (const bool scrolled : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.name << ", " << narrow << " columns" << (scrolled ? ", in the scrollback" : ""));
+                TermFixture wide({80, 4});
+                TermFixture resized({80, 4});
+                const std::string before = "top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend";
+                const std::string after = c.rewrite + (scrolled ? "\x1b[m\x1b[4;1H\n\n\n\n" : "");
+                wide.feed(before);
+                wide.feed(after);
+                resized.feed(before);
+                resized.resize({narrow, 4});
+                resized.feed(after);
+                resized.resize({80, 4});
+                EXPECT_EQ(all_looks(resized.term), all_looks(wide.term));
+            }
+        }
+    }
+}
+
+// The same holds for any mix of the rewrites that stay inside the narrow
+// row, in any colours, at any narrow width: a seeded run of random ones.
+TEST(Reflow, AnySequenceOfRewritesInsideTheNarrowRowShowsWhatAWindowThatStayedWideShows) {
+    std::mt19937 random(20261215);
+    const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const char* const colours[] = {"\x1b[m", "\x1b[41m", "\x1b[44m", "\x1b[42m"};
+    const char* const rewrites[] = {"\x1b[K", "\x1b[1K", "\x1b[2K", "\x1b[J", "\x1b[1J", "\x1b[2J", "\x1b[X",
+                                    "x",      "\x1b[L",  "\x1b[M",  "\x1b[S", "\x1b[T",  "\x1b[?K"};
+    for (int run = 0; run < 2000; ++run) {
+        const uint32_t narrow = 5 + pick(4);
+        // Every line fits the narrow row, so no row moves to another place.
+        std::string before = "top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend\r\n";
+        before += std::string(colours[pick(4)]) + "abcde\x1b[K\x1b[m";
+        std::string rewrite;
+        for (int step = 0; step < 6; ++step) {
+            // Anywhere in the narrow row, its last cell often.
+            const uint32_t col = pick(3) == 0 ? narrow : 1 + pick(narrow - 1);
+            rewrite += "\x1b[" + std::to_string(1 + pick(4)) + ";" + std::to_string(col) + "H";
+            rewrite += std::string(colours[pick(4)]) + rewrites[pick(std::size(rewrites))] + "\x1b[m";
+        }
+        SCOPED_TRACE(::testing::Message() << narrow << " columns, " << ::testing::PrintToString(rewrite));
+        TermFixture wide({80, 4});
+        TermFixture resized({80, 4});
+        wide.feed(before);
+        wide.feed(rewrite);
+        resized.feed(before);
+        resized.resize({narrow, 4});
+        resized.feed(rewrite);
+        resized.resize({80, 4});
+        ASSERT_EQ(all_looks(resized.term), all_looks(wide.term));
+    }
+}
+
+// Where a narrow row cannot hold what the program's writing leaves past its
+// edge (the cells ECH erases there, those ICH pushes out and DCH pulls in,
+// DECALN's letters), the row's own cells come back as they are, and the
+// background past them stays the line's: only an erasure that runs to the
+// end of the line changes that.
+TEST(Reflow, WritesThatReachPastTheNarrowEdgeKeepTheLinesBackground) {
+    struct Case {
+        const char* name;
+        std::string rewrite;
+        std::string look;  // of the row, widened again
+        std::string wide;  // what a window that stayed wide shows
+    };
+    const Case cases[] = {
+        {"ECH past the edge", "\x1b[3G\x1b[9X", "he|.x5 4x75", "he|.x11 4x69"},
+        {"DCH", "\x1b[2P", "llo|.x5 4x75", "llo|.x3 4x75 .x2"},
+        {"DCH in red", "\x1b[41m\x1b[2P\x1b[m", "llo|.x3 1x2 4x75", "llo|.x3 4x75 1x2"},
+        {"ICH", "\x1b[2@", "  hel|.x5 4x75", "  hello|.x7 4x73"},
+        {"DECALN", "\x1b#8", "EEEEE|.x80", std::string(80, 'E') + "|.x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermFixture wide({80, 4});
+        TermFixture resized({80, 4});
+        wide.feed("hello\x1b[44m\x1b[K\x1b[m\r");
+        wide.feed(c.rewrite);
+        resized.feed("hello\x1b[44m\x1b[K\x1b[m\r");
+        resized.resize({5, 4});
+        resized.feed(c.rewrite);
+        resized.resize({80, 4});
+        EXPECT_EQ(row_look(resized.term, 0), c.look);
+        EXPECT_EQ(row_look(wide.term, 0), c.wide);
     }
 }
 
