@@ -490,7 +490,8 @@ bool Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files
         if (listing) {
             ui::log::debug(kTarget, "files: {} holds {}", shown(folder), listing->size());
         } else {
-            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(listing.error()));
+            ui::log::limited::warn(kTarget, "files: {} is unreadable: {}", shown(folder),
+                                   common::escaped(listing.error()));
         }
         if (!changed) changed = std::make_shared<Folders>(*folders_);
         changed->insert_or_assign(folder.native(), std::move(held));
@@ -507,7 +508,7 @@ bool Files::apply_marks(const ui::Result<std::shared_ptr<const Marks>>& marks, u
     if (!marks) {
         const std::string message = marks.error().alternate();
         if (failures_.news(root_.native(), message)) {
-            ui::log::error(kTarget, "files: no Git marks in {}: {}", shown(root_), common::escaped(message));
+            ui::log::limited::error(kTarget, "files: no Git marks in {}: {}", shown(root_), common::escaped(message));
         }
     } else {
         failures_.cleared(root_.native());

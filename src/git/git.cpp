@@ -218,8 +218,8 @@ std::string said(const Output& output) {
 void warnings(const std::filesystem::path& folder, const Args& args, const Output& output) {
     const std::string text = trimmed(output.err);
     if (text.empty()) return;
-    ui::log::warn(kTarget, "git: `git {}` in {} warned: {}", common::escaped(line(args)),
-                  common::escaped(shown(folder)), common::escaped(text));
+    ui::log::limited::warn(kTarget, "git: `git {}` in {} warned: {}", common::escaped(line(args)),
+                           common::escaped(shown(folder)), common::escaped(text));
 }
 
 std::string line(const Args& args) {

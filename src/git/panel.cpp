@@ -184,7 +184,8 @@ bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
     if (!outcome) {
         const std::string message = outcome.error().alternate();
         if (failures_.news(folder_.native(), message)) {
-            ui::log::error(kTarget, "git panel: {} did not read: {}", folder_text(folder_), common::escaped(message));
+            ui::log::limited::error(kTarget, "git panel: {} did not read: {}", folder_text(folder_),
+                                    common::escaped(message));
         }
         next = Failed{SharedString(message)};
     } else {

@@ -19,6 +19,11 @@
 
 int main() {
     ui::log::init(nuvoterminal::main::kLogFilter);
+    // What the log left out in windows still open is told at the very end,
+    // after the sessions and the application have closed.
+    struct TellLeftOut {
+        ~TellLeftOut() { ui::log::flush(); }
+    } tell_left_out;
     std::signal(SIGPIPE, SIG_IGN);
     ui::start::mark("main");
     // libX11 keeps the compose tables it parses for SDL's input method here.

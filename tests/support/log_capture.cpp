@@ -6,9 +6,10 @@
 
 namespace test_support {
 
-LogCapture::LogCapture(std::string_view filter) : filter_before_(ui::log::filter()) {
+LogCapture::LogCapture(std::string_view filter, ui::log::Limit limit) : filter_before_(ui::log::filter()) {
     // The longest prefix wins, so the leading "warn" holds only where the test's filter says nothing.
     ui::log::set_filter("warn," + std::string(filter));
+    ui::log::set_limit(limit);
     ui::log::set_sink([this](const ui::log::Record& r) {
         std::lock_guard lock(mutex_);
         held_.push_back({{r.level, std::string(r.target), std::string(r.message)}});
@@ -18,6 +19,7 @@ LogCapture::LogCapture(std::string_view filter) : filter_before_(ui::log::filter
 LogCapture::~LogCapture() {
     ui::log::set_sink({});
     ui::log::set_filter(filter_before_);
+    ui::log::set_limit({});
     report_unread();
 }
 

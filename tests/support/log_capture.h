@@ -25,8 +25,9 @@ public:
     };
 
     // `filter` as NUVO_LOG takes it; the filter and the writer in force before
-    // are restored at the end.
-    explicit LogCapture(std::string_view filter = "trace");
+    // are restored at the end. The limited lines are counted afresh under
+    // `limit`, and under the program's limit again after the capture.
+    explicit LogCapture(std::string_view filter = "trace", ui::log::Limit limit = {});
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "ui/base/log_limit.h"
 
 namespace ui::log {
 namespace {
@@ -27,11 +32,19 @@ struct State {
     bool colour = false;
     // Highest level any directive lets through; lets enabled() answer "no" without the lock.
     std::atomic<uint8_t> max_level{static_cast<uint8_t>(Level::Warn)};
+    Limiter limiter;
+    // The thread that tells what was left out once its window is over runs
+    // while some line is left out; `wake_teller` wakes it when the limit or the
+    // writer changed.
+    bool telling = false;
+    std::condition_variable wake_teller;
 };
 
+// Never destroyed: the thread that tells what was left out may still run
+// while the program's statics go.
 State& state() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 std::string_view trim(std::string_view s) {
@@ -137,6 +150,8 @@ void set_sink(std::function<void(const Record&)> sink) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.sink = std::move(sink);
+    s.limiter.reset(s.limiter.limit());
+    s.wake_teller.notify_all();
 }
 
 bool enabled(Level level, std::string_view target) {
@@ -150,9 +165,10 @@ bool enabled(Level level, std::string_view target) {
     return best && level != Level::Off && static_cast<uint8_t>(level) <= static_cast<uint8_t>(best->level);
 }
 
-void write(Level level, std::string_view target, std::string_view message) {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
+namespace {
+
+// Writes one record; under the mutex.
+void emit(State& s, Level level, std::string_view target, std::string_view message) {
     if (s.sink) {
         s.sink(Record{level, target, message});
         return;
@@ -174,6 +190,66 @@ void write(Level level, std::string_view target, std::string_view message) {
         line = fmt::format("[{} {:<5} {}] {}\n", stamp, level_name(level), target, message);
     }
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void tell(State& s, const std::vector<LeftOut>& left) {
+    for (const LeftOut& l : left) emit(s, l.level, l.target, told(l, s.limiter.limit()));
+}
+
+// Tells what each window left out once it is over, and ends when no line is left out.
+void tell_when_over() {
+    State& s = state();
+    std::unique_lock lock(s.mutex);
+    while (auto next = s.limiter.next()) {
+        if (Limiter::Clock::now() < *next) {
+            s.wake_teller.wait_until(lock, *next);
+            continue;
+        }
+        tell(s, s.limiter.over(Limiter::Clock::now()));
+    }
+    s.telling = false;
+}
+
+// Starts the thread that tells what is left out, unless it runs; under the mutex.
+void tell_later(State& s) {
+    if (s.telling) return;
+    try {
+        std::thread(tell_when_over).detach();
+        s.telling = true;
+    } catch (const std::system_error&) {
+        // The count comes with the kind's next line after its window, or at the end.
+    }
+}
+
+}  // namespace
+
+void write(Level level, std::string_view target, std::string_view message) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    emit(s, level, target, message);
+}
+
+bool limited::admits(Level level, std::string_view target, std::string_view kind) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    std::vector<LeftOut> over;
+    const bool admitted = s.limiter.admit(level, target, kind, Limiter::Clock::now(), over);
+    tell(s, over);
+    if (!admitted) tell_later(s);
+    return admitted;
+}
+
+void set_limit(Limit limit) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.limiter.reset(limit);
+    s.wake_teller.notify_all();
+}
+
+void flush() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    tell(s, s.limiter.all());
 }
 
 }  // namespace ui::log

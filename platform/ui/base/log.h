@@ -5,7 +5,13 @@
 // the longest prefix winning. Until a program sets its own, warnings and errors
 // of every target pass. The program hands init() its default filter; NUVO_LOG
 // replaces it and NUVO_LOG_STYLE ("auto", "always", "never") sets the colours.
+//
+// Lines that a program's output can cause go through the `limited` forms,
+// which write at most a few of each kind in a window of time and then one
+// line with how many of that kind they left out (log_limit.h).
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +38,20 @@ void set_filter(std::string_view spec);
 // The filter in force, as it was given.
 std::string filter();
 // Sends records to `sink` instead of stderr (tests); an empty function restores stderr.
+// The new writer starts with no line counted against the limit, and is not
+// told what was left out before it.
 void set_sink(std::function<void(const Record&)> sink);
+
+// How many lines of one kind the `limited` forms write in a window of time.
+struct Limit {
+    std::size_t lines = 10;
+    std::chrono::steady_clock::duration window = std::chrono::minutes(1);
+};
+// Replaces the limit; what was counted so far is forgotten.
+void set_limit(Limit limit);
+// Writes now how many lines of each kind were left out so far, rather than
+// when their windows are over: the program's last lines.
+void flush();
 
 bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string_view message);
@@ -62,5 +81,39 @@ template <class... Args>
 void trace(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
     log(Level::Trace, target, f, std::forward<Args>(args)...);
 }
+
+// For lines that what a program writes can cause, as often as it writes them:
+// a folder it reports, a sequence it sends. Their kind is the target and the
+// message's template, whatever fills it in, so 20,000 reports of made-up
+// folders are one kind. The first lines of a kind in a window of time are
+// written; the rest are counted, and when the window is over one line of the
+// same level and target says how many were left out.
+namespace limited {
+
+// Whether a line of `kind` (the template) is written now; one that is not is counted.
+bool admits(Level level, std::string_view target, std::string_view kind);
+
+template <class... Args>
+void log(Level level, std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    if (!enabled(level, target)) return;
+    const fmt::string_view kind = f;
+    if (admits(level, target, std::string_view(kind.data(), kind.size()))) {
+        write(level, target, fmt::format(f, std::forward<Args>(args)...));
+    }
+}
+template <class... Args>
+void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    limited::log(Level::Error, target, f, std::forward<Args>(args)...);
+}
+template <class... Args>
+void warn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    limited::log(Level::Warn, target, f, std::forward<Args>(args)...);
+}
+template <class... Args>
+void info(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+    limited::log(Level::Info, target, f, std::forward<Args>(args)...);
+}
+
+}  // namespace limited
 
 }  // namespace ui::log

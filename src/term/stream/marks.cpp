@@ -27,7 +27,8 @@ Mark prompt(std::string_view text) {
             if (value == "0") return Mark::prompt(Clicks::Arrows);
             if (value == "1") return Mark::prompt(Clicks::Screen);
             if (value == "2") return Mark::prompt(Clicks::FromPrompt);
-            ui::log::warn(kTarget, "pty: OSC 133;A with click_events={}, no such mode, so arrows", shown(value));
+            ui::log::limited::warn(kTarget, "pty: OSC 133;A with click_events={}, no such mode, so arrows",
+                                   shown(value));
             return Mark::prompt(Clicks::Arrows);
         }
         more = semi != std::string_view::npos;
@@ -53,7 +54,7 @@ Mark done(std::string_view text) {
     const std::string_view first = rest.substr(0, rest.find(';'));
     if (first.empty()) return Mark::done(std::nullopt);
     if (auto value = number(first)) return Mark::done(*value);
-    ui::log::warn(kTarget, "pty: OSC 133;D with a status that is no number ({})", shown(first));
+    ui::log::limited::warn(kTarget, "pty: OSC 133;D with a status that is no number ({})", shown(first));
     return Mark::done(std::nullopt);
 }
 
@@ -61,11 +62,11 @@ Mark done(std::string_view text) {
 
 std::optional<Mark> read(std::string_view text) {
     if (text.empty()) {
-        ui::log::warn(kTarget, "pty: OSC 133 without a mark");
+        ui::log::limited::warn(kTarget, "pty: OSC 133 without a mark");
         return std::nullopt;
     }
     if (text.size() > 1 && text[1] != ';') {
-        ui::log::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text));
+        ui::log::limited::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text));
         return std::nullopt;
     }
     switch (text[0]) {
@@ -77,7 +78,7 @@ std::optional<Mark> read(std::string_view text) {
         case 'D': return done(text);
         case 'L':
         case 'P': ui::log::debug(kTarget, "pty: OSC 133;{} takes no action here", shown(text)); return std::nullopt;
-        default: ui::log::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text)); return std::nullopt;
+        default: ui::log::limited::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text)); return std::nullopt;
     }
 }
 

@@ -103,11 +103,11 @@ std::string close_reply(const std::optional<std::string>& id) {
 
 std::optional<std::string> safe(std::string_view bytes, std::string_view label) {
     if (!common::utf8::valid(bytes)) {
-        ui::log::warn(kTarget, "pty: {} text is not UTF-8", label);
+        ui::log::limited::warn(kTarget, "pty: {} text is not UTF-8", label);
         return std::nullopt;
     }
     if (common::utf8::has_control(bytes)) {
-        ui::log::warn(kTarget, "pty: {} text holds a control character", label);
+        ui::log::limited::warn(kTarget, "pty: {} text holds a control character", label);
         return std::nullopt;
     }
     return std::string(bytes);
@@ -126,13 +126,13 @@ std::optional<Ask> nine(std::string_view t) {
 
 std::optional<Ask> rxvt(std::string_view t) {
     if (t.size() <= 6 || !t.starts_with("notify;")) {
-        ui::log::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", common::escaped(t));
+        ui::log::limited::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", common::escaped(t));
         return std::nullopt;
     }
     const std::string_view rest = t.substr(7);
     const std::size_t semi = rest.find(';');
     if (semi == std::string_view::npos) {
-        ui::log::warn(kTarget, "pty: OSC 777 notify without a title");
+        ui::log::limited::warn(kTarget, "pty: OSC 777 notify without a title");
         return std::nullopt;
     }
     auto title = safe(rest.substr(0, semi), "OSC 777");
@@ -176,7 +176,7 @@ std::optional<std::string> Text::finish() { return flush(); }
 std::optional<Ask> Kitty::read(std::string_view text) {
     auto outcome = handle(text);
     if (auto* refusal = std::get_if<Refusal>(&outcome)) {
-        ui::log::warn(kTarget, "pty: OSC 99 dropped: {}", refusal->reason);
+        ui::log::limited::warn(kTarget, "pty: OSC 99 dropped: {}", refusal->reason);
         return std::nullopt;
     }
     return std::get<std::optional<Ask>>(std::move(outcome));

@@ -88,33 +88,34 @@ bool Pump::apply(std::vector<pty::PtyEvent> batch, Host& host) {
 void Pump::answer(std::string_view bytes) { answers_ += bytes; }
 
 void Pump::engine(vt::Event& event, Host& host, bool& new_content) {
-    std::visit(
-        common::Overloaded{
-            [&](const vt::events::Wakeup&) { new_content = true; },
-            [&](const vt::events::Bell&) {
-                ui::log::debug(kTarget, "terminal {}: a bell, kept silent", pid_);
-                host.emit(view::events::Bell{});
-            },
-            [&](const vt::events::ClipboardStore& store) {
-                const bool primary = store.target == vt::ClipboardType::Selection;
-                ui::log::info(kTarget, "terminal {}: OSC 52 writes the {}", pid_, primary ? "Selection" : "Clipboard");
-                host.copy(store.text, primary);
-            },
-            [&](const vt::events::ClipboardLoad&) {
-                // Once per session: a program may ask again and again.
-                if (!std::exchange(clipboard_read_refused_, true)) {
-                    ui::log::warn(kTarget, "terminal {}: the program asks to read the clipboard; OSC 52 reads are off",
-                                  pid_);
-                }
-            },
-            [&](const vt::events::ColorRequest& request) { answer(request.reply(host.colour(request.index))); },
-            [&](const vt::events::PtyWrite& w) { answer(w.text); },
-            [&](const vt::events::TextAreaSizeRequest& request) { answer(request.reply(host.text_area())); },
-            [&](const vt::events::ChildExit& exit) { host.emit(view::events::Exited{exit.status}); },
-            [&](const vt::events::Exit&) { ui::log::debug(kTarget, "terminal {}: the grid closed", pid_); },
-            [](const auto&) {},  // titles come from the tap; cursor changes need no work here
-        },
-        event);
+    std::visit(common::Overloaded{
+                   [&](const vt::events::Wakeup&) { new_content = true; },
+                   [&](const vt::events::Bell&) {
+                       ui::log::debug(kTarget, "terminal {}: a bell, kept silent", pid_);
+                       host.emit(view::events::Bell{});
+                   },
+                   [&](const vt::events::ClipboardStore& store) {
+                       const bool primary = store.target == vt::ClipboardType::Selection;
+                       ui::log::limited::info(kTarget, "terminal {}: OSC 52 writes the {}", pid_,
+                                              primary ? "Selection" : "Clipboard");
+                       host.copy(store.text, primary);
+                   },
+                   [&](const vt::events::ClipboardLoad&) {
+                       // Once per session: a program may ask again and again.
+                       if (!std::exchange(clipboard_read_refused_, true)) {
+                           ui::log::warn(kTarget,
+                                         "terminal {}: the program asks to read the clipboard; OSC 52 reads are off",
+                                         pid_);
+                       }
+                   },
+                   [&](const vt::events::ColorRequest& request) { answer(request.reply(host.colour(request.index))); },
+                   [&](const vt::events::PtyWrite& w) { answer(w.text); },
+                   [&](const vt::events::TextAreaSizeRequest& request) { answer(request.reply(host.text_area())); },
+                   [&](const vt::events::ChildExit& exit) { host.emit(view::events::Exited{exit.status}); },
+                   [&](const vt::events::Exit&) { ui::log::debug(kTarget, "terminal {}: the grid closed", pid_); },
+                   [](const auto&) {},  // titles come from the tap; cursor changes need no work here
+               },
+               event);
 }
 
 void Pump::mark(const marks::Mark& m, Host& host) {
@@ -142,8 +143,8 @@ void Pump::mark(const marks::Mark& m, Host& host) {
         case Kind::Done: break;
     }
     if (m.status != program_.last_exit) {
-        ui::log::info(notices::kTarget, "terminal {}: its last command ended {}", pid_,
-                      m.status ? fmt::format("with {}", *m.status) : std::string("with no status"));
+        ui::log::limited::info(notices::kTarget, "terminal {}: its last command ended {}", pid_,
+                               m.status ? fmt::format("with {}", *m.status) : std::string("with no status"));
     }
     program_.last_exit = m.status;
     if (!std::exchange(program_.command_started, false)) {

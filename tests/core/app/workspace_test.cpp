@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "components/theme/theme.h"
 #include "core/app/desktop.h"
+#include "src/files/files.h"
+#include "src/git/panel.h"
 #include "src/menus/menus.h"
 #include "src/sessions/orb.h"
 #include "src/settings/store.h"
@@ -473,6 +479,88 @@ TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
                          fmt::format("pty {}: folder /tmp", pid),
                          fmt::format("pty {}: folder /usr", pid),
                      }));
+}
+
+// A program that reports one made-up folder after another: each is
+// unreadable, has no Git marks and does not read, and each line of that names
+// another folder. The log writes the first lines of each kind and then how
+// many it left out, while a single such folder is written in full.
+TEST_F(Sessions, ReportsOfManyMissingFoldersWriteAFewLinesOfEachKindAndTheirCount) {
+    Feed feed(d.home() / "feed");
+    auto reporter = d.add_session("/bin/sh", {"-c", "echo ready; exec cat " + feed.path().string()});
+    ASSERT_TRUE(d.run_until([&] { return d.screen(reporter).find("ready") != std::string::npos; }));
+    select(1);
+    const fs::path gone = d.home() / "gone";
+    // The program's own filter and limit, in one window however slow the machine.
+    test_support::LogCapture log("nuvoterminal=info", {.window = std::chrono::hours(1)});
+    // Reports of folders `from` to `to`, all read by both panels by the time the marker shows.
+    auto report = [&](int from, int to) {
+        std::string bytes;
+        for (int i = from; i < to; ++i) bytes += "\x1b]7;file://" + (gone / std::to_string(i)).string() + "\x07";
+        const std::string marker = fmt::format("reported {}", to);
+        feed.write(bytes + marker + "\n");
+        const fs::path last = gone / std::to_string(to - 1);
+        return d.run_until([&] {
+            const auto& w = ws.read(d.app());
+            const auto& git = w.git().read(d.app());
+            return d.screen(reporter).find(marker) != std::string::npos && w.files().read(d.app()).root() == last &&
+                   git.folder() == last && std::holds_alternative<git::panel::Failed>(git.state());
+        });
+    };
+    struct Kind {
+        std::string begins;
+        std::string has;
+        std::string like;
+    };
+    const Kind kinds[] = {
+        {"files: " + gone.string() + "/", " is unreadable: ", "files: {} is unreadable: {}"},
+        {"files: no Git marks in " + gone.string() + "/", ": git: ", "files: no Git marks in {}: {}"},
+        {"git panel: " + gone.string() + "/", " did not read: git: ", "git panel: {} did not read: {}"},
+    };
+    auto of = [](const Kind& kind, const std::string& message) {
+        return message.starts_with(kind.begins) && message.find(kind.has) != std::string::npos;
+    };
+
+    // One folder: its three lines in full.
+    ASSERT_TRUE(report(0, 1));
+    const std::string first = (gone / "0").string();
+    const std::string gone_text = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    EXPECT_TRUE(log.has(ui::log::Level::Warn, "files: " + first + " is unreadable: " + gone_text));
+    const auto errors = log.messages(ui::log::Level::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& e : errors) EXPECT_NE(e.find("cannot change to '" + first + "'"), std::string::npos) << e;
+
+    // 20,000 in all, in bursts that each panel reads to the end.
+    constexpr int kReports = 20000;
+    constexpr int kBurst = 250;
+    for (int from = 1; from < kReports; from += kBurst) ASSERT_TRUE(report(from, std::min(from + kBurst, kReports)));
+    ui::log::flush();
+
+    const auto lines = log.lines();
+    std::size_t bytes = 0;
+    for (const auto& line : lines) bytes += line.message.size();
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.like);
+        std::size_t written = 0;
+        for (const auto& line : lines) written += of(kind, line.message);
+        EXPECT_GE(written, 1u);
+        EXPECT_LE(written, 10u);
+    }
+    EXPECT_LE(bytes, 16u * 1024) << lines.size() << " lines";
+    // The log ends with what it left out of each kind.
+    ASSERT_GE(lines.size(), 3u);
+    std::vector<std::string> told;
+    for (std::size_t i = lines.size() - 3; i < lines.size(); ++i) {
+        const std::string& m = lines[i].message;
+        const std::size_t like = m.find(" more lines like \"");
+        ASSERT_TRUE(m.starts_with("log: ") && like != std::string::npos) << m;
+        EXPECT_GT(std::stoul(m.substr(5, like - 5)), 0u) << m;
+        told.push_back(m.substr(like + 18, m.find('"', like + 18) - like - 18));
+    }
+    std::vector<std::string> want{kinds[0].like, kinds[1].like, kinds[2].like};
+    std::sort(told.begin(), told.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(told, want);
 }
 
 TEST_F(Sessions, DraggedWidthsShowAtOnceAndAreStoredOncePerGesture) {

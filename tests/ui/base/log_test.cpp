@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.h"
 #include "support/scoped_env.h"
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +98,80 @@ TEST(Error, ContextChainsCausesAndAlternateJoinsThem) {
     ASSERT_FALSE(wrapped);
     EXPECT_EQ(wrapped.error().alternate(), "app: cannot open: pty: spawn failed for zsh");
     EXPECT_EQ(*ui::context(ui::Result<int>(7), "unused"), 7);
+}
+
+// The lines a program's output can cause: at most a few of a kind, then their count.
+TEST(LimitedLines, TwentyThousandOfAKindWriteTheFirstAndEndWithTheirCount) {
+    test_support::LogCapture log("app=info");
+    for (int i = 0; i < 20000; ++i) {
+        ui::log::limited::warn("app::files", "files: {} is unreadable: {}", fmt::format("/gone/{}", i),
+                               "No such file or directory");
+    }
+    ui::log::warn("app::files", "files: a line of another kind");
+    std::vector<std::string> want;
+    for (int i = 0; i < 10; ++i)
+        want.push_back(fmt::format("files: /gone/{} is unreadable: No such file or directory", i));
+    want.push_back("files: a line of another kind");
+    EXPECT_EQ(log.messages(ui::log::Level::Warn), want);
+
+    // The program's end tells what its windows left out.
+    ui::log::flush();
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines.back().level, ui::log::Level::Warn);
+    EXPECT_EQ(lines.back().target, "app::files");
+    EXPECT_EQ(lines.back().message,
+              "log: 19990 more lines like \"files: {} is unreadable: {}\" left out, past the first 10 in 60 s");
+    ui::log::flush();
+    EXPECT_EQ(log.lines().size(), 12u) << "told once";
+}
+
+TEST(LimitedLines, LinesTheFilterDropsAreNotCounted) {
+    test_support::LogCapture log("app=warn");
+    for (int i = 0; i < 50; ++i) ui::log::limited::info("app::pty", "pty {}: mouse on", i);
+    ui::log::limited::warn("app::pty", "pty: OSC 133;{} is no mark", "X");
+    ui::log::flush();
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"pty: OSC 133;X is no mark"});
+}
+
+TEST(LimitedLines, TheCountComesByItselfOnceTheWindowIsOver) {
+    test_support::LogCapture log("app=info", {.lines = 2, .window = std::chrono::milliseconds(300)});
+    for (int i = 0; i < 5; ++i) ui::log::limited::error("app::git", "git panel: {} did not read", i);
+    // Neither another line nor the program's end: the count comes on its own.
+    std::size_t told = 0;
+    std::size_t written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (written + told < 5 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        told = written = 0;
+        for (const auto& line : log.lines()) {
+            unsigned n = 0;
+            if (std::sscanf(line.message.c_str(), "log: %u more lines like", &n) == 1) {
+                told += n;
+            } else {
+                ++written;
+            }
+        }
+    }
+    EXPECT_EQ(written + told, 5u);
+    EXPECT_GE(told, 1u);
+    EXPECT_EQ(
+        log.lines().back().message,
+        fmt::format("log: {} more lines like \"git panel: {{}} did not read\" left out, past the first 2 in 0.3 s",
+                    told));
+}
+
+TEST(LimitedLines, ANewWriterStartsAfreshAndIsNotToldWhatWasLeftOutBefore) {
+    {
+        test_support::LogCapture log("app=info");
+        for (int i = 0; i < 15; ++i) ui::log::limited::warn("app::files", "files: {} is unreadable", i);
+        EXPECT_EQ(log.messages(ui::log::Level::Warn).size(), 10u);
+    }
+    test_support::LogCapture log("app=info");
+    ui::log::flush();
+    EXPECT_TRUE(log.lines().empty());
+    ui::log::limited::warn("app::files", "files: {} is unreadable", 15);
+    EXPECT_TRUE(log.one_warning("files: 15 is unreadable"));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void Tap::send(pty::PtyEvent event) {
 bool Tap::osc(std::string_view data, vt::OscEnd end) {
     const std::size_t limit = osc_limit(data);
     if (end.truncated || data.size() > limit) {
-        ui::log::warn(kTarget, "pty: an OSC over {} bytes dropped", limit);
+        ui::log::limited::warn(kTarget, "pty: an OSC over {} bytes dropped", limit);
         return false;
     }
     return report_osc(data, end.length);
@@ -86,8 +86,8 @@ void Tap::reset() {
 void Tap::parsed() {
     if (mode_ == reported_) return;
     reported_ = mode_;
-    ui::log::info(kTarget, "pty {}: mouse {} tracking, {} format", pid_, tracking_name(mode_.tracking),
-                  format_name(mode_.format));
+    ui::log::limited::info(kTarget, "pty {}: mouse {} tracking, {} format", pid_, tracking_name(mode_.tracking),
+                           format_name(mode_.format));
     if (!sink_(mode_)) ui::log::debug(kTarget, "pty {}: a mouse mode after its session closed", pid_);
 }
 
@@ -102,7 +102,7 @@ bool Tap::report_osc(std::string_view data, std::size_t total_length) {
     if (data.size() > 4 && data.starts_with("7501;")) {
         auto outcome = status::read(data.substr(5), total_length);
         if (!outcome) {
-            ui::log::warn(kTarget, "pty: OSC 7501 dropped: {}", outcome.error());
+            ui::log::limited::warn(kTarget, "pty: OSC 7501 dropped: {}", outcome.error());
             return false;
         }
         ui::log::debug(kTarget, "pty {}: {}", pid_, *outcome);
@@ -136,7 +136,7 @@ bool Tap::report_osc(std::string_view data, std::size_t total_length) {
 void Tap::folder(std::string_view text) {
     constexpr std::string_view scheme = "file://";
     if (!text.starts_with(scheme)) {
-        ui::log::warn(kTarget, "pty: OSC 7 without file:// ({})", common::escaped(text));
+        ui::log::limited::warn(kTarget, "pty: OSC 7 without file:// ({})", common::escaped(text));
         return;
     }
     const std::string_view rest = text.substr(scheme.size());
@@ -153,8 +153,12 @@ void Tap::folder(std::string_view text) {
     std::string path = common::percent::decoded(rest.substr(slash));
     if (const auto refused = folder::refusal(path)) {
         switch (*refused) {
-            case folder::Refusal::NotUtf8: ui::log::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding"); break;
-            case folder::Refusal::Control: ui::log::warn(kTarget, "pty: OSC 7 path holds a control character"); break;
+            case folder::Refusal::NotUtf8:
+                ui::log::limited::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding");
+                break;
+            case folder::Refusal::Control:
+                ui::log::limited::warn(kTarget, "pty: OSC 7 path holds a control character");
+                break;
         }
         return;
     }

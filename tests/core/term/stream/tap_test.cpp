@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,44 @@ TEST(Tap, ProgramTextInLogLinesIsEscaped) {
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 133;Z\\u{9b}2J is no mark"));
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 7 path holds a control character"));
     for (const auto& line : logs.lines()) EXPECT_EQ(line.message.find("\xc2\x9b"), std::string::npos) << line.message;
+}
+
+// A program that sends thousands of refused sequences, each of other text:
+// the first few of each kind are logged, then how many were left out.
+TEST(Tap, AFloodOfRefusedSequencesLogsAFewOfEachKindAndTheirCount) {
+    test_support::LogCapture logs{"nuvoterminal=info"};
+    struct Kind {
+        std::string (*sequence)(int);
+        std::string first;
+        std::string like;
+    };
+    const Kind kinds[] = {
+        {[](int i) { return osc(fmt::format("7;/no/scheme/{}", i)); }, "pty: OSC 7 without file:// (/no/scheme/0)",
+         "pty: OSC 7 without file:// ({})"},
+        {[](int i) { return osc(fmt::format("133;Z{}", i)); }, "pty: OSC 133;Z0 is no mark",
+         "pty: OSC 133;{} is no mark"},
+        {[](int i) { return osc(fmt::format("777;x{}", i)); }, "pty: OSC 777;x0 is no rxvt notify",
+         "pty: OSC 777;{} is no rxvt notify"},
+    };
+    std::string in;
+    for (int i = 0; i < 2000; ++i) {
+        for (const Kind& k : kinds) in += k.sequence(i);
+    }
+    EXPECT_TRUE(feed_whole(in).events.empty());
+    const auto warnings = logs.messages(Level::Warn);
+    EXPECT_EQ(warnings.size(), 30u);
+    for (const Kind& k : kinds) EXPECT_EQ(std::count(warnings.begin(), warnings.end(), k.first), 1) << k.first;
+
+    ui::log::flush();
+    std::vector<std::string> told = logs.messages(Level::Warn);
+    told.erase(told.begin(), told.begin() + 30);
+    std::vector<std::string> want;
+    for (const Kind& k : kinds) {
+        want.push_back(fmt::format("log: 1990 more lines like \"{}\" left out, past the first 10 in 60 s", k.like));
+    }
+    std::sort(told.begin(), told.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(told, want);
 }
 
 TEST(Tap, ThisMachinesHostNameIsLocal) {
