@@ -1,7 +1,9 @@
 // What the settings window says when it cannot do what was asked, as a person
 // meets it: a font family that fontconfig lists but whose file is damaged,
 // typed and picked in the Family picker, is refused with the window's notice
-// and changes nothing.
+// and changes nothing; Browse… on a desktop with no file chooser (no portal on
+// the bus, neither zenity nor kdialog) says what is missing and that the path
+// can be typed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +17,9 @@
 #include "support/damaged_font.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/desktop/file_chooser.h"
+#include "ui/desktop/gio_thread.h"
+#include "ui/desktop/private_bus.h"
 
 namespace nuvoterminal::testing {
 namespace {
@@ -86,6 +91,49 @@ TEST_F(DamagedFamilyPicked, IsRefusedWithANoticeAndChangesNothing) {
     EXPECT_EQ(SettingsStore::get(d->app()).settings().font_family, "JetBrains Mono");
     EXPECT_EQ(test_support::read_text(path), file_before);
     EXPECT_EQ(d->find(*window, "option", DamagedFont::kFamily), nullptr) << "the list stays open";
+}
+
+class BrowseWithoutChooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(d.launched());
+        // The real open panel: its bus has no portal, and its PATH has no zenity and no kdialog.
+        d.app().set_global(
+            ui::desktop::OpenPanels{std::make_shared<ui::desktop::DesktopOpenPanel>(gio, empty_path.path().string())});
+        d.press(d.main_window(), "cmd-,");
+        window = d.settings_window();
+        ASSERT_NE(window, nullptr);
+        const ui::Accessible* terminal = d.find(*window, "listitem", "Terminal");
+        ASSERT_NE(terminal, nullptr);
+        d.click(*window, terminal->bounds);
+    }
+
+    ui::desktop::testing::PrivateBus bus;
+    std::shared_ptr<ui::desktop::GioThread> gio = std::make_shared<ui::desktop::GioThread>();
+    test_support::TempDir empty_path{"nuvo-no-choosers"};
+    SettingsDesk d;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(BrowseWithoutChooser, SaysWhatIsMissingAndThatThePathCanBeTyped) {
+    const std::string missing =
+        "Browse\u2026 needs a file chooser: the file chooser portal, zenity or kdialog, and none is here. Type the "
+        "program's path in the field.";
+    test_support::LogCapture log("nuvo_component=info");
+    EXPECT_EQ(notice(*window, "Browse"), "");
+    ASSERT_TRUE(d.click(*window, "button", "Browse\u2026", "Shell"));
+    ASSERT_TRUE(settle_until(d, [&] { return notice(*window, "Browse") != ""; })) << "no notice after Browse…";
+    EXPECT_EQ(notice(*window, "Browse"), missing);
+    // The log keeps the details.
+    const auto errors = log.messages(Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("path input: dialog failed: file chooser: no desktop portal (")) << errors[0];
+    EXPECT_TRUE(errors[0].ends_with("), and neither zenity nor kdialog is installed")) << errors[0];
+    // Typing the path, as the notice says, ends it.
+    ASSERT_TRUE(d.click(*window, "text input", "", "Shell"));
+    type_keys(*d.headless(*window), "x");
+    d.settle();
+    EXPECT_EQ(notice(*window, "Browse"), "");
 }
 
 }  // namespace
