@@ -212,8 +212,8 @@ void SettingsWindow::save_shell(const std::string& text, ui::Context<SettingsWin
 void SettingsWindow::browse_failed(const ui::desktop::OpenPanelError& error, ui::Context<SettingsWindow>& cx) {
     if (error.kind == ui::desktop::OpenPanelError::Kind::Unavailable) {
         browse_note_ =
-            "Browse\u2026 needs a file chooser: the file chooser portal, zenity or kdialog, and none is here. "
-            "Type the program's path in the field.";
+            "Browse\u2026 needs a file chooser (the file chooser portal, zenity or kdialog), and this desktop has "
+            "none. Type the program's path in the field.";
     } else {
         browse_note_ =
             fmt::format("Browse\u2026 failed: {}. Type the program's path in the field.", error.error.alternate());

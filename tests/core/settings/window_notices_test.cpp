@@ -117,8 +117,8 @@ protected:
 
 TEST_F(BrowseWithoutChooser, SaysWhatIsMissingAndThatThePathCanBeTyped) {
     const std::string missing =
-        "Browse\u2026 needs a file chooser: the file chooser portal, zenity or kdialog, and none is here. Type the "
-        "program's path in the field.";
+        "Browse\u2026 needs a file chooser (the file chooser portal, zenity or kdialog), and this desktop has none. "
+        "Type the program's path in the field.";
     test_support::LogCapture log("nuvo_component=info");
     EXPECT_EQ(notice(*window, "Browse"), "");
     ASSERT_TRUE(d.click(*window, "button", "Browse\u2026", "Shell"));
