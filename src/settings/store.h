@@ -60,9 +60,9 @@ public:
     // Applies `change` to a copy of the record and installs the result: nothing
     // happens when it equals the current record; otherwise it is validated,
     // its fonts are checked again when they differ (FontCheck::Usable), it is
-    // saved, and the global
-    // is replaced (observers run after the current update). On an error the
-    // record, the file and the observers stay untouched.
+    // saved, and the global is replaced (observers run after the current
+    // update). On an error the record, the file and the observers stay
+    // untouched.
     static ui::Result<void> update(ui::App& cx, const std::function<void(Settings&)>& change);
 
     const Settings& settings() const { return settings_; }

@@ -19,7 +19,7 @@ float snap(float points, float scale) { return std::round(points * scale) / scal
 // The advance of "M", by which cells are measured.
 ui::Result<ui::Size> measure(const ui::Font& font, ui::FontId id, ui::TextSystem& text, float size) {
     auto advance = text.advance(id, size, U'M');
-    if (!advance) return ui::fail("{} cannot measure M: {}", common::quoted(font.family), advance.error().alternate());
+    if (!advance) return ui::fail("{} cannot measure M: {}", common::escaped(font.family), advance.error().alternate());
     return advance;
 }
 

@@ -115,7 +115,7 @@ TEST(TerminalFonts, AFamilyWithoutMServesOnlyAsAFallback) {
     auto family = fonts::check(emoji, FontRole::Family, FontCheck::Usable, text);
     ASSERT_FALSE(family);
     EXPECT_TRUE(family.error().alternate().starts_with(
-        "the terminal cannot load \"Noto Color Emoji\": \"Noto Color Emoji\" cannot measure M: "))
+        "the terminal cannot load \"Noto Color Emoji\": Noto Color Emoji cannot measure M: "))
         << family.error().alternate();
 }
 
