@@ -101,10 +101,9 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
             return ui::fail("app: {} is not among the registered fonts", family);
         }
     }
-    settings::store::LoadFont load_font = [text](std::string_view family) -> ui::Result<void> {
-        auto id = term::fonts::load_font(ui::Font{.family = std::string(family)}, *text);
-        if (!id) return std::unexpected(id.error());
-        return {};
+    settings::store::LoadFont load_font = [text](std::string_view family, settings::store::FontRole role,
+                                                 settings::store::FontCheck check) {
+        return term::fonts::check(family, role, check, *text);
     };
     auto loaded = options.settings_path
                       ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))

@@ -54,7 +54,11 @@ ui::AnyElement Alert::build(ui::Window&, ui::App& app) {
 ui::AnyElement InlineMessage::build(ui::Window&, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const SeverityLook l = look(severity_, t.palette);
+    // Read out as it appears: an alert when something went wrong, else a status.
+    const bool alert = severity_ == Severity::Danger || severity_ == Severity::Warning;
     return std::move(ui::div()
+                         .role(alert ? "alert" : "status")
+                         .aria_label(text_)
                          .flex_row()
                          .items_center()
                          .gap(ui::rems(0.25f))

@@ -1,7 +1,8 @@
 #pragma once
 // Telling the user how something went: `Alert`, a tinted box with an icon, a
 // title, an optional description and actions and an optional close button;
-// `InlineMessage`, one coloured line with an icon beside a control. Both come
+// `InlineMessage`, one coloured line with an icon beside a control, read out
+// as an alert (warnings, dangers) or a status. Both come
 // in four severities, each with its tint, colour and icon.
 
 #include <cstdint>

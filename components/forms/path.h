@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/forms/text/text_input.h"
@@ -15,10 +16,15 @@
 namespace nuvo_component::forms::path {
 
 using ChosenFn = std::function<void(std::vector<std::string> paths, ui::Window&, ui::App&)>;
+// A panel that gave no paths because it failed, or because the desktop has none.
+using FailedFn = std::function<void(const ui::desktop::OpenPanelError& error, ui::Window&, ui::App&)>;
 
 // Asks the App's open panel for paths; logs under `name` and calls `done` on
 // the UI thread, at most once, and only when at least one path was chosen.
-void choose(std::string name, ui::desktop::OpenPanelOptions options, ui::Window& window, ui::App& app, ChosenFn done);
+// When the panel fails instead, or there is none, `failed` (when given) is
+// called in the same way.
+void choose(std::string name, ui::desktop::OpenPanelOptions options, ui::Window& window, ui::App& app, ChosenFn done,
+            FailedFn failed = {});
 
 // A path as text for the field: ill-formed UTF-8 becomes U+FFFD.
 std::string display(std::string_view path);
@@ -31,6 +37,12 @@ public:
         folders_ = on;
         return *this;
     }
+    // Told when Browse… finds no panel to open, or the panel fails; the
+    // owner says so beside the field, where the path can still be typed.
+    PathInput& on_failed(FailedFn f) {
+        on_failed_ = std::move(f);
+        return *this;
+    }
 
 protected:
     ui::AnyElement build(ui::Window& window, ui::App& app) override;
@@ -39,6 +51,7 @@ private:
     ui::ElementId id_;
     ui::Entity<text::TextInput> input_;
     bool folders_ = false;
+    FailedFn on_failed_;
 };
 
 }  // namespace nuvo_component::forms::path

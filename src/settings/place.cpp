@@ -31,10 +31,14 @@ std::filesystem::path settings_path(const std::filesystem::path& config) {
     return config / "NUVOTerminal" / "settings.json";
 }
 
-ui::Result<void> fonts(const Settings& settings, const LoadFont& load_font) {
-    if (auto ok = load_font(settings.font_family); !ok) return ui::fail(ok.error().context("font_family"));
+ui::Result<void> fonts(const Settings& settings, const LoadFont& load_font, FontCheck check) {
+    if (auto ok = load_font(settings.font_family, FontRole::Family, check); !ok) {
+        return ui::fail(ok.error().context("font_family"));
+    }
     for (const auto& family : settings.font_fallbacks) {
-        if (auto ok = load_font(family); !ok) return ui::fail(ok.error().context("font_fallbacks"));
+        if (auto ok = load_font(family, FontRole::Fallback, check); !ok) {
+            return ui::fail(ok.error().context("font_fallbacks"));
+        }
     }
     return {};
 }

@@ -20,7 +20,7 @@ ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path,
     sweep(path);
     auto record = load(path);
     if (!record) return ui::fail(record.error());
-    if (auto ok = fonts(*record, load_font); !ok) {
+    if (auto ok = fonts(*record, load_font, FontCheck::Listed); !ok) {
         return ui::fail(ok.error().context(fmt::format("settings: {} holds a bad value", path.string())));
     }
     cx.set_global(SettingsStore(std::move(*record), std::move(path), std::move(load_font)));
@@ -41,7 +41,7 @@ ui::Result<void> SettingsStore::update(ui::App& cx, const std::function<void(Set
     const bool fonts_changed =
         next.font_family != current.settings_.font_family || next.font_fallbacks != current.settings_.font_fallbacks;
     if (fonts_changed) {
-        if (auto ok = fonts(next, current.load_font_); !ok) return ok;
+        if (auto ok = fonts(next, current.load_font_, FontCheck::Usable); !ok) return ok;
     }
     if (auto ok = save(current.path_, next); !ok) return ok;
     cx.update_global<SettingsStore>([&next](SettingsStore& store, ui::App&) { store.settings_ = std::move(next); });

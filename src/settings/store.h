@@ -21,17 +21,35 @@ class App;
 
 namespace nuvoterminal::settings::store {
 
-// Loads a font family for the terminal grid through the text system; fails with
-// "the terminal cannot load {}" when the system lacks that exact family. The
-// start-up passes the terminal's loader; tests pass their own.
-using LoadFont = std::function<ui::Result<void>(std::string_view family)>;
+// Where a family stands in the record: the terminal's own font must also
+// measure the width of its cells, a fallback only has to load.
+enum class FontRole : uint8_t { Family, Fallback };
+
+// How closely a family is looked at.
+enum class FontCheck : uint8_t {
+    // The system has the family: what the settings file must name at start. A
+    // family the system lists but cannot read (its file damaged since it was
+    // chosen) does not stop the start; the terminal draws with the default
+    // family instead, and says so.
+    Listed,
+    // The terminal can draw with it: its face loads and, for font_family,
+    // measures. What a change must name.
+    Usable,
+};
+
+// Checks a font family for the terminal grid through the text system; fails
+// with "the terminal cannot load {}" (and the reason as its cause, when the
+// system has the family). The start-up passes the terminal's check; tests
+// pass their own.
+using LoadFont = std::function<ui::Result<void>(std::string_view family, FontRole role, FontCheck check)>;
 
 class SettingsStore {
 public:
     SettingsStore(Settings settings, std::filesystem::path path, LoadFont load_font)
         : settings_(std::move(settings)), path_(std::move(path)), load_font_(std::move(load_font)) {}
 
-    // Locates, loads and checks the file, then installs the global.
+    // Locates, loads and checks the file (its fonts listed, FontCheck::Listed),
+    // then installs the global.
     static ui::Result<void> init(ui::App& cx, LoadFont load_font);
     // Like init, with the file's path given (tests, tools).
     static ui::Result<void> init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font);
@@ -41,9 +59,10 @@ public:
 
     // Applies `change` to a copy of the record and installs the result: nothing
     // happens when it equals the current record; otherwise it is validated,
-    // its fonts are loaded again when they differ, it is saved, and the global
-    // is replaced (observers run after the current update). On an error the
-    // record, the file and the observers stay untouched.
+    // its fonts are checked again when they differ (FontCheck::Usable), it is
+    // saved, and the global is replaced (observers run after the current
+    // update). On an error the record, the file and the observers stay
+    // untouched.
     static ui::Result<void> update(ui::App& cx, const std::function<void(Settings&)>& change);
 
     const Settings& settings() const { return settings_; }
@@ -68,8 +87,8 @@ ui::Result<Settings> load(const std::filesystem::path& path);
 // Writes the record through a temporary file beside `path`, renamed over it.
 ui::Result<void> save(const std::filesystem::path& path, const Settings& settings);
 
-// Loads `font_family` and then every fallback; the first failure names its key.
-ui::Result<void> fonts(const Settings& settings, const LoadFont& load_font);
+// Checks `font_family` and then every fallback; the first failure names its key.
+ui::Result<void> fonts(const Settings& settings, const LoadFont& load_font, FontCheck check);
 
 // How many saves have taken a temporary name in this process.
 uint64_t saves_started();

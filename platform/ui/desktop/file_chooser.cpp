@@ -148,7 +148,10 @@ void run_fallback(const RequestPtr& r, const std::string& why) {
         }
     }
     if (!path) {
-        r->answer(fail("file chooser: no desktop portal ({}), and neither zenity nor kdialog is installed", why));
+        r->answer(std::unexpected(OpenPanelError(
+            Error(
+                fmt::format("file chooser: no desktop portal ({}), and neither zenity nor kdialog is installed", why)),
+            OpenPanelError::Kind::Unavailable)));
         return;
     }
     if (!gio_lib().loaded()) {

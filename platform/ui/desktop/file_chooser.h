@@ -8,10 +8,13 @@
 // The App reaches the panel through the `OpenPanels` global, which the
 // program installs with the desktop's panel and tests with a fake.
 
+#include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ui/base/channel.h"
@@ -29,8 +32,20 @@ struct OpenPanelOptions {
     std::string title;              // empty: "Choose a file" or "Choose a folder"
 };
 
+// Why an open panel gave no paths.
+struct OpenPanelError {
+    enum class Kind : uint8_t {
+        Failed,       // a chooser was there and failed
+        Unavailable,  // there is none: no file chooser portal, neither zenity nor kdialog
+    };
+    // A chooser's failure, unless said otherwise.
+    OpenPanelError(Error e, Kind k = Kind::Failed) : error(std::move(e)), kind(k) {}  // NOLINT: an Error converts
+    Error error;
+    Kind kind;
+};
+
 // The chosen paths (bytes as the system gives them), or none when cancelled.
-using OpenPanelAnswer = Result<std::optional<std::vector<std::string>>>;
+using OpenPanelAnswer = std::expected<std::optional<std::vector<std::string>>, OpenPanelError>;
 
 class OpenPanel {
 public:

@@ -1,16 +1,27 @@
 #include "ui/text/font_registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
+#include <string>
 
+#include <fmt/format.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
 #include <hb-ot.h>
 #include <hb.h>
 
+#include "common/escape.h"
 #include "common/program_file.h"
+#include "common/unique_fd.h"
 #include "ui/base/log.h"
 #include "ui/base/start_marks.h"
 #include "ui/text/cluster.h"
@@ -43,6 +54,18 @@ struct SystemFonts {
 };
 
 }  // namespace
+
+// A system face's file, which FreeType reads through the descriptor (and
+// HarfBuzz through FreeType) instead of through a mapping: a mapped file cut
+// short while the program runs takes the process down at the next look at a
+// page past its new end. A read that comes back short of what the file held
+// when it was opened marks it damaged; the registry then stops loading the face.
+struct FaceFile {
+    common::UniqueFd fd;
+    unsigned long size = 0;  // bytes when opened
+    bool damaged = false;
+    FT_StreamRec stream{};
+};
 
 // Every character some system face has: their character sets merged.
 struct SystemChars {
@@ -220,6 +243,40 @@ std::vector<FaceEntry> describe_all(const AssetBytes& bytes) {
         if (auto e = describe(hb_face_create(blob, i), i)) out.push_back(std::move(*e));
     hb_blob_destroy(blob);
     return out;
+}
+
+// FreeType's reader of a FaceFile. A count of 0 is a seek, answered 0 when it
+// lands inside the file. FreeType asks past the end only when it takes what
+// there is; a read that ends short inside the size the file had is damage.
+unsigned long read_face_file(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    auto* file = static_cast<FaceFile*>(stream->descriptor.pointer);
+    if (count == 0) return offset <= file->size ? 0 : 1;
+    if (offset >= file->size) return 0;
+    const unsigned long want = std::min(count, file->size - offset);
+    unsigned long got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(file->fd.get(), buffer + got, want - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<unsigned long>(n);
+    }
+    if (got < want) file->damaged = true;
+    return got;
+}
+
+// Opens a system face's file for FreeType; the error says why it cannot be.
+Result<std::shared_ptr<FaceFile>> open_face_file(const std::string& path) {
+    auto file = std::make_shared<FaceFile>();
+    file->fd = common::UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file->fd) return fail("text: {} does not open: {}", common::quoted(path), os_error(errno));
+    struct stat st {};
+    if (::fstat(file->fd.get(), &st) != 0)
+        return fail("text: {} does not open: {}", common::quoted(path), os_error(errno));
+    file->size = static_cast<unsigned long>(st.st_size);
+    file->stream.size = file->size;
+    file->stream.descriptor.pointer = file.get();
+    file->stream.read = &read_face_file;
+    return file;
 }
 
 float style_distance(FontStyle want, FontStyle have) {
@@ -488,42 +545,85 @@ std::optional<FontId> FontRegistry::system_fallback(std::u32string_view chars, b
 
 FaceEntry* FontRegistry::load(FontId id) {
     if (id.value >= faces_.size()) return nullptr;
-    if (faces_[id.value].base && !faces_[id.value].load_tried) {
-        faces_[id.value].load_tried = true;
-        const FaceEntry* base = load(FontId{*faces_[id.value].base});
-        if (!base) return nullptr;
+    if (const auto base = faces_[id.value].base) {
+        const FaceEntry* from = load(FontId{*base});
         FaceEntry& f = faces_[id.value];
-        f.ft = base->ft;
-        f.hb = base->hb;
-        f.color = base->color;
-        f.scalable = base->scalable;
-        f.fixed_pitch = base->fixed_pitch;
-        f.metrics = base->metrics;
+        if (!from) {
+            f.failure = faces_[*base].failure;
+            return nullptr;
+        }
+        if (!f.load_tried) {
+            f.load_tried = true;
+            f.ft = from->ft;
+            f.hb = from->hb;
+            f.color = from->color;
+            f.scalable = from->scalable;
+            f.fixed_pitch = from->fixed_pitch;
+            f.metrics = from->metrics;
+        }
         return &f;
     }
     FaceEntry& f = faces_[id.value];
-    if (f.load_tried) return f.ft ? &f : nullptr;
+    if (f.load_tried) {
+        if (!f.ft) return nullptr;
+        if (f.opened && f.opened->damaged) {
+            // Its FreeType and HarfBuzz objects stay until the registry goes:
+            // a caller up the stack may still hold them.
+            if (f.failure.empty()) {
+                f.failure = fmt::format("text: {} changed after it was opened; {} no longer reads from it",
+                                        common::quoted(f.file), common::quoted(f.family));
+                log::debug(kTarget, "{}", f.failure);
+            }
+            return nullptr;
+        }
+        return &f;
+    }
     f.load_tried = true;
-    if (!ft_) return nullptr;
+    if (!ft_) {
+        f.failure = "text: FreeType did not start";
+        return nullptr;
+    }
     FT_Error err;
-    hb_blob_t* blob;
+    hb_face_t* face = nullptr;
     if (f.registered) {
         err = FT_New_Memory_Face(ft_, reinterpret_cast<const FT_Byte*>(f.data.bytes().data()), FT_Long(f.data.size()),
                                  f.index, &f.ft);
-        blob = hb_blob_create(reinterpret_cast<const char*>(f.data.bytes().data()), unsigned(f.data.size()),
-                              HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        if (err == 0) {
+            hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(f.data.bytes().data()),
+                                             unsigned(f.data.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+            face = hb_face_create(blob, unsigned(f.index & 0xffff));
+            hb_blob_destroy(blob);
+        } else {
+            f.failure = fmt::format("text: face {} of the registered {} is no font FreeType reads (error {})", f.index,
+                                    common::quoted(f.family), int(err));
+        }
     } else {
-        err = FT_New_Face(ft_, f.file.c_str(), f.index, &f.ft);
-        blob = hb_blob_create_from_file(f.file.c_str());
+        auto opened = open_face_file(f.file);
+        if (!opened) {
+            f.failure = opened.error().message();
+            err = FT_Err_Cannot_Open_Resource;
+        } else {
+            FT_Open_Args args{};
+            args.flags = FT_OPEN_STREAM;
+            args.stream = &(*opened)->stream;
+            err = FT_Open_Face(ft_, &args, f.index, &f.ft);
+            if (err == 0) {
+                f.opened = std::move(*opened);
+                // HarfBuzz takes its tables through FreeType, so it reads the file as FreeType does.
+                face = hb_ft_face_create_referenced(f.ft);
+            } else {
+                f.failure = fmt::format("text: face {} of {} is no font FreeType reads (error {})", f.index,
+                                        common::quoted(f.file), int(err));
+            }
+        }
     }
     if (err != 0) {
+        // Debug only: TextSystem::load hands the reason to whoever asked for
+        // the face by name; the faces tried for a character are skipped.
         f.ft = nullptr;
-        hb_blob_destroy(blob);
-        log::warn(kTarget, "text: face {} of \"{}\" failed to load (freetype error {})", f.index, f.family, int(err));
+        log::debug(kTarget, "{}", f.failure);
         return nullptr;
     }
-    hb_face_t* face = hb_face_create(blob, unsigned(f.index & 0xffff));
-    hb_blob_destroy(blob);
     f.hb = hb_font_create(face);
     if (long instance = f.index >> 16; instance > 0) hb_font_set_var_named_instance(f.hb, unsigned(instance - 1));
     unsigned upem = hb_face_get_upem(face);

@@ -21,6 +21,9 @@ typedef struct hb_font_t hb_font_t;
 
 namespace ui {
 
+// A system face's file while its face is loaded (font_registry.cpp).
+struct FaceFile;
+
 struct FaceEntry {
     std::string family;
     float weight = 400;
@@ -39,8 +42,13 @@ struct FaceEntry {
     std::optional<uint32_t> base;
     float embolden = 0;
 
-    // Loaded lazily.
+    // Loaded lazily. A system face reads its file through `opened` rather
+    // than mapping it, so that a file cut short while the program runs fails
+    // a read instead of faulting the process.
     bool load_tried = false;
+    std::shared_ptr<FaceFile> opened;
+    // Why the face does not load (or no longer does); empty otherwise.
+    std::string failure;
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     bool color = false;
@@ -78,7 +86,8 @@ public:
     // colour face will do. Cached, the misses too.
     std::optional<FontId> system_fallback(std::u32string_view chars, bool color, bool prefer_fixed = false);
 
-    // The loaded face, or nullptr when it cannot be loaded.
+    // The loaded face, or nullptr when it cannot be loaded or its file stopped
+    // reading after it was opened (`failure` then says why).
     FaceEntry* load(FontId id);
     const FaceEntry* entry(FontId id) const;
     uint32_t glyph_index(FontId id, char32_t cp);

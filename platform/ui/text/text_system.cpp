@@ -344,6 +344,13 @@ std::optional<Font> TextSystem::font(FontId id) const {
     return Font{e->family, {}, {}, FontWeight{e->weight}, e->style};
 }
 
+Result<void> TextSystem::load(FontId id) {
+    if (impl_->registry.load(id)) return {};
+    const FaceEntry* e = impl_->registry.entry(id);
+    if (!e) return fail("text: no font {}", id.value);
+    return fail("{}", e->failure);
+}
+
 FontMetrics TextSystem::metrics(FontId id) const {
     FaceEntry* e = impl_->registry.load(id);
     return e ? e->metrics : FontMetrics{};
@@ -495,9 +502,14 @@ Result<std::vector<WrappedLine>> TextSystem::shape_text(std::string_view text, f
 }
 
 Result<RasterizedGlyph> TextSystem::rasterize_glyph(const RenderGlyphParams& params) {
-    FaceEntry* e = impl_->registry.load(params.font_id);
-    if (!e) return fail("text: font {} cannot be loaded", params.font_id.value);
-    return impl_->rasterizer.rasterize(*e, params);
+    if (auto loaded = load(params.font_id); !loaded) return std::unexpected(loaded.error());
+    auto raster = impl_->rasterizer.rasterize(*impl_->registry.load(params.font_id), params);
+    // A glyph whose read found the file cut short says so, as every glyph of
+    // the face will from now on, rather than give FreeType's number for it.
+    if (!raster) {
+        if (auto loaded = load(params.font_id); !loaded) return std::unexpected(loaded.error());
+    }
+    return raster;
 }
 
 void TextSystem::finish_frame() {

@@ -80,6 +80,10 @@ public:
     Result<FontId> font_id(const Font& font);
     // The face behind an id, described as a Font (its family, weight and style).
     std::optional<Font> font(FontId id) const;
+    // Loads the face behind an id, when that was not done yet. Fails, saying
+    // why, when its data is no font FreeType reads, or when its file changed
+    // after it was opened (the face is then drawn no more).
+    Result<void> load(FontId id);
 
     FontMetrics metrics(FontId id) const;
     float ascent(FontId id, float font_size) const;   // positive

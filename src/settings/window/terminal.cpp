@@ -162,12 +162,14 @@ ui::AnyElement SettingsWindow::terminal(ui::Window&, ui::Context<SettingsWindow>
     const Write write = writes(cx);
     const ui::WeakEntity<SettingsWindow> self = cx.weak_entity();
 
+    nuvo_component::forms::path::PathInput path("settings-shell", shell_input_);
+    path.on_failed([self](const ui::desktop::OpenPanelError& error, ui::Window&, ui::App& app) {
+        (void)self.update(app, [&](SettingsWindow& w, ui::Context<SettingsWindow>& c) { w.browse_failed(error, c); });
+    });
     ui::Div shell;
-    shell.w(ui::rems(20))
-        .flex_col()
-        .gap(ui::rems(0.25f))
-        .child(nuvo_component::forms::path::PathInput("settings-shell", shell_input_));
+    shell.w(ui::rems(20)).flex_col().gap(ui::rems(0.25f)).child(std::move(path));
     if (const auto& note = writer_.shell_note()) shell.child(InlineMessage(*note, Severity::Danger));
+    if (browse_note_) shell.child(InlineMessage(*browse_note_, Severity::Warning));
 
     nuvo_component::buttons::segmented::SegmentedControl start_in("settings-start-in",
                                                                   s.start_in == StartIn::Session ? "session" : "home");

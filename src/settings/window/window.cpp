@@ -205,6 +205,19 @@ Write SettingsWindow::writes(ui::Context<SettingsWindow>& cx) const {
 
 void SettingsWindow::save_shell(const std::string& text, ui::Context<SettingsWindow>& cx) {
     writer_.save_shell(text, cx);
+    browse_note_.reset();
+    cx.notify();
+}
+
+void SettingsWindow::browse_failed(const ui::desktop::OpenPanelError& error, ui::Context<SettingsWindow>& cx) {
+    if (error.kind == ui::desktop::OpenPanelError::Kind::Unavailable) {
+        browse_note_ =
+            "Browse\u2026 needs a file chooser (the file chooser portal, zenity or kdialog), and this desktop has "
+            "none. Type the program's path in the field.";
+    } else {
+        browse_note_ =
+            fmt::format("Browse\u2026 failed: {}. Type the program's path in the field.", error.error.alternate());
+    }
     cx.notify();
 }
 

@@ -20,6 +20,7 @@
 #include "ui/app/app.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
+#include "ui/desktop/file_chooser.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
 #include "ui/element/scroll.h"
@@ -82,8 +83,12 @@ public:
 
     // One control's write, shown on the window (writer.h).
     Outcome write(const std::string& description, const Writer::Change& change, ui::Context<SettingsWindow>& cx);
-    // The shell field's text, on every edit.
+    // The shell field's text, on every edit. It also ends the notice of a
+    // Browse… that failed: the path is being typed.
     void save_shell(const std::string& text, ui::Context<SettingsWindow>& cx);
+    // The shell field's Browse… found no file chooser, or its chooser failed:
+    // a notice under the field says so, and that the path can be typed there.
+    void browse_failed(const ui::desktop::OpenPanelError& error, ui::Context<SettingsWindow>& cx);
     const Writer& writer() const { return writer_; }
 
     // The Fallbacks control's operations (fallbacks.h). "Add fallback" hands
@@ -146,6 +151,8 @@ private:
     bool blink_on_ = true;
     // The opacity under a dragged thumb, not written yet.
     std::optional<float> dragged_opacity_;
+    // Why Browse… gave no path, shown under the shell field.
+    std::optional<std::string> browse_note_;
 };
 
 }  // namespace nuvoterminal::settings::window

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace nuvoterminal::term::fonts {
 namespace {
@@ -13,16 +16,54 @@ namespace {
 // Halves away from zero, so cells and lines land on whole device pixels.
 float snap(float points, float scale) { return std::round(points * scale) / scale; }
 
+// The advance of "M", by which cells are measured.
+ui::Result<ui::Size> measure(const ui::Font& font, ui::FontId id, ui::TextSystem& text, float size) {
+    auto advance = text.advance(id, size, U'M');
+    if (!advance) return ui::fail("{} cannot measure M: {}", common::escaped(font.family), advance.error().alternate());
+    return advance;
+}
+
+// Whether a face has "M" does not hang on the size it is asked at.
+constexpr float kMeasuredSize = 13;
+
 }  // namespace
 
 float size(float setting, float enlarged) { return std::clamp(setting + enlarged, 6.0f, 72.0f); }
 
-ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text) {
+ui::Result<ui::FontId> find_font(const ui::Font& font, ui::TextSystem& text) {
     ui::FontId id = text.resolve_font(font);
-    auto loaded = text.font(id);
-    if (!loaded || loaded->family != font.family)
+    auto found = text.font(id);
+    if (!found || found->family != font.family)
         return ui::fail("the terminal cannot load {}", common::quoted(font.family));
     return id;
+}
+
+ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text) {
+    auto id = find_font(font, text);
+    if (!id) return id;
+    if (auto loaded = text.load(*id); !loaded) {
+        return ui::fail(
+            loaded.error().context(fmt::format("the terminal cannot load {}", common::quoted(font.family))));
+    }
+    return id;
+}
+
+ui::Result<void> check(std::string_view family, settings::store::FontRole role, settings::store::FontCheck check,
+                       ui::TextSystem& text) {
+    const ui::Font font{.family = std::string(family)};
+    if (check == settings::store::FontCheck::Listed) {
+        if (auto id = find_font(font, text); !id) return ui::fail(id.error());
+        return {};
+    }
+    auto id = load_font(font, text);
+    if (!id) return ui::fail(id.error());
+    if (role == settings::store::FontRole::Family) {
+        if (auto measured = measure(font, *id, text, kMeasuredSize); !measured) {
+            return ui::fail(
+                measured.error().context(fmt::format("the terminal cannot load {}", common::quoted(font.family))));
+        }
+    }
+    return {};
 }
 
 ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink& ink, ui::TextSystem& text, float scale,
@@ -41,8 +82,8 @@ ui::Result<paint::Look> look(const settings::Settings& settings, const ink::Ink&
 
     auto id = load_font(font, text);
     if (!id) return std::unexpected(id.error());
-    auto advance = text.advance(*id, size, U'M');
-    if (!advance) return ui::fail("{} cannot measure M: {}", font.family, advance.error().alternate());
+    auto advance = measure(font, *id, text, size);
+    if (!advance) return std::unexpected(advance.error());
 
     paint::Look look;
     look.cursor = ink.cursor;

@@ -18,6 +18,7 @@
 #include "src/term/stream/prompts.h"
 #include "src/term/view/grid_host.h"
 #include "src/term/view/scrollbar.h"
+#include "src/term/view/stand_in.h"
 #include "src/term/view/view.h"
 #include "src/term/view/zoom.h"
 #include "src/themes/active.h"
@@ -125,14 +126,13 @@ ui::AnyElement TerminalView::render(ui::Window& window, ui::Context<TerminalView
     ui::AnyElement child;
     ui::Hsla foreground = ink.foreground;
     if (window.text_system()) {
-        auto look = fonts::look(settings, ink, *window.text_system(), window.scale_factor(), font_size);
+        auto look = stand_in::look(settings, ink, *window.text_system(), window.scale_factor(), font_size, cx.app());
         if (look) {
             cell_width_ = cell_px(look->cell_width);
             cell_height_ = cell_px(look->line_height);
             auto host = std::make_shared<GridHost>(cx.weak_entity(), ink, warning, drawn, scroll);
             child = paint::grid(std::move(host), picture(std::move(snapshot), drawn), keyboard_.composing(), *look);
         } else {
-            ui::log::error(kTarget, "terminal {}: {}", pid(), look.error().alternate());
             ui::Div message = ui::div();
             message.text_color(foreground).child(look.error().alternate());
             child = ui::AnyElement(std::move(message));

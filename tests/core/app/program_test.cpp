@@ -15,12 +15,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/damaged_font.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -37,8 +39,10 @@ struct Ran {
 };
 
 struct How {
-    bool no_display = false;       // DISPLAY and WAYLAND_DISPLAY removed
-    std::string terminate_after;   // SIGTERM once standard error holds this
+    bool no_display = false;      // DISPLAY and WAYLAND_DISPLAY removed
+    std::string terminate_after;  // SIGTERM once standard error holds this
+    // Or SIGTERM once this holds of standard error.
+    std::function<bool(const std::string&)> terminate_when;
     fs::path terminate_once;       // and, when set, once this file exists
     std::string path_first;        // a folder put before the others on PATH
     std::vector<std::string> env;  // more NAME=value entries
@@ -112,6 +116,10 @@ Ran run_program(const fs::path& home, const How& how = {}) {
             terminated = true;
             kill(pid, SIGTERM);
         }
+        if (!terminated && how.terminate_when && how.terminate_when(ran.stderr_text)) {
+            terminated = true;
+            kill(pid, SIGTERM);
+        }
     }
     close(err[0]);
     int status = 0;
@@ -175,6 +183,40 @@ TEST_F(Program, AStartUpFailureEndsWithOneErrorLineAndStatusOne) {
         EXPECT_TRUE(errors[0].starts_with(c.error_begins)) << errors[0];
         EXPECT_NE(errors[0].find(c.error_holds), std::string::npos) << errors[0];
     }
+}
+
+// How many times `text` holds `part`, and where the first one begins.
+std::size_t count(const std::string& text, const std::string& part, std::size_t from = 0) {
+    std::size_t n = 0;
+    for (auto at = text.find(part, from); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// A font family fontconfig lists but whose file was damaged since: the
+// program starts with the default family in its place and says so in one
+// line, however many frames its terminal draws after.
+TEST_F(Program, AFamilyWhoseFileIsDamagedIsToldOnceAndTheDefaultStandsIn) {
+    test_support::DamagedFont font;
+    if (!font.ready()) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    // Listing it writes fontconfig's cache, which the program then reads.
+    ASSERT_TRUE(font.list());
+    font.damage();
+    // `yes` keeps the terminal drawing, each frame a trace line of its own.
+    write_settings(R"({"shell": "yes", "check_updates": false, "nuvo": false, "font_family": "Nuvo Broken Mono"})");
+    const std::string told = "fonts: the terminal cannot load \"Nuvo Broken Mono\": ";
+    const std::string frame = "the frame's snapshot waited";
+    Ran ran = run_program(home, How{.terminate_when =
+                                        [&](const std::string& text) {
+                                            const auto at = text.find(told);
+                                            return at != std::string::npos && count(text, frame, at) >= 20;
+                                        },
+                                    .env = {"FONTCONFIG_FILE=" + font.config().string(),
+                                            "NUVO_LOG=nuvoterminal=info,nuvoterminal::term::view=trace"}});
+    ASSERT_FALSE(ran.timed_out) << ran.stderr_text.substr(0, 4000);
+    EXPECT_EQ(ran.status, 0) << ran.stderr_text.substr(0, 4000);
+    EXPECT_EQ(count(ran.stderr_text, "Nuvo Broken Mono\""), 1u) << ran.stderr_text.substr(0, 4000);
+    EXPECT_NE(ran.stderr_text.find(" WARN  nuvoterminal::term::fonts] " + told), std::string::npos);
+    EXPECT_NE(ran.stderr_text.find("; the terminal draws with \"JetBrains Mono\" instead"), std::string::npos);
 }
 
 TEST(ProgramWithoutDisplay, EndsWithOneErrorLineAndStatusOne) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "common/escape.h"
 #include "src/settings/file.h"
@@ -24,14 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 using ui::headless::TestApp;
 
-// The text system as the store sees it: a set of installed families.
+// The text system as the store sees it: a set of installed families, and
+// families it lists whose files no longer read.
 struct FakeFonts {
     std::set<std::string> installed = {"JetBrains Mono", "JetBrainsMono Nerd Font Mono", "Noto Color Emoji"};
+    std::set<std::string> damaged = {"Broken Mono"};
     std::vector<std::string> loaded;
+    std::vector<FontCheck> checks;
     LoadFont loader() {
-        return [this](std::string_view family) -> ui::Result<void> {
+        return [this](std::string_view family, FontRole, FontCheck check) -> ui::Result<void> {
             loaded.emplace_back(family);
-            if (installed.contains(std::string(family))) return {};
+            checks.push_back(check);
+            const std::string name(family);
+            if (installed.contains(name)) return {};
+            if (damaged.contains(name)) {
+                if (check == FontCheck::Listed) return {};
+                return ui::fail(ui::Error("its file does not read")
+                                    .context(fmt::format("the terminal cannot load {}", common::quoted(family))));
+            }
             return ui::fail("the terminal cannot load {}", common::quoted(family));
         };
     }
@@ -90,6 +103,35 @@ TEST_F(Store, StartUpErrors) {
         EXPECT_TRUE(ok.error().alternate().starts_with(want)) << ok.error().alternate();
         EXPECT_FALSE(t.app().has_global<SettingsStore>());
         EXPECT_EQ(test_support::read_text(path_), c.text);  // never rewritten
+    }
+}
+
+// A family the system lists but cannot read starts (the terminal stands in
+// for it), and stays in the record and the file; a change to it is refused.
+TEST_F(Store, AListedFamilyThatDoesNotReadStartsButIsRefusedAsAChange) {
+    write_file(R"({"font_family": "Broken Mono", "font_fallbacks": ["Broken Mono"]})");
+    ASSERT_TRUE(init());
+    EXPECT_EQ(current().font_family, "Broken Mono");
+    EXPECT_EQ(fonts.checks, (std::vector<FontCheck>{FontCheck::Listed, FontCheck::Listed}));
+
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) {
+        s.font_family = "JetBrains Mono";
+        s.font_fallbacks.clear();
+    }));
+    const std::string before = test_support::read_text(path_);
+    for (auto change : std::vector<std::function<void(Settings&)>>{
+             [](Settings& s) { s.font_family = "Broken Mono"; },
+             [](Settings& s) { s.font_fallbacks = {"Broken Mono"}; },
+         }) {
+        auto ok = SettingsStore::update(t.app(), change);
+        ASSERT_FALSE(ok);
+        EXPECT_TRUE(
+            ok.error().alternate().ends_with(": the terminal cannot load \"Broken Mono\": its file does not read"))
+            << ok.error().alternate();
+        EXPECT_EQ(fonts.checks.back(), FontCheck::Usable);
+        EXPECT_EQ(current().font_family, "JetBrains Mono");
+        EXPECT_TRUE(current().font_fallbacks.empty());
+        EXPECT_EQ(test_support::read_text(path_), before);
     }
 }
 

@@ -42,9 +42,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(d.launched());
         const SettingsStore& current = SettingsStore::get(d.app());
-        d.app().set_global(
-            SettingsStore(current.settings(), current.path(), [](std::string_view family) -> ui::Result<void> {
-                if (family == kMissing) return ui::fail("the terminal cannot load {}", common::quoted(family));
+        d.app().set_global(SettingsStore(
+            current.settings(), current.path(),
+            [](std::string_view family, settings::store::FontRole, settings::store::FontCheck) -> ui::Result<void> {
+                if (family == kMissing) {
+                    return ui::fail("the terminal cannot load {}", common::quoted(family));
+                }
                 return {};
             }));
         before_open = test_support::read_text(path());

@@ -130,7 +130,8 @@ protected:
     void SetUp() override {
         Theme::init(t.app());
         ASSERT_TRUE(SettingsStore::init_at(t.app(), root_ / "settings.json",
-                                           [](std::string_view) -> ui::Result<void> { return {}; }));
+                                           [](std::string_view, settings::store::FontRole,
+                                              settings::store::FontCheck) -> ui::Result<void> { return {}; }));
         log_ = std::make_unique<test_support::LogCapture>("nuvoterminal::themes=info");
     }
     void TearDown() override { log_.reset(); }

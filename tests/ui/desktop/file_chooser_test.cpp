@@ -68,7 +68,8 @@ TEST(FileChooser, FallbackAnswers) {
             EXPECT_EQ(*a, *c.want);
         }
     }
-    EXPECT_EQ(fallback_answer("kdialog", 255, "").error().alternate(), "file chooser: kdialog ended with status 255");
+    EXPECT_EQ(fallback_answer("kdialog", 255, "").error().error.alternate(),
+              "file chooser: kdialog ended with status 255");
 }
 
 constexpr const char* kPortalXml = R"(
@@ -234,7 +235,8 @@ TEST_F(OpenPanelTest, NeitherProgramIsAnError) {
     auto answer = ask(OpenPanelOptions{});
     ASSERT_TRUE(answer);
     ASSERT_FALSE(*answer);
-    EXPECT_NE(answer->error().alternate().find("neither zenity nor kdialog is installed"), std::string::npos);
+    EXPECT_NE(answer->error().error.alternate().find("neither zenity nor kdialog is installed"), std::string::npos);
+    EXPECT_EQ(answer->error().kind, OpenPanelError::Kind::Unavailable);
 }
 
 TEST_F(OpenPanelTest, AFallbackThatPrintsTooMuchIsStopped) {
@@ -244,7 +246,8 @@ TEST_F(OpenPanelTest, AFallbackThatPrintsTooMuchIsStopped) {
     auto answer = ask(OpenPanelOptions{});
     ASSERT_TRUE(answer);
     ASSERT_FALSE(*answer);
-    EXPECT_EQ(answer->error().alternate(), "file chooser: zenity printed more than 65536 bytes");
+    EXPECT_EQ(answer->error().error.alternate(), "file chooser: zenity printed more than 65536 bytes");
+    EXPECT_EQ(answer->error().kind, OpenPanelError::Kind::Failed);
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// What the settings window says when it cannot do what was asked, as a person
+// meets it: a font family that fontconfig lists but whose file is damaged,
+// typed and picked in the Family picker, is refused with the window's notice
+// and changes nothing; Browse… on a desktop with no file chooser (no portal on
+// the bus, neither zenity nor kdialog) says what is missing and that the path
+// can be typed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/settings/settings_desk.h"
+#include "src/settings/store.h"
+#include "support/damaged_font.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "ui/desktop/file_chooser.h"
+#include "ui/desktop/gio_thread.h"
+#include "ui/desktop/private_bus.h"
+
+namespace nuvoterminal::testing {
+namespace {
+
+using settings::store::SettingsStore;
+using test_support::DamagedFont;
+using ui::log::Level;
+
+// Runs the window's work until `done`, within a generous deadline: lists of
+// font families and answers of file choosers come from other threads.
+template <class F>
+bool settle_until(SettingsDesk& d, F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        d.settle();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The label of the first notice (an alert) in `window` that begins with `text`.
+std::string notice(ui::Window& window, std::string_view text) {
+    for (const auto& a : window.accessibility()) {
+        if (a.role == "alert" && a.label.starts_with(text)) return a.label;
+    }
+    return {};
+}
+
+class DamagedFamilyPicked : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!font.ready()) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+        ASSERT_TRUE(font.list());
+        font.damage();
+        d = std::make_unique<SettingsDesk>();
+        ASSERT_TRUE(d->launched());
+        d->press(d->main_window(), "cmd-,");
+        window = d->settings_window();
+        ASSERT_NE(window, nullptr);
+    }
+
+    // Made before the desk and gone after it: the desk's fonts come from its listing.
+    DamagedFont font;
+    std::unique_ptr<SettingsDesk> d;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(DamagedFamilyPicked, IsRefusedWithANoticeAndChangesNothing) {
+    const auto path = SettingsStore::get(d->app()).path();
+    const std::string file_before = test_support::read_text(path);
+    test_support::LogCapture log("nuvoterminal=info");
+
+    // Typed into the Family picker, the family shows in its list; Enter picks it.
+    ASSERT_TRUE(d->click(*window, "text input", "", "Family"));
+    type_keys(*d->headless(*window), "broken");
+    ASSERT_TRUE(settle_until(*d, [&] { return d->find(*window, "option", DamagedFont::kFamily) != nullptr; }))
+        << "the picker does not list " << DamagedFont::kFamily;
+    d->press(*window, "enter");
+
+    const std::string said = "font_family: the terminal cannot load \"Nuvo Broken Mono\": text: face 0 of \"" +
+                             font.file().string() + "\" is no font FreeType reads (error ";
+    EXPECT_NE(notice(*window, said), "") << "no notice of the refusal";
+    bool logged = false;
+    for (const std::string& m : log.messages(Level::Error)) {
+        logged = logged || m.starts_with("settings: refused font_family is \"Nuvo Broken Mono\": " + said);
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(SettingsStore::get(d->app()).settings().font_family, "JetBrains Mono");
+    EXPECT_EQ(test_support::read_text(path), file_before);
+    EXPECT_EQ(d->find(*window, "option", DamagedFont::kFamily), nullptr) << "the list stays open";
+}
+
+class BrowseWithoutChooser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(d.launched());
+        // The real open panel: its bus has no portal, and its PATH has no zenity and no kdialog.
+        d.app().set_global(
+            ui::desktop::OpenPanels{std::make_shared<ui::desktop::DesktopOpenPanel>(gio, empty_path.path().string())});
+        d.press(d.main_window(), "cmd-,");
+        window = d.settings_window();
+        ASSERT_NE(window, nullptr);
+        const ui::Accessible* terminal = d.find(*window, "listitem", "Terminal");
+        ASSERT_NE(terminal, nullptr);
+        d.click(*window, terminal->bounds);
+    }
+
+    ui::desktop::testing::PrivateBus bus;
+    std::shared_ptr<ui::desktop::GioThread> gio = std::make_shared<ui::desktop::GioThread>();
+    test_support::TempDir empty_path{"nuvo-no-choosers"};
+    SettingsDesk d;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(BrowseWithoutChooser, SaysWhatIsMissingAndThatThePathCanBeTyped) {
+    const std::string missing =
+        "Browse\u2026 needs a file chooser (the file chooser portal, zenity or kdialog), and this desktop has none. "
+        "Type the program's path in the field.";
+    test_support::LogCapture log("nuvo_component=info");
+    EXPECT_EQ(notice(*window, "Browse"), "");
+    ASSERT_TRUE(d.click(*window, "button", "Browse\u2026", "Shell"));
+    ASSERT_TRUE(settle_until(d, [&] { return notice(*window, "Browse") != ""; })) << "no notice after Browse…";
+    EXPECT_EQ(notice(*window, "Browse"), missing);
+    // The log keeps the details.
+    const auto errors = log.messages(Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("path input: dialog failed: file chooser: no desktop portal (")) << errors[0];
+    EXPECT_TRUE(errors[0].ends_with("), and neither zenity nor kdialog is installed")) << errors[0];
+    // Typing the path, as the notice says, ends it.
+    ASSERT_TRUE(d.click(*window, "text input", "", "Shell"));
+    type_keys(*d.headless(*window), "x");
+    d.settle();
+    EXPECT_EQ(notice(*window, "Browse"), "");
+}
+
+}  // namespace
+}  // namespace nuvoterminal::testing
