@@ -218,6 +218,37 @@ TEST(CommitList, ARowsTooltipTellsTheWholeCommit) {
     }
 }
 
+// The wheel under a still pointer: the tooltip showing goes, and the next
+// one tells of the commit the scroll brought under the pointer.
+TEST(CommitList, AfterAScrollTheTooltipTellsTheCommitNowUnderThePointer) {
+    Owner o(32);
+    o.show();
+    const ui::Point pointer{300, 5 * 32 + 16};
+    auto under_pointer = [&]() -> std::string {
+        for (const ui::Accessible* r : o.rows())
+            if (r->bounds.contains(pointer)) return r->label;
+        return "";
+    };
+    auto told = [&]() -> std::string {
+        const ui::Accessible* tip = testing::accessible(o.f.window(), "tooltip");
+        return tip ? tip->label.substr(0, tip->label.find('\n')) : "";
+    };
+    o.f.move(pointer);
+    o.f.test_app().advance_clock(ui::Tooltips::delay);
+    o.f.draw();
+    EXPECT_EQ(told(), "Change 5");
+    for (int notch = 1; notch <= 2; ++notch) {
+        SCOPED_TRACE(notch);
+        o.f.send(ui::ScrollWheelEvent{pointer, {0, -1}, false, {}});
+        EXPECT_EQ(told(), "") << "the wheel hides the tooltip";
+        const std::string now = under_pointer();
+        EXPECT_NE(now, "Change 5");
+        o.f.test_app().advance_clock(ui::Tooltips::delay);
+        o.f.draw();
+        EXPECT_EQ(told(), now);
+    }
+}
+
 TEST(CommitList, RowsPickAndShowTheSelection) {
     Owner o(5);
     std::vector<std::string> picked;
