@@ -684,6 +684,9 @@ bool Window::dispatch_input(const PlatformInput& input) {
                     tooltips_->pressed();
                 } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
                     tooltips_->scrolled();
+                    // Even when the wheel moves nothing: the tooltip goes, and the
+                    // frame names what lies under the pointer. Nothing else changed.
+                    request_draw();
                 } else {
                     tooltips_->pointer_moved(*hover_);
                 }

@@ -61,9 +61,6 @@ void Tooltips::pressed() { hide(); }
 void Tooltips::scrolled() {
     owner_.reset();
     hide(false);
-    // A frame even when the wheel moved nothing, so that `painted` finds
-    // what lies under the pointer.
-    changed_();
 }
 
 void Tooltips::paint(Window& window, App& app, Point pointer, Size viewport) {

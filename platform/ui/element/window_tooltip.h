@@ -60,7 +60,8 @@ public:
     void pointer_moved(const Hover& hover);
     void pressed();
     // The wheel turned: the tooltip goes, and the element under the pointer
-    // once the next frame has painted starts its wait.
+    // once the next frame has painted starts its wait. The window draws that
+    // frame.
     void scrolled();
 
 private:
