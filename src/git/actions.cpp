@@ -1,6 +1,11 @@
 #include "src/git/actions.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "common/escape.h"
 #include "common/utf8.h"
@@ -52,9 +57,14 @@ int rank(std::string_view name) {
 }
 
 // The decoration's names, kMaxRefs of them at most, in git's order within
-// each rank; the rest counted in a last "+N". Only the kept ones are copied:
-// a commit can carry tens of thousands.
-std::vector<std::string> refs_of(std::string_view field) {
+// each rank, and how many there are in all. Only the kept ones are copied: a
+// commit can carry tens of thousands.
+struct Refs {
+    std::vector<std::string> kept;
+    std::size_t total = 0;
+};
+
+Refs refs_of(std::string_view field) {
     std::vector<std::string_view> names;
     std::size_t total = 0;
     // Kept while scanning, so the list never grows past kMaxRefs.
@@ -77,10 +87,10 @@ std::vector<std::string> refs_of(std::string_view field) {
         if (at == std::string_view::npos) break;
         field.remove_prefix(at + kSeparator.size());
     }
-    std::vector<std::string> out;
-    out.reserve(names.size() + 1);
-    for (std::string_view name : names) out.push_back(bounded(name));
-    if (total > names.size()) out.push_back(fmt::format("+{}", total - names.size()));
+    Refs out;
+    out.kept.reserve(names.size());
+    for (std::string_view name : names) out.kept.push_back(bounded(name));
+    out.total = total;
     return out;
 }
 
@@ -161,7 +171,9 @@ ui::Result<std::vector<Commit>> parse_log(const std::filesystem::path& folder, s
         c.subject = bounded(fields[i + 2]);
         c.author = bounded(fields[i + 3]);
         c.date = bounded(fields[i + 4]);
-        c.refs = refs_of(fields[i + 5]);
+        Refs refs = refs_of(fields[i + 5]);
+        c.unlisted_refs = refs.total - refs.kept.size();
+        c.refs = std::move(refs.kept);
         commits.push_back(std::move(c));
     }
     return commits;

@@ -41,7 +41,8 @@ ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::si
 // an author or a name, nor more than a few names beside the subject (the
 // panel's column has room for little more than the subject beside them).
 // Longer texts are cut and end in "…"; past kMaxRefs names the rest are
-// counted in one last name "+N", HEAD and the branches kept before tags.
+// only counted (`Commit::unlisted_refs`), HEAD and the branches kept before
+// tags.
 inline constexpr std::size_t kMaxFieldChars = 400;
 inline constexpr std::size_t kMaxRefs = 4;
 

@@ -13,11 +13,13 @@
 #include "components/git/viewer/viewer.h"
 #include "components/overlays/dialog.h"
 #include "components/overlays/dialogs.h"
+#include "components/primitives/focus.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
 #include "components/typography/text.h"
 #include "src/git/panel.h"
 #include "ui/element/div.h"
+#include "ui/element/focus.h"
 
 namespace nuvoterminal::git::panel::view {
 namespace {
@@ -228,8 +230,13 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
             dialog.child(ui::AnyElement(ui::div().font_weight(ui::FontWeight{500}).child(path.str())));
             dialog.child(ui::AnyElement(kit::typography::text::Caption(std::string(*text))));
         } else {
+            // The dialog opens on the diff's lines, so that its end is one key away.
+            const ui::FocusHandle lines =
+                kit::primitives::focus::tab_stop(ui::ElementId("git-diff-lines", "keys"), true, window, cx.app());
+            dialog.focus_first(lines);
             dialog.child(ui::AnyElement(kit::git::viewer::DiffViewer::from_stretches(
                                             ui::ElementId("git-diff-lines"), path, std::get<Stretches>(diff_->body))
+                                            .focus(lines)
                                             .layout(layout_)
                                             .on_layout([self](DiffLayout layout, ui::Window&, ui::App& app) {
                                                 self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) {

@@ -30,7 +30,7 @@ struct RowWidths {
     float gap = 0;
     float subject = 0;
     float subject_start = 0;
-    size_t refs = 0;
+    size_t refs = 0;  // all of them, listed or only counted
     // The first refs' widths: as many as could stand side by side in the
     // row; the others are counted whatever the width.
     std::vector<float> named;
@@ -156,8 +156,8 @@ void FittedRow::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) {
     w.gap = kRowGapRems * rem;
     w.subject = natural_width(p.subject(), window, app);
     w.subject_start = kSubjectStartRems * rem;
-    w.refs = commit_.refs.size();
-    for (float sum = 0; w.named.size() < w.refs && sum <= w.width;) {
+    w.refs = commit_.refs.size() + commit_.unlisted_refs;
+    for (float sum = 0; w.named.size() < commit_.refs.size() && sum <= w.width;) {
         w.named.push_back(natural_width(p.ref(w.named.size()), window, app));
         sum += w.named.back() + w.gap;
     }

@@ -43,11 +43,18 @@ struct Frame {
     bool more_asked = false;
 };
 
+// The refs by name, joined by ", ", and those only counted as "+n" after them.
+std::string refs_text(const Commit& c) {
+    std::string out = fmt::format("{}", fmt::join(c.refs, ", "));
+    if (c.unlisted_refs > 0) out += fmt::format("{}+{}", c.refs.empty() ? "" : ", ", c.unlisted_refs);
+    return out;
+}
+
 // The whole of a commit, which a row shows only some of, a line each: the
 // subject, the refs, the author, the date, the full hash.
 std::vector<std::string> told(const Commit& c) {
     std::vector<std::string> lines{c.subject};
-    if (!c.refs.empty()) lines.push_back(fmt::format("{}", fmt::join(c.refs, ", ")));
+    if (!c.refs.empty() || c.unlisted_refs > 0) lines.push_back(refs_text(c));
     for (const std::string* part : {&c.author, &c.date}) {
         if (!part->empty()) lines.push_back(*part);
     }
@@ -96,13 +103,8 @@ std::string short_hash(std::string_view hash) {
 }
 
 std::string spoken(const Commit& commit) {
-    if (commit.refs.empty()) return commit.subject;
-    std::string refs;
-    for (const std::string& r : commit.refs) {
-        if (!refs.empty()) refs += ", ";
-        refs += r;
-    }
-    return commit.subject + " (" + refs + ")";
+    if (commit.refs.empty() && commit.unlisted_refs == 0) return commit.subject;
+    return commit.subject + " (" + refs_text(commit) + ")";
 }
 
 ui::AnyElement CommitItem::build(ui::Window& window, ui::App& app) {

@@ -34,7 +34,7 @@ float row_rems(uint8_t size_step);
 // The hash as a row shows it: its first seven characters.
 std::string short_hash(std::string_view hash);
 // What a commit row says to assistive technology: the subject, then its refs
-// in brackets, joined by ", ".
+// in brackets, joined by ", ", those only counted as "+n".
 std::string spoken(const Commit& commit);
 
 class CommitItem : public primitives::Composite {

@@ -13,7 +13,10 @@
 #include "components/primitives/focus.h"
 #include "components/theme/theme.h"
 #include "components/typography/ellipsis.h"
+#include "ui/base/keystroke.h"
 #include "ui/element/div.h"
+#include "ui/element/element_state.h"
+#include "ui/element/scroll.h"
 #include "ui/element/uniform_list.h"
 #include "ui/element/window_basics.h"
 
@@ -205,6 +208,23 @@ ui::AnyElement row(const Frame& f, size_t index, ui::Window& window, ui::App& ap
     return folded_row(f, index, std::get<rows::Folded>(shown), window, app);
 }
 
+// Home and End (also with Ctrl) take the rows to the diff's start and end,
+// Page Up and Page Down a page of whole lines back or on; false for any other
+// key.
+bool page_key(ui::UniformListScrollHandle list, const ui::Keystroke& k) {
+    const ui::Modifiers& m = k.modifiers;
+    ui::ScrollHandle& scroll = list.base();
+    if ((k.key == "home" || k.key == "end") && (!m.any() || m == ui::Modifiers::secondary())) {
+        scroll.set_offset({scroll.offset().x, k.key == "home" ? 0.0f : -scroll.max_offset().height});
+        return true;
+    }
+    if ((k.key == "pageup" || k.key == "pagedown") && !m.any()) {
+        list.scroll_pages(k.key == "pagedown" ? 1 : -1);
+        return true;
+    }
+    return false;
+}
+
 // What a diff's rows and counts are, worked out once for the diff and the
 // layout rather than every frame: the owner builds the viewer every frame,
 // and going over half a million lines then costs more than the frame. Kept
@@ -309,7 +329,7 @@ ui::AnyElement DiffViewer::header(ui::App& app) {
     return row;
 }
 
-ui::AnyElement DiffViewer::build(ui::Window&, ui::App& app) {
+ui::AnyElement DiffViewer::build(ui::Window& window, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     auto f = std::make_shared<Frame>(id_);
     f->stretches = stretches_;
@@ -333,19 +353,39 @@ ui::AnyElement DiffViewer::build(ui::Window&, ui::App& app) {
     root.size_full().flex().flex_col().text_size(ui::rems(12 * t.text_scale / 16));
     if (!headless_) root.child(header(app));
     const size_t count = f->places->size();
-    root.child(ui::div()
-                   .flex_1()
-                   .min_h(ui::px(0))
-                   .font_family(t.mono_font)
-                   .text_size(ui::rems(11 * t.text_scale / 16))
-                   .child(ui::uniform_list(ui::ElementId(id_, "rows"), count,
-                                           [f](size_t begin, size_t end, ui::Window& w, ui::App& a) {
-                                               std::vector<ui::AnyElement> out;
-                                               out.reserve(end - begin);
-                                               for (size_t i = begin; i < end; ++i) out.push_back(row(*f, i, w, a));
-                                               return out;
-                                           })
-                              .size_full()));
+    // The rows take the keys that move them: a tab stop after the header's
+    // switch and before any row of their own that takes the focus.
+    ui::FocusHandle focus =
+        focus_ ? *focus_ : primitives::focus::tab_stop(ui::ElementId(id_, "focus"), true, window, app);
+    focus.tab_stop(true);
+    const ui::UniformListScrollHandle scroll = ui::element_state<ui::UniformListScrollHandle>(
+        window, ui::ElementId(id_, "scroll"), [] { return ui::UniformListScrollHandle(); });
+    ui::Div body;
+    body.flex_1()
+        .min_h(ui::px(0))
+        .role("list")
+        .aria_label(path_.str())
+        .track_focus(focus)
+        .border(1)
+        .border_color(ui::Hsla::transparent())
+        .font_family(t.mono_font)
+        .text_size(ui::rems(11 * t.text_scale / 16))
+        .on_key_down([scroll](const ui::KeyDownEvent& e, ui::Window& w, ui::App&) {
+            if (!page_key(scroll, e.keystroke)) return;
+            ui::stop_propagation(w);
+            w.refresh();
+        })
+        .child(ui::uniform_list(ui::ElementId(id_, "rows"), count,
+                                [f](size_t begin, size_t end, ui::Window& w, ui::App& a) {
+                                    std::vector<ui::AnyElement> out;
+                                    out.reserve(end - begin);
+                                    for (size_t i = begin; i < end; ++i) out.push_back(row(*f, i, w, a));
+                                    return out;
+                                })
+                   .items_are_lines()
+                   .track_scroll(scroll)
+                   .size_full());
+    root.child(primitives::focus::FocusRing::focus_ring(std::move(body), app));
     return root;
 }
 

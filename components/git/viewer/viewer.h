@@ -5,7 +5,12 @@
 // the changed words of paired lines are underlaid. The owner builds the viewer
 // each frame from its own state (the diff, the layout, which runs are open
 // and which lines are marked) and is told of the user's choices; the viewer
-// keeps nothing between frames.
+// keeps nothing between frames but where its rows stand and its focus.
+//
+// The rows are a tab stop after the header's switch: focused (by Tab or a
+// press on them), Home and End (also with Ctrl) take them to the diff's
+// start and end, Page Up and Page Down a page of whole lines. A notch of the
+// wheel moves three of its lines.
 //
 //     DiffViewer::from_stretches("git-diff-lines", path, stretches)
 //         .layout(layout)
@@ -23,6 +28,7 @@
 #include "components/git/rows.h"
 #include "components/primitives/composite.h"
 #include "components/primitives/shared_string.h"
+#include "ui/element/focus.h"
 
 namespace nuvo_component::git::viewer {
 
@@ -85,6 +91,13 @@ public:
         on_layout_ = std::make_shared<LayoutFn>(std::move(f));
         return *this;
     }
+    // The handle the rows take the keys with, in place of one of the
+    // viewer's own: for an owner that gives them the focus itself (a dialog
+    // that opens on the diff).
+    DiffViewer& focus(ui::FocusHandle handle) {
+        focus_ = std::move(handle);
+        return *this;
+    }
 
     const SharedString& path() const { return path_; }
     uint64_t added() const { return added_; }
@@ -121,6 +134,7 @@ private:
     std::shared_ptr<StretchFn> on_expand_;
     std::shared_ptr<LineFn> on_line_;
     std::shared_ptr<LayoutFn> on_layout_;
+    std::optional<ui::FocusHandle> focus_;
 };
 
 }  // namespace nuvo_component::git::viewer

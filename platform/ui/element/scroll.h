@@ -1,8 +1,9 @@
 #pragma once
 // Scroll state shared between a scrolling element and its owner: the offset (how
 // far the content has moved; negative or zero on each axis), the element's bounds
-// and the largest offset its content allows, both as of the last prepaint, and
-// where the pointer holds the thumb while it drags it.
+// and the largest offset its content allows, both as of the last prepaint,
+// where the pointer holds the thumb while it drags it, and the part of a row
+// the wheel has yet to move.
 
 #include <algorithm>
 #include <memory>
@@ -57,6 +58,10 @@ public:
     // below the thumb's top it took hold of it. None while nothing holds it.
     std::optional<float> thumb_grab() const { return state_->thumb_grab; }
     void set_thumb_grab(std::optional<float> grab) { state_->thumb_grab = grab; }
+    // Where the wheel moves whole rows (scrollbar::listen_to_wheel): how far
+    // the notches so far went short of a row, in rows.
+    float wheel_rest() const { return state_->wheel_rest; }
+    void set_wheel_rest(float rows) { state_->wheel_rest = rows; }
     friend bool operator==(const ScrollHandle& a, const ScrollHandle& b) { return a.state_ == b.state_; }
 
 private:
@@ -65,6 +70,7 @@ private:
         Bounds bounds;
         Size max;
         std::optional<float> thumb_grab;
+        float wheel_rest = 0;
     };
     std::shared_ptr<State> state_;
 };

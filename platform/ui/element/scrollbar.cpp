@@ -1,6 +1,7 @@
 #include "ui/element/scrollbar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "ui/element/input.h"
@@ -94,8 +95,10 @@ HitboxId insert_thumb(Window& window, const ScrollHandle& handle, Axes scrolls) 
     return window.insert_hitbox(*at, HitboxBehavior::BlockMouse).id;
 }
 
-void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId area, HitboxId thumb_hitbox) {
-    const float line = window.text_style().line_height_px(window.rem_size());
+void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId area, HitboxId thumb_hitbox,
+                     float row) {
+    const bool rows = row > 0 && scrolls.vertical;
+    const float line = rows ? row : window.text_style().line_height_px(window.rem_size());
     window.on_mouse_event([=](const PlatformInput& in, DispatchPhase phase, Window& w, App&) {
         const auto* wheel = std::get_if<ScrollWheelEvent>(&in);
         if (!wheel || phase != DispatchPhase::Bubble) return;
@@ -103,11 +106,25 @@ void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId
         const Point change = wheel_offset_change(*wheel, line);
         ScrollHandle h = handle;
         const Point before = h.offset();
-        h.set_offset({before.x + (scrolls.horizontal ? change.x : 0), before.y + (scrolls.vertical ? change.y : 0)});
-        if (h.offset() != before) {
-            w.stop_propagation();
-            w.refresh();
+        Point to{before.x + (scrolls.horizontal ? change.x : 0), before.y + (scrolls.vertical ? change.y : 0)};
+        // Whether the content can go the way the wheel turned at all: a part
+        // of a notch that moves no row yet is still this area's.
+        h.set_offset(to);
+        const bool movable = h.offset() != before;
+        if (rows && !wheel->precise && change.y != 0) {
+            // Counted in rows, not in pixels divided back: three notches' worth
+            // is three. A turn the other way starts afresh.
+            const float lines = wheel_offset_change(*wheel, 1).y;
+            const float turned = (h.wheel_rest() * lines < 0 ? 0 : h.wheel_rest()) + lines;
+            const float whole = std::trunc(turned);
+            h.set_wheel_rest(turned - whole);
+            // From the row nearest the top, so that the top stays a row's edge.
+            const float top = std::round(before.y / row);
+            to.y = whole != 0 ? (top + whole) * row : before.y;
+            h.set_offset(to);
         }
+        if (movable) w.stop_propagation();
+        if (h.offset() != before) w.refresh();
     });
 }
 

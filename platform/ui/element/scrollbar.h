@@ -12,7 +12,9 @@
 // follows light and dark themes without the framework knowing a palette.
 //
 // The wheel over an area moves its content too, a notch three lines of the
-// text the area shows: one rule for every scroll area, here.
+// text the area shows: one rule for every scroll area, here. An area whose
+// content is rows, each a line of its own (a diff's lines), takes its rows
+// for those lines.
 
 #include "ui/base/color.h"
 #include "ui/base/geometry.h"
@@ -64,8 +66,12 @@ HitboxId insert_thumb(Window& window, const ScrollHandle& handle, Axes scrolls);
 
 // Paint, before its content (an area inside takes the wheel first): the wheel
 // over the area (`area`) or its thumb moves the content along the axes it
-// scrolls, a notch kLinesPerNotch lines of the text style in force.
-void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId area, HitboxId thumb);
+// scrolls, a notch kLinesPerNotch lines of the text style in force. With a
+// `row` height, the lines are the area's rows instead: notches move whole
+// rows, each move ending with a row at the area's top, and what a part of a
+// notch (a fine wheel's) falls short of a row waits for the next. Touchpad
+// pixels move as they come either way.
+void listen_to_wheel(Window& window, ScrollHandle handle, Axes scrolls, HitboxId area, HitboxId thumb, float row = 0);
 
 // Paint, once the content has painted (`before`: the focus order's mark from
 // before the content). An element inside that Tab just focused comes into

@@ -17,6 +17,15 @@ std::pair<size_t, size_t> UniformList::visible_range(size_t count, float item_he
     return {begin, std::max(begin, end)};
 }
 
+void UniformListScrollHandle::scroll_pages(int pages) {
+    const float h = state_->item_height;
+    ScrollHandle& scroll = state_->scroll;
+    if (!(h > 0) || pages == 0) return;
+    const float page = std::max(1.0f, std::floor(scroll.bounds().size.height / h));
+    const float top = std::round(-scroll.offset().y / h);
+    scroll.set_offset({scroll.offset().x, -(top + page * static_cast<float>(pages)) * h});
+}
+
 LayoutId UniformList::request_layout(Window& window, App&) {
     LayoutStyle ls = style_.layout;
     ls.overflow_y = Overflow::Scroll;
@@ -172,7 +181,8 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
 
 void UniformList::paint(Bounds bounds, Window& window, App& app) {
     const ScrollHandle scroll = handle_->base();
-    scrollbar::listen_to_wheel(window, scroll, {.vertical = true}, hitbox_.id, thumb_);
+    scrollbar::listen_to_wheel(window, scroll, {.vertical = true}, hitbox_.id, thumb_,
+                               items_are_lines_ ? placed_item_height_ : 0);
     window.with_content_mask(bounds, [&] {
         const FocusOrder::Mark before = window.focus_order().mark();
         for (AnyElement& item : items_) item.paint(window, app);

@@ -37,6 +37,12 @@ public:
         state_->pending = {index, strategy};
     }
     float item_height() const { return state_->item_height; }
+    // Moves the view `pages` pages of whole items on, towards the end when
+    // positive: a page is as many items as the view holds whole, so the item
+    // its bottom edge cut (or the first below it) comes to the top, and going
+    // back the top item comes to just below the bottom. By the height and
+    // bounds of the last prepaint; the list shows it at its next frame.
+    void scroll_pages(int pages);
     friend bool operator==(const UniformListScrollHandle& a, const UniformListScrollHandle& b) {
         return a.state_ == b.state_;
     }
@@ -67,6 +73,13 @@ public:
         only_near_view_ = true;
         return *this;
     }
+    // Each item is a line of text (a diff's lines): a notch of the wheel moves
+    // kLinesPerNotch items, as it moves lines of text in any other area, and
+    // leaves an item's top at the list's top.
+    UniformList& items_are_lines() {
+        items_are_lines_ = true;
+        return *this;
+    }
     UniformList& track_scroll(const UniformListScrollHandle& handle) {
         handle_ = handle;
         return *this;
@@ -89,6 +102,7 @@ private:
     std::optional<UniformListScrollHandle> handle_;
     bool own_handle_ = false;  // handle_ came from element state, not track_scroll
     bool only_near_view_ = false;
+    bool items_are_lines_ = false;
     // The item height the automatic height was laid out with (element state).
     struct Measured {
         float item_height = 0;

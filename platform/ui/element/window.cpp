@@ -297,6 +297,7 @@ void Window::draw_pass() {
         paint_deferred(a);
         hover_->end_paint();
     });
+    tooltips_->painted(*hover_);
     if (drags_->active()) in_update(*host_, [&](App& a) { drags_->paint(*this, a); });
     if (tooltips_->showing())
         in_update(*host_, [&](App& a) { tooltips_->paint(*this, a, hover_->pointer(), viewport_); });
@@ -681,6 +682,11 @@ bool Window::dispatch_input(const PlatformInput& input) {
                 move_pointer(e.position);
                 if constexpr (std::is_same_v<E, MouseDownEvent>) {
                     tooltips_->pressed();
+                } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
+                    tooltips_->scrolled();
+                    // Even when the wheel moves nothing: the tooltip goes, and the
+                    // frame names what lies under the pointer. Nothing else changed.
+                    request_draw();
                 } else {
                     tooltips_->pointer_moved(*hover_);
                 }

@@ -20,15 +20,21 @@ void Tooltips::request(HitboxId hitbox, GlobalElementId owner, Build build) {
 
 void Tooltips::replay(size_t from, size_t to) { replay_range(rendered_, next_, from, to); }
 
-void Tooltips::hide() {
-    if (shown_) changed_();
+void Tooltips::hide(bool redraw) {
+    if (shown_ && redraw) changed_();
     shown_ = false;
     timer_.reset();
 }
 
-void Tooltips::pointer_moved(const Hover& hover) {
+void Tooltips::pointer_moved(const Hover& hover) { follow(rendered_, hover, true); }
+
+// The frame being painted shows no tooltip once it is hidden here: it needs
+// no frame after it for that.
+void Tooltips::painted(const Hover& hover) { follow(next_, hover, false); }
+
+void Tooltips::follow(const std::vector<Request>& requests, const Hover& hover, bool redraw) {
     std::optional<GlobalElementId> owner;
-    for (auto it = rendered_.rbegin(); it != rendered_.rend(); ++it) {
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
         if (hover.is_hovered(it->hitbox)) {
             owner = it->owner;
             break;
@@ -36,7 +42,7 @@ void Tooltips::pointer_moved(const Hover& hover) {
     }
     if (owner == owner_) return;
     owner_ = owner;
-    hide();
+    hide(redraw);
     if (!owner) return;
     std::weak_ptr<bool> alive = alive_;
     GlobalElementId target = *owner;
@@ -51,6 +57,11 @@ void Tooltips::pointer_moved(const Hover& hover) {
 }
 
 void Tooltips::pressed() { hide(); }
+
+void Tooltips::scrolled() {
+    owner_.reset();
+    hide(false);
+}
 
 void Tooltips::paint(Window& window, App& app, Point pointer, Size viewport) {
     if (!shown_ || !owner_) return;

@@ -2,9 +2,11 @@
 // Tooltips for one window (Window::tooltips). Paint registers a tooltip for a
 // hitbox (request); once the pointer has rested over that hitbox for `delay`
 // the tooltip shows beside the pointer, kept inside the window. It hides when
-// the pointer leaves for an element with another tooltip (or none) and when a
-// button is pressed; after a press it stays hidden until the pointer reaches
-// another element.
+// the pointer leaves for an element with another tooltip (or none), also when
+// the element leaves from under a still pointer (a scroll, content that
+// changed), and when a button is pressed; after a press it stays hidden until
+// the pointer reaches another element. The wheel hides it too, and the next
+// one is that of whatever the scroll brought under the pointer.
 
 #include <functional>
 #include <memory>
@@ -44,6 +46,11 @@ public:
     size_t mark() const { return next_.size(); }
     void replay(size_t from, size_t to);
     bool showing() const { return shown_; }
+    // The frame being built has painted, with `hover` tested against it: an
+    // element with another tooltip (or none) that now lies under the pointer
+    // takes over at once, so that this frame paints no tooltip of an element
+    // that moved away.
+    void painted(const Hover& hover);
     // Lays out and paints the tooltip that is showing, if any, on a layer of
     // its own, below and right of `pointer` and moved into `viewport`.
     void paint(Window& window, App& app, Point pointer, Size viewport);
@@ -52,6 +59,10 @@ public:
     // The pointer moved (or left): the tooltip under it starts its wait.
     void pointer_moved(const Hover& hover);
     void pressed();
+    // The wheel turned: the tooltip goes, and the element under the pointer
+    // once the next frame has painted starts its wait. The window draws that
+    // frame.
+    void scrolled();
 
 private:
     struct Request {
@@ -59,7 +70,11 @@ private:
         GlobalElementId owner;
         Build build;
     };
-    void hide();
+    // `redraw`: ask for a frame when a tooltip was showing.
+    void hide(bool redraw = true);
+    // The element with a tooltip under the pointer, among `requests`, becomes
+    // the one waiting or showing.
+    void follow(const std::vector<Request>& requests, const Hover& hover, bool redraw);
 
     const ForegroundExecutor& executor_;
     std::function<void()> changed_;

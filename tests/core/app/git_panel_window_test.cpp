@@ -339,6 +339,39 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
         << d.screen(g.view);
 }
 
+// A diff opens with its lines holding the keys: End shows the end of a long
+// diff at once, Home its start, and Escape still closes it.
+TEST(GitPanelWindow, ADiffOpensOnItsLinesSoItsEndIsOneKeyAway) {
+    if (on_path("bash").empty() || on_path("git").empty()) GTEST_SKIP() << "bash or git is not installed here";
+    test_support::TempDir base("nuvo-gitend");
+    const fs::path repo = base.path() / "repo";
+    fs::create_directories(repo);
+    ASSERT_TRUE(
+        sh("git init -q -b main && echo one > notes && git add notes && git -c user.name=A -c "
+           "user.email=a@b commit -qm first && seq 2 2000 >> notes",
+           repo));
+    GitWindow g(repo);
+    auto& d = g.d;
+    ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->unstaged.size() == 1; }));
+    g.click(g.find("listitem", "notes"));
+    ASSERT_TRUE(d.run_until([&] { return g.panel.read(d.app()).diff().has_value(); }));
+    const float bottom = g.window->viewport_size().height;
+    auto in_view = [&](std::string_view line) {
+        const ui::Accessible* row = g.find("label", line);
+        return row && row->bounds.top() >= 0 && row->bounds.bottom() <= bottom;
+    };
+    ASSERT_TRUE(d.run_until([&] { return in_view("1 one"); })) << "the diff opens at its start";
+    EXPECT_FALSE(in_view("+ 2000 2000"));
+    g.key("end");
+    EXPECT_TRUE(in_view("+ 2000 2000"));
+    EXPECT_FALSE(in_view("1 one"));
+    g.key("home");
+    EXPECT_TRUE(in_view("1 one"));
+    g.key("escape");
+    EXPECT_FALSE(g.panel.read(d.app()).diff().has_value());
+    EXPECT_TRUE(g.terminal_focused());
+}
+
 // With the panel listing many changes, keys typed into the shell draw the
 // terminal only: the panel is kept from frame to frame, its rows included.
 TEST(GitPanelWindow, KeysInTheShellLeaveAPanelOfManyChangesAsItWas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <set>
 
@@ -162,6 +163,7 @@ TEST(LogParse, FieldsComeInSixes) {
     EXPECT_EQ((*ok)[0].parents, (std::vector<std::string>{"p1", "p2"}));
     EXPECT_EQ((*ok)[0].subject, "s, t");
     EXPECT_EQ((*ok)[0].refs, (std::vector<std::string>{"HEAD -> main", "origin/main", "tag: v2"}));
+    EXPECT_EQ((*ok)[0].unlisted_refs, 0u);
     auto empty_fields = parse_log("/r", "h\0\0s\0a\0d\0\0"s);
     ASSERT_TRUE(empty_fields);
     EXPECT_TRUE((*empty_fields)[0].parents.empty());
@@ -199,12 +201,40 @@ TEST_F(GitActions, LogKeepsWhatARowCanShowOfAHostileHistory) {
     const Commit& c = history->front();
     EXPECT_EQ(c.subject, std::string(kMaxFieldChars, 's') + "\u2026");
     EXPECT_EQ(c.author, std::string(kMaxFieldChars, 'a') + "\u2026");
-    ASSERT_EQ(c.refs.size(), kMaxRefs + 1);
+    ASSERT_EQ(c.refs.size(), kMaxRefs);
     EXPECT_EQ(c.refs[0], "HEAD -> main");
     // The branches in git's order, before every tag.
     EXPECT_EQ((std::set<std::string>{c.refs[1], c.refs[2]}), (std::set<std::string>{"side", "zz-last"}));
     for (std::size_t i = 3; i < kMaxRefs; ++i) EXPECT_TRUE(c.refs[i].starts_with("tag: t")) << c.refs[i];
-    EXPECT_EQ(c.refs.back(), fmt::format("+{}", 30'000 - (kMaxRefs - 3)));
+    // The rest counted: three branches and 30,000 tags, less those kept.
+    EXPECT_EQ(c.unlisted_refs, 30'003 - kMaxRefs);
+}
+
+// Names past the bound are counted, never listed; a name that reads like a
+// count is a name like any other.
+TEST(LogParse, NamesPastTheBoundAreCountedApart) {
+    struct Case {
+        const char* name;
+        size_t names;
+        size_t listed;
+        size_t unlisted;
+    };
+    const Case cases[] = {
+        {"none", 0, 0, 0},
+        {"at the bound", kMaxRefs, kMaxRefs, 0},
+        {"one past", kMaxRefs + 1, kMaxRefs, 1},
+        {"two thousand", 2008, kMaxRefs, 2008 - kMaxRefs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < c.names; ++i) names.push_back(fmt::format("+{}", i + 1));
+        auto parsed = parse_log("/r", "h\0\0s\0a\0d\0"s + fmt::format("{}", fmt::join(names, ", ")) + "\0"s);
+        ASSERT_TRUE(parsed);
+        const Commit& commit = (*parsed)[0];
+        EXPECT_EQ(commit.refs, std::vector<std::string>(names.begin(), names.begin() + c.listed));
+        EXPECT_EQ(commit.unlisted_refs, c.unlisted);
+    }
 }
 
 TEST(LogParse, LongFieldsAreCutOnACharacter) {

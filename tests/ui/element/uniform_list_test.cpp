@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,63 @@ TEST(UniformList, RendersOnlyVisibleRowsAndScrollsToItems) {
     EXPECT_EQ(handle.base().offset().y, -150);
     f.send(ScrollWheelEvent{{10, 10}, {0, 50}, true, {}});
     EXPECT_EQ(handle.base().offset().y, -100);
+}
+
+// A list whose items are lines of 17.4 px, in a view of 100 px that holds
+// five of them whole. A notch moves three items, and every move of the
+// wheel ends with an item's top at the list's top, whatever the text around
+// says a line is; a fine wheel's parts of notches add up to whole items, a
+// turn the other way starting afresh; touchpad pixels move as they come,
+// and the next notch comes back to an item's edge. A page is the items the
+// view holds whole, from the item nearest the top.
+TEST(UniformList, ItemsThatAreLinesMoveWholeByTheWheelAndByThePage) {
+    constexpr float kItem = 17.4f;
+    WindowFixture f;
+    UniformListScrollHandle handle;
+    f.render([&](Window&, App&) -> AnyElement {
+        return div().h(px(100)).child(uniform_list("rows", 1000,
+                                                   [&](size_t begin, size_t end, Window&, App&) {
+                                                       std::vector<AnyElement> out;
+                                                       for (size_t i = begin; i < end; ++i)
+                                                           out.push_back(div().h(px(kItem)));
+                                                       return out;
+                                                   })
+                                          .items_are_lines()
+                                          .size_full()
+                                          .track_scroll(handle));
+    });
+    auto notch = [&](float notches, bool precise = false) {
+        f.send(ScrollWheelEvent{{10, 10}, {0, notches}, precise, {}});
+    };
+    // Where the top stands, in items; whole ones to a thousandth of a pixel.
+    auto top = [&] { return -handle.base().offset().y / kItem; };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        float top;
+    };
+    const Step steps[] = {
+        {"a notch", [&] { notch(-1); }, 3},
+        {"two notches", [&] { notch(-2); }, 9},
+        {"a notch back", [&] { notch(1); }, 6},
+        {"a half notch", [&] { notch(-0.5f); }, 7},
+        {"a notch the other way, the half left behind", [&] { notch(1); }, 4},
+        {"a half notch", [&] { notch(-0.5f); }, 5},
+        {"another half", [&] { notch(-0.5f); }, 7},
+        {"touchpad pixels", [&] { notch(-5, true); }, 7 + 5 / kItem},
+        {"a notch from there", [&] { notch(-1); }, 10},
+        {"a page on", [&] { handle.scroll_pages(1); }, 15},
+        {"two pages back", [&] { handle.scroll_pages(-2); }, 5},
+        {"pages back past the start", [&] { handle.scroll_pages(-5); }, 0},
+        {"a notch back at the start", [&] { notch(1); }, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        f.window().refresh();
+        f.draw();
+        EXPECT_NEAR(top(), s.top, 0.001f / kItem);
+    }
 }
 
 // Half a million rows of 17.4 px, the list dragged to anywhere in them: each

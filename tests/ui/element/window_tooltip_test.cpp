@@ -87,6 +87,68 @@ TEST(Tooltips, MovingToAnotherElementRestartsTheWait) {
     EXPECT_TRUE(t.shown().empty());
 }
 
+// A scrolling column of 30 rows, 20 px each, every row with a tooltip of its
+// own colour, and a still pointer over the third row. Whatever the wheel
+// brings under the pointer, the tooltip that shows is that row's: the one
+// showing goes at the notch, one still waiting waits for the new row.
+TEST(Tooltips, AScrollHidesTheTooltipAndTheNextOneIsTheRowNowUnderThePointer) {
+    auto colour = [](int row) { return rgb((static_cast<uint32_t>(row * 8 + 8) << 16) | 0x80u); };
+    struct Case {
+        const char* name;
+        Clock::duration before;  // the wait before the wheel turns
+        ScrollWheelEvent wheel;
+        float moved;  // how far the rows moved up, in px
+    };
+    const Point pointer{50, 50};  // in row 2
+    const float notch = 3 * TextStyle{}.line_height_px(16);
+    const Case cases[] = {
+        {"a notch while the tooltip shows", Tooltips::delay, {pointer, {0, -1}, false, {}}, notch},
+        {"a notch while it waits", Tooltips::delay / 2, {pointer, {0, -1}, false, {}}, notch},
+        {"touchpad pixels", Tooltips::delay, {pointer, {0, -100}, true, {}}, 100},
+        {"a wheel that moves nothing", Tooltips::delay, {pointer, {0, 1}, false, {}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture f;
+        ASSERT_EQ(f.window().rem_size(), 16);
+        f.render([&](Window&, App&) -> AnyElement {
+            Div column;
+            column.id("rows").size_full().overflow_y_scroll().flex().flex_col();
+            for (int i = 0; i < 30; ++i) {
+                const Hsla tip = colour(i);
+                column.child(
+                    div().id(ElementId("row", i)).h(px(20)).flex_shrink_0().tooltip([tip](Window&, App&) -> AnyElement {
+                        return div().w(px(40)).h(px(10)).bg(tip);
+                    }));
+            }
+            return column;
+        });
+        auto wait = [&](Clock::duration d) {
+            f.test_app().advance_clock(d);
+            if (f.window().needs_draw()) f.draw();
+        };
+        // The tooltips painted, by colour.
+        auto tips = [&] {
+            std::vector<Rgba> out;
+            for (const auto& e : f.window().scene().entries()) {
+                const auto* q = std::get_if<Quad>(&e.primitive);
+                if (q && q->bounds.size == Size{40, 10}) out.push_back(q->background);
+            }
+            return out;
+        };
+        f.move(pointer);
+        wait(c.before);
+        EXPECT_EQ(tips().size(), c.before >= Tooltips::delay ? 1u : 0u);
+        f.send(c.wheel);
+        EXPECT_TRUE(tips().empty()) << "the wheel hides the tooltip";
+        wait(Tooltips::delay - std::chrono::milliseconds(1));
+        EXPECT_TRUE(tips().empty()) << "the next one waits as long as any";
+        wait(std::chrono::milliseconds(1));
+        const int row = static_cast<int>((pointer.y + c.moved) / 20);
+        EXPECT_EQ(tips(), std::vector<Rgba>{colour(row).to_rgba()}) << "row " << row;
+    }
+}
+
 TEST(Tooltips, SitAtThePointerMovedInsideTheWindow) {
     struct Case {
         const char* name;

@@ -38,6 +38,9 @@ TEST(CommitList, ShortHashesAndWhatARowSays) {
     EXPECT_EQ(spoken(commit(1)), "Change 1");
     EXPECT_EQ(spoken(commit(2, {"HEAD -> main", "origin/main", "tag: v1.0"})),
               "Change 2 (HEAD -> main, origin/main, tag: v1.0)");
+    Commit many = commit(3, {"HEAD -> main"});
+    many.unlisted_refs = 2007;
+    EXPECT_EQ(spoken(many), "Change 3 (HEAD -> main, +2007)");
 }
 
 // A list filling a window, rebuilt every frame.
@@ -105,6 +108,15 @@ std::shared_ptr<const std::vector<Commit>> crowded() {
          "Alexandra Konstantinopoulou-Papadopoulou",
          "3 weeks ago",
          {"v0.9"}},
+        // Named as the history keeps a commit of many names: the first few,
+        // and a count of the others.
+        {"6666666666666666666666666666666666666666",
+         {},
+         "Release",
+         "Ada Lovelace",
+         "1 year ago",
+         {"tag: v2.0", "tag: v2.0.1"},
+         2006},
     });
 }
 
@@ -161,11 +173,15 @@ TEST(CommitList, CrowdedRowsKeepInsideTheirColumn) {
             const std::vector<std::string> shown = pieces(line);
             ASSERT_GE(shown.size(), 2u);
             EXPECT_EQ(shown[0], c.author.starts_with("Ada") ? "AL" : "AK");  // the avatar's initials
-            // Refs by name from the first, then the count of the others.
+            // Refs by name from the first, then the count of the others,
+            // listed or not.
             size_t at = 1;
             while (at < shown.size() && at - 1 < c.refs.size() && shown[at] == c.refs[at - 1]) ++at;
             const size_t named = at - 1;
-            if (at < shown.size() && shown[at] == fmt::format("+{}", c.refs.size() - named)) ++at;
+            if (at < shown.size() && shown[at] == fmt::format("+{}", c.refs.size() + c.unlisted_refs - named)) ++at;
+            if (c.unlisted_refs > 0) {
+                EXPECT_EQ(at, named + 2) << "the count of the names not shown";
+            }
             ASSERT_LT(at, shown.size());
             EXPECT_TRUE(whole_or_start(shown[at], c.subject, 12)) << "the subject's start: " << shown[at];
             // After it: the author, the hash, the date, each optional.
@@ -201,6 +217,8 @@ TEST(CommitList, ARowsTooltipTellsTheWholeCommit) {
         {2,
          "Commit number 11 of the release train, with its notes\nAlexandra Konstantinopoulou-Papadopoulou\n8 "
          "minutes ago\n2222222222222222222222222222222222222222"},
+        {5,
+         "Release\ntag: v2.0, tag: v2.0.1, +2006\nAda Lovelace\n1 year ago\n6666666666666666666666666666666666666666"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -215,6 +233,37 @@ TEST(CommitList, ARowsTooltipTellsTheWholeCommit) {
         const ui::Accessible* tip = testing::accessible(o.f.window(), "tooltip");
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(tip->label, c.told);
+    }
+}
+
+// The wheel under a still pointer: the tooltip showing goes, and the next
+// one tells of the commit the scroll brought under the pointer.
+TEST(CommitList, AfterAScrollTheTooltipTellsTheCommitNowUnderThePointer) {
+    Owner o(32);
+    o.show();
+    const ui::Point pointer{300, 5 * 32 + 16};
+    auto under_pointer = [&]() -> std::string {
+        for (const ui::Accessible* r : o.rows())
+            if (r->bounds.contains(pointer)) return r->label;
+        return "";
+    };
+    auto told = [&]() -> std::string {
+        const ui::Accessible* tip = testing::accessible(o.f.window(), "tooltip");
+        return tip ? tip->label.substr(0, tip->label.find('\n')) : "";
+    };
+    o.f.move(pointer);
+    o.f.test_app().advance_clock(ui::Tooltips::delay);
+    o.f.draw();
+    EXPECT_EQ(told(), "Change 5");
+    for (int notch = 1; notch <= 2; ++notch) {
+        SCOPED_TRACE(notch);
+        o.f.send(ui::ScrollWheelEvent{pointer, {0, -1}, false, {}});
+        EXPECT_EQ(told(), "") << "the wheel hides the tooltip";
+        const std::string now = under_pointer();
+        EXPECT_NE(now, "Change 5");
+        o.f.test_app().advance_clock(ui::Tooltips::delay);
+        o.f.draw();
+        EXPECT_EQ(told(), now);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -242,7 +243,9 @@ TEST(DiffViewer, ChangedLinesReportClicksAndShiftClicks) {
     v.f.send(ui::MouseMoveEvent{at, std::nullopt, {}});
     v.f.send(ui::MouseDownEvent{ui::MouseButton::Left, at, {.shift = true}, 1});
     v.f.send(ui::MouseUpEvent{ui::MouseButton::Left, at, {.shift = true}, 1});
-    // From the keyboard: the removed line is the first stop.
+    // From the keyboard: the rows themselves are the first stop, the removed
+    // line the next.
+    v.f.window().focus_order().focus_next();
     v.f.window().focus_order().focus_next();
     v.f.draw();
     v.f.key("enter");
@@ -335,6 +338,154 @@ TEST(DiffViewer, OnlyTheRowsInViewAreBuilt) {
     EXPECT_FALSE(v.find("label", "+ 5000 line 5000"));
     EXPECT_FALSE(v.find("label", "+ 9999 line 9999"));
     EXPECT_TRUE(v.find("label", "+ 10000 line 10000"));
+}
+
+// A diff of 200 added lines filling a window, each row telling its line
+// number, read back from what the frame shows.
+struct LongDiff : Viewer {
+    explicit LongDiff(ui::Size size = {600, 400}) : Viewer({Hunk{"@@ -0,0 +1,200 @@", lines()}}, size) {}
+    static std::vector<DiffLine> lines() {
+        std::vector<DiffLine> out;
+        for (uint64_t n = 1; n <= 200; ++n) out.push_back(add(n, "line " + std::to_string(n)));
+        return out;
+    }
+    // Where the rows show: the rows' area inside its 1 px border.
+    ui::Bounds view() {
+        const ui::Accessible* list = find("list", "src/main.cpp");
+        EXPECT_TRUE(list);
+        if (!list) return {};
+        const ui::Bounds b = list->bounds;
+        return {{b.left() + 1, b.top() + 1}, {b.size.width - 2, b.size.height - 2}};
+    }
+    // The row (0 for the hunk's header, n for line n) at `y`, and its top.
+    std::optional<std::pair<int, float>> row_at(float y) {
+        for (const auto* r : all("label")) {
+            if (r->bounds.top() > y || r->bounds.bottom() <= y) continue;
+            const std::string& l = r->label;
+            return std::pair{std::stoi(l.substr(2, l.find(' ', 2) - 2)), r->bounds.top()};
+        }
+        // The header says nothing of its own: it is the row above line 1.
+        if (const auto* first = find("label", "+ 1 line 1")) {
+            const float top = first->bounds.top() - first->bounds.size.height;
+            if (top <= y && y < first->bounds.top()) return std::pair{0, top};
+        }
+        return std::nullopt;
+    }
+    // The row at the top of the view, which must show whole.
+    int top_row() {
+        const ui::Bounds v = view();
+        auto r = row_at(v.top() + 0.5f);
+        EXPECT_TRUE(r);
+        if (!r) return -1;
+        EXPECT_NEAR(r->second, v.top(), 0.01f) << "row " << r->first << " cut at the top";
+        return r->first;
+    }
+    void wheel(float notches, bool precise = false) {
+        f.send(ui::ScrollWheelEvent{view().center(), {0, notches}, precise, {}});
+    }
+};
+
+// A notch of the wheel moves three of the diff's lines, whatever the height
+// of its rows, and leaves a whole row at the top; a wheel that turns in
+// parts of notches moves as far, a whole row at a time; touchpad pixels move
+// as they come.
+TEST(DiffViewer, ANotchMovesThreeWholeLines) {
+    LongDiff v;
+    v.show();
+    ASSERT_EQ(v.top_row(), 0);
+    v.wheel(-1);
+    EXPECT_EQ(v.top_row(), 3);
+    v.wheel(-2);
+    EXPECT_EQ(v.top_row(), 9);
+    v.wheel(1);
+    EXPECT_EQ(v.top_row(), 6);
+    // A fine wheel's half notches: a row and a half each, the half kept.
+    v.wheel(-0.5f);
+    EXPECT_EQ(v.top_row(), 7);
+    v.wheel(-0.5f);
+    EXPECT_EQ(v.top_row(), 9);
+    // Touchpad pixels: exactly as far, a row cut at the top if so.
+    const float top = v.view().top();
+    v.wheel(-5, true);
+    const auto cut = v.row_at(top + 0.5f);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->first, 9);
+    EXPECT_NEAR(cut->second, top - 5, 0.01f);
+    // The next notch comes back to whole rows.
+    v.wheel(-1);
+    EXPECT_EQ(v.top_row(), 12);
+}
+
+// Once the rows have the focus (a press on them, or Tab after the header's
+// switch), Home and End take them to either end of the diff, also with Ctrl,
+// and Page Up and Page Down a page of whole lines: the line the bottom edge
+// cut comes to the top.
+TEST(DiffViewer, KeysMoveTheRowsAPageOrToEitherEnd) {
+    LongDiff v;
+    v.show();
+    const ui::Bounds view = v.view();
+    const float row = v.all("label")[0]->bounds.size.height;
+    const int page = static_cast<int>(view.size.height / row);
+    ASSERT_GT(page, 3);
+    // The row the view's bottom shows, which must show whole at the end.
+    auto bottom_row = [&] {
+        auto r = v.row_at(view.bottom() - 0.5f);
+        EXPECT_TRUE(r);
+        if (!r) return -1;
+        EXPECT_NEAR(r->second + row, view.bottom(), 0.01f);
+        return r->first;
+    };
+    // The rows from the first at the top to the last at the bottom: the
+    // header and 200 lines. A page back from the end starts from the row
+    // nearest the top.
+    const int end_top = static_cast<int>(std::lround(201 - view.size.height / row));
+    constexpr int kEnd = -1;
+    struct Step {
+        const char* key;
+        int top;
+    };
+    const Step steps[] = {
+        {"pagedown", page}, {"pagedown", 2 * page}, {"pageup", page}, {"end", kEnd},         {"pageup", end_top - page},
+        {"home", 0},        {"ctrl-end", kEnd},     {"ctrl-home", 0}, {"shift-pagedown", 0}, {"alt-end", 0},
+    };
+    v.f.click(view.center());
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        v.f.key(s.key);
+        if (s.top == kEnd) {
+            EXPECT_EQ(bottom_row(), 200);
+        } else {
+            EXPECT_EQ(v.top_row(), s.top);
+        }
+    }
+}
+
+// Tab comes to the rows after the header's two segments, and from them to
+// the first line that takes clicks; Shift-Tab goes back.
+TEST(DiffViewer, TheRowsAreATabStopBetweenTheHeaderAndTheirLines) {
+    Viewer v({Hunk{"@@", {ctx(1, 1), rem(2), add(2)}}});
+    ui::FocusHandle rows;
+    std::vector<size_t> lines;
+    v.setup = [&](DiffViewer& d) {
+        d.focus(rows).on_line([&](size_t, size_t j, bool, ui::Window&, ui::App&) { lines.push_back(j); });
+    };
+    v.show();
+    auto step = [&](bool forward) {
+        if (forward) {
+            v.f.window().focus_order().focus_next();
+        } else {
+            v.f.window().focus_order().focus_prev();
+        }
+        v.f.draw();
+        return rows.is_focused(v.f.window());
+    };
+    EXPECT_FALSE(step(true)) << "the Unified segment";
+    EXPECT_FALSE(step(true)) << "the Split segment";
+    EXPECT_TRUE(step(true));
+    EXPECT_FALSE(step(true));
+    v.f.key("enter");
+    EXPECT_EQ(lines, std::vector<size_t>{1}) << "the removed line";
+    EXPECT_TRUE(step(false));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
