@@ -87,7 +87,9 @@ void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
 }
 
 void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInput>& cx) {
-    ui::ClipboardRead read = got ? std::move(*got) : ui::ClipboardRead::failed("the clipboard's reader ended");
+    ui::ClipboardRead read =
+        got ? std::move(*got)
+            : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
     switch (read.kind) {
         case ui::ClipboardRead::Kind::Text: insert(read.text, cx); break;
         case ui::ClipboardRead::Kind::Empty: break;
@@ -97,6 +99,7 @@ void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInp
                 "text input: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste takes",
                 read.size, ui::kMaxClipboardText >> 20);
             break;
+        case ui::ClipboardRead::Kind::NotText:
         case ui::ClipboardRead::Kind::Failed:
             ui::log::warn(kActionsTarget, "text input: nothing pasted: {}", read.why);
             break;

@@ -159,7 +159,9 @@ void TerminalView::read_clipboard(ui::Context<TerminalView>& cx) {
 
 void TerminalView::clipboard_read(std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx) {
     pastes_.end();
-    ui::ClipboardRead read = got ? std::move(*got) : ui::ClipboardRead::failed("the clipboard's reader ended");
+    ui::ClipboardRead read =
+        got ? std::move(*got)
+            : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
     switch (read.kind) {
         case ui::ClipboardRead::Kind::Text: paste_text(std::move(read.text), cx); break;
         case ui::ClipboardRead::Kind::Empty:
@@ -175,6 +177,7 @@ void TerminalView::clipboard_read(std::optional<ui::ClipboardRead> got, ui::Cont
                           fmt::format("The clipboard holds more text than a paste takes ({} MB).", most));
             break;
         }
+        case ui::ClipboardRead::Kind::NotText:
         case ui::ClipboardRead::Kind::Failed:
             ui::log::warn(pointer::kTarget, "terminal {}: nothing pasted: {}", pid(), read.why);
             break;

@@ -277,8 +277,10 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
         {"no text", ui::ClipboardRead::empty(), "ab!", nullptr},
         {"too large", ui::ClipboardRead::too_large(std::size_t{70} << 20), "ab!",
          "text input: nothing pasted: the clipboard holds 73400320 bytes or more, past the 64 MB a paste takes"},
-        {"failed", ui::ClipboardRead::failed("the owner of CLIPBOARD did not answer within 3000 ms"), "ab!",
-         "text input: nothing pasted: the owner of CLIPBOARD did not answer within 3000 ms"},
+        {"failed",
+         ui::ClipboardRead::failed(ui::ClipboardRead::Failure::NoAnswer,
+                                   "the owner of CLIPBOARD did not answer within 3000 ms"),
+         "ab!", "text input: nothing pasted: the owner of CLIPBOARD did not answer within 3000 ms"},
         {"no answer", std::nullopt, "ab!", "text input: nothing pasted: the clipboard's reader ended"},
     };
     for (const Case& c : cases) {
