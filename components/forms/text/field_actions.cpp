@@ -91,8 +91,8 @@ void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInp
         got ? std::move(*got)
             : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
     switch (read.kind) {
-        case ui::ClipboardRead::Kind::Text: insert(read.text, cx); break;
-        case ui::ClipboardRead::Kind::Empty: break;
+        case ui::ClipboardRead::Kind::Text: insert(read.text, cx); return;
+        case ui::ClipboardRead::Kind::Empty: return;
         case ui::ClipboardRead::Kind::TooLarge:
             ui::log::warn(
                 kActionsTarget,
@@ -104,6 +104,8 @@ void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInp
             ui::log::warn(kActionsTarget, "text input: nothing pasted: {}", read.why);
             break;
     }
+    if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
+        failures->tell(read, cx.app());
 }
 
 void TextInput::submit(ui::Context<TextInput>& cx) {
