@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 
 #include <fmt/format.h>
 
+#include "common/unique_fd.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/backend/display_turn.h"
@@ -325,10 +327,8 @@ public:
         thread_ = std::thread([this] { serve(); });
     }
     ~PeerOwner() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto woke = ::write(stop_.get(), &one, sizeof one);
         if (thread_.joinable()) thread_.join();
         if (!d_) return;
         XDestroyWindow(d_, w_);
@@ -344,10 +344,6 @@ public:
     }
 
 private:
-    bool stopping() {
-        std::lock_guard lock(mutex_);
-        return stop_;
-    }
     void serve() {
         const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
         const Atom incr = XInternAtom(d_, "INCR", False);
@@ -356,8 +352,7 @@ private:
         Atom into = None;
         // When the next piece goes: once the last was taken.
         auto next_piece = std::chrono::steady_clock::time_point::max();
-        // Stopping is looked at between short polls, the owner's own pace.
-        while (!stopping()) {
+        for (;;) {
             while (XPending(d_) > 0) {
                 XEvent e;
                 XNextEvent(d_, &e);
@@ -408,8 +403,14 @@ private:
                 std::lock_guard lock(mutex_);
                 ++pieces_;
             }
-            pollfd fd{ConnectionNumber(d_), POLLIN, 0};
-            (void)::poll(&fd, 1, 10);
+            int timeout = -1;
+            if (next_piece != std::chrono::steady_clock::time_point::max())
+                timeout = static_cast<int>(std::max<int64_t>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(next_piece - std::chrono::steady_clock::now())
+                           .count()));
+            pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+            (void)::poll(fds, 2, timeout);
+            if (fds[1].revents != 0) return;
         }
     }
 
@@ -419,8 +420,9 @@ private:
     unsigned long errors_ = 0;
     Atom clipboard_ = None;
     Window w_ = None;
+    // Readable once the owner is to stop.
+    common::UniqueFd stop_{::eventfd(0, EFD_CLOEXEC)};
     mutable std::mutex mutex_;
-    bool stop_ = false;
     std::size_t pieces_ = 0;
     std::thread thread_;
 };
