@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "common/escape.h"
+#include "components/forms/text/clipboard.h"
 #include "components/theme/theme.h"
 #include "src/blur/blur.h"
 #include "src/embedded/app_assets.h"
@@ -19,12 +22,14 @@
 #include "src/term/stream/notices.h"
 #include "src/term/view/input.h"
 #include "src/term/view/mac.h"
+#include "src/term/view/paste.h"
 #include "src/themes/chrome.h"
 #include "src/updates/updates.h"
 #include "src/workspace/keys.h"
 #include "src/workspace/workspace.h"
 #include "ui/app/app.h"
 #include "ui/app/windows.h"
+#include "ui/base/clipboard.h"
 #include "ui/base/log.h"
 #include "ui/base/platform_window.h"
 #include "ui/base/start_marks.h"
@@ -119,6 +124,14 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                 notify(ui::desktop::Notification{.id = id, .title = title, .body = body});
             },
         .dismiss = services::get(cx).desktop.withdraw,
+    });
+    // A paste into one of the kit's fields that finds nothing says why, as a session's does.
+    cx.set_global(nuvo_component::forms::text::PasteFailures{
+        .tell =
+            [](const ui::ClipboardRead& read, ui::App& app) {
+                if (const std::optional<std::string> why = term::paste::why_nothing(read))
+                    term::notices::show(app, "paste", term::paste::kNothingPasted, *why);
+            },
     });
     ui::start::mark("services");
     updates::start(cx);

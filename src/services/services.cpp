@@ -42,7 +42,7 @@ void install(ui::App& cx, Desktop desktop, ui::WindowPlatform& platform) {
         .desktop = complete(std::move(desktop)),
         .clipboard = Clipboard{
             .write = [p](const std::string& text) { p->write_to_clipboard(text); },
-            .read = [p](std::function<void(ui::ClipboardRead)> done) { p->read_clipboard(std::move(done)); },
+            .read = [p](std::function<void(ui::ClipboardRead)> done) { return p->read_clipboard(std::move(done)); },
             .write_primary = [p](const std::string& text) { p->write_to_primary(text); },
         },
         .windows = p,

@@ -35,8 +35,9 @@ struct Desktop {
 struct Clipboard {
     std::function<void(const std::string& text)> write;
     // Reads the text for a paste: `done` is called once, on another thread or
-    // before `read` returns (ui::WindowPlatform::read_clipboard).
-    std::function<void(std::function<void(ui::ClipboardRead)> done)> read;
+    // before `read` returns, unless the read is given up through the hold it
+    // returns (ui::WindowPlatform::read_clipboard).
+    std::function<ui::ClipboardReading(std::function<void(ui::ClipboardRead)> done)> read;
     std::function<void(const std::string& text)> write_primary;
 };
 

@@ -8,6 +8,10 @@
 
 #include "ui/base/clipboard.h"
 
+namespace ui {
+class App;
+}
+
 namespace nuvo_component::forms::text {
 
 class Clipboard {
@@ -18,6 +22,14 @@ public:
     // text may take long to come, or be large (ui::WindowPlatform::read_clipboard).
     virtual void read(std::function<void(ui::ClipboardRead)> done) = 0;
     virtual void write_text(std::string text) = 0;
+};
+
+// Where a field tells that a paste found nothing it could paste, and why (the
+// owner did not answer, sent too slowly or stopped, holds no text, or holds too
+// much). The application installs it as a global and tells the user in its own
+// words; without it the field only logs.
+struct PasteFailures {
+    std::function<void(const ui::ClipboardRead& read, ui::App& app)> tell;
 };
 
 class MemoryClipboard final : public Clipboard {

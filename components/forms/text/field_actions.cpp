@@ -87,20 +87,25 @@ void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
 }
 
 void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInput>& cx) {
-    ui::ClipboardRead read = got ? std::move(*got) : ui::ClipboardRead::failed("the clipboard's reader ended");
+    ui::ClipboardRead read =
+        got ? std::move(*got)
+            : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
     switch (read.kind) {
-        case ui::ClipboardRead::Kind::Text: insert(read.text, cx); break;
-        case ui::ClipboardRead::Kind::Empty: break;
+        case ui::ClipboardRead::Kind::Text: insert(read.text, cx); return;
+        case ui::ClipboardRead::Kind::Empty: return;
         case ui::ClipboardRead::Kind::TooLarge:
             ui::log::warn(
                 kActionsTarget,
                 "text input: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste takes",
                 read.size, ui::kMaxClipboardText >> 20);
             break;
+        case ui::ClipboardRead::Kind::NotText:
         case ui::ClipboardRead::Kind::Failed:
             ui::log::warn(kActionsTarget, "text input: nothing pasted: {}", read.why);
             break;
     }
+    if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
+        failures->tell(read, cx.app());
 }
 
 void TextInput::submit(ui::Context<TextInput>& cx) {

@@ -214,8 +214,9 @@ public:
     // Reads the clipboard's text for a paste: `done` gets it, or why there is
     // none, once, on another thread or before this returns. A backend that
     // can reads it off the UI thread, however long its owner takes and
-    // however large the text.
-    virtual void read_clipboard(std::function<void(ClipboardRead)> done) = 0;
+    // however large the text, and ends the read when the owner stops
+    // answering or sends too slowly. The hold returned gives the read up.
+    virtual ClipboardReading read_clipboard(std::function<void(ClipboardRead)> done) = 0;
     virtual void write_to_primary(const std::string& text) = 0;
     virtual std::optional<std::string> read_from_primary() = 0;
 

@@ -7,14 +7,21 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "common/escape.h"
+#include "common/unique_fd.h"
 #include "ui/base/log.h"
 #include "ui/desktop/x11_errors.h"
 #include "ui/desktop/x11_selection_owner.h"
@@ -86,13 +93,60 @@ std::size_t announced_bytes(::Display* d, Window w, Atom property) {
 
 std::string_view x11_selection_name(Selection which) { return which == Selection::Clipboard ? "CLIPBOARD" : "PRIMARY"; }
 
+struct X11Selections::Shared {
+    struct Asked {
+        Selection which;
+        Done done;
+        uint64_t id = 0;
+    };
+
+    explicit Shared(Options o) : options(std::move(o)), wake_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    // Ends any wait of the thread's.
+    void wake() {
+        if (!wake_fd) return;
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake_fd.get(), &one, sizeof one);
+    }
+    // Gives read `id` up: one waiting is dropped, one under way is told to end.
+    void cancel(uint64_t id) {
+        {
+            std::lock_guard lock(mutex);
+            if (std::erase_if(waiting, [&](const Asked& a) { return a.id == id; }) > 0) return;
+            if (reading != id) return;
+            abandoned = true;
+        }
+        wake();
+    }
+    bool abandoning() {
+        std::lock_guard lock(mutex);
+        return abandoned || stopping;
+    }
+
+    const Options options;
+    std::mutex mutex;
+    std::deque<Asked> waiting;
+    std::array<std::optional<std::string>, 2> to_own;
+    uint64_t next_id = 1;
+    // The read under way (0: none), and whether its asker gave it up.
+    uint64_t reading = 0;
+    bool abandoned = false;
+    bool stopping = false;
+    // Set by the thread as its very last step.
+    bool ended = false;
+    std::condition_variable ended_changed;
+    // Readable once a read, a copy or a cancel was asked, or the thread is to
+    // stop: it ends any wait of the thread's.
+    const common::UniqueFd wake_fd;
+};
+
 // The thread's connection: the owner of the program's copies, the reads, and
 // the wait for events that serves the owner whatever else it waits for.
 class X11Selections::Connection {
 public:
-    Connection(X11Selections& front, ::Display* d) : front_(front), d_(d) {
+    Connection(Shared& shared, ::Display* d) : shared_(shared), d_(d) {
         watch_x_errors(d_, &errors_);
-        owner_ = std::make_unique<X11SelectionOwner>(d_, front_.options_.wait);
+        owner_ = std::make_unique<X11SelectionOwner>(d_, shared_.options.wait);
         utf8_ = XInternAtom(d_, "UTF8_STRING", False);
         incr_ = XInternAtom(d_, "INCR", False);
         property_ = XInternAtom(d_, "NUVO_SELECTION", False);
@@ -110,12 +164,14 @@ public:
     void serve() {
         for (;;) {
             if (!take_asked()) return;
-            std::optional<Asked> next;
+            std::optional<Shared::Asked> next;
             {
-                std::lock_guard lock(front_.mutex_);
-                if (!front_.waiting_.empty()) {
-                    next = std::move(front_.waiting_.front());
-                    front_.waiting_.pop_front();
+                std::lock_guard lock(shared_.mutex);
+                if (!shared_.waiting.empty()) {
+                    next = std::move(shared_.waiting.front());
+                    shared_.waiting.pop_front();
+                    shared_.reading = next->id;
+                    shared_.abandoned = false;
                 }
             }
             if (!next) {
@@ -124,9 +180,17 @@ public:
                 continue;
             }
             ClipboardRead got = read(next->which);
+            bool abandoned = false;
             {
-                std::lock_guard lock(front_.mutex_);
-                if (stopping_ || front_.stopping_) return;
+                std::lock_guard lock(shared_.mutex);
+                if (stopping_ || shared_.stopping) return;
+                abandoned = shared_.abandoned;
+                shared_.reading = 0;
+                shared_.abandoned = false;
+            }
+            if (abandoned) {
+                log::debug(kTarget, "clipboard: a read was given up by its asker");
+                continue;
             }
             next->done(std::move(got));
         }
@@ -136,12 +200,12 @@ private:
     // Takes the copies asked since; false once the thread is to stop.
     bool take_asked() {
         uint64_t asked = 0;
-        [[maybe_unused]] const auto drained = ::read(front_.wake_fd_.get(), &asked, sizeof asked);
+        [[maybe_unused]] const auto drained = ::read(shared_.wake_fd.get(), &asked, sizeof asked);
         std::array<std::optional<std::string>, 2> copies;
         {
-            std::lock_guard lock(front_.mutex_);
-            if (front_.stopping_) stopping_ = true;
-            copies = std::exchange(front_.to_own_, {});
+            std::lock_guard lock(shared_.mutex);
+            if (shared_.stopping) stopping_ = true;
+            copies = std::exchange(shared_.to_own, {});
         }
         if (stopping_) return false;
         for (std::size_t i = 0; i < copies.size(); ++i)
@@ -150,17 +214,18 @@ private:
         return true;
     }
 
-    // Waits for the next event `wanted` accepts, and meanwhile answers
-    // requests for the program's copies and takes new ones. None when
-    // `deadline` passes, the thread is to stop or the connection fails; with
-    // no deadline, none as soon as a read was asked.
+    // Waits for the next event `wanted` accepts, once the owner has seen it,
+    // and meanwhile answers requests for the program's copies and takes new
+    // ones. None when `deadline` passes, the thread is to stop, the read
+    // under way is given up or the connection fails; with no deadline, none
+    // as soon as a read was asked.
     template <class Wanted>
     std::optional<XEvent> next_event(std::optional<SteadyClock::time_point> deadline, Wanted&& wanted) {
         for (;;) {
             while (XPending(d_) > 0) {
                 XEvent e;
                 XNextEvent(d_, &e);
-                if (owner_->handle(e)) continue;
+                (void)owner_->handle(e);
                 if (wanted(e)) return e;
             }
             const auto now = SteadyClock::now();
@@ -173,14 +238,14 @@ private:
             if (until)
                 timeout = static_cast<int>(
                     std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(*until - now).count()));
-            pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {front_.wake_fd_.get(), POLLIN, 0}};
+            pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {shared_.wake_fd.get(), POLLIN, 0}};
             if (::poll(fds, 2, timeout) < 0) {
                 if (errno == EINTR) continue;
                 return std::nullopt;
             }
             if (fds[1].revents != 0) {
                 if (!take_asked()) return std::nullopt;
-                if (!deadline) return std::nullopt;
+                if (!deadline || shared_.abandoning()) return std::nullopt;
             }
             if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return std::nullopt;
         }
@@ -194,44 +259,63 @@ private:
             // Events of an earlier read's window, which is gone, concern no one now.
             (void)owner_->handle(e);
         }
-        const std::size_t limit = front_.options_.limit;
+        // A copy asked before is the selection's before a read is answered:
+        // whoever the answer reaches can count on other programs finding it.
+        if (owner_->taking())
+            (void)next_event(SteadyClock::now() + shared_.options.wait,
+                             [&](const XEvent&) { return !owner_->taking(); });
+        const std::size_t limit = shared_.options.limit;
         if (const X11SelectionOwner::Text held = owner_->held(which)) {
             if (held->size() > limit) return ClipboardRead::too_large(held->size());
             log::debug(kTarget, "clipboard: read {} bytes the program holds", held->size());
             return clipboard_read_of(*held, limit);
         }
+        const Atom selection = XInternAtom(d_, x11_selection_name(which).data(), False);
+        if (XGetSelectionOwner(d_, selection) == None) return ClipboardRead::empty();
         // A window of each read's own: an owner still sending to an abandoned
         // read's window cannot mix its pieces into this one.
         const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(d_, w, PropertyChangeMask);
-        const Atom selection = XInternAtom(d_, x11_selection_name(which).data(), False);
+        owner_->set_reader(w);
         XConvertSelection(d_, selection, utf8_, property_, w, CurrentTime);
         XFlush(d_);
-        ClipboardRead got = receive(which, w);
+        ClipboardRead got = receive(which, selection, w);
+        owner_->set_reader(None);
         XDestroyWindow(d_, w);
         XFlush(d_);
         return got;
     }
 
+    // The name of the type an owner gave, for the log.
+    std::string type_name(Atom type) {
+        if (type == None) return "no type";
+        char* name = XGetAtomName(d_, type);
+        std::string out = common::escaped(name ? name : "?");
+        if (name) XFree(name);
+        return out;
+    }
+
     // The text the owner converts into the property on `w`, which asked for
     // it and hears its property changes.
-    ClipboardRead receive(Selection which, Window w) {
+    ClipboardRead receive(Selection which, Atom selection, Window w) {
         const std::string_view name = x11_selection_name(which);
-        const auto& options = front_.options_;
-        auto deadline = [&] { return SteadyClock::now() + options.wait; };
-        const auto notified = next_event(
-            deadline(), [&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == w; });
+        const auto& options = shared_.options;
+        const auto notified = next_event(SteadyClock::now() + options.wait, [&](const XEvent& e) {
+            return e.type == SelectionNotify && e.xselection.requestor == w && e.xselection.selection == selection;
+        });
         if (!notified)
             return ClipboardRead::failed(
+                ClipboardRead::Failure::NoAnswer,
                 fmt::format("the owner of {} did not answer within {} ms", name, options.wait.count()));
-        // No owner, or one that cannot give the text as UTF-8.
-        if (notified->xselection.property == None) return ClipboardRead::empty();
+        if (notified->xselection.property == None)
+            return ClipboardRead::not_text(fmt::format("the owner of {} has no text to give", name));
 
         const PropertyShape shape = shape_of(d_, w, property_);
         if (shape.type != incr_) {
             if (shape.format != 8 || shape.type != utf8_) {
                 XDeleteProperty(d_, w, property_);
-                return ClipboardRead::empty();
+                return ClipboardRead::not_text(fmt::format("the owner of {} gave {} in {}-bit items, not text", name,
+                                                           type_name(shape.type), shape.format));
             }
             if (shape.bytes > options.limit) {
                 XDeleteProperty(d_, w, property_);
@@ -251,23 +335,41 @@ private:
         std::size_t pieces = 0;
         XDeleteProperty(d_, w, property_);
         XFlush(d_);
+        const auto began = SteadyClock::now();
         for (;;) {
-            const auto put = next_event(deadline(), [&](const XEvent& e) {
+            // The read may last as long as its bytes at the least rate, and `wait` whatever it brought.
+            const auto earned = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(
+                static_cast<double>(text.size()) / static_cast<double>(std::max<std::size_t>(options.least_rate, 1))));
+            const auto slow_at = began + std::max<SteadyClock::duration>(options.wait, earned);
+            const auto stalled_at = SteadyClock::now() + options.wait;
+            const auto put = next_event(std::min(slow_at, stalled_at), [&](const XEvent& e) {
                 return e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == property_ &&
                        e.xproperty.state == PropertyNewValue;
             });
-            if (!put)
-                return ClipboardRead::failed(fmt::format("the owner of {} stopped sending after {} bytes in {} pieces",
+            if (!put) {
+                const auto now = SteadyClock::now();
+                if (slow_at <= stalled_at && now >= slow_at)
+                    return ClipboardRead::failed(
+                        ClipboardRead::Failure::Slow,
+                        fmt::format(
+                            "the owner of {} sent {} bytes in {} pieces in {} ms, slower than {} bytes a second", name,
+                            text.size(), pieces,
+                            std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count(),
+                            options.least_rate));
+                return ClipboardRead::failed(ClipboardRead::Failure::Stalled,
+                                             fmt::format("the owner of {} stopped sending after {} bytes in {} pieces",
                                                          name, text.size(), pieces));
+            }
             const PropertyShape piece = shape_of(d_, w, property_);
             if (piece.bytes == 0) {
                 XDeleteProperty(d_, w, property_);
                 break;
             }
-            if (piece.format != 8) {
+            if (piece.format != 8 || piece.type != utf8_) {
                 XDeleteProperty(d_, w, property_);
-                return ClipboardRead::failed(
-                    fmt::format("the owner of {} sent a piece of {}-bit items, not text", name, piece.format));
+                return ClipboardRead::not_text(
+                    fmt::format("the owner of {} sent a piece of {} in {}-bit items, not text", name,
+                                type_name(piece.type), piece.format));
             }
             if (piece.bytes > options.limit - text.size()) return ClipboardRead::too_large(text.size() + piece.bytes);
             take_bytes(d_, w, property_, piece.bytes, text);
@@ -278,7 +380,7 @@ private:
         return clipboard_read_of(std::move(text), options.limit);
     }
 
-    X11Selections& front_;
+    Shared& shared_;
     ::Display* d_;
     // The X errors of the connection: requestors' windows that went away.
     unsigned long errors_ = 0;
@@ -290,80 +392,97 @@ private:
     bool stopping_ = false;
 };
 
-X11Selections::X11Selections(Options options)
-    : options_(std::move(options)), wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
+
+void serve_without_display(X11Selections::Shared& shared) {
+    log::warn(kTarget, "clipboard: the display cannot be opened; copies are not kept and reads find nothing");
+    for (;;) {
+        std::deque<X11Selections::Shared::Asked> asked;
+        {
+            std::lock_guard lock(shared.mutex);
+            if (shared.stopping) return;
+            asked = std::exchange(shared.waiting, {});
+            shared.to_own = {};
+        }
+        for (auto& a : asked)
+            a.done(ClipboardRead::failed(ClipboardRead::Failure::Unreadable, "no display connection"));
+        pollfd fd{shared.wake_fd.get(), POLLIN, 0};
+        if (::poll(&fd, 1, -1) < 0 && errno != EINTR) return;
+        uint64_t drained = 0;
+        [[maybe_unused]] const auto got = ::read(shared.wake_fd.get(), &drained, sizeof drained);
+    }
+}
+
+}  // namespace
+
+void X11Selections::run(const std::shared_ptr<Shared>& shared) {
+    ::pthread_setname_np(::pthread_self(), "clipboard");
+    const auto& display = shared->options.display;
+    if (::Display* d = XOpenDisplay(display ? display->c_str() : nullptr)) {
+        {
+            Connection connection(*shared, d);
+            connection.serve();
+        }
+        XCloseDisplay(d);
+    } else {
+        serve_without_display(*shared);
+    }
+    std::lock_guard lock(shared->mutex);
+    shared->ended = true;
+    shared->ended_changed.notify_all();
+}
+
+X11Selections::X11Selections(Options options) : shared_(std::make_shared<Shared>(std::move(options))) {}
 
 X11Selections::~X11Selections() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
     }
-    wake();
-    if (thread_.joinable()) thread_.join();
-}
-
-void X11Selections::wake() {
-    if (!wake_fd_) return;
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wake_fd_.get(), &one, sizeof one);
-}
-
-void X11Selections::start_locked() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-}
-
-void X11Selections::read(Selection which, Done done) {
-    bool queued = false;
+    shared_->wake();
+    if (!thread_.joinable()) return;
+    bool ended = false;
     {
-        std::lock_guard lock(mutex_);
-        if (waiting_.size() < kMaxWaiting) {
-            waiting_.push_back(Asked{which, std::move(done)});
-            start_locked();
-            queued = true;
-        }
+        std::unique_lock lock(shared_->mutex);
+        ended = shared_->ended_changed.wait_for(lock, kStopWait, [&] { return shared_->ended; });
     }
-    if (queued) {
-        wake();
+    if (ended) {
+        thread_.join();
         return;
     }
-    done(ClipboardRead::failed(fmt::format("{} reads of the clipboard wait already", kMaxWaiting)));
+    log::warn(kTarget, "clipboard: its thread did not end within {} ms; the program goes on without it",
+              kStopWait.count());
+    thread_.detach();
+}
+
+ClipboardReading X11Selections::read(Selection which, Done done) {
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->waiting.size() < kMaxWaiting) {
+            id = shared_->next_id++;
+            shared_->waiting.push_back(Shared::Asked{which, std::move(done), id});
+            if (!thread_.joinable()) thread_ = std::thread([shared = shared_] { run(shared); });
+        }
+    }
+    if (id == 0) {
+        done(ClipboardRead::failed(ClipboardRead::Failure::Unreadable,
+                                   fmt::format("{} reads of the clipboard wait already", kMaxWaiting)));
+        return {};
+    }
+    shared_->wake();
+    return ClipboardReading([weak = std::weak_ptr<Shared>(shared_), id] {
+        if (auto shared = weak.lock()) shared->cancel(id);
+    });
 }
 
 void X11Selections::own(Selection which, std::string text) {
     {
-        std::lock_guard lock(mutex_);
-        to_own_[static_cast<std::size_t>(which)] = std::move(text);
-        start_locked();
+        std::lock_guard lock(shared_->mutex);
+        shared_->to_own[static_cast<std::size_t>(which)] = std::move(text);
+        if (!thread_.joinable()) thread_ = std::thread([shared = shared_] { run(shared); });
     }
-    wake();
-}
-
-void X11Selections::run() {
-    ::pthread_setname_np(::pthread_self(), "clipboard");
-    ::Display* d = XOpenDisplay(options_.display ? options_.display->c_str() : nullptr);
-    if (d) {
-        {
-            Connection connection(*this, d);
-            connection.serve();
-        }
-        XCloseDisplay(d);
-        return;
-    }
-    log::warn(kTarget, "clipboard: the display cannot be opened; copies are not kept and reads find nothing");
-    for (;;) {
-        std::deque<Asked> asked;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            asked = std::exchange(waiting_, {});
-            to_own_ = {};
-        }
-        for (Asked& a : asked) a.done(ClipboardRead::failed("no display connection"));
-        pollfd fd{wake_fd_.get(), POLLIN, 0};
-        if (::poll(&fd, 1, -1) < 0 && errno != EINTR) return;
-        uint64_t drained = 0;
-        [[maybe_unused]] const auto got = ::read(wake_fd_.get(), &drained, sizeof drained);
-    }
+    shared_->wake();
 }
 
 }  // namespace ui::desktop

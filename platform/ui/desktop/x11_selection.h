@@ -9,26 +9,32 @@
 // another in the property the reader names, each once the reader has deleted
 // the last, and ends with an empty one. SDL's own read gives up on that and
 // finds no text. Here the pieces are gathered up to a bound; past it the read
-// is abandoned and reported too large, and an owner that stops answering for
-// `wait` fails the read.
+// is abandoned and reported too large. An owner that does not answer within
+// `wait`, or puts no next piece within it, fails the read; and so does one
+// that sends too slowly: once a transfer in pieces has gone on for `wait`, it
+// must have brought `least_rate` bytes for every second since it began, so a
+// read of the most a read takes lasts at most that bound over `least_rate`
+// seconds, however the owner spaces its pieces.
 //
 // Owning: the program's copies are held here and given to other programs by
-// X11SelectionOwner (x11_selection_owner.h), a large one in pieces; a read of a selection the program
-// holds is served from what it holds.
+// X11SelectionOwner (x11_selection_owner.h), a large one in pieces; a read of
+// a selection the program holds is served from what it holds.
+//
+// No wait of the thread's is without a deadline, and each ends as soon as the
+// selections are dropped, so ending them takes no longer than the server's
+// answer to the request under way; should even that not come, the thread is
+// left behind after kStopWait rather than holding up the program's end.
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "common/unique_fd.h"
 #include "ui/base/clipboard.h"
 
 namespace ui::desktop {
@@ -48,8 +54,14 @@ public:
         // How long an owner may take to answer, and to put each next piece; and
         // how long a program taking the program's copy in pieces may take for each.
         std::chrono::milliseconds wait = std::chrono::seconds(3);
+        // The fewest bytes a second a transfer in pieces brings, counted from
+        // its start once it has gone on for `wait`.
+        std::size_t least_rate = std::size_t{1} << 20;
     };
     using Done = std::function<void(ClipboardRead)>;
+
+    // How long dropping the selections waits for their thread to end.
+    static constexpr std::chrono::milliseconds kStopWait{500};
 
     explicit X11Selections(Options options);
     // Abandons a read under way, and gives up the selections the program
@@ -61,9 +73,9 @@ public:
     // Reads the selection's text as UTF-8; `done` gets what was found, on the
     // selections' thread, one read after another in the order they were asked.
     // At most kMaxWaiting reads wait their turn; a read past them fails at
-    // once, on this thread.
-    void read(Selection which, Done done);
-    void read(Done done) { read(Selection::Clipboard, std::move(done)); }
+    // once, on this thread. The hold returned gives the read up.
+    ClipboardReading read(Selection which, Done done);
+    ClipboardReading read(Done done) { return read(Selection::Clipboard, std::move(done)); }
 
     // Makes `text` the program's copy on `which`, for other programs and for
     // the program's own reads asked after it. Only the latest copy of each
@@ -72,25 +84,16 @@ public:
 
     static constexpr std::size_t kMaxWaiting = 8;
 
-private:
-    struct Asked {
-        Selection which;
-        Done done;
-    };
-    class Connection;
-    // Starts the thread, with its connection, at the first read or copy.
-    void start_locked();
-    void wake();
-    void run();
+    // What the asking threads and the selections' thread share; the thread
+    // holds it too, so that one left behind at the end still has it.
+    struct Shared;
 
-    Options options_;
-    std::mutex mutex_;
-    std::deque<Asked> waiting_;
-    std::array<std::optional<std::string>, 2> to_own_;
-    bool stopping_ = false;
-    // Readable once a read or a copy was asked, or the thread is to stop: it
-    // ends any wait of the thread's.
-    common::UniqueFd wake_fd_;
+private:
+    class Connection;
+    // The thread's work, on the state it shares with the askers.
+    static void run(const std::shared_ptr<Shared>& shared);
+
+    std::shared_ptr<Shared> shared_;
     std::thread thread_;
 };
 

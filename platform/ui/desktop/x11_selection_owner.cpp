@@ -32,17 +32,9 @@ std::optional<std::string> latin1_of(std::string_view utf8) {
     return out;
 }
 
-// Whether `e` is the PropertyNotify of `property` on `window` (an XIfEvent predicate).
-Bool is_stamp_of(::Display*, XEvent* e, XPointer wanted) {
-    const auto* asked = reinterpret_cast<const XPropertyEvent*>(wanted);
-    return e->type == PropertyNotify && e->xproperty.window == asked->window && e->xproperty.atom == asked->atom;
-}
-
 }  // namespace
 
 X11SelectionOwner::X11SelectionOwner(::Display* d, std::chrono::milliseconds wait) : d_(d), wait_(wait) {
-    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);
-    XSelectInput(d_, window_, PropertyChangeMask);
     atoms_.selections[0] = XInternAtom(d_, "CLIPBOARD", False);
     atoms_.selections[1] = XA_PRIMARY;
     atoms_.targets = XInternAtom(d_, "TARGETS", False);
@@ -57,11 +49,20 @@ X11SelectionOwner::X11SelectionOwner(::Display* d, std::chrono::milliseconds wai
     long words = XExtendedMaxRequestSize(d_);
     if (words == 0) words = XMaxRequestSize(d_);
     whole_ = static_cast<std::size_t>(words) * 4 - 256;
+    window_ = make_window();
 }
 
 X11SelectionOwner::~X11SelectionOwner() {
     XDestroyWindow(d_, window_);
     XFlush(d_);
+}
+
+Window X11SelectionOwner::make_window() {
+    const Window w = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);
+    // Its own property changes bring the server's time; its end, that another program destroyed it.
+    XSelectInput(d_, w, PropertyChangeMask | StructureNotifyMask);
+    XFlush(d_);
+    return w;
 }
 
 std::optional<Selection> X11SelectionOwner::selection_of(Atom atom) const {
@@ -70,67 +71,75 @@ std::optional<Selection> X11SelectionOwner::selection_of(Atom atom) const {
     return std::nullopt;
 }
 
-// The server's time now: the time of a property change of the owner's own,
-// which X hands back with its PropertyNotify. A selection taken at a real
-// time, rather than CurrentTime, is never mistaken for an older one.
-Time X11SelectionOwner::server_time() {
+// A selection taken at a real time, rather than CurrentTime, is never
+// mistaken for an older one. The time is the server's answer to a property
+// change of the owner's own window.
+void X11SelectionOwner::ask_time() {
+    if (time_asked_) return;
     XChangeProperty(d_, window_, atoms_.stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XPropertyEvent wanted{};
-    wanted.window = window_;
-    wanted.atom = atoms_.stamp;
-    XEvent e;
-    XIfEvent(d_, &e, is_stamp_of, reinterpret_cast<XPointer>(&wanted));
-    return e.xproperty.time;
+    XFlush(d_);
+    time_asked_ = true;
 }
 
 void X11SelectionOwner::own(Selection which, Text text) {
-    const auto i = static_cast<std::size_t>(which);
-    const Time now = server_time();
-    XSetSelectionOwner(d_, atoms_.selections[i], window_, now);
-    if (XGetSelectionOwner(d_, atoms_.selections[i]) != window_) {
-        held_[i].reset();
-        log::warn(kOwnerTarget, "clipboard: the server did not give {} to the program; the copy is lost",
-                  x11_selection_name(which));
-        return;
+    waiting_[static_cast<std::size_t>(which)] = std::move(text);
+    ask_time();
+}
+
+void X11SelectionOwner::take(Time now) {
+    time_asked_ = false;
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+        Text text = std::move(waiting_[i]);
+        waiting_[i].reset();
+        if (!text) continue;
+        XSetSelectionOwner(d_, atoms_.selections[i], window_, now);
+        if (XGetSelectionOwner(d_, atoms_.selections[i]) != window_) {
+            held_[i].reset();
+            log::warn(kOwnerTarget, "clipboard: the server did not give {} to the program; the copy is lost",
+                      x11_selection_name(static_cast<Selection>(i)));
+            continue;
+        }
+        held_[i] = std::move(text);
+        owned_at_[i] = now;
     }
-    held_[i] = std::move(text);
-    owned_at_[i] = now;
+}
+
+void X11SelectionOwner::renew() {
+    log::info(kOwnerTarget, "clipboard: the program's selection window went away; a new one holds its copies");
+    window_ = make_window();
+    time_asked_ = false;
+    bool retake = false;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        Text text = std::move(held_[i]);
+        held_[i].reset();
+        // A newer copy waits already; an older one goes back only where no
+        // other program took the selection since.
+        if (waiting_[i] || !text) {
+            retake = retake || waiting_[i];
+            continue;
+        }
+        if (XGetSelectionOwner(d_, atoms_.selections[i]) != None) {
+            log::debug(kOwnerTarget, "clipboard: another program took {} meanwhile",
+                       x11_selection_name(static_cast<Selection>(i)));
+            continue;
+        }
+        waiting_[i] = std::move(text);
+        retake = true;
+    }
+    if (retake) ask_time();
 }
 
 X11SelectionOwner::Text X11SelectionOwner::held(Selection which) const {
-    return held_[static_cast<std::size_t>(which)];
+    const auto i = static_cast<std::size_t>(which);
+    return waiting_[i] ? waiting_[i] : held_[i];
 }
 
 bool X11SelectionOwner::handle(const XEvent& e) {
     switch (e.type) {
-        case SelectionRequest: {
-            const XSelectionRequestEvent& r = e.xselectionrequest;
-            if (r.owner != window_) return false;
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.display = d_;
-            reply.requestor = r.requestor;
-            reply.selection = r.selection;
-            reply.target = r.target;
-            reply.time = r.time;
-            reply.property = None;
-            // A requestor of old names no property: the target's name stands for it.
-            const Atom property = r.property != None ? r.property : r.target;
-            const std::optional<Selection> which = selection_of(r.selection);
-            if (which && held(*which)) {
-                if (r.target == atoms_.multiple) {
-                    if (r.property != None) {
-                        answer_multiple(*which, r.requestor, r.property);
-                        reply.property = r.property;
-                    }
-                } else if (convert(*which, r.requestor, r.target, property)) {
-                    reply.property = property;
-                }
-            }
-            XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-            XFlush(d_);
+        case SelectionRequest:
+            if (e.xselectionrequest.owner != window_) return false;
+            answer(e.xselectionrequest);
             return true;
-        }
         case SelectionClear: {
             const XSelectionClearEvent& c = e.xselectionclear;
             if (c.window != window_) return false;
@@ -142,7 +151,12 @@ bool X11SelectionOwner::handle(const XEvent& e) {
         }
         case PropertyNotify: {
             const XPropertyEvent& p = e.xproperty;
-            if (p.window == window_) return true;
+            if (p.window == window_) {
+                // Only the server's own word gives its time: another program
+                // may send events that look like it.
+                if (p.atom == atoms_.stamp && p.state == PropertyNewValue && !p.send_event) take(p.time);
+                return true;
+            }
             const auto it = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
                 return t.requestor == p.window && t.property == p.atom;
             });
@@ -151,8 +165,44 @@ bool X11SelectionOwner::handle(const XEvent& e) {
             if (p.state == PropertyDelete) next_piece(*it);
             return true;
         }
+        case DestroyNotify:
+            if (e.xdestroywindow.window != window_ || e.xany.send_event) return false;
+            renew();
+            return true;
         default: return false;
     }
+}
+
+void X11SelectionOwner::answer(const XSelectionRequestEvent& r) {
+    // The connection's own windows get no answer: the events the connection
+    // hears of them are its own business, and no program asks through them.
+    if (r.requestor == window_ || (reader_ != None && r.requestor == reader_)) {
+        log::info(kOwnerTarget, "clipboard: a request names a window of the program's own as its requestor; refused");
+        return;
+    }
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = d_;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    // A requestor of old names no property: the target's name stands for it.
+    const Atom property = r.property != None ? r.property : r.target;
+    const std::optional<Selection> which = selection_of(r.selection);
+    if (which && held_[static_cast<std::size_t>(*which)]) {
+        if (r.target == atoms_.multiple) {
+            if (r.property != None) {
+                answer_multiple(*which, r.requestor, r.property);
+                reply.property = r.property;
+            }
+        } else if (convert(*which, r.requestor, r.target, property)) {
+            reply.property = property;
+        }
+    }
+    XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XFlush(d_);
 }
 
 bool X11SelectionOwner::convert(Selection which, Window requestor, Atom target, Atom property) {

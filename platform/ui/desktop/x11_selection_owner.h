@@ -10,6 +10,16 @@
 // is given up, so one that stopped, or whose window went away, holds nothing
 // for long; at most kMaxTransfers go at once.
 //
+// Other programs can do more to the owner than ask: any of them may destroy
+// its window, which ends its selections, and a request may name the owner's
+// own window (or the connection's reader's) as the place to put the text,
+// where a transfer in pieces would change what the connection hears of that
+// window. So nothing here waits on the server: a selection is taken when the
+// server's answer to the owner's time request comes through `handle`, a
+// window gone is replaced by a new one that takes back what no other program
+// took meanwhile, and a request naming a window of the connection's own is
+// refused.
+//
 // It works on a connection of the selection thread's (see x11_selection.h) and
 // on that thread alone; the connection's X errors must be watched
 // (x11_errors.h), since requestors' windows may go away at any time.
@@ -42,13 +52,24 @@ public:
     X11SelectionOwner(const X11SelectionOwner&) = delete;
     X11SelectionOwner& operator=(const X11SelectionOwner&) = delete;
 
-    // Takes `which` for `text`; a transfer under way goes on with the text it had.
+    // Makes `text` the program's copy on `which`. The selection is taken at
+    // the server's time, which comes later as an event for `handle`; a
+    // transfer under way goes on with the text it had.
     void own(Selection which, Text text);
-    // The text the program holds on `which`: none once another program took it.
+    // The program's copy on `which`, also while its taking waits for the
+    // server's time; none once another program took the selection.
     Text held(Selection which) const;
+    // Whether a copy waits for the server's time to take its selection.
+    bool taking() const { return time_asked_; }
+    // A window of the same connection that reads a selection now (None when
+    // none does): requests naming it are refused, as are those naming the
+    // owner's own window.
+    void set_reader(Window reader) { reader_ = reader; }
 
-    // Answers a request, ends the hold another program took, or hands the next
-    // piece to a requestor that took the last; false for events not the owner's.
+    // Answers a request, takes the selections at the server's time, ends the
+    // hold another program took, hands the next piece to a requestor that
+    // took the last, or replaces the owner's window when it went away; false
+    // for events not the owner's.
     bool handle(const XEvent& e);
     // Gives up the transfers whose requestor took no piece for `wait`; when the
     // next one will be due, if any goes on.
@@ -71,6 +92,16 @@ private:
     };
 
     std::optional<Selection> selection_of(Atom atom) const;
+    Window make_window();
+    // Asks the server for its time: a property change of the owner's window,
+    // whose PropertyNotify carries it.
+    void ask_time();
+    // Takes the selections whose copies wait, at the server's time `now`.
+    void take(Time now);
+    // The owner's window went away, and its selections with it: a new window
+    // takes back those no other program took since.
+    void renew();
+    void answer(const XSelectionRequestEvent& r);
     // Puts `target` of `which`'s text into `property` on `requestor`; false
     // when it cannot be given.
     bool convert(Selection which, Window requestor, Atom target, Atom property);
@@ -78,15 +109,18 @@ private:
     void answer_multiple(Selection which, Window requestor, Atom property);
     void next_piece(Transfer& t);
     void forget(std::size_t index);
-    Time server_time();
 
     ::Display* d_;
     std::chrono::milliseconds wait_;
     Window window_ = None;
+    Window reader_ = None;
     Atoms atoms_;
     // The most bytes a property may take in one request.
     std::size_t whole_;
     std::array<Text, 2> held_;
+    // Copies waiting for the server's time to take their selection.
+    std::array<Text, 2> waiting_;
+    bool time_asked_ = false;
     std::array<Time, 2> owned_at_{};
     std::vector<Transfer> transfers_;
 };

@@ -134,8 +134,13 @@ private:
     // Asks for the clipboard's text, which comes later; until it does what
     // the user gives waits behind the paste.
     void read_clipboard(ui::Context<TerminalView>& cx);
-    // The clipboard answered (none: its reader ended without an answer).
-    void clipboard_read(std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx);
+    // The clipboard answered read `number` (none: its reader ended without an
+    // answer). A read that found nothing says why, where there is a reason.
+    void clipboard_read(uint64_t number, std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx);
+    // Gives up the paste that waits (the user's Escape or Ctrl+C); what waited behind it goes on.
+    void give_up_paste(ui::Context<TerminalView>& cx);
+    // Hands on, in order, what waited behind a paste, up to the next paste of the clipboard.
+    void release_held(ui::Context<TerminalView>& cx);
     // Puts text on the clipboard; `primary` marks text meant for a primary
     // selection (copy on select, an OSC 52 write to the selection), which goes
     // to X11's primary selection as well.

@@ -36,6 +36,13 @@ input::Modes TerminalView::modes() const {
 }
 
 void TerminalView::key_down(const ui::KeyDownEvent& event, ui::Window& window, ui::Context<TerminalView>& cx) {
+    // The key that gives a paste up is spent on it: the program never sees
+    // it, and its release has no press to follow.
+    if (pastes_.waiting() && paste::gives_up(event.keystroke)) {
+        ui::stop_propagation(window);
+        give_up_paste(cx);
+        return;
+    }
     type_keyed([&](const input::Modes& modes) { return keyboard_.down(event, modes); }, window, cx);
 }
 
@@ -146,39 +153,54 @@ void TerminalView::read_clipboard(ui::Context<TerminalView>& cx) {
         ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
         return;
     }
-    pastes_.begin();
+    const uint64_t number = pastes_.begin();
     auto [tell, answer] = ui::channel<ui::ClipboardRead>();
-    cx.spawn([answer = std::move(answer)](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
-          return await_clipboard(std::move(self), std::move(answer), std::move(acx),
-                                 [](std::optional<ui::ClipboardRead> got, TerminalView& v,
-                                    ui::Context<TerminalView>& c) { v.clipboard_read(std::move(got), c); });
+    cx.spawn([answer = std::move(answer), number](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
+          return await_clipboard(
+              std::move(self), std::move(answer), std::move(acx),
+              [number](std::optional<ui::ClipboardRead> got, TerminalView& v, ui::Context<TerminalView>& c) {
+                  v.clipboard_read(number, std::move(got), c);
+              });
       }).detach();
     // A reader that ends without answering drops the sender, which ends the wait.
-    clipboard->read([tell](ui::ClipboardRead got) { (void)tell.send(std::move(got)); });
+    pastes_.reading(clipboard->read([tell](ui::ClipboardRead got) { (void)tell.send(std::move(got)); }));
 }
 
-void TerminalView::clipboard_read(std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx) {
-    pastes_.end();
-    ui::ClipboardRead read = got ? std::move(*got) : ui::ClipboardRead::failed("the clipboard's reader ended");
+void TerminalView::clipboard_read(uint64_t number, std::optional<ui::ClipboardRead> got,
+                                  ui::Context<TerminalView>& cx) {
+    // The answer of a paste given up meanwhile has nothing left to do.
+    if (!pastes_.answered(number)) return;
+    ui::ClipboardRead read =
+        got ? std::move(*got)
+            : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
     switch (read.kind) {
         case ui::ClipboardRead::Kind::Text: paste_text(std::move(read.text), cx); break;
         case ui::ClipboardRead::Kind::Empty:
             ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
             break;
-        case ui::ClipboardRead::Kind::TooLarge: {
-            const std::size_t most = ui::kMaxClipboardText >> 20;
+        case ui::ClipboardRead::Kind::TooLarge:
             ui::log::warn(pointer::kTarget,
                           "terminal {}: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste "
                           "takes",
-                          pid(), read.size, most);
-            notices::show(cx.app(), fmt::format("{}:paste", pid()), "Nothing pasted",
-                          fmt::format("The clipboard holds more text than a paste takes ({} MB).", most));
+                          pid(), read.size, ui::kMaxClipboardText >> 20);
             break;
-        }
+        case ui::ClipboardRead::Kind::NotText:
         case ui::ClipboardRead::Kind::Failed:
             ui::log::warn(pointer::kTarget, "terminal {}: nothing pasted: {}", pid(), read.why);
             break;
     }
+    if (const std::optional<std::string> why = paste::why_nothing(read))
+        notices::show(cx.app(), fmt::format("{}:paste", pid()), paste::kNothingPasted, *why);
+    release_held(cx);
+}
+
+void TerminalView::give_up_paste(ui::Context<TerminalView>& cx) {
+    if (!pastes_.give_up()) return;
+    ui::log::info(pointer::kTarget, "terminal {}: the paste is given up; what waited behind it goes on", pid());
+    release_held(cx);
+}
+
+void TerminalView::release_held(ui::Context<TerminalView>& cx) {
     // What waited behind the paste goes now, up to the next paste of the clipboard.
     while (auto held = pastes_.next()) {
         switch (held->kind) {

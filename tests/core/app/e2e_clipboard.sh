@@ -6,20 +6,26 @@
 # holds (it hands anything large over in pieces, as desktop programs do)
 # paste with Ctrl+Shift+V into `cat > file` byte for byte; while 8 MiB wait
 # for a program that reads nothing yet, the window still follows a resize.
+# Another X client (nuvo_x11_peer) that names the program's selection window
+# as the requestor of the 20 MB copy, and one that destroys that window, stop
+# nothing: the copy the program held comes back, later copies reach xclip, a
+# later paste arrives, and the quit key still ends the process.
 #
-#   e2e_clipboard.sh PATH/TO/nuvoterminal
+#   e2e_clipboard.sh PATH/TO/nuvoterminal PATH/TO/nuvo_x11_peer
 #
 # It runs on a private Xvfb when one can be started, else on $DISPLAY. Exit
 # status 77 means skipped: no display, or no xdotool or xclip. Every wait polls
 # a condition with a generous deadline, so a loaded machine only makes it slower.
 set -uo pipefail
 
-bin=${1:?usage: e2e_clipboard.sh PATH/TO/nuvoterminal}
+bin=${1:?usage: e2e_clipboard.sh PATH/TO/nuvoterminal PATH/TO/nuvo_x11_peer}
+peer=${2:?usage: e2e_clipboard.sh PATH/TO/nuvoterminal PATH/TO/nuvo_x11_peer}
 source "$(dirname "$0")/e2e_desktop.sh"
 
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v xclip >/dev/null || skip "xclip is not installed"
 [ -x "$bin" ] || fail "no program at $bin"
+[ -x "$peer" ] || fail "no X client at $peer"
 
 e2e_work nuvo-e2e-clipboard
 
@@ -117,6 +123,15 @@ grep -qE 'clipboard: gave [0-9]+ bytes in [0-9]+ pieces' "$work/app.log" || fail
 alive_or_fail
 echo "ok: a copy of $got bytes reads back whole with xclip -o"
 
+# Another client asks for that copy naming the program's own selection window
+# as the place for it: the program refuses. (Taking it in pieces there would
+# have left the window deaf to the server's answers the next copy waits for.)
+logged() { grep -qF -- "$1" "$work/app.log"; }
+"$peer" ask-into-owner CLIPBOARD >/dev/null || fail "the program does not own the clipboard"
+wait_for 30 logged "a request names a window of the program's own as its requestor; refused" ||
+  fail "the request naming the program's own window was not refused"
+echo "ok: a request naming the program's own selection window is refused"
+
 # 3. Pastes into `cat > file`, the tty's echo off: the file gets the text byte for byte.
 n=0
 for bytes in 40 $((2 << 20)) $((8 << 20)); do
@@ -150,3 +165,58 @@ echo go >"$work/gate"
 wait_for 120 size_is "$work/late" "$size" || fail "$(stat -c %s "$work/late" 2>/dev/null) of $size bytes pasted late"
 cmp -s "$work/late" "$work/clip.3" || fail "the late paste differs from the clipboard's"
 echo "ok: while a paste waits for its program the window follows a resize"
+
+# 5. Another client destroys the program's selection window: a new one holds
+# the copy, which xclip reads back; a later copy reaches xclip, and a later
+# paste arrives.
+xdotool key --clearmodifiers ctrl+d
+wait_for 30 not_in_session cat || fail "cat did not end"
+run_until "clear; echo first-copy-mark; : >$work/marked" exists "$work/marked" || fail "echo did not run"
+before=$(copies)
+xdotool windowfocus "$wid" >/dev/null 2>&1
+xdotool key --clearmodifiers super+a
+xdotool key --clearmodifiers ctrl+shift+c
+wait_for 60 copied_since "$before" || fail "the program did not copy"
+holds() { timeout 60 xclip -o -selection clipboard 2>/dev/null | grep -q -- "$1"; }
+wait_for 60 holds first-copy-mark || fail "xclip did not read the program's copy"
+"$peer" destroy-owner CLIPBOARD >/dev/null || fail "the program does not own the clipboard"
+wait_for 30 logged "the program's selection window went away; a new one holds its copies" ||
+  fail "the program did not make a new selection window"
+wait_for 60 holds first-copy-mark || fail "the copy held before the window went is lost"
+run_until "clear; echo later-copy-mark; : >$work/marked.later" exists "$work/marked.later" || fail "echo did not run"
+copy_marked() {
+  alive_or_fail
+  local before
+  before=$(copies)
+  xdotool windowfocus "$wid" >/dev/null 2>&1
+  xdotool key --clearmodifiers super+a
+  xdotool key --clearmodifiers ctrl+shift+c
+  wait_for 60 copied_since "$before" || fail "the program did not copy"
+  holds later-copy-mark
+}
+wait_for 120 copy_marked || fail "a copy after the window went did not reach xclip"
+echo "ok: after another client destroyed its selection window, the program's copies reach xclip"
+text_of 4096 >"$work/clip.after"
+hold "$work/clip.after"
+run_until "stty -echo; cat >$work/got.after; stty echo" in_session cat || fail "cat did not start"
+paste_keys
+wait_for 120 size_is "$work/got.after" "$(stat -c %s "$work/clip.after")" ||
+  fail "$(stat -c %s "$work/got.after" 2>/dev/null) of $(stat -c %s "$work/clip.after") bytes pasted"
+cmp -s "$work/got.after" "$work/clip.after" || fail "the paste after the window went differs from the clipboard's"
+xdotool key --clearmodifiers ctrl+d
+wait_for 30 not_in_session cat || fail "cat did not end"
+echo "ok: a paste after the window went arrives"
+
+# 6. The quit key ends the process, however the clipboard's thread fared.
+xdotool windowfocus "$wid" >/dev/null 2>&1
+xdotool key --clearmodifiers super+q
+wait_for 30 logged "app: quit asked" || fail "super+q asked no quit"
+asked=$(date +%s%N)
+gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 30 gone || fail "the process still runs 30 s after the quit"
+took=$((($(date +%s%N) - asked) / 1000000))
+wait "$app_pid"
+status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program quit with status $status"
+echo "ok: the quit key ended the process with 0, ${took} ms after it was asked"

@@ -7,31 +7,37 @@
 // gtest first: Xlib defines None and Bool as macros.
 #include <gtest/gtest.h>
 
+#include "ui/desktop/x11_errors.h"
 #include "ui/desktop/x11_selection.h"
 #include "ui/desktop/x11_selection_owner.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "common/unique_fd.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/backend/display_turn.h"
@@ -57,6 +63,19 @@ std::string copied_text(std::size_t size) {
     while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
     if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
     return out;
+}
+
+// Waits until `log` holds `n` lines that begin with `start`.
+bool logged(const test_support::LogCapture& log, std::string_view start, std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        const auto said = log.messages();
+        if (static_cast<std::size_t>(std::count_if(said.begin(), said.end(),
+                                                   [&](const std::string& m) { return m.starts_with(start); })) >= n)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 // What one read found, waited for on the test's thread.
@@ -161,6 +180,17 @@ protected:
         XSetSelectionOwner(d_, clipboard_, own_window_, CurrentTime);
         XSync(d_, False);
     }
+    // Whether a request reached the window of the test's that owns the
+    // clipboard (own_silently), within a generous deadline.
+    bool asked_of_own_window() {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        XEvent e;
+        while (!XCheckTypedWindowEvent(d_, own_window_, SelectionRequest, &e)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
     void end_owner() {
         if (xclip_ > 0) {
             ::kill(xclip_, SIGTERM);
@@ -255,6 +285,7 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
         const auto got = read(reader);
         ASSERT_TRUE(got);
         EXPECT_EQ(got->kind, ClipboardRead::Kind::Failed);
+        EXPECT_EQ(got->failure, ClipboardRead::Failure::NoAnswer);
         EXPECT_NE(got->why.find("did not answer"), std::string::npos) << got->why;
         own_with_xclip("answered");
         const auto next = read(reader);
@@ -271,6 +302,204 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
     EXPECT_FALSE(never.wait(0s)) << "an abandoned read is not answered";
+}
+
+// An owner of the clipboard on a connection of its own, on a thread of its
+// own, that answers every request in its own way: not at all, with nothing,
+// with something that is not text, or with a text in pieces that it spaces
+// out without end.
+class PeerOwner {
+public:
+    enum class Way : uint8_t {
+        Refuses,      // answers that it has no such target
+        GivesImage,   // gives bytes of type image/png
+        GivesWords,   // gives UTF8_STRING in 32-bit items
+        GivesPieces,  // announces a text in pieces, and puts a small piece each `every`
+    };
+    PeerOwner(Way way, std::chrono::milliseconds every = 0ms) : way_(way), every_(every) {
+        d_ = XOpenDisplay(nullptr);
+        if (!d_) return;
+        watch_x_errors(d_, &errors_);
+        clipboard_ = XInternAtom(d_, "CLIPBOARD", False);
+        w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d_, clipboard_, w_, CurrentTime);
+        XSync(d_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~PeerOwner() {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto woke = ::write(stop_.get(), &one, sizeof one);
+        if (thread_.joinable()) thread_.join();
+        if (!d_) return;
+        XDestroyWindow(d_, w_);
+        XSync(d_, False);
+        unwatch_x_errors(d_);
+        XCloseDisplay(d_);
+    }
+    bool owns() const { return d_ != nullptr; }
+    // The pieces put so far.
+    std::size_t pieces() const {
+        std::lock_guard lock(mutex_);
+        return pieces_;
+    }
+
+private:
+    void serve() {
+        const Atom utf8 = XInternAtom(d_, "UTF8_STRING", False);
+        const Atom incr = XInternAtom(d_, "INCR", False);
+        const Atom png = XInternAtom(d_, "image/png", False);
+        Window to = None;
+        Atom into = None;
+        // When the next piece goes: once the last was taken.
+        auto next_piece = std::chrono::steady_clock::time_point::max();
+        for (;;) {
+            while (XPending(d_) > 0) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if (e.type == SelectionRequest) {
+                    const XSelectionRequestEvent& r = e.xselectionrequest;
+                    XSelectionEvent reply{};
+                    reply.type = SelectionNotify;
+                    reply.requestor = r.requestor;
+                    reply.selection = r.selection;
+                    reply.target = r.target;
+                    reply.time = r.time;
+                    reply.property = r.property;
+                    const unsigned char png_bytes[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                    const long words[] = {0x41424344, 0x45464748};
+                    switch (way_) {
+                        case Way::Refuses: reply.property = None; break;
+                        case Way::GivesImage:
+                            XChangeProperty(d_, r.requestor, r.property, png, 8, PropModeReplace, png_bytes,
+                                            sizeof png_bytes);
+                            break;
+                        case Way::GivesWords:
+                            XChangeProperty(d_, r.requestor, r.property, utf8, 32, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(words), 2);
+                            break;
+                        case Way::GivesPieces: {
+                            const long announced = 1 << 20;
+                            XSelectInput(d_, r.requestor, PropertyChangeMask);
+                            XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
+                                            reinterpret_cast<const unsigned char*>(&announced), 1);
+                            to = r.requestor;
+                            into = r.property;
+                            break;
+                        }
+                    }
+                    XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                    XFlush(d_);
+                } else if (e.type == PropertyNotify && e.xproperty.window == to && e.xproperty.atom == into &&
+                           e.xproperty.state == PropertyDelete) {
+                    next_piece = std::chrono::steady_clock::now() + every_;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= next_piece) {
+                next_piece = std::chrono::steady_clock::time_point::max();
+                const std::string piece(16, 'x');
+                XChangeProperty(d_, to, into, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
+                XFlush(d_);
+                std::lock_guard lock(mutex_);
+                ++pieces_;
+            }
+            int timeout = -1;
+            if (next_piece != std::chrono::steady_clock::time_point::max())
+                timeout = static_cast<int>(std::max<int64_t>(
+                    0, std::chrono::ceil<std::chrono::milliseconds>(next_piece - std::chrono::steady_clock::now())
+                           .count()));
+            pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+            (void)::poll(fds, 2, timeout);
+            if (fds[1].revents != 0) return;
+        }
+    }
+
+    Way way_;
+    std::chrono::milliseconds every_;
+    ::Display* d_ = nullptr;
+    unsigned long errors_ = 0;
+    Atom clipboard_ = None;
+    Window w_ = None;
+    // Readable once the owner is to stop.
+    common::UniqueFd stop_{::eventfd(0, EFD_CLOEXEC)};
+    mutable std::mutex mutex_;
+    std::size_t pieces_ = 0;
+    std::thread thread_;
+};
+
+// An owner that has no text, or gives something else, finds no text, and the
+// read says so; the reader goes on to read the next owner's text.
+TEST_F(X11Selection, AnOwnerWithoutTextIsNotText) {
+    X11Selections reader({});
+    struct Case {
+        PeerOwner::Way way;
+        const char* why;
+    };
+    const Case cases[] = {
+        {PeerOwner::Way::Refuses, "the owner of CLIPBOARD has no text to give"},
+        {PeerOwner::Way::GivesImage, "the owner of CLIPBOARD gave image/png in 8-bit items, not text"},
+        {PeerOwner::Way::GivesWords, "the owner of CLIPBOARD gave UTF8_STRING in 32-bit items, not text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        end_owner();
+        {
+            PeerOwner peer(c.way);
+            ASSERT_TRUE(peer.owns());
+            const auto got = read(reader);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->kind, ClipboardRead::Kind::NotText) << got->why;
+            EXPECT_EQ(got->why, c.why);
+        }
+        own_with_xclip("text again");
+        const auto next = read(reader);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->text, "text again");
+    }
+}
+
+// An owner that spaces its pieces out, each well within the wait for the next,
+// is given up once the read has gone on for the wait and brought far less
+// than the least rate; the next read is served.
+TEST_F(X11Selection, AnOwnerThatSendsTooSlowlyFailsTheRead) {
+    X11Selections reader({.wait = 1s});
+    end_owner();
+    {
+        PeerOwner peer(PeerOwner::Way::GivesPieces, 100ms);
+        ASSERT_TRUE(peer.owns());
+        const auto got = read(reader);
+        ASSERT_TRUE(got) << "the read still goes on after " << peer.pieces() << " pieces";
+        EXPECT_EQ(got->kind, ClipboardRead::Kind::Failed);
+        EXPECT_EQ(got->failure, ClipboardRead::Failure::Slow) << got->why;
+        EXPECT_TRUE(got->why.starts_with("the owner of CLIPBOARD sent ")) << got->why;
+        EXPECT_TRUE(got->why.ends_with("slower than 1048576 bytes a second")) << got->why;
+    }
+    own_with_xclip("after the slow one");
+    const auto next = read(reader);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->text, "after the slow one");
+}
+
+// A read given up by its asker ends at once, its answer never comes, and the
+// next read is served; one given up while it waits its turn never begins.
+TEST_F(X11Selection, AReadGivenUpEndsAndTheNextIsServed) {
+    X11Selections reader({.wait = 60s});
+    own_silently();
+    Outcome given_up, never_begun;
+    test_support::LogCapture log("ui::desktop::clipboard=debug");
+    ClipboardReading first = reader.read(Selection::Clipboard, given_up.done());
+    ClipboardReading second = reader.read(Selection::Clipboard, never_begun.done());
+    // The first is under way once its request reaches the owner; the second waits behind it.
+    ASSERT_TRUE(asked_of_own_window());
+    second.cancel();
+    first.cancel();
+    ASSERT_TRUE(logged(log, "clipboard: a read was given up by its asker", 1));
+    own_with_xclip("served");
+    const auto next = read(reader);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->text, "served");
+    EXPECT_FALSE(given_up.wait(0s));
+    EXPECT_FALSE(never_begun.wait(0s));
 }
 
 // --- Owning --------------------------------------------------------------------
@@ -327,18 +556,6 @@ protected:
         }
         if (data) XFree(data);
         return out;
-    }
-    // Waits until `log` holds `n` lines that begin with `start`.
-    static bool logged(const test_support::LogCapture& log, std::string_view start, std::size_t n) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        for (;;) {
-            const auto said = log.messages();
-            if (static_cast<std::size_t>(std::count_if(
-                    said.begin(), said.end(), [&](const std::string& m) { return m.starts_with(start); })) >= n)
-                return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
     }
 };
 
@@ -452,6 +669,74 @@ TEST_F(X11SelectionOwning, AnotherProgramTakingTheClipboardEndsTheHold) {
     EXPECT_EQ(got->kind, ClipboardRead::Kind::Empty);
     ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "again"));
     EXPECT_EQ(xclip_out({"-selection", "clipboard"}), "again");
+}
+
+// Another program destroys the window that holds the program's copies: a new
+// window takes the clipboard and the primary selection back, and every later
+// copy reaches other programs, as later reads reach the program.
+TEST_F(X11SelectionOwning, AnotherProgramDestroyingTheOwnersWindowEndsNothing) {
+    X11Selections selections({});
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "before"));
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Primary, "primary before"));
+    const Window owner = XGetSelectionOwner(d_, clipboard_);
+    ASSERT_NE(owner, static_cast<Window>(None));
+    test_support::LogCapture log("ui::desktop::clipboard=debug");
+    XDestroyWindow(d_, owner);
+    XSync(d_, False);
+    EXPECT_TRUE(logged(log, "clipboard: the program's selection window went away; a new one holds its copies", 1));
+    EXPECT_EQ(xclip_out({"-selection", "clipboard"}), "before");
+    EXPECT_EQ(xclip_out({"-selection", "primary"}), "primary before");
+    EXPECT_NE(XGetSelectionOwner(d_, clipboard_), owner);
+
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "after"));
+    EXPECT_EQ(xclip_out({"-selection", "clipboard"}), "after");
+    own_with_xclip("theirs");
+    const auto got = read(selections);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->text, "theirs");
+}
+
+// A request that names a window of the program's own connection as the place
+// for the text, the owner's or the one a read of the program's waits on, is
+// refused, even for a copy that would go in pieces; later copies still reach
+// other programs.
+TEST_F(X11SelectionOwning, ARequestNamingAWindowOfTheProgramsOwnIsRefused) {
+    X11Selections selections({.wait = 60s});
+    const std::string large = copied_text(std::size_t{20} << 20);
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, large));
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Primary, large));
+    test_support::LogCapture log("ui::desktop::clipboard=debug");
+    const Atom utf8 = intern("UTF8_STRING"), into = intern("NUVO_TEST_INTO");
+    constexpr std::string_view kRefused =
+        "clipboard: a request names a window of the program's own as its requestor; refused";
+
+    // The owner's own window.
+    const Window owner = XGetSelectionOwner(d_, clipboard_);
+    XConvertSelection(d_, clipboard_, utf8, into, owner, CurrentTime);
+    XSync(d_, False);
+    EXPECT_TRUE(logged(log, kRefused, 1));
+
+    // The window of a read that waits for an owner that never answers: its
+    // request to that owner names it. The program still holds PRIMARY.
+    own_silently();
+    Outcome waiting;
+    ClipboardReading reading = selections.read(Selection::Clipboard, waiting.done());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    XEvent e;
+    while (!XCheckTypedWindowEvent(d_, own_window_, SelectionRequest, &e)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the read asked nothing";
+        std::this_thread::sleep_for(5ms);
+    }
+    XConvertSelection(d_, XA_PRIMARY, utf8, into, e.xselectionrequest.requestor, CurrentTime);
+    XSync(d_, False);
+    EXPECT_TRUE(logged(log, kRefused, 2));
+    reading.cancel();
+
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, "after"));
+    EXPECT_EQ(xclip_out({"-selection", "clipboard"}), "after");
+    const auto out = xclip_out({"-selection", "primary"});
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(*out == large);
 }
 
 // The program's own read of a copy past the bound is too large, as any other.

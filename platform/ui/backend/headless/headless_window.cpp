@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "ui/base/log.h"
@@ -174,17 +176,25 @@ void HeadlessWindowPlatform::set_asset_source(std::shared_ptr<const AssetSource>
     if (renderer_) renderer_->set_asset_source(std::move(assets));
 }
 
-void HeadlessWindowPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
-    if (hold_reads_) {
-        held_reads_.push_back(std::move(done));
-        return;
+ClipboardReading HeadlessWindowPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
+    if (!hold_reads_) {
+        done(clipboard_read_of(clipboard_.value_or(std::string())));
+        return {};
     }
-    done(clipboard_read_of(clipboard_.value_or(std::string())));
+    const uint64_t id = held_reads_->next++;
+    held_reads_->waiting.emplace(id, std::move(done));
+    return ClipboardReading([weak = std::weak_ptr<HeldReads>(held_reads_), id] {
+        if (auto held = weak.lock()) held->waiting.erase(id);
+    });
 }
 
 std::size_t HeadlessWindowPlatform::answer_clipboard_reads() {
-    auto held = std::exchange(held_reads_, {});
-    for (auto& done : held) done(clipboard_read_of(clipboard_.value_or(std::string())));
+    return answer_clipboard_reads(clipboard_read_of(clipboard_.value_or(std::string())));
+}
+
+std::size_t HeadlessWindowPlatform::answer_clipboard_reads(const ClipboardRead& got) {
+    auto held = std::exchange(held_reads_->waiting, {});
+    for (auto& [id, done] : held) done(got);
     return held.size();
 }
 

@@ -5,7 +5,9 @@
 // only counts frames and last_frame() stays empty).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,7 +160,7 @@ public:
     Point mouse_location() const override { return mouse_location_; }
     void write_to_clipboard(const std::string& text) override { clipboard_ = text; }
     std::optional<std::string> read_from_clipboard() override { return clipboard_; }
-    void read_clipboard(std::function<void(ClipboardRead)> done) override;
+    ClipboardReading read_clipboard(std::function<void(ClipboardRead)> done) override;
     void write_to_primary(const std::string& text) override { primary_ = text; }
     std::optional<std::string> read_from_primary() override { return primary_; }
     WindowAppearance appearance() const override { return appearance_; }
@@ -184,10 +186,13 @@ public:
     // The windows opened and not yet destroyed, oldest first.
     const std::vector<HeadlessWindow*>& windows() const { return windows_; }
     // While held, reads of the clipboard wait (an owner slow to answer) until
-    // answered with the clipboard's text as it is then.
+    // answered, or given up by their asker.
     void hold_clipboard_reads(bool held) { hold_reads_ = held; }
-    // Answers the reads that wait; how many there were.
+    // Answers the reads that wait with the clipboard's text as it is then;
+    // how many there were.
     std::size_t answer_clipboard_reads();
+    // Answers the reads that wait with `got` (an owner that failed them).
+    std::size_t answer_clipboard_reads(const ClipboardRead& got);
     // Why offscreen rendering is unavailable, when it is.
     const std::optional<std::string>& render_error() const { return render_error_; }
 
@@ -202,7 +207,12 @@ private:
     std::optional<std::string> clipboard_;
     std::optional<std::string> primary_;
     bool hold_reads_ = false;
-    std::vector<std::function<void(ClipboardRead)>> held_reads_;
+    // The reads that wait, by the number of each; shared with their holds.
+    struct HeldReads {
+        uint64_t next = 0;
+        std::map<uint64_t, std::function<void(ClipboardRead)>> waiting;
+    };
+    std::shared_ptr<HeldReads> held_reads_ = std::make_shared<HeldReads>();
     WindowAppearance appearance_ = WindowAppearance::Light;
     std::function<void()> on_appearance_;
     std::shared_ptr<TextSystem> text_system_;

@@ -552,12 +552,10 @@ void SdlPlatform::write_to_clipboard(const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0) log::warn(kTarget, "clipboard: cannot write: {}", SDL_GetError());
 }
 
-void SdlPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
-    if (x11_selections_) {
-        x11_selections_->read(desktop::Selection::Clipboard, std::move(done));
-        return;
-    }
+ClipboardReading SdlPlatform::read_clipboard(std::function<void(ClipboardRead)> done) {
+    if (x11_selections_) return x11_selections_->read(desktop::Selection::Clipboard, std::move(done));
     done(clipboard_read_of(read_from_clipboard().value_or(std::string())));
+    return {};
 }
 
 std::optional<std::string> SdlPlatform::read_from_clipboard() {

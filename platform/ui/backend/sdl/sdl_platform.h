@@ -101,7 +101,7 @@ public:
     std::optional<std::string> read_from_clipboard() override;
     // On X11 the selections' thread reads it, in pieces when it is large;
     // elsewhere SDL reads it at once.
-    void read_clipboard(std::function<void(ClipboardRead)> done) override;
+    ClipboardReading read_clipboard(std::function<void(ClipboardRead)> done) override;
     void write_to_primary(const std::string& text) override;
     std::optional<std::string> read_from_primary() override;
     WindowAppearance appearance() const override { return appearance_; }

@@ -264,26 +264,38 @@ struct LaterClipboard final : Clipboard {
 
 // A paste waits for the clipboard's answer without holding the field up, and
 // lands where the caret is when it comes; an answer without text pastes
-// nothing, and a warning tells why when there is one.
+// nothing, and when there is a reason a warning tells it and the application
+// is told, to tell the user.
 TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
+    using Failure = ui::ClipboardRead::Failure;
     struct Case {
         const char* what;
         std::optional<ui::ClipboardRead> answer;  // none: the reader ends without answering
         const char* text;
         const char* warning;
+        std::optional<ui::ClipboardRead::Kind> told;
     };
     const Case cases[] = {
-        {"text", ui::ClipboardRead::of_text("xy"), "abxy!", nullptr},
-        {"no text", ui::ClipboardRead::empty(), "ab!", nullptr},
+        {"text", ui::ClipboardRead::of_text("xy"), "abxy!", nullptr, std::nullopt},
+        {"no text", ui::ClipboardRead::empty(), "ab!", nullptr, std::nullopt},
+        {"not text", ui::ClipboardRead::not_text("the owner of CLIPBOARD has no text to give"), "ab!",
+         "text input: nothing pasted: the owner of CLIPBOARD has no text to give", ui::ClipboardRead::Kind::NotText},
         {"too large", ui::ClipboardRead::too_large(std::size_t{70} << 20), "ab!",
-         "text input: nothing pasted: the clipboard holds 73400320 bytes or more, past the 64 MB a paste takes"},
-        {"failed", ui::ClipboardRead::failed("the owner of CLIPBOARD did not answer within 3000 ms"), "ab!",
-         "text input: nothing pasted: the owner of CLIPBOARD did not answer within 3000 ms"},
-        {"no answer", std::nullopt, "ab!", "text input: nothing pasted: the clipboard's reader ended"},
+         "text input: nothing pasted: the clipboard holds 73400320 bytes or more, past the 64 MB a paste takes",
+         ui::ClipboardRead::Kind::TooLarge},
+        {"failed", ui::ClipboardRead::failed(Failure::NoAnswer, "the owner of CLIPBOARD did not answer within 3000 ms"),
+         "ab!", "text input: nothing pasted: the owner of CLIPBOARD did not answer within 3000 ms",
+         ui::ClipboardRead::Kind::Failed},
+        {"no answer", std::nullopt, "ab!", "text input: nothing pasted: the clipboard's reader ended",
+         ui::ClipboardRead::Kind::Failed},
     };
+    std::vector<ui::ClipboardRead::Kind> told;
+    t.app().set_global(
+        PasteFailures{.tell = [&](const ui::ClipboardRead& read, ui::App&) { told.push_back(read.kind); }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::LogCapture log;
+        told.clear();
         with([](TextInput& f, auto& cx) { f.set_text("ab", cx); });
         select(2, 2);
         LaterClipboard later;
@@ -298,6 +310,11 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
         t.run_until_parked();
         EXPECT_EQ(get().text(), c.text);
         EXPECT_TRUE(c.warning ? log.one_warning(c.warning) : log.no_warning());
+        if (c.told) {
+            EXPECT_EQ(told, std::vector{*c.told});
+        } else {
+            EXPECT_TRUE(told.empty());
+        }
     }
 }
 

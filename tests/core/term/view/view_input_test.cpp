@@ -379,6 +379,106 @@ TEST_F(Input, KeysAndPastesWaitBehindAPasteWhoseTextIsLate) {
     EXPECT_TRUE(shows(view, "raw:<P-Q>")) << d.screen(view);
 }
 
+// Escape or Ctrl+C gives up a paste that waits for the clipboard: that key
+// is spent on it and never reaches the program, the read is given up with the
+// platform, and what was typed behind the paste goes on in order; a later
+// paste pastes.
+TEST_F(Input, EscapeOrControlCGivesUpAWaitingPaste) {
+    const ui::Modifiers ctrl_shift{.control = true, .shift = true};
+    struct Case {
+        const char* what;
+        ui::KeyDownEvent key;
+    };
+    const Case cases[] = {
+        {"escape", key("escape")},
+        {"ctrl+c", key("c", std::nullopt, ui::Modifiers{.control = true})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+        ASSERT_TRUE(shows(view, "raw:"));
+        const uint32_t pid = view.read(d.app()).pid();
+        test_support::LogCapture log("nuvoterminal=info");
+        d.platform().hold_clipboard_reads(true);
+        d.platform().write_to_clipboard("P");
+        pw->simulate_input(key("<", "<"));
+        pw->simulate_input(key("v", "V", ctrl_shift));
+        pw->simulate_input(key("-", "-"));
+        pw->simulate_input(c.key);
+        pw->simulate_input(key(">", ">"));
+        ASSERT_TRUE(shows(view, "raw:<->")) << d.screen(view);
+        EXPECT_EQ(log.count(fmt::format("terminal {}: the paste is given up; what waited behind it goes on", pid)), 1U);
+        EXPECT_EQ(d.platform().answer_clipboard_reads(), 0U) << "the read was not given up";
+
+        d.platform().hold_clipboard_reads(false);
+        pw->simulate_input(key("v", "V", ctrl_shift));
+        pw->simulate_input(key("|", "|"));
+        EXPECT_TRUE(shows(view, "raw:<->P|")) << d.screen(view);
+        // Neither ESC (^[) nor ^C reached the program.
+        EXPECT_EQ(d.screen(view).find('^'), std::string::npos) << d.screen(view);
+    }
+}
+
+// A paste that finds nothing to paste, for a reason the user should hear,
+// says why in a notice, and what was typed behind it goes on.
+TEST_F(Input, APasteThatFailsSaysWhy) {
+    using Read = ui::ClipboardRead;
+    struct Case {
+        Read read;
+        const char* body;  // none: no notice
+    };
+    const Case cases[] = {
+        {Read::not_text("the owner of CLIPBOARD has no text to give"),
+         "The clipboard holds something other than text."},
+        {Read::failed(Read::Failure::NoAnswer, "the owner of CLIPBOARD did not answer within 3000 ms"),
+         "The program that holds the clipboard did not answer."},
+        {Read::failed(Read::Failure::Stalled, "the owner of CLIPBOARD stopped sending after 16 bytes in 1 pieces"),
+         "The program that holds the clipboard stopped sending its text."},
+        {Read::failed(Read::Failure::Slow,
+                      "the owner of CLIPBOARD sent 160 bytes in 10 pieces in 3000 ms, slower "
+                      "than 1048576 bytes a second"),
+         "The program that holds the clipboard sent its text too slowly."},
+        {Read::failed(Read::Failure::Unreadable, "8 reads of the clipboard wait already"),
+         "The clipboard could not be read."},
+        {Read::empty(), nullptr},
+    };
+    struct Shown {
+        std::string id, title, body;
+    };
+    auto shown = std::make_shared<std::vector<Shown>>();
+    d.app().set_global(term::notices::Desk{
+        .show =
+            [shown](const std::string& id, const std::string& title, const std::string& body) {
+                shown->push_back({id, title, body});
+            },
+        .dismiss = [](const std::string&) {},
+    });
+    d.platform().hold_clipboard_reads(true);
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+    ASSERT_TRUE(shows(view, "raw:"));
+    const uint32_t pid = view.read(d.app()).pid();
+    std::string typed = "raw:";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read.why);
+        test_support::LogCapture log("nuvoterminal=info");
+        shown->clear();
+        pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+        pw->simulate_input(key("+", "+"));
+        ASSERT_EQ(d.platform().answer_clipboard_reads(c.read), 1U);
+        typed += "+";
+        ASSERT_TRUE(shows(view, typed)) << d.screen(view);
+        if (!c.body) {
+            EXPECT_TRUE(shown->empty());
+            continue;
+        }
+        EXPECT_TRUE(log.one_warning(fmt::format("terminal {}: nothing pasted: {}", pid, c.read.why)));
+        ASSERT_EQ(shown->size(), 1U);
+        EXPECT_EQ(shown->front().id, fmt::format("{}:paste", pid));
+        EXPECT_EQ(shown->front().title, "Nothing pasted");
+        EXPECT_EQ(shown->front().body, c.body);
+    }
+}
+
 // A program that does not read its input yet holds up no one: while a paste
 // of 8 MiB waits for it, another session takes keys and shows them; once it
 // reads, every byte arrives.
