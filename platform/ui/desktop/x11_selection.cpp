@@ -238,6 +238,10 @@ private:
             if (until)
                 timeout = static_cast<int>(
                     std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(*until - now).count()));
+            // Giving a transfer up flushed the connection, and a flush reads what
+            // the server sent meanwhile into Xlib's queue, where a wait on the
+            // socket does not see it. This is the last call into Xlib before the wait.
+            if (XPending(d_) > 0) continue;
             pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {shared_.wake_fd.get(), POLLIN, 0}};
             if (::poll(fds, 2, timeout) < 0) {
                 if (errno == EINTR) continue;

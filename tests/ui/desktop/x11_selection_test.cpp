@@ -533,7 +533,8 @@ protected:
         XEvent e;
         while (!XCheckTypedWindowEvent(d_, w, SelectionNotify, &e)) {
             if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(5ms);
+            pollfd fd{ConnectionNumber(d_), POLLIN, 0};
+            ::poll(&fd, 1, 5);
         }
         return e.xselection;
     }
@@ -800,6 +801,37 @@ TEST_F(X11SelectionOwning, RequestorsThatStopOrGoAwayHoldUpNoOne) {
     EXPECT_EQ(again->size(), text.size());
     for (const Window w : stalled) XDestroyWindow(d_, w);
     XDestroyWindow(d_, refused);
+}
+
+// A request that reaches the owner just as it gives a stalled transfer up is
+// answered all the same. Giving up flushes the connection, and the flush reads
+// whatever the server sent meanwhile into Xlib's queue, out of sight of a wait
+// on the socket: the owner must look there before it waits. Each round stalls
+// a transfer and asks again at another moment around the end of its wait.
+TEST_F(X11SelectionOwning, ARequestArrivingAsAStalledTransferIsGivenUpIsAnswered) {
+    constexpr auto kWait = 4ms;
+    X11Selections selections({.wait = kWait});
+    ASSERT_NO_FATAL_FAILURE(hold(selections, Selection::Clipboard, copied_text(std::size_t{20} << 20)));
+    // Each given up transfer says so.
+    test_support::LogCapture log("ui::desktop::clipboard=info");
+    const Atom utf8 = intern("UTF8_STRING"), targets = intern("TARGETS"), into = intern("NUVO_TEST_INTO");
+    const Window stalled = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    const Window asking = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    for (int round = 0; round < 400; ++round) {
+        XConvertSelection(d_, clipboard_, utf8, into, stalled, CurrentTime);
+        XSync(d_, False);
+        ASSERT_TRUE(answer(stalled)) << "round " << round;
+        // From just before the owner gives the transfer up to well after, in steps of 25 us.
+        const auto at = std::chrono::steady_clock::now() + kWait - 2ms + std::chrono::microseconds(25 * (round % 240));
+        while (std::chrono::steady_clock::now() < at) {}
+        XConvertSelection(d_, clipboard_, targets, into, asking, CurrentTime);
+        XFlush(d_);
+        const auto answered = answer(asking);
+        ASSERT_TRUE(answered) << "round " << round << ": the owner did not answer";
+        EXPECT_EQ(answered->property, into);
+    }
+    XDestroyWindow(d_, stalled);
+    XDestroyWindow(d_, asking);
 }
 
 }  // namespace

@@ -463,6 +463,10 @@ void X11DesktopWatcher::watch(void* display) {
         // The owner as it is now: a burst of changes reports once.
         if (owner_changed) compositor_(XGetSelectionOwner(d, cm_selection) != None);
         changed = owner_changed = false;
+        // The reads above wait for their replies, and take in whatever the
+        // server sent before them: that is in Xlib's queue now, out of sight of
+        // the wait on the socket.
+        if (XPending(d) > 0) continue;
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents) return;
         if (fds[0].revents & (POLLERR | POLLHUP)) return;
