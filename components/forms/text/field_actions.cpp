@@ -96,7 +96,7 @@ void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInp
         case ui::ClipboardRead::Kind::TooLarge:
             ui::log::warn(
                 kActionsTarget,
-                "text input: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste takes",
+                "text input: nothing pasted: the clipboard holds {} bytes or more, past the {} MiB a paste takes",
                 read.size, ui::kMaxClipboardText >> 20);
             break;
         case ui::ClipboardRead::Kind::NotText:

@@ -19,7 +19,7 @@ std::optional<std::string> why_nothing(const ui::ClipboardRead& read) {
         case Kind::Empty: return std::nullopt;
         case Kind::NotText: return "The clipboard holds something other than text.";
         case Kind::TooLarge:
-            return fmt::format("The clipboard holds more text than a paste takes ({} MB).",
+            return fmt::format("The clipboard holds more text than a paste takes ({} MiB).",
                                ui::kMaxClipboardText >> 20);
         case Kind::Failed:
             switch (read.failure) {

@@ -180,7 +180,7 @@ void TerminalView::clipboard_read(uint64_t number, std::optional<ui::ClipboardRe
             break;
         case ui::ClipboardRead::Kind::TooLarge:
             ui::log::warn(pointer::kTarget,
-                          "terminal {}: nothing pasted: the clipboard holds {} bytes or more, past the {} MB a paste "
+                          "terminal {}: nothing pasted: the clipboard holds {} bytes or more, past the {} MiB a paste "
                           "takes",
                           pid(), read.size, ui::kMaxClipboardText >> 20);
             break;

@@ -281,7 +281,7 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
         {"not text", ui::ClipboardRead::not_text("the owner of CLIPBOARD has no text to give"), "ab!",
          "text input: nothing pasted: the owner of CLIPBOARD has no text to give", ui::ClipboardRead::Kind::NotText},
         {"too large", ui::ClipboardRead::too_large(std::size_t{70} << 20), "ab!",
-         "text input: nothing pasted: the clipboard holds 73400320 bytes or more, past the 64 MB a paste takes",
+         "text input: nothing pasted: the clipboard holds 73400320 bytes or more, past the 64 MiB a paste takes",
          ui::ClipboardRead::Kind::TooLarge},
         {"failed", ui::ClipboardRead::failed(Failure::NoAnswer, "the owner of CLIPBOARD did not answer within 3000 ms"),
          "ab!", "text input: nothing pasted: the owner of CLIPBOARD did not answer within 3000 ms",

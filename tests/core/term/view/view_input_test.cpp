@@ -529,12 +529,12 @@ TEST_F(Input, APastePastTheBoundPastesNothingAndSaysWhy) {
     d.platform().write_to_clipboard("");
     EXPECT_TRUE(
         log.one_warning(fmt::format("terminal {}: nothing pasted: the clipboard holds {} bytes or more, past "
-                                    "the 64 MB a paste takes",
+                                    "the 64 MiB a paste takes",
                                     pid, ui::kMaxClipboardText + 1)));
     ASSERT_EQ(shown->size(), 1U);
     EXPECT_EQ(shown->front().id, fmt::format("{}:paste", pid));
     EXPECT_EQ(shown->front().title, "Nothing pasted");
-    EXPECT_EQ(shown->front().body, "The clipboard holds more text than a paste takes (64 MB).");
+    EXPECT_EQ(shown->front().body, "The clipboard holds more text than a paste takes (64 MiB).");
 }
 
 }  // namespace
