@@ -1,11 +1,14 @@
 #include "components/forms/input.h"
 
 #include <array>
+#include <string>
 
 #include "components/buttons/icon_button.h"
+#include "components/feedback/messages.h"
 #include "components/forms/text/element.h"
 #include "components/i18n/i18n.h"
 #include "components/theme/theme.h"
+#include "components/typography/format.h"
 
 namespace nuvo_component::forms::input {
 
@@ -18,6 +21,12 @@ Measures measures(Size size, uint8_t size_step) {
     const size_t s = std::min<size_t>(static_cast<size_t>(size), 2);
     const size_t k = std::min<size_t>(size_step, 2);
     return {text[s], padding[s] + padding_step[k], height[s] + height_step[k]};
+}
+
+std::string cut_notice(const text::edit::Cut& cut, const ui::App& app) {
+    const auto grouped = [](size_t n) { return typography::format::group_digits(std::to_string(n), U','); };
+    return *i18n::text(app, cut.dropped == 1 ? "input.cut.one" : "input.cut.other",
+                       {{"limit", grouped(cut.limit)}, {"cut", grouped(cut.dropped)}});
 }
 
 ui::AnyElement Input::build(ui::Window& window, ui::App& app) {
@@ -75,6 +84,12 @@ ui::AnyElement Input::build(ui::Window& window, ui::App& app) {
                        }));
     }
     if (suffix_) root.child(std::move(suffix_));
+    if (const auto& cut = field.cut()) {
+        ui::Div framed;
+        framed.flex().flex_col().gap(ui::rems(0.25f)).child(std::move(root));
+        framed.child(feedback::messages::InlineMessage(cut_notice(*cut, app), feedback::messages::Severity::Warning));
+        return framed;
+    }
     return root;
 }
 

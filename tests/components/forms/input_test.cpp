@@ -122,6 +122,51 @@ TEST(Input, ALeastTextKeepsTheFieldAreaWide) {
     EXPECT_GT(sized, plain + 40);
 }
 
+// While the field's limit has left text out, the frame says how much under
+// the field, in the warning colour; the next edit that fits takes it away.
+TEST(Input, AWarningSaysWhatTheLimitLeftOut) {
+    KitFixture f({600, 200});
+    auto field = f.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& cx) { return TextInput::create(f.window(), cx).max_chars(1000); });
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::div().child(Input(field)); });
+    const auto& p = theme::ActiveTheme::theme(f.app()).palette;
+    auto notice = [&]() -> std::optional<std::string> {
+        for (float y = 30; y < 60; y += 1) {
+            std::string line = testing::painted_text(f.window(), {{0, y}, {600, 1}});
+            if (!line.empty()) return line;
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        std::string typed;
+        std::optional<std::string> said;
+    };
+    const Case cases[] = {
+        {std::string(999, 'a'), std::nullopt},
+        {"bcd", "Cut to 1,000 characters: the last 2 characters put in were left out"},
+        {"e", "Cut to 1,000 characters: the last character put in was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        type(f, field, c.typed);
+        EXPECT_EQ(notice(), c.said);
+        if (c.said) {
+            EXPECT_EQ(input::cut_notice(*field.read(f.app()).cut(), f.app()), *c.said);
+            EXPECT_EQ(testing::icons_at(f.window(), {6, 40}).size(), 1u);
+        }
+    }
+    bool warned = false;
+    for (const auto& e : f.window().scene().entries()) {
+        const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+        if (g && g->origin.y > 30) warned = warned || testing::same_colour(g->color, p.warning);
+    }
+    EXPECT_TRUE(warned);
+    field.update(f.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.select(0, 3, cx); });
+    type(f, field, "z");
+    EXPECT_EQ(notice(), std::nullopt);
+    EXPECT_EQ(field.read(f.app()).text().size(), 998u);
+}
+
 struct Edit : ::testing::Test, KitFixture {
     ui::Entity<inline_edit::Editing> editing = app().new_entity<inline_edit::Editing>(
         [](ui::Context<inline_edit::Editing>&) { return inline_edit::Editing{}; });
