@@ -7,6 +7,8 @@
 #include "components/feedback/messages.h"
 #include "components/forms/text/element.h"
 #include "components/i18n/i18n.h"
+#include "components/primitives/layer.h"
+#include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
 #include "components/typography/format.h"
 
@@ -84,13 +86,35 @@ ui::AnyElement Input::build(ui::Window& window, ui::App& app) {
                        }));
     }
     if (suffix_) root.child(std::move(suffix_));
-    if (const auto& cut = field.cut()) {
-        ui::Div framed;
-        framed.flex().flex_col().gap(ui::rems(0.25f)).child(std::move(root));
-        framed.child(feedback::messages::InlineMessage(cut_notice(*cut, app), feedback::messages::Severity::Warning));
+    const auto& cut = field.cut();
+    if (!cut) return root;
+    feedback::messages::InlineMessage said(cut_notice(*cut, app), feedback::messages::Severity::Warning);
+    ui::Div framed;
+    framed.flex().flex_col();
+    if (!floating_notice_) {
+        framed.gap(ui::rems(0.25f)).child(std::move(root)).child(std::move(said));
         return framed;
     }
-    return root;
+    // On a card of its own, drawn above the rows that follow.
+    ui::Div card;
+    card.p(ui::px(6))
+        .rounded(ui::px(6 * t.radius_scale))
+        .border(1)
+        .border_color(p.border)
+        .bg(p.surface_raised)
+        .shadow(primitives::tooltip::card_shadows(t))
+        .child(std::move(said));
+    ui::Div below;
+    below.absolute()
+        .left(ui::px(0))
+        .right(ui::px(0))
+        .top(ui::relative(1))
+        .pt(ui::px(4))
+        .child(
+            primitives::layer::raise(ui::ElementId(ui::ElementId("input-cut"), static_cast<int64_t>(input_.id().value)),
+                                     ui::AnyElement(std::move(card))));
+    framed.relative().child(std::move(root)).child(std::move(below));
+    return framed;
 }
 
 }  // namespace nuvo_component::forms::input

@@ -62,6 +62,12 @@ public:
         invalid_ = on;
         return *this;
     }
+    // The warning of a cut floats over what lies under the frame instead of
+    // taking room below it: for a frame in a line that does not grow (a list row).
+    Input& floating_notice(bool on = true) {
+        floating_notice_ = on;
+        return *this;
+    }
 
 protected:
     ui::AnyElement build(ui::Window& window, ui::App& app) override;
@@ -74,6 +80,7 @@ private:
     Size size_ = Size::Medium;
     bool clearable_ = false;
     bool invalid_ = false;
+    bool floating_notice_ = false;
 };
 
 }  // namespace nuvo_component::forms::input

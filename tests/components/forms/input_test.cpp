@@ -167,6 +167,41 @@ TEST(Input, AWarningSaysWhatTheLimitLeftOut) {
     EXPECT_EQ(field.read(f.app()).text().size(), 998u);
 }
 
+// In a line that does not grow, the warning floats over what follows: the
+// next element stays where it was, and the warning is drawn above it.
+TEST(Input, AFloatingWarningTakesNoRoom) {
+    KitFixture f({600, 200});
+    auto field = f.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& cx) { return TextInput::create(f.window(), cx).max_chars(3); });
+    const auto& p = theme::ActiveTheme::theme(f.app()).palette;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return ui::div()
+            .flex()
+            .flex_col()
+            .child(Input(field).floating_notice())
+            .child(ui::div().h(ui::px(100)).bg(p.danger_soft).role("group").aria_label("next"));
+    });
+    auto next = [&] { return testing::accessible(f.window(), "group", "next")->bounds; };
+    const ui::Bounds before = next();
+    type(f, field, "abcdef");
+    EXPECT_EQ(next(), before);
+    std::string said;
+    for (float y = before.top(); y < before.bottom() && said.empty(); y += 1) {
+        said = testing::painted_text(f.window(), {{0, y}, {600, 1}});
+    }
+    EXPECT_EQ(said, "Cut to 3 characters: the last 3 characters put in were left out");
+    // The card is painted after the element below, so it shows over it.
+    size_t card = 0, under = 0;
+    const auto& entries = f.window().scene().entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto* q = std::get_if<ui::Quad>(&entries[i].primitive);
+        if (!q || !q->bounds.contains({20, before.top() + 10})) continue;
+        if (testing::same_colour(q->background, p.danger_soft)) under = i;
+        if (testing::same_colour(q->background, p.surface_raised)) card = i;
+    }
+    EXPECT_GT(card, under);
+}
+
 struct Edit : ::testing::Test, KitFixture {
     ui::Entity<inline_edit::Editing> editing = app().new_entity<inline_edit::Editing>(
         [](ui::Context<inline_edit::Editing>&) { return inline_edit::Editing{}; });
