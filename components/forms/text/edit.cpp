@@ -78,9 +78,11 @@ std::string EditState::admit(std::string_view inserted, size_t used, size_t* dro
 Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now) {
     if (disabled) return Outcome::Nothing;
     const std::string normalised = normalise_breaks(inserted, rows.has_value());
-    // Only a limit needs the characters that stay; a limited text is short.
+    // Only a limit needs the characters that stay, and only when the bytes
+    // could be more than it: a character is at least one byte, so counting
+    // the whole text on every key is left to texts near their limit.
     size_t used = 0;
-    if (limit()) {
+    if (const auto most = limit(); most && text.size() - range.size() + normalised.size() > *most) {
         used = common::utf8::characters(text) -
                common::utf8::characters(std::string_view(text).substr(range.start, range.size()));
     }
