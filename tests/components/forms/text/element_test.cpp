@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "../../../ui/text/font_files.h"
+#include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/input_handler.h"
