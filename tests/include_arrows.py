@@ -78,7 +78,7 @@ KIT_FOLDERS = {
     "overlays": {"buttons", "feedback", "forms", "i18n", "primitives", "theme"},
     "lists": {"forms", "layout", "motion", "primitives", "theme", "typography"},
     "settings": {"forms", "primitives", "theme", "typography"},
-    "forms": {"buttons", "data_display", "i18n", "motion", "primitives", "theme", "typography"},
+    "forms": {"buttons", "data_display", "feedback", "i18n", "motion", "primitives", "theme", "typography"},
     "feedback": {"buttons", "primitives", "theme"},
     "buttons": {"i18n", "layout", "motion", "primitives", "theme", "typography"},
     "data_display": {"i18n", "primitives", "theme", "typography"},

@@ -1,11 +1,16 @@
 #include "components/forms/input.h"
 
 #include <array>
+#include <string>
 
 #include "components/buttons/icon_button.h"
+#include "components/feedback/messages.h"
 #include "components/forms/text/element.h"
 #include "components/i18n/i18n.h"
+#include "components/primitives/layer.h"
+#include "components/primitives/tooltip.h"
 #include "components/theme/theme.h"
+#include "components/typography/format.h"
 
 namespace nuvo_component::forms::input {
 
@@ -18,6 +23,12 @@ Measures measures(Size size, uint8_t size_step) {
     const size_t s = std::min<size_t>(static_cast<size_t>(size), 2);
     const size_t k = std::min<size_t>(size_step, 2);
     return {text[s], padding[s] + padding_step[k], height[s] + height_step[k]};
+}
+
+std::string cut_notice(const text::edit::Cut& cut, const ui::App& app) {
+    const auto grouped = [](size_t n) { return typography::format::group_digits(std::to_string(n), U','); };
+    return *i18n::text(app, cut.dropped == 1 ? "input.cut.one" : "input.cut.other",
+                       {{"limit", grouped(cut.limit)}, {"cut", grouped(cut.dropped)}});
 }
 
 ui::AnyElement Input::build(ui::Window& window, ui::App& app) {
@@ -75,7 +86,35 @@ ui::AnyElement Input::build(ui::Window& window, ui::App& app) {
                        }));
     }
     if (suffix_) root.child(std::move(suffix_));
-    return root;
+    const auto& cut = field.cut();
+    if (!cut) return root;
+    feedback::messages::InlineMessage said(cut_notice(*cut, app), feedback::messages::Severity::Warning);
+    ui::Div framed;
+    framed.flex().flex_col();
+    if (!floating_notice_) {
+        framed.gap(ui::rems(0.25f)).child(std::move(root)).child(std::move(said));
+        return framed;
+    }
+    // On a card of its own, drawn above the rows that follow.
+    ui::Div card;
+    card.p(ui::px(6))
+        .rounded(ui::px(6 * t.radius_scale))
+        .border(1)
+        .border_color(p.border)
+        .bg(p.surface_raised)
+        .shadow(primitives::tooltip::card_shadows(t))
+        .child(std::move(said));
+    ui::Div below;
+    below.absolute()
+        .left(ui::px(0))
+        .right(ui::px(0))
+        .top(ui::relative(1))
+        .pt(ui::px(4))
+        .child(
+            primitives::layer::raise(ui::ElementId(ui::ElementId("input-cut"), static_cast<int64_t>(input_.id().value)),
+                                     ui::AnyElement(std::move(card))));
+    framed.relative().child(std::move(root)).child(std::move(below));
+    return framed;
 }
 
 }  // namespace nuvo_component::forms::input

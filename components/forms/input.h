@@ -3,7 +3,8 @@
 // optional elements before and after it, a clear button while the field has
 // text, and a sizing text that the field area never gets narrower than. The
 // field (a TextInput entity) belongs to the owner; the frame is rebuilt each
-// frame.
+// frame. While the field's limit has left part of the last text put in out,
+// a warning under the frame says how much.
 //
 //     Input(query).size(Size::Small).clearable().prefix(search_icon)
 
@@ -26,6 +27,10 @@ struct Measures {
     float height;     // px, of a single-line field
 };
 Measures measures(Size size, uint8_t size_step);
+
+// What the frame says under a field whose length limit left text out: the
+// limit and how many characters did not fit.
+std::string cut_notice(const text::edit::Cut& cut, const ui::App& app);
 
 class Input : public primitives::Composite {
 public:
@@ -57,6 +62,12 @@ public:
         invalid_ = on;
         return *this;
     }
+    // The warning of a cut floats over what lies under the frame instead of
+    // taking room below it: for a frame in a line that does not grow (a list row).
+    Input& floating_notice(bool on = true) {
+        floating_notice_ = on;
+        return *this;
+    }
 
 protected:
     ui::AnyElement build(ui::Window& window, ui::App& app) override;
@@ -69,6 +80,7 @@ private:
     Size size_ = Size::Medium;
     bool clearable_ = false;
     bool invalid_ = false;
+    bool floating_notice_ = false;
 };
 
 }  // namespace nuvo_component::forms::input

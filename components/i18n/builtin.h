@@ -13,7 +13,7 @@ struct Entry {
     std::string_view zh;
 };
 
-inline constexpr size_t kEntries = 142;
+inline constexpr size_t kEntries = 144;
 extern const std::array<Entry, kEntries> kTable;
 
 // The built-in text of a key for a locale; a key no table has stops the program

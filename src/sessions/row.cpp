@@ -35,7 +35,8 @@ ui::Hsla colour(const SessionLook& look, const palette::Palette& p) {
 // The rename field in place of the title; Escape leaves the name as it was.
 ui::AnyElement editor(const std::shared_ptr<const RowCalls>& calls, const Rename& rename, ui::EntityId view) {
     nuvo_component::forms::input::Input field(rename.input);
-    field.size(nuvo_component::forms::input::Size::Small);
+    // The row keeps its height: a warning of a cut floats over the rows below.
+    field.size(nuvo_component::forms::input::Size::Small).floating_notice();
     ui::Div box = ui::div();
     box.w_full().on_key_down([calls, view](const ui::KeyDownEvent& e, ui::Window& window, ui::App& app) {
         if (e.keystroke.key != "escape") return;

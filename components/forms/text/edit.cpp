@@ -1,5 +1,7 @@
 #include "components/forms/text/edit.h"
 
+#include <algorithm>
+
 #include "common/utf8.h"
 
 namespace nuvo_component::forms::text::edit {
@@ -22,17 +24,37 @@ std::string normalise_breaks(std::string_view in, bool multi_line) {
 
 }  // namespace
 
+Splice apply_splice(std::string& text, const Splice& s) {
+    // Entries are recorded against the text they apply to; the clamps only keep
+    // a broken history from reaching outside the text.
+    const size_t at = std::min(s.at, text.size());
+    const size_t len = std::min(s.len, text.size() - at);
+    Splice undo{at, s.text.size(), text.substr(at, len)};
+    text.replace(at, len, s.text);
+    return undo;
+}
+
+Splice back_to(std::string_view now, std::string_view was) {
+    const size_t shorter = std::min(now.size(), was.size());
+    size_t head = 0;
+    while (head < shorter && now[head] == was[head]) ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && now[now.size() - 1 - tail] == was[was.size() - 1 - tail]) ++tail;
+    return Splice{head, now.size() - head - tail, std::string(was.substr(head, was.size() - head - tail))};
+}
+
 bool EditState::is_boundary(size_t offset) const {
     return offset <= text.size() && common::utf8::is_boundary(text, offset);
 }
 
-std::string EditState::admit(std::string_view inserted, size_t used) const {
+std::string EditState::admit(std::string_view inserted, size_t used, size_t* dropped) const {
     std::string out;
-    out.reserve(inserted.size());
     size_t room = SIZE_MAX;
-    if (max_chars) room = used >= *max_chars ? 0 : *max_chars - used;
+    if (const auto most = limit()) room = used >= *most ? 0 : *most - used;
+    out.reserve(std::min(inserted.size(), room == SIZE_MAX ? inserted.size() : room * 4));
     size_t kept = 0;
-    for (size_t i = 0; i < inserted.size() && kept < room;) {
+    size_t i = 0;
+    while (i < inserted.size() && kept < room) {
         // What is kept is the character the filter judged: an ill-formed
         // subpart is stored as its U+FFFD, never as the raw bytes, which a
         // later reader could take for something else (read as Latin-1, a
@@ -43,54 +65,100 @@ std::string EditState::admit(std::string_view inserted, size_t used) const {
             ++kept;
         }
     }
+    if (dropped) {
+        *dropped = 0;
+        while (i < inserted.size()) {
+            const char32_t c = common::utf8::decode(inserted, i);
+            if (!filter || filter(c)) ++*dropped;
+        }
+    }
     return out;
 }
 
 Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now) {
     if (disabled) return Outcome::Nothing;
     const std::string normalised = normalise_breaks(inserted, rows.has_value());
-    const size_t used = common::utf8::characters(text) -
-                        common::utf8::characters(std::string_view(text).substr(range.start, range.size()));
-    const std::string admitted = admit(normalised, used);
+    // Only a limit needs the characters that stay, and only when the bytes
+    // could be more than it: a character is at least one byte, so counting
+    // the whole text on every key is left to texts near their limit.
+    size_t used = 0;
+    if (const auto most = limit(); most && text.size() - range.size() + normalised.size() > *most) {
+        used = common::utf8::characters(text) -
+               common::utf8::characters(std::string_view(text).substr(range.start, range.size()));
+    }
+    size_t dropped = 0;
+    const std::string admitted = admit(normalised, used, &dropped);
+    cut.reset();
+    if (dropped > 0) cut = Cut{*limit(), dropped};
     if (range.empty() && admitted.empty()) return Outcome::Nothing;
 
     std::optional<Composition> composition = std::exchange(composing, std::nullopt);
-    Snapshot before = composition ? Snapshot{composition->text, composition->selection} : Snapshot{text, selection};
+    const ByteRange selection_before = composition ? composition->selection : selection;
 
+    // The way back is what the edit touched: the replaced bytes, or, where the
+    // new text comes whole from a transform or the committed text differs from
+    // `text` by a composition, the stretch where the two differ.
+    Splice back;
     size_t caret;
     if (transform) {
         std::string_view base = composition ? std::string_view(composition->text) : std::string_view(text);
         ByteRange replaced = composition ? composition->selection : range;
         auto [next, at] = transform(base, replaced, admitted);
+        back = back_to(next, base);
         text = std::move(next);
         caret = std::min(at, text.size());
     } else {
+        std::string removed = text.substr(range.start, range.size());
         text.replace(range.start, range.size(), admitted);
         caret = range.start + admitted.size();
+        if (composition) {
+            back = back_to(text, composition->text);
+        } else if (removed != admitted) {
+            back = Splice{range.start, admitted.size(), std::move(removed)};
+        }
     }
     selection = {caret, caret};
     reversed = false;
     marked.reset();
 
-    if (text == before.text) return Outcome::Collapsed;
-    record(std::move(before), coalesce, now);
+    if (back.empty()) return Outcome::Collapsed;
+    record(std::move(back), selection_before, coalesce, now);
     return Outcome::Changed;
 }
 
-void EditState::record(Snapshot before, bool coalesce, Clock::time_point now) {
+void EditState::record(Splice back, ByteRange selection_before, bool coalesce, Clock::time_point now) {
+    const bool within = coalesce && history.last_edit && now - *history.last_edit < kCoalesceWindow;
+    if (within && !history.undo.empty()) {
+        // The run's entry goes back through this edit too, to where the run began.
+        history.undo.back().splices.push_back(std::move(back));
+    } else {
+        history.undo.push_back(Snapshot{{std::move(back)}, selection_before});
+    }
     if (coalesce) {
-        bool within = history.last_edit && now - *history.last_edit < kCoalesceWindow;
-        if (!within) history.undo.push_back(std::move(before));
         history.last_edit = now;
     } else {
-        history.undo.push_back(std::move(before));
         history.last_edit.reset();
     }
     history.redo.clear();
 }
 
+void EditState::anchor(std::vector<Snapshot>& list) const {
+    if (list.empty()) return;
+    Snapshot& top = list.back();
+    if (top.splices.size() == 1 && top.splices[0].at == 0 && top.splices[0].len == std::string::npos) return;
+    std::string restored(committed());
+    for (auto it = top.splices.rbegin(); it != top.splices.rend(); ++it) apply_splice(restored, *it);
+    top.splices = {Splice{0, std::string::npos, std::move(restored)}};
+}
+
 void EditState::set_text(std::string value) {
-    std::string admitted = admit(value, 0);
+    size_t dropped = 0;
+    std::string admitted = admit(value, 0, &dropped);
+    cut.reset();
+    if (dropped > 0) cut = Cut{*limit(), dropped};
+    // The history stays, and must still lead back from the new text.
+    anchor(history.undo);
+    anchor(history.redo);
     size_t caret;
     if (transform) {
         std::string base(committed());
@@ -115,16 +183,22 @@ bool EditState::select(size_t start, size_t end) {
 
 bool EditState::restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
     if (disabled || from.empty()) return false;
-    Snapshot current{std::string(committed()), committed_selection()};
+    // The history leads back from the committed text: a composition goes first.
+    Snapshot here{{}, committed_selection()};
+    if (composing) text = std::move(composing->text);
+    composing.reset();
     Snapshot entry = std::move(from.back());
     from.pop_back();
-    to.push_back(std::move(current));
+    here.splices.reserve(entry.splices.size());
+    for (auto it = entry.splices.rbegin(); it != entry.splices.rend(); ++it) {
+        here.splices.push_back(apply_splice(text, *it));
+    }
+    to.push_back(std::move(here));
     history.last_edit.reset();
-    text = std::move(entry.text);
     selection = entry.selection;
     reversed = false;
     marked.reset();
-    composing.reset();
+    cut.reset();
     return true;
 }
 

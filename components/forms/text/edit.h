@@ -26,8 +26,28 @@ struct ByteRange {
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
-struct Snapshot {
+// One change of the text as the history keeps it: the bytes [at, at + len)
+// give way to `text`. A `len` of npos runs to the end of the text.
+struct Splice {
+    size_t at = 0;
+    size_t len = 0;
     std::string text;
+    bool empty() const { return len == 0 && text.empty(); }
+    friend bool operator==(const Splice&, const Splice&) = default;
+};
+
+// Applies `s` to `text` and returns the splice that undoes it.
+Splice apply_splice(std::string& text, const Splice& s);
+// The splice that turns `now` back into `was`: the bytes between their common
+// start and their common end; empty when the two are the same.
+Splice back_to(std::string_view now, std::string_view was);
+
+// One undo or redo entry: the state it restores, kept as the splices that lead
+// there from the text it was recorded against (applied last first) and the
+// selection of that state. Only the bytes an edit touched are kept, so an edit
+// of a long text costs what it changed, not the text's length.
+struct Snapshot {
+    std::vector<Splice> splices;
     ByteRange selection;
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
@@ -58,6 +78,23 @@ using Filter = std::function<bool(char32_t)>;
 // Typing runs whose keystrokes come closer together than this undo as one step.
 inline constexpr auto kCoalesceWindow = std::chrono::milliseconds(900);
 
+// The most characters a one-line field takes when its owner sets no limit of
+// its own: as long as the longest path the system takes (PATH_MAX), which is
+// more than any name, path, number, commit summary or search a one-line field
+// holds. Its owner reads, counts, filters, checks or compiles the whole text
+// on every key, so a paste of megabytes would make every key cost as much;
+// cut here, the field says what it left out. A multi-line field has no such
+// limit: a key there costs the same whatever the text's length.
+inline constexpr size_t kLineLongest = 4096;
+
+// What the length limit left out of the last text put in: the limit, and how
+// many characters (of those the filter kept) did not fit.
+struct Cut {
+    size_t limit = 0;
+    size_t dropped = 0;
+    friend bool operator==(const Cut&, const Cut&) = default;
+};
+
 class EditState {
 public:
     std::string text;
@@ -67,10 +104,18 @@ public:
     bool reversed = false;
     bool disabled = false;
     std::optional<std::pair<size_t, size_t>> rows;  // none: single line
-    std::optional<size_t> max_chars;
+    std::optional<size_t> max_chars;                // as the owner set it
     Filter filter;
     Transform transform;
     History<Snapshot> history;
+    // Set by every edit and set_text that admitted text: what the limit left out, if anything.
+    std::optional<Cut> cut;
+
+    // The most characters the text may hold: `max_chars`, else kLineLongest in a one-line field.
+    std::optional<size_t> limit() const {
+        if (max_chars || rows) return max_chars;
+        return kLineLongest;
+    }
 
     // The text without a composition in progress.
     std::string_view committed() const {
@@ -80,14 +125,16 @@ public:
 
     // The text filtered and cut to the characters the limit leaves beside `used`;
     // always well-formed UTF-8, each ill-formed subpart of `inserted` one U+FFFD.
-    std::string admit(std::string_view inserted, size_t used) const;
+    // `dropped`, when given, gets the number of characters the limit left out.
+    std::string admit(std::string_view inserted, size_t used, size_t* dropped = nullptr) const;
 
     // The one editing path: normalises line breaks, admits, splices, records undo.
     Outcome replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now);
 
-    // Records `before` as an undo step under the coalescing rule and empties the
-    // redo list; `replace` ends this way whenever the text changed.
-    void record(Snapshot before, bool coalesce, Clock::time_point now);
+    // Records the way back from an edit (`back`, and the selection before it) as
+    // an undo step under the coalescing rule and empties the redo list;
+    // `replace` ends this way whenever the text changed.
+    void record(Splice back, ByteRange selection_before, bool coalesce, Clock::time_point now);
 
     // Replaces the whole text from outside; the history stays as it is.
     void set_text(std::string value);
@@ -103,6 +150,9 @@ public:
 
 private:
     bool restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    // Makes the newest entry of `list` hold the whole text it restores, so that
+    // it no longer depends on the committed text, which set_text replaces.
+    void anchor(std::vector<Snapshot>& list) const;
 };
 
 }  // namespace nuvo_component::forms::text::edit

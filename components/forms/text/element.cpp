@@ -7,6 +7,7 @@
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/input_handler.h"
 #include "components/forms/text/motion.h"
+#include "components/forms/text/window.h"
 #include "components/theme/theme.h"
 #include "ui/app/listener.h"
 #include "ui/base/log.h"
@@ -49,7 +50,17 @@ private:
 
 }  // namespace
 
-ShownText shown_runs(const TextInput& field, const ui::TextStyle& base, ui::Hsla placeholder_colour,
+ByteRange shown_window(const TextInput& field, bool focused) {
+    const std::string& text = field.text();
+    // A masked field shows bullets, whose offsets are counted whole anyway.
+    if (field.is_masked()) return {0, text.empty() ? 0 : geometry::to_shown(text, true, text.size())};
+    std::optional<ByteRange> previous;
+    if (field.layout()) previous = field.layout()->window;
+    const bool multi = field.is_multi_line();
+    return window::choose(text, multi || focused ? field.head() : 0, previous, multi);
+}
+
+ShownText shown_runs(const TextInput& field, ByteRange window, const ui::TextStyle& base, ui::Hsla placeholder_colour,
                      const ui::App& app) {
     ShownText out;
     const std::string& text = field.text();
@@ -65,8 +76,11 @@ ShownText shown_runs(const TextInput& field, const ui::TextStyle& base, ui::Hsla
         size_t n = edit::graphemes_before(text, text.size());
         out.text.reserve(n * kBullet.size());
         for (size_t i = 0; i < n; ++i) out.text += kBullet;
+        window = {0, out.text.size()};
     } else {
-        out.text = text;
+        window.end = std::min(window.end, text.size());
+        window.start = std::min(window.start, window.end);
+        out.text = text.substr(window.start, window.size());
     }
 
     std::vector<ui::HighlightRange> highlights;
@@ -76,6 +90,11 @@ ShownText shown_runs(const TextInput& field, const ui::TextStyle& base, ui::Hsla
         highlights.push_back({geometry::to_shown(text, field.is_masked(), m->start),
                               geometry::to_shown(text, field.is_masked(), m->end),
                               {.underline = line}});
+    }
+    // Highlights are given in the whole text; the runs cover the window.
+    for (auto& h : highlights) {
+        h.start = std::clamp(h.start, window.start, window.end) - window.start;
+        h.end = std::clamp(h.end, window.start, window.end) - window.start;
     }
 
     const size_t len = out.text.size();
@@ -112,14 +131,14 @@ float caret_width(float rem_size, float scale) {
 }
 
 std::vector<LaidLine> shape(ui::TextSystem* text_system, const ShownText& shown, float font_size,
-                            std::optional<float> wrap_width) {
+                            std::optional<float> wrap_width, size_t from) {
     std::vector<LaidLine> out;
     if (text_system == nullptr || shown.runs.empty()) {
         if (text_system != nullptr && shown.text.empty()) {
             // An empty text still has one (empty) line for the caret to stand on.
             ui::TextRun run;
             auto lines = text_system->shape_text("", font_size, std::span<const ui::TextRun>(&run, 1), wrap_width);
-            if (lines && !lines->empty()) out.push_back({0, std::move(lines->front())});
+            if (lines && !lines->empty()) out.push_back({from, std::move(lines->front())});
         }
         return out;
     }
@@ -129,8 +148,9 @@ std::vector<LaidLine> shape(ui::TextSystem* text_system, const ShownText& shown,
         return out;
     }
     size_t start = 0;
+    out.reserve(lines->size());
     for (auto& l : *lines) {
-        out.push_back({start, std::move(l)});
+        out.push_back({from + start, std::move(l)});
         size_t nl = shown.text.find('\n', start);
         start = nl == std::string::npos ? shown.text.size() : nl + 1;
     }
@@ -138,7 +158,7 @@ std::vector<LaidLine> shape(ui::TextSystem* text_system, const ShownText& shown,
 }
 
 Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_size, float scale, ui::Hsla caret_colour,
-               ui::Hsla selection_colour) {
+               ui::Hsla selection_colour, std::optional<ui::Point> carried) {
     Prepaint out;
     out.lines = layout.lines;
     out.caret_colour = caret_colour;
@@ -151,20 +171,21 @@ Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_s
     const ui::Size size = layout.bounds.size;
 
     ui::Point scroll = field.scroll();
-    if (caret) {
+    // The old scroll counted from the old window's start: the caret keeps its place instead.
+    if (caret && carried) scroll = *caret - *carried;
+    if (!field.is_multi_line() && !focused) {
+        // Shown from its start, which its window holds.
+        scroll = {0, 0};
+    } else if (caret) {
         if (!field.is_multi_line()) {
-            if (!focused) {
-                scroll = {0, 0};
-            } else {
-                float x = scroll.x;
-                if (caret->x < x) {
-                    x = caret->x;
-                } else if (caret->x + cw > x + size.width) {
-                    x = caret->x + cw - size.width;
-                }
-                const float first = lines.empty() ? 0 : lines.front().line.width();
-                scroll = {std::clamp(x, 0.0f, std::max(0.0f, first + cw - size.width)), 0};
+            float x = scroll.x;
+            if (caret->x < x) {
+                x = caret->x;
+            } else if (caret->x + cw > x + size.width) {
+                x = caret->x + cw - size.width;
             }
+            const float first = lines.empty() ? 0 : lines.front().line.width();
+            scroll = {std::clamp(x, 0.0f, std::max(0.0f, first + cw - size.width)), 0};
         } else {
             float y = scroll.y;
             if (caret->y < y) {
@@ -187,6 +208,7 @@ Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_s
             out.selections.push_back(r);
         }
     }
+    if (caret) out.caret_seen = *caret - scroll;
     if (focused && sel.empty() && field.caret_visible() && caret) {
         const float x = std::round((layout.bounds.origin.x + caret->x - scroll.x) * scale) / scale;
         out.caret = ui::Bounds{{x, layout.bounds.origin.y + caret->y - scroll.y}, {cw, layout.line_height}};
@@ -207,7 +229,7 @@ ui::LayoutId TextElement::request_layout(ui::Window& window, ui::App& app) {
         return window.request_layout(ls, {});
     }
     const auto palette = theme::ActiveTheme::theme(app).palette;
-    ShownText shown = shown_runs(f, style, palette.text_subtle, app);
+    ShownText shown = shown_runs(f, shown_window(f, true), style, palette.text_subtle, app);
     const float font_size = style.font_size_px(rem);
     const auto rows = *f.rows();
     std::shared_ptr<ui::TextSystem> ts = window.text_system();
@@ -237,18 +259,36 @@ void TextElement::prepaint(ui::Bounds bounds, ui::Window& window, ui::App& app) 
     const bool focused = window.focus_order().focused_id() == field_.read(app).focus_handle().id();
     field_.update(app, [&](TextInput& f, ui::Context<TextInput>&) {
         f.set_window(window.id());
-        ShownText shown = shown_runs(f, style, subtle, app);
+        const ByteRange shown_at = shown_window(f, focused);
+        ShownText shown = shown_runs(f, shown_at, style, subtle, app);
         const float font_size = style.font_size_px(rem);
         std::optional<float> wrap;
         if (f.is_multi_line()) wrap = bounds.size.width;
         Layout layout;
-        layout.lines =
-            std::make_shared<const std::vector<LaidLine>>(shape(window.text_system().get(), shown, font_size, wrap));
+        layout.window = shown.placeholder ? ByteRange{} : shown_at;
+        layout.lines = std::make_shared<const std::vector<LaidLine>>(
+            shape(window.text_system().get(), shown, font_size, wrap, layout.window.start));
         layout.bounds = bounds;
         layout.line_height = style.line_height_px(rem);
         layout.placeholder = shown.placeholder;
-        f.set_layout(layout);
-        prepaint_ = place(f, layout, focused, rem, window.scale_factor(), caret, selection);
+        std::optional<ui::Point> carried;
+        if (const auto& before = f.layout(); before && before->window.start != layout.window.start) {
+            // A caret that moved within what was laid out stays where it stood
+            // on screen; one that jumped beyond comes into view at the edge it
+            // came from, as a scroll to it would bring it.
+            const size_t head = f.head();
+            if (before->caret_seen && head >= before->window.start && head <= before->window.end) {
+                carried = before->caret_seen;
+            } else if (layout.window.start > before->window.start) {
+                const float cw = caret_width(rem, window.scale_factor());
+                carried = ui::Point{bounds.size.width - cw, bounds.size.height - layout.line_height};
+            } else {
+                carried = ui::Point{0, 0};
+            }
+        }
+        prepaint_ = place(f, layout, focused, rem, window.scale_factor(), caret, selection, carried);
+        layout.caret_seen = prepaint_.caret_seen;
+        f.set_layout(std::move(layout));
     });
 }
 

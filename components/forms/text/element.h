@@ -21,23 +21,29 @@ class TextSystem;
 namespace nuvo_component::forms::text::element {
 
 struct ShownText {
-    std::string text;
+    std::string text;  // the window of the shown text
     bool placeholder = false;
     std::vector<ui::TextRun> runs;
 };
 
-// What is drawn: the text (bullets when masked) or the placeholder in
-// `placeholder_colour`, cut into runs by the highlights and the marked text.
-ShownText shown_runs(const TextInput& field, const ui::TextStyle& base, ui::Hsla placeholder_colour,
+// The stretch of the shown text to lay out (window.h): in a long unmasked text
+// the window around the caret, or around the start in a single-line field
+// without the focus, which shows its text from the start.
+ByteRange shown_window(const TextInput& field, bool focused);
+
+// What is drawn: the `window` of the text (bullets when masked) or the
+// placeholder in `placeholder_colour`, cut into runs by the highlights and the
+// marked text.
+ShownText shown_runs(const TextInput& field, ByteRange window, const ui::TextStyle& base, ui::Hsla placeholder_colour,
                      const ui::App& app);
 
 // The caret's width in logical pixels: 0.09375 rem, whole device pixels, at least one.
 float caret_width(float rem_size, float scale);
 
-// Shapes the shown text into lines paired with their start offsets; a shaping
-// failure is logged and gives no lines.
+// Shapes the shown text into lines paired with their start offsets, counted
+// from `from` (the window's start); a shaping failure is logged and gives no lines.
 std::vector<LaidLine> shape(ui::TextSystem* text_system, const ShownText& shown, float font_size,
-                            std::optional<float> wrap_width);
+                            std::optional<float> wrap_width, size_t from = 0);
 
 struct Prepaint {
     std::vector<ui::Bounds> selections;
@@ -45,13 +51,16 @@ struct Prepaint {
     ui::Hsla selection_colour;
     ui::Hsla caret_colour;
     std::optional<ui::Bounds> caret;
+    // Where the caret stands from the field's origin, drawn or not.
+    std::optional<ui::Point> caret_seen;
 };
 
 // The prepaint of a field already laid out in `layout`: scroll (stored in the
 // field), selection rectangles and caret. `focused` is whether the window's
-// focus is the field's handle.
+// focus is the field's handle. `carried`, when the window moved since the last
+// frame, is where the caret stood then: the scroll keeps it there.
 Prepaint place(TextInput& field, const Layout& layout, bool focused, float rem_size, float scale, ui::Hsla caret_colour,
-               ui::Hsla selection_colour);
+               ui::Hsla selection_colour, std::optional<ui::Point> carried = std::nullopt);
 
 class TextElement : public ui::Element {
 public:

@@ -61,6 +61,9 @@ size_t offset_for_point(const TextInput& field, ui::Point point) {
         }
         top = bottom;
     }
+    // Below every row: the end of what was laid out, the text's end unless a
+    // window of a long text ends before it (a masked field lays out all of it).
+    if (!field.is_masked() && !layout->placeholder) return std::min(layout->window.end, field.text().size());
     return field.text().size();
 }
 

@@ -1,6 +1,8 @@
 #include "components/forms/text/ime.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace nuvo_component::forms::text::ime {
 namespace {
@@ -86,15 +88,17 @@ Outcome replace_and_mark(EditState& s, std::optional<Utf16Range> range, std::str
     if (r.end < r.start) r.end = r.start;
 
     if (text.empty()) {
-        edit::Snapshot before = s.composing ? edit::Snapshot{std::move(s.composing->text), s.composing->selection}
-                                            : edit::Snapshot{s.text, s.selection};
-        s.composing.reset();
+        std::optional<edit::Composition> composition = std::exchange(s.composing, std::nullopt);
+        const ByteRange selection_before = composition ? composition->selection : s.selection;
+        std::string removed = s.text.substr(r.start, r.size());
         s.text.erase(r.start, r.size());
         s.marked.reset();
         s.selection = {r.start, r.start};
         s.reversed = false;
-        if (s.text == before.text) return Outcome::Collapsed;
-        s.record(std::move(before), true, now);
+        edit::Splice back =
+            composition ? edit::back_to(s.text, composition->text) : edit::Splice{r.start, 0, std::move(removed)};
+        if (back.empty()) return Outcome::Collapsed;
+        s.record(std::move(back), selection_before, true, now);
         return Outcome::Changed;
     }
 

@@ -55,26 +55,49 @@ bool is_blank(std::string_view segment) {
     return true;
 }
 
+// The three below walk the boundaries around the offset only, so a word key
+// costs the words it passes, not the length of the text.
+
 size_t prev_word(std::string_view text, size_t offset) {
-    auto segments = word_segments(text);
-    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-        if (it->start < offset && !is_blank(text.substr(it->start, it->size()))) return it->start;
+    offset = std::min(offset, text.size());
+    if (offset == 0) return 0;
+    Breaks b(text, Breaks::Kind::Words);
+    if (!b.ok()) return 0;
+    for (int32_t start = b.preceding(static_cast<int32_t>(offset)); start != kDone && start >= 0;) {
+        const int32_t end = b.following(start);
+        if (end == kDone) break;
+        if (!is_blank(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)))) {
+            return static_cast<size_t>(start);
+        }
+        if (start == 0) break;
+        start = b.preceding(start);
     }
     return 0;
 }
 
 size_t next_word_end(std::string_view text, size_t offset) {
-    for (const ByteRange& s : word_segments(text)) {
-        if (s.end > offset && !is_blank(text.substr(s.start, s.size()))) return s.end;
+    if (offset >= text.size()) return text.size();
+    Breaks b(text, Breaks::Kind::Words);
+    if (!b.ok()) return text.size();
+    for (int32_t end = b.following(static_cast<int32_t>(offset)); end != kDone;) {
+        const int32_t start = b.preceding(end);
+        if (start == kDone) break;
+        if (!is_blank(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)))) {
+            return static_cast<size_t>(end);
+        }
+        end = b.following(end);
     }
     return text.size();
 }
 
 ByteRange word_at(std::string_view text, size_t offset) {
-    for (const ByteRange& s : word_segments(text)) {
-        if (s.start <= offset && offset < s.end) return s;
-    }
-    return {text.size(), text.size()};
+    if (offset >= text.size()) return {text.size(), text.size()};
+    Breaks b(text, Breaks::Kind::Words);
+    if (!b.ok()) return {0, text.size()};
+    const int32_t end = b.following(static_cast<int32_t>(offset));
+    const int32_t start = end == kDone ? kDone : b.preceding(end);
+    if (end == kDone || start == kDone) return {0, text.size()};
+    return {static_cast<size_t>(start), static_cast<size_t>(end)};
 }
 
 size_t line_start(std::string_view text, size_t offset) {

@@ -86,6 +86,19 @@ void TextInput::apply(edit::Outcome outcome, ui::Context<TextInput>& cx) {
     }
 }
 
+template <class Edit>
+void TextInput::run_edit(Edit&& e, ui::Context<TextInput>& cx) {
+    const std::optional<edit::Cut> before = state_.cut;
+    const edit::Outcome outcome = e();
+    if (state_.cut) {
+        ui::log::info(kTarget, "text input: the limit of {} characters left out {} of the text put in",
+                      state_.cut->limit, state_.cut->dropped);
+    }
+    // A notice that comes or goes redraws the field even when the text stays.
+    if (state_.cut != before) cx.notify();
+    apply(outcome, cx);
+}
+
 void TextInput::reset_platform_composition(ui::App& app) {
     if (reset_composition_) reset_composition_();
     // Id 0 is a window the App never registered (drawn offscreen); it has no input method.
@@ -96,14 +109,19 @@ void TextInput::reset_platform_composition(ui::App& app) {
 }
 
 void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesce, ui::Context<TextInput>& cx) {
-    apply(state_.replace(range, inserted, coalesce, cx.clock().now()), cx);
+    run_edit([&] { return state_.replace(range, inserted, coalesce, cx.clock().now()); }, cx);
 }
 
 void TextInput::set_text(std::string value, ui::Context<TextInput>& cx) {
     // The new text replaces the committed one (a transform sees it without the
     // marked text), and the composition ends with it.
     const bool composing = state_.marked || state_.composing;
-    state_.set_text(std::move(value));
+    run_edit(
+        [&] {
+            state_.set_text(std::move(value));
+            return edit::Outcome::Nothing;
+        },
+        cx);
     if (composing) reset_platform_composition(cx.app());
     cx.emit(InputEvent::Changed);
     cx.notify();
@@ -166,7 +184,7 @@ void TextInput::focus_lost(ui::Context<TextInput>& cx) {
     // What was composed is committed as it shows (filter, limit, undo step).
     if (state_.marked) {
         reset_platform_composition(cx.app());
-        apply(ime::unmark(state_, cx.clock().now()), cx);
+        run_edit([&] { return ime::unmark(state_, cx.clock().now()); }, cx);
         blink_.reset();
     }
     cx.emit(InputEvent::Blurred);
@@ -179,7 +197,7 @@ void TextInput::ime_replace_text(std::optional<ime::Utf16Range> range, std::stri
                    range ? fmt::format("{}..{}", range->start, range->end) : "none",
                    state_.marked ? fmt::format("{}..{}", state_.marked->start, state_.marked->end) : "none",
                    state_.selection.start, state_.selection.end, state_.text.size());
-    apply(ime::replace_text_in_range(state_, range, text, cx.clock().now()), cx);
+    run_edit([&] { return ime::replace_text_in_range(state_, range, text, cx.clock().now()); }, cx);
 }
 
 void TextInput::ime_replace_and_mark(std::optional<ime::Utf16Range> range, std::string_view text,
@@ -193,7 +211,9 @@ void TextInput::ime_replace_and_mark(std::optional<ime::Utf16Range> range, std::
     apply(ime::replace_and_mark(state_, range, text, selected, cx.clock().now()), cx);
 }
 
-void TextInput::ime_unmark(ui::Context<TextInput>& cx) { apply(ime::unmark(state_, cx.clock().now()), cx); }
+void TextInput::ime_unmark(ui::Context<TextInput>& cx) {
+    run_edit([&] { return ime::unmark(state_, cx.clock().now()); }, cx);
+}
 
 void TextInput::ime_paste(const std::optional<std::string>& item, ui::Context<TextInput>& cx) {
     if (item) replace(state_.selection, *item, false, cx);

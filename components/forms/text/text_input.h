@@ -66,6 +66,8 @@ public:
     TextInput filter(edit::Filter keep) &&;
     TextInput placeholder(std::string text) &&;
     TextInput label(std::string text) &&;
+    // The most characters the text may hold; a one-line field without one takes
+    // edit::kLineLongest, a multi-line one any number.
     TextInput max_chars(size_t limit) &&;
     TextInput masked(bool on) &&;
     TextInput disabled(bool on) &&;
@@ -95,6 +97,9 @@ public:
     uint64_t blink_epoch() const { return blink_epoch_; }
     const std::optional<Layout>& layout() const { return layout_; }
     ui::Point scroll() const { return scroll_; }
+    // What the length limit left out of the last text put in, while no other
+    // edit came after it: the field's frame tells the user.
+    const std::optional<edit::Cut>& cut() const { return state_.cut; }
 
     // The placeholder and the accessible label of a field already made (owners
     // that rebuild them each frame).
@@ -162,6 +167,9 @@ public:
 private:
     explicit TextInput(ui::FocusHandle focus) : focus_(std::move(focus)) {}
     void apply(edit::Outcome outcome, ui::Context<TextInput>& cx);
+    // Runs an edit of the state and then `apply`s it, telling what the limit left out.
+    template <class Edit>
+    void run_edit(Edit&& e, ui::Context<TextInput>& cx);
     void reset_platform_composition(ui::App& app);
     void delete_range(ByteRange range, ui::Context<TextInput>& cx);
     void insert(std::string_view text, ui::Context<TextInput>& cx);

@@ -34,6 +34,7 @@ inline constexpr size_t kSummaryMost = 72;
 // control. The description keeps its line feeds and tabs, so pasted code and
 // tables keep their layout; a tab in the one-line summary becomes a space.
 // Bytes that are not UTF-8 are kept as U+FFFD, as every text input admits them.
+// The summary, a one-line field, takes what one takes (kLineLongest characters).
 forms::text::TextInput summary_field(forms::text::TextInput field);
 forms::text::TextInput description_field(forms::text::TextInput field);
 

@@ -122,6 +122,86 @@ TEST(Input, ALeastTextKeepsTheFieldAreaWide) {
     EXPECT_GT(sized, plain + 40);
 }
 
+// While the field's limit has left text out, the frame says how much under
+// the field, in the warning colour; the next edit that fits takes it away.
+TEST(Input, AWarningSaysWhatTheLimitLeftOut) {
+    KitFixture f({600, 200});
+    auto field = f.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& cx) { return TextInput::create(f.window(), cx).max_chars(1000); });
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::div().child(Input(field)); });
+    const auto& p = theme::ActiveTheme::theme(f.app()).palette;
+    auto notice = [&]() -> std::optional<std::string> {
+        for (float y = 30; y < 60; y += 1) {
+            std::string line = testing::painted_text(f.window(), {{0, y}, {600, 1}});
+            if (!line.empty()) return line;
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        std::string typed;
+        std::optional<std::string> said;
+    };
+    const Case cases[] = {
+        {std::string(999, 'a'), std::nullopt},
+        {"bcd", "Cut to 1,000 characters: the last 2 characters put in were left out"},
+        {"e", "Cut to 1,000 characters: the last character put in was left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        type(f, field, c.typed);
+        EXPECT_EQ(notice(), c.said);
+        if (c.said) {
+            EXPECT_EQ(input::cut_notice(*field.read(f.app()).cut(), f.app()), *c.said);
+            EXPECT_EQ(testing::icons_at(f.window(), {6, 40}).size(), 1u);
+        }
+    }
+    bool warned = false;
+    for (const auto& e : f.window().scene().entries()) {
+        const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive);
+        if (g && g->origin.y > 30) warned = warned || testing::same_colour(g->color, p.warning);
+    }
+    EXPECT_TRUE(warned);
+    field.update(f.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.select(0, 3, cx); });
+    type(f, field, "z");
+    EXPECT_EQ(notice(), std::nullopt);
+    EXPECT_EQ(field.read(f.app()).text().size(), 998u);
+}
+
+// In a line that does not grow, the warning floats over what follows: the
+// next element stays where it was, and the warning is drawn above it.
+TEST(Input, AFloatingWarningTakesNoRoom) {
+    KitFixture f({600, 200});
+    auto field = f.app().new_entity<TextInput>(
+        [&](ui::Context<TextInput>& cx) { return TextInput::create(f.window(), cx).max_chars(3); });
+    const auto& p = theme::ActiveTheme::theme(f.app()).palette;
+    f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
+        return ui::div()
+            .flex()
+            .flex_col()
+            .child(Input(field).floating_notice())
+            .child(ui::div().h(ui::px(100)).bg(p.danger_soft).role("group").aria_label("next"));
+    });
+    auto next = [&] { return testing::accessible(f.window(), "group", "next")->bounds; };
+    const ui::Bounds before = next();
+    type(f, field, "abcdef");
+    EXPECT_EQ(next(), before);
+    std::string said;
+    for (float y = before.top(); y < before.bottom() && said.empty(); y += 1) {
+        said = testing::painted_text(f.window(), {{0, y}, {600, 1}});
+    }
+    EXPECT_EQ(said, "Cut to 3 characters: the last 3 characters put in were left out");
+    // The card is painted after the element below, so it shows over it.
+    size_t card = 0, under = 0;
+    const auto& entries = f.window().scene().entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto* q = std::get_if<ui::Quad>(&entries[i].primitive);
+        if (!q || !q->bounds.contains({20, before.top() + 10})) continue;
+        if (testing::same_colour(q->background, p.danger_soft)) under = i;
+        if (testing::same_colour(q->background, p.surface_raised)) card = i;
+    }
+    EXPECT_GT(card, under);
+}
+
 struct Edit : ::testing::Test, KitFixture {
     ui::Entity<inline_edit::Editing> editing = app().new_entity<inline_edit::Editing>(
         [](ui::Context<inline_edit::Editing>&) { return inline_edit::Editing{}; });

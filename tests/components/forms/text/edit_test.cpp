@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "common/utf8.h"
 
 namespace nuvo_component::forms::text::edit {
 namespace {
@@ -223,6 +227,166 @@ TEST(TextEdit, TransformComputesTheResult) {
     t.type("ab");
     EXPECT_EQ(t.s.text, "AB");
     EXPECT_EQ(t.s.selection, (ByteRange{2, 2}));
+}
+
+// Five megabytes of words; `lines` puts a line feed after every 80 bytes.
+std::string megabytes(bool lines = false) {
+    std::string out;
+    out.reserve(5 << 20);
+    while (out.size() < (5u << 20)) out += lines && out.size() % 81 == 80 ? "\n" : "word ";
+    return out;
+}
+
+// The bytes the history keeps of the texts its entries restore.
+size_t kept(const History<Snapshot>& h) {
+    size_t n = 0;
+    for (const auto* list : {&h.undo, &h.redo}) {
+        for (const Snapshot& s : *list) {
+            for (const Splice& p : s.splices) n += p.text.size();
+        }
+    }
+    return n;
+}
+
+// Each undo entry keeps what its edit changed, not the text around it, so
+// editing a long text does not hold a copy of it per key; and every entry
+// still leads back to the text it restores.
+TEST(TextEdit, TheHistoryOfALongTextKeepsWhatEachEditChanged) {
+    Typist t;
+    t.s.rows = {{3, 6}};
+    const std::string big = megabytes(true);
+    t.s.set_text(big);
+    for (int i = 0; i < 100; ++i) {
+        t.backspace();
+        t.type(i % 2 ? "ab" : "é", 1s);
+    }
+    t.s.select(10, 10);
+    t.paste("in the middle");
+    const std::string edited = t.s.text;
+    EXPECT_EQ(t.s.history.undo.size(), 201u);
+    EXPECT_LT(kept(t.s.history), 1000u);
+    while (t.s.undo()) {}
+    EXPECT_TRUE(t.s.text == big);
+    EXPECT_LT(kept(t.s.history), 1000u);
+    while (t.s.redo()) {}
+    EXPECT_TRUE(t.s.text == edited);
+    EXPECT_EQ(t.s.text.substr(10, 13), "in the middle");
+}
+
+TEST(TextEdit, UndoAfterAHugePasteRestoresTheTextAndRedoThePaste) {
+    const std::string big = megabytes();
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi-line" : "one line");
+        Typist t;
+        if (multi) t.s.rows = {{3, 6}};
+        t.type("ab");
+        t.s.select(1, 1);
+        EXPECT_EQ(t.paste(big), Outcome::Changed);
+        const size_t taken = multi ? big.size() : kLineLongest - 2;
+        EXPECT_EQ(t.s.text.size(), 2 + taken);
+        EXPECT_EQ(t.s.selection, (ByteRange{1 + taken, 1 + taken}));
+        ASSERT_TRUE(t.s.undo());
+        EXPECT_EQ(t.s.text, "ab");
+        EXPECT_EQ(t.s.selection, (ByteRange{1, 1}));
+        ASSERT_TRUE(t.s.redo());
+        EXPECT_TRUE(t.s.text == "a" + big.substr(0, taken) + "b");
+        EXPECT_EQ(t.s.selection, (ByteRange{1 + taken, 1 + taken}));
+        ASSERT_TRUE(t.s.undo());
+        ASSERT_TRUE(t.s.undo());
+        EXPECT_EQ(t.s.text, "");
+    }
+}
+
+// set_text leaves the history as it is; what it replaced must not bend the
+// entries recorded against the text before it.
+TEST(TextEdit, TheHistoryLeadsBackAcrossSetText) {
+    struct Case {
+        const char* what;
+        std::function<void(Typist&)> run;
+        std::vector<std::string> undone;  // the texts Undo gives, one by one, until it has nothing
+    };
+    const Case cases[] = {
+        {"two steps, then set_text",
+         [](Typist& t) {
+             t.type("a");
+             t.type("b", 1s);
+             t.s.set_text("xyz");
+         },
+         {"a", ""}},
+        {"a typing run across set_text is one step",
+         [](Typist& t) {
+             t.type("a");
+             t.s.set_text("xyz");
+             t.type("b");
+         },
+         {""}},
+        {"set_text twice",
+         [](Typist& t) {
+             t.type("abc");
+             t.s.set_text("1");
+             t.s.set_text("22");
+             t.type("q", 1s);
+         },
+         {"22", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Typist t;
+        c.run(t);
+        const std::string now = t.s.text;
+        std::vector<std::string> undone;
+        while (t.s.undo()) undone.push_back(t.s.text);
+        EXPECT_EQ(undone, c.undone);
+        while (t.s.redo()) {}
+        EXPECT_EQ(t.s.text, now);
+    }
+    // Redo after set_text brings back what was undone before it.
+    Typist t;
+    t.type("a");
+    t.type("b", 1s);
+    ASSERT_TRUE(t.s.undo());
+    t.s.set_text("q");
+    ASSERT_TRUE(t.s.redo());
+    EXPECT_EQ(t.s.text, "ab");
+    ASSERT_TRUE(t.s.undo());
+    EXPECT_EQ(t.s.text, "q");
+}
+
+// A one-line field without a limit of its own takes kLineLongest characters,
+// cut between characters; every edit says what the limit left out of it.
+TEST(TextEdit, TheLimitSaysWhatItLeftOut) {
+    Typist one;
+    const std::string x(kLineLongest - 1, 'x');
+    one.paste(x + "日本語");
+    EXPECT_EQ(one.s.text, x + "日");
+    EXPECT_TRUE(common::utf8::valid(one.s.text));
+    EXPECT_EQ(one.s.cut, (Cut{kLineLongest, 2}));
+    one.backspace();
+    EXPECT_EQ(one.s.cut, std::nullopt);
+    one.type("éé");  // room for one
+    EXPECT_EQ(one.s.cut, (Cut{kLineLongest, 1}));
+    EXPECT_EQ(one.paste("abc"), Outcome::Nothing);  // full: nothing changes but the notice
+    EXPECT_EQ(one.s.cut, (Cut{kLineLongest, 3}));
+    ASSERT_TRUE(one.s.undo());
+    EXPECT_EQ(one.s.cut, std::nullopt);
+    one.s.set_text(std::string(kLineLongest + 10, 'y'));
+    EXPECT_EQ(one.s.text.size(), kLineLongest);
+    EXPECT_EQ(one.s.cut, (Cut{kLineLongest, 10}));
+
+    // The filter's leavings are not counted as cut; an owner's limit replaces the default.
+    Typist digits;
+    digits.s.max_chars = 3;
+    digits.s.filter = [](char32_t c) { return c >= '0' && c <= '9'; };
+    digits.paste("1a2b3c4d5");
+    EXPECT_EQ(digits.s.text, "123");
+    EXPECT_EQ(digits.s.cut, (Cut{3, 2}));
+
+    Typist multi;
+    multi.s.rows = {{1, 5}};
+    multi.s.set_text(std::string(kLineLongest + 10, 'y'));
+    multi.paste(std::string(kLineLongest, 'z'));
+    EXPECT_EQ(multi.s.text.size(), 2 * kLineLongest + 10);
+    EXPECT_EQ(multi.s.cut, std::nullopt);
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <memory>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "../../../ui/text/font_files.h"
+#include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/input_handler.h"
+#include "components/forms/text/window.h"
+#include "components/kit/scene_probe.h"
 #include "components/theme/theme.h"
 #include "ui/app/test_app.h"
 #include "ui/element/div.h"
@@ -369,6 +374,149 @@ TEST_F(FieldWindow, CharacterIndexNeedsAFrameAndIsZeroOverThePlaceholder) {
     EXPECT_FALSE(character_index_for_point(fresh.read(t_.app()), {1, 1}));
     open(200, [](TextInput f) { return std::move(f).placeholder("Find"); });
     EXPECT_EQ(character_index_for_point(get(), at(3)), 0u);
+}
+
+// A field holding a long text: what each frame lays out, what the field
+// shows, and where keys and clicks land.
+class LongField : public FieldWindow {
+protected:
+    static constexpr float kWidth = 100;
+
+    // The characters drawn inside the field on the row whose top is `top`
+    // (from the field's top), read back from their glyphs.
+    std::string row(float top) {
+        const ui::Bounds b = field_bounds();
+        const ui::Bounds band{{b.origin.x, b.origin.y + top}, {b.size.width, line_height_}};
+        std::string out;
+        for (const auto& g : testing::glyphs_in(*window_, band)) {
+            if (g.origin.x < b.left() - 0.5f || g.origin.x >= b.right()) continue;
+            common::utf8::append(out, g.ch ? g.ch : U'?');
+        }
+        return out;
+    }
+    // The row of the caret.
+    std::string caret_row() {
+        auto caret = geometry::bounds_for(get(), get().head());
+        if (!caret) return "(no caret)";
+        return row(caret->origin.y - field_bounds().origin.y);
+    }
+    // The bytes the last frame laid out.
+    size_t laid_out() {
+        size_t n = 0;
+        for (const LaidLine& l : *get().layout()->lines) n += l.line.len();
+        return n;
+    }
+    // The caret stands inside the field.
+    void expect_caret_shown() {
+        auto caret = geometry::bounds_for(get(), get().head());
+        ASSERT_TRUE(caret);
+        const ui::Bounds b = field_bounds();
+        EXPECT_GE(caret->origin.x, b.left() - 0.01f);
+        EXPECT_LE(caret->origin.x, b.right() + 0.01f);
+        EXPECT_GE(caret->origin.y, b.top() - 0.01f);
+        EXPECT_LE(caret->origin.y + caret->size.height, b.bottom() + 0.01f);
+    }
+};
+
+TEST_F(LongField, AOneLineFieldLaysOutAndShowsTheTextAroundTheCaret) {
+    open(kWidth, [](TextInput f) { return std::move(f).max_chars(1 << 20); });
+    std::string text;
+    while (text.size() < 200000) text += "0123456789";
+    with([&](TextInput& t, auto& cx) { t.set_text(text, cx); });
+    click(at(1));
+    key("home");
+    EXPECT_EQ(get().scroll().x, 0);
+    EXPECT_EQ(row(0).substr(0, 10), "0123456789");
+    EXPECT_LE(laid_out(), 2 * window::kBytes);
+
+    // A key in the middle changes the text there alone and shows there.
+    with([](TextInput& t, auto& cx) { t.select(100000, 100000, cx); });
+    type("X");
+    std::string want = text;
+    want.insert(100000, "X");
+    EXPECT_TRUE(get().text() == want);
+    EXPECT_EQ(get().selection(), (ByteRange{100001, 100001}));
+    expect_caret_shown();
+    // The caret came from the left: it shows at the right edge, after what led to it.
+    const std::string shown = row(0);
+    EXPECT_NE(shown.find("6789X"), std::string::npos) << shown;
+    EXPECT_NE(want.substr(100000 - 40, 81).find(shown), std::string::npos) << shown;
+    EXPECT_LE(laid_out(), 2 * window::kBytes);
+    // A click lands on the character under it.
+    const ui::Point x_at = geometry::bounds_for(get(), 100000)->origin + ui::Point{advance_ * 0.4f, line_height_ / 2};
+    click(x_at);
+    EXPECT_EQ(get().selection(), (ByteRange{100000, 100000}));
+
+    key("end");
+    expect_caret_shown();
+    EXPECT_EQ(row(0).substr(row(0).size() - 10), "0123456789");
+    type("Y");
+    EXPECT_EQ(get().text().back(), 'Y');
+    EXPECT_EQ(row(0).back(), 'Y');
+    expect_caret_shown();
+    // Without the focus it shows its start.
+    window_->focus_order().blur();
+    t_.run_until_parked();
+    draw();
+    EXPECT_EQ(row(0).substr(0, 10), "0123456789");
+}
+
+TEST_F(LongField, AMultiLineFieldLaysOutAndShowsTheRowsAroundTheCaret) {
+    open(kWidth, [](TextInput f) { return std::move(f).multi_line(3, 6); });
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += fmt::format("line {:06}\n", i);
+    with([&](TextInput& t, auto& cx) { t.set_text(text, cx); });
+    click(at(1));
+    const size_t line = 12 * 10000;
+    with([&](TextInput& t, auto& cx) { t.select(line, line, cx); });
+    type("X");
+    std::string want = text;
+    want.insert(line, "X");
+    EXPECT_TRUE(get().text() == want);
+    expect_caret_shown();
+    EXPECT_EQ(caret_row(), "Xline 010000");
+    EXPECT_LE(laid_out(), 2 * window::kBytes);
+
+    key("down");
+    EXPECT_EQ(get().selection(), (ByteRange{line + 13 + 1, line + 13 + 1}));
+    EXPECT_EQ(caret_row(), "line 010001");
+    key("up");
+    key("up");
+    EXPECT_EQ(get().selection(), (ByteRange{line - 12 + 1, line - 12 + 1}));
+    EXPECT_EQ(caret_row(), "line 009999");
+    expect_caret_shown();
+
+    key("ctrl-a");
+    key("right");
+    expect_caret_shown();
+    key("up");
+    EXPECT_EQ(caret_row(), "line 019999");
+    // Rows walked key by key stay in view across the window's moves.
+    for (int i = 0; i < 400; ++i) key("up");
+    EXPECT_EQ(caret_row(), "line 019599");
+    expect_caret_shown();
+    EXPECT_LE(laid_out(), 2 * window::kBytes);
+}
+
+TEST_F(LongField, AMultiLineFieldWrapsOneLongLineAroundTheCaret) {
+    open(kWidth, [](TextInput f) { return std::move(f).multi_line(3, 6); });
+    std::string text;
+    while (text.size() < 300000) text += "abcd efgh ";
+    with([&](TextInput& t, auto& cx) { t.set_text(text, cx); });
+    click(at(1));
+    with([](TextInput& t, auto& cx) { t.select(150000, 150000, cx); });
+    type("X");
+    EXPECT_EQ(get().text().substr(149995, 11), "efgh Xabcd ");
+    expect_caret_shown();
+    EXPECT_NE(caret_row().find("Xabcd"), std::string::npos) << caret_row();
+    EXPECT_LE(laid_out(), 2 * window::kBytes);
+    const size_t here = get().head();
+    key("down");
+    const size_t below = get().head();
+    EXPECT_GT(below, here);
+    EXPECT_LT(below, here + 20);
+    key("up");
+    EXPECT_EQ(get().head(), here);
 }
 
 TEST(CaretWidth, RoundsToWholeDevicePixels) {

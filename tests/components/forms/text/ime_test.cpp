@@ -70,7 +70,9 @@ TEST(TextIme, CompositionIsOneUndoStepAndOneChangeAtTheCommit) {
     EXPECT_FALSE(c.s.marked);
     EXPECT_FALSE(c.s.composing);
     ASSERT_EQ(c.s.history.undo.size(), 1u);
-    EXPECT_EQ(c.s.history.undo[0].text, "");
+    EditState back = c.s;
+    ASSERT_TRUE(back.undo());
+    EXPECT_EQ(back.text, "");
 }
 
 TEST(TextIme, FilteredCompositionVanishesAtTheCommit) {
@@ -116,10 +118,9 @@ TEST(TextIme, EmptyMarkOverASelectionRecordsTheDeletion) {
     EXPECT_EQ(c.mark(""), Outcome::Changed);
     EXPECT_EQ(c.s.text, "ac");
     ASSERT_EQ(c.s.history.undo.size(), 1u);
-    EXPECT_EQ(c.s.history.undo[0].text, "abc");
-    EXPECT_EQ(c.s.history.undo[0].selection, (ByteRange{1, 2}));
     ASSERT_TRUE(c.s.undo());
     EXPECT_EQ(c.s.text, "abc");
+    EXPECT_EQ(c.s.selection, (ByteRange{1, 2}));
     // Without a composition, an empty mark over a selection deletes it as an edit too.
     Composer d;
     d.s.text = "abc";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nuvo_component::forms::text::edit {
 namespace {
@@ -77,6 +79,43 @@ TEST(TextMotion, WordAtTakesTheSegmentHoldingTheOffset) {
     EXPECT_EQ(word_at("foo   bar", 9), (ByteRange{9, 9}));  // the end of the text
     EXPECT_EQ(word_at("a;b", 1), (ByteRange{1, 2}));
     EXPECT_EQ(word_at("a.b", 1), (ByteRange{0, 3}));  // a full stop between letters joins them
+}
+
+// The word keys look at the segments around the offset only; at every
+// character boundary of a mixed text they land where walking all of the
+// text's segments, as the keys are defined, lands.
+TEST(TextMotion, WordKeysAgreeWithAWalkOverEverySegment) {
+    const std::string t = "  foo, bar-baz \tqux." + kAccented + "t \n\n日本語 " + kFamily + " x1.5 ok  ";
+    const std::vector<ByteRange> segments = word_segments(t);
+    auto blank = [&](const ByteRange& s) { return is_blank(std::string_view(t).substr(s.start, s.size())); };
+    for (size_t at = 0; at <= t.size(); ++at) {
+        if (at < t.size() && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) continue;
+        SCOPED_TRACE(at);
+        size_t prev = 0;
+        for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+            if (it->start < at && !blank(*it)) {
+                prev = it->start;
+                break;
+            }
+        }
+        size_t next = t.size();
+        for (const ByteRange& s : segments) {
+            if (s.end > at && !blank(s)) {
+                next = s.end;
+                break;
+            }
+        }
+        ByteRange holding{t.size(), t.size()};
+        for (const ByteRange& s : segments) {
+            if (s.start <= at && at < s.end) {
+                holding = s;
+                break;
+            }
+        }
+        EXPECT_EQ(prev_word(t, at), prev);
+        EXPECT_EQ(next_word_end(t, at), next);
+        EXPECT_EQ(word_at(t, at), holding);
+    }
 }
 
 TEST(TextMotion, LineEnds) {

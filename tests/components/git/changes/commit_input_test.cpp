@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
+#include "components/forms/text/edit.h"
 #include "components/git/changes/commit_input.h"
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
+#include "support/log_capture.h"
 #include "ui/element/div.h"
 
 namespace nuvo_component::git::changes {
@@ -258,6 +263,79 @@ TEST(CommitInput, TheSubmitKeyCommitsFromEitherFieldOnlyWhenReady) {
     o.redraw();
     submit_in(o.description);  // without a handler the key goes on to the field
     EXPECT_EQ(submitted.size(), 2u);
+}
+
+// Every line of text the frame paints, top to bottom, read back from its glyphs.
+std::vector<std::string> painted_lines(ui::Window& window) {
+    std::set<float> baselines;
+    for (const auto& e : window.scene().entries()) {
+        if (const auto* g = std::get_if<ui::GlyphSprite>(&e.primitive)) baselines.insert(g->origin.y);
+    }
+    std::vector<std::string> out;
+    for (float y : baselines) out.push_back(testing::painted_text(window, {{0, y}, {10000, 0.5f}}));
+    return out;
+}
+
+bool paints(ui::Window& window, std::string_view text) {
+    for (const std::string& line : painted_lines(window)) {
+        if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A paste of megabytes into the summary keeps what a one-line field takes,
+// cut between two characters, and the box says what was left out until the
+// next edit; Undo takes the paste back. The description takes all of it.
+TEST(CommitInput, AHugePasteIntoTheSummaryIsCutAndTheBoxSaysSo) {
+    Owner o;
+    test_support::LogCapture log{"nuvo_component=info"};
+    forms::text::MemoryClipboard clipboard;
+    auto paste = [&](const ui::Entity<TextInput>& field, std::string text) {
+        field.update(o.f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+            clipboard.item = std::move(text);
+            t.handle(forms::text::actions::Paste{}, &clipboard, cx);
+        });
+        o.redraw();
+    };
+    auto text = [&](const ui::Entity<TextInput>& field) -> const std::string& { return field.read(o.f.app()).text(); };
+    const size_t most = forms::text::edit::kLineLongest;
+
+    o.type(o.summary, "Fix: ");
+    o.summary.update(o.f.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.select(5, 5, cx); });
+    const std::string tail(5 << 20, 'y');
+    paste(o.summary, std::string(most - 6, 'x') + "日本語" + tail);
+    EXPECT_EQ(text(o.summary), "Fix: " + std::string(most - 6, 'x') + "日");
+    EXPECT_EQ(common::utf8::characters(text(o.summary)), most);
+    EXPECT_TRUE(paints(o.f.window(), "Cut to 4,096 characters: the last 5,242,882 characters put in were left"));
+    const auto counter = o.counter_glyphs();  // "4096/50"
+    ASSERT_EQ(counter.size(), 7u);
+    EXPECT_TRUE(testing::same_colour(counter[0], theme::ActiveTheme::theme(o.f.app()).palette.danger));
+    EXPECT_EQ(log.count("text input: the limit of 4096 characters left out 5242882 of the text put in"), 1u);
+
+    // Typing into the full field leaves out one character, and says so.
+    o.summary.update(o.f.app(),
+                     [](TextInput& t, ui::Context<TextInput>& cx) { t.ime_replace_text(std::nullopt, "!", cx); });
+    o.redraw();
+    EXPECT_TRUE(paints(o.f.window(), "Cut to 4,096 characters: the last character put in was left out"));
+    auto act = [&](const ui::Entity<TextInput>& field, const ui::Action& action) {
+        field.update(o.f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) { t.handle(action, nullptr, cx); });
+        o.redraw();
+    };
+    act(o.summary, forms::text::actions::Backspace{});
+    EXPECT_FALSE(paints(o.f.window(), "Cut to"));
+    EXPECT_EQ(common::utf8::characters(text(o.summary)), most - 1);
+
+    act(o.summary, forms::text::actions::Undo{});
+    EXPECT_EQ(common::utf8::characters(text(o.summary)), most);
+    act(o.summary, forms::text::actions::Undo{});
+    EXPECT_EQ(text(o.summary), "Fix: ");
+    EXPECT_FALSE(paints(o.f.window(), "Cut to"));
+
+    paste(o.description, "Body\n" + tail);
+    EXPECT_TRUE(text(o.description) == "Body\n" + tail);
+    EXPECT_FALSE(paints(o.f.window(), "Cut to"));
+    act(o.description, forms::text::actions::Undo{});
+    EXPECT_EQ(text(o.description), "");
 }
 
 }  // namespace
