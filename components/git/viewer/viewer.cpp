@@ -18,6 +18,7 @@
 #include "ui/element/element_state.h"
 #include "ui/element/scroll.h"
 #include "ui/element/uniform_list.h"
+#include "ui/element/window.h"
 #include "ui/element/window_basics.h"
 
 namespace nuvo_component::git::viewer {

@@ -23,6 +23,7 @@
 
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
+#include "ui/backend/display_turn.h"
 #include "ui/backend/kept_contents.h"
 #include "ui/backend/sdl/sdl_window.h"
 #include "ui/element/div.h"
@@ -65,6 +66,8 @@ void pump_until(SdlPlatform& p, Done done, std::chrono::milliseconds limit) {
 
 TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus is the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
     auto platform = SdlPlatform::create();
     ASSERT_TRUE(platform) << platform.error().alternate();
     auto& p = **platform;
@@ -89,7 +92,7 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     w.on_should_close([&] { return allow_close; });
 
     pump_until(
-        p, [&] { return frames > 0; }, std::chrono::seconds(5));
+        p, [&] { return frames > 0; }, std::chrono::seconds(30));
     EXPECT_GE(frames, 1);
     EXPECT_EQ(w.content_size(), (Size{320, 200}));
 
@@ -102,7 +105,7 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
         if (run({"xdotool", "search", "--sync", "--name", "nuvo-smoke", "windowfocus", "--sync", "key", "--delay", "0",
                  "ctrl+b"}) != 0)
             GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until(p, chord, std::chrono::seconds(3));
+        pump_until(p, chord, std::chrono::seconds(10));
     }
     if (!chord() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     EXPECT_TRUE(chord()) << "keys seen: " << ::testing::PrintToString(keys);
@@ -120,6 +123,8 @@ TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
 // types characters and is no Alt.
 TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus is the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
     {
         // xdotool holds AltGr through the modifier the keyboard map binds it to.
         ::Display* d = XOpenDisplay(nullptr);
@@ -161,7 +166,7 @@ TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
         if (run({"xdotool", "search", "--sync", "--name", "nuvo-alt", "windowfocus", "--sync", "key", "--delay", "0",
                  "alt+b", "ISO_Level3_Shift+e", "Mode_switch+f"}) != 0)
             GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until(p, all_seen, std::chrono::seconds(3));
+        pump_until(p, all_seen, std::chrono::seconds(10));
     }
     if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
@@ -185,6 +190,8 @@ TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
 // it (Control and Alt type none the terminal uses), on key-downs and key-ups.
 TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus is the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
     {
         ::Display* d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
@@ -232,7 +239,7 @@ TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
         if (run({"xdotool", "search", "--sync", "--name", "nuvo-shifted", "windowfocus", "--sync", "key", "--delay",
                  "0", "alt+shift+1", "ctrl+shift+comma", "ctrl+alt+shift+1", "alt+shift+comma"}) != 0)
             GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until(p, all_seen, std::chrono::seconds(3));
+        pump_until(p, all_seen, std::chrono::seconds(10));
     }
     if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
@@ -305,7 +312,7 @@ TEST(SdlWindow, TitlesReachTheWindowManagerWhole) {
         pump_until(
             p,
             [&] { return text_property(d, xid, "_NET_WM_NAME") == utf8 && text_property(d, xid, "WM_NAME") == latin1; },
-            std::chrono::seconds(5));
+            std::chrono::seconds(30));
         EXPECT_EQ(text_property(d, xid, "_NET_WM_NAME"), utf8);
         EXPECT_EQ(text_property(d, xid, "WM_NAME"), latin1);
     }
@@ -494,7 +501,8 @@ TEST(SdlWindow, TheWheelTowardsTheUserScrollsADivAndAListTowardsTheirEnds) {
     Window& window = **opened;
     auto& sdl = static_cast<SdlWindow&>(*window.platform_window());
     pump_until(
-        p, [&] { return box.max_offset().height > 0 && rows.base().max_offset().height > 0; }, std::chrono::seconds(5));
+        p, [&] { return box.max_offset().height > 0 && rows.base().max_offset().height > 0; },
+        std::chrono::seconds(30));
     ASSERT_GT(box.max_offset().height, 0) << "no frame was drawn";
 
     // SDL's pointer is in window pixels, the desktop's scale of the element window's.
@@ -573,7 +581,8 @@ TEST(SdlWindow, ANotchScrollsThreeLinesOfTheAreasText) {
     Window& window = **opened;
     auto& sdl = static_cast<SdlWindow&>(*window.platform_window());
     pump_until(
-        p, [&] { return box.max_offset().height > 0 && rows.base().max_offset().height > 0; }, std::chrono::seconds(5));
+        p, [&] { return box.max_offset().height > 0 && rows.base().max_offset().height > 0; },
+        std::chrono::seconds(30));
     ASSERT_GT(box.max_offset().height, 0) << "no frame was drawn";
 
     const float k = p.desktop_scale();
@@ -636,7 +645,7 @@ TEST(SdlWindow, AFrameIntervalPacesItsWindowAlone) {
     animate(**paced, paced_frames);
     animate(**free, free_frames);
     const auto start = Clock::now();
-    while (free_frames < 12 && Clock::now() - start < std::chrono::seconds(10)) {
+    while (free_frames < 12 && Clock::now() - start < std::chrono::seconds(60)) {
         p.pump();
         SDL_Delay(1);
     }
@@ -671,13 +680,13 @@ TEST(SdlWindow, AWindowResizedBeforeItsFirstFrameShowsItAtTheNewSize) {
         [&] {
             return frames > 0 && w.content_size() == Size{400, 300};
         },
-        std::chrono::seconds(5));
+        std::chrono::seconds(30));
     ASSERT_GE(frames, 1);
     ASSERT_EQ(w.content_size(), (Size{400, 300}));
     w.request_frame();
     const int drawn = frames;
     pump_until(
-        p, [&] { return frames > drawn; }, std::chrono::seconds(5));
+        p, [&] { return frames > drawn; }, std::chrono::seconds(30));
 
     ::Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -777,6 +786,8 @@ TEST(SdlWindow, TheFirstFrameAfterAKeyIsNotHeldBack) {
 // thread queues (a session's output), and for an event from the X server.
 TEST(SdlWindow, TheSleepingLoopWakesForAJobFromAnotherThreadAndForAKey) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus is the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
     auto platform = SdlPlatform::create();
     ASSERT_TRUE(platform) << platform.error().alternate();
     auto& p = **platform;
@@ -802,7 +813,7 @@ TEST(SdlWindow, TheSleepingLoopWakesForAJobFromAnotherThreadAndForAKey) {
     std::thread other;
     p.run([&] {
         // Only a stuck loop reaches this; it ends the run so the test fails instead of hanging.
-        dispatcher->dispatch_after(std::chrono::seconds(10), [&] {
+        dispatcher->dispatch_after(std::chrono::seconds(60), [&] {
             stuck = true;
             p.quit();
         });
@@ -823,7 +834,7 @@ TEST(SdlWindow, TheSleepingLoopWakesForAJobFromAnotherThreadAndForAKey) {
             (void)run({"xdotool", "search", "--sync", "--name", "nuvo-wake", "windowfocus", "--sync", "key", "--delay",
                        "0", "ctrl+k"});
         });
-        dispatcher->dispatch_after(std::chrono::seconds(10), [&] { p.quit(); });
+        dispatcher->dispatch_after(std::chrono::seconds(60), [&] { p.quit(); });
     });
     other.join();
     if (keys.empty() && !w.is_active()) GTEST_SKIP() << "the window did not get the keyboard focus";
