@@ -144,6 +144,19 @@ inline std::string painted_text(ui::Window& window, ui::Bounds band) {
     return out;
 }
 
+// The pieces of a line `painted_text` read, left to right: the text between
+// its " | " gaps.
+inline std::vector<std::string> painted_pieces(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t bar = line.find(" | "); bar != std::string::npos; bar = line.find(" | ", at)) {
+        out.push_back(line.substr(at, bar - at));
+        at = bar + 3;
+    }
+    out.push_back(line.substr(at));
+    return out;
+}
+
 // The accessible facts of the element whose role and label match.
 inline const ui::Accessible* accessible(const ui::Window& w, std::string_view role, std::string_view label = {}) {
     for (const auto& a : w.accessibility()) {

@@ -29,10 +29,7 @@ command -v xclip >/dev/null || skip "xclip is not installed"
 
 e2e_work nuvo-e2e-clipboard
 
-if command -v Xvfb >/dev/null; then
-  e2e_xvfb -screen 0 1280x800x24
-fi
-[ -n "${DISPLAY:-}" ] || skip "no X display"
+e2e_display 1280x800x24
 
 home="$work/home"
 mkdir -p "$home/.config/NUVOTerminal"

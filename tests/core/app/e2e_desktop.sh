@@ -59,6 +59,15 @@ e2e_xvfb() {
   export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# A private Xvfb with a screen of `geometry` (such as 1280x800x24) where Xvfb is
+# installed, else the display DISPLAY names; skipped with neither.
+e2e_display() {
+  if command -v Xvfb >/dev/null; then
+    e2e_xvfb -screen 0 "$1"
+  fi
+  [ -n "${DISPLAY:-}" ] || skip "no X display"
+}
+
 # The program (`app_pid`) still runs.
 alive_or_fail() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
 

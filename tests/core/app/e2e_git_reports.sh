@@ -24,10 +24,7 @@ real_git=$(command -v git) || skip "git is not installed"
 
 e2e_work nuvo-e2e-git
 
-if command -v Xvfb >/dev/null; then
-  e2e_xvfb -screen 0 1280x800x24
-fi
-[ -n "${DISPLAY:-}" ] || skip "no X display"
+e2e_display 1280x800x24
 
 repo="$work/repo"
 mkdir -p "$repo/sub" "$work/bin"

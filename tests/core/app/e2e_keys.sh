@@ -24,10 +24,7 @@ command -v xdotool >/dev/null || skip "xdotool is not installed"
 
 e2e_work nuvo-e2e-keys
 
-if command -v Xvfb >/dev/null; then
-  e2e_xvfb -screen 0 1280x800x24
-fi
-[ -n "${DISPLAY:-}" ] || skip "no X display"
+e2e_display 1280x800x24
 
 # What AltGr+e types, as the bytes the program reads.
 altgr_e="65"

@@ -21,10 +21,7 @@ command -v xdotool >/dev/null || skip "xdotool is not installed"
 
 e2e_work nuvo-e2e
 
-if command -v Xvfb >/dev/null; then
-  e2e_xvfb -screen 0 1280x800x24
-fi
-[ -n "${DISPLAY:-}" ] || skip "no X display"
+e2e_display 1280x800x24
 
 running() { kill -0 "$app_pid" 2>/dev/null; }
 alive_or_fail() { running || fail "the program ended early"; }

@@ -26,18 +26,6 @@ using nuvo_component::git::CommitList;
 using nuvo_component::testing::KitFixture;
 using testing::GitFixture;
 
-// The pieces a row paints, left to right, as the scene probe reads them back.
-std::vector<std::string> pieces(const std::string& line) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t bar = line.find(" | "); bar != std::string::npos; bar = line.find(" | ", at)) {
-        out.push_back(line.substr(at, bar - at));
-        at = bar + 3;
-    }
-    out.push_back(line.substr(at));
-    return out;
-}
-
 class HistoryRows : public GitFixture {};
 
 // HEAD on main, three more branches and 2,004 tags: 2,008 names on one
@@ -74,7 +62,8 @@ TEST_F(HistoryRows, ARowCountsEveryNameItDoesNotShow) {
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->label, c.subject + " (" + kept_names + counted + ")");
 
-        const std::vector<std::string> shown = pieces(nuvo_component::testing::painted_text(f.window(), row->bounds));
+        const std::vector<std::string> shown =
+            nuvo_component::testing::painted_pieces(nuvo_component::testing::painted_text(f.window(), row->bounds));
         SCOPED_TRACE(fmt::format("{}", fmt::join(shown, " | ")));
         size_t named = 0;
         while (named < c.refs.size() && 1 + named < shown.size() && shown[1 + named] == c.refs[named]) ++named;

@@ -23,12 +23,9 @@ done
 
 e2e_work nuvo-e2e-settings
 
-if command -v Xvfb >/dev/null; then
-  # Wide enough that the settings window, centred, leaves the main window's
-  # middle uncovered: with no compositor xwd reads the screen as it shows.
-  e2e_xvfb -screen 0 2400x1000x24
-fi
-[ -n "${DISPLAY:-}" ] || skip "no X display"
+# Wide enough that the settings window, centred, leaves the main window's
+# middle uncovered: with no compositor xwd reads the screen as it shows.
+e2e_display 2400x1000x24
 
 running() { kill -0 "$app_pid" 2>/dev/null; }
 

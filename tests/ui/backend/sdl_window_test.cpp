@@ -64,6 +64,15 @@ void pump_until(SdlPlatform& p, Done done, std::chrono::milliseconds limit) {
     }
 }
 
+// Fills the window with one colour at each frame it asks for.
+void fill_each_frame(PlatformWindow& w) {
+    w.on_request_frame([&w] {
+        Scene scene(w.content_size(), w.scale_factor());
+        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
+        EXPECT_TRUE(w.draw(scene));
+    });
+}
+
 TEST(SdlWindow, OpensDrawsTakesAKeyAndCloses) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     // The keyboard focus is the whole display's: other test processes that type wait their turn.
@@ -140,11 +149,7 @@ TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
     auto opened = p.open_window(WindowOptions{.title = "nuvo-alt", .size = {160, 100}});
     ASSERT_TRUE(opened) << opened.error().alternate();
     PlatformWindow& w = **opened;
-    w.on_request_frame([&w] {
-        Scene scene(w.content_size(), w.scale_factor());
-        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
-        EXPECT_TRUE(w.draw(scene));
-    });
+    fill_each_frame(w);
     std::vector<KeyDownEvent> keys;
     w.on_input([&](const PlatformInput& in) {
         if (const auto* k = std::get_if<KeyDownEvent>(&in)) keys.push_back(*k);
@@ -208,11 +213,7 @@ TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
     auto opened = p.open_window(WindowOptions{.title = "nuvo-shifted", .size = {160, 100}});
     ASSERT_TRUE(opened) << opened.error().alternate();
     PlatformWindow& w = **opened;
-    w.on_request_frame([&w] {
-        Scene scene(w.content_size(), w.scale_factor());
-        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
-        EXPECT_TRUE(w.draw(scene));
-    });
+    fill_each_frame(w);
     struct Seen {
         Keystroke keystroke;
         std::optional<std::string> shifted;
@@ -794,11 +795,7 @@ TEST(SdlWindow, TheSleepingLoopWakesForAJobFromAnotherThreadAndForAKey) {
     auto opened = p.open_window(WindowOptions{.title = "nuvo-wake", .size = {160, 100}});
     ASSERT_TRUE(opened) << opened.error().alternate();
     PlatformWindow& w = **opened;
-    w.on_request_frame([&w] {
-        Scene scene(w.content_size(), w.scale_factor());
-        scene.fill({{0, 0}, w.content_size()}, Rgba::hex(0x336699ff));
-        EXPECT_TRUE(w.draw(scene));
-    });
+    fill_each_frame(w);
     std::vector<std::string> keys;
     w.on_input([&](const PlatformInput& in) {
         if (const auto* k = std::get_if<KeyDownEvent>(&in)) {

@@ -120,18 +120,6 @@ std::shared_ptr<const std::vector<Commit>> crowded() {
     });
 }
 
-// The pieces a row paints, left to right, as the scene probe reads them back.
-std::vector<std::string> pieces(const std::string& line) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t bar = line.find(" | "); bar != std::string::npos; bar = line.find(" | ", at)) {
-        out.push_back(line.substr(at, bar - at));
-        at = bar + 3;
-    }
-    out.push_back(line.substr(at));
-    return out;
-}
-
 // Whether `piece` is `text` whole, or its start of at least `least` bytes cut with "…".
 bool whole_or_start(std::string_view piece, std::string_view text, size_t least) {
     if (piece == text) return true;
@@ -170,7 +158,7 @@ TEST(CommitList, CrowdedRowsKeepInsideTheirColumn) {
                 }
             }
 
-            const std::vector<std::string> shown = pieces(line);
+            const std::vector<std::string> shown = testing::painted_pieces(line);
             ASSERT_GE(shown.size(), 2u);
             EXPECT_EQ(shown[0], c.author.starts_with("Ada") ? "AL" : "AK");  // the avatar's initials
             // Refs by name from the first, then the count of the others,
@@ -199,7 +187,7 @@ TEST(CommitList, CrowdedRowsKeepInsideTheirColumn) {
         }
         if (width == 240) {
             // The panel's default width: the three refs of the merge as a count.
-            EXPECT_TRUE(pieces(testing::painted_text(o.f.window(), rows[0]->bounds))[1] == "+3");
+            EXPECT_TRUE(testing::painted_pieces(testing::painted_text(o.f.window(), rows[0]->bounds))[1] == "+3");
         }
     }
 }

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app/desktop.h"
 #include "src/settings/store.h"
+#include "src/term/stream/notices.h"
 #include "src/term/view/view.h"
 
 namespace nuvoterminal::testing {
@@ -48,6 +51,22 @@ protected:
             d.test_app().advance_clock(std::chrono::milliseconds(50));
             return !window->needs_draw();
         });
+    }
+
+    struct Notice {
+        std::string id, title, body;
+    };
+    // The notices posted from now on, in order.
+    std::shared_ptr<std::vector<Notice>> posted_notices() {
+        auto shown = std::make_shared<std::vector<Notice>>();
+        d.app().set_global(term::notices::Desk{
+            .show =
+                [shown](const std::string& id, const std::string& title, const std::string& body) {
+                    shown->push_back({id, title, body});
+                },
+            .dismiss = [](const std::string&) {},
+        });
+        return shown;
     }
 
     Desktop d;

@@ -442,17 +442,7 @@ TEST_F(Input, APasteThatFailsSaysWhy) {
          "The clipboard could not be read."},
         {Read::empty(), nullptr},
     };
-    struct Shown {
-        std::string id, title, body;
-    };
-    auto shown = std::make_shared<std::vector<Shown>>();
-    d.app().set_global(term::notices::Desk{
-        .show =
-            [shown](const std::string& id, const std::string& title, const std::string& body) {
-                shown->push_back({id, title, body});
-            },
-        .dismiss = [](const std::string&) {},
-    });
+    const auto shown = posted_notices();
     d.platform().hold_clipboard_reads(true);
     auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
     ASSERT_TRUE(shows(view, "raw:"));
@@ -506,17 +496,7 @@ TEST_F(Input, AProgramSlowToReadALongPasteHoldsUpNothingElse) {
 // Past the most a paste takes nothing is pasted: the user is told why and the
 // log says so; keys around it go through.
 TEST_F(Input, APastePastTheBoundPastesNothingAndSaysWhy) {
-    struct Shown {
-        std::string id, title, body;
-    };
-    auto shown = std::make_shared<std::vector<Shown>>();
-    d.app().set_global(term::notices::Desk{
-        .show =
-            [shown](const std::string& id, const std::string& title, const std::string& body) {
-                shown->push_back({id, title, body});
-            },
-        .dismiss = [](const std::string&) {},
-    });
+    const auto shown = posted_notices();
     test_support::LogCapture log("nuvoterminal=info");
     auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
     ASSERT_TRUE(shows(view, "raw:"));
