@@ -106,7 +106,6 @@ std::string root_label(const fs::path& root, const std::optional<fs::path>& home
     return label(root.native());
 }
 
-// Each folder in turn, in one background job.
 // Each folder in turn, in one background job; a folder listed as `known`
 // holds it already comes back as that listing.
 ui::Task<std::vector<std::pair<Held, fs::path>>> list_all(const ui::BackgroundExecutor& background,

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The real program on an X display, whose session's program reports 20,000
-# folders that do not exist, one after another, in bursts that the panels
-# read to the end. Each folder the panels read is unreadable, has no Git
-# marks and does not read: three lines, each naming another folder. With the
-# program's own log filter the log holds the first lines of each of those
-# kinds, the first folder's in full, and at the program's end one line for
-# each kind with how many lines it left out.
+# The real program on an X display, whose session's program reports folders
+# that do not exist: 40 one at a time, each once git has answered the panels
+# about the one before, then 20,000 in bursts that the panels read to the end.
+# Each folder the panels read is unreadable, has no Git marks and does not
+# read: three lines, each naming another folder. With the program's own log
+# filter the log holds the first ten lines of each of those kinds in full,
+# then, once their minute is over, one line with how many of that kind it left
+# out, and so on for each minute.
 #
 #   e2e_folder_reports.sh PATH/TO/nuvoterminal
 #
@@ -20,33 +21,49 @@ real_git=$(command -v git) || skip "git is not installed"
 
 e2e_work nuvo-e2e-folders
 
-if command -v Xvfb >/dev/null; then
-  e2e_xvfb -screen 0 1280x800x24
-fi
-[ -n "${DISPLAY:-}" ] || skip "no X display"
+e2e_display 1280x800x24
 
 gone="$work/gone"
 mkdir -p "$work/bin"
-# A git first on PATH that notes each folder it is pointed at, so the script
-# knows when the panels have asked about the last one.
+# A git first on PATH that notes each folder it is pointed at, and again
+# once it has answered, so the script knows when the panels have asked about
+# the last one.
 asked="$work/asked"
+answered="$work/answered"
 cat >"$work/bin/git" <<SHIM
 #!/bin/sh
 before=
+folder=
 for a in "\$@"; do
-  [ "\$before" = -C ] && printf '%s\n' "\$a" >>'$asked'
+  [ "\$before" = -C ] && folder=\$a && printf '%s\n' "\$a" >>'$asked'
   before=\$a
 done
-exec '$real_git' "\$@"
+'$real_git' "\$@"
+status=\$?
+[ -n "\$folder" ] && printf '%s\n' "\$folder" >>'$answered'
+exit \$status
 SHIM
 chmod +x "$work/bin/git"
 
-# The session's program: 200 bursts of 100 reports, each burst one printf
+# The session's program: 40 folders one at a time, the next once git has
+# answered about this one (the Files panel's marks and the Git panel share
+# that question), or after about a minute. A panel gives up a read still
+# running when the next folder comes, so a few of these may make no line,
+# but many more than the log takes in its first minute do, however slowly
+# the panels read. Then 200 bursts of 100 reports, each burst one printf
 # (its format used again for each folder), a pause after each.
 cat >"$work/reporter" <<REPORTER
 #!/bin/sh
-# Once the window is up and the panels follow the session.
-sleep 3
+n=20000
+while [ \$n -lt 20040 ]; do
+  printf '\033]7;file://%s/%s\007' '$gone' \$n
+  waited=0
+  while [ "\$(cat '$answered' 2>/dev/null | grep -cxF '$gone/'\$n)" -lt 1 ] && [ \$waited -lt 1200 ]; do
+    sleep 0.05
+    waited=\$((waited + 1))
+  done
+  n=\$((n + 1))
+done
 burst=0
 while [ \$burst -lt 200 ]; do
   set --
@@ -86,19 +103,30 @@ log="$work/app.log"
 bytes=$(stat -c %s "$log")
 folders=$(grep -c '^' "$asked")
 echo "$bytes bytes of log, git asked about $folders folders"
-# The first lines of each kind are written in full, and its count comes
-# after its last line; the log stays small.
+# Each kind's first ten lines are written in full and followed by the count
+# of the rest of their minute, and no later minute writes more than ten;
+# the log stays small.
 kinds=('files: {} is unreadable: {}' 'files: no Git marks in {}: {}' 'git panel: {} did not read: {}')
+failed="failed: fatal: cannot change to '$gone/[0-9]+': "
 lines=("files: $gone/[0-9]+ is unreadable: "
-  "files: no Git marks in $gone/([0-9]+): git: rev-parse in $gone/\\1 failed: fatal: cannot change to '$gone/\\1': "
-  "git panel: $gone/([0-9]+) did not read: git: rev-parse in $gone/\\1 failed: fatal: cannot change to '$gone/\\1': ")
+  "files: no Git marks in $gone/[0-9]+: git: rev-parse in $gone/[0-9]+ $failed"
+  "git panel: $gone/[0-9]+ did not read: git: rev-parse in $gone/[0-9]+ $failed")
 for k in 0 1 2; do
   grep -qE "${lines[$k]}" "$log" || fail "no line like \"${kinds[$k]}\" is written"
-  told=$(grep -n -F "log: " "$log" | grep -F "more lines like \"${kinds[$k]}\" left out" | tail -n 1)
+  told=$(grep -F "log: " "$log" | grep -F "more lines like \"${kinds[$k]}\" left out" | head -n 1)
   [ -n "$told" ] || fail "the log does not tell how many lines like \"${kinds[$k]}\" it left out"
   echo "${told#*] }"
-  last=$(grep -n -E "${lines[$k]}" "$log" | tail -n 1)
-  [ "${told%%:*}" -gt "${last%%:*}" ] || fail "lines like \"${kinds[$k]}\" come after their count"
+  # How many lines of the kind come before its first count, between two
+  # of its counts, and after its last.
+  runs=$(awk -v line="${lines[$k]}" -v count="more lines like \"${kinds[$k]}\" left out" '
+    index($0, count) { printf "%d ", n; n = 0; next }
+    $0 ~ line { n++ }
+    END { print n + 0 }' "$log")
+  read -r -a run <<<"$runs"
+  [ "${run[0]}" -eq 10 ] || fail "${run[0]} lines like \"${kinds[$k]}\" before their first count, not 10"
+  for n in "${run[@]}"; do
+    [ "$n" -le 10 ] || fail "$n lines like \"${kinds[$k]}\" between two of their counts"
+  done
 done
 [ "$bytes" -le 65536 ] || fail "$bytes bytes of log for the reports"
 echo "PASS"
