@@ -100,7 +100,8 @@ run_until "cat $work/big.txt; : >$work/printed.big" exists "$work/printed.big" |
 # the owners that follow.
 copies() { grep -c ': copied [0-9]* characters' "$work/app.log"; }
 copied_since() { [ "$(copies)" -gt "$1" ]; }
-copy_all() {
+# Selects the whole screen and copies it, and waits until the program has.
+copy_screen() {
   alive_or_fail
   local before
   before=$(copies)
@@ -108,6 +109,9 @@ copy_all() {
   xdotool key --clearmodifiers super+a
   xdotool key --clearmodifiers ctrl+shift+c
   wait_for 60 copied_since "$before" || fail "the program did not copy"
+}
+copy_all() {
+  copy_screen
   [ "$(timeout 60 xclip -o -selection clipboard 2>/dev/null | grep -c '─')" = "$(wc -l <"$work/big.txt")" ]
 }
 wait_for 120 copy_all ||
@@ -182,13 +186,7 @@ wait_for 30 logged "the program's selection window went away; a new one holds it
 wait_for 60 holds first-copy-mark || fail "the copy held before the window went is lost"
 run_until "clear; echo later-copy-mark; : >$work/marked.later" exists "$work/marked.later" || fail "echo did not run"
 copy_marked() {
-  alive_or_fail
-  local before
-  before=$(copies)
-  xdotool windowfocus "$wid" >/dev/null 2>&1
-  xdotool key --clearmodifiers super+a
-  xdotool key --clearmodifiers ctrl+shift+c
-  wait_for 60 copied_since "$before" || fail "the program did not copy"
+  copy_screen
   holds later-copy-mark
 }
 wait_for 120 copy_marked || fail "a copy after the window went did not reach xclip"
