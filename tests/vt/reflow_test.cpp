@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "term_fixture.h"
@@ -240,6 +241,21 @@ std::vector<std::string> all_looks(const Term& t) {
     return out;
 }
 
+// Two windows of 80 by 4 given `before`: one narrowed to `narrow` columns,
+// given `rewrite` and widened again, the other given `rewrite` at 80.
+struct NarrowedAndWide {
+    NarrowedAndWide(std::string_view before, uint32_t narrow, std::string_view rewrite) {
+        wide.feed(before);
+        wide.feed(rewrite);
+        resized.feed(before);
+        resized.resize({narrow, 4});
+        resized.feed(rewrite);
+        resized.resize({80, 4});
+    }
+    TermFixture wide{{80, 4}};
+    TermFixture resized{{80, 4}};
+};
+
 // The second line is erased in blue after its text; narrowed to 5 columns
 // its text fills the row and the blue is kept past the row's edge, at 8 the
 // row still shows some. Whatever the program then writes over the row, the
@@ -296,17 +312,9 @@ TEST(Reflow, RewritesOfANarrowedRowShowWhatAWindowThatStayedWideShows) {
             for (const bool scrolled : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << c.name << ", " << narrow << " columns" << (scrolled ? ", in the scrollback" : ""));
-                TermFixture wide({80, 4});
-                TermFixture resized({80, 4});
-                const std::string before = "top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend";
-                const std::string after = c.rewrite + (scrolled ? "\x1b[m\x1b[4;1H\n\n\n\n" : "");
-                wide.feed(before);
-                wide.feed(after);
-                resized.feed(before);
-                resized.resize({narrow, 4});
-                resized.feed(after);
-                resized.resize({80, 4});
-                EXPECT_EQ(all_looks(resized.term), all_looks(wide.term));
+                const NarrowedAndWide w("top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend", narrow,
+                                        c.rewrite + (scrolled ? "\x1b[m\x1b[4;1H\n\n\n\n" : ""));
+                EXPECT_EQ(all_looks(w.resized.term), all_looks(w.wide.term));
             }
         }
     }
@@ -333,15 +341,8 @@ TEST(Reflow, AnySequenceOfRewritesInsideTheNarrowRowShowsWhatAWindowThatStayedWi
             rewrite += std::string(colours[pick(4)]) + rewrites[pick(std::size(rewrites))] + "\x1b[m";
         }
         SCOPED_TRACE(::testing::Message() << narrow << " columns, " << ::testing::PrintToString(rewrite));
-        TermFixture wide({80, 4});
-        TermFixture resized({80, 4});
-        wide.feed(before);
-        wide.feed(rewrite);
-        resized.feed(before);
-        resized.resize({narrow, 4});
-        resized.feed(rewrite);
-        resized.resize({80, 4});
-        ASSERT_EQ(all_looks(resized.term), all_looks(wide.term));
+        const NarrowedAndWide w(before, narrow, rewrite);
+        ASSERT_EQ(all_looks(w.resized.term), all_looks(w.wide.term));
     }
 }
 
@@ -366,16 +367,9 @@ TEST(Reflow, WritesThatReachPastTheNarrowEdgeKeepTheLinesBackground) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TermFixture wide({80, 4});
-        TermFixture resized({80, 4});
-        wide.feed("hello\x1b[44m\x1b[K\x1b[m\r");
-        wide.feed(c.rewrite);
-        resized.feed("hello\x1b[44m\x1b[K\x1b[m\r");
-        resized.resize({5, 4});
-        resized.feed(c.rewrite);
-        resized.resize({80, 4});
-        EXPECT_EQ(row_look(resized.term, 0), c.look);
-        EXPECT_EQ(row_look(wide.term, 0), c.wide);
+        const NarrowedAndWide w("hello\x1b[44m\x1b[K\x1b[m\r", 5, c.rewrite);
+        EXPECT_EQ(row_look(w.resized.term, 0), c.look);
+        EXPECT_EQ(row_look(w.wide.term, 0), c.wide);
     }
 }
 
