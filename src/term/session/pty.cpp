@@ -45,10 +45,11 @@ public:
         static SessionThreads threads;
         return threads;
     }
-    ~SessionThreads() {
+    // Long enough for every session to hang up, wait out its grace and kill what ignored it.
+    ~SessionThreads() { settle(unix::kHangupGrace + std::chrono::seconds(2)); }
+    bool settle(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
-        // Long enough for every session to hang up, wait out its grace and kill what ignored it.
-        ended_.wait_for(lock, unix::kHangupGrace + std::chrono::seconds(2), [this] { return live_ == 0; });
+        return ended_.wait_for(lock, limit, [this] { return live_ == 0; });
     }
     // Runs `body` on a detached thread that counts as live until `body` and its captures are gone.
     template <class F>
@@ -80,6 +81,8 @@ void drop_elsewhere(std::unique_ptr<unix::Pty> pty) {
 }
 
 }  // namespace
+
+bool settle(std::chrono::milliseconds limit) { return SessionThreads::get().settle(limit); }
 
 vt::WindowSize fit(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height) {
     const std::size_t l = fit_one(std::max<std::size_t>(lines, 1), cell_height);

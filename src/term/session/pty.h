@@ -4,6 +4,7 @@
 // sender the view writes through. `spawn` returns the Pty with the UI's end of
 // the session's outbox of PtyEvents, which the view's pump drains.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -85,6 +86,11 @@ struct Spawned {
 // `Pty::start`, so that it reads the size of the grid as first laid out.
 ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines, uint16_t cell_width,
                           uint16_t cell_height, vt::Options config, Start start = Start::Now);
+
+// Waits until every session's threads have ended, each read loop and each
+// child being let go with what it logs, or until `limit` has passed; true
+// when none is left. The process's exit waits for them in the same way.
+bool settle(std::chrono::milliseconds limit);
 
 // The window size a pseudo-terminal can hold for this grid: at least 2 columns
 // and 1 line, and few enough that the pixel sizes fit 16 bits.
