@@ -58,7 +58,7 @@ n=20000
 while [ \$n -lt 20040 ]; do
   printf '\033]7;file://%s/%s\007' '$gone' \$n
   waited=0
-  while [ "\$(cat '$answered' 2>/dev/null | grep -cxF '$gone/'\$n)" -lt 1 ] && [ \$waited -lt 1200 ]; do
+  while ! grep -qxF '$gone/'\$n '$answered' 2>/dev/null && [ \$waited -lt 1200 ]; do
     sleep 0.05
     waited=\$((waited + 1))
   done
