@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -27,6 +25,7 @@
 #include "support/fifo_release.h"
 #include "support/log_capture.h"
 #include "support/pidfd_wait.h"
+#include "support/proc.h"
 #include "support/scoped_env.h"
 #include "ui/base/loop_dispatcher.h"
 
@@ -467,22 +466,11 @@ TEST_F(GitRunner, ASlowGitEndsTheReadAtItsOneDeadline) {
 // The processes whose parent is `parent` and whose command line holds `word`.
 std::vector<pid_t> children_with(pid_t parent, std::string_view word) {
     std::vector<pid_t> out;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat_file(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string state;
-        pid_t ppid = 0;
-        fields >> state >> ppid;
-        if (ppid != parent) continue;
-        std::ifstream cmdline_file(entry.path() / "cmdline");
-        const std::string cmdline((std::istreambuf_iterator<char>(cmdline_file)), {});
-        if (cmdline.find(std::string(word) + '\0') != std::string::npos) out.push_back(std::stoi(name));
+    for (const pid_t pid : test_support::processes()) {
+        const auto stat = test_support::proc_stat(pid);
+        if (!stat || stat->parent != parent) continue;
+        const auto cmdline = test_support::proc_file(pid, "cmdline");
+        if (cmdline && cmdline->find(std::string(word) + '\0') != std::string::npos) out.push_back(pid);
     }
     return out;
 }

@@ -22,6 +22,7 @@
 #include "src/term/session/shell.h"
 #include "src/term/stream/prompts.h"
 #include "support/log_capture.h"
+#include "support/proc.h"
 #include "support/temp_dir.h"
 
 namespace nuvoterminal::term::pty {
@@ -466,10 +467,8 @@ std::vector<std::pair<std::string, std::string>> opened_since(
 }
 
 std::string comm(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
+    const std::string name = test_support::proc_file(pid, "comm").value_or("");
+    return name.substr(0, name.find('\n'));
 }
 
 TEST(Pty, ClosingASessionWhoseProgramIgnoresHangUpLeavesNothingBehind) {

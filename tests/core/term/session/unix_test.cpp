@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/proc.h"
 #include "support/temp_dir.h"
 
 namespace nuvoterminal::term::unix {
@@ -203,11 +204,8 @@ TEST(Spawn, DroppingHangsUpAndReapsOnce) {
 // Whether a process has ended: gone, or a zombie nobody reaped yet (an orphan
 // waits for whatever reaps orphans here).
 bool ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return true;
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    const auto stat = test_support::proc_stat(pid);
+    return !stat || stat->state == 'Z';
 }
 
 TEST(Spawn, DroppingKillsAProgramThatIgnoresTheHangUp) {
