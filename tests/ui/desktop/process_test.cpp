@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -215,14 +216,21 @@ TEST(Process, AChildPastItsTimeLimitIsKilledWithWhatItStarted) {
     test_support::TempDir dir("nuvo-process");
     const auto noted = dir.path() / "sleep";
     run.arguments.push_back(noted.string());
-    run.time_limit = std::chrono::milliseconds(500);
-    auto r = run_child(run);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().step, ChildStep::Wait);
-    EXPECT_EQ(r.error().error.message(), "ran past 500 ms");
+    // A child that has not noted its sleep when the limit strikes (on a busy
+    // machine, 500 ms can pass before it runs at all) shows nothing of what
+    // becomes of what it started: the limit doubles until it has.
     pid_t sleep_pid = 0;
-    std::ifstream(noted) >> sleep_pid;
-    ASSERT_GT(sleep_pid, 0);
+    for (auto limit = std::chrono::milliseconds(500); sleep_pid <= 0; limit *= 2) {
+        ASSERT_LE(limit, std::chrono::minutes(2)) << "the child never started its sleep";
+        std::filesystem::remove(noted);
+        run.time_limit = limit;
+        auto r = run_child(run);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().step, ChildStep::Wait);
+        EXPECT_EQ(r.error().error.message(), fmt::format("ran past {} ms", limit.count()));
+        std::ifstream(noted) >> sleep_pid;
+    }
+    // Were it left running, its pid would still be its own.
     EXPECT_TRUE(test_support::process_ends(sleep_pid)) << "what the child started is killed with it";
 
     // A child that ends in time is not touched.
