@@ -35,6 +35,8 @@ constexpr auto kMostRest = std::chrono::seconds(2);
 constexpr auto kLinger = std::chrono::seconds(1);
 // Work trees whose last read is remembered; past them the idle ones are forgotten.
 constexpr std::size_t kMostTrees = 64;
+// Askings of where a folder lies that run on for nobody; past them the oldest is ended.
+constexpr std::size_t kMostDeserted = 4;
 
 struct Flight {
     // Git has been started, or is about to be.
@@ -64,7 +66,7 @@ struct Rest {
 struct Finding {
     std::vector<const ui::desktop::StopFlag*> waiters;
     std::optional<ui::Result<std::optional<Top>>> outcome;
-    // Kills its git once nobody waits for it.
+    // Kills its git.
     ui::desktop::StopFlag stop;
 };
 
@@ -82,6 +84,8 @@ struct Reads {
     std::unordered_map<std::string, Tree> trees;
     // By folder.
     std::unordered_map<std::string, std::shared_ptr<Finding>> findings;
+    // Findings whose callers all gave up, oldest first; some may have ended or been joined since.
+    std::vector<std::shared_ptr<Finding>> deserted;
     // Calls still finding where their folder lies, which may be a deserted read's work tree.
     std::size_t arriving = 0;
     std::atomic<uint64_t> epoch{0};
@@ -225,6 +229,21 @@ void fly(const std::string& key, const std::filesystem::path& root, const std::s
     r.landed.notify_all();
 }
 
+// After the last caller of `finding` gave up on it; under the mutex. Its git
+// runs on, and the answer is kept for the next ask: a program that moves
+// between two folders faster than git says where one lies gives up each
+// asking before it ends, and killing them would have git asked again at every
+// report and never answer. Only a few run for nobody; past them the oldest is
+// ended, its git killed and reaped on its thread.
+void desert(Reads& r, const std::shared_ptr<Finding>& finding) {
+    std::erase_if(r.deserted, [](const auto& f) { return f->outcome || f->stop.stopped() || !f->waiters.empty(); });
+    r.deserted.push_back(finding);
+    if (r.deserted.size() > kMostDeserted) {
+        r.deserted.front()->stop.stop();
+        r.deserted.erase(r.deserted.begin());
+    }
+}
+
 // Where `folder` lies: as git last said, while that still holds, or as git
 // says now, asked once for everyone who asks meanwhile.
 ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
@@ -252,14 +271,16 @@ ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, cons
             return ui::fail("git: the read of {} did not start: {}", shown(folder), e.what());
         }
         slot = finding;
+    } else {
+        ui::log::debug(kTarget, "git: where {} lies is being asked already", common::escaped(folder.native()));
     }
     const std::shared_ptr<Finding> finding = slot;
     finding->waiters.push_back(stop);
     const Waited waited = await(
         lock, [&] { return finding->outcome.has_value(); }, stop, until);
     leave(finding->waiters, stop);
-    // The last one out ends it: its git is killed and reaped on its thread.
-    if (waited != Waited::Landed && finding->waiters.empty()) finding->stop.stop();
+    if (waited == Waited::Late && finding->waiters.empty()) finding->stop.stop();
+    if (waited == Waited::Stopped && finding->waiters.empty()) desert(r, finding);
     if (waited == Waited::Stopped) return read_stopped(folder);
     if (waited == Waited::Late) return read_too_late(folder);
     return *finding->outcome;

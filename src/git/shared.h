@@ -6,7 +6,9 @@
 // its own folder's place in the work tree (`Snapshot::prefix`). Where a
 // folder lies is asked of git once for everyone who asks meanwhile, and kept
 // while the folders on its way up are unchanged (tops.h), so a report of a
-// folder seen before runs no git of its own.
+// folder seen before runs no git of its own. That asking runs to its end when
+// all who asked have given up, for the folder's next report to join (a few at
+// most run for nobody).
 //
 // A call joins the work tree's read in flight unless that read is older than
 // what it must see: a Change run of git (stage, unstage, discard, commit)

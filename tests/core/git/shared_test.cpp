@@ -40,7 +40,10 @@ protected:
         write(bin / "git",
               "#!/bin/sh\n"
               "for a in \"$@\"; do\n"
-              "  [ \"$a\" = --show-toplevel ] && echo $$ >> \"$NUVO_TEST_TOPS\"\n"
+              "  if [ \"$a\" = --show-toplevel ]; then\n"
+              "    echo $$ >> \"$NUVO_TEST_TOPS\"\n"
+              "    while [ -n \"$NUVO_TEST_TOPS_GATE\" ] && [ ! -e \"$NUVO_TEST_TOPS_GATE\" ]; do sleep 0.01; done\n"
+              "  fi\n"
               "  if [ \"$a\" = status ]; then\n"
               "    echo $$ >> \"$NUVO_TEST_RUNS\"\n"
               "    while [ ! -e \"$NUVO_TEST_GATE\" ]; do sleep 0.01; done\n"
@@ -228,6 +231,34 @@ TEST_F(SharedRead, ReportsAlternatingBetweenFoldersOfOneWorkTreeNeverRestartItsR
     EXPECT_EQ((**marks)[0].path, repo() / "sub" / "a");
     EXPECT_EQ(runs().size(), 2u);
     EXPECT_EQ(tops(), 2u) << "where each folder lies, asked once";
+}
+
+// A program that moves between two folders faster than git says where one
+// lies gives up each asking before git answers: the next report of the folder
+// joins the asking its last one gave up, so git answers once, however slowly.
+TEST_F(SharedRead, AFolderReportedAgainWhileGitSaysWhereItLiesJoinsThatAsking) {
+    LogCapture log{"nuvoterminal::git=debug"};
+    ScopedEnv tops_gate{"NUVO_TEST_TOPS_GATE", (base() / "tops_gate").string()};
+    open_gate();
+    const auto sub = repo() / "sub";
+    const std::string asked = "git: where " + sub.string() + " lies is being asked already";
+    for (std::size_t report = 0; report < 4; ++report) {
+        ui::desktop::StopFlag stop;
+        auto given_up = std::async(std::launch::async, [&] { return git::changes(sub, &stop); });
+        // Git asked once more, or the asking given up before joined.
+        ASSERT_TRUE(until([&] { return tops() == report + 1 || (report > 0 && log.count(asked) == report); }))
+            << report;
+        stop.stop();
+        EXPECT_FALSE(given_up.get());
+    }
+    EXPECT_EQ(tops(), 1u) << "git asked again at a report";
+
+    write(base() / "tops_gate", "");
+    auto marks = git::changes(sub);
+    ASSERT_TRUE(marks && *marks) << (marks ? "no repository" : marks.error().alternate());
+    ASSERT_EQ((*marks)->size(), 1u);
+    EXPECT_EQ((**marks)[0].path, sub / "a");
+    EXPECT_EQ(tops(), 1u);
 }
 
 // Where a folder lies is asked of git again only when something on its way up
