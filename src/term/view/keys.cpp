@@ -297,15 +297,15 @@ std::optional<std::string> legacy(const Key& k, bool app_cursor) {
     if (n == "tab" || n == "enter" || n == "escape") {
         const char own = n == "tab" ? '\t' : n == "enter" ? '\r' : '\x1b';
         if (k.alt && !k.platform) {
-            // Alt is an ESC before what the key sends with Control and Shift
-            // alone in the kitty protocol's legacy table, where Shift+Tab is
-            // CSI Z and every other such chord the key's own byte: shells read
-            // that as Meta and the key. The CSI 27 form only a program that
-            // asked for modifyOtherKeys knows; readline types its tail.
-            // Command has no legacy form in that table and keeps the CSI 27 one.
-            std::string out = "\x1b";
-            out += own == '\t' && k.shift ? std::string("\x1b[Z") : std::string(1, own);
-            return out;
+            // Shift+Tab is back-tab, CSI Z, a sequence of its own that Alt
+            // leaves as it is, as in xterm: an ESC before it reads as ESC ESC,
+            // which bash takes for completion before it types "[Z". Every
+            // other chord with Alt is an ESC before the key's own byte, which
+            // shells read as Meta and the key; the CSI 27 form only a program
+            // that asked for modifyOtherKeys knows, and readline types its
+            // tail. Command has no such legacy form and keeps the CSI 27 one.
+            if (own == '\t' && k.shift) return std::string("\x1b[Z");
+            return std::string("\x1b") + own;
         }
         if (m == 1) return std::string(1, own);
         if (m == 2 && own == '\t') return std::string("\x1b[Z");

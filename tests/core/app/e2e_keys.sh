@@ -3,8 +3,9 @@
 # the session's program reads: Alt with a letter, a digit or punctuation, with
 # or without Shift, reaches it as ESC and the key's character (the default
 # option_as_alt); Alt with Tab, Enter, Escape or Backspace is an ESC before
-# the key's legacy bytes, never a CSI 27 form a shell would type the tail of;
-# AltGr types its character; Control and plain keys are as ever; with the
+# the key's own byte, never a CSI 27 form a shell would type the tail of, and
+# Shift+Tab is back-tab, CSI Z, with Alt too, as in xterm; AltGr types its
+# character; Control and plain keys are as ever; with the
 # kitty keyboard protocol on, Alt is that protocol's modifier, and with its
 # alternate keys a key held with Shift also tells what Shift makes of it.
 #
@@ -123,9 +124,9 @@ expect "AltGr+e" "$altgr_e" ISO_Level3_Shift+e
 has "1b $altgr_e" && fail "AltGr+e reached the program as Alt: $(recorded)"
 
 expect_only "Alt+Tab" "1b 09" alt+Tab
-expect_only "Alt+Shift+Tab" "1b 1b 5b 5a" alt+shift+Tab
+expect_only "Alt+Shift+Tab" "1b 5b 5a" alt+shift+Tab
 expect_only "Ctrl+Alt+Tab" "1b 09" ctrl+alt+Tab
-expect_only "Ctrl+Alt+Shift+Tab" "1b 1b 5b 5a" ctrl+alt+shift+Tab
+expect_only "Ctrl+Alt+Shift+Tab" "1b 5b 5a" ctrl+alt+shift+Tab
 expect_only "Alt+Enter" "1b 0d" alt+Return
 expect_only "Alt+Shift+Enter" "1b 0d" alt+shift+Return
 expect_only "Ctrl+Alt+Enter" "1b 0d" ctrl+alt+Return

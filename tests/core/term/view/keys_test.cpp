@@ -87,16 +87,16 @@ TEST(KeyEncode, XtermEncoding) {
     }
 }
 
-// Alt with Tab, Enter, Escape or Backspace is an ESC before what the key
-// sends with the other modifiers alone as the kitty protocol's legacy table
-// has them (Shift+Tab CSI Z, the rest the key's own byte), never the CSI 27
-// form that a shell would type the tail of. Command chords keep xterm's form.
+// Alt with Tab, Enter, Escape or Backspace is an ESC before the key's own
+// byte, never the CSI 27 form that a shell would type the tail of; with Shift,
+// Tab is back-tab, CSI Z, which Alt (and Control) leave as it is, as in xterm:
+// an ESC before it would read as ESC ESC. Command chords keep xterm's form.
 TEST(KeyEncode, XtermEncodingOfAltChords) {
     const Case cases[] = {
         {"alt tab", K("tab").alt(), false, kNone, "\x1b\t"},
-        {"alt shift tab", K("tab").alt().shift(), false, kNone, "\x1b\x1b[Z"},
+        {"alt shift tab", K("tab").alt().shift(), false, kNone, "\x1b[Z"},
         {"ctrl alt tab", K("tab").ctrl().alt(), false, kNone, "\x1b\t"},
-        {"ctrl alt shift tab", K("tab").ctrl().alt().shift(), false, kNone, "\x1b\x1b[Z"},
+        {"ctrl alt shift tab", K("tab").ctrl().alt().shift(), false, kNone, "\x1b[Z"},
         {"alt enter", K("enter").alt(), false, kNone, "\x1b\r"},
         {"alt shift enter", K("enter").alt().shift(), false, kNone, "\x1b\r"},
         {"ctrl alt enter", K("enter").ctrl().alt(), false, kNone, "\x1b\r"},
@@ -113,8 +113,7 @@ TEST(KeyEncode, XtermEncodingOfAltChords) {
         {"alt cmd enter", K("enter").alt().cmd(), false, kNone, "\x1b[27;11;13~"},
         {"alt cmd escape", K("escape").alt().cmd(), false, kNone, "\x1b[27;11;27~"},
         // The legacy table stands under the kitty flags that leave these keys to it.
-        {"alt shift tab, alternate keys only", K("tab").alt().shift(), false, KittyFlags{false, false, true},
-         "\x1b\x1b[Z"},
+        {"alt shift tab, alternate keys only", K("tab").alt().shift(), false, KittyFlags{false, false, true}, "\x1b[Z"},
         {"ctrl alt enter, text only", K("enter").ctrl().alt(), false, kTextOnly, "\x1b\r"},
         // Without Alt the chords keep xterm's forms.
         {"shift tab", K("tab").shift(), false, kNone, "\x1b[Z"},
