@@ -90,6 +90,28 @@ std::optional<Functional> functional(std::string_view name) {
     return std::nullopt;
 }
 
+// The keypad's cursor and editing keys have numbers of their own in the kitty
+// protocol, which it reports once the program asked for disambiguated keys;
+// otherwise they are the main block's keys.
+std::optional<Functional> keypad_functional(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, int>, 10> table{{
+        {"left", 57417},
+        {"right", 57418},
+        {"up", 57419},
+        {"down", 57420},
+        {"pageup", 57421},
+        {"pagedown", 57422},
+        {"home", 57423},
+        {"end", 57424},
+        {"insert", 57425},
+        {"delete", 57426},
+    }};
+    for (auto [n, number] : table) {
+        if (n == name) return Functional{number, 'u'};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> encode_functional(const Key& k, Functional f, bool app_cursor, KittyFlags flags) {
     if (!flags.disambiguate && !flags.event_types && !flags.all_keys) return legacy::legacy(k, app_cursor);
     bool text_key = k.name == "tab" || k.name == "enter" || k.name == "backspace";
@@ -185,6 +207,9 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
 std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags flags) {
     if (!flags.any()) return legacy::legacy(key, app_cursor);
     if (key.action == Action::Release && !flags.event_types) return std::nullopt;
+    if (key.keypad && flags.disambiguate) {
+        if (auto f = keypad_functional(key.name)) return encode_functional(key, *f, app_cursor, flags);
+    }
     if (auto f = functional(key.name)) return encode_functional(key, *f, app_cursor, flags);
     return encode_character(key, flags);
 }
