@@ -71,10 +71,18 @@ public:
     // spreads across its new cells. An erasure that runs to the end of the
     // line sets it to its own background (a reset with `blank` is one); a
     // reflow gives the row that ends a line the background the line had.
-    // Writing, ECH, ICH and DCH stop at the edge and leave it as it is.
+    // Anything else that writes, erases or shifts into the last cell (text,
+    // ECH, EL 1, DCH, ICH) ends the line there, with nothing past (`cover`).
     // Meaningless on a row that wraps.
     Color fill() const { return fill_; }
     void set_fill(Color bg) { fill_ = bg; }
+    // Cells up to `end` were written or erased. Once that reaches the last
+    // cell, the line shows there what the program put last, and past it
+    // nothing: a wider row would otherwise bring back a colour the program
+    // covered, which no terminal that never resized shows.
+    void cover(uint32_t end) {
+        if (end >= cells.size()) fill_ = NamedColor::Background;
+    }
 
 private:
     // Drop side-table entries no cell refers to; renumbers the cells.

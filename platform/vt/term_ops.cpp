@@ -88,6 +88,7 @@ void Term::erase_run(Row& row, uint32_t from, uint32_t to) {
     const uint16_t wrap = to == cols ? 0 : row.cells[cols - 1].flags & flags::WrapLine;
     std::fill(row.cells.begin() + from, row.cells.begin() + to, blank);
     if (!blank.is_default()) row.touch(to);
+    row.cover(to);
     if (wrap) row.cells[cols - 1].flags |= wrap;
 }
 
@@ -186,6 +187,7 @@ void Term::insert_blank(uint32_t n) {
     std::move_backward(row.cells.begin() + col, row.cells.end() - n, row.cells.end());
     std::fill(row.cells.begin() + col, row.cells.begin() + col + n, blank_cell());
     row.touch(cols);
+    if (n > 0) row.cover(cols);
     row.cells[cols - 1].flags |= wrap;
     if (row.cells[cols - 1].has(flags::LeadingWideCharSpacer) && n > 0)
         row.cells[cols - 1].flags &= static_cast<uint16_t>(~flags::LeadingWideCharSpacer);
@@ -209,6 +211,7 @@ void Term::delete_chars(uint32_t n) {
     std::move(row.cells.begin() + col + n, row.cells.end(), row.cells.begin() + col);
     std::fill(row.cells.end() - n, row.cells.end(), blank_cell());
     if (!blank_cell().is_default()) row.touch(cols);
+    if (n > 0) row.cover(cols);
     row.cells[cols - 1].flags |= wrap;
     cursor_.input_needs_wrap = false;
     g.mark_dirty(cursor_.line);

@@ -37,6 +37,7 @@ void Term::write_cell(Row& row, uint32_t col, char32_t c, uint16_t extra_flags, 
     cell.flags = static_cast<uint16_t>(cursor_.tmpl.flags | extra_flags | wrap);
     cell.extra = extra_id;
     row.touch(col + 1);
+    row.cover(col + 1);
 }
 
 void Term::wrap_line() {
@@ -89,6 +90,7 @@ void Term::print_ascii(const uint8_t* p, std::size_t n) {
         }
         if (last_wrap) row.cells[cols - 1].flags |= last_wrap;
         row.touch(col + k);
+        row.cover(col + k);
         g.mark_dirty(cursor_.line);
         last_char_ = p[k - 1];
         repeat_char_ = last_char_;
@@ -161,6 +163,7 @@ void Term::join_cluster(char32_t c) {
     spacer.extra = row.spacer_extra(row.cells[col].extra);
     row.cells[col + 1] = spacer;
     row.touch(col + 2);
+    row.cover(col + 2);
     if (col + 2 >= cols) {
         cursor_.col = cols - 1;
         cursor_.input_needs_wrap = true;
@@ -232,6 +235,7 @@ void Term::print_wide(char32_t c) {
                 static_cast<uint16_t>(flags::LeadingWideCharSpacer | (row.cells[cursor_.col].flags & flags::WrapLine));
             row.cells[cursor_.col] = lead;
             row.touch(cursor_.col + 1);
+            row.cover(cursor_.col + 1);
             wrap_line();
         } else {
             // No room and no wrapping: the character is dropped, as in xterm,
@@ -261,6 +265,7 @@ void Term::print_wide(char32_t c) {
     cell.flags = static_cast<uint16_t>(cursor_.tmpl.flags | flags::WideCharSpacer | wrap);
     dst[1] = cell;
     row.touch(col + 2);
+    row.cover(col + 2);
     g.mark_dirty(cursor_.line);
     last_char_ = c;
     repeat_char_ = c;

@@ -207,11 +207,13 @@ TEST(Reflow, ALaterErasureReplacesTheKeptBackground) {
     }
 }
 
-// A row as the user sees it: its text, then its backgrounds as runs of one
-// colour each, "." for the default and a colour's number otherwise
-// ("hello|.x5 4x75" is five cells in the default background, then 75 blue).
-std::string row_look(const Term& t, int32_t line) {
-    std::string out = lines_text(t, line, line) + "|";
+// A row as the user sees it in the columns from `from` up to `to`: its text,
+// then its backgrounds as runs of one colour each, "." for the default and a
+// colour's number otherwise ("hello|.x5 4x75" is five cells in the default
+// background, then 75 blue).
+std::string row_look(const Term& t, int32_t line, uint32_t from = 0, uint32_t to = UINT32_MAX) {
+    to = std::min(to, t.columns());
+    std::string out = lines_text(t, line, line, from, to) + "|";
     Color run = NamedColor::Background;
     uint32_t length = 0;
     const auto flush = [&] {
@@ -220,7 +222,7 @@ std::string row_look(const Term& t, int32_t line) {
         out += (run == Color(NamedColor::Background) ? std::string(".") : std::to_string(run.bits())) + "x" +
                std::to_string(length);
     };
-    for (uint32_t c = 0; c < t.columns(); ++c) {
+    for (uint32_t c = from; c < to; ++c) {
         const Color bg = t.cell(pt(line, c)).bg;
         if (bg != run) flush(), length = 0;
         run = bg;
@@ -230,14 +232,22 @@ std::string row_look(const Term& t, int32_t line) {
     return out;
 }
 
+// The look of a row that shows nothing in `columns` columns.
+std::string blank_look(uint32_t columns) { return "|.x" + std::to_string(columns); }
+
+void trim_blank_rows(std::vector<std::string>& looks, uint32_t columns) {
+    while (!looks.empty() && looks.back() == blank_look(columns)) looks.pop_back();
+}
+
 // Every row from the top of the scrollback down to the last that holds
-// anything: a resize may pull rows back from the scrollback to the screen in
-// place of blank ones, which changes nothing a row shows.
-std::vector<std::string> all_looks(const Term& t) {
+// anything, in the columns from `from` up to `to`: a resize may pull rows
+// back from the scrollback to the screen in place of blank ones, which
+// changes nothing a row shows.
+std::vector<std::string> all_looks(const Term& t, uint32_t from = 0, uint32_t to = UINT32_MAX) {
     std::vector<std::string> out;
-    for (int32_t l = t.topmost_line().value; l <= t.bottommost_line().value; ++l) out.push_back(row_look(t, l));
-    const std::string blank = "|.x" + std::to_string(t.columns());
-    while (!out.empty() && out.back() == blank) out.pop_back();
+    for (int32_t l = t.topmost_line().value; l <= t.bottommost_line().value; ++l)
+        out.push_back(row_look(t, l, from, to));
+    trim_blank_rows(out, std::min(to, t.columns()) - from);
     return out;
 }
 
@@ -261,51 +271,58 @@ struct NarrowedAndWide {
 // row still shows some. Whatever the program then writes over the row, the
 // window widened again shows what a window that stayed at 80 columns shows,
 // on the screen and, once the rows scrolled out at the narrow width, in the
-// scrollback.
+// scrollback; except past the narrow edge of a row whose last cell the
+// program wrote or erased there (`covers`, the narrow widths where it did),
+// other than by an erasure to the end of the line: the program drew that row
+// whole at its width, and the row shows nothing past it, as in a window that
+// never resized.
 TEST(Reflow, RewritesOfANarrowedRowShowWhatAWindowThatStayedWideShows) {
     struct Case {
         const char* name;
         std::string rewrite;
+        std::vector<uint32_t> covers;
     };
     const Case cases[] = {
-        {"nothing written", ""},
-        {"text over the row", "\x1b[2;1Hworld"},
-        {"text over the last cell", "\x1b[2;5HX"},
-        {"EL 0 from the start, then text", "\x1b[2;1H\x1b[Kworld"},
-        {"EL 0 from the middle", "\x1b[2;3H\x1b[K"},
-        {"EL 0 from the middle, then text to the edge", "\x1b[2;3H\x1b[Kyyy"},
-        {"EL 0 from the last cell", "\x1b[2;5H\x1b[K"},
-        {"EL 0 in red from the middle, then text to the edge", "\x1b[2;3H\x1b[41m\x1b[K\x1b[myyy"},
-        {"EL 2, then text", "\x1b[2;1H\x1b[2Kworld"},
-        {"EL 2 in red, then text", "\x1b[2;1H\x1b[41m\x1b[2K\x1b[mworld"},
-        {"EL 2 in blue, then text", "\x1b[2;1H\x1b[44m\x1b[2K\x1b[mworld"},
-        {"DECSEL 0 from the start of protected text", "\x1b[2;1H\x1b[1\"qhe\x1b[0\"q\x1b[2;1H\x1b[?K"},
+        {"nothing written", "", {}},
+        {"text over the row", "\x1b[2;1Hworld", {5}},
+        {"text over the last cell", "\x1b[2;5HX", {5}},
+        {"EL 0 from the start, then text", "\x1b[2;1H\x1b[Kworld", {5}},
+        {"EL 0 from the middle", "\x1b[2;3H\x1b[K", {}},
+        {"EL 0 from the middle, then text to the edge", "\x1b[2;3H\x1b[Kyyy", {5}},
+        {"EL 0 from the last cell", "\x1b[2;5H\x1b[K", {}},
+        {"EL 0 in red from the middle, then text to the edge", "\x1b[2;3H\x1b[41m\x1b[K\x1b[myyy", {5}},
+        {"EL 2, then text", "\x1b[2;1H\x1b[2Kworld", {5}},
+        {"EL 2 in red, then text", "\x1b[2;1H\x1b[41m\x1b[2K\x1b[mworld", {5}},
+        {"EL 2 in blue, then text", "\x1b[2;1H\x1b[44m\x1b[2K\x1b[mworld", {5}},
+        {"DECSEL 0 from the start of protected text", "\x1b[2;1H\x1b[1\"qhe\x1b[0\"q\x1b[2;1H\x1b[?K", {}},
         {"DECSED 0 from the row above, protected text kept, then text to the edge",
-         "\x1b[2;1H\x1b[1\"qhe\x1b[0\"q\x1b[1;1H\x1b[?J\x1b[2;3Hyyy"},
-        {"EL 1 to the middle", "\x1b[2;3H\x1b[1K"},
-        {"EL 1 to the last cell", "\x1b[2;5H\x1b[1K"},
-        {"ED 0 from the row's start, then text", "\x1b[2;1H\x1b[Jworld"},
-        {"ED 0 in red from the row above, then text", "\x1b[1;2H\x1b[41m\x1b[J\x1b[m\x1b[2;1Hworld"},
-        {"ED 1 from the row below, then text", "\x1b[3;1H\x1b[1J\x1b[2;1Hworld"},
-        {"ED 1 to the row's last cell", "\x1b[2;5H\x1b[1J"},
-        {"ED 2, then text", "\x1b[2J\x1b[2;1Hworld"},
-        {"ED 2 in red, then text", "\x1b[41m\x1b[2J\x1b[m\x1b[2;1Hworld"},
-        {"ED 3 after the rows scrolled out", "\x1b[4;1H\n\n\x1b[3J"},
-        {"ECH in the middle", "\x1b[2;2H\x1b[2X"},
-        {"ECH of the last cell", "\x1b[2;5H\x1b[X"},
-        {"ECH in blue of the last cell", "\x1b[2;5H\x1b[44m\x1b[X\x1b[m"},
-        {"ECH in red of the last cell", "\x1b[2;5H\x1b[41m\x1b[X\x1b[m"},
-        {"EL 0 from the last cell, then ECH in red of it", "\x1b[2;5H\x1b[K\x1b[41m\x1b[X\x1b[m"},
-        {"IL above the row", "\x1b[1;1H\x1b[L"},
-        {"IL in green above the row", "\x1b[1;1H\x1b[42m\x1b[L\x1b[m"},
-        {"DL above the row", "\x1b[1;1H\x1b[M"},
-        {"DL of the row, then text", "\x1b[2;1H\x1b[Mworld"},
-        {"SU", "\x1b[S"},
-        {"SD", "\x1b[T"},
-        {"SD in green inside a region", "\x1b[2;3r\x1b[42m\x1b[T\x1b[m\x1b[r"},
+         "\x1b[2;1H\x1b[1\"qhe\x1b[0\"q\x1b[1;1H\x1b[?J\x1b[2;3Hyyy",
+         {5}},
+        {"EL 1 to the middle", "\x1b[2;3H\x1b[1K", {}},
+        {"EL 1 to the last cell", "\x1b[2;5H\x1b[1K", {5}},
+        {"ED 0 from the row's start, then text", "\x1b[2;1H\x1b[Jworld", {5}},
+        {"ED 0 in red from the row above, then text", "\x1b[1;2H\x1b[41m\x1b[J\x1b[m\x1b[2;1Hworld", {5}},
+        {"ED 1 from the row below, then text", "\x1b[3;1H\x1b[1J\x1b[2;1Hworld", {5}},
+        {"ED 1 to the row's last cell", "\x1b[2;5H\x1b[1J", {5}},
+        {"ED 2, then text", "\x1b[2J\x1b[2;1Hworld", {5}},
+        {"ED 2 in red, then text", "\x1b[41m\x1b[2J\x1b[m\x1b[2;1Hworld", {5}},
+        {"ED 3 after the rows scrolled out", "\x1b[4;1H\n\n\x1b[3J", {}},
+        {"ECH in the middle", "\x1b[2;2H\x1b[2X", {}},
+        {"ECH of the last cell", "\x1b[2;5H\x1b[X", {5}},
+        {"ECH in blue of the last cell", "\x1b[2;5H\x1b[44m\x1b[X\x1b[m", {5}},
+        {"ECH in red of the last cell", "\x1b[2;5H\x1b[41m\x1b[X\x1b[m", {5}},
+        {"EL 0 from the last cell, then ECH in red of it", "\x1b[2;5H\x1b[K\x1b[41m\x1b[X\x1b[m", {5}},
+        {"IL above the row", "\x1b[1;1H\x1b[L", {}},
+        {"IL in green above the row", "\x1b[1;1H\x1b[42m\x1b[L\x1b[m", {}},
+        {"DL above the row", "\x1b[1;1H\x1b[M", {}},
+        {"DL of the row, then text", "\x1b[2;1H\x1b[Mworld", {5}},
+        {"SU", "\x1b[S", {}},
+        {"SD", "\x1b[T", {}},
+        {"SD in green inside a region", "\x1b[2;3r\x1b[42m\x1b[T\x1b[m\x1b[r", {}},
         {"full reset, then text",
          "\x1b"
-         "c\x1b[2;1Hworld"},
+         "c\x1b[2;1Hworld",
+         {5}},
     };
     for (const Case& c : cases) {
         for (const uint32_t narrow : {5u, 8u}) {
@@ -314,7 +331,13 @@ TEST(Reflow, RewritesOfANarrowedRowShowWhatAWindowThatStayedWideShows) {
                              << c.name << ", " << narrow << " columns" << (scrolled ? ", in the scrollback" : ""));
                 const NarrowedAndWide w("top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend", narrow,
                                         c.rewrite + (scrolled ? "\x1b[m\x1b[4;1H\n\n\n\n" : ""));
-                EXPECT_EQ(all_looks(w.resized.term), all_looks(w.wide.term));
+                EXPECT_EQ(all_looks(w.resized.term, 0, narrow), all_looks(w.wide.term, 0, narrow));
+                std::vector<std::string> past = all_looks(w.wide.term, narrow);
+                if (std::ranges::find(c.covers, narrow) != c.covers.end() && past.size() > 1) {
+                    past[1] = blank_look(80 - narrow);
+                    trim_blank_rows(past, 80 - narrow);
+                }
+                EXPECT_EQ(all_looks(w.resized.term, narrow), past);
             }
         }
     }
@@ -322,6 +345,9 @@ TEST(Reflow, RewritesOfANarrowedRowShowWhatAWindowThatStayedWideShows) {
 
 // The same holds for any mix of the rewrites that stay inside the narrow
 // row, in any colours, at any narrow width: a seeded run of random ones.
+// Past the narrow edge a row shows what the wide window shows there, or,
+// where the program covered the narrow row's last cell, nothing; never a
+// colour of its own.
 TEST(Reflow, AnySequenceOfRewritesInsideTheNarrowRowShowsWhatAWindowThatStayedWideShows) {
     std::mt19937 random(20261215);
     const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
@@ -342,16 +368,25 @@ TEST(Reflow, AnySequenceOfRewritesInsideTheNarrowRowShowsWhatAWindowThatStayedWi
         }
         SCOPED_TRACE(::testing::Message() << narrow << " columns, " << ::testing::PrintToString(rewrite));
         const NarrowedAndWide w(before, narrow, rewrite);
-        ASSERT_EQ(all_looks(w.resized.term), all_looks(w.wide.term));
+        ASSERT_EQ(all_looks(w.resized.term, 0, narrow), all_looks(w.wide.term, 0, narrow));
+        const std::vector<std::string> past = all_looks(w.resized.term, narrow);
+        const std::vector<std::string> wide_past = all_looks(w.wide.term, narrow);
+        for (std::size_t row = 0; row < past.size(); ++row) {
+            SCOPED_TRACE(row);
+            if (past[row] != blank_look(80 - narrow)) {
+                ASSERT_LT(row, wide_past.size());
+                ASSERT_EQ(past[row], wide_past[row]);
+            }
+        }
     }
 }
 
 // Where a narrow row cannot hold what the program's writing leaves past its
 // edge (the cells ECH erases there, those ICH pushes out and DCH pulls in,
-// DECALN's letters), the row's own cells come back as they are, and the
-// background past them stays the line's: only an erasure that runs to the
-// end of the line changes that.
-TEST(Reflow, WritesThatReachPastTheNarrowEdgeKeepTheLinesBackground) {
+// DECALN's letters), the row's own cells come back as they are, and nothing
+// past them: the writing reached the row's last cell, where the program's
+// line ended.
+TEST(Reflow, WritesThatReachPastTheNarrowEdgeEndTheLineThere) {
     struct Case {
         const char* name;
         std::string rewrite;
@@ -359,10 +394,10 @@ TEST(Reflow, WritesThatReachPastTheNarrowEdgeKeepTheLinesBackground) {
         std::string wide;  // what a window that stayed wide shows
     };
     const Case cases[] = {
-        {"ECH past the edge", "\x1b[3G\x1b[9X", "he|.x5 4x75", "he|.x11 4x69"},
-        {"DCH", "\x1b[2P", "llo|.x5 4x75", "llo|.x3 4x75 .x2"},
-        {"DCH in red", "\x1b[41m\x1b[2P\x1b[m", "llo|.x3 1x2 4x75", "llo|.x3 4x75 1x2"},
-        {"ICH", "\x1b[2@", "  hel|.x5 4x75", "  hello|.x7 4x73"},
+        {"ECH past the edge", "\x1b[3G\x1b[9X", "he|.x80", "he|.x11 4x69"},
+        {"DCH", "\x1b[2P", "llo|.x80", "llo|.x3 4x75 .x2"},
+        {"DCH in red", "\x1b[41m\x1b[2P\x1b[m", "llo|.x3 1x2 .x75", "llo|.x3 4x75 1x2"},
+        {"ICH", "\x1b[2@", "  hel|.x80", "  hello|.x7 4x73"},
         {"DECALN", "\x1b#8", "EEEEE|.x80", std::string(80, 'E') + "|.x80"},
     };
     for (const Case& c : cases) {
@@ -370,6 +405,79 @@ TEST(Reflow, WritesThatReachPastTheNarrowEdgeKeepTheLinesBackground) {
         const NarrowedAndWide w("hello\x1b[44m\x1b[K\x1b[m\r", 5, c.rewrite);
         EXPECT_EQ(row_look(w.resized.term, 0), c.look);
         EXPECT_EQ(row_look(w.wide.term, 0), c.wide);
+    }
+}
+
+// A window of `columns` by 4 given `stream`, beside one given the same and
+// then widened to 80 columns.
+struct StayedAndWidened {
+    StayedAndWidened(uint32_t columns, std::string_view stream) : stayed({columns, 4}), widened({columns, 4}) {
+        stayed.feed(stream);
+        widened.feed(stream);
+        widened.resize({80, 4});
+    }
+    TermFixture stayed;
+    TermFixture widened;
+};
+
+// At the program's width of 10 columns the second line is erased in blue to
+// the row's last column; the program then covers the blue there, or leaves
+// it. Widened, every row shows what the window that never resized shows, and
+// past the old edge nothing, on the screen and, once the rows scrolled out,
+// in the scrollback: the erase's colour goes on past the edge only while
+// what an erasure to the end of the line left is the last the program did to
+// the row's last cell (`past`, the second row's look past the old edge).
+TEST(Reflow, WideningAfterTheProgramCoveredAnErasedColourShowsNothingPastTheOldEdge) {
+    struct Case {
+        const char* name;
+        std::string rewrite;
+        std::string past;
+    };
+    const std::string nothing = blank_look(70);
+    const std::string blue = "|4x70";
+    const std::string red = "|1x70";
+    const Case cases[] = {
+        {"ECH over the colour to the last column", "\x1b[2;6H\x1b[5X", nothing},
+        {"ECH of the last column", "\x1b[2;10H\x1b[X", nothing},
+        {"ECH in red of the last column", "\x1b[2;10H\x1b[41m\x1b[X\x1b[m", nothing},
+        {"ECH in blue of the last column", "\x1b[2;10H\x1b[44m\x1b[X\x1b[m", nothing},
+        {"ECH from inside the row past its last column", "\x1b[2;8H\x1b[9X", nothing},
+        {"EL 1 at the last column", "\x1b[2;10H\x1b[1K", nothing},
+        {"EL 1 in red at the last column", "\x1b[2;10H\x1b[41m\x1b[1K\x1b[m", nothing},
+        {"ED 1 at the last column", "\x1b[2;10H\x1b[1J", nothing},
+        {"DECSEL 1 at the last column", "\x1b[2;10H\x1b[?1K", nothing},
+        {"DCH at the row's start", "\x1b[2;1H\x1b[2P", nothing},
+        {"DCH of the last column", "\x1b[2;10H\x1b[P", nothing},
+        {"DCH in blue", "\x1b[2;1H\x1b[44m\x1b[2P\x1b[m", nothing},
+        {"ICH at the row's start", "\x1b[2;1H\x1b[2@", nothing},
+        {"a full row of text", "\x1b[2;1Habcdefghij", nothing},
+        {"text over the last column", "\x1b[2;10HX", nothing},
+        {"text in blue over the last column", "\x1b[2;10H\x1b[44mX\x1b[m", nothing},
+        {"REP to the last column", "\x1b[2;6Hx\x1b[4b", nothing},
+        {"a wide character in the last two columns", "\x1b[2;9H\xe4\xb8\x96", nothing},
+        {"text in insert mode at the last column", "\x1b[4h\x1b[2;10HX\x1b[4l", nothing},
+        {"EL 0 in red, then text to the last column", "\x1b[2;7H\x1b[41m\x1b[K\x1b[myyyy", nothing},
+        {"EL 0 from the middle", "\x1b[2;3H\x1b[K", nothing},
+        {"EL 0 from the start, then text", "\x1b[2;1H\x1b[Kworld", nothing},
+        {"EL 2", "\x1b[2;1H\x1b[2K", nothing},
+        {"ED 0 from the row's start", "\x1b[2;1H\x1b[J", nothing},
+        {"nothing written", "", blue},
+        {"text inside the row", "\x1b[2;1Hworld", blue},
+        {"ECH inside the row", "\x1b[2;7H\x1b[2X", blue},
+        {"EL 1 inside the row", "\x1b[2;7H\x1b[1K", blue},
+        {"EL 0 in red from the middle", "\x1b[2;3H\x1b[41m\x1b[K\x1b[m", red},
+        {"text over the last column, then EL 0 in red", "\x1b[2;10HX\x1b[2;3H\x1b[41m\x1b[K\x1b[m", red},
+    };
+    for (const Case& c : cases) {
+        for (const bool scrolled : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (scrolled ? ", in the scrollback" : ""));
+            const StayedAndWidened w(10, "top\r\nhello\x1b[44m\x1b[K\x1b[m\r\nend\r\n" + c.rewrite +
+                                             (scrolled ? "\x1b[m\x1b[4;1H\n\n\n\n" : ""));
+            EXPECT_EQ(all_looks(w.widened.term, 0, 10), all_looks(w.stayed.term));
+            std::vector<std::string> past = {nothing, c.past};
+            trim_blank_rows(past, 70);
+            EXPECT_EQ(all_looks(w.widened.term, 10), past);
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,12 +38,14 @@ public:
 };
 
 // Lines of the screen (or of [from, to]), trailing blanks cut, joined by '\n';
-// wide-character spacers are skipped and zero-width characters follow their cell.
-inline std::string lines_text(const Term& t, int32_t from, int32_t to) {
+// wide-character spacers are skipped and zero-width characters follow their
+// cell. Only the columns from `first_col` up to `end_col` when given.
+inline std::string lines_text(const Term& t, int32_t from, int32_t to, uint32_t first_col = 0,
+                              uint32_t end_col = UINT32_MAX) {
     std::string out;
     for (int32_t l = from; l <= to; ++l) {
         std::string line;
-        for (uint32_t c = 0; c < t.columns(); ++c) {
+        for (uint32_t c = first_col; c < std::min(end_col, t.columns()); ++c) {
             const Point p{Line{l}, Column{c}};
             const Cell& cell = t.cell(p);
             if (cell.has(flags::WideCharSpacer | flags::LeadingWideCharSpacer)) continue;

@@ -35,6 +35,10 @@ struct KeyDownEvent {
     // The character Shift alone makes of the key on the current layout (its
     // second level), whatever modifiers are held, when the platform knows it.
     std::optional<std::string> key_shifted;
+    // The key is on the numeric keypad. Its name is what it does: a digit or
+    // an operator, or with Num Lock off the main block's key it stands for
+    // ("home", "up", "delete").
+    bool keypad = false;
 };
 
 struct KeyUpEvent {
@@ -42,6 +46,7 @@ struct KeyUpEvent {
     AltKeys alt;
     std::optional<std::string> key_unshifted;
     std::optional<std::string> key_shifted;
+    bool keypad = false;
 };
 
 struct ModifiersChangedEvent {

@@ -53,7 +53,7 @@ std::string described(const ui::Keystroke& keystroke) {
 
 Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
     const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
-    auto bytes = encode(event.keystroke, action, event.key_unshifted, event.key_shifted, modes);
+    auto bytes = encode(event.keystroke, action, event.key_unshifted, event.key_shifted, event.keypad, modes);
     held_.insert(event.keystroke.key);
     // Command is the terminal's own modifier: its keys reach the program only
     // as encoded keys, never as the text the platform sends along.
@@ -63,14 +63,16 @@ Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
 
 Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes) {
     if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
-    auto bytes = encode(event.keystroke, keys::Action::Release, event.key_unshifted, event.key_shifted, modes);
+    auto bytes =
+        encode(event.keystroke, keys::Action::Release, event.key_unshifted, event.key_shifted, event.keypad, modes);
     const bool sent = bytes.has_value();
     return Keyed{.bytes = std::move(bytes), .stop = sent};
 }
 
 std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys::Action action,
                                            const std::optional<std::string>& unshifted,
-                                           const std::optional<std::string>& shifted, const Modes& modes) const {
+                                           const std::optional<std::string>& shifted, bool keypad,
+                                           const Modes& modes) const {
     keys::Key key;
     key.name = keystroke.key;
     key.shift = keystroke.modifiers.shift;
@@ -79,6 +81,7 @@ std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys:
     key.action = action;
     key.unshifted = unshifted_of(keystroke, unshifted);
     key.shifted = one_character(shifted);
+    key.keypad = keypad;
     // Alt types nothing of its own on Linux, so it is always Alt, whatever the
     // setting made for macOS's Option says; AltGr, which types, is no Alt.
     // The text the platform sends along with Alt is the key's own (with Shift

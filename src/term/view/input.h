@@ -75,7 +75,7 @@ private:
     // modifiers and with Shift alone, as the platform found them.
     std::optional<std::string> encode(const ui::Keystroke& keystroke, keys::Action action,
                                       const std::optional<std::string>& unshifted,
-                                      const std::optional<std::string>& shifted, const Modes& modes) const;
+                                      const std::optional<std::string>& shifted, bool keypad, const Modes& modes) const;
 
     uint32_t pid_;
     std::unordered_set<std::string> held_;

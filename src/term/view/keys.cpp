@@ -90,6 +90,28 @@ std::optional<Functional> functional(std::string_view name) {
     return std::nullopt;
 }
 
+// The keypad's cursor and editing keys have numbers of their own in the kitty
+// protocol, which it reports once the program asked for disambiguated keys;
+// otherwise they are the main block's keys.
+std::optional<Functional> keypad_functional(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, int>, 10> table{{
+        {"left", 57417},
+        {"right", 57418},
+        {"up", 57419},
+        {"down", 57420},
+        {"pageup", 57421},
+        {"pagedown", 57422},
+        {"home", 57423},
+        {"end", 57424},
+        {"insert", 57425},
+        {"delete", 57426},
+    }};
+    for (auto [n, number] : table) {
+        if (n == name) return Functional{number, 'u'};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> encode_functional(const Key& k, Functional f, bool app_cursor, KittyFlags flags) {
     if (!flags.disambiguate && !flags.event_types && !flags.all_keys) return legacy::legacy(k, app_cursor);
     bool text_key = k.name == "tab" || k.name == "enter" || k.name == "backspace";
@@ -185,6 +207,9 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
 std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags flags) {
     if (!flags.any()) return legacy::legacy(key, app_cursor);
     if (key.action == Action::Release && !flags.event_types) return std::nullopt;
+    if (key.keypad && flags.disambiguate) {
+        if (auto f = keypad_functional(key.name)) return encode_functional(key, *f, app_cursor, flags);
+    }
     if (auto f = functional(key.name)) return encode_functional(key, *f, app_cursor, flags);
     return encode_character(key, flags);
 }
@@ -297,15 +322,15 @@ std::optional<std::string> legacy(const Key& k, bool app_cursor) {
     if (n == "tab" || n == "enter" || n == "escape") {
         const char own = n == "tab" ? '\t' : n == "enter" ? '\r' : '\x1b';
         if (k.alt && !k.platform) {
-            // Alt is an ESC before what the key sends with Control and Shift
-            // alone in the kitty protocol's legacy table, where Shift+Tab is
-            // CSI Z and every other such chord the key's own byte: shells read
-            // that as Meta and the key. The CSI 27 form only a program that
-            // asked for modifyOtherKeys knows; readline types its tail.
-            // Command has no legacy form in that table and keeps the CSI 27 one.
-            std::string out = "\x1b";
-            out += own == '\t' && k.shift ? std::string("\x1b[Z") : std::string(1, own);
-            return out;
+            // Shift+Tab is back-tab, CSI Z, a sequence of its own that Alt
+            // leaves as it is, as in xterm: an ESC before it reads as ESC ESC,
+            // which bash takes for completion before it types "[Z". Every
+            // other chord with Alt is an ESC before the key's own byte, which
+            // shells read as Meta and the key; the CSI 27 form only a program
+            // that asked for modifyOtherKeys knows, and readline types its
+            // tail. Command has no such legacy form and keeps the CSI 27 one.
+            if (own == '\t' && k.shift) return std::string("\x1b[Z");
+            return std::string("\x1b") + own;
         }
         if (m == 1) return std::string(1, own);
         if (m == 2 && own == '\t') return std::string("\x1b[Z");

@@ -26,6 +26,10 @@ struct Key {
     // What Shift makes of the key on the current layout, whatever else is held
     // (with Control or Alt the key types no text that would tell).
     std::optional<char32_t> shifted;
+    // The key is on the numeric keypad: its cursor and editing keys (the
+    // names of the main block's, with Num Lock off) send what those send,
+    // unless the kitty protocol is asked to tell them apart.
+    bool keypad = false;
 };
 
 // The five progressive-enhancement flags of the kitty keyboard protocol.

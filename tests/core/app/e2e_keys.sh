@@ -3,9 +3,12 @@
 # the session's program reads: Alt with a letter, a digit or punctuation, with
 # or without Shift, reaches it as ESC and the key's character (the default
 # option_as_alt); Alt with Tab, Enter, Escape or Backspace is an ESC before
-# the key's legacy bytes, never a CSI 27 form a shell would type the tail of;
-# AltGr types its character; Control and plain keys are as ever; with the
-# kitty keyboard protocol on, Alt is that protocol's modifier, and with its
+# the key's own byte, never a CSI 27 form a shell would type the tail of, and
+# Shift+Tab is back-tab, CSI Z, with Alt too, as in xterm; AltGr types its
+# character; Control and plain keys are as ever; with Num Lock off the
+# keypad's cursor and editing keys send what the main block's send, and with
+# it on the keypad types; with the kitty keyboard protocol on, Alt is that
+# protocol's modifier, the keypad's keys have their own numbers, and with its
 # alternate keys a key held with Shift also tells what Shift makes of it.
 #
 #   e2e_keys.sh PATH/TO/nuvoterminal
@@ -33,8 +36,9 @@ if [ -n "$xvfb_pid" ] && command -v setxkbmap >/dev/null && setxkbmap -layout us
 fi
 
 # The session's program: the terminal raw, every byte it reads appended to
-# the record; a "~" turns the kitty keyboard protocol on (disambiguate), a "`"
-# adds its alternate keys and asks for the flags, whose answer is recorded.
+# the record; a "|" turns application cursor keys on, a "~" turns the kitty
+# keyboard protocol on (disambiguate), a "`" adds its alternate keys and asks
+# for the flags, whose answer is recorded.
 record="$work/record"
 recorder="$work/recorder"
 printf '#!%s\nrecord=%q\n' "$(command -v bash)" "$record" >"$recorder"
@@ -46,6 +50,7 @@ stty raw -echo
 # bytes as they come.
 cat | while IFS= read -r -n 1 -d '' c; do
   if [ -z "$c" ]; then printf '\0'; else printf '%s' "$c"; fi >>"$record"
+  if [ "$c" = "|" ]; then printf '\033[?1h'; fi
   if [ "$c" = "~" ]; then printf '\033[>1u'; fi
   if [ "$c" = "\`" ]; then printf '\033[>5u\033[?u'; fi
 done
@@ -123,9 +128,9 @@ expect "AltGr+e" "$altgr_e" ISO_Level3_Shift+e
 has "1b $altgr_e" && fail "AltGr+e reached the program as Alt: $(recorded)"
 
 expect_only "Alt+Tab" "1b 09" alt+Tab
-expect_only "Alt+Shift+Tab" "1b 1b 5b 5a" alt+shift+Tab
+expect_only "Alt+Shift+Tab" "1b 5b 5a" alt+shift+Tab
 expect_only "Ctrl+Alt+Tab" "1b 09" ctrl+alt+Tab
-expect_only "Ctrl+Alt+Shift+Tab" "1b 1b 5b 5a" ctrl+alt+shift+Tab
+expect_only "Ctrl+Alt+Shift+Tab" "1b 5b 5a" ctrl+alt+shift+Tab
 expect_only "Alt+Enter" "1b 0d" alt+Return
 expect_only "Alt+Shift+Enter" "1b 0d" alt+shift+Return
 expect_only "Ctrl+Alt+Enter" "1b 0d" ctrl+alt+Return
@@ -139,7 +144,79 @@ expect_only "Alt+Shift+Backspace" "1b 7f" alt+shift+BackSpace
 expect_only "Shift+Tab" "1b 5b 5a" shift+Tab
 expect_only "Ctrl+Enter" "1b 5b 32 37 3b 35 3b 31 33 7e" ctrl+Return
 
+# Whether Num Lock is on, told by the keypad's 5, which types 5 with it and
+# sends nothing without (its Begin key has no bytes). The keys before this
+# reached the program, so the window has the keyboard.
+numlock_on() {
+  local attempt from got
+  for attempt in 1 2 3 4 5; do
+    alive_or_fail
+    from=$(stat -c %s "$record")
+    xdotool mousemove --window "$wid" 200 200 >/dev/null 2>&1
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool key --delay 30 KP_Begin x >/dev/null 2>&1
+    wait_for 10 x_after "$from" || continue
+    got=$(read_after "$from")
+    [ "$got" = "35 78" ] && return 0
+    [ "$got" = "78" ] && return 1
+    fail "the keypad's 5 and x read as $got"
+  done
+  fail "the keypad's 5 and x never reached the program"
+}
+
+# Presses Num_Lock, which toggles the lock, until it is `on` or `off`.
+numlock() {
+  local attempt
+  for attempt in 1 2 3; do
+    if numlock_on; then [ "$1" = on ] && return 0; else [ "$1" = off ] && return 0; fi
+    xdotool key Num_Lock >/dev/null 2>&1
+  done
+  fail "Num Lock does not turn $1"
+}
+
+numlock_at_start=off
+numlock_on && numlock_at_start=on
+numlock off
+expect_only "keypad Up" "1b 5b 41" KP_Up
+expect_only "keypad Down" "1b 5b 42" KP_Down
+expect_only "keypad Right" "1b 5b 43" KP_Right
+expect_only "keypad Left" "1b 5b 44" KP_Left
+expect_only "keypad Home" "1b 5b 48" KP_Home
+expect_only "keypad End" "1b 5b 46" KP_End
+expect_only "keypad Page Up" "1b 5b 35 7e" KP_Prior
+expect_only "keypad Page Down" "1b 5b 36 7e" KP_Next
+expect_only "keypad Insert" "1b 5b 32 7e" KP_Insert
+expect_only "keypad Delete" "1b 5b 33 7e" KP_Delete
+expect_only "Ctrl+keypad Up" "1b 5b 31 3b 35 41" ctrl+KP_Up
+expect_only "Alt+keypad Home" "1b 5b 31 3b 33 48" alt+KP_Home
+expect_only "Ctrl+keypad Delete" "1b 5b 33 3b 35 7e" ctrl+KP_Delete
+# Shift is the keypad key's modifier, with Num Lock on or off, as in xterm.
+expect_only "Shift+keypad Home" "1b 5b 31 3b 32 48" shift+KP_Home
+expect_only "Shift+keypad Delete" "1b 5b 33 3b 32 7e" shift+KP_Delete
+expect "|, which turns application cursor keys on," "7c" bar
+expect_only "keypad Up in application cursor mode" "1b 4f 41" KP_Up
+expect_only "keypad Home in application cursor mode" "1b 4f 48" KP_Home
+expect_only "keypad Page Up in application cursor mode" "1b 5b 35 7e" KP_Prior
+# With Num Lock on the server makes the same keys the keypad's digits, which
+# the keypad types as ever.
+numlock on
+expect_only "keypad 7 with Num Lock on" "37" KP_Home
+expect_only "keypad 8 with Num Lock on" "38" KP_Up
+expect_only "keypad 0 with Num Lock on" "30" KP_Insert
+expect_only "keypad . with Num Lock on" "2e" KP_Delete
+expect_only "keypad + with Num Lock on" "2b" KP_Add
+expect_only "Shift+keypad 7 with Num Lock on" "1b 5b 31 3b 32 48" shift+KP_Home
+numlock off
+
 expect "~, which turns the kitty protocol on," "7e" asciitilde
+# Disambiguating, the protocol tells the keypad's keys apart from the main block's.
+expect_only "keypad Home with the kitty protocol" "1b 5b 35 37 34 32 33 75" KP_Home
+expect_only "Ctrl+keypad Up with the kitty protocol" "1b 5b 35 37 34 31 39 3b 35 75" ctrl+KP_Up
+expect_only "Home with the kitty protocol" "1b 5b 48" Home
+numlock on
+expect_only "keypad 7 with Num Lock on and the kitty protocol" "37" KP_Home
+numlock "$numlock_at_start"
+
 expect "Alt+B with the kitty protocol" "1b 5b 39 38 3b 33 75" alt+b
 expect "Alt+Shift+B with the kitty protocol" "1b 5b 39 38 3b 34 75" alt+shift+b
 expect "Ctrl+B with the kitty protocol" "1b 5b 39 38 3b 35 75" ctrl+b

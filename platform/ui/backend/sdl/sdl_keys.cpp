@@ -85,4 +85,11 @@ bool is_modifier_key(SDL_Keycode key) {
     }
 }
 
+bool is_keypad_key(SDL_Scancode scancode) {
+    return (scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD) ||
+           scancode == SDL_SCANCODE_KP_EQUALS || scancode == SDL_SCANCODE_KP_COMMA ||
+           scancode == SDL_SCANCODE_KP_EQUALSAS400 ||
+           (scancode >= SDL_SCANCODE_KP_00 && scancode <= SDL_SCANCODE_KP_HEXADECIMAL);
+}
+
 }  // namespace ui::sdl

@@ -19,5 +19,7 @@ std::optional<std::string> unshifted_char(SDL_Keycode key);
 Modifiers modifiers_from(uint16_t mod);
 AltKeys alt_keys_from(uint16_t mod);
 bool is_modifier_key(SDL_Keycode key);
+// Whether the key is on the numeric keypad.
+bool is_keypad_key(SDL_Scancode scancode);
 
 }  // namespace ui::sdl

@@ -362,7 +362,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
             // other AltGr, with KMOD_MODE.
             if (x.altgr_only && (e.key.keysym.mod & KMOD_ALT) != 0)
                 key.key.keysym.mod = uint16_t((key.key.keysym.mod & ~KMOD_ALT) | KMOD_MODE);
-            if (SdlWindow* w = window_by_id(e.key.windowID)) w->handle_key(key, x.shifted);
+            if (SdlWindow* w = window_by_id(e.key.windowID)) w->handle_key(key, x);
             return;
         }
         case SDL_TEXTINPUT: id = e.text.windowID; break;

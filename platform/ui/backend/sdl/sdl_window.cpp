@@ -496,7 +496,7 @@ void SdlWindow::appearance_changed() {
     frame_requested_ = true;
 }
 
-void SdlWindow::handle_key(const SDL_Event& e, std::optional<std::string> shifted) {
+void SdlWindow::handle_key(const SDL_Event& e, const X11Key& x) {
     if (closed_) return;
     const bool down = e.type == SDL_KEYDOWN;
     SDL_Keycode code = e.key.keysym.sym;
@@ -516,19 +516,20 @@ void SdlWindow::handle_key(const SDL_Event& e, std::optional<std::string> shifte
             SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
             typed = std::string(next.text.text);
     }
-    auto name = key_name(code);
+    auto name = x.keypad_name ? x.keypad_name : key_name(code);
     if (!name) {
         if (typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
         return;
     }
     log::trace(kWindowTarget, "keyboard: {} {}", *name, down ? "down" : "up");
     Keystroke ks{.modifiers = modifiers_from(mod), .key = *name, .key_char = typed};
+    const bool keypad = is_keypad_key(e.key.keysym.scancode);
     if (!down) {
-        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code), std::move(shifted)});
+        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code), x.shifted, keypad});
         return;
     }
     bool handled =
-        deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code), std::move(shifted)});
+        deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code), x.shifted, keypad});
     if (!handled && typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
 }
 
@@ -602,7 +603,7 @@ void SdlWindow::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_WINDOWEVENT: handle_window_event(e); break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: handle_key(e, std::nullopt); break;
+        case SDL_KEYUP: handle_key(e, X11Key{}); break;
         case SDL_TEXTINPUT:
             // Text without a key-down before it: an input method's commit.
             if (input_handler_) input_handler_->replace_text_in_range(std::nullopt, e.text.text);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/backend/sdl/frame_pacer.h"
+#include "ui/backend/sdl/x11_keys.h"
 #include "ui/backend/window_callbacks.h"
 #include "ui/base/color.h"
 #include "ui/base/platform_window.h"
@@ -81,8 +82,9 @@ public:
     SDL_Window* sdl_window() const { return window_; }
     void handle(const SDL_Event& event);
     // A key event with what the window system told of it besides: the
-    // character Shift alone makes of the key on the current layout.
-    void handle_key(const SDL_Event& event, std::optional<std::string> shifted);
+    // character Shift alone makes of the key on the current layout, and the
+    // main block's key a keypad key stands for.
+    void handle_key(const SDL_Event& event, const X11Key& x);
     void deliver_drop(std::vector<std::string> paths);
     void appearance_changed();
     bool wants_frame() const { return frame_requested_ && !closed_; }

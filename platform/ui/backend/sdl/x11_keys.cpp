@@ -48,6 +48,37 @@ std::optional<std::string> shifted(const XKeyEvent& key) {
     return out;
 }
 
+// The main block's key that the keysym of a keypad key under `state` stands
+// for; the lookup honours the layout's keypad type.
+std::optional<std::string> keypad_name(const XKeyEvent& key, unsigned state) {
+    KeySym sym = NoSymbol;
+    unsigned int consumed = 0;
+    if (!XkbLookupKeySym(key.display, static_cast<KeyCode>(key.keycode), state, &consumed, &sym)) return std::nullopt;
+    switch (sym) {
+        case XK_KP_Home: return "home";
+        case XK_KP_End: return "end";
+        case XK_KP_Up: return "up";
+        case XK_KP_Down: return "down";
+        case XK_KP_Left: return "left";
+        case XK_KP_Right: return "right";
+        case XK_KP_Page_Up: return "pageup";
+        case XK_KP_Page_Down: return "pagedown";
+        case XK_KP_Insert: return "insert";
+        case XK_KP_Delete: return "delete";
+        default: return std::nullopt;
+    }
+}
+
+// Num Lock chooses between the digit and the cursor or editing key. Shift,
+// which the layout has turn one into the other, is the key's modifier
+// instead, as in xterm: with Num Lock on or off, Shift with the keypad's 7
+// is Shift+Home.
+std::optional<std::string> keypad_name(const XKeyEvent& key) {
+    if (auto name = keypad_name(key, key.state)) return name;
+    if ((key.state & ShiftMask) != 0) return keypad_name(key, key.state & ~static_cast<unsigned>(ShiftMask));
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<X11Key> x11_key(const SDL_Event& event) {
@@ -55,7 +86,7 @@ std::optional<X11Key> x11_key(const SDL_Event& event) {
         return std::nullopt;
     const XEvent& x = event.syswm.msg->msg.x11.event;
     if (x.type != KeyPress && x.type != KeyRelease) return std::nullopt;
-    return X11Key{.altgr_only = altgr_only(x.xkey), .shifted = shifted(x.xkey)};
+    return X11Key{.altgr_only = altgr_only(x.xkey), .shifted = shifted(x.xkey), .keypad_name = keypad_name(x.xkey)};
 }
 
 }  // namespace ui::sdl

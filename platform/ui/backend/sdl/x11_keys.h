@@ -5,7 +5,9 @@
 // though AltGr types characters and Alt does not; the modifier state the X
 // server gave the key event tells them apart. And SDL gives a key's character
 // without modifiers only, while the keyboard map also holds what Shift makes
-// of the key, which no text tells when Control or Alt is held.
+// of the key, which no text tells when Control or Alt is held. SDL names a
+// keypad key by what it types with Num Lock on, whatever the lock says, while
+// the keysym the server gave the key tells whether it was Home or 7.
 
 #include <SDL2/SDL_events.h>
 
@@ -20,6 +22,11 @@ struct X11Key {
     // The key's second-level character in the layout the event is typed in,
     // when it has a printable one.
     std::optional<std::string> shifted;
+    // For a keypad key that is one of the keypad's cursor or editing keys
+    // (KP_Home, KP_Up, KP_Delete...) under the event's Num Lock, or under its
+    // Shift: the name of the main block's key it stands for ("home", "up",
+    // "delete"). Shift is then that key's modifier.
+    std::optional<std::string> keypad_name;
 };
 
 // For a window-system event (SDL_SYSWMEVENT) carrying an X key press or

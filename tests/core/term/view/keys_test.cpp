@@ -22,6 +22,7 @@ struct K {
     K& release() { return key.action = Action::Release, *this; }
     K& unshifted(char32_t c) { return key.unshifted = c, *this; }
     K& shifted(char32_t c) { return key.shifted = c, *this; }
+    K& keypad() { return key.keypad = true, *this; }
     operator Key() const { return key; }
 };
 
@@ -87,16 +88,16 @@ TEST(KeyEncode, XtermEncoding) {
     }
 }
 
-// Alt with Tab, Enter, Escape or Backspace is an ESC before what the key
-// sends with the other modifiers alone as the kitty protocol's legacy table
-// has them (Shift+Tab CSI Z, the rest the key's own byte), never the CSI 27
-// form that a shell would type the tail of. Command chords keep xterm's form.
+// Alt with Tab, Enter, Escape or Backspace is an ESC before the key's own
+// byte, never the CSI 27 form that a shell would type the tail of; with Shift,
+// Tab is back-tab, CSI Z, which Alt (and Control) leave as it is, as in xterm:
+// an ESC before it would read as ESC ESC. Command chords keep xterm's form.
 TEST(KeyEncode, XtermEncodingOfAltChords) {
     const Case cases[] = {
         {"alt tab", K("tab").alt(), false, kNone, "\x1b\t"},
-        {"alt shift tab", K("tab").alt().shift(), false, kNone, "\x1b\x1b[Z"},
+        {"alt shift tab", K("tab").alt().shift(), false, kNone, "\x1b[Z"},
         {"ctrl alt tab", K("tab").ctrl().alt(), false, kNone, "\x1b\t"},
-        {"ctrl alt shift tab", K("tab").ctrl().alt().shift(), false, kNone, "\x1b\x1b[Z"},
+        {"ctrl alt shift tab", K("tab").ctrl().alt().shift(), false, kNone, "\x1b[Z"},
         {"alt enter", K("enter").alt(), false, kNone, "\x1b\r"},
         {"alt shift enter", K("enter").alt().shift(), false, kNone, "\x1b\r"},
         {"ctrl alt enter", K("enter").ctrl().alt(), false, kNone, "\x1b\r"},
@@ -113,8 +114,7 @@ TEST(KeyEncode, XtermEncodingOfAltChords) {
         {"alt cmd enter", K("enter").alt().cmd(), false, kNone, "\x1b[27;11;13~"},
         {"alt cmd escape", K("escape").alt().cmd(), false, kNone, "\x1b[27;11;27~"},
         // The legacy table stands under the kitty flags that leave these keys to it.
-        {"alt shift tab, alternate keys only", K("tab").alt().shift(), false, KittyFlags{false, false, true},
-         "\x1b\x1b[Z"},
+        {"alt shift tab, alternate keys only", K("tab").alt().shift(), false, KittyFlags{false, false, true}, "\x1b[Z"},
         {"ctrl alt enter, text only", K("enter").ctrl().alt(), false, kTextOnly, "\x1b\r"},
         // Without Alt the chords keep xterm's forms.
         {"shift tab", K("tab").shift(), false, kNone, "\x1b[Z"},
@@ -200,6 +200,65 @@ TEST(KeyEncode, KittyProtocol) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// With Num Lock off the keypad's cursor and editing keys are named as the
+// main block's and send what those send: in application cursor mode, with
+// modifiers, and under the kitty flags that leave them to the legacy forms.
+// Once a program asks the kitty protocol to disambiguate, they are keys of
+// their own, with the protocol's keypad numbers. With Num Lock on the keypad
+// types its digits and operators as text.
+TEST(KeyEncode, KeypadKeys) {
+    struct KeypadCase {
+        const char* name;
+        std::string plain;
+        std::string app_cursor;
+        std::string ctrl;
+        std::string kitty;  // with the disambiguate flag
+    };
+    const KeypadCase cases[] = {
+        {"up", "\x1b[A", "\x1bOA", "\x1b[1;5A", "\x1b[57419u"},
+        {"down", "\x1b[B", "\x1bOB", "\x1b[1;5B", "\x1b[57420u"},
+        {"right", "\x1b[C", "\x1bOC", "\x1b[1;5C", "\x1b[57418u"},
+        {"left", "\x1b[D", "\x1bOD", "\x1b[1;5D", "\x1b[57417u"},
+        {"home", "\x1b[H", "\x1bOH", "\x1b[1;5H", "\x1b[57423u"},
+        {"end", "\x1b[F", "\x1bOF", "\x1b[1;5F", "\x1b[57424u"},
+        {"pageup", "\x1b[5~", "\x1b[5~", "\x1b[5;5~", "\x1b[57421u"},
+        {"pagedown", "\x1b[6~", "\x1b[6~", "\x1b[6;5~", "\x1b[57422u"},
+        {"insert", "\x1b[2~", "\x1b[2~", "\x1b[2;5~", "\x1b[57425u"},
+        {"delete", "\x1b[3~", "\x1b[3~", "\x1b[3;5~", "\x1b[57426u"},
+    };
+    for (const KeypadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool keypad : {false, true}) {
+            SCOPED_TRACE(keypad ? "keypad" : "main block");
+            const Key key = keypad ? Key(K(c.name).keypad()) : Key(K(c.name));
+            EXPECT_EQ(encode(key, false, kNone), c.plain);
+            EXPECT_EQ(encode(key, true, kNone), c.app_cursor);
+            EXPECT_EQ(encode(keypad ? K(c.name).keypad().ctrl() : K(c.name).ctrl(), false, kNone), c.ctrl);
+            EXPECT_EQ(encode(key, true, kTextOnly), c.app_cursor);
+            EXPECT_EQ(encode(key, false, KittyFlags{false, false, true}), c.plain);
+        }
+        // The kitty protocol's own numbers, with its modifiers and events.
+        const std::string number = c.kitty.substr(2, c.kitty.size() - 3);
+        EXPECT_EQ(encode(K(c.name).keypad(), true, kDisambiguate), c.kitty);
+        EXPECT_EQ(encode(K(c.name).keypad().ctrl().shift(), false, kDisambiguate), "\x1b[" + number + ";6u");
+        EXPECT_EQ(encode(K(c.name).keypad().repeat(), false, kDisEvents), "\x1b[" + number + ";1:2u");
+        EXPECT_EQ(encode(K(c.name).keypad().release(), false, kDisEvents), "\x1b[" + number + ";1:3u");
+        EXPECT_EQ(encode(K(c.name).keypad().release(), false, kDisambiguate), std::nullopt);
+        // The main block's keys keep theirs.
+        EXPECT_NE(encode(K(c.name), false, kDisambiguate), c.kitty);
+        // Without the disambiguate flag the protocol reports them as the main block's keys.
+        EXPECT_EQ(encode(K(c.name).keypad().release(), false, KittyFlags{false, true}),
+                  encode(K(c.name).release(), false, KittyFlags{false, true}));
+        EXPECT_EQ(encode(K(c.name).keypad().alt(), false, kAll), encode(K(c.name).alt(), false, kAll));
+    }
+    // Num Lock on: digits and operators are typed.
+    for (const char* typed : {"7", "0", ".", "+", "/", "*", "-"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(encode(K(typed, typed).keypad(), false, kNone), std::nullopt);
+        EXPECT_EQ(encode(K(typed, typed).keypad(), false, kDisambiguate), std::nullopt);
     }
 }
 
