@@ -63,6 +63,9 @@ namespace files_bench {
 namespace fs = std::filesystem;
 using nuvoterminal::files::Files;
 
+// The session whose folder the panel shows.
+constexpr ui::log::Session kSession{4242};
+
 fs::path made_folder(const char* what) {
     std::string name = (fs::temp_directory_path() / what).string();
     if (!::mkdtemp(name.data())) std::abort();
@@ -156,7 +159,7 @@ struct Harness {
         frame();
     }
     void show(const fs::path& folder) {
-        files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(folder, cx); });
+        files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(folder, kSession, cx); });
     }
     // Runs jobs until the panel changes (as a read's results are applied); false when it does not.
     bool run_until_notified() {

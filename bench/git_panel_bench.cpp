@@ -38,6 +38,9 @@ namespace git_panel_bench {
 namespace fs = std::filesystem;
 using nuvoterminal::git::GitPanel;
 
+// The session whose folder the panel follows.
+constexpr ui::log::Session kSession{4242};
+
 constexpr int kFiles = 50'000;
 constexpr int kChanged = 5'000;
 
@@ -124,7 +127,7 @@ struct Harness {
         window->set_root([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
     }
     void show() {
-        panel.update(t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repository().root, cx); });
+        panel.update(t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repository().root, kSession, cx); });
         t.run_until_parked();
     }
     void frame() {
@@ -218,7 +221,7 @@ void BM_GitPanelHostileHistory(benchmark::State& state) {
     static Hostile hostile;
     const int64_t what = state.range(0);
     auto read = [](Harness& h) {
-        h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(hostile.root, cx); });
+        h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(hostile.root, kSession, cx); });
         h.t.run_until_parked();
     };
     auto h = std::make_unique<Harness>();

@@ -140,15 +140,15 @@ ui::Task<void> read_task(ui::WeakEntity<Files> self, std::vector<fs::path> folde
     }
 }
 
-ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, std::shared_ptr<const Marks> known,
-                         ui::AsyncApp cx) {
+ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, ui::log::Session session,
+                         std::shared_ptr<const Marks> known, ui::AsyncApp cx) {
     bool again = true;
     while (again) {
         again = false;
         auto job = git::job(cx.background(),
-                            [root, known = std::move(known)](
+                            [root, session, known = std::move(known)](
                                 const ui::desktop::StopFlag& stop) -> ui::Result<std::shared_ptr<const Marks>> {
-                                auto changes = git::changes(root, &stop);
+                                auto changes = git::changes(root, &stop, git::read_deadline(), session);
                                 if (!changes) return std::unexpected(std::move(changes.error()));
                                 return marks_of(*changes ? **changes : std::vector<git::Marked>(), root, known);
                             });
@@ -156,6 +156,7 @@ ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, std::shared_
         (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) {
             again = files.apply_marks(marks, fcx);
             known = files.marks();
+            session = files.session();
         });
     }
 }
@@ -427,7 +428,8 @@ Files::Files(fs::path root, uint64_t generation) : root_(std::move(root)), gener
     shown_open_.push_back(key(root_));
 }
 
-void Files::show(const fs::path& folder, ui::Context<Files>& cx) {
+void Files::show(const fs::path& folder, ui::log::Session session, ui::Context<Files>& cx) {
+    session_ = session;
     if (!same(folder, root_)) {
         // Follows every change of the shown session's folder, so only at debug.
         ui::log::debug(kTarget, "files: the tree shows {}", shown(folder));
@@ -435,6 +437,7 @@ void Files::show(const fs::path& folder, ui::Context<Files>& cx) {
         // the log was told of failures stays.
         git::Failures told = std::move(failures_);
         *this = Files(folder, generation_ + 1);
+        session_ = session;
         failures_ = std::move(told);
         cx.notify();
         read(cx);
@@ -470,9 +473,10 @@ void Files::read(ui::Context<Files>& cx) {
 
 void Files::mark(ui::Context<Files>& cx) {
     mark_again_ = false;
-    marking_ = cx.spawn([root = root_, known = marks_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
-        return mark_task(std::move(self), root, known, std::move(acx));
-    });
+    marking_ =
+        cx.spawn([root = root_, session = session_, known = marks_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
+            return mark_task(std::move(self), root, session, known, std::move(acx));
+        });
 }
 
 bool Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files>& cx) {
@@ -488,8 +492,11 @@ bool Files::apply(std::vector<std::pair<Held, fs::path>> read, ui::Context<Files
         const Listing& listing = *held.listing;
         if (listing) {
             ui::log::debug(kTarget, "files: {} holds {}", shown(folder), listing->size());
+        } else if (found == folders_->end() && !same(folder, root_)) {
+            // The first listing of a folder below the root: the user opened it in the tree.
+            ui::log::warn(kTarget, "files: {} is unreadable: {}", shown(folder), common::escaped(listing.error()));
         } else {
-            ui::log::limited::warn(kTarget, "files: {} is unreadable: {}", shown(folder),
+            ui::log::limited::warn(kTarget, session_, "files: {} is unreadable: {}", shown(folder),
                                    common::escaped(listing.error()));
         }
         if (!changed) changed = std::make_shared<Folders>(*folders_);
@@ -507,7 +514,8 @@ bool Files::apply_marks(const ui::Result<std::shared_ptr<const Marks>>& marks, u
     if (!marks) {
         const std::string message = marks.error().alternate();
         if (failures_.news(root_.native(), message)) {
-            ui::log::limited::error(kTarget, "files: no Git marks in {}: {}", shown(root_), common::escaped(message));
+            ui::log::limited::error(kTarget, session_, "files: no Git marks in {}: {}", shown(root_),
+                                    common::escaped(message));
         }
     } else {
         failures_.cleared(root_.native());

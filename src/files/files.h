@@ -29,6 +29,7 @@
 #include "src/git/failures.h"
 #include "ui/app/app.h"
 #include "ui/base/error.h"
+#include "ui/base/log.h"
 #include "ui/base/task.h"
 #include "ui/element/element.h"
 
@@ -148,10 +149,13 @@ public:
     Files(Files&&) noexcept = default;
     Files& operator=(Files&&) noexcept = default;
 
-    // Shows `folder`: another root starts a fresh state under the next
-    // generation; then every open folder is read and the Git marks asked for.
-    // The same root is the refresh.
-    void show(const std::filesystem::path& folder, ui::Context<Files>& cx);
+    // Shows `folder`, the folder of `session`: another root starts a fresh
+    // state under the next generation; then every open folder is read and the
+    // Git marks asked for. The same root is the refresh. What the reads find
+    // is logged limited and counted for `session`, which reports the folder as
+    // often as its program writes; a folder the user opened in the tree is
+    // told in full when its first listing fails.
+    void show(const std::filesystem::path& folder, ui::log::Session session, ui::Context<Files>& cx);
     // Lists the open folders and asks for the marks again, but never restarts
     // a read or query in flight: one more round is due after it instead,
     // however often this is asked meanwhile.
@@ -175,6 +179,7 @@ public:
     ui::AnyElement render(ui::Window& window, ui::Context<Files>& cx);
 
     const std::filesystem::path& root() const { return root_; }
+    ui::log::Session session() const { return session_; }
     uint64_t generation() const { return generation_; }
 
     // Applying the results of a read and of a Git query (the foreground side
@@ -195,6 +200,8 @@ private:
     void mark(ui::Context<Files>& cx);
 
     std::filesystem::path root_;
+    // Whose folder it shows.
+    ui::log::Session session_;
     ui::Task<void> reading_;
     ui::Task<void> marking_;
     // The listings and the marks are each replaced whole, never changed: the

@@ -119,7 +119,7 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
         if (!out) return std::unexpected(std::move(out.error()));
         if (!out->status.success())
             return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));
-        warnings(folder, args, *out);
+        warnings(folder, args, *out, std::nullopt);
         // git names each entry it removes; nothing named means nothing went.
         if (out->out.empty()) return ui::fail("git: clean removed nothing at {}", shown(change.path));
     } else {
@@ -140,10 +140,10 @@ ui::Result<void> commit(const std::filesystem::path& folder, std::string_view me
 }
 
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
-                                    const ui::desktop::StopFlag* stop, Deadline until) {
+                                    const ui::desktop::StopFlag* stop, Deadline until, Reporter reporter) {
     const Args args = {"log", fmt::format("-n{}", count), "-z", "--no-show-signature",
                        "--format=%H%x00%P%x00%s%x00%an%x00%ar%x00%D"};
-    auto out = run(folder, args, "", stop, Access::Read, until);
+    auto out = run(folder, args, "", stop, Access::Read, until, reporter);
     if (!out) return std::unexpected(std::move(out.error()));
     return parse_log(folder, *out);
 }

@@ -34,7 +34,8 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
 ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend);
 // The newest `count` commits, newest first.
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
-                                    const ui::desktop::StopFlag* stop = nullptr, Deadline until = read_deadline());
+                                    const ui::desktop::StopFlag* stop = nullptr, Deadline until = read_deadline(),
+                                    Reporter reporter = std::nullopt);
 
 // What one commit keeps of a repository's history, however much the repository
 // holds: a row never shows more than a few hundred characters of a subject,

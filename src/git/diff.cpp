@@ -188,7 +188,8 @@ ui::Result<std::optional<std::vector<Stretch>>> diff(const std::filesystem::path
     if (!out->status.success() && !differs) {
         return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));
     }
-    warnings(folder, args, *out);
+    // The user opened the diff.
+    warnings(folder, args, *out, std::nullopt);
     if (static_cast<std::size_t>(std::count(out->out.begin(), out->out.end(), '\n')) > kMaxTextLines) {
         return ui::fail("git: the diff of {} has over {} lines, too many to show", shown(change.path), kMaxTextLines);
     }

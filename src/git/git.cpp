@@ -199,13 +199,13 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
 }
 
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop, Access access, Deadline until) {
+                            const ui::desktop::StopFlag* stop, Access access, Deadline until, Reporter reporter) {
     auto output = git(folder, args, input, stop, access, until);
     if (!output) return std::unexpected(std::move(output.error()));
     if (!output->status.success()) {
         return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*output));
     }
-    warnings(folder, args, *output);
+    warnings(folder, args, *output, reporter);
     return std::move(output->out);
 }
 
@@ -215,11 +215,16 @@ std::string said(const Output& output) {
     return output.status.text();
 }
 
-void warnings(const std::filesystem::path& folder, const Args& args, const Output& output) {
+void warnings(const std::filesystem::path& folder, const Args& args, const Output& output, Reporter reporter) {
     const std::string text = trimmed(output.err);
     if (text.empty()) return;
-    ui::log::limited::warn(kTarget, "git: `git {}` in {} warned: {}", common::escaped(line(args)),
-                           common::escaped(shown(folder)), common::escaped(text));
+    if (reporter) {
+        ui::log::limited::warn(kTarget, *reporter, "git: `git {}` in {} warned: {}", common::escaped(line(args)),
+                               common::escaped(shown(folder)), common::escaped(text));
+    } else {
+        ui::log::warn(kTarget, "git: `git {}` in {} warned: {}", common::escaped(line(args)),
+                      common::escaped(shown(folder)), common::escaped(text));
+    }
 }
 
 std::string line(const Args& args) {

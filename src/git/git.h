@@ -46,12 +46,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "src/git/change.h"
 #include "ui/base/error.h"
+#include "ui/base/log.h"
 #include "ui/desktop/process.h"
 
 namespace nuvoterminal::git {
@@ -90,18 +92,25 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
                        const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
                        Deadline until = read_deadline());
 
+// The session whose folder report a read answers: its lines are limited
+// and counted for that session, as a program reports folders as often as it
+// writes. None for a run the user asked for (a change, a diff), whose every
+// line is written.
+using Reporter = std::optional<ui::log::Session>;
+
 // Like `git`, but an unsuccessful exit fails with "git: `git {}` failed in {}: {}"
-// (what git said last); warnings of a success are logged. Gives standard output.
+// (what git said last); warnings of a success are logged, as `reporter`'s.
+// Gives standard output.
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
                             const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
-                            Deadline until = read_deadline());
+                            Deadline until = read_deadline(), Reporter reporter = std::nullopt);
 
 // What git said about its outcome: standard error, else standard output,
 // trimmed, else the exit status in words.
 std::string said(const Output& output);
 
-// Logs standard error at warn level when it holds text.
-void warnings(const std::filesystem::path& folder, const Args& args, const Output& output);
+// Logs standard error at warn level when it holds text, limited for `reporter`.
+void warnings(const std::filesystem::path& folder, const Args& args, const Output& output, Reporter reporter);
 
 // The arguments as text joined by spaces (the fixed prefix is not part of it).
 std::string line(const Args& args);

@@ -42,17 +42,19 @@ bool inside(const std::filesystem::path& folder, const std::filesystem::path& ro
 
 std::string branch_text(const Head& head) { return head.branch ? common::quoted(*head.branch) : "no branch"; }
 
-// The status and history of `folder`, on a background thread, within one deadline.
-ui::Result<std::optional<Loaded>> loaded(const std::filesystem::path& folder, const ui::desktop::StopFlag& stop) {
+// The status and history of `folder`, on a background thread, within one
+// deadline; git's warnings are `session`'s.
+ui::Result<std::optional<Loaded>> loaded(const std::filesystem::path& folder, ui::log::Session session,
+                                         const ui::desktop::StopFlag& stop) {
     using Out = ui::Result<std::optional<Loaded>>;
     const Deadline until = read_deadline();
-    auto found = git::repo(folder, &stop, until);
+    auto found = git::repo(folder, &stop, until, session);
     if (!found) return Out(std::unexpected(std::move(found.error())));
     if (!*found) return Out(std::optional<Loaded>());
     std::vector<Commit> commits;
     // A repository without a commit has no history to ask git for.
     if ((*found)->head.oid) {
-        auto history = git::log((*found)->root, kHistory, &stop, until);
+        auto history = git::log((*found)->root, kHistory, &stop, until, session);
         if (!history) return Out(std::unexpected(std::move(history.error())));
         commits = std::move(*history);
     }
@@ -60,17 +62,20 @@ ui::Result<std::optional<Loaded>> loaded(const std::filesystem::path& folder, co
         Loaded{std::move(**found), std::make_shared<const std::vector<Commit>>(std::move(commits))}));
 }
 
-ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path folder, ui::AsyncApp cx) {
+ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path folder, ui::log::Session session,
+                       ui::AsyncApp cx) {
     // Another round while a refresh was asked for during the last one.
     bool again = true;
     while (again) {
         again = false;
-        auto job =
-            git::job(cx.background(), [folder](const ui::desktop::StopFlag& stop) { return loaded(folder, stop); });
+        auto job = git::job(cx.background(), [folder, session](const ui::desktop::StopFlag& stop) {
+            return loaded(folder, session, stop);
+        });
         auto outcome = co_await job;
         (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
             again = panel.apply(std::move(outcome), pcx);
             folder = panel.folder();
+            session = panel.session();
         });
     }
 }
@@ -140,7 +145,8 @@ GitPanel GitPanel::make(std::filesystem::path folder, ui::Window& window, ui::Co
     return GitPanel(std::move(folder), std::move(summary), std::move(description));
 }
 
-void GitPanel::show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx) {
+void GitPanel::show(const std::filesystem::path& folder, ui::log::Session session, ui::Context<GitPanel>& cx) {
+    session_ = session;
     // path::compare walks the components, so "/a//b" follows the same folder as "/a/b".
     if (folder_ != folder) {
         // Follows every change of the shown session's folder, so only at debug.
@@ -174,8 +180,8 @@ void GitPanel::refresh(ui::Context<GitPanel>& cx) {
 
 void GitPanel::read(ui::Context<GitPanel>& cx) {
     again_ = false;
-    reading_ = cx.spawn([folder = folder_](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
-        return reading(std::move(self), folder, std::move(acx));
+    reading_ = cx.spawn([folder = folder_, session = session_](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
+        return reading(std::move(self), folder, session, std::move(acx));
     });
 }
 
@@ -184,7 +190,7 @@ bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
     if (!outcome) {
         const std::string message = outcome.error().alternate();
         if (failures_.news(folder_.native(), message)) {
-            ui::log::limited::error(kTarget, "git panel: {} did not read: {}", folder_text(folder_),
+            ui::log::limited::error(kTarget, session_, "git panel: {} did not read: {}", folder_text(folder_),
                                     common::escaped(message));
         }
         next = Failed{SharedString(message)};

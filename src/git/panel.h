@@ -31,6 +31,7 @@
 #include "src/git/status.h"
 #include "ui/app/app.h"
 #include "ui/base/error.h"
+#include "ui/base/log.h"
 #include "ui/base/task.h"
 #include "ui/element/element.h"
 
@@ -104,9 +105,11 @@ public:
     GitPanel(GitPanel&&) noexcept = default;
     GitPanel& operator=(GitPanel&&) = delete;
 
-    // Follows `folder` and reads its status; the same folder (compared
-    // component by component) is the refresh.
-    void show(const std::filesystem::path& folder, ui::Context<GitPanel>& cx);
+    // Follows `folder`, the folder of `session`, and reads its status; the
+    // same folder (compared component by component) is the refresh. The
+    // reads' lines are limited and counted for `session`: it reports the
+    // folder as often as its program writes.
+    void show(const std::filesystem::path& folder, ui::log::Session session, ui::Context<GitPanel>& cx);
     // Reads the followed folder again, but never restarts a read in flight:
     // one more read is due after it, however often this is asked meanwhile.
     void refresh(ui::Context<GitPanel>& cx);
@@ -128,6 +131,7 @@ public:
     ui::AnyElement render(ui::Window& window, ui::Context<GitPanel>& cx);
 
     const std::filesystem::path& folder() const { return folder_; }
+    ui::log::Session session() const { return session_; }
     const State& state() const { return state_; }
     const std::optional<Failure>& failure() const { return failure_; }
     const std::optional<Diff>& diff() const { return diff_; }
@@ -170,6 +174,8 @@ private:
     void open(Change change, ChangeSection section, ui::Context<GitPanel>& cx);
 
     std::filesystem::path folder_;
+    // Whose folder it follows.
+    ui::log::Session session_;
     State state_ = Reading{};
     std::filesystem::path read_folder_;
     std::optional<Failure> failure_;

@@ -52,6 +52,8 @@ struct Flight {
     bool lingering = false;
     // Kills the read's git.
     ui::desktop::StopFlag stop;
+    // Whose report the call that made it answers.
+    Reporter reporter;
 };
 
 // When a work tree's last read ended and how long its git ran.
@@ -217,7 +219,7 @@ void fly(const std::string& key, const std::filesystem::path& root, const std::s
         }
     }
     const auto began = Clock::now();
-    ui::Result<Status> outcome = f->begun ? read_status(root, &f->stop, began + kReadDeadline)
+    ui::Result<Status> outcome = f->begun ? read_status(root, &f->stop, began + kReadDeadline, f->reporter)
                                           : ui::fail("git: the read of {} was stopped", shown(root));
     const auto ended = Clock::now();
     std::lock_guard lock(r.mutex);
@@ -290,7 +292,8 @@ ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, cons
 
 void changed() { reads().epoch.fetch_add(1, std::memory_order_acq_rel); }
 
-Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop, Deadline until) {
+Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop, Deadline until,
+                    Reporter reporter) {
     if (stop && stop->stopped()) return read_stopped(folder);
     Reads& r = reads();
     {
@@ -314,6 +317,7 @@ Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::Stop
                            flight->begun ? "in flight" : "due");
         } else {
             flight = std::make_shared<Flight>();
+            flight->reporter = reporter;
             try {
                 std::thread([key, root = (*top)->root, flight] { fly(key, root, flight); }).detach();
             } catch (const std::system_error& e) {

@@ -40,9 +40,10 @@
 namespace nuvoterminal::git {
 
 // The read of `folder`, failing when `until` passes first ("git: the read of
-// {}: git did not answer within {} s").
+// {}: git did not answer within {} s"). A read that others join logs git's
+// warnings as the `reporter`'s of the call that made it.
 ui::Result<std::optional<Snapshot>> shared_read(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
-                                                Deadline until = read_deadline());
+                                                Deadline until = read_deadline(), Reporter reporter = std::nullopt);
 
 // Tells the shared reads that the repository may have changed: no read
 // begun before this is joined any more.

@@ -183,15 +183,17 @@ ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, con
     return std::optional<Top>(Top{path_of(**root), std::move(**prefix)});
 }
 
-ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until) {
-    auto output = run(root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop, Access::Read, until);
+ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until,
+                               Reporter reporter) {
+    auto output =
+        run(root, {"status", "--porcelain=v2", "--branch", "-z", kSubmodules}, "", stop, Access::Read, until, reporter);
     if (!output) return std::unexpected(std::move(output.error()));
     return parse(*output);
 }
 
 ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
-                                     Deadline until) {
-    auto snap = shared_read(folder, stop, until);
+                                     Deadline until, Reporter reporter) {
+    auto snap = shared_read(folder, stop, until, reporter);
     if (!snap) return std::unexpected(std::move(snap.error()));
     if (!*snap) return std::optional<Repo>();
 
@@ -226,9 +228,10 @@ ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const 
 }
 
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
-                                                       const ui::desktop::StopFlag* stop, Deadline until) {
+                                                       const ui::desktop::StopFlag* stop, Deadline until,
+                                                       Reporter reporter) {
     using Out = std::optional<std::vector<Marked>>;
-    auto snap = shared_read(folder, stop, until);
+    auto snap = shared_read(folder, stop, until, reporter);
     if (!snap) return std::unexpected(std::move(snap.error()));
     if (!*snap) return Out();
     const std::string_view prefix = (*snap)->prefix;

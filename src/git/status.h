@@ -85,17 +85,19 @@ ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, con
 
 // The status of the whole work tree whose top folder is `root`, with its head.
 // A submodule counts as changed when its commit did, not when its files did.
-ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until);
+ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until,
+                               Reporter reporter);
 
 // The repository around `folder`; none when `find_top` finds none.
 ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr,
-                                     Deadline until = read_deadline());
+                                     Deadline until = read_deadline(), Reporter reporter = std::nullopt);
 
 // Every changed path under `folder`; none when `repo` would find none.
 // Both read through `shared_read` (shared.h): callers that ask at the same
 // time about folders of one work tree share one `git status`.
 ui::Result<std::optional<std::vector<Marked>>> changes(const std::filesystem::path& folder,
                                                        const ui::desktop::StopFlag* stop = nullptr,
-                                                       Deadline until = read_deadline());
+                                                       Deadline until = read_deadline(),
+                                                       Reporter reporter = std::nullopt);
 
 }  // namespace nuvoterminal::git

@@ -28,8 +28,6 @@ namespace kit = nuvo_component;
 using kit::git::Changed;
 using kit::primitives::icon::IconName;
 
-bool control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 void octal(std::string& out, unsigned char byte) { out += fmt::format("\\{:03o}", byte); }
 
 // The rows of one section: at most kRowsPerSection, in the order of the read.
@@ -75,7 +73,7 @@ kit::SharedString shown(std::string_view bytes) {
     bool plain = common::utf8::valid(bytes);
     for (std::size_t at = 0; plain && at < bytes.size();) {
         const char32_t c = common::utf8::decode(bytes, at);
-        plain = !control(c) && c != '"' && c != '\\';
+        plain = !common::utf8::is_control(c) && c != '"' && c != '\\';
     }
     if (plain) return kit::SharedString(bytes);
 
@@ -93,7 +91,7 @@ kit::SharedString shown(std::string_view bytes) {
         } else if (*c == '"' || *c == '\\') {
             out += '\\';
             out += static_cast<char>(*c);
-        } else if (control(*c)) {
+        } else if (common::utf8::is_control(*c)) {
             for (std::size_t i = start; i < at; ++i) octal(out, static_cast<unsigned char>(bytes[i]));
         } else {
             out.append(bytes.substr(start, at - start));

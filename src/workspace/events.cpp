@@ -32,7 +32,7 @@ void Workspace::session_event(ui::EntityId view, const term::TerminalEvent& even
                    [&](const ev::Folder& f) {
                        session.folder = f.path;
                        session.reports_folder = true;
-                       if (is_shown) panels_show(f.path, cx);
+                       if (is_shown) panels_show(session, cx);
                    },
                    [&](const ev::Bell&) {
                        if (is_shown) return;

@@ -20,8 +20,11 @@ Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui
     auto git_watch = cx.template subscribe<git::Acted>(
         git, [](Workspace& self, ui::Entity<git::GitPanel>, const git::Acted&, ui::Context<Workspace>& c) {
             if (self.shown_ >= self.sessions_.size()) return;
-            std::filesystem::path folder = self.sessions_[self.shown_].folder;
-            self.files_.update(c.app(), [&](files::Files& f, ui::Context<files::Files>& fcx) { f.show(folder, fcx); });
+            const Session& shown = self.sessions_[self.shown_];
+            std::filesystem::path folder = shown.folder;
+            const ui::log::Session session{shown.pid};
+            self.files_.update(c.app(),
+                               [&](files::Files& f, ui::Context<files::Files>& fcx) { f.show(folder, session, fcx); });
         });
     Workspace ws{ui::FocusHandle{}};
     ws.git_ = std::move(git);
@@ -129,7 +132,7 @@ void Workspace::select(std::size_t place, ui::Window& window, ui::Context<Worksp
             return v.focus();
         });
     window.focus_order().focus(focus);
-    panels_show(session.folder, cx);
+    panels_show(session, cx);
     shown_ = place;
     ui::log::debug(kTarget, "app: session {} shown", place + 1);
     retitle(window);
@@ -192,9 +195,11 @@ void Workspace::publish_looks(ui::Context<Workspace>& cx) {
     });
 }
 
-void Workspace::panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx) {
-    files_.update(cx.app(), [&](files::Files& f, ui::Context<files::Files>& fcx) { f.show(folder, fcx); });
-    git_.update(cx.app(), [&](git::GitPanel& g, ui::Context<git::GitPanel>& gcx) { g.show(folder, gcx); });
+void Workspace::panels_show(const Session& shown, ui::Context<Workspace>& cx) {
+    const std::filesystem::path& folder = shown.folder;
+    const ui::log::Session session{shown.pid};
+    files_.update(cx.app(), [&](files::Files& f, ui::Context<files::Files>& fcx) { f.show(folder, session, fcx); });
+    git_.update(cx.app(), [&](git::GitPanel& g, ui::Context<git::GitPanel>& gcx) { g.show(folder, session, gcx); });
 }
 
 }  // namespace nuvoterminal::workspace

@@ -131,8 +131,9 @@ public:
     const ui::Entity<SessionList>& list() const { return list_; }
 
 private:
-    // Tells both right-column panels the folder to follow.
-    void panels_show(const std::filesystem::path& folder, ui::Context<Workspace>& cx);
+    // Tells both right-column panels to follow the folder of `shown`, the
+    // session the window shows, whose program caused what their reads find.
+    void panels_show(const Session& shown, ui::Context<Workspace>& cx);
     // Notes the look of the session whose view is `view`, after a frame of
     // that view: a change notifies the workspace (the row's orb, the tick).
     // The render reads no view, so that a frame of a terminal alone leaves

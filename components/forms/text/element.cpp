@@ -83,21 +83,24 @@ ShownText shown_runs(const TextInput& field, ByteRange window, const ui::TextSty
         out.text = text.substr(window.start, window.size());
     }
 
+    // The highlighter sees the window alone, as much as a frame lays out, so a
+    // long text costs it no more than a short one; its ranges count from the
+    // window's start.
     std::vector<ui::HighlightRange> highlights;
-    if (field.highlighter() && !field.is_masked()) highlights = field.highlighter()(text, app);
+    if (field.highlighter() && !field.is_masked()) highlights = field.highlighter()(out.text, app);
     if (const auto& m = field.state().marked) {
         ui::UnderlineStyle line{.thickness = 1, .color = base.color.to_rgba()};
-        highlights.push_back({geometry::to_shown(text, field.is_masked(), m->start),
-                              geometry::to_shown(text, field.is_masked(), m->end),
-                              {.underline = line}});
+        auto in_window = [&](size_t at) {
+            return std::clamp(geometry::to_shown(text, field.is_masked(), at), window.start, window.end) - window.start;
+        };
+        highlights.push_back({in_window(m->start), in_window(m->end), {.underline = line}});
     }
-    // Highlights are given in the whole text; the runs cover the window.
-    for (auto& h : highlights) {
-        h.start = std::clamp(h.start, window.start, window.end) - window.start;
-        h.end = std::clamp(h.end, window.start, window.end) - window.start;
+    const size_t len = out.text.size();
+    if (highlights.empty()) {
+        if (len > 0) out.runs.push_back(base.to_run(len));
+        return out;
     }
 
-    const size_t len = out.text.size();
     std::vector<size_t> cuts{0, len};
     for (const auto& h : highlights) {
         cuts.push_back(std::min(h.start, len));
@@ -107,18 +110,15 @@ ShownText shown_runs(const TextInput& field, ByteRange window, const ui::TextSty
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     for (size_t i = 0; i + 1 < cuts.size(); ++i) {
         const size_t a = cuts[i], b = cuts[i + 1];
+        // The highlights over the stretch, each merged over the ones collected before it.
         std::optional<ui::HighlightStyle> style;
         for (const auto& h : highlights) {
             if (h.start > a || h.end < b) continue;
-            if (!style) style = ui::HighlightStyle{};
-            // Each highlight replaces what it sets, in the order collected.
-            const ui::HighlightStyle& o = h.style;
-            if (o.color) style->color = o.color;
-            if (o.background_color) style->background_color = o.background_color;
-            if (o.font_weight) style->font_weight = o.font_weight;
-            if (o.font_style) style->font_style = o.font_style;
-            if (o.underline) style->underline = o.underline;
-            if (o.strikethrough) style->strikethrough = o.strikethrough;
+            if (style) {
+                style->merge(h.style);
+            } else {
+                style = h.style;
+            }
         }
         out.runs.push_back(run_of(base, b - a, style ? &*style : nullptr));
     }

@@ -45,7 +45,9 @@ enum class InputEvent : uint8_t { Changed = 0, Submitted = 1, Focused = 2, Blurr
 // The caret shows and hides in this rhythm while the field has the focus.
 inline constexpr auto kBlinkInterval = std::chrono::milliseconds(530);
 
-// Extra styling of the shown text: byte ranges with their styles.
+// Extra styling of the shown text: byte ranges with their styles. It is given
+// the part of the text a frame lays out (the window around the caret,
+// window.h), not the whole text, and its ranges count from that part's start.
 using Highlighter = std::function<std::vector<ui::HighlightRange>(std::string_view, const ui::App&)>;
 
 class TextInput {

@@ -229,11 +229,11 @@ void write(Level level, std::string_view target, std::string_view message) {
     emit(s, level, target, message);
 }
 
-bool limited::admits(Level level, std::string_view target, std::string_view kind) {
+bool limited::admits(Level level, std::string_view target, Session session, std::string_view kind) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     std::vector<LeftOut> over;
-    const bool admitted = s.limiter.admit(level, target, kind, Limiter::Clock::now(), over);
+    const bool admitted = s.limiter.admit(level, target, session, kind, Limiter::Clock::now(), over);
     tell(s, over);
     if (!admitted) tell_later(s);
     return admitted;

@@ -7,8 +7,9 @@
 // replaces it and NUVO_LOG_STYLE ("auto", "always", "never") sets the colours.
 //
 // Lines that a program's output can cause go through the `limited` forms,
-// which write at most a few of each kind in a window of time and then one
-// line with how many of that kind they left out (log_limit.h).
+// which write at most a few of each kind for each session in a window of time
+// and then one line with how many of that kind they left out (log_limit.h).
+// A line the user's own action causes is written whatever the limit counted.
 
 #include <chrono>
 #include <cstddef>
@@ -41,6 +42,14 @@ std::string filter();
 // The new writer starts with no line counted against the limit, and is not
 // told what was left out before it.
 void set_sink(std::function<void(const Record&)> sink);
+
+// The session whose program caused a limited line, by that program's process
+// id: the number its "pty {}" and "terminal {}" lines carry. Each session's
+// lines are counted apart, so one program's flood never hides the first lines
+// of another's.
+struct Session {
+    uint32_t pid = 0;
+};
 
 // How many lines of one kind the `limited` forms write in a window of time.
 struct Limit {
@@ -83,35 +92,37 @@ void trace(std::string_view target, fmt::format_string<Args...> f, Args&&... arg
 }
 
 // For lines that what a program writes can cause, as often as it writes them:
-// a folder it reports, a sequence it sends. Their kind is the target and the
-// message's template, whatever fills it in, so 20,000 reports of made-up
-// folders are one kind. The first lines of a kind in a window of time are
-// written; the rest are counted, and when the window is over one line of the
-// same level and target says how many were left out.
+// a sequence it sends, a folder it reports that a panel reads. Their kind is
+// the target and the message's template, whatever fills it in, so 20,000
+// reports of made-up folders are one kind; each session's are counted apart.
+// The first lines of a kind in a window of time are written; the rest are
+// counted, and when the window is over one line of the same level and target
+// says how many `session` caused that were left out. Never for a line that the
+// user's own action causes: the user must see each of those.
 namespace limited {
 
 // Whether a line of `kind` (the template) is written now; one that is not is counted.
-bool admits(Level level, std::string_view target, std::string_view kind);
+bool admits(Level level, std::string_view target, Session session, std::string_view kind);
 
 template <class... Args>
-void log(Level level, std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
+void log(Level level, std::string_view target, Session session, fmt::format_string<Args...> f, Args&&... args) {
     if (!enabled(level, target)) return;
     const fmt::string_view kind = f;
-    if (admits(level, target, std::string_view(kind.data(), kind.size()))) {
+    if (admits(level, target, session, std::string_view(kind.data(), kind.size()))) {
         write(level, target, fmt::format(f, std::forward<Args>(args)...));
     }
 }
 template <class... Args>
-void error(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
-    limited::log(Level::Error, target, f, std::forward<Args>(args)...);
+void error(std::string_view target, Session session, fmt::format_string<Args...> f, Args&&... args) {
+    limited::log(Level::Error, target, session, f, std::forward<Args>(args)...);
 }
 template <class... Args>
-void warn(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
-    limited::log(Level::Warn, target, f, std::forward<Args>(args)...);
+void warn(std::string_view target, Session session, fmt::format_string<Args...> f, Args&&... args) {
+    limited::log(Level::Warn, target, session, f, std::forward<Args>(args)...);
 }
 template <class... Args>
-void info(std::string_view target, fmt::format_string<Args...> f, Args&&... args) {
-    limited::log(Level::Info, target, f, std::forward<Args>(args)...);
+void info(std::string_view target, Session session, fmt::format_string<Args...> f, Args&&... args) {
+    limited::log(Level::Info, target, session, f, std::forward<Args>(args)...);
 }
 
 }  // namespace limited

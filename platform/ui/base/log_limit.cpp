@@ -18,7 +18,8 @@ std::vector<LeftOut> in_order(std::vector<Counted> counted) {
     std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
         if (a.began != b.began) return a.began < b.began;
         if (a.left.target != b.left.target) return a.left.target < b.left.target;
-        return a.left.kind < b.left.kind;
+        if (a.left.kind != b.left.kind) return a.left.kind < b.left.kind;
+        return a.left.session.pid < b.left.session.pid;
     });
     std::vector<LeftOut> out;
     out.reserve(counted.size());
@@ -30,21 +31,23 @@ std::vector<LeftOut> in_order(std::vector<Counted> counted) {
 
 std::string told(const LeftOut& left, const Limit& limit) {
     const double seconds = std::chrono::duration<double>(limit.window).count();
-    return fmt::format("log: {} more lines like {:?} left out, past the first {} in {} s", left.lines, left.kind,
-                       limit.lines, seconds);
+    return fmt::format("log: {} more lines like {:?} from pty {} left out, past the first {} in {} s", left.lines,
+                       left.kind, left.session.pid, limit.lines, seconds);
 }
 
-bool Limiter::admit(Level level, std::string_view target, std::string_view kind, Clock::time_point now,
+bool Limiter::admit(Level level, std::string_view target, Session session, std::string_view kind, Clock::time_point now,
                     std::vector<LeftOut>& over) {
-    std::string key;
-    key.reserve(target.size() + 1 + kind.size());
+    std::string key = fmt::format("{}", session.pid);
+    key.reserve(key.size() + 2 + target.size() + kind.size());
+    key.push_back('\0');
     key.append(target).push_back('\0');
     key.append(kind);
+    if (!windows_.contains(key)) forget_quiet(now);
     auto [at, made] = windows_.try_emplace(std::move(key));
     Window& w = at->second;
     if (made || now >= end(w)) {
-        if (!made && w.left > 0) over.push_back({w.level, w.target, w.kind, w.left});
-        w = Window{level, std::string(target), std::string(kind), now};
+        if (!made && w.left > 0) over.push_back({w.level, w.target, w.kind, w.session, w.left});
+        w = Window{level, std::string(target), std::string(kind), session, now};
     }
     if (w.written < limit_.lines) {
         ++w.written;
@@ -62,7 +65,7 @@ std::vector<LeftOut> Limiter::over(Clock::time_point now) {
             ++it;
             continue;
         }
-        if (w.left > 0) out.push_back({w.began, {w.level, std::move(w.target), std::move(w.kind), w.left}});
+        if (w.left > 0) out.push_back({w.began, {w.level, std::move(w.target), std::move(w.kind), w.session, w.left}});
         it = windows_.erase(it);
     }
     return in_order(std::move(out));
@@ -72,7 +75,7 @@ std::vector<LeftOut> Limiter::all() {
     std::vector<Counted> out;
     for (auto& [key, w] : windows_) {
         if (w.left == 0) continue;
-        out.push_back({w.began, {w.level, w.target, w.kind, w.left}});
+        out.push_back({w.began, {w.level, w.target, w.kind, w.session, w.left}});
         w.left = 0;
     }
     return in_order(std::move(out));
@@ -84,6 +87,10 @@ std::optional<Limiter::Clock::time_point> Limiter::next() const {
         if (w.left > 0 && (!first || end(w) < *first)) first = end(w);
     }
     return first;
+}
+
+void Limiter::forget_quiet(Clock::time_point now) {
+    std::erase_if(windows_, [&](const auto& kv) { return kv.second.left == 0 && now >= end(kv.second); });
 }
 
 void Limiter::reset(Limit limit) {

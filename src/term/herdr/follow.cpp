@@ -180,16 +180,19 @@ ui::Task<bool> ask_server(Follower& f, const Taken& taken, const Reach& reach, u
     agents.reserve(outcome.records.size());
     for (const auto& [id, record] : outcome.records) agents.emplace_back(id, record.state);
     if (agents != f.agent_list) {
-        ui::log::limited::info(kTarget, "terminal {}: herdr's agents are {}", taken.pid, shown(agents));
+        ui::log::limited::info(kTarget, ui::log::Session{taken.pid}, "terminal {}: herdr's agents are {}", taken.pid,
+                               shown(agents));
         f.agent_list = std::move(agents);
     }
     if (folder) {
-        ui::log::limited::info(kTarget, "terminal {}: herdr's focused pane is in {}", taken.pid, shown(*folder));
+        ui::log::limited::info(kTarget, ui::log::Session{taken.pid}, "terminal {}: herdr's focused pane is in {}",
+                               taken.pid, shown(*folder));
         f.pane_folder = std::move(folder);
     }
     if (asked.missing && !same_path(asked.missing, f.told_missing)) {
         ui::log::limited::info(
-            kTarget, "terminal {}: herdr's focused pane is in {}, which is no folder here; the panel keeps its folder",
+            kTarget, ui::log::Session{taken.pid},
+            "terminal {}: herdr's focused pane is in {}, which is no folder here; the panel keeps its folder",
             taken.pid, shown(*asked.missing));
     }
     f.told_missing = std::move(asked.missing);
@@ -219,9 +222,11 @@ void failure(std::string& last, uint32_t pid, const Fault& fault) {
     if (text == last) return;
     // What herdr answers may change at every poll: the lines are limited.
     if (fault.absent) {
-        ui::log::limited::info(kTarget, "terminal {}: {}; the panel keeps its folder", pid, common::escaped(text));
+        ui::log::limited::info(kTarget, ui::log::Session{pid}, "terminal {}: {}; the panel keeps its folder", pid,
+                               common::escaped(text));
     } else {
-        ui::log::limited::error(kTarget, "terminal {}: {}; the panel keeps its folder", pid, common::escaped(text));
+        ui::log::limited::error(kTarget, ui::log::Session{pid}, "terminal {}: {}; the panel keeps its folder", pid,
+                                common::escaped(text));
     }
     last = std::move(text);
 }

@@ -220,8 +220,9 @@ std::vector<pty::PtyEvent> Reader::take(std::size_t max) {
         dropped = std::exchange(s.dropped, 0);
     }
     if (dropped > 0) {
-        ui::log::limited::warn(kTarget, "pty {}: the program asked faster than the window answers; {} answers dropped",
-                               s.pid, dropped);
+        ui::log::limited::warn(kTarget, ui::log::Session{s.pid},
+                               "pty {}: the program asked faster than the window answers; {} answers dropped", s.pid,
+                               dropped);
     }
     if (resume) resume();
     return out;

@@ -16,7 +16,7 @@ std::string shown(std::string_view text) { return common::escaped(text); }
 // The parameters after "X;" split at ";".
 std::string_view params(std::string_view text) { return text.size() > 2 ? text.substr(2) : std::string_view{}; }
 
-Mark prompt(std::string_view text) {
+Mark prompt(std::string_view text, ui::log::Session session) {
     std::string_view rest = params(text);
     for (bool more = !rest.empty(); more;) {
         const std::size_t semi = rest.find(';');
@@ -27,7 +27,7 @@ Mark prompt(std::string_view text) {
             if (value == "0") return Mark::prompt(Clicks::Arrows);
             if (value == "1") return Mark::prompt(Clicks::Screen);
             if (value == "2") return Mark::prompt(Clicks::FromPrompt);
-            ui::log::limited::warn(kTarget, "pty: OSC 133;A with click_events={}, no such mode, so arrows",
+            ui::log::limited::warn(kTarget, session, "pty: OSC 133;A with click_events={}, no such mode, so arrows",
                                    shown(value));
             return Mark::prompt(Clicks::Arrows);
         }
@@ -49,36 +49,38 @@ std::optional<int32_t> number(std::string_view s) {
     return value;
 }
 
-Mark done(std::string_view text) {
+Mark done(std::string_view text, ui::log::Session session) {
     const std::string_view rest = params(text);
     const std::string_view first = rest.substr(0, rest.find(';'));
     if (first.empty()) return Mark::done(std::nullopt);
     if (auto value = number(first)) return Mark::done(*value);
-    ui::log::limited::warn(kTarget, "pty: OSC 133;D with a status that is no number ({})", shown(first));
+    ui::log::limited::warn(kTarget, session, "pty: OSC 133;D with a status that is no number ({})", shown(first));
     return Mark::done(std::nullopt);
 }
 
 }  // namespace
 
-std::optional<Mark> read(std::string_view text) {
+std::optional<Mark> read(std::string_view text, ui::log::Session session) {
     if (text.empty()) {
-        ui::log::limited::warn(kTarget, "pty: OSC 133 without a mark");
+        ui::log::limited::warn(kTarget, session, "pty: OSC 133 without a mark");
         return std::nullopt;
     }
     if (text.size() > 1 && text[1] != ';') {
-        ui::log::limited::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text));
+        ui::log::limited::warn(kTarget, session, "pty: OSC 133;{} is no mark", shown(text));
         return std::nullopt;
     }
     switch (text[0]) {
         case 'A':
-        case 'N': return prompt(text);
+        case 'N': return prompt(text, session);
         case 'B':
         case 'I': return Mark::input();
         case 'C': return Mark::output();
-        case 'D': return done(text);
+        case 'D': return done(text, session);
         case 'L':
         case 'P': ui::log::debug(kTarget, "pty: OSC 133;{} takes no action here", shown(text)); return std::nullopt;
-        default: ui::log::limited::warn(kTarget, "pty: OSC 133;{} is no mark", shown(text)); return std::nullopt;
+        default:
+            ui::log::limited::warn(kTarget, session, "pty: OSC 133;{} is no mark", shown(text));
+            return std::nullopt;
     }
 }
 

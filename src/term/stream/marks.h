@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "ui/base/log.h"
+
 namespace nuvoterminal::term::marks {
 
 // How the shell takes a click that moves its cursor: the click_events value
@@ -35,8 +37,9 @@ struct Mark {
     friend bool operator==(const Mark&, const Mark&) = default;
 };
 
-// The mark in the text after "133;", or none (malformed texts are logged).
-std::optional<Mark> read(std::string_view text);
+// The mark in the text after "133;", or none (malformed texts are logged, as
+// `session`'s program's).
+std::optional<Mark> read(std::string_view text, ui::log::Session session);
 
 std::string describe(const Mark& mark);
 

@@ -55,8 +55,8 @@ void Presenter::post(std::string body, const notify::Notice* notice, const Scene
         return;
     }
     if (last_ && scene.now - *last_ < kQuiet) {
-        ui::log::limited::info(kTarget, "terminal {}: posted within 3 s, so it posts no {}", pid_,
-                               common::quoted(body));
+        ui::log::limited::info(kTarget, ui::log::Session{pid_}, "terminal {}: posted within 3 s, so it posts no {}",
+                               pid_, common::quoted(body));
         return;
     }
     last_ = scene.now;
@@ -137,7 +137,8 @@ void Presenter::restate(const Scene& scene, Outlet& out) {
     const std::optional<status::State> state = shown ? std::optional(shown->record.state) : std::nullopt;
     if (state == row_state_) return;
     row_state_ = state;
-    ui::log::limited::info(kTarget, "terminal {}: its row shows {}", pid_, state ? status::word(*state) : "nothing");
+    ui::log::limited::info(kTarget, ui::log::Session{pid_}, "terminal {}: its row shows {}", pid_,
+                           state ? status::word(*state) : "nothing");
     out.restated(state);
     if (!state) return;
     switch (*state) {

@@ -101,43 +101,43 @@ std::string close_reply(const std::optional<std::string>& id) {
     return fmt::format("\x1b]99;i={}:p=close;untracked\x1b\\", id.value_or("0"));
 }
 
-std::optional<std::string> safe(std::string_view bytes, std::string_view label) {
+std::optional<std::string> safe(std::string_view bytes, std::string_view label, ui::log::Session session) {
     if (!common::utf8::valid(bytes)) {
-        ui::log::limited::warn(kTarget, "pty: {} text is not UTF-8", label);
+        ui::log::limited::warn(kTarget, session, "pty: {} text is not UTF-8", label);
         return std::nullopt;
     }
     if (common::utf8::has_control(bytes)) {
-        ui::log::limited::warn(kTarget, "pty: {} text holds a control character", label);
+        ui::log::limited::warn(kTarget, session, "pty: {} text holds a control character", label);
         return std::nullopt;
     }
     return std::string(bytes);
 }
 
-std::optional<Ask> nine(std::string_view t) {
+std::optional<Ask> nine(std::string_view t, ui::log::Session session) {
     if (t.size() >= 3 && t.starts_with("4;") && t[2] >= '0' && t[2] <= '4') return progress(t);
     if (conemu(t)) {
         ui::log::debug(kTarget, "pty: OSC 9;{} is ConEmu's, no notification", common::escaped(t));
         return std::nullopt;
     }
-    auto text = safe(t, "OSC 9");
+    auto text = safe(t, "OSC 9", session);
     if (!text || text->empty()) return std::nullopt;
     return Ask{Show{Notice{.title = std::move(*text)}}};
 }
 
-std::optional<Ask> rxvt(std::string_view t) {
+std::optional<Ask> rxvt(std::string_view t, ui::log::Session session) {
     if (t.size() <= 6 || !t.starts_with("notify;")) {
-        ui::log::limited::warn(kTarget, "pty: OSC 777;{} is no rxvt notify", common::escaped(t));
+        ui::log::limited::warn(kTarget, session, "pty: OSC 777;{} is no rxvt notify", common::escaped(t));
         return std::nullopt;
     }
     const std::string_view rest = t.substr(7);
     const std::size_t semi = rest.find(';');
     if (semi == std::string_view::npos) {
-        ui::log::limited::warn(kTarget, "pty: OSC 777 notify without a title");
+        ui::log::limited::warn(kTarget, session, "pty: OSC 777 notify without a title");
         return std::nullopt;
     }
-    auto title = safe(rest.substr(0, semi), "OSC 777");
+    auto title = safe(rest.substr(0, semi), "OSC 777", session);
     if (!title) return std::nullopt;
-    auto body = safe(rest.substr(semi + 1), "OSC 777");
+    auto body = safe(rest.substr(semi + 1), "OSC 777", session);
     if (!body) return std::nullopt;
     if (title->empty() && body->empty()) return std::nullopt;
     return Ask{Show{Notice{.title = std::move(*title), .body = std::move(*body)}}};
@@ -173,10 +173,10 @@ std::optional<std::string> Text::add(std::string_view chunk, bool base64) {
 
 std::optional<std::string> Text::finish() { return flush(); }
 
-std::optional<Ask> Kitty::read(std::string_view text) {
+std::optional<Ask> Kitty::read(std::string_view text, ui::log::Session session) {
     auto outcome = handle(text);
     if (auto* refusal = std::get_if<Refusal>(&outcome)) {
-        ui::log::limited::warn(kTarget, "pty: OSC 99 dropped: {}", refusal->reason);
+        ui::log::limited::warn(kTarget, session, "pty: OSC 99 dropped: {}", refusal->reason);
         return std::nullopt;
     }
     return std::get<std::optional<Ask>>(std::move(outcome));

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "ui/base/log.h"
+
 namespace nuvoterminal::term::notify {
 
 struct Notice {
@@ -56,13 +58,14 @@ using Ask = std::variant<Show, Close, Alive, Query, Progress>;
 
 std::string describe(const Ask& ask);
 
-// The text as a string when it is UTF-8 without control characters; logs and gives none otherwise.
-std::optional<std::string> safe(std::string_view bytes, std::string_view label);
+// The text as a string when it is UTF-8 without control characters; logs and
+// gives none otherwise. Refusals are logged as `session`'s program's, here and below.
+std::optional<std::string> safe(std::string_view bytes, std::string_view label, ui::log::Session session);
 
 // The text after "9;".
-std::optional<Ask> nine(std::string_view text);
+std::optional<Ask> nine(std::string_view text, ui::log::Session session);
 // The text after "777;".
-std::optional<Ask> rxvt(std::string_view text);
+std::optional<Ask> rxvt(std::string_view text, ui::log::Session session);
 
 // One OSC 99 text being gathered across chunks.
 class Text {
@@ -101,7 +104,7 @@ public:
     static constexpr std::size_t kMaxNotice = 16384;
 
     // The text after "99;"; refusals are logged.
-    std::optional<Ask> read(std::string_view text);
+    std::optional<Ask> read(std::string_view text, ui::log::Session session);
 
     std::size_t gathering() const { return gatherings_.size(); }
 

@@ -27,7 +27,7 @@ std::optional<char32_t> one_character(const std::optional<std::string>& text) {
     if (!text || text->empty()) return std::nullopt;
     std::size_t i = 0;
     const char32_t c = common::utf8::decode(*text, i);
-    if (i != text->size() || c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;
+    if (i != text->size() || common::utf8::is_control(c)) return std::nullopt;
     return c;
 }
 

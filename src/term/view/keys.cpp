@@ -36,8 +36,6 @@ std::u32string decode(std::string_view s) {
     return out;
 }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // The key's single character, when its name is exactly one character.
 std::optional<char32_t> single_char(std::string_view name) {
     auto cps = decode(name);
@@ -146,7 +144,7 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
 
     std::u32string text = decode(k.text);
     bool text_has_control = false;
-    for (char32_t c : text) text_has_control |= is_control(c);
+    for (char32_t c : text) text_has_control |= common::utf8::is_control(c);
     bool text_usable = !(k.ctrl || k.alt || k.platform || text.empty() || text_has_control);
 
     if (!(k.action == Action::Release || !text_usable || flags.all_keys)) return std::nullopt;
@@ -154,8 +152,8 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
     char32_t base = k.unshifted.value_or(*ch);
     std::optional<char32_t> shifted;
     if (k.unshifted && *k.unshifted != *ch) shifted = *ch;
-    if (!text.empty() && text_usable && !is_control(text[0]) && text[0] != base) shifted = text[0];
-    if (!shifted && k.shifted && !is_control(*k.shifted) && *k.shifted != base) shifted = *k.shifted;
+    if (!text.empty() && text_usable && !common::utf8::is_control(text[0]) && text[0] != base) shifted = text[0];
+    if (!shifted && k.shifted && !common::utf8::is_control(*k.shifted) && *k.shifted != base) shifted = *k.shifted;
 
     bool shift_in_effect = k.shift || k.unshifted.has_value();
     if (!shifted && shift_in_effect && base >= U'a' && base <= U'z') shifted = base - 32;
@@ -185,7 +183,7 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
     std::string text_field;
     if (report_text) {
         for (char32_t c : text) {
-            if (is_control(c)) continue;
+            if (common::utf8::is_control(c)) continue;
             if (!text_field.empty()) text_field += ':';
             text_field += fmt::format("{}", static_cast<uint32_t>(c));
         }

@@ -96,8 +96,8 @@ void Pump::engine(vt::Event& event, Host& host, bool& new_content) {
                    },
                    [&](const vt::events::ClipboardStore& store) {
                        const bool primary = store.target == vt::ClipboardType::Selection;
-                       ui::log::limited::info(kTarget, "terminal {}: OSC 52 writes the {}", pid_,
-                                              primary ? "Selection" : "Clipboard");
+                       ui::log::limited::info(kTarget, ui::log::Session{pid_}, "terminal {}: OSC 52 writes the {}",
+                                              pid_, primary ? "Selection" : "Clipboard");
                        host.copy(store.text, primary);
                    },
                    [&](const vt::events::ClipboardLoad&) {
@@ -143,7 +143,7 @@ void Pump::mark(const marks::Mark& m, Host& host) {
         case Kind::Done: break;
     }
     if (m.status != program_.last_exit) {
-        ui::log::limited::info(notices::kTarget, "terminal {}: its last command ended {}", pid_,
+        ui::log::limited::info(notices::kTarget, ui::log::Session{pid_}, "terminal {}: its last command ended {}", pid_,
                                m.status ? fmt::format("with {}", *m.status) : std::string("with no status"));
     }
     program_.last_exit = m.status;

@@ -209,13 +209,18 @@ notices::Scene TerminalView::scene(ui::Context<TerminalView>& cx) const {
 }
 
 void TerminalView::copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
+    if (!services::get(cx.app()).clipboard) return;
+    put_on_clipboard(text, primary, cx);
+    ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), common::utf8::characters(text),
+                  primary ? ", and to the primary selection" : "");
+}
+
+void TerminalView::put_on_clipboard(std::string_view text, bool primary, ui::Context<TerminalView>& cx) {
     const auto& clipboard = services::get(cx.app()).clipboard;
     if (!clipboard) return;
     clipboard->write(std::string(text));
     // X11 has a primary selection: text meant for one goes there as well.
     if (primary) clipboard->write_primary(std::string(text));
-    ui::log::info(pointer::kTarget, "terminal {}: copied {} characters{}", pid(), common::utf8::characters(text),
-                  primary ? ", and to the primary selection" : "");
 }
 
 }  // namespace nuvoterminal::term::view

@@ -141,10 +141,14 @@ private:
     void give_up_paste(ui::Context<TerminalView>& cx);
     // Hands on, in order, what waited behind a paste, up to the next paste of the clipboard.
     void release_held(ui::Context<TerminalView>& cx);
-    // Puts text on the clipboard; `primary` marks text meant for a primary
-    // selection (copy on select, an OSC 52 write to the selection), which goes
-    // to X11's primary selection as well.
+    // Puts text the user copied on the clipboard and says so in the log;
+    // `primary` marks text meant for a primary selection (copy on select, an
+    // OSC 52 write to the selection), which goes to X11's primary selection as
+    // well.
     void copy_text(std::string_view text, bool primary, ui::Context<TerminalView>& cx);
+    // The same without a line: a program's OSC 52 write, which comes as often
+    // as the program writes one, is told by the pump's limited line alone.
+    void put_on_clipboard(std::string_view text, bool primary, ui::Context<TerminalView>& cx);
 
     // The pointer (view_pointer.cpp): each event goes to the pointer controller.
     class PointerOutlet;

@@ -34,7 +34,7 @@ void TerminalView::Host::emit(TerminalEvent event) { cx_.emit(std::move(event));
 
 void TerminalView::Host::write(std::string_view bytes) { (void)view_.pty_.sender().reply(bytes); }
 
-void TerminalView::Host::copy(std::string_view text, bool primary) { view_.copy_text(text, primary, cx_); }
+void TerminalView::Host::copy(std::string_view text, bool primary) { view_.put_on_clipboard(text, primary, cx_); }
 
 vt::Rgb TerminalView::Host::colour(std::size_t index) {
     const auto& settings = settings::store::SettingsStore::get(cx_.app()).settings();

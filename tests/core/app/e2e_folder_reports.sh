@@ -113,12 +113,14 @@ lines=("files: $gone/[0-9]+ is unreadable: "
   "git panel: $gone/[0-9]+ did not read: git: rev-parse in $gone/[0-9]+ $failed")
 for k in 0 1 2; do
   grep -qE "${lines[$k]}" "$log" || fail "no line like \"${kinds[$k]}\" is written"
-  told=$(grep -F "log: " "$log" | grep -F "more lines like \"${kinds[$k]}\" left out" | head -n 1)
+  # The count names the session whose reports the panels read.
+  counted="more lines like \"${kinds[$k]}\" from pty "
+  told=$(grep -F "log: " "$log" | grep -F "$counted" | head -n 1)
   [ -n "$told" ] || fail "the log does not tell how many lines like \"${kinds[$k]}\" it left out"
   echo "${told#*] }"
   # How many lines of the kind come before its first count, between two
   # of its counts, and after its last.
-  runs=$(awk -v line="${lines[$k]}" -v count="more lines like \"${kinds[$k]}\" left out" '
+  runs=$(awk -v line="${lines[$k]}" -v count="$counted" '
     index($0, count) { printf "%d ", n; n = 0; next }
     $0 ~ line { n++ }
     END { print n + 0 }' "$log")

@@ -35,6 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ScopedEnv;
 
+// The session whose folder the panel follows.
+constexpr ui::log::Session kSession{4242};
+
 std::string on_path(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path ? path : "/usr/bin:/bin");
@@ -139,7 +142,7 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
         std::ofstream(repo / "todo.md") << "# Todo\n";
         fs::create_directories(repo / "build");
         std::ofstream(repo / "build" / "out.o") << "x";
-        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, cx); });
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, kSession, cx); });
         ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.size() == 2; }));
         snap("panel");
         panel.update(d.app(), [&](git::GitPanel& g, auto& cx) {
@@ -158,7 +161,7 @@ TEST(GitPanelWindow, AChangeIsStagedAndCommittedFromThePanelAndTheShellSeesIt) {
         snap("discard");
         panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.close_discard(cx); });
         ASSERT_TRUE(sh("git checkout -q notes && rm -r todo.md build", repo));
-        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, cx); });
+        panel.update(d.app(), [&](git::GitPanel& g, auto& cx) { g.show(repo, kSession, cx); });
         ASSERT_TRUE(d.run_until([&] { return loaded() && loaded()->untracked.empty(); }));
     }
 
@@ -320,16 +323,16 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
 
     // The shell moves to another repository while a dialog is open: the dialog goes, the keys come back.
     open_diff();
-    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(other, cx); });
+    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(other, kSession, cx); });
     d.run_until([] { return true; });
     ASSERT_FALSE(diff_open());
     EXPECT_TRUE(g.terminal_focused()) << "after the folder moved";
-    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(repo, cx); });
+    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(repo, kSession, cx); });
     ASSERT_TRUE(d.run_until([&] { return g.loaded() && g.loaded()->untracked.size() == 1; }));
 
     g.click(g.row_button("b.tmp", "Discard changes"));
     ASSERT_TRUE(d.run_until(confirming));
-    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(other, cx); });
+    g.panel.update(d.app(), [&](git::GitPanel& p, auto& cx) { p.show(other, kSession, cx); });
     d.run_until([] { return true; });
     ASSERT_FALSE(confirming());
     EXPECT_TRUE(g.terminal_focused()) << "after the folder moved under the confirmation";

@@ -32,6 +32,9 @@ using nuvo_component::lists::tree::model::Tone;
 using test_support::LogCapture;
 using test_support::TempDir;
 
+// The session whose folder the panel shows.
+constexpr ui::log::Session kSession{4242};
+
 void touch(const fs::path& path, std::string_view text = "") {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
@@ -166,8 +169,8 @@ public:
             t.app(), services::Desktop{.open_path = [this](const std::string& p) { opened.push_back(p); }}, platform);
         files = t.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(root); });
     }
-    void show(const fs::path& folder) {
-        files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(folder, cx); });
+    void show(const fs::path& folder, ui::log::Session session = kSession) {
+        files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(folder, session, cx); });
         t.run_until_parked();
     }
     void load(std::string_view key) {
@@ -203,7 +206,7 @@ TEST(FilesTree, TheWindowShowsTheTreeAndItsGesturesReachThePanel) {
                       f.window_platform());
     auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::AnyElement(ui::view(files)); });
-    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), kSession, cx); });
     f.draw();
 
     auto items = [&] {
@@ -255,7 +258,7 @@ TEST(FilesTree, OpenFoldersOutlastTheColumnBeingHiddenWhileTheFolderStays) {
         if (!column) return ui::AnyElement(ui::div().size_full());
         return ui::AnyElement(ui::view(files));
     });
-    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), kSession, cx); });
     f.draw();
     auto labels = [&] {
         f.draw();
@@ -299,7 +302,7 @@ TEST(FilesTree, OpenFoldersOutlastTheColumnBeingHiddenWhileTheFolderStays) {
 
     // The session moves to another folder while the column is hidden.
     toggle_column();
-    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(elsewhere.path(), cx); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(elsewhere.path(), kSession, cx); });
     toggle_column();
     EXPECT_EQ(labels(), (std::vector<std::string>{elsewhere.path().filename().string(), "d"}));
 }
@@ -319,7 +322,7 @@ TEST(FilesTree, ALongFolderScrollsToItsLastFilesAndFollowsItsReads) {
                       f.window_platform());
     auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::AnyElement(ui::view(files)); });
-    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), kSession, cx); });
     f.draw();
     auto labels = [&] {
         std::vector<std::string> out;
@@ -341,7 +344,7 @@ TEST(FilesTree, ALongFolderScrollsToItsLastFilesAndFollowsItsReads) {
     EXPECT_EQ(opened, std::vector<std::string>{(dir / "file-299").string()});
 
     touch(dir / "file-300");
-    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), cx); });
+    files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), kSession, cx); });
     f.draw();
     to_the_end();
     EXPECT_EQ(labels().back(), "file-300");
@@ -410,7 +413,7 @@ TEST_F(FilesPanel, TheRowsShowBeforeTheMarksAndTheMarksRenderAgainWhenTheyCome) 
     Panel p(repo());
     int notified = 0;
     ui::Subscription watch = p.t.app().observe(p.files, [&](ui::Entity<Files>, ui::App&) { ++notified; });
-    p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo(), cx); });
+    p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo(), kSession, cx); });
     while (notified == 0 && p.t.dispatcher().run_one()) {}
     ASSERT_EQ(notified, 1);
     EXPECT_EQ(p.shown(), (std::vector<std::string>{"root", "  .git …", "  a"}));
@@ -572,6 +575,44 @@ TEST_F(FilesPanel, AnUnreadableFolderIsMarkedOnceAndKeysThatVanishedDoNothing) {
                                                   "files: " + gone_key + " to read is gone"}));
 }
 
+// A program that reports folders that cannot be read uses up its own count of
+// those lines; another session's first such folder, and a folder the user
+// opens in the tree, are told all the same.
+TEST_F(FilesPanel, AFloodOfReportsLeavesOtherSessionsAndTheUsersOwnFailuresTold) {
+    LogCapture log("nuvoterminal::files=info", {.lines = 3, .window = std::chrono::hours(1)});
+    const ui::log::Session flooding{100};
+    const ui::log::Session other{200};
+    const std::string gone = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    auto unreadable = [&] {
+        std::vector<std::string> out;
+        for (auto& m : log.messages(ui::log::Level::Warn)) {
+            if (m.find(" is unreadable: ") != std::string::npos) out.push_back(std::move(m));
+        }
+        return out;
+    };
+    auto unmarked = [&] { return log.messages(ui::log::Level::Error).size(); };
+    touch(repo() / "sub/a");
+    Panel p(repo());
+    for (int i = 0; i < 6; ++i) p.show(base() / fmt::format("gone{}", i), flooding);
+    EXPECT_EQ(unreadable().size(), 3u);
+    EXPECT_EQ(unmarked(), 3u);
+
+    p.show(base() / "elsewhere", other);
+    ASSERT_EQ(unreadable().size(), 4u);
+    EXPECT_EQ(unreadable().back(), "files: " + (base() / "elsewhere").string() + " is unreadable: " + gone);
+    EXPECT_EQ(unmarked(), 4u);
+
+    // The flooding session's folder again; the user opens a folder in it that
+    // turned into a file since its listing.
+    p.show(repo(), flooding);
+    fs::remove_all(repo() / "sub");
+    touch(repo() / "sub");
+    p.load(key(repo() / "sub").view());
+    ASSERT_EQ(unreadable().size(), 5u);
+    EXPECT_EQ(unreadable().back(), "files: " + (repo() / "sub").string() +
+                                       " is unreadable: " + std::make_error_code(std::errc::not_a_directory).message());
+}
+
 TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
     LogCapture log("nuvoterminal::files=debug");
     touch(repo() / "a");
@@ -579,8 +620,8 @@ TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
     // A folder that cannot be read, then the repository, before anything runs: the
     // first folder's read and Git query go with its state, unheard.
     p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) {
-        f.show(repo() / "missing", cx);
-        f.show(repo(), cx);
+        f.show(repo() / "missing", kSession, cx);
+        f.show(repo(), kSession, cx);
     });
     p.t.run_until_parked();
     EXPECT_EQ(log.count("files: " + repo().string() + " holds 2"), 1u);
@@ -588,7 +629,7 @@ TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
     EXPECT_TRUE(log.messages(ui::log::Level::Error).empty());
 
     // A panel that goes away before its read ends drops the results silently.
-    p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo() / "elsewhere", cx); });
+    p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo() / "elsewhere", kSession, cx); });
     p.files = {};
     p.t.run_until_parked();
     EXPECT_TRUE(log.no_warning());

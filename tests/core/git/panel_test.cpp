@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ using test_support::LogCapture;
 using testing::GitFixture;
 using Level = ui::log::Level;
 
+// The session whose folder the panel follows.
+constexpr ui::log::Session kSession{4242};
+
 class Panel : public GitFixture {
 protected:
     void SetUp() override {
@@ -42,7 +47,7 @@ protected:
         panel.update(t.app(), [&](GitPanel& p, ui::Context<GitPanel>& cx) { f(p, cx); });
     }
     void show(const std::filesystem::path& folder) {
-        with([&](GitPanel& p, ui::Context<GitPanel>& cx) { p.show(folder, cx); });
+        with([&](GitPanel& p, ui::Context<GitPanel>& cx) { p.show(folder, kSession, cx); });
     }
     void row(std::string_view id, ChangeSection section, ChangeAction action) {
         with([&](GitPanel& p, ui::Context<GitPanel>& cx) { p.row_action(SharedString(id), section, action, cx); });
@@ -387,6 +392,36 @@ TEST(GitPanelView, TheHeadNamesABranchACommitOrHead) {
 // A program that moves its shell between a folder whose read fails and one
 // that reads well: the failure is logged once, escaped (the folder's name and
 // git's text hold a line feed and a direction override), until it changes.
+// A repository whose every status read warns uses up that kind of line in
+// the reads its session's reports cause; the user's own commit still has its
+// warning written.
+TEST_F(Panel, TheUsersCommitIsToldInFullAfterTheReadsWarningsUsedUpTheirKind) {
+    LogCapture log{"nuvoterminal=info", {.lines = 3, .window = std::chrono::hours(1)}};
+    commit_file("a", "1\n");
+    // A .gitignore that leads to itself: git warns that it cannot read it.
+    std::filesystem::create_symlink(".gitignore", repo() / ".gitignore");
+    sh("printf '#!/bin/sh\\necho the hook speaks >&2\\n' > .git/hooks/pre-commit && chmod +x .git/hooks/pre-commit");
+    auto warned = [&](std::string_view said) {
+        const auto warnings = log.messages(Level::Warn);
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& w) { return w.find(said) != std::string::npos; });
+    };
+    for (int i = 0; i < 5; ++i) {
+        show(repo());
+        settle();
+    }
+    EXPECT_EQ(warned("Too many levels of symbolic links"), 3);
+
+    sh("echo 2 > a && git add a");
+    show(repo());
+    settle();
+    type(p().summary(), "Change a");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    settle();
+    EXPECT_EQ(sh("git log -1 --format=%s"), "Change a\n");
+    EXPECT_EQ(warned("` in " + repo().string() + " warned: the hook speaks"), 1);
+}
+
 TEST_F(Panel, AFailingFolderIsLoggedOnceAndEscapedWhileAProgramAlternatesFolders) {
     LogCapture log{"nuvoterminal=debug"};
     commit_file("a", "1\n");

@@ -16,20 +16,26 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = Limiter::Clock;
 
-// A line of `kind` under the target "app::files", at `at` after the start.
+// A line of `kind` under the target "app::files", at `at` after the start,
+// that the session of program 7 caused.
 struct Lines {
     Limiter limiter{Limit{.lines = 3, .window = 60s}};
     Clock::time_point start = Clock::now();
     std::vector<LeftOut> over;
 
-    bool line(std::string_view kind, Clock::duration at, std::string_view target = "app::files") {
-        return limiter.admit(Level::Warn, target, kind, start + at, over);
+    bool line(std::string_view kind, Clock::duration at, std::string_view target = "app::files",
+              Session session = {7}) {
+        return limiter.admit(Level::Warn, target, session, kind, start + at, over);
     }
 };
 
 std::vector<std::string> shown(const std::vector<LeftOut>& left) {
     std::vector<std::string> out;
-    for (const LeftOut& l : left) out.push_back(l.target + " " + l.kind + " " + std::to_string(l.lines));
+    for (const LeftOut& l : left) {
+        std::string line = l.target + " " + l.kind + " " + std::to_string(l.lines);
+        if (l.session.pid != 7) line += " from " + std::to_string(l.session.pid);
+        out.push_back(std::move(line));
+    }
     return out;
 }
 
@@ -81,6 +87,20 @@ TEST(LogLimit, KindsAreTheirTargetAndTemplateEachCountedApart) {
     EXPECT_EQ(shown(l.limiter.over(l.start + 62s)), std::vector<std::string>{"app::files files: no Git marks in {} 1"});
 }
 
+TEST(LogLimit, EachSessionsLinesAreCountedApart) {
+    Lines l;
+    // One program's flood uses up its own count...
+    for (int i = 0; i < 100; ++i) l.line("pty: OSC 133;{} is no mark", 1ms * i);
+    // ...and another session's first lines of the kind are written all the same.
+    std::vector<bool> written;
+    for (int i = 0; i < 4; ++i)
+        written.push_back(l.line("pty: OSC 133;{} is no mark", 1s + 1ms * i, "app::files", {8}));
+    EXPECT_EQ(written, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(shown(l.limiter.over(l.start + 61s)),
+              (std::vector<std::string>{"app::files pty: OSC 133;{} is no mark 97",
+                                        "app::files pty: OSC 133;{} is no mark 1 from 8"}));
+}
+
 TEST(LogLimit, AllTellsTheCountsSoFarAndTheWindowsGoOn) {
     Lines l;
     for (int i = 0; i < 5; ++i) l.line("files: {} is unreadable", 1s * i);
@@ -100,11 +120,12 @@ TEST(LogLimit, AResetForgetsTheCountsAndTakesTheNewLimit) {
     EXPECT_EQ(*l.limiter.next(), l.start + 11s);
 }
 
-TEST(LogLimit, TheCountNamesTheKindAndTheLimit) {
-    EXPECT_EQ(told(LeftOut{Level::Warn, "app::files", "files: {} is unreadable: {}", 19990}, Limit{}),
-              "log: 19990 more lines like \"files: {} is unreadable: {}\" left out, past the first 10 in 60 s");
-    EXPECT_EQ(told(LeftOut{Level::Info, "app::pty", "pty: `{}`", 2}, Limit{.lines = 2, .window = 500ms}),
-              "log: 2 more lines like \"pty: `{}`\" left out, past the first 2 in 0.5 s");
+TEST(LogLimit, TheCountNamesTheKindTheSessionAndTheLimit) {
+    EXPECT_EQ(told(LeftOut{Level::Warn, "app::files", "files: {} is unreadable: {}", {4242}, 19990}, Limit{}),
+              "log: 19990 more lines like \"files: {} is unreadable: {}\" from pty 4242 left out, past the first 10 "
+              "in 60 s");
+    EXPECT_EQ(told(LeftOut{Level::Info, "app::pty", "pty: `{}`", {7}, 2}, Limit{.lines = 2, .window = 500ms}),
+              "log: 2 more lines like \"pty: `{}`\" from pty 7 left out, past the first 2 in 0.5 s");
 }
 
 }  // namespace

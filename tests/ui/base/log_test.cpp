@@ -100,11 +100,14 @@ TEST(Error, ContextChainsCausesAndAlternateJoinsThem) {
     EXPECT_EQ(*ui::context(ui::Result<int>(7), "unused"), 7);
 }
 
+// The session whose program caused the limited lines.
+constexpr ui::log::Session kSession{4242};
+
 // The lines a program's output can cause: at most a few of a kind, then their count.
 TEST(LimitedLines, TwentyThousandOfAKindWriteTheFirstAndEndWithTheirCount) {
     test_support::LogCapture log("app=info");
     for (int i = 0; i < 20000; ++i) {
-        ui::log::limited::warn("app::files", "files: {} is unreadable: {}", fmt::format("/gone/{}", i),
+        ui::log::limited::warn("app::files", kSession, "files: {} is unreadable: {}", fmt::format("/gone/{}", i),
                                "No such file or directory");
     }
     ui::log::warn("app::files", "files: a line of another kind");
@@ -121,22 +124,44 @@ TEST(LimitedLines, TwentyThousandOfAKindWriteTheFirstAndEndWithTheirCount) {
     EXPECT_EQ(lines.back().level, ui::log::Level::Warn);
     EXPECT_EQ(lines.back().target, "app::files");
     EXPECT_EQ(lines.back().message,
-              "log: 19990 more lines like \"files: {} is unreadable: {}\" left out, past the first 10 in 60 s");
+              "log: 19990 more lines like \"files: {} is unreadable: {}\" from pty 4242 left out, past the first 10 in "
+              "60 s");
     ui::log::flush();
     EXPECT_EQ(log.lines().size(), 12u) << "told once";
 }
 
+TEST(LimitedLines, EachSessionGetsItsFirstLinesOfAKind) {
+    test_support::LogCapture log("app=info");
+    const ui::log::Session sessions[] = {{100}, {200}};
+    for (const ui::log::Session session : sessions) {
+        for (int i = 0; i < 15; ++i) ui::log::limited::warn("app::pty", session, "pty: OSC 133;{} is no mark", i);
+    }
+    // The user's own failure of the same template is never held back.
+    ui::log::warn("app::pty", "pty: OSC 133;{} is no mark", "mine");
+    const auto warnings = log.messages(ui::log::Level::Warn);
+    ASSERT_EQ(warnings.size(), 21u);
+    EXPECT_EQ(warnings[10], "pty: OSC 133;0 is no mark") << "the second session's first line";
+    EXPECT_EQ(warnings.back(), "pty: OSC 133;mine is no mark");
+    ui::log::flush();
+    const auto lines = log.messages(ui::log::Level::Warn);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 21, lines.end()),
+        (std::vector<std::string>{
+            "log: 5 more lines like \"pty: OSC 133;{} is no mark\" from pty 100 left out, past the first 10 in 60 s",
+            "log: 5 more lines like \"pty: OSC 133;{} is no mark\" from pty 200 left out, past the first 10 in 60 s"}));
+}
+
 TEST(LimitedLines, LinesTheFilterDropsAreNotCounted) {
     test_support::LogCapture log("app=warn");
-    for (int i = 0; i < 50; ++i) ui::log::limited::info("app::pty", "pty {}: mouse on", i);
-    ui::log::limited::warn("app::pty", "pty: OSC 133;{} is no mark", "X");
+    for (int i = 0; i < 50; ++i) ui::log::limited::info("app::pty", kSession, "pty {}: mouse on", i);
+    ui::log::limited::warn("app::pty", kSession, "pty: OSC 133;{} is no mark", "X");
     ui::log::flush();
     EXPECT_EQ(log.messages(), std::vector<std::string>{"pty: OSC 133;X is no mark"});
 }
 
 TEST(LimitedLines, TheCountComesByItselfOnceTheWindowIsOver) {
     test_support::LogCapture log("app=info", {.lines = 2, .window = std::chrono::milliseconds(300)});
-    for (int i = 0; i < 5; ++i) ui::log::limited::error("app::git", "git panel: {} did not read", i);
+    for (int i = 0; i < 5; ++i) ui::log::limited::error("app::git", kSession, "git panel: {} did not read", i);
     // Neither another line nor the program's end: the count comes on its own.
     std::size_t told = 0;
     std::size_t written = 0;
@@ -155,22 +180,21 @@ TEST(LimitedLines, TheCountComesByItselfOnceTheWindowIsOver) {
     }
     EXPECT_EQ(written + told, 5u);
     EXPECT_GE(told, 1u);
-    EXPECT_EQ(
-        log.lines().back().message,
-        fmt::format("log: {} more lines like \"git panel: {{}} did not read\" left out, past the first 2 in 0.3 s",
-                    told));
+    EXPECT_EQ(log.lines().back().message, fmt::format("log: {} more lines like \"git panel: {{}} did not read\" from "
+                                                      "pty 4242 left out, past the first 2 in 0.3 s",
+                                                      told));
 }
 
 TEST(LimitedLines, ANewWriterStartsAfreshAndIsNotToldWhatWasLeftOutBefore) {
     {
         test_support::LogCapture log("app=info");
-        for (int i = 0; i < 15; ++i) ui::log::limited::warn("app::files", "files: {} is unreadable", i);
+        for (int i = 0; i < 15; ++i) ui::log::limited::warn("app::files", kSession, "files: {} is unreadable", i);
         EXPECT_EQ(log.messages(ui::log::Level::Warn).size(), 10u);
     }
     test_support::LogCapture log("app=info");
     ui::log::flush();
     EXPECT_TRUE(log.lines().empty());
-    ui::log::limited::warn("app::files", "files: {} is unreadable", 15);
+    ui::log::limited::warn("app::files", kSession, "files: {} is unreadable", 15);
     EXPECT_TRUE(log.one_warning("files: 15 is unreadable"));
 }
 

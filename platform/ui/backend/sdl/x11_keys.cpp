@@ -42,7 +42,7 @@ std::optional<std::string> shifted(const XKeyEvent& key) {
     if (sym == NoSymbol && group != 0) sym = XkbKeycodeToKeysym(key.display, code, 0, 1);
     if (sym == NoSymbol) return std::nullopt;
     const uint32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(sym));
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return std::nullopt;  // none, or a control
+    if (common::utf8::is_control(c)) return std::nullopt;  // none, or a control
     std::string out;
     common::utf8::append(out, c);
     return out;

@@ -68,7 +68,7 @@ void Tap::send(pty::PtyEvent event) {
 bool Tap::osc(std::string_view data, vt::OscEnd end) {
     const std::size_t limit = osc_limit(data);
     if (end.truncated || data.size() > limit) {
-        ui::log::limited::warn(kTarget, "pty: an OSC over {} bytes dropped", limit);
+        ui::log::limited::warn(kTarget, ui::log::Session{pid_}, "pty: an OSC over {} bytes dropped", limit);
         return false;
     }
     return report_osc(data, end.length);
@@ -86,14 +86,14 @@ void Tap::reset() {
 void Tap::parsed() {
     if (mode_ == reported_) return;
     reported_ = mode_;
-    ui::log::limited::info(kTarget, "pty {}: mouse {} tracking, {} format", pid_, tracking_name(mode_.tracking),
-                           format_name(mode_.format));
+    ui::log::limited::info(kTarget, ui::log::Session{pid_}, "pty {}: mouse {} tracking, {} format", pid_,
+                           tracking_name(mode_.tracking), format_name(mode_.format));
     if (!sink_(mode_)) ui::log::debug(kTarget, "pty {}: a mouse mode after its session closed", pid_);
 }
 
 bool Tap::report_osc(std::string_view data, std::size_t total_length) {
     if (data.size() >= 4 && data.starts_with("133;")) {
-        if (auto mark = marks::read(data.substr(4))) {
+        if (auto mark = marks::read(data.substr(4), ui::log::Session{pid_})) {
             ui::log::debug(kTarget, "pty {}: {}", pid_, *mark);
             send(*mark);
             return false;
@@ -102,7 +102,7 @@ bool Tap::report_osc(std::string_view data, std::size_t total_length) {
     if (data.size() > 4 && data.starts_with("7501;")) {
         auto outcome = status::read(data.substr(5), total_length);
         if (!outcome) {
-            ui::log::limited::warn(kTarget, "pty: OSC 7501 dropped: {}", outcome.error());
+            ui::log::limited::warn(kTarget, ui::log::Session{pid_}, "pty: OSC 7501 dropped: {}", outcome.error());
             return false;
         }
         ui::log::debug(kTarget, "pty {}: {}", pid_, *outcome);
@@ -113,13 +113,13 @@ bool Tap::report_osc(std::string_view data, std::size_t total_length) {
     std::optional<notify::Ask> ask;
     bool asked = false;
     if (data.starts_with("99;")) {
-        ask = kitty_.read(data.substr(3));
+        ask = kitty_.read(data.substr(3), ui::log::Session{pid_});
         asked = true;
     } else if (data.starts_with("777;")) {
-        ask = notify::rxvt(data.substr(4));
+        ask = notify::rxvt(data.substr(4), ui::log::Session{pid_});
         asked = true;
     } else if (data.starts_with("9;")) {
-        ask = notify::nine(data.substr(2));
+        ask = notify::nine(data.substr(2), ui::log::Session{pid_});
         asked = true;
     }
     if (asked) {
@@ -136,7 +136,8 @@ bool Tap::report_osc(std::string_view data, std::size_t total_length) {
 void Tap::folder(std::string_view text) {
     constexpr std::string_view scheme = "file://";
     if (!text.starts_with(scheme)) {
-        ui::log::limited::warn(kTarget, "pty: OSC 7 without file:// ({})", common::escaped(text));
+        ui::log::limited::warn(kTarget, ui::log::Session{pid_}, "pty: OSC 7 without file:// ({})",
+                               common::escaped(text));
         return;
     }
     const std::string_view rest = text.substr(scheme.size());
@@ -154,10 +155,10 @@ void Tap::folder(std::string_view text) {
     if (const auto refused = folder::refusal(path)) {
         switch (*refused) {
             case folder::Refusal::NotUtf8:
-                ui::log::limited::warn(kTarget, "pty: OSC 7 path is not UTF-8 after decoding");
+                ui::log::limited::warn(kTarget, ui::log::Session{pid_}, "pty: OSC 7 path is not UTF-8 after decoding");
                 break;
             case folder::Refusal::Control:
-                ui::log::limited::warn(kTarget, "pty: OSC 7 path holds a control character");
+                ui::log::limited::warn(kTarget, ui::log::Session{pid_}, "pty: OSC 7 path holds a control character");
                 break;
         }
         return;

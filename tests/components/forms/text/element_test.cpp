@@ -461,6 +461,33 @@ TEST_F(LongField, AOneLineFieldLaysOutAndShowsTheTextAroundTheCaret) {
     EXPECT_EQ(row(0).substr(0, 10), "0123456789");
 }
 
+// A highlighter is given the text a frame lays out, however long the whole,
+// and its ranges land on the characters it names there.
+TEST_F(LongField, AHighlighterSeesOnlyTheLaidOutText) {
+    auto longest = std::make_shared<size_t>(0);
+    open(kWidth, [longest](TextInput f) {
+        return std::move(f).max_chars(1 << 20).highlight([longest](std::string_view text, const ui::App&) {
+            *longest = std::max(*longest, text.size());
+            std::vector<ui::HighlightRange> out;
+            for (size_t at = text.find('X'); at != std::string_view::npos; at = text.find('X', at + 1)) {
+                out.push_back({at, at + 1, {.underline = ui::UnderlineStyle{.thickness = 1}}});
+            }
+            return out;
+        });
+    });
+    std::string text;
+    while (text.size() < 200000) text += "0123456789";
+    text[100000] = 'X';
+    with([&](TextInput& t, auto& cx) { t.set_text(text, cx); });
+    click(at(1));
+    with([](TextInput& t, auto& cx) { t.select(100000, 100000, cx); });
+    expect_caret_shown();
+    EXPECT_NE(row(0).find('X'), std::string::npos) << row(0);
+    EXPECT_EQ(count<ui::Underline>(window_->scene()), 1u) << "the X near the caret";
+    EXPECT_GT(*longest, 0u);
+    EXPECT_LE(*longest, 2 * window::kBytes);
+}
+
 TEST_F(LongField, AMultiLineFieldLaysOutAndShowsTheRowsAroundTheCaret) {
     open(kWidth, [](TextInput f) { return std::move(f).multi_line(3, 6); });
     std::string text;

@@ -9,6 +9,9 @@ namespace {
 
 using ui::log::Level;
 
+// The session whose program wrote the marks.
+constexpr ui::log::Session kSession{4242};
+
 TEST(Marks, ReadsEveryLetterAndWarnsOnMalformedOnes) {
     struct Case {
         std::string_view text;
@@ -44,14 +47,14 @@ TEST(Marks, ReadsEveryLetterAndWarnsOnMalformedOnes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         test_support::LogCapture logs{"nuvoterminal=trace"};
-        EXPECT_EQ(read(c.text), c.mark);
+        EXPECT_EQ(read(c.text, kSession), c.mark);
         EXPECT_TRUE(c.warning.empty() ? logs.no_warning() : logs.one_warning(c.warning));
     }
 }
 
 TEST(Marks, LAndPAreLoggedAtDebug) {
     test_support::LogCapture logs{"nuvoterminal=trace"};
-    read("L");
+    read("L", kSession);
     EXPECT_TRUE(logs.has(Level::Debug, "pty: OSC 133;L takes no action here"));
 }
 

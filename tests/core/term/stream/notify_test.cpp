@@ -9,6 +9,9 @@ namespace {
 
 using ui::log::Level;
 
+// The session whose program asked.
+constexpr ui::log::Session kSession{4242};
+
 Ask show(std::string title, std::string body = "") {
     return Show{Notice{.title = std::move(title), .body = std::move(body)}};
 }
@@ -49,7 +52,7 @@ TEST(Nine, NotificationsProgressAndConEmuForms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(nine(c.text), c.ask);
+        EXPECT_EQ(nine(c.text, kSession), c.ask);
     }
 }
 
@@ -72,7 +75,7 @@ TEST(Rxvt, NotifyFormOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         test_support::LogCapture logs{"nuvoterminal=trace"};
-        EXPECT_EQ(rxvt(c.text), c.ask);
+        EXPECT_EQ(rxvt(c.text, kSession), c.ask);
         EXPECT_TRUE(c.warning.empty() ? logs.no_warning() : logs.one_warning(c.warning));
     }
 }
@@ -88,7 +91,7 @@ void run(const std::vector<KittyStep>& steps) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.text);
         test_support::LogCapture logs{"nuvoterminal=trace"};
-        EXPECT_EQ(kitty.read(s.text), s.ask);
+        EXPECT_EQ(kitty.read(s.text, kSession), s.ask);
         EXPECT_TRUE(s.warning.empty() ? logs.no_warning() : logs.one_warning(s.warning));
     }
 }
@@ -144,21 +147,21 @@ TEST(Kitty, ChunksBase64AndQueries) {
 
 TEST(Kitty, GatheringsAreBounded) {
     Kitty kitty;
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(kitty.read(fmt::format("i={}:d=0;x", i)), std::nullopt);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(kitty.read(fmt::format("i={}:d=0;x", i), kSession), std::nullopt);
     test_support::LogCapture logs{"nuvoterminal=trace"};
-    EXPECT_EQ(kitty.read("i=33:d=0;x"), std::nullopt);
+    EXPECT_EQ(kitty.read("i=33:d=0;x", kSession), std::nullopt);
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 99 dropped: 32 notifications gathering already"));
     EXPECT_EQ(kitty.gathering(), 32u);
     // An existing gathering still takes chunks.
-    EXPECT_TRUE(kitty.read("i=3;y").has_value());
+    EXPECT_TRUE(kitty.read("i=3;y", kSession).has_value());
 }
 
 TEST(Kitty, NoticeSizeIsBounded) {
     Kitty kitty;
     const std::string chunk = "i=big:d=0;" + std::string(2048, 'a');
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(kitty.read(chunk), std::nullopt);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(kitty.read(chunk, kSession), std::nullopt);
     test_support::LogCapture logs{"nuvoterminal=trace"};
-    EXPECT_EQ(kitty.read(chunk), std::nullopt);
+    EXPECT_EQ(kitty.read(chunk, kSession), std::nullopt);
     EXPECT_TRUE(logs.has(Level::Warn, "pty: OSC 99 dropped: a notification over 16384 bytes"));
     EXPECT_EQ(kitty.gathering(), 0u);
 }

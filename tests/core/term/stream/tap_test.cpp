@@ -274,11 +274,28 @@ TEST(Tap, AFloodOfRefusedSequencesLogsAFewOfEachKindAndTheirCount) {
     told.erase(told.begin(), told.begin() + 30);
     std::vector<std::string> want;
     for (const Kind& k : kinds) {
-        want.push_back(fmt::format("log: 1990 more lines like \"{}\" left out, past the first 10 in 60 s", k.like));
+        want.push_back(
+            fmt::format("log: 1990 more lines like \"{}\" from pty 7 left out, past the first 10 in 60 s", k.like));
     }
     std::sort(told.begin(), told.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(told, want);
+}
+
+// One program's flood of refused sequences leaves another session's first
+// refusals of the same kinds in the log.
+TEST(Tap, EachSessionsRefusalsAreCountedApart) {
+    test_support::LogCapture logs{"nuvoterminal=info"};
+    auto none = [](pty::PtyEvent) { return true; };
+    Watched flooding(none, 100);
+    Watched other(none, 200);
+    for (int i = 0; i < 2000; ++i) flooding.term.advance(osc("133;Z") + osc("7;/no/scheme") + osc("99;"));
+    EXPECT_EQ(logs.messages(Level::Warn).size(), 30u);
+    other.term.advance(osc("133;Y") + osc("7;/other") + osc("99;"));
+    const auto warnings = logs.messages(Level::Warn);
+    EXPECT_EQ(std::vector<std::string>(warnings.begin() + 30, warnings.end()),
+              (std::vector<std::string>{"pty: OSC 133;Y is no mark", "pty: OSC 7 without file:// (/other)",
+                                        "pty: OSC 99 dropped: no payload"}));
 }
 
 TEST(Tap, ThisMachinesHostNameIsLocal) {

@@ -59,6 +59,27 @@ TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
               infos.end());
 }
 
+// A program can write the clipboard as often as it writes anything: its
+// writes are told a few at a time, then counted.
+TEST_F(Pump, AThousandClipboardWritesAreToldAsTheLimitAndOneCount) {
+    test_support::LogCapture log("nuvoterminal=info");
+    // 999 of "hi", then one "bye": once "bye" is on the clipboard, the pump has taken all of them.
+    auto view = d.add_session("/bin/sh", {"-c",
+                                          "i=0; while [ $i -lt 999 ]; do printf '\\033]52;c;aGk=\\007'; i=$((i+1)); "
+                                          "done; printf '\\033]52;c;Ynll\\007'; exec cat"});
+    ASSERT_TRUE(d.run_until([&] { return d.platform().read_from_clipboard() == std::optional<std::string>("bye"); }));
+    ui::log::flush();
+    const std::string pid = std::to_string(view.read(d.app()).pid());
+    std::vector<std::string> told;
+    for (auto& m : log.messages(ui::log::Level::Info)) {
+        if (m.find("OSC 52") != std::string::npos || m.find("copied") != std::string::npos) told.push_back(m);
+    }
+    ASSERT_EQ(told.size(), 11u) << told.back();
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(told[i], "terminal " + pid + ": OSC 52 writes the Clipboard");
+    EXPECT_EQ(told.back(), "log: 990 more lines like \"terminal {}: OSC 52 writes the {}\" from pty " + pid +
+                               " left out, past the first 10 in 60 s");
+}
+
 TEST_F(Pump, TheProgramsExitComesAfterItsLastOutput) {
     // The exit reaches the workspace only once everything the program wrote is on the grid.
     std::optional<int> status;
