@@ -245,18 +245,19 @@ TEST_F(Pointer, HidingTheViewReleasesButtonsTheProgramWasToldOf) {
 TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
     test_support::LogCapture log("nuvoterminal=info");
     auto view = session(
-        "printf 'see https://example.org/x and \\033]8;;file:///usr/bin/env\\033\\\\run\\033]8;;\\033\\\\ "
+        "printf 'see https://example.org/x and \\033]8;;ftp://example.org/f\\033\\\\ftp\\033]8;;\\033\\\\ "
         "\\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\\\n'; exec sleep 1000");
     ASSERT_TRUE(shows(view, "here"));
     measure(view);
     click(at(8, 0));
     EXPECT_TRUE(opened.empty()) << "a plain click opens nothing";
     click(at(8, 0), cmd());
-    click(at(30, 0), cmd());  // "run": an executable file
+    click(at(30, 0), cmd());  // "ftp": a kind that is not opened
     click(at(35, 0), cmd());  // "here": the program's own link
     settle();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/x", "https://example.com/p"}));
-    EXPECT_TRUE(logged(log, ui::log::Level::Warn, ": does not open \"file:///usr/bin/env\": the file can be run"));
+    EXPECT_TRUE(logged(log, ui::log::Level::Warn,
+                       ": does not open \"ftp://example.org/f\": only http, https, mailto and file links open"));
 }
 
 // A file link is checked as a path and opened as that path: what the desktop's
