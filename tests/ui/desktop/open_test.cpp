@@ -397,6 +397,8 @@ TEST_F(Opener, ARunBitRefusesOnlyWhatIsNoDocumentAndOtherThanFilesAreNotOpened) 
     EXPECT_EQ(got->error().error.message(),
               fmt::format("open: \"{}\" is not opened: it is neither a file nor a folder", fifo.string()));
     EXPECT_EQ(got->error().why, OpenFailure::Why::NotFile);
+    // Each refusal is warned of once: the four kinds that are no documents and the pipe.
+    EXPECT_EQ(log.messages(log::Level::Warn).size(), 5u);
 
     const auto given = [&] {
         std::set<std::string> out;
