@@ -13,6 +13,7 @@
 #include "src/embedded/app_assets.h"
 #include "src/menus/menus.h"
 #include "src/pet/pet.h"
+#include "src/services/notices.h"
 #include "src/settings/store.h"
 #include "src/settings/window/window.h"
 #include "src/term/paint/fonts.h"
@@ -129,8 +130,10 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
     cx.set_global(nuvo_component::forms::text::PasteFailures{
         .tell =
             [](const ui::ClipboardRead& read, ui::App& app) {
-                if (const std::optional<std::string> why = term::paste::why_nothing(read))
+                if (const std::optional<std::string> why = term::paste::why_nothing(read)) {
                     term::notices::show(app, "paste", term::paste::kNothingPasted, *why);
+                    services::Notices::say(app, term::paste::kPasteNotice, term::paste::kNothingPasted, *why);
+                }
             },
     });
     ui::start::mark("services");

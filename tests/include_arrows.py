@@ -49,7 +49,7 @@ SRC_FOLDERS = {
     "settings/window": {"menus", "services", "settings", "term/view", "themes", "themes/builtin", "updates",
                         "workspace"},
     "main": {".", "services", "settings", "term/session"},
-    "workspace": {"blur", "files", "git", "menus", "sessions", "settings", "term/paint", "term/session",
+    "workspace": {"blur", "files", "git", "menus", "services", "sessions", "settings", "term/paint", "term/session",
                   "term/view"},
     "pet": {"services", "sessions", "settings"},
     "updates": {"json", "services", "settings", "term/session"},

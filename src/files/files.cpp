@@ -16,7 +16,7 @@
 #include "components/lists/tree/tree.h"
 #include "src/git/job.h"
 #include "src/git/status.h"
-#include "src/services/services.h"
+#include "src/services/open.h"
 #include "src/term/stream/text.h"
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
@@ -590,8 +590,9 @@ void Files::activate(std::string_view k, ui::Context<Files>& cx) {
         return;
     }
     ui::log::info(kTarget, "files: opening {}", shown(*found));
-    // The opener hands the path over as one argument and opens folders and documents alone.
-    services::get(cx.app()).desktop.open_path(found->native());
+    // The opener hands the path over as one argument and opens folders and
+    // documents alone; the window says why it did not open another.
+    services::open_path(cx.app(), found->native());
 }
 
 ui::AnyElement Files::render(ui::Window& window, ui::Context<Files>& cx) {

@@ -12,8 +12,13 @@ services::Desktop desktop_services(std::shared_ptr<ui::desktop::GioThread> gio,
     return {
         .notify = [notifications](ui::desktop::Notification n) { notifications->show(std::move(n)); },
         .withdraw = [notifications](const std::string& id) { notifications->close(id); },
-        .open = [gio, ui_thread](const std::string& uri) { ui::desktop::open_uri(*gio, ui_thread, uri); },
-        .open_path = [gio, ui_thread](const std::string& path) { ui::desktop::open_path(*gio, ui_thread, path); },
+        .open = [gio, ui_thread](
+                    const std::string& uri,
+                    ui::desktop::OpenDone done) { ui::desktop::open_uri(*gio, ui_thread, uri, std::move(done)); },
+        .open_path =
+            [gio, ui_thread](const std::string& path, ui::desktop::OpenDone done) {
+                ui::desktop::open_path(*gio, ui_thread, path, std::move(done));
+            },
         .on_pressed =
             [notifications](std::function<void(const std::string&)> pressed) {
                 notifications->on_pressed(std::move(pressed));

@@ -14,7 +14,8 @@ const Services& none() {
         .desktop = {
             .notify = [](ui::desktop::Notification) {},
             .withdraw = [](const std::string&) {},
-            .open = [](const std::string&) {},
+            .open = [](const std::string&, ui::desktop::OpenDone) {},
+            .open_path = [](const std::string&, ui::desktop::OpenDone) {},
             .on_pressed = [](std::function<void(const std::string&)>) {},
         },
         .clipboard = std::nullopt,

@@ -11,6 +11,7 @@
 
 #include "ui/base/clipboard.h"
 #include "ui/desktop/notifications.h"
+#include "ui/desktop/open.h"
 
 namespace ui {
 class App;
@@ -24,9 +25,10 @@ namespace nuvoterminal::services {
 struct Desktop {
     std::function<void(ui::desktop::Notification)> notify;
     std::function<void(const std::string& id)> withdraw;
-    std::function<void(const std::string& uri)> open;
-    // A local file or folder by its path, never read as a URI.
-    std::function<void(const std::string& path)> open_path;
+    // A web or mail address; `done` hears on the UI thread how it went.
+    std::function<void(const std::string& uri, ui::desktop::OpenDone done)> open;
+    // A local file or folder by its path, never read as a URI; `done` as for `open`.
+    std::function<void(const std::string& path, ui::desktop::OpenDone done)> open_path;
     // Installs the one handler of pressed notifications (called on the UI thread).
     std::function<void(std::function<void(const std::string& id)>)> on_pressed;
 };

@@ -7,12 +7,16 @@
 
 #include "components/buttons/icon_button.h"
 #include "components/buttons/segmented.h"
+#include "components/feedback/messages.h"
 #include "components/lists/item.h"
 #include "components/primitives/focus.h"
+#include "components/primitives/layer.h"
+#include "components/primitives/tooltip.h"
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
 #include "components/theme/theme.h"
 #include "src/menus/menus.h"
+#include "src/services/notices.h"
 #include "src/sessions/orb.h"
 #include "src/settings/store.h"
 #include "src/workspace/actions.h"
@@ -56,6 +60,43 @@ ui::Task<void> tick(ui::WeakEntity<Workspace> self, ui::AsyncApp cx) {
         auto drawn = self.update(cx, [](Workspace&, ui::Context<Workspace>& c) { c.notify(); });
         if (!drawn) co_return;  // the workspace is gone
     }
+}
+
+// The window's own notices over the bottom of the terminal pane, newest
+// lowest, on a layer above it: they take no room from the terminal, whose
+// grid keeps its size while they come and go.
+std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme, ui::App& app) {
+    namespace messages = nuvo_component::feedback::messages;
+    const auto shown = services::Notices::shown(app);
+    if (shown.empty()) return std::nullopt;
+    ui::Div stack;
+    stack.w_full().max_w(ui::rems(30)).flex_col().gap(ui::rems(0.5f));
+    for (const services::Notice& notice : shown) {
+        messages::Alert alert(ui::ElementId(ui::ElementId("window-notice"), notice.id), notice.title,
+                              messages::Severity::Warning);
+        alert.description(notice.body).on_dismiss([id = notice.id](const ui::ClickEvent&, ui::Window&, ui::App& a) {
+            services::Notices::dismiss(a, id);
+        });
+        // Read out as it appears; a press on it stays off the terminal below.
+        stack.child(ui::div()
+                        .role("alert")
+                        .aria_label(notice.title + ": " + notice.body)
+                        .rounded(ui::rems(8 * theme.radius_scale / 16))
+                        .shadow(nuvo_component::primitives::tooltip::card_shadows(theme))
+                        .block_mouse()
+                        .child(std::move(alert)));
+    }
+    ui::Div over;
+    over.absolute()
+        .left(ui::px(0))
+        .right(ui::px(0))
+        .bottom(ui::px(0))
+        .p(ui::rems(0.75f))
+        .flex_col()
+        .items_center()
+        .child(nuvo_component::primitives::layer::raise(ui::ElementId("window-notices"),
+                                                        ui::AnyElement(std::move(stack))));
+    return ui::AnyElement(std::move(over));
 }
 
 // A cached view's node in its parent: it fills the place it is given, so its
@@ -144,6 +185,7 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     terminal.action(menus::button(window, cx.app()));
     if (!s.show_panel) terminal.action(std::move(toggle_panel));
     if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view).cached(filling())));
+    if (auto said = notices(theme, cx.app())) terminal.child(std::move(*said));
 
     columns::ColumnShell shell("workspace");
     shell.translucent(blur_.applied != ui::WindowBackground::Opaque);

@@ -1,6 +1,7 @@
 #include "src/workspace/workspace.h"
 
 #include "common/escape.h"
+#include "src/services/notices.h"
 #include "src/settings/store.h"
 #include "src/term/paint/frame.h"
 #include "src/term/session/shell.h"
@@ -39,6 +40,9 @@ Workspace Workspace::make(term::pty::Spawned first, term::pty::Launch launch, ui
             self.blur_.follow(*w, settings::store::SettingsStore::get(c.app()).settings());
             c.notify();
         });
+    // The window's own notices show over the terminal (layout.cpp).
+    ws.notices_watch_ =
+        cx.template observe_global<services::Notices>([](Workspace&, ui::Context<Workspace>& c) { c.notify(); });
     ws.list_ =
         cx.app().new_entity<SessionList>([&](ui::Context<SessionList>&) { return SessionList(cx.weak_entity()); });
     ws.looks_ = cx.app().new_entity<sessions::Looks>([](ui::Context<sessions::Looks>&) { return sessions::Looks{}; });

@@ -149,6 +149,7 @@ private:
     ui::Entity<git::GitPanel> git_;
     blur::Blur blur_;
     ui::Subscription settings_watch_;
+    ui::Subscription notices_watch_;
     ui::Subscription git_watch_;
     ui::Entity<sessions::Looks> looks_;
     ui::Subscription looks_watch_;

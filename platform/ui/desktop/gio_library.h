@@ -18,6 +18,7 @@ namespace ui::desktop {
     X(g_app_info_get_default_for_type)        \
     X(g_app_info_launch)                      \
     X(g_app_info_launch_default_for_uri)      \
+    X(g_content_type_get_description)         \
     X(g_content_type_is_a)                    \
     X(g_dbus_address_get_for_bus_sync)        \
     X(g_dbus_connection_call)                 \

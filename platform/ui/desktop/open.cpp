@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "common/escape.h"
+#include "common/uri.h"
 #include "ui/base/log.h"
 #include "ui/desktop/gio_library.h"
 
@@ -21,16 +22,31 @@ namespace ui::desktop {
 namespace {
 constexpr std::string_view kOpenTarget = "ui::desktop::open";
 
-void finish(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, Result<void> r) {
-    if (!r) log::warn(kOpenTarget, "{}", r.error().alternate());
+void finish(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, Opened r) {
+    if (!r) log::warn(kOpenTarget, "{}", r.error().error.alternate());
     if (done) ui->dispatch_main([done, r = std::move(r)]() mutable { done(std::move(r)); });
+}
+
+// A failure the desktop reported: `reason` in its own words.
+std::unexpected<OpenFailure> failed(const std::string& what, std::string reason) {
+    return std::unexpected(OpenFailure{
+        .why = OpenFailure::Why::Failed,
+        .error = Error(fmt::format("open: {} cannot be opened: {}", common::quoted(what), common::escaped(reason))),
+        .reason = std::move(reason),
+    });
+}
+
+// What this opener is not given to open (no URL, no path): the caller's slip,
+// of which the desktop has nothing to say.
+std::unexpected<OpenFailure> refused(std::string message) {
+    return std::unexpected(OpenFailure{.why = OpenFailure::Why::Failed, .error = Error(std::move(message))});
 }
 
 // Whether GIO is there to open `what` with; says why not when it is missing.
 // Called on the GIO thread, so the first call's loading keeps off the UI thread.
 bool loaded(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, const std::string& what) {
     if (gio_lib().loaded()) return true;
-    finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(what), common::escaped(gio_lib().error)));
+    finish(ui, done, failed(what, gio_lib().error));
     return false;
 }
 
@@ -44,7 +60,7 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
         }
         std::string why = error ? error->message : "no application";
         if (error) g_error_free(error);
-        finish(ui, done, fail("open: {} cannot be opened: {}", common::quoted(uri), common::escaped(why)));
+        finish(ui, done, failed(uri, std::move(why)));
     });
 }
 
@@ -56,8 +72,8 @@ void launch(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, Ope
 // run them outside the page's own sandbox. An EPS picture is drawn by a
 // PostScript interpreter in its safe mode; PostScript that is no picture is
 // text like any other program.
-constexpr std::array<std::string_view, 3> kMediaFamilies = {"image/", "audio/", "video/"};
-constexpr std::array<std::string_view, 38> kDocuments = {
+constexpr auto kMediaFamilies = std::to_array<std::string_view>({"image/", "audio/", "video/"});
+constexpr auto kDocuments = std::to_array<std::string_view>({
     // Plain text, and web pages for the browser.
     "text/plain",
     "text/html",
@@ -104,7 +120,7 @@ constexpr std::array<std::string_view, 38> kDocuments = {
     "application/x-mobipocket-ebook",
     "application/vnd.amazon.mobi8-ebook",
     "application/x-fictionbook+xml",
-};
+});
 
 // Text of any other kind (source code, scripts, settings, data, registry and
 // remote-session files) opens as what it is made of: the application the
@@ -114,33 +130,60 @@ constexpr const char* kPlainText = "text/plain";
 // A launcher is text too, but it is written to run the program it names.
 constexpr const char* kLauncher = "application/x-desktop";
 
-// The kind whose application opens a file of kind `content`, or why the file
-// is not opened.
-std::expected<std::string, std::string> opening_kind(std::string_view content) {
+// The bytes of no kind the desktop knows.
+constexpr std::string_view kUnknown = "application/octet-stream";
+
+// Why a file is not opened, before it is told which file: the log's words and the failure's kind.
+struct Refusal {
+    OpenFailure::Why why;
+    std::string said;
+    std::string kind;
+};
+
+bool runs(uint32_t mode) { return (mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0; }
+
+// The kind whose application opens a file of kind `content` and `mode`, or why
+// the file is not opened. A document opens whatever its mode: the kinds that
+// run code are none of them, and a disk without modes gives every file a run bit.
+std::expected<std::string, Refusal> opening_kind(std::string_view content, uint32_t mode) {
     if (std::ranges::find(kDocuments, content) != kDocuments.end()) return std::string(content);
     for (std::string_view family : kMediaFamilies) {
         if (content.starts_with(family)) return std::string(content);
     }
     const std::string kind(content);
+    const std::string named = common::escaped(kind);
     if (gio_lib().g_content_type_is_a(kind.c_str(), kLauncher)) {
-        return std::unexpected(fmt::format("it can be run ({})", common::escaped(kind)));
+        return std::unexpected(Refusal{OpenFailure::Why::Launcher, fmt::format("it can be run ({})", named), kind});
     }
-    if (gio_lib().g_content_type_is_a(kind.c_str(), kPlainText)) return kPlainText;
-    return std::unexpected(fmt::format("it is not a document ({})", common::escaped(kind)));
+    if (gio_lib().g_content_type_is_a(kind.c_str(), kPlainText)) {
+        if (!runs(mode)) return kPlainText;
+        return std::unexpected(Refusal{OpenFailure::Why::CanRun, fmt::format("it can be run ({})", named), kind});
+    }
+    const auto why = content == kUnknown ? OpenFailure::Why::UnknownKind : OpenFailure::Why::NotDocument;
+    return std::unexpected(Refusal{why, fmt::format("it is not a document ({})", named), kind});
 }
 
 // The kind whose application opens the file described by `info`: a folder's,
-// or a document's, or plain text's. Anything else is refused, and so is a
-// file with a run bit, whatever its kind.
-std::expected<std::string, std::string> opening_kind(GFileInfo* info) {
+// or a document's, or plain text's. Anything else is refused.
+std::expected<std::string, Refusal> opening_kind(GFileInfo* info) {
     const GFileType type = gio_lib().g_file_info_get_file_type(info);
     const char* content = gio_lib().g_file_info_get_content_type(info);
     if (type == G_FILE_TYPE_DIRECTORY) return content ? content : "inode/directory";
-    if (type != G_FILE_TYPE_REGULAR) return std::unexpected("it is neither a file nor a folder");
-    const uint32_t mode = gio_lib().g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE);
-    if ((mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return std::unexpected("it can be run");
-    if (!content) return std::unexpected("its kind is unknown");
-    return opening_kind(std::string_view(content));
+    if (type != G_FILE_TYPE_REGULAR) {
+        return std::unexpected(Refusal{OpenFailure::Why::NotFile, "it is neither a file nor a folder", {}});
+    }
+    if (!content) return std::unexpected(Refusal{OpenFailure::Why::UnknownKind, "its kind is unknown", {}});
+    return opening_kind(std::string_view(content),
+                        gio_lib().g_file_info_get_attribute_uint32(info, G_FILE_ATTRIBUTE_UNIX_MODE));
+}
+
+// The desktop's words for a kind ("Zip archive"); empty when it has none.
+std::string described(const std::string& kind) {
+    if (kind.empty()) return {};
+    char* words = gio_lib().g_content_type_get_description(kind.c_str());
+    std::string out = words ? words : "";
+    g_free(words);
+    return out;
 }
 
 // Opens the file with the application the desktop has for its kind, handing
@@ -154,12 +197,17 @@ void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string pat
             file,
             G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_UNIX_MODE,
             G_FILE_QUERY_INFO_NONE, nullptr, &error);
-        Result<void> result;
+        Opened result;
         if (!info) {
-            result = fail("open: {} cannot be opened: {}", common::quoted(path),
-                          common::escaped(error ? error->message : "no file"));
+            result = failed(path, error ? error->message : "no file");
         } else if (auto kind = opening_kind(info); !kind) {
-            result = fail("open: {} is not opened: {}", common::quoted(path), kind.error());
+            Refusal& refused = kind.error();
+            result = std::unexpected(OpenFailure{
+                .why = refused.why,
+                .error = Error(fmt::format("open: {} is not opened: {}", common::quoted(path), refused.said)),
+                .kind = refused.kind,
+                .described = described(refused.kind),
+            });
         } else {
             const char* content = gio_lib().g_file_info_get_content_type(info);
             if (content && *kind != content) {
@@ -169,11 +217,15 @@ void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string pat
             GAppInfo* app = gio_lib().g_app_info_get_default_for_type(kind->c_str(), FALSE);
             GList files{file, nullptr, nullptr};
             if (!app) {
-                result = fail("open: {} cannot be opened: no application for {}", common::quoted(path),
-                              common::escaped(*kind));
+                result = std::unexpected(OpenFailure{
+                    .why = OpenFailure::Why::NoApplication,
+                    .error = Error(fmt::format("open: {} cannot be opened: no application for {}", common::quoted(path),
+                                               common::escaped(*kind))),
+                    .kind = *kind,
+                    .described = described(*kind),
+                });
             } else if (!gio_lib().g_app_info_launch(app, &files, nullptr, &error)) {
-                result = fail("open: {} cannot be opened: {}", common::quoted(path),
-                              common::escaped(error ? error->message : "the application did not start"));
+                result = failed(path, error ? error->message : "the application did not start");
             }
             if (app) gio_lib().g_object_unref(app);
         }
@@ -185,30 +237,16 @@ void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string pat
 }
 }  // namespace
 
-std::string uri_scheme(std::string_view uri) {
-    // RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
-    size_t colon = uri.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    if (!std::isalpha(static_cast<unsigned char>(uri[0]))) return {};
-    for (size_t i = 1; i < colon; ++i) {
-        char c = uri[i];
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
-    }
-    std::string out(uri.substr(0, colon));
-    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, OpenDone done) {
-    const std::string scheme = uri_scheme(uri);
+    const std::string scheme = common::uri::scheme(uri);
     if (scheme.empty()) {
-        finish(ui, done, fail("open: {} is not a URL", common::quoted(uri)));
+        finish(ui, done, refused(fmt::format("open: {} is not a URL", common::quoted(uri))));
         return;
     }
     // A file URI's path is what the launcher reads, query and dot segments
     // and all; files open by their path (open_path), after it was checked.
     if (scheme == "file") {
-        finish(ui, done, fail("open: {} is a file URI; files open by their path", common::quoted(uri)));
+        finish(ui, done, refused(fmt::format("open: {} is a file URI; files open by their path", common::quoted(uri))));
         return;
     }
     launch(gio, std::move(ui), std::move(uri), std::move(done));
@@ -216,7 +254,7 @@ void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, O
 
 void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
     if (path.empty()) {
-        finish(ui, done, fail("open: no path"));
+        finish(ui, done, refused("open: no path"));
         return;
     }
     launch_path(gio, std::move(ui), std::move(path), std::move(done));

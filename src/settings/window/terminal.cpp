@@ -86,7 +86,7 @@ void open_release(const std::string& page, ui::App& cx) {
         return;
     }
     ui::log::info(kTarget, "updates: Settings opens {}", common::escaped(page));
-    services::get(cx).desktop.open(page);
+    services::get(cx).desktop.open(page, {});
 }
 
 ui::AnyElement updates_row(const ui::App& cx) {

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "common/percent.h"
+#include "common/uri.h"
 #include "common/utf8.h"
 #include "components/terminal/links.h"
 #include "vt/term.h"
@@ -169,20 +171,6 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
 
 namespace {
 
-// The scheme in lower case, or empty when the text has none.
-std::string scheme_of(std::string_view uri) {
-    const std::size_t colon = uri.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    std::string scheme;
-    for (char c : uri.substr(0, colon)) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                        c == '-' || c == '.';
-        if (!ok) return {};
-        scheme += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return scheme;
-}
-
 // Control characters, read as UTF-8 where the bytes are UTF-8 and byte by byte where not.
 bool has_control(std::string_view text) {
     for (unsigned char c : text) {
@@ -212,8 +200,18 @@ bool has_dot_segment(std::string_view path) {
     return false;
 }
 
-// The local path of a file URI: "file:" then "//" with an empty or
-// "localhost" authority, then the percent-encoded absolute path. A query or
+// Whether a file URI's host names this machine: none, "localhost", or the
+// name the machine gives itself, which is what `ls --hyperlink` writes. Host
+// names compare without regard to case.
+bool this_machine(std::string_view host) {
+    if (host.empty() || common::utf8::equal_ascii_nocase(host, "localhost")) return true;
+    std::array<char, 256> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0) return false;
+    return common::utf8::equal_ascii_nocase(host, std::string_view(name.data()));
+}
+
+// The local path of a file URI: "file:" then "//" with an authority that
+// names this machine, then the percent-encoded absolute path. A query or
 // a fragment is no part of a file's name, and a dot segment makes the path
 // another than it reads as: an opener that takes either otherwise than this
 // check does would open a file it never checked, so both are refused.
@@ -223,10 +221,7 @@ std::expected<std::string, Refusal> local_path(std::string_view uri) {
         rest.remove_prefix(2);
         const std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos) return std::unexpected(Refusal::NoFile);
-        const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && !common::utf8::equal_ascii_nocase(host, "localhost")) {
-            return std::unexpected(Refusal::NoFile);
-        }
+        if (!this_machine(rest.substr(0, slash))) return std::unexpected(Refusal::Elsewhere);
         rest.remove_prefix(slash);
     }
     if (!rest.starts_with('/')) return std::unexpected(Refusal::NoFile);
@@ -239,7 +234,8 @@ std::expected<std::string, Refusal> local_path(std::string_view uri) {
 }
 
 // A file URI's file: the canonical path, with every link resolved, of a
-// folder or of a document that is not run when opened.
+// folder or a file other than a desktop launcher. Whether a file's kind is
+// opened, whatever its mode, is the opener's to say: it reads the kind.
 std::expected<Target, Refusal> file_target(std::string_view uri) {
     const auto path = local_path(uri);
     if (!path) return std::unexpected(path.error());
@@ -251,8 +247,6 @@ std::expected<Target, Refusal> file_target(std::string_view uri) {
     // A folder opens in the file manager; its search bits say nothing of running it.
     if (S_ISDIR(info.st_mode)) return Target{TargetKind::File, checked};
     if (!S_ISREG(info.st_mode)) return std::unexpected(Refusal::NoFile);
-    // Programs and scripts with a run bit.
-    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return std::unexpected(Refusal::Executable);
     constexpr std::string_view launcher = ".desktop";
     if (checked.size() >= launcher.size() &&
         common::utf8::equal_ascii_nocase(std::string_view(checked).substr(checked.size() - launcher.size()),
@@ -289,7 +283,7 @@ std::string_view describe(Refusal refusal) {
         case Refusal::Dash: return "it begins with \"-\"";
         case Refusal::Scheme: return "only http, https, mailto and file links open";
         case Refusal::NoFile: return "no such file on this machine";
-        case Refusal::Executable: return "the file can be run";
+        case Refusal::Elsewhere: return "the file is on another machine";
         case Refusal::Launcher: return "the file is a desktop launcher";
         case Refusal::Query: return "a file link has no query or fragment";
         case Refusal::DotSegment: return "a file link has no \".\" or \"..\" segment";
@@ -298,10 +292,30 @@ std::string_view describe(Refusal refusal) {
     return "refused";
 }
 
+std::string_view explained(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::Control: return "The link holds a control character, so NUVOTerminal does not open it.";
+        case Refusal::Dash: return "The link begins with “-”, so NUVOTerminal does not open it.";
+        case Refusal::Scheme: return "NUVOTerminal opens web, mail and file links only.";
+        case Refusal::NoFile: return "The link names no file or folder on this machine.";
+        case Refusal::Elsewhere: return "The link names a file on another machine.";
+        case Refusal::Launcher: return "The link leads to a desktop launcher, which NUVOTerminal does not open.";
+        case Refusal::Query:
+            return "The file link holds a query or a fragment (“?” or “#”), so NUVOTerminal "
+                   "does not open it.";
+        case Refusal::DotSegment:
+            return "The file link holds “.” or “..” in its path, so NUVOTerminal does not open "
+                   "it.";
+        case Refusal::MailField:
+            return "The mail link sets more than a subject, a body and receivers, so NUVOTerminal does not open it.";
+    }
+    return "NUVOTerminal does not open the link.";
+}
+
 std::expected<Target, Refusal> target(std::string_view uri) {
     if (has_control(uri)) return std::unexpected(Refusal::Control);
     if (uri.starts_with('-')) return std::unexpected(Refusal::Dash);
-    const std::string scheme = scheme_of(uri);
+    const std::string scheme = common::uri::scheme(uri);
     if (scheme == "http" || scheme == "https") return Target{TargetKind::Address, std::string(uri)};
     if (scheme == "mailto") {
         if (!mail_fields_allowed(uri)) return std::unexpected(Refusal::MailField);

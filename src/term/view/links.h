@@ -67,20 +67,24 @@ std::optional<std::string> link_at(const vt::Term& term, uint32_t column, int32_
 
 // Why a link from a program's output is not handed to the desktop's opener.
 // Programs write these links, so only kinds that show a page, start a mail or
-// open a document are opened; nothing that runs a program or reads as an option.
+// open a file on this machine are handed over, and nothing that reads as an
+// option; the opener then opens folders and documents alone.
 enum class Refusal : uint8_t {
     Control,     // a control character
     Dash,        // a leading "-", which an opener could read as an option
     Scheme,      // not http, https, mailto or file
-    NoFile,      // a file URI whose local file does not exist (or is not on this machine)
-    Executable,  // a file URI of a file that may be run
+    NoFile,      // a file URI whose local file does not exist
+    Elsewhere,   // a file URI of a file on another machine
     Launcher,    // a file URI of a .desktop launcher
     Query,       // a file URI with a query or a fragment
     DotSegment,  // a file URI with a "." or ".." segment
     MailField,   // a mailto URI with a field other than subject, body, cc and bcc
 };
 
+// Why, as the log says it.
 std::string_view describe(Refusal refusal);
+// Why, as the window tells the user who clicked the link.
+std::string_view explained(Refusal refusal);
 
 // What the desktop's opener is given for a link it may open: a web or mail
 // address as written, or a file URI's file as the canonical path that was

@@ -20,8 +20,10 @@ namespace nuvoterminal::term::paste {
 // program only once it has read the piece before.
 inline constexpr std::size_t kPiece = 64 << 10;
 
-// The title of the notice that tells why a paste pasted nothing.
+// The title of the notice that tells why a paste pasted nothing, and its id
+// among the window's own notices: a later one takes the place of the one before.
 inline constexpr const char* kNothingPasted = "Nothing pasted";
+inline constexpr const char* kPasteNotice = "paste";
 
 // What a notice says of a read that found nothing to paste, in the user's
 // words; none when there is nothing to tell (the text came, or the clipboard

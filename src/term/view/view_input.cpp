@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "src/services/notices.h"
 #include "src/services/services.h"
 #include "src/term/stream/notices.h"
 #include "src/term/view/view.h"
@@ -189,8 +190,10 @@ void TerminalView::clipboard_read(uint64_t number, std::optional<ui::ClipboardRe
             ui::log::warn(pointer::kTarget, "terminal {}: nothing pasted: {}", pid(), read.why);
             break;
     }
-    if (const std::optional<std::string> why = paste::why_nothing(read))
+    if (const std::optional<std::string> why = paste::why_nothing(read)) {
         notices::show(cx.app(), fmt::format("{}:paste", pid()), paste::kNothingPasted, *why);
+        services::Notices::say(cx.app(), paste::kPasteNotice, paste::kNothingPasted, *why);
+    }
     release_held(cx);
 }
 

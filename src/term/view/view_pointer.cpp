@@ -4,7 +4,8 @@
 #include <string>
 
 #include "common/escape.h"
-#include "src/services/services.h"
+#include "src/services/notices.h"
+#include "src/services/open.h"
 #include "src/settings/store.h"
 #include "src/term/view/links.h"
 #include "src/term/view/scrollbar.h"
@@ -99,11 +100,16 @@ void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& 
     if (!target) {
         ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid(), common::quoted(uri),
                       links::describe(target.error()));
+        services::Notices::say(cx.app(), services::kOpenNotice, services::kNotOpened,
+                               std::string(links::explained(target.error())));
         return;
     }
     ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(target->text));
-    const services::Desktop& desktop = services::get(cx.app()).desktop;
-    (target->kind == links::TargetKind::File ? desktop.open_path : desktop.open)(target->text);
+    if (target->kind == links::TargetKind::File) {
+        services::open_path(cx.app(), target->text);
+    } else {
+        services::open(cx.app(), target->text);
+    }
 }
 
 }  // namespace nuvoterminal::term::view

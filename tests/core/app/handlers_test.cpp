@@ -18,7 +18,9 @@ using ui::log::Level;
 class Installed : public ::testing::Test {
 protected:
     Installed() : d(std::string(R"({"shell": "/bin/sh"})")) {
-        d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
+        d.options.start.services.open = [this](const std::string& uri, ui::desktop::OpenDone) {
+            opened.push_back(uri);
+        };
         d.options.start.services.notify = [this](ui::desktop::Notification n) {
             posted.push_back(n.id + "|" + n.title + "|" + n.body);
         };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/git/git_fixture.h"
 #include "src/files/files.h"
 #include "src/git/status.h"
+#include "src/services/notices.h"
 #include "src/services/services.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -165,8 +167,19 @@ TEST(FilesBadges, EachStateHasItsLetterAndTone) {
 class Panel {
 public:
     explicit Panel(const fs::path& root) {
-        services::install(
-            t.app(), services::Desktop{.open_path = [this](const std::string& p) { opened.push_back(p); }}, platform);
+        services::install(t.app(),
+                          services::Desktop{.open_path =
+                                                [this](const std::string& p, ui::desktop::OpenDone done) {
+                                                    opened.push_back(p);
+                                                    // Answered as the desktop's opener would.
+                                                    const auto refused = refusals.find(p);
+                                                    if (refused == refusals.end()) {
+                                                        done({});
+                                                    } else {
+                                                        done(std::unexpected(refused->second));
+                                                    }
+                                                }},
+                          platform);
         files = t.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(root); });
     }
     void show(const fs::path& folder, ui::log::Session session = kSession) {
@@ -189,6 +202,8 @@ public:
     ui::headless::TestApp t;
     ui::Entity<Files> files;
     std::vector<std::string> opened;
+    // The opener's answer for a path, where it refuses it.
+    std::map<std::string, ui::desktop::OpenFailure> refusals;
 };
 
 // The panel as the window draws it: the kit's tree with the root open, a
@@ -202,8 +217,10 @@ TEST(FilesTree, TheWindowShowsTheTreeAndItsGesturesReachThePanel) {
     fs::create_directory_symlink(dir / "real", dir / "linked");
     nuvo_component::testing::KitFixture f({320, 400});
     std::vector<std::string> opened;
-    services::install(f.app(), services::Desktop{.open_path = [&](const std::string& p) { opened.push_back(p); }},
-                      f.window_platform());
+    services::install(
+        f.app(),
+        services::Desktop{.open_path = [&](const std::string& p, ui::desktop::OpenDone) { opened.push_back(p); }},
+        f.window_platform());
     auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::AnyElement(ui::view(files)); });
     files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), kSession, cx); });
@@ -251,7 +268,8 @@ TEST(FilesTree, OpenFoldersOutlastTheColumnBeingHiddenWhileTheFolderStays) {
     TempDir elsewhere("nuvo-files");
     touch(elsewhere / "d/deep.txt");
     nuvo_component::testing::KitFixture f({320, 400});
-    services::install(f.app(), services::Desktop{.open_path = [](const std::string&) {}}, f.window_platform());
+    services::install(f.app(), services::Desktop{.open_path = [](const std::string&, ui::desktop::OpenDone) {}},
+                      f.window_platform());
     auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
     bool column = true;
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement {
@@ -318,8 +336,10 @@ TEST(FilesTree, ALongFolderScrollsToItsLastFilesAndFollowsItsReads) {
     touch(dir / "sub/inside.txt");
     nuvo_component::testing::KitFixture f({320, 400});
     std::vector<std::string> opened;
-    services::install(f.app(), services::Desktop{.open_path = [&](const std::string& p) { opened.push_back(p); }},
-                      f.window_platform());
+    services::install(
+        f.app(),
+        services::Desktop{.open_path = [&](const std::string& p, ui::desktop::OpenDone) { opened.push_back(p); }},
+        f.window_platform());
     auto files = f.app().new_entity<Files>([&](ui::Context<Files>&) { return Files(dir.path()); });
     f.render([&](ui::Window&, ui::App&) -> ui::AnyElement { return ui::AnyElement(ui::view(files)); });
     files.update(f.app(), [&](Files& p, ui::Context<Files>& cx) { p.show(dir.path(), kSession, cx); });
@@ -541,6 +561,29 @@ TEST_F(FilesPanel, OddNamesShowCleanAndTheirKeysLeadBackToThem) {
     p.activate(key(bad).view());
     EXPECT_EQ(p.opened, std::vector<std::string>{bad.native()});
     EXPECT_EQ(log.count("files: opening " + repo().string() + "/bad\\x{ff}"), 1u);
+}
+
+// A file that the desktop's opener refuses says why in the window, in words
+// that name its kind; one it opens says nothing.
+TEST_F(FilesPanel, AFileNotOpenedSaysWhyInTheWindow) {
+    touch(repo() / "notes.txt");
+    touch(repo() / "tool.sh");
+    Panel p(repo());
+    p.refusals.emplace((repo() / "tool.sh").string(),
+                       ui::desktop::OpenFailure{.why = ui::desktop::OpenFailure::Why::CanRun,
+                                                .error = ui::Error("open: it can be run"),
+                                                .kind = "application/x-shellscript",
+                                                .described = "shell script"});
+    p.show(repo());
+    p.activate(key(repo() / "notes.txt").view());
+    EXPECT_TRUE(services::Notices::shown(p.t.app()).empty());
+
+    p.activate(key(repo() / "tool.sh").view());
+    EXPECT_EQ(p.opened, (std::vector<std::string>{(repo() / "notes.txt").string(), (repo() / "tool.sh").string()}));
+    const auto shown = services::Notices::shown(p.t.app());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Not opened");
+    EXPECT_EQ(shown[0].body, "“tool.sh” is a shell script that can be run, which NUVOTerminal does not open.");
 }
 
 TEST_F(FilesPanel, AnUnreadableFolderIsMarkedOnceAndKeysThatVanishedDoNothing) {

@@ -196,8 +196,10 @@ TEST_F(SettingsPages, TheUpdatesRowFollowsTheCheck) {
 
 TEST_F(SettingsPages, DownloadOpensOnlyAnHttpsPageAsOneArgument) {
     std::vector<std::string> opened;
-    services::install(d.app(), services::Desktop{.open = [&](const std::string& uri) { opened.push_back(uri); }},
-                      d.platform());
+    services::install(
+        d.app(),
+        services::Desktop{.open = [&](const std::string& uri, ui::desktop::OpenDone) { opened.push_back(uri); }},
+        d.platform());
     test_support::LogCapture log("nuvoterminal=info");
     for (std::string refused : {"http://example.org/r", "file:///bin/sh", "https://good@evil.example/",
                                 "https://example.org/\x1b]0;x\x07", "-https://example.org/", "https://"}) {

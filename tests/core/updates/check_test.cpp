@@ -96,7 +96,9 @@ protected:
         d.options.start.services.notify = [this](ui::desktop::Notification n) {
             notices.push_back(n.id + " | " + n.title + " | " + n.body);
         };
-        d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
+        d.options.start.services.open = [this](const std::string& uri, ui::desktop::OpenDone) {
+            opened.push_back(uri);
+        };
     }
     // Starts the program (without a window, so only the daily loop's timer
     // runs when the clock moves) with the fake curl first on PATH; the daily

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "ui/desktop/appearance.h"
-#include "ui/desktop/open.h"
 
 namespace ui::desktop {
 namespace {
@@ -45,16 +44,6 @@ TEST(Folders, FollowXdgVariablesAndIgnoreRelativeOnes) {
     if (f) {
         EXPECT_EQ(f->home.front(), '/');
     }
-}
-
-TEST(OpenWithSystem, OnlyUrisWithASchemeAreOpened) {
-    EXPECT_EQ(uri_scheme("https://example.org/a?b"), "https");
-    EXPECT_EQ(uri_scheme("MailTo:x@y"), "mailto");
-    EXPECT_EQ(uri_scheme("file:///tmp/x"), "file");
-    EXPECT_EQ(uri_scheme("/tmp/x"), "");
-    EXPECT_EQ(uri_scheme("-e:foo"), "");
-    EXPECT_EQ(uri_scheme("a b:c"), "");
-    EXPECT_EQ(uri_scheme(""), "");
 }
 
 TEST(Appearance, ColorSchemeValues) {

@@ -48,6 +48,8 @@ struct Kind {
     const char* kind;
     Opens opens;
     const char* why = "it is not a document";
+    // Why the user is told it was not opened.
+    OpenFailure::Why refused = OpenFailure::Why::NotDocument;
 };
 
 std::string zip_entry() { return "PK\x03\x04"; }
@@ -147,12 +149,14 @@ std::vector<Kind> kinds() {
 
         // A launcher names a program to run.
         {"app.desktop", "[Desktop Entry]\nType=Application\nExec=id\n", "application/x-desktop", Opens::Not,
-         "it can be run"},
+         "it can be run", OpenFailure::Why::Launcher},
         // Programs, and bytes of no known kind.
         {"Main.class", std::string("\xca\xfe\xba\xbe\0\0\0\x34", 8), "application/x-java", Opens::Not},
         {"python.pyc", std::string("\0\0", 2), "application/x-python-bytecode", Opens::Not},
-        {"shortcut.lnk", std::string("L\0\0\0\x01\x14\x02\0", 8), "application/octet-stream", Opens::Not},
-        {"unknown", std::string("\x01\x02\xff\xfe\0\x10", 6), "application/octet-stream", Opens::Not},
+        {"shortcut.lnk", std::string("L\0\0\0\x01\x14\x02\0", 8), "application/octet-stream", Opens::Not,
+         "it is not a document", OpenFailure::Why::UnknownKind},
+        {"unknown", std::string("\x01\x02\xff\xfe\0\x10", 6), "application/octet-stream", Opens::Not,
+         "it is not a document", OpenFailure::Why::UnknownKind},
         {"setup.exe", "MZ\x90", "application/x-ms-dos-executable", Opens::Not},
         {"program", elf, "application/x-executable", Opens::Not},
         {"tool.jar", zip_entry(), "application/x-java-archive", Opens::Not},
@@ -255,9 +259,9 @@ protected:
 
     // The result the opener reports, or none when it never does.
     template <class Start>
-    std::optional<Result<void>> result(Start start) {
-        std::optional<Result<void>> got;
-        start([&](Result<void> r) { got = std::move(r); });
+    std::optional<Opened> result(Start start) {
+        std::optional<Opened> got;
+        start([&](Opened r) { got = std::move(r); });
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!got && std::chrono::steady_clock::now() < deadline) {
             pollfd p{ui_->wake_fd(), POLLIN, 0};
@@ -266,7 +270,7 @@ protected:
         }
         return got;
     }
-    std::optional<Result<void>> open(const fs::path& path) {
+    std::optional<Opened> open(const fs::path& path) {
         return result([&](OpenDone done) { open_path(*gio_, ui_, path.string(), std::move(done)); });
     }
 
@@ -299,11 +303,11 @@ TEST_F(Opener, DocumentsOpenOtherTextOpensAsPlainTextAndOtherKindsAreRefused) {
         ASSERT_TRUE(got.has_value());
         switch (k.opens) {
             case Opens::Itself:
-                EXPECT_TRUE(got->has_value()) << got->error().message();
+                EXPECT_TRUE(got->has_value()) << got->error().error.message();
                 expected.insert(fmt::format("{} {}", k.kind, file.string()));
                 break;
             case Opens::PlainText:
-                EXPECT_TRUE(got->has_value()) << got->error().message();
+                EXPECT_TRUE(got->has_value()) << got->error().error.message();
                 expected.insert(fmt::format("text/plain {}", file.string()));
                 EXPECT_EQ(log.count(fmt::format("open: \"{}\" opens as text/plain ({})", file.string(), k.kind)), 1u);
                 break;
@@ -313,8 +317,12 @@ TEST_F(Opener, DocumentsOpenOtherTextOpensAsPlainTextAndOtherKindsAreRefused) {
                     break;
                 }
                 ++refused;
-                EXPECT_EQ(got->error().message(),
+                EXPECT_EQ(got->error().error.message(),
                           fmt::format("open: \"{}\" is not opened: {} ({})", file.string(), k.why, k.kind));
+                // The user is told the kind in the desktop's words.
+                EXPECT_EQ(got->error().why, k.refused);
+                EXPECT_EQ(got->error().kind, k.kind);
+                EXPECT_FALSE(got->error().described.empty());
                 break;
         }
     }
@@ -334,33 +342,76 @@ TEST_F(Opener, DocumentsOpenOtherTextOpensAsPlainTextAndOtherKindsAreRefused) {
     EXPECT_EQ(log.messages(log::Level::Warn).size(), refused);
 }
 
-// Whatever its kind, a file that is not a plain file, or that has a run bit,
-// is not opened.
-TEST_F(Opener, FilesThatCanRunAndOtherThanFilesAreNotOpened) {
+// A run bit keeps a file from opening only where its kind is no document:
+// on a disk without modes every file has one, and its documents still open.
+// A file that is not a plain file is not opened.
+TEST_F(Opener, ARunBitRefusesOnlyWhatIsNoDocumentAndOtherThanFilesAreNotOpened) {
     test_support::LogCapture log("ui=info");
     test_support::TempDir dir("nuvo-open");
-    const fs::path script = dir / "tool.txt";
-    std::ofstream(script) << "#!/bin/sh\necho hi\n";
-    const fs::path picture = dir / "picture.png";
-    std::ofstream(picture, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8);
-    for (const auto& file : {script, picture}) {
-        fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add);
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89", 33);
+    const std::string elf(
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
+        20);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> given;  // the kind whose application is given it; none: refused
+        std::string why;                   // why it is refused
+        OpenFailure::Why refused = OpenFailure::Why::CanRun;
+    };
+    const Case cases[] = {
+        {"notes.txt", "Plain words.\n", "text/plain", ""},
+        {"picture.png", png, "image/png", ""},
+        {"report.pdf", "%PDF-1.4\n%%EOF\n", "application/pdf", ""},
+        {"tool.sh", "#!/bin/sh\necho hi\n", std::nullopt, "it can be run (application/x-shellscript)"},
+        {"tool.py", "print('hi')\n", std::nullopt, "it can be run (text/x-python)"},
+        {"program", elf, std::nullopt, "it is not a document (application/x-executable)",
+         OpenFailure::Why::NotDocument},
+        {"app.desktop", "[Desktop Entry]\nType=Application\nExec=id\n", std::nullopt,
+         "it can be run (application/x-desktop)", OpenFailure::Why::Launcher},
+    };
+    std::set<std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add);
+        const auto got = open(file);
+        ASSERT_TRUE(got.has_value());
+        if (c.given) {
+            EXPECT_TRUE(got->has_value()) << got->error().error.message();
+            expected.insert(fmt::format("{} {}", *c.given, file.string()));
+            continue;
+        }
+        ASSERT_FALSE(got->has_value());
+        EXPECT_EQ(got->error().error.message(), fmt::format("open: \"{}\" is not opened: {}", file.string(), c.why));
+        EXPECT_EQ(got->error().why, c.refused);
     }
     const fs::path fifo = dir / "pipe";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::map<fs::path, std::string> cases = {
-        {script, "it can be run"},
-        {picture, "it can be run"},
-        {fifo, "it is neither a file nor a folder"},
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0700), 0);
+    const auto got = open(fifo);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_FALSE(got->has_value());
+    EXPECT_EQ(got->error().error.message(),
+              fmt::format("open: \"{}\" is not opened: it is neither a file nor a folder", fifo.string()));
+    EXPECT_EQ(got->error().why, OpenFailure::Why::NotFile);
+    // Each refusal is warned of once: the four kinds that are no documents and the pipe.
+    EXPECT_EQ(log.messages(log::Level::Warn).size(), 5u);
+
+    const auto given = [&] {
+        std::set<std::string> out;
+        for (const auto& line : desktop_.given()) {
+            if (line.find(dir.path().string()) != std::string::npos) out.insert(line);
+        }
+        return out;
     };
-    for (const auto& [path, why] : cases) {
-        SCOPED_TRACE(path.string());
-        const auto got = open(path);
-        ASSERT_TRUE(got.has_value());
-        ASSERT_FALSE(got->has_value());
-        EXPECT_EQ(got->error().message(), fmt::format("open: \"{}\" is not opened: {}", path.string(), why));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (given().size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
     }
-    EXPECT_EQ(log.messages(log::Level::Warn).size(), cases.size());
+    EXPECT_EQ(given(), expected);
 }
 
 TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
@@ -368,13 +419,16 @@ TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
     const auto uri = result([&](OpenDone done) { open_uri(*gio_, ui_, "file:///etc/passwd", std::move(done)); });
     ASSERT_TRUE(uri.has_value());
     ASSERT_FALSE(uri->has_value());
-    EXPECT_EQ(uri->error().message(), "open: \"file:///etc/passwd\" is a file URI; files open by their path");
+    EXPECT_EQ(uri->error().error.message(), "open: \"file:///etc/passwd\" is a file URI; files open by their path");
 
     const auto missing = open("/nonexistent/\x1b]0;title\x07");
     ASSERT_TRUE(missing.has_value());
     ASSERT_FALSE(missing->has_value());
-    EXPECT_TRUE(missing->error().message().starts_with("open: \"/nonexistent/\\u{1b}]0;title\\u{7}\" cannot be opened"))
-        << missing->error().message();
+    EXPECT_TRUE(
+        missing->error().error.message().starts_with("open: \"/nonexistent/\\u{1b}]0;title\\u{7}\" cannot be opened"))
+        << missing->error().error.message();
+    EXPECT_EQ(missing->error().why, OpenFailure::Why::Failed);
+    EXPECT_FALSE(missing->error().reason.empty());
     EXPECT_EQ(log.messages(log::Level::Warn).size(), 2u);
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <array>
+#include <cctype>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 
@@ -299,7 +303,6 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
     fs::permissions(dir / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
     std::ofstream(dir / "app.Desktop") << "x";
     fs::create_directory(dir / "sub");
-    fs::create_symlink(dir / "run.sh", dir / "run-link.txt");
     fs::create_symlink(dir / "app.Desktop", dir / "app-link.txt");
     const std::string base = "file://" + dir.string();
 
@@ -326,13 +329,14 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
         {"https://example.org/\xc2\x9b", Refusal::Control},  // C1 CSI
         {"https://example.org/\x7f", Refusal::Control},
         {base + "/missing.txt", Refusal::NoFile},
-        {"file://elsewhere.example" + dir.string() + "/notes.txt", Refusal::NoFile},
+        {"file://elsewhere.example" + dir.string() + "/notes.txt", Refusal::Elsewhere},
         {"file:relative/notes.txt", Refusal::NoFile},
         {base + "/notes%0a.txt", Refusal::Control},
         {base + "/notes.txt%00", Refusal::Control},
-        {base + "/run.sh", Refusal::Executable},
+        // Whether a file's kind opens, whatever its mode, is the opener's to say.
+        {base + "/run.sh", std::nullopt},
         {base + "/app.Desktop", Refusal::Launcher},
-        {"file:///usr/bin/env", Refusal::Executable},
+        {"file:///usr/bin/env", std::nullopt},
         // What an opener reads as more than the path: the check and the opener must see one file.
         {base + "/notes.txt?/../../usr/bin/id", Refusal::Query},
         {"file:///etc/passwd?/../../usr/bin/id", Refusal::Query},
@@ -345,7 +349,6 @@ TEST(LinkRefusal, OnlySafeKindsOpen) {
         {base + "/notes.txt/.", Refusal::DotSegment},
         {base + "/...txt", Refusal::NoFile},  // three dots are a name
         // A link's name says nothing: its target is checked.
-        {base + "/run-link.txt", Refusal::Executable},
         {base + "/app-link.txt", Refusal::Launcher},
         // Mail links fill in a message; nothing else.
         {"mailto:a@example.org?subject=Hi&body=x%20y&cc=b@example.org&bcc=c@example.org", std::nullopt},
@@ -375,8 +378,12 @@ TEST(LinkTarget, AFileOpensAsTheCanonicalPathThatWasChecked) {
         std::string uri;
         Target target;
     };
+    std::ofstream(dir / "run.sh") << "x";
+    fs::permissions(dir / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    fs::create_symlink(dir / "run.sh", dir / "run-link.txt");
     const Case cases[] = {
         {"https://example.org/a?b=c#d", Target{TargetKind::Address, "https://example.org/a?b=c#d"}},
+        {"file://" + dir.string() + "/run-link.txt", file(dir / "run.sh")},
         {"mailto:a@example.org?subject=Hi", Target{TargetKind::Address, "mailto:a@example.org?subject=Hi"}},
         {"file://" + dir.string() + "/My%20File.pdf", file(dir / "My File.pdf")},
         {"file://LOCALHOST" + dir.string() + "//docs///link.pdf", file(dir / "My File.pdf")},
@@ -385,6 +392,46 @@ TEST(LinkTarget, AFileOpensAsTheCanonicalPathThatWasChecked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri);
         EXPECT_EQ(target(c.uri), c.target);
+    }
+}
+
+// A file link's host is this machine when it is none, "localhost" or the
+// name the machine gives itself (which `ls --hyperlink` writes), in any case;
+// any other host, even one that begins with this one's name, is another machine.
+TEST(LinkTarget, AFileOnThisMachineByItsOwnNameOpensAndOneElsewhereIsRefused) {
+    namespace fs = std::filesystem;
+    test_support::TempDir temp("nuvo-links");
+    const fs::path dir = fs::canonical(temp.path());
+    std::ofstream(dir / "notes.txt") << "x";
+    std::array<char, 256> name{};
+    ASSERT_EQ(::gethostname(name.data(), name.size() - 1), 0);
+    const std::string host = name.data();
+    ASSERT_FALSE(host.empty());
+    std::string other_case = host;
+    for (char& c : other_case) {
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            c = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+    }
+    const std::expected<Target, Refusal> here = Target{TargetKind::File, (dir / "notes.txt").string()};
+    const std::expected<Target, Refusal> elsewhere = std::unexpected(Refusal::Elsewhere);
+    struct Case {
+        std::string host;
+        std::expected<Target, Refusal> target;
+    };
+    const Case cases[] = {
+        {"", here},
+        {"localhost", here},
+        {"LocalHost", here},
+        {host, here},
+        {other_case, here},
+        {"elsewhere.example", elsewhere},
+        {host + "x", elsewhere},
+        {host + ".example", elsewhere},
+        {"x" + host, elsewhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(target("file://" + c.host + (dir / "notes.txt").string()), c.target);
     }
 }
 

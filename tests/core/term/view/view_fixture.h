@@ -69,6 +69,15 @@ protected:
         return shown;
     }
 
+    // The window's own notices as it shows them: "title: body" of each, oldest first.
+    std::vector<std::string> window_notices() {
+        std::vector<std::string> out;
+        for (const auto& a : window->accessibility()) {
+            if (a.role == "alert") out.push_back(a.label);
+        }
+        return out;
+    }
+
     Desktop d;
     std::shared_ptr<ui::Window> window;
     ui::headless::HeadlessWindow* pw = nullptr;

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "core/term/view/view_fixture.h"
+#include "src/services/notices.h"
 #include "src/term/stream/notices.h"
 #include "src/term/view/keys.h"
 #include "src/term/view/paste.h"
@@ -467,6 +468,31 @@ TEST_F(Input, APasteThatFailsSaysWhy) {
         EXPECT_EQ(shown->front().title, "Nothing pasted");
         EXPECT_EQ(shown->front().body, c.body);
     }
+}
+
+// Whatever the reason, a paste that pastes nothing says why in the window
+// too, where it is seen without a notification service.
+TEST_F(Input, APasteThatFailsSaysWhyInTheWindow) {
+    using Read = ui::ClipboardRead;
+    d.platform().hold_clipboard_reads(true);
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+    ASSERT_TRUE(shows(view, "raw:"));
+    EXPECT_TRUE(window_notices().empty());
+    const Read reads[] = {
+        Read::failed(Read::Failure::NoAnswer, "the owner of CLIPBOARD did not answer within 3000 ms"),
+        Read::not_text("the owner of CLIPBOARD has no text to give"),
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.why);
+        pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+        ASSERT_EQ(d.platform().answer_clipboard_reads(read), 1U);
+        settle();
+        // The later failure takes the earlier one's place.
+        EXPECT_EQ(window_notices(), std::vector<std::string>{"Nothing pasted: " + *term::paste::why_nothing(read)});
+    }
+    d.test_app().advance_clock(services::Notices::kStands);
+    settle();
+    EXPECT_TRUE(window_notices().empty());
 }
 
 // A program that does not read its input yet holds up no one: while a paste

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fmt/format.h>
 
 #include "core/term/herdr/herdr_fakes.h"
 #include "core/term/view/view_fixture.h"
+#include "src/services/notices.h"
 #include "src/term/herdr/follow.h"
 #include "support/log_capture.h"
 #include "vt/modes.h"
@@ -27,8 +29,24 @@ std::string shows_bytes(const std::string& modes = "") {
 class Pointer : public ViewTest {
 protected:
     Pointer() {
-        d.options.start.services.open = [this](const std::string& uri) { opened.push_back(uri); };
-        d.options.start.services.open_path = [this](const std::string& path) { opened_paths.push_back(path); };
+        d.options.start.services.open = [this](const std::string& uri, ui::desktop::OpenDone done) {
+            opened.push_back(uri);
+            answer(uri, done);
+        };
+        d.options.start.services.open_path = [this](const std::string& path, ui::desktop::OpenDone done) {
+            opened_paths.push_back(path);
+            answer(path, done);
+        };
+    }
+    // The opener answers as the desktop's would: with the failure given for
+    // the target in `refusals`, else with success.
+    void answer(const std::string& target, const ui::desktop::OpenDone& done) {
+        const auto refused = refusals.find(target);
+        if (refused == refusals.end()) {
+            done({});
+        } else {
+            done(std::unexpected(refused->second));
+        }
     }
 
     // Where cells are, from the caret's rectangle and the emulator's cursor.
@@ -112,6 +130,7 @@ protected:
     ui::Size cell;
     std::vector<std::string> opened;
     std::vector<std::string> opened_paths;
+    std::map<std::string, ui::desktop::OpenFailure> refusals;
 };
 
 TEST_F(Pointer, DragsAndClicksSelectWhatCopyTakes) {
@@ -245,18 +264,78 @@ TEST_F(Pointer, HidingTheViewReleasesButtonsTheProgramWasToldOf) {
 TEST_F(Pointer, CommandClickOpensSafeLinksOnly) {
     test_support::LogCapture log("nuvoterminal=info");
     auto view = session(
-        "printf 'see https://example.org/x and \\033]8;;file:///usr/bin/env\\033\\\\run\\033]8;;\\033\\\\ "
+        "printf 'see https://example.org/x and \\033]8;;ftp://example.org/f\\033\\\\ftp\\033]8;;\\033\\\\ "
         "\\033]8;;https://example.com/p\\033\\\\here\\033]8;;\\033\\\\\\n'; exec sleep 1000");
     ASSERT_TRUE(shows(view, "here"));
     measure(view);
     click(at(8, 0));
     EXPECT_TRUE(opened.empty()) << "a plain click opens nothing";
     click(at(8, 0), cmd());
-    click(at(30, 0), cmd());  // "run": an executable file
+    click(at(30, 0), cmd());  // "ftp": a kind that is not opened
     click(at(35, 0), cmd());  // "here": the program's own link
     settle();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/x", "https://example.com/p"}));
-    EXPECT_TRUE(logged(log, ui::log::Level::Warn, ": does not open \"file:///usr/bin/env\": the file can be run"));
+    EXPECT_TRUE(logged(log, ui::log::Level::Warn,
+                       ": does not open \"ftp://example.org/f\": only http, https, mailto and file links open"));
+}
+
+// A link that is not opened, whether the link's own check or the desktop's
+// opener refuses it, says why in the window, with or without a notification
+// service; the notice stands for its time, or until its close button is pressed.
+TEST_F(Pointer, ACommandClickThatOpensNothingSaysWhyInTheWindow) {
+    const std::string archive = (d.home() / "bundle.zip").string();
+    std::ofstream(archive) << "PK";
+    refusals.emplace(std::filesystem::canonical(archive).string(),
+                     ui::desktop::OpenFailure{.why = ui::desktop::OpenFailure::Why::NotDocument,
+                                              .error = ui::Error("open: not a document"),
+                                              .kind = "application/zip",
+                                              .described = "Zip archive"});
+    auto view =
+        session("printf 'file://" + archive + "\\nfile://elsewhere.example/tmp/x.txt\\nend\\n'; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "end"));
+    measure(view);
+    EXPECT_TRUE(window_notices().empty());
+
+    click(at(2, 0), cmd());
+    settle();
+    EXPECT_EQ(opened_paths, std::vector<std::string>{std::filesystem::canonical(archive).string()});
+    EXPECT_EQ(window_notices(),
+              std::vector<std::string>{"Not opened: “bundle.zip” is a Zip archive, which NUVOTerminal does not open."});
+
+    // A second refusal takes the first one's place.
+    click(at(2, 1), cmd());
+    settle();
+    EXPECT_EQ(window_notices(), std::vector<std::string>{"Not opened: The link names a file on another machine."});
+    EXPECT_EQ(opened_paths.size(), 1u) << "a file of another machine reached the opener";
+
+    // It goes by itself once its time has passed.
+    d.test_app().advance_clock(services::Notices::kStands);
+    settle();
+    EXPECT_TRUE(window_notices().empty());
+
+    // Or at once by its close button, which the terminal below does not see.
+    click(at(2, 0), cmd());
+    settle();
+    ASSERT_EQ(window_notices().size(), 1u);
+    // The close button inside the notice.
+    std::optional<ui::Bounds> notice;
+    for (const auto& a : window->accessibility()) {
+        if (a.role == "alert") notice = a.bounds;
+    }
+    ASSERT_TRUE(notice.has_value());
+    std::optional<ui::Point> x;
+    for (const auto& a : window->accessibility()) {
+        if (a.role == "button" && a.label == "x" && notice->contains(a.bounds.center())) x = a.bounds.center();
+    }
+    ASSERT_TRUE(x.has_value());
+    down(*x);
+    up(*x);
+    settle();
+    EXPECT_TRUE(window_notices().empty());
+    {
+        auto term = d.term(view)->lock();
+        EXPECT_FALSE(term->selection().has_value()) << "the press reached the terminal";
+    }
 }
 
 // A file link is checked as a path and opened as that path: what the desktop's

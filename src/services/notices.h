@@ -1,0 +1,58 @@
+#pragma once
+// The window's own notices: what the program says in its main window about a
+// user's own action that failed (a link or a file not opened, a paste that
+// pasted nothing), seen whether or not the desktop runs a notification
+// service. An application global; the workspace shows the notices it holds,
+// and hears of each change as an observer of the global.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/base/clock.h"
+#include "ui/base/task.h"
+
+namespace ui {
+class App;
+class AsyncApp;
+}  // namespace ui
+
+namespace nuvoterminal::services {
+
+struct Notice {
+    std::string id;  // a later notice with the same id takes this one's place
+    std::string title;
+    std::string body;
+    ui::Clock::time_point until;  // when it goes by itself
+};
+
+class Notices {
+public:
+    // Long enough to read two sentences twice.
+    static constexpr auto kStands = std::chrono::seconds(8);
+    // More at once would cover the terminal they stand over; past it the oldest goes.
+    static constexpr std::size_t kMost = 3;
+
+    // Shows a notice for kStands, or until it is dismissed, in the place of
+    // one with the same id.
+    static void say(ui::App& cx, std::string id, std::string title, std::string body);
+    // Takes the notice `id` away; nothing when none is shown.
+    static void dismiss(ui::App& cx, std::string_view id);
+    // The notices shown, oldest first.
+    static std::span<const Notice> shown(const ui::App& cx);
+
+private:
+    // Takes away the notices whose time has come.
+    static void expire(ui::App& cx);
+    // Waits for the next notice's time, or for nothing when none is shown.
+    void schedule(ui::App& cx);
+    static ui::Task<void> expiry(ui::Clock::time_point at, ui::AsyncApp acx);
+
+    std::vector<Notice> shown_;
+    std::optional<ui::Task<void>> expiry_;
+};
+
+}  // namespace nuvoterminal::services
