@@ -23,6 +23,7 @@
 #include "common/escape.h"
 #include "common/unique_fd.h"
 #include "ui/base/log.h"
+#include "ui/desktop/transfer_pace.h"
 #include "ui/desktop/x11_errors.h"
 #include "ui/desktop/x11_selection_owner.h"
 
@@ -339,27 +340,29 @@ private:
         std::size_t pieces = 0;
         XDeleteProperty(d_, w, property_);
         XFlush(d_);
-        const auto began = SteadyClock::now();
+        TransferPace pace({.stall = options.wait, .span = options.rate_span, .least_rate = options.least_rate},
+                          SteadyClock::now());
+        const auto slow = [&] {
+            return ClipboardRead::failed(
+                ClipboardRead::Failure::Slow,
+                fmt::format("the owner of {} sent {} bytes in {} ms, slower than {} bytes a second ({} bytes in {} "
+                            "pieces in all)",
+                            name, pace.span_bytes(), options.rate_span.count(), options.least_rate, text.size(),
+                            pieces));
+        };
         for (;;) {
-            // The read may last as long as its bytes at the least rate, and `wait` whatever it brought.
-            const auto earned = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(
-                static_cast<double>(text.size()) / static_cast<double>(std::max<std::size_t>(options.least_rate, 1))));
-            const auto slow_at = began + std::max<SteadyClock::duration>(options.wait, earned);
-            const auto stalled_at = SteadyClock::now() + options.wait;
-            const auto put = next_event(std::min(slow_at, stalled_at), [&](const XEvent& e) {
+            const auto until = pace.deadline();
+            const auto put = next_event(until, [&](const XEvent& e) {
                 return e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == property_ &&
                        e.xproperty.state == PropertyNewValue;
             });
             if (!put) {
                 const auto now = SteadyClock::now();
-                if (slow_at <= stalled_at && now >= slow_at)
-                    return ClipboardRead::failed(
-                        ClipboardRead::Failure::Slow,
-                        fmt::format(
-                            "the owner of {} sent {} bytes in {} pieces in {} ms, slower than {} bytes a second", name,
-                            text.size(), pieces,
-                            std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count(),
-                            options.least_rate));
+                const TransferPace::Verdict verdict = pace.check(now);
+                if (verdict == TransferPace::Verdict::Slow) return slow();
+                // A span that brought enough ends the wait, not the read.
+                if (verdict == TransferPace::Verdict::Going && now >= until && !shared_.abandoning()) continue;
+                // A read given up, or the connection gone, reads as the owner stopping.
                 return ClipboardRead::failed(ClipboardRead::Failure::Stalled,
                                              fmt::format("the owner of {} stopped sending after {} bytes in {} pieces",
                                                          name, text.size(), pieces));
@@ -376,9 +379,11 @@ private:
                                 type_name(piece.type), piece.format));
             }
             if (piece.bytes > options.limit - text.size()) return ClipboardRead::too_large(text.size() + piece.bytes);
+            const std::size_t had = text.size();
             take_bytes(d_, w, property_, piece.bytes, text);
             ++pieces;
             XFlush(d_);
+            if (pace.came(text.size() - had, SteadyClock::now()) == TransferPace::Verdict::Slow) return slow();
         }
         log::debug(kTarget, "clipboard: read {} bytes in {} pieces", text.size(), pieces);
         return clipboard_read_of(std::move(text), options.limit);

@@ -306,17 +306,28 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
 
 // An owner of the clipboard on a connection of its own, on a thread of its
 // own, that answers every request in its own way: not at all, with nothing,
-// with something that is not text, or with a text in pieces that it spaces
-// out without end.
+// with something that is not text, or with a text in pieces at a pace of its
+// own, which it ends, or stops sending.
 class PeerOwner {
 public:
     enum class Way : uint8_t {
         Refuses,      // answers that it has no such target
         GivesImage,   // gives bytes of type image/png
         GivesWords,   // gives UTF8_STRING in 32-bit items
-        GivesPieces,  // announces a text in pieces, and puts a small piece each `every`
+        GivesPieces,  // announces a text in pieces, and puts them at its pace
     };
-    PeerOwner(Way way, std::chrono::milliseconds every = 0ms) : way_(way), every_(every) {
+    // How an owner giving pieces paces them: `piece` bytes `every` after the
+    // last was taken, `pieces` of them; then the end, or nothing more.
+    struct Pace {
+        std::size_t piece = 16;
+        std::chrono::milliseconds every{0};
+        std::size_t pieces = SIZE_MAX;
+        bool ends = true;
+    };
+    PeerOwner(Way way, Pace pace = {})
+        : way_(way), pace_(pace), text_(pace.pieces == SIZE_MAX ? "" : copied_text(pace.piece * pace.pieces)) {
+        // Whole pieces, every one of them `piece` bytes.
+        text_.resize(pace.pieces == SIZE_MAX ? 0 : pace.piece * pace.pieces, 'x');
         d_ = XOpenDisplay(nullptr);
         if (!d_) return;
         watch_x_errors(d_, &errors_);
@@ -342,6 +353,8 @@ public:
         std::lock_guard lock(mutex_);
         return pieces_;
     }
+    // What its pieces add up to, when it has an end.
+    const std::string& text() const { return text_; }
 
 private:
     void serve() {
@@ -378,7 +391,7 @@ private:
                                             reinterpret_cast<const unsigned char*>(words), 2);
                             break;
                         case Way::GivesPieces: {
-                            const long announced = 1 << 20;
+                            const long announced = text_.empty() ? 1 << 20 : static_cast<long>(text_.size());
                             XSelectInput(d_, r.requestor, PropertyChangeMask);
                             XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
                                             reinterpret_cast<const unsigned char*>(&announced), 1);
@@ -390,18 +403,28 @@ private:
                     XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
                     XFlush(d_);
                 } else if (e.type == PropertyNotify && e.xproperty.window == to && e.xproperty.atom == into &&
-                           e.xproperty.state == PropertyDelete) {
-                    next_piece = std::chrono::steady_clock::now() + every_;
+                           e.xproperty.state == PropertyDelete && put_ <= pace_.pieces) {
+                    // Past its pieces it puts the end at once, or nothing ever again.
+                    if (put_ < pace_.pieces) {
+                        next_piece = std::chrono::steady_clock::now() + pace_.every;
+                    } else if (pace_.ends) {
+                        next_piece = std::chrono::steady_clock::now();
+                    }
                 }
             }
             if (std::chrono::steady_clock::now() >= next_piece) {
                 next_piece = std::chrono::steady_clock::time_point::max();
-                const std::string piece(16, 'x');
+                std::string piece;
+                if (put_ < pace_.pieces) {
+                    piece =
+                        text_.empty() ? std::string(pace_.piece, 'x') : text_.substr(put_ * pace_.piece, pace_.piece);
+                }
+                ++put_;
                 XChangeProperty(d_, to, into, utf8, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
                 XFlush(d_);
                 std::lock_guard lock(mutex_);
-                ++pieces_;
+                if (!piece.empty()) ++pieces_;
             }
             int timeout = -1;
             if (next_piece != std::chrono::steady_clock::time_point::max())
@@ -415,7 +438,10 @@ private:
     }
 
     Way way_;
-    std::chrono::milliseconds every_;
+    Pace pace_;
+    // The text of an owner with an end, and the pieces put so far, the end included.
+    std::string text_;
+    std::size_t put_ = 0;
     ::Display* d_ = nullptr;
     unsigned long errors_ = 0;
     Atom clipboard_ = None;
@@ -458,26 +484,67 @@ TEST_F(X11Selection, AnOwnerWithoutTextIsNotText) {
     }
 }
 
-// An owner that spaces its pieces out, each well within the wait for the next,
-// is given up once the read has gone on for the wait and brought far less
-// than the least rate; the next read is served.
-TEST_F(X11Selection, AnOwnerThatSendsTooSlowlyFailsTheRead) {
-    X11Selections reader({.wait = 1s});
+// Owners that take their time over a large text, as a remote display or a
+// clipboard manager does, paste all of it however long it takes, with the
+// reader's own rules: 300 KiB at 100 KiB/s, 2 MiB at 427 KiB/s.
+TEST_F(X11Selection, HonestSlowOwnersPasteAllTheirText) {
+    X11Selections reader({});
+    struct Case {
+        const char* what;
+        PeerOwner::Pace pace;
+    };
+    const Case cases[] = {
+        {"300 KiB at 100 KiB/s", {.piece = 10 << 10, .every = 100ms, .pieces = 30}},
+        {"2 MiB at 427 KiB/s", {.piece = 64 << 10, .every = 150ms, .pieces = 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        end_owner();
+        PeerOwner peer(PeerOwner::Way::GivesPieces, c.pace);
+        ASSERT_TRUE(peer.owns());
+        const auto got = read(reader);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->kind, ClipboardRead::Kind::Text) << got->why;
+        EXPECT_EQ(got->text.size(), peer.text().size());
+        EXPECT_TRUE(got->text == peer.text());
+    }
+}
+
+// An owner that drips its pieces, each well within the wait for the next, is
+// ended as too slow once a span of the transfer brought far less than the
+// least rate; the next read is served.
+TEST_F(X11Selection, AnOwnerThatDripsIsEndedAsTooSlow) {
+    // No wait for a next piece runs out: whatever the load, only the rate ends it.
+    X11Selections reader({.wait = 60s, .rate_span = 1s});
     end_owner();
     {
-        PeerOwner peer(PeerOwner::Way::GivesPieces, 100ms);
+        PeerOwner peer(PeerOwner::Way::GivesPieces, {.every = 100ms});
         ASSERT_TRUE(peer.owns());
         const auto got = read(reader);
         ASSERT_TRUE(got) << "the read still goes on after " << peer.pieces() << " pieces";
         EXPECT_EQ(got->kind, ClipboardRead::Kind::Failed);
         EXPECT_EQ(got->failure, ClipboardRead::Failure::Slow) << got->why;
         EXPECT_TRUE(got->why.starts_with("the owner of CLIPBOARD sent ")) << got->why;
-        EXPECT_TRUE(got->why.ends_with("slower than 1048576 bytes a second")) << got->why;
+        EXPECT_NE(got->why.find(" in 1000 ms, slower than 8192 bytes a second ("), std::string::npos) << got->why;
     }
     own_with_xclip("after the slow one");
     const auto next = read(reader);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->text, "after the slow one");
+}
+
+// An owner that stops sending in the middle of a text is ended once the wait
+// for its next piece is over, and the read says it stopped, not that it was slow.
+TEST_F(X11Selection, AnOwnerThatStopsSendingIsStalled) {
+    X11Selections reader({.wait = 1s});
+    end_owner();
+    PeerOwner peer(PeerOwner::Way::GivesPieces, {.pieces = 2, .ends = false});
+    ASSERT_TRUE(peer.owns());
+    const auto got = read(reader);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->kind, ClipboardRead::Kind::Failed);
+    EXPECT_EQ(got->failure, ClipboardRead::Failure::Stalled) << got->why;
+    EXPECT_EQ(got->why, "the owner of CLIPBOARD stopped sending after 32 bytes in 2 pieces");
 }
 
 // A read given up by its asker ends at once, its answer never comes, and the
