@@ -15,7 +15,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -464,15 +466,35 @@ X11Selections::~X11Selections() {
     thread_.detach();
 }
 
+std::optional<std::string> X11Selections::start() {
+    if (thread_.joinable()) return std::nullopt;
+    try {
+        thread_ = std::thread([shared = shared_] { run(shared); });
+    } catch (const std::system_error& e) {
+        // Out of threads or memory for its stack: what asked fails, and the next ask tries again.
+        return e.what();
+    }
+    return std::nullopt;
+}
+
 ClipboardReading X11Selections::read(Selection which, Done done) {
     uint64_t id = 0;
+    std::optional<std::string> unstarted;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->waiting.size() < kMaxWaiting) {
-            id = shared_->next_id++;
-            shared_->waiting.push_back(Shared::Asked{which, std::move(done), id});
-            if (!thread_.joinable()) thread_ = std::thread([shared = shared_] { run(shared); });
+            unstarted = start();
+            if (!unstarted) {
+                id = shared_->next_id++;
+                shared_->waiting.push_back(Shared::Asked{which, std::move(done), id});
+            }
         }
+    }
+    if (unstarted) {
+        log::warn(kTarget, "clipboard: its thread cannot be started: {}", *unstarted);
+        done(ClipboardRead::failed(ClipboardRead::Failure::Unreadable,
+                                   fmt::format("the clipboard's thread cannot be started: {}", *unstarted)));
+        return {};
     }
     if (id == 0) {
         done(ClipboardRead::failed(ClipboardRead::Failure::Unreadable,
@@ -486,10 +508,16 @@ ClipboardReading X11Selections::read(Selection which, Done done) {
 }
 
 void X11Selections::own(Selection which, std::string text) {
+    std::optional<std::string> unstarted;
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->to_own[static_cast<std::size_t>(which)] = std::move(text);
-        if (!thread_.joinable()) thread_ = std::thread([shared = shared_] { run(shared); });
+        unstarted = start();
+        if (!unstarted) shared_->to_own[static_cast<std::size_t>(which)] = std::move(text);
+    }
+    if (unstarted) {
+        log::warn(kTarget, "clipboard: a copy of {} bytes is not kept: its thread cannot be started: {}", text.size(),
+                  *unstarted);
+        return;
     }
     shared_->wake();
 }

@@ -75,13 +75,15 @@ public:
     // Reads the selection's text as UTF-8; `done` gets what was found, on the
     // selections' thread, one read after another in the order they were asked.
     // At most kMaxWaiting reads wait their turn; a read past them fails at
-    // once, on this thread. The hold returned gives the read up.
+    // once, on this thread, and so does every read while the thread cannot be
+    // started. The hold returned gives the read up.
     ClipboardReading read(Selection which, Done done);
     ClipboardReading read(Done done) { return read(Selection::Clipboard, std::move(done)); }
 
     // Makes `text` the program's copy on `which`, for other programs and for
     // the program's own reads asked after it. Only the latest copy of each
-    // selection waits to be taken.
+    // selection waits to be taken. While the thread cannot be started the
+    // copy is dropped, and the log says why.
     void own(Selection which, std::string text);
 
     static constexpr std::size_t kMaxWaiting = 8;
@@ -92,6 +94,9 @@ public:
 
 private:
     class Connection;
+    // Starts the thread unless it runs, under the shared mutex; why when it
+    // cannot be started.
+    std::optional<std::string> start();
     // The thread's work, on the state it shares with the askers.
     static void run(const std::shared_ptr<Shared>& shared);
 

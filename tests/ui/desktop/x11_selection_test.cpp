@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -899,6 +900,54 @@ TEST_F(X11SelectionOwning, ARequestArrivingAsAStalledTransferIsGivenUpIsAnswered
     }
     XDestroyWindow(d_, stalled);
     XDestroyWindow(d_, asking);
+}
+
+// With no room left for the clipboard's thread (here: no address space for
+// its stack), a paste fails plainly, saying the clipboard cannot be read, a
+// copy is dropped, the log says why, and the program goes on; once there is
+// room again the thread starts. In a process of its own, started afresh, so
+// that no stack a thread left behind can be reused.
+TEST(X11SelectionThread, AThreadThatCannotStartFailsPlainly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings leave no room for a limit on the address space";
+#endif
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            test_support::LogCapture log("ui::desktop::clipboard=warn");
+            X11Selections selections({.display = std::string("no display here")});
+            std::optional<ClipboardRead> got;
+            // The most the process has mapped now, and a little more for the
+            // small allocations on the way, but never a thread's stack.
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlimit before{};
+            ::getrlimit(RLIMIT_AS, &before);
+            rlimit tight = before;
+            tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (512 << 10);
+            if (::setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(10);
+            (void)selections.read([&](ClipboardRead r) { got = std::move(r); });
+            selections.own(Selection::Clipboard, "a copy");
+            ::setrlimit(RLIMIT_AS, &before);
+            if (!got || got->kind != ClipboardRead::Kind::Failed ||
+                got->failure != ClipboardRead::Failure::Unreadable ||
+                !got->why.starts_with("the clipboard's thread cannot be started: "))
+                std::_Exit(11);
+            const auto warnings = log.messages(ui::log::Level::Warn);
+            if (warnings.size() != 2 || !warnings[0].starts_with("clipboard: its thread cannot be started: ") ||
+                !warnings[1].starts_with("clipboard: a copy of 6 bytes is not kept: its thread cannot be started: "))
+                std::_Exit(12);
+            // Room again: the thread starts and answers, here without a display.
+            Outcome later;
+            (void)selections.read(later.done());
+            const auto answered = later.wait();
+            if (!answered || answered->why != "no display connection") std::_Exit(13);
+            (void)log.messages();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
