@@ -97,25 +97,6 @@ void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
         ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), cx);
 }
 
-void TextInput::pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx) {
-    ui::ClipboardRead& read = answer.read;
-    if (read.kind == ui::ClipboardRead::Kind::Text) {
-        run_edit(
-            [&] {
-                return state_.replace_prepared(state_.selection, std::move(read.text), answer.characters, false,
-                                               cx.clock().now());
-            },
-            cx);
-    } else {
-        ui::log_unpasted(kActionsTarget, "text input", read);
-        if (read.kind != ui::ClipboardRead::Kind::Empty) {
-            if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
-                failures->tell(read, cx.app());
-        }
-    }
-    release_held(cx);
-}
-
 bool TextInput::give_up_paste(ui::Context<TextInput>& cx) {
     if (!pastes_.give_up()) return false;
     ui::log::info(kActionsTarget, "text input: the paste is given up; what waited behind it goes on");

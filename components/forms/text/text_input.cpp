@@ -112,6 +112,25 @@ void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesc
     run_edit([&] { return state_.replace(range, inserted, coalesce, cx.clock().now()); }, cx);
 }
 
+void TextInput::pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx) {
+    ui::ClipboardRead& read = answer.read;
+    if (read.kind == ui::ClipboardRead::Kind::Text) {
+        run_edit(
+            [&] {
+                return state_.replace_prepared(state_.selection, std::move(read.text), answer.characters, false,
+                                               cx.clock().now());
+            },
+            cx);
+    } else {
+        ui::log_unpasted(kTarget, "text input", read);
+        if (read.kind != ui::ClipboardRead::Kind::Empty) {
+            if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
+                failures->tell(read, cx.app());
+        }
+    }
+    release_held(cx);
+}
+
 void TextInput::set_text(std::string value, ui::Context<TextInput>& cx) {
     // The new text replaces the committed one (a transform sees it without the
     // marked text), and the composition ends with it.
