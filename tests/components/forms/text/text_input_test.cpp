@@ -394,6 +394,28 @@ TEST_F(Field, APasteGivenUpLetsWhatWaitedGoOn) {
     EXPECT_EQ(get().text(), "b!");
 }
 
+// A long paste is made ready (line breaks, filter) off the UI thread: the
+// action returns before the text lands, and what is typed meanwhile follows it.
+TEST_F(Field, ALongPasteLandsOnceItIsMadeReadyOffTheUiThread) {
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).multi_line(3, 6); });
+    std::string pasted, expected;
+    for (int i = 0; i < 20'000; ++i) {
+        pasted += "line\r\n";
+        expected += "line\n";
+    }
+    clipboard.item = pasted;
+    act<a::Paste>();
+    EXPECT_TRUE(get().paste_waits());
+    type("!");
+    EXPECT_EQ(get().text(), "");
+    t.run_until_parked();
+    EXPECT_FALSE(get().paste_waits());
+    EXPECT_TRUE(get().text() == expected + "!");
+    act<a::Undo>();
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "");
+}
+
 TEST_F(Field, LimitAndFilterApplyToPaste) {
     make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).max_chars(5); });
     with([](TextInput& f, auto& cx) { f.set_text("abcd", cx); });
