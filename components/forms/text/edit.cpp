@@ -190,6 +190,8 @@ void EditState::anchor(std::vector<Snapshot>& list, std::string restored) {
         const size_t at = std::min(it->at, restored.size());
         restored.replace(at, std::min(it->len, restored.size() - at), it->text);
     }
+    // The text it came from may have been far longer (a paste taken back).
+    if (restored.capacity() > 2 * restored.size() + 64) restored.shrink_to_fit();
     top.splices = {Splice{0, std::string::npos, std::move(restored)}};
 }
 
