@@ -305,6 +305,15 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
     EXPECT_FALSE(never.wait(0s)) << "an abandoned read is not answered";
 }
 
+// How an owner giving pieces paces them: `piece` bytes `every` after the last
+// was taken, `pieces` of them; then the end, or nothing more.
+struct PeerPace {
+    std::size_t piece = 16;
+    std::chrono::milliseconds every{0};
+    std::size_t pieces = SIZE_MAX;
+    bool ends = true;
+};
+
 // An owner of the clipboard on a connection of its own, on a thread of its
 // own, that answers every request in its own way: not at all, with nothing,
 // with something that is not text, or with a text in pieces at a pace of its
@@ -317,14 +326,7 @@ public:
         GivesWords,   // gives UTF8_STRING in 32-bit items
         GivesPieces,  // announces a text in pieces, and puts them at its pace
     };
-    // How an owner giving pieces paces them: `piece` bytes `every` after the
-    // last was taken, `pieces` of them; then the end, or nothing more.
-    struct Pace {
-        std::size_t piece = 16;
-        std::chrono::milliseconds every{0};
-        std::size_t pieces = SIZE_MAX;
-        bool ends = true;
-    };
+    using Pace = PeerPace;
     PeerOwner(Way way, Pace pace = {})
         : way_(way), pace_(pace), text_(pace.pieces == SIZE_MAX ? "" : copied_text(pace.piece * pace.pieces)) {
         // Whole pieces, every one of them `piece` bytes.
