@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/escape.h"
@@ -111,12 +114,26 @@ const std::vector<Change>* listed(const Repo& repo, ChangeSection section) {
     return nullptr;
 }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\n\r\f\v";
     const std::size_t start = text.find_first_not_of(blanks);
     if (start == std::string_view::npos) return {};
     const std::size_t end = text.find_last_not_of(blanks);
-    return std::string(text.substr(start, end - start + 1));
+    return text.substr(start, end - start + 1);
+}
+
+// The summary, and the description after a blank line when there is one, both trimmed.
+std::string message(std::string_view summary, std::string_view description) {
+    const std::string_view head = trimmed(summary);
+    const std::string_view body = trimmed(description);
+    std::string out;
+    out.reserve(head.size() + 2 + body.size());
+    out += head;
+    if (!body.empty()) {
+        out += "\n\n";
+        out += body;
+    }
+    return out;
 }
 
 }  // namespace
@@ -278,11 +295,12 @@ void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
 void GitPanel::commit(ui::Context<GitPanel>& cx) {
     if (waits("Commit")) return;
     std::filesystem::path root = current()->root;
-    std::string summary = summary_.read(cx.app()).text();
-    std::string description = description_.read(cx.app()).text();
+    // One copy of each field, shared by the job that makes the message and by
+    // the check after it: a description of megabytes is copied once on the UI
+    // thread, and trimmed and joined off it.
+    auto summary = std::make_shared<const std::string>(summary_.read(cx.app()).text());
+    auto description = std::make_shared<const std::string>(description_.read(cx.app()).text());
     const bool amend = amend_;
-    std::string message = trimmed(summary);
-    if (std::string body = trimmed(description); !body.empty()) message = fmt::format("{}\n\n{}", message, body);
     // Clears only what the user has not changed while the commit ran, and only in the repository it went to.
     Success cleared = [root, summary, description, amend](GitPanel& self, ui::Context<GitPanel>& pcx) {
         const Repo* now = self.current();
@@ -291,12 +309,14 @@ void GitPanel::commit(ui::Context<GitPanel>& cx) {
             if (input.read(pcx.app()).text() != was) return;
             input.update(pcx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) { field.set_text("", tcx); });
         };
-        clear(self.summary_, summary);
-        clear(self.description_, description);
+        clear(self.summary_, *summary);
+        clear(self.description_, *description);
         if (self.amend_ == amend) self.amend_ = false;
     };
     act(
-        "Commit failed", [root, message, amend] { return git::commit(root, message, amend); }, std::move(cleared), cx);
+        "Commit failed",
+        [root, summary, description, amend] { return git::commit(root, message(*summary, *description), amend); },
+        std::move(cleared), cx);
 }
 
 void GitPanel::discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {

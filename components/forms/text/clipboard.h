@@ -18,10 +18,14 @@ class Clipboard {
 public:
     virtual ~Clipboard() = default;
     // Reads the clipboard's text for a paste: `done` gets it, or why there is
-    // none, once, on another thread or before this returns. Another program's
-    // text may take long to come, or be large (ui::WindowPlatform::read_clipboard).
-    virtual void read(std::function<void(ui::ClipboardRead)> done) = 0;
+    // none, once, on another thread or before this returns, unless the read is
+    // given up through the hold returned. Another program's text may take long
+    // to come, or be large (ui::WindowPlatform::read_clipboard).
+    virtual ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) = 0;
     virtual void write_text(std::string text) = 0;
+    // Writes as `write_text` does, later: a Copy or Cut that waits behind a
+    // paste runs when this clipboard object is long gone, not the clipboard.
+    virtual std::function<void(std::string)> writer() = 0;
 };
 
 // Where a field tells that a paste found nothing it could paste, and why (the
@@ -34,10 +38,14 @@ struct PasteFailures {
 
 class MemoryClipboard final : public Clipboard {
 public:
-    void read(std::function<void(ui::ClipboardRead)> done) override {
+    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
         done(item ? ui::clipboard_read_of(*item) : ui::ClipboardRead::empty());
+        return {};
     }
     void write_text(std::string text) override { item = std::move(text); }
+    std::function<void(std::string)> writer() override {
+        return [this](std::string text) { item = std::move(text); };
+    }
     std::optional<std::string> item;
 };
 

@@ -75,21 +75,49 @@ std::string EditState::admit(std::string_view inserted, size_t used, size_t* dro
     return out;
 }
 
+std::string EditState::prepare(std::string_view inserted, bool multi_line, const Filter& filter) {
+    const std::string normalised = normalise_breaks(inserted, multi_line);
+    std::string out;
+    out.reserve(normalised.size());
+    size_t i = 0;
+    while (i < normalised.size()) {
+        // What is kept is the character the filter judged (see `admit`).
+        const char32_t c = common::utf8::decode(normalised, i);
+        if (!filter || filter(c)) common::utf8::append(out, c);
+    }
+    return out;
+}
+
 Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now) {
     if (disabled) return Outcome::Nothing;
-    const std::string normalised = normalise_breaks(inserted, rows.has_value());
+    std::string prepared = prepare(inserted, rows.has_value(), filter);
+    const size_t characters = common::utf8::characters(prepared);
+    return replace_prepared(range, std::move(prepared), characters, coalesce, now);
+}
+
+Outcome EditState::replace_prepared(ByteRange range, std::string admitted, size_t characters, bool coalesce,
+                                    Clock::time_point now) {
+    if (disabled) return Outcome::Nothing;
+    cut.reset();
     // Only a limit needs the characters that stay, and only when the bytes
     // could be more than it: a character is at least one byte, so counting
     // the whole text on every key is left to texts near their limit.
-    size_t used = 0;
-    if (const auto most = limit(); most && text.size() - range.size() + normalised.size() > *most) {
-        used = common::utf8::characters(text) -
-               common::utf8::characters(std::string_view(text).substr(range.start, range.size()));
+    if (const auto most = limit(); most && text.size() - range.size() + characters > *most) {
+        const size_t used = common::utf8::characters(text) -
+                            common::utf8::characters(std::string_view(text).substr(range.start, range.size()));
+        const size_t room = used >= *most ? 0 : *most - used;
+        if (characters > room) {
+            // The prepared text is well-formed: the room-th character ends where the next one starts.
+            size_t end = 0, kept = 0;
+            while (end < admitted.size() && kept < room) {
+                ++end;
+                while (end < admitted.size() && (static_cast<unsigned char>(admitted[end]) & 0xC0) == 0x80) ++end;
+                ++kept;
+            }
+            admitted.resize(end);
+            cut = Cut{*most, characters - room};
+        }
     }
-    size_t dropped = 0;
-    const std::string admitted = admit(normalised, used, &dropped);
-    cut.reset();
-    if (dropped > 0) cut = Cut{*limit(), dropped};
     if (range.empty() && admitted.empty()) return Outcome::Nothing;
 
     std::optional<Composition> composition = std::exchange(composing, std::nullopt);
@@ -109,12 +137,19 @@ Outcome EditState::replace(ByteRange range, std::string_view inserted, bool coal
         caret = std::min(at, text.size());
     } else {
         std::string removed = text.substr(range.start, range.size());
-        text.replace(range.start, range.size(), admitted);
-        caret = range.start + admitted.size();
+        const bool same = removed == admitted;
+        const size_t length = admitted.size();
+        // A paste of megabytes into an empty field takes the text as it is, uncopied.
+        if (text.empty()) {
+            text = std::move(admitted);
+        } else {
+            text.replace(range.start, range.size(), admitted);
+        }
+        caret = range.start + length;
         if (composition) {
             back = back_to(text, composition->text);
-        } else if (removed != admitted) {
-            back = Splice{range.start, admitted.size(), std::move(removed)};
+        } else if (!same) {
+            back = Splice{range.start, length, std::move(removed)};
         }
     }
     selection = {caret, caret};
@@ -142,12 +177,21 @@ void EditState::record(Splice back, ByteRange selection_before, bool coalesce, C
     history.redo.clear();
 }
 
-void EditState::anchor(std::vector<Snapshot>& list) const {
-    if (list.empty()) return;
+bool EditState::anchored(const std::vector<Snapshot>& list) {
+    if (list.empty()) return true;
+    const Snapshot& top = list.back();
+    return top.splices.size() == 1 && top.splices[0].at == 0 && top.splices[0].len == std::string::npos;
+}
+
+void EditState::anchor(std::vector<Snapshot>& list, std::string restored) {
     Snapshot& top = list.back();
-    if (top.splices.size() == 1 && top.splices[0].at == 0 && top.splices[0].len == std::string::npos) return;
-    std::string restored(committed());
-    for (auto it = top.splices.rbegin(); it != top.splices.rend(); ++it) apply_splice(restored, *it);
+    for (auto it = top.splices.rbegin(); it != top.splices.rend(); ++it) {
+        // The way back from here is not needed: only where it leads.
+        const size_t at = std::min(it->at, restored.size());
+        restored.replace(at, std::min(it->len, restored.size() - at), it->text);
+    }
+    // The text it came from may have been far longer (a paste taken back).
+    if (restored.capacity() > 2 * restored.size() + 64) restored.shrink_to_fit();
     top.splices = {Splice{0, std::string::npos, std::move(restored)}};
 }
 
@@ -156,9 +200,6 @@ void EditState::set_text(std::string value) {
     std::string admitted = admit(value, 0, &dropped);
     cut.reset();
     if (dropped > 0) cut = Cut{*limit(), dropped};
-    // The history stays, and must still lead back from the new text.
-    anchor(history.undo);
-    anchor(history.redo);
     size_t caret;
     if (transform) {
         std::string base(committed());
@@ -168,6 +209,13 @@ void EditState::set_text(std::string value) {
     } else {
         caret = admitted.size();
     }
+    // The history stays, and must still lead back from the new text: its
+    // newest entries are made whole from the committed text, which goes, so
+    // the last of them takes it uncopied (clearing a field of megabytes).
+    std::string was = composing ? std::move(composing->text) : std::move(text);
+    const bool undo_whole = anchored(history.undo), redo_whole = anchored(history.redo);
+    if (!redo_whole) anchor(history.redo, undo_whole ? std::move(was) : was);
+    if (!undo_whole) anchor(history.undo, std::move(was));
     text = std::move(admitted);
     selection = {caret, caret};
     marked.reset();

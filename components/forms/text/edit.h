@@ -131,6 +131,16 @@ public:
     // The one editing path: normalises line breaks, admits, splices, records undo.
     Outcome replace(ByteRange range, std::string_view inserted, bool coalesce, Clock::time_point now);
 
+    // What `replace` makes of an inserted text before the limit: line breaks
+    // normalised for a field of one line or many, the characters `filter`
+    // refuses dropped, each ill-formed subpart one U+FFFD. It reads nothing of
+    // a field, so a paste of megabytes is made ready off the UI thread.
+    static std::string prepare(std::string_view inserted, bool multi_line, const Filter& filter);
+    // `replace` with a text `prepare` made for this field, of `characters`
+    // characters: what is left is the limit and the splice.
+    Outcome replace_prepared(ByteRange range, std::string prepared, size_t characters, bool coalesce,
+                             Clock::time_point now);
+
     // Records the way back from an edit (`back`, and the selection before it) as
     // an undo step under the coalescing rule and empties the redo list;
     // `replace` ends this way whenever the text changed.
@@ -150,9 +160,12 @@ public:
 
 private:
     bool restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
-    // Makes the newest entry of `list` hold the whole text it restores, so that
-    // it no longer depends on the committed text, which set_text replaces.
-    void anchor(std::vector<Snapshot>& list) const;
+    // Whether the newest entry of `list` holds the whole text it restores (or
+    // there is none), so that it does not depend on the committed text.
+    static bool anchored(const std::vector<Snapshot>& list);
+    // Makes the newest entry of `list` hold the whole text it restores, from
+    // `restored`, the committed text, which set_text replaces.
+    static void anchor(std::vector<Snapshot>& list, std::string restored);
 };
 
 }  // namespace nuvo_component::forms::text::edit

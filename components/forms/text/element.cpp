@@ -41,8 +41,14 @@ ui::TextRun run_of(const ui::TextStyle& base, size_t len, const ui::HighlightSty
 class PlatformClipboard final : public Clipboard {
 public:
     explicit PlatformClipboard(ui::WindowPlatform& p) : platform_(p) {}
-    void read(std::function<void(ui::ClipboardRead)> done) override { platform_.read_clipboard(std::move(done)); }
+    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
+        return platform_.read_clipboard(std::move(done));
+    }
     void write_text(std::string text) override { platform_.write_to_clipboard(text); }
+    // The platform outlives every field.
+    std::function<void(std::string)> writer() override {
+        return [platform = &platform_](std::string text) { platform->write_to_clipboard(text); };
+    }
 
 private:
     ui::WindowPlatform& platform_;
@@ -374,6 +380,14 @@ ui::AnyElement render_field(const ui::Entity<TextInput>& field, ui::Window& wind
            a::Newline, a::Submit, a::ShowCharacterPalette>(d, field);
 
     auto weak = field.downgrade();
+    // Escape gives up a paste that waits, before any owner's Escape (closing a
+    // dialog, ending a rename) hears it.
+    d.on_key_down([weak](const ui::KeyDownEvent& e, ui::Window& w, ui::App& app) {
+        if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+        (void)weak.update(app, [&](TextInput& t, ui::Context<TextInput>& cx) {
+            if (t.give_up_paste(cx)) w.stop_propagation();
+        });
+    });
     d.on_mouse_down(ui::MouseButton::Left, [weak](const ui::MouseDownEvent& e, ui::Window& w, ui::App& app) {
         (void)weak.update(app, [&](TextInput& t, ui::Context<TextInput>& cx) {
             if (t.is_disabled()) return;

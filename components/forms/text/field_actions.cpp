@@ -1,29 +1,38 @@
 // What the field's 29 actions and the pointer do to a TextInput.
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "components/forms/text/actions.h"
 #include "components/forms/text/geometry.h"
 #include "components/forms/text/motion.h"
 #include "components/forms/text/text_input.h"
-#include "ui/app/async_app.h"
-#include "ui/base/channel.h"
+#include "ui/app/paste.h"
 #include "ui/base/clipboard.h"
 #include "ui/base/log.h"
-#include "ui/base/task.h"
 
 namespace nuvo_component::forms::text {
 namespace {
 
 constexpr std::string_view kActionsTarget = "nuvo_component::forms::text::actions";
 
-// Waits for the clipboard's answer, then pastes it into the field if it is still there.
-ui::Task<void> await_field_paste(ui::WeakEntity<TextInput> self, ui::Receiver<ui::ClipboardRead> answer,
-                                 ui::AsyncApp cx) {
-    std::optional<ui::ClipboardRead> got = co_await answer.recv();
-    (void)self.update(cx, [&](TextInput& t, ui::Context<TextInput>& c) { t.pasted(std::move(got), c); });
-}
+// A clipboard that only writes, for a Copy or Cut that ran behind a paste.
+class LaterWrites final : public Clipboard {
+public:
+    explicit LaterWrites(std::function<void(std::string)> write) : write_(std::move(write)) {}
+    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
+        done(ui::ClipboardRead::empty());
+        return {};
+    }
+    void write_text(std::string text) override { write_(std::move(text)); }
+    std::function<void(std::string)> writer() override { return write_; }
+
+private:
+    std::function<void(std::string)> write_;
+};
 
 }  // namespace
 
@@ -73,39 +82,38 @@ void TextInput::insert(std::string_view text, ui::Context<TextInput>& cx) {
 }
 
 void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
-    auto [tell, answer] = ui::channel<ui::ClipboardRead>();
-    // A reader that ends without answering drops the sender, which ends the wait.
-    clipboard.read([tell](ui::ClipboardRead got) { (void)tell.send(std::move(got)); });
-    // One that answered before it returned is pasted now.
-    if (std::optional<ui::ClipboardRead> got = answer.try_recv()) {
-        pasted(std::move(got), cx);
+    if (pastes_.waiting()) {
+        ui::log::info(kActionsTarget, "text input: a paste while another waits is ignored");
         return;
     }
-    cx.spawn([answer = std::move(answer)](ui::WeakEntity<TextInput> self, ui::AsyncApp acx) mutable {
-          return await_field_paste(std::move(self), std::move(answer), std::move(acx));
-      }).detach();
+    // The text is made ready as `replace` would make it, off the UI thread
+    // when it is long; the limit and the splice are left for when it lands.
+    (void)pastes_.read(
+        *this, &TextInput::pastes_,
+        [&clipboard](std::function<void(ui::ClipboardRead)> done) { return clipboard.read(std::move(done)); },
+        [multi_line = is_multi_line(), filter = state_.filter](std::string text) {
+            return edit::EditState::prepare(text, multi_line, filter);
+        },
+        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), cx);
 }
 
-void TextInput::pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInput>& cx) {
-    ui::ClipboardRead read =
-        got ? std::move(*got)
-            : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
-    switch (read.kind) {
-        case ui::ClipboardRead::Kind::Text: insert(read.text, cx); return;
-        case ui::ClipboardRead::Kind::Empty: return;
-        case ui::ClipboardRead::Kind::TooLarge:
-            ui::log::warn(
-                kActionsTarget,
-                "text input: nothing pasted: the clipboard holds {} bytes or more, past the {} MiB a paste takes",
-                read.size, ui::kMaxClipboardText >> 20);
-            break;
-        case ui::ClipboardRead::Kind::NotText:
-        case ui::ClipboardRead::Kind::Failed:
-            ui::log::warn(kActionsTarget, "text input: nothing pasted: {}", read.why);
-            break;
-    }
-    if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
-        failures->tell(read, cx.app());
+bool TextInput::give_up_paste(ui::Context<TextInput>& cx) {
+    if (!pastes_.give_up()) return false;
+    ui::log::info(kActionsTarget, "text input: the paste is given up; what waited behind it goes on");
+    release_held(cx);
+    return true;
+}
+
+bool TextInput::held(Held step, size_t weight) {
+    if (!pastes_.waiting()) return false;
+    if (!pastes_.hold(std::move(step), weight))
+        ui::log::warn(kActionsTarget, "text input: {} bytes given while a paste waits are dropped", weight);
+    return true;
+}
+
+void TextInput::release_held(ui::Context<TextInput>& cx) {
+    // Each step may be an edit of its own; none of them starts a paste.
+    while (std::optional<Held> step = pastes_.next()) (*step)(*this, cx);
 }
 
 void TextInput::submit(ui::Context<TextInput>& cx) {
@@ -114,6 +122,22 @@ void TextInput::submit(ui::Context<TextInput>& cx) {
 }
 
 bool TextInput::handle(const ui::Action& action, Clipboard* clipboard, ui::Context<TextInput>& cx) {
+    if (!pastes_.waiting() || action.is<actions::Paste>()) return act(action, clipboard, cx);
+    if (!action.name().starts_with("nuvo_input::")) return false;
+    // Behind the paste, with the clipboard a Copy or Cut then writes to.
+    std::shared_ptr<const ui::Action> later = action.clone();
+    std::function<void(std::string)> write = clipboard ? clipboard->writer() : nullptr;
+    (void)held(
+        [later = std::move(later), write = std::move(write)](TextInput& t, ui::Context<TextInput>& c) {
+            std::optional<LaterWrites> to;
+            if (write) to.emplace(write);
+            (void)t.handle(*later, to ? &*to : nullptr, c);
+        },
+        1);
+    return true;
+}
+
+bool TextInput::act(const ui::Action& action, Clipboard* clipboard, ui::Context<TextInput>& cx) {
     namespace a = actions;
     const std::string& t = state_.text;
     const ByteRange sel = state_.selection;

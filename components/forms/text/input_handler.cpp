@@ -30,9 +30,7 @@ void FieldInputHandler::unmark_text() {
     // commit has already arrived as text: either way what is still marked goes.
     // Input methods also send it when nothing is composed (on focus, after each
     // commit); an empty step then would run over the selection and delete it.
-    (void)field_.update(app_, [](TextInput& t, ui::Context<TextInput>& cx) {
-        if (t.state().marked) t.ime_replace_and_mark(std::nullopt, "", std::nullopt, cx);
-    });
+    (void)field_.update(app_, [](TextInput& t, ui::Context<TextInput>& cx) { t.ime_cancel(cx); });
 }
 
 std::optional<ui::Bounds> FieldInputHandler::caret_bounds() {

@@ -112,6 +112,25 @@ void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesc
     run_edit([&] { return state_.replace(range, inserted, coalesce, cx.clock().now()); }, cx);
 }
 
+void TextInput::pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx) {
+    ui::ClipboardRead& read = answer.read;
+    if (read.kind == ui::ClipboardRead::Kind::Text) {
+        run_edit(
+            [&] {
+                return state_.replace_prepared(state_.selection, std::move(read.text), answer.characters, false,
+                                               cx.clock().now());
+            },
+            cx);
+    } else {
+        ui::log_unpasted(kTarget, "text input", read);
+        if (read.kind != ui::ClipboardRead::Kind::Empty) {
+            if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
+                failures->tell(read, cx.app());
+        }
+    }
+    release_held(cx);
+}
+
 void TextInput::set_text(std::string value, ui::Context<TextInput>& cx) {
     // The new text replaces the committed one (a transform sees it without the
     // marked text), and the composition ends with it.
@@ -193,6 +212,10 @@ void TextInput::focus_lost(ui::Context<TextInput>& cx) {
 
 void TextInput::ime_replace_text(std::optional<ime::Utf16Range> range, std::string_view text,
                                  ui::Context<TextInput>& cx) {
+    if (held([range, text = std::string(text)](TextInput& t,
+                                               ui::Context<TextInput>& c) { t.ime_replace_text(range, text, c); },
+             text.size() + 1))
+        return;
     ui::log::debug(kTarget, "text input {}: replace {} marked {} selection {}..{} in {} bytes", cx.entity_id(),
                    range ? fmt::format("{}..{}", range->start, range->end) : "none",
                    state_.marked ? fmt::format("{}..{}", state_.marked->start, state_.marked->end) : "none",
@@ -202,6 +225,10 @@ void TextInput::ime_replace_text(std::optional<ime::Utf16Range> range, std::stri
 
 void TextInput::ime_replace_and_mark(std::optional<ime::Utf16Range> range, std::string_view text,
                                      std::optional<ime::Utf16Range> selected, ui::Context<TextInput>& cx) {
+    if (held([range, text = std::string(text), selected](
+                 TextInput& t, ui::Context<TextInput>& c) { t.ime_replace_and_mark(range, text, selected, c); },
+             text.size() + 1))
+        return;
     if (state_.disabled) return;
     ui::log::debug(kTarget, "text input {}: compose {} selecting {} marked {} selection {}..{}", cx.entity_id(),
                    range ? fmt::format("{}..{}", range->start, range->end) : "none",
@@ -212,11 +239,20 @@ void TextInput::ime_replace_and_mark(std::optional<ime::Utf16Range> range, std::
 }
 
 void TextInput::ime_unmark(ui::Context<TextInput>& cx) {
+    if (held([](TextInput& t, ui::Context<TextInput>& c) { t.ime_unmark(c); }, 1)) return;
     run_edit([&] { return ime::unmark(state_, cx.clock().now()); }, cx);
 }
 
+void TextInput::ime_cancel(ui::Context<TextInput>& cx) {
+    if (held([](TextInput& t, ui::Context<TextInput>& c) { t.ime_cancel(c); }, 1)) return;
+    if (state_.marked) ime_replace_and_mark(std::nullopt, "", std::nullopt, cx);
+}
+
 void TextInput::ime_paste(const std::optional<std::string>& item, ui::Context<TextInput>& cx) {
-    if (item) replace(state_.selection, *item, false, cx);
+    if (!item) return;
+    if (held([text = *item](TextInput& t, ui::Context<TextInput>& c) { t.ime_paste(text, c); }, item->size() + 1))
+        return;
+    replace(state_.selection, *item, false, cx);
 }
 
 }  // namespace nuvo_component::forms::text

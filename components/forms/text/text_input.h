@@ -27,6 +27,7 @@
 #include "components/forms/text/ime.h"
 #include "components/forms/text/layout.h"
 #include "ui/app/app.h"
+#include "ui/app/paste.h"
 #include "ui/base/clipboard.h"
 #include "ui/element/focus.h"
 #include "ui/keys/action.h"
@@ -128,11 +129,16 @@ public:
 
     // ---- Actions and pointer (field_actions.cpp) ----------------------------
     // Runs one of the 29 field actions; false for any other action. `clipboard`
-    // may be null (Copy, Cut and Paste then do nothing).
+    // may be null (Copy, Cut and Paste then do nothing). While a paste waits
+    // for the clipboard, the actions wait behind it, and a Paste is ignored.
     bool handle(const ui::Action& action, Clipboard* clipboard, ui::Context<TextInput>& cx);
-    // Pastes what a read of the clipboard found, once it came; none when its
-    // reader ended without an answer.
-    void pasted(std::optional<ui::ClipboardRead> got, ui::Context<TextInput>& cx);
+    // Whether a paste waits for the clipboard's text.
+    bool paste_waits() const { return pastes_.waiting(); }
+    // Gives up the paste that waits (the user's Escape); what waited behind it
+    // goes on. False when none waits.
+    bool give_up_paste(ui::Context<TextInput>& cx);
+    // Pastes what a read of the clipboard found, once it came and was made ready.
+    void pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx);
     // A left press at `offset` with `click_count` and Shift; the caller has
     // focused the field.
     void mouse_down(size_t offset, uint32_t click_count, bool shift, ui::Context<TextInput>& cx);
@@ -151,6 +157,9 @@ public:
     void ime_replace_and_mark(std::optional<ime::Utf16Range> range, std::string_view text,
                               std::optional<ime::Utf16Range> selected, ui::Context<TextInput>& cx);
     void ime_unmark(ui::Context<TextInput>& cx);
+    // The input method ended a composition without committing it: what is
+    // still marked goes.
+    void ime_cancel(ui::Context<TextInput>& cx);
     void ime_paste(const std::optional<std::string>& item, ui::Context<TextInput>& cx);
     // When the field drops a composition itself (undo, redo, set_text, losing
     // the focus), the input method of the window it was last drawn in abandons
@@ -178,6 +187,15 @@ private:
     // Reads `clipboard` off the UI thread and pastes what it finds.
     void paste(Clipboard& clipboard, ui::Context<TextInput>& cx);
     void submit(ui::Context<TextInput>& cx);
+    // The actions themselves, behind no paste.
+    bool act(const ui::Action& action, Clipboard* clipboard, ui::Context<TextInput>& cx);
+
+    // What the user gives the field while a paste waits, run once it landed.
+    using Held = std::function<void(TextInput&, ui::Context<TextInput>&)>;
+    // Holds `step` (`weight` bytes) when a paste waits: true when it is held
+    // or dropped past the bound, false when it is to run now.
+    bool held(Held step, size_t weight);
+    void release_held(ui::Context<TextInput>& cx);
 
     ui::FocusHandle focus_;
     edit::EditState state_;
@@ -188,6 +206,7 @@ private:
     std::optional<ui::Task<void>> blink_;
     std::vector<ui::Subscription> subscriptions_;
     std::function<void()> reset_composition_;
+    ui::PendingPaste<Held> pastes_;
     ui::WindowId window_;
     ui::Point scroll_;
     uint64_t blink_epoch_ = 0;

@@ -15,7 +15,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -23,6 +25,7 @@
 #include "common/escape.h"
 #include "common/unique_fd.h"
 #include "ui/base/log.h"
+#include "ui/desktop/transfer_pace.h"
 #include "ui/desktop/x11_errors.h"
 #include "ui/desktop/x11_selection_owner.h"
 
@@ -339,27 +342,29 @@ private:
         std::size_t pieces = 0;
         XDeleteProperty(d_, w, property_);
         XFlush(d_);
-        const auto began = SteadyClock::now();
+        TransferPace pace({.stall = options.wait, .span = options.rate_span, .least_rate = options.least_rate},
+                          SteadyClock::now());
+        const auto slow = [&] {
+            return ClipboardRead::failed(
+                ClipboardRead::Failure::Slow,
+                fmt::format("the owner of {} sent {} bytes in {} ms, slower than {} bytes a second ({} bytes in {} "
+                            "pieces in all)",
+                            name, pace.span_bytes(), options.rate_span.count(), options.least_rate, text.size(),
+                            pieces));
+        };
         for (;;) {
-            // The read may last as long as its bytes at the least rate, and `wait` whatever it brought.
-            const auto earned = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(
-                static_cast<double>(text.size()) / static_cast<double>(std::max<std::size_t>(options.least_rate, 1))));
-            const auto slow_at = began + std::max<SteadyClock::duration>(options.wait, earned);
-            const auto stalled_at = SteadyClock::now() + options.wait;
-            const auto put = next_event(std::min(slow_at, stalled_at), [&](const XEvent& e) {
+            const auto until = pace.deadline();
+            const auto put = next_event(until, [&](const XEvent& e) {
                 return e.type == PropertyNotify && e.xproperty.window == w && e.xproperty.atom == property_ &&
                        e.xproperty.state == PropertyNewValue;
             });
             if (!put) {
                 const auto now = SteadyClock::now();
-                if (slow_at <= stalled_at && now >= slow_at)
-                    return ClipboardRead::failed(
-                        ClipboardRead::Failure::Slow,
-                        fmt::format(
-                            "the owner of {} sent {} bytes in {} pieces in {} ms, slower than {} bytes a second", name,
-                            text.size(), pieces,
-                            std::chrono::duration_cast<std::chrono::milliseconds>(now - began).count(),
-                            options.least_rate));
+                const TransferPace::Verdict verdict = pace.check(now);
+                if (verdict == TransferPace::Verdict::Slow) return slow();
+                // A span that brought enough ends the wait, not the read.
+                if (verdict == TransferPace::Verdict::Going && now >= until && !shared_.abandoning()) continue;
+                // A read given up, or the connection gone, reads as the owner stopping.
                 return ClipboardRead::failed(ClipboardRead::Failure::Stalled,
                                              fmt::format("the owner of {} stopped sending after {} bytes in {} pieces",
                                                          name, text.size(), pieces));
@@ -376,9 +381,11 @@ private:
                                 type_name(piece.type), piece.format));
             }
             if (piece.bytes > options.limit - text.size()) return ClipboardRead::too_large(text.size() + piece.bytes);
+            const std::size_t had = text.size();
             take_bytes(d_, w, property_, piece.bytes, text);
             ++pieces;
             XFlush(d_);
+            if (pace.came(text.size() - had, SteadyClock::now()) == TransferPace::Verdict::Slow) return slow();
         }
         log::debug(kTarget, "clipboard: read {} bytes in {} pieces", text.size(), pieces);
         return clipboard_read_of(std::move(text), options.limit);
@@ -459,15 +466,35 @@ X11Selections::~X11Selections() {
     thread_.detach();
 }
 
+std::optional<std::string> X11Selections::start() {
+    if (thread_.joinable()) return std::nullopt;
+    try {
+        thread_ = std::thread([shared = shared_] { run(shared); });
+    } catch (const std::system_error& e) {
+        // Out of threads or memory for its stack: what asked fails, and the next ask tries again.
+        return e.what();
+    }
+    return std::nullopt;
+}
+
 ClipboardReading X11Selections::read(Selection which, Done done) {
     uint64_t id = 0;
+    std::optional<std::string> unstarted;
     {
         std::lock_guard lock(shared_->mutex);
         if (shared_->waiting.size() < kMaxWaiting) {
-            id = shared_->next_id++;
-            shared_->waiting.push_back(Shared::Asked{which, std::move(done), id});
-            if (!thread_.joinable()) thread_ = std::thread([shared = shared_] { run(shared); });
+            unstarted = start();
+            if (!unstarted) {
+                id = shared_->next_id++;
+                shared_->waiting.push_back(Shared::Asked{which, std::move(done), id});
+            }
         }
+    }
+    if (unstarted) {
+        log::warn(kTarget, "clipboard: its thread cannot be started: {}", *unstarted);
+        done(ClipboardRead::failed(ClipboardRead::Failure::Unreadable,
+                                   fmt::format("the clipboard's thread cannot be started: {}", *unstarted)));
+        return {};
     }
     if (id == 0) {
         done(ClipboardRead::failed(ClipboardRead::Failure::Unreadable,
@@ -481,10 +508,16 @@ ClipboardReading X11Selections::read(Selection which, Done done) {
 }
 
 void X11Selections::own(Selection which, std::string text) {
+    std::optional<std::string> unstarted;
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->to_own[static_cast<std::size_t>(which)] = std::move(text);
-        if (!thread_.joinable()) thread_ = std::thread([shared = shared_] { run(shared); });
+        unstarted = start();
+        if (!unstarted) shared_->to_own[static_cast<std::size_t>(which)] = std::move(text);
+    }
+    if (unstarted) {
+        log::warn(kTarget, "clipboard: a copy of {} bytes is not kept: its thread cannot be started: {}", text.size(),
+                  *unstarted);
+        return;
     }
     shared_->wake();
 }

@@ -11,10 +11,10 @@
 // finds no text. Here the pieces are gathered up to a bound; past it the read
 // is abandoned and reported too large. An owner that does not answer within
 // `wait`, or puts no next piece within it, fails the read; and so does one
-// that sends too slowly: once a transfer in pieces has gone on for `wait`, it
-// must have brought `least_rate` bytes for every second since it began, so a
-// read of the most a read takes lasts at most that bound over `least_rate`
-// seconds, however the owner spaces its pieces.
+// that drips: each `rate_span` of the transfer must bring `least_rate` bytes a
+// second (TransferPace, transfer_pace.h). Both are far below an honest owner's
+// pace, however slow its link, so a slow transfer goes on as long as its text
+// takes, and its asker can give it up at any time.
 //
 // Owning: the program's copies are held here and given to other programs by
 // X11SelectionOwner (x11_selection_owner.h), a large one in pieces; a read of
@@ -54,9 +54,11 @@ public:
         // How long an owner may take to answer, and to put each next piece; and
         // how long a program taking the program's copy in pieces may take for each.
         std::chrono::milliseconds wait = std::chrono::seconds(3);
-        // The fewest bytes a second a transfer in pieces brings, counted from
-        // its start once it has gone on for `wait`.
-        std::size_t least_rate = std::size_t{1} << 20;
+        // The fewest bytes a second a transfer in pieces brings over each
+        // `rate_span` from its start: an owner that drips 4 KB every 2.5 s
+        // brings a fifth of it, a remote display at 100 KiB/s twelve times it.
+        std::size_t least_rate = std::size_t{8} << 10;
+        std::chrono::milliseconds rate_span = std::chrono::seconds(10);
     };
     using Done = std::function<void(ClipboardRead)>;
 
@@ -73,13 +75,15 @@ public:
     // Reads the selection's text as UTF-8; `done` gets what was found, on the
     // selections' thread, one read after another in the order they were asked.
     // At most kMaxWaiting reads wait their turn; a read past them fails at
-    // once, on this thread. The hold returned gives the read up.
+    // once, on this thread, and so does every read while the thread cannot be
+    // started. The hold returned gives the read up.
     ClipboardReading read(Selection which, Done done);
     ClipboardReading read(Done done) { return read(Selection::Clipboard, std::move(done)); }
 
     // Makes `text` the program's copy on `which`, for other programs and for
     // the program's own reads asked after it. Only the latest copy of each
-    // selection waits to be taken.
+    // selection waits to be taken. While the thread cannot be started the
+    // copy is dropped, and the log says why.
     void own(Selection which, std::string text);
 
     static constexpr std::size_t kMaxWaiting = 8;
@@ -90,6 +94,9 @@ public:
 
 private:
     class Connection;
+    // Starts the thread unless it runs, under the shared mutex; why when it
+    // cannot be started.
+    std::optional<std::string> start();
     // The thread's work, on the state it shares with the askers.
     static void run(const std::shared_ptr<Shared>& shared);
 

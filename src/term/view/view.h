@@ -26,6 +26,7 @@
 #include "src/term/view/pump.h"
 #include "src/term/view/view_events.h"
 #include "ui/app/app.h"
+#include "ui/app/paste.h"
 #include "ui/base/channel.h"
 #include "ui/base/clipboard.h"
 #include "ui/base/input.h"
@@ -132,14 +133,14 @@ private:
     // time as the program reads it.
     void paste_text(std::string text, ui::Context<TerminalView>& cx);
     // Asks for the clipboard's text, which comes later; until it does what
-    // the user gives waits behind the paste.
+    // the user gives waits behind the paste. Ignored while a paste waits.
     void read_clipboard(ui::Context<TerminalView>& cx);
-    // The clipboard answered read `number` (none: its reader ended without an
-    // answer). A read that found nothing says why, where there is a reason.
-    void clipboard_read(uint64_t number, std::optional<ui::ClipboardRead> got, ui::Context<TerminalView>& cx);
+    // The clipboard answered the paste that waits. A read that found nothing
+    // says why, where there is a reason.
+    void clipboard_read(ui::PasteAnswer answer, ui::Context<TerminalView>& cx);
     // Gives up the paste that waits (the user's Escape or Ctrl+C); what waited behind it goes on.
     void give_up_paste(ui::Context<TerminalView>& cx);
-    // Hands on, in order, what waited behind a paste, up to the next paste of the clipboard.
+    // Hands on, in order, what waited behind a paste.
     void release_held(ui::Context<TerminalView>& cx);
     // Puts text the user copied on the clipboard and says so in the log;
     // `primary` marks text meant for a primary selection (copy on select, an
@@ -195,7 +196,8 @@ private:
     input::Encoder keyboard_;
     find::Controller find_;
     pointer::Controller pointer_;
-    paste::Waiting pastes_;
+    using Pastes = ui::PendingPaste<paste::Held>;
+    Pastes pastes_;
     output_pace::OutputPace pace_;
     // Held while a flood's next frame is due later, and while the session is
     // not shown: the output that comes meanwhile is taken once, when that

@@ -1,5 +1,6 @@
 // The view's keyboard side: key events through the input encoder, and the one
 // road of bytes to the program.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,11 +15,9 @@
 #include "src/term/stream/notices.h"
 #include "src/term/view/view.h"
 #include "src/term/view/view_host.h"
-#include "ui/app/async_app.h"
-#include "ui/base/channel.h"
+#include "ui/app/paste.h"
 #include "ui/base/clipboard.h"
 #include "ui/base/log.h"
-#include "ui/base/task.h"
 #include "ui/element/window_basics.h"
 #include "vt/modes.h"
 
@@ -89,7 +88,7 @@ void TerminalView::deliver(std::string_view bytes, Cleared cleared, ui::Context<
     if (cleared.selection) ui::log::debug(input::kTarget, "terminal {}: input clears the selection", pid());
     if (!bytes.empty()) {
         if (pastes_.waiting()) {
-            if (!pastes_.hold(paste::Held{.kind = paste::Held::Kind::Bytes, .data = std::string(bytes)}))
+            if (!pastes_.hold(paste::Held{.kind = paste::Held::Kind::Bytes, .data = std::string(bytes)}, bytes.size()))
                 ui::log::warn(pointer::kTarget, "terminal {}: {} bytes typed while a paste waits are dropped", pid(),
                               bytes.size());
         } else {
@@ -112,7 +111,8 @@ void TerminalView::written() {
 
 void TerminalView::paste_text(std::string text, ui::Context<TerminalView>& cx) {
     if (pastes_.waiting()) {
-        if (!pastes_.hold(paste::Held{.kind = paste::Held::Kind::Text, .data = std::move(text)}))
+        const std::size_t weight = std::max<std::size_t>(text.size(), 1);
+        if (!pastes_.hold(paste::Held{.kind = paste::Held::Kind::Text, .data = std::move(text)}, weight))
             ui::log::warn(pointer::kTarget, "terminal {}: a paste while another waits is dropped", pid());
         return;
     }
@@ -132,21 +132,9 @@ void TerminalView::paste_text(std::string text, ui::Context<TerminalView>& cx) {
     deliver({}, cleared, cx);
 }
 
-namespace {
-
-// Waits for the clipboard's answer, then hands it to the view if it is still there.
-ui::Task<void> await_clipboard(
-    ui::WeakEntity<TerminalView> self, ui::Receiver<ui::ClipboardRead> answer, ui::AsyncApp cx,
-    std::function<void(std::optional<ui::ClipboardRead>, TerminalView&, ui::Context<TerminalView>&)> apply) {
-    std::optional<ui::ClipboardRead> got = co_await answer.recv();
-    (void)self.update(cx, [&](TerminalView& v, ui::Context<TerminalView>& c) { apply(std::move(got), v, c); });
-}
-
-}  // namespace
-
 void TerminalView::read_clipboard(ui::Context<TerminalView>& cx) {
     if (pastes_.waiting()) {
-        (void)pastes_.hold(paste::Held{.kind = paste::Held::Kind::Clipboard, .data = {}});
+        ui::log::info(pointer::kTarget, "terminal {}: a paste while another waits is ignored", pid());
         return;
     }
     const auto& clipboard = services::get(cx.app()).clipboard;
@@ -154,42 +142,15 @@ void TerminalView::read_clipboard(ui::Context<TerminalView>& cx) {
         ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
         return;
     }
-    const uint64_t number = pastes_.begin();
-    auto [tell, answer] = ui::channel<ui::ClipboardRead>();
-    cx.spawn([answer = std::move(answer), number](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
-          return await_clipboard(
-              std::move(self), std::move(answer), std::move(acx),
-              [number](std::optional<ui::ClipboardRead> got, TerminalView& v, ui::Context<TerminalView>& c) {
-                  v.clipboard_read(number, std::move(got), c);
-              });
-      }).detach();
-    // A reader that ends without answering drops the sender, which ends the wait.
-    pastes_.reading(clipboard->read([tell](ui::ClipboardRead got) { (void)tell.send(std::move(got)); }));
+    // The read loop makes the text into bytes a piece at a time: nothing to make ready here.
+    (void)pastes_.read(*this, &TerminalView::pastes_, clipboard->read, nullptr,
+                       Pastes::Answered<TerminalView>(&TerminalView::clipboard_read), cx);
 }
 
-void TerminalView::clipboard_read(uint64_t number, std::optional<ui::ClipboardRead> got,
-                                  ui::Context<TerminalView>& cx) {
-    // The answer of a paste given up meanwhile has nothing left to do.
-    if (!pastes_.answered(number)) return;
-    ui::ClipboardRead read =
-        got ? std::move(*got)
-            : ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Unreadable, "the clipboard's reader ended");
-    switch (read.kind) {
-        case ui::ClipboardRead::Kind::Text: paste_text(std::move(read.text), cx); break;
-        case ui::ClipboardRead::Kind::Empty:
-            ui::log::debug(pointer::kTarget, "terminal {}: no text to paste", pid());
-            break;
-        case ui::ClipboardRead::Kind::TooLarge:
-            ui::log::warn(pointer::kTarget,
-                          "terminal {}: nothing pasted: the clipboard holds {} bytes or more, past the {} MiB a paste "
-                          "takes",
-                          pid(), read.size, ui::kMaxClipboardText >> 20);
-            break;
-        case ui::ClipboardRead::Kind::NotText:
-        case ui::ClipboardRead::Kind::Failed:
-            ui::log::warn(pointer::kTarget, "terminal {}: nothing pasted: {}", pid(), read.why);
-            break;
-    }
+void TerminalView::clipboard_read(ui::PasteAnswer answer, ui::Context<TerminalView>& cx) {
+    ui::ClipboardRead& read = answer.read;
+    if (read.kind == ui::ClipboardRead::Kind::Text) paste_text(std::move(read.text), cx);
+    ui::log_unpasted(pointer::kTarget, fmt::format("terminal {}", pid()), read);
     if (const std::optional<std::string> why = paste::why_nothing(read)) {
         notices::show(cx.app(), fmt::format("{}:paste", pid()), paste::kNothingPasted, *why);
         services::Notices::say(cx.app(), paste::kPasteNotice, paste::kNothingPasted, *why);
@@ -204,7 +165,7 @@ void TerminalView::give_up_paste(ui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::release_held(ui::Context<TerminalView>& cx) {
-    // What waited behind the paste goes now, up to the next paste of the clipboard.
+    // What waited behind the paste goes now.
     while (auto held = pastes_.next()) {
         switch (held->kind) {
             case paste::Held::Kind::Bytes:
@@ -212,7 +173,6 @@ void TerminalView::release_held(ui::Context<TerminalView>& cx) {
                 written();
                 break;
             case paste::Held::Kind::Text: paste_text(std::move(held->data), cx); break;
-            case paste::Held::Kind::Clipboard: read_clipboard(cx); break;
         }
     }
 }

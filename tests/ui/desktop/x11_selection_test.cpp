@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -304,19 +305,32 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersFailsTheRead) {
     EXPECT_FALSE(never.wait(0s)) << "an abandoned read is not answered";
 }
 
+// How an owner giving pieces paces them: `piece` bytes `every` after the last
+// was taken, `pieces` of them; then the end, or nothing more.
+struct PeerPace {
+    std::size_t piece = 16;
+    std::chrono::milliseconds every{0};
+    std::size_t pieces = SIZE_MAX;
+    bool ends = true;
+};
+
 // An owner of the clipboard on a connection of its own, on a thread of its
 // own, that answers every request in its own way: not at all, with nothing,
-// with something that is not text, or with a text in pieces that it spaces
-// out without end.
+// with something that is not text, or with a text in pieces at a pace of its
+// own, which it ends, or stops sending.
 class PeerOwner {
 public:
     enum class Way : uint8_t {
         Refuses,      // answers that it has no such target
         GivesImage,   // gives bytes of type image/png
         GivesWords,   // gives UTF8_STRING in 32-bit items
-        GivesPieces,  // announces a text in pieces, and puts a small piece each `every`
+        GivesPieces,  // announces a text in pieces, and puts them at its pace
     };
-    PeerOwner(Way way, std::chrono::milliseconds every = 0ms) : way_(way), every_(every) {
+    using Pace = PeerPace;
+    PeerOwner(Way way, Pace pace = {})
+        : way_(way), pace_(pace), text_(pace.pieces == SIZE_MAX ? "" : copied_text(pace.piece * pace.pieces)) {
+        // Whole pieces, every one of them `piece` bytes.
+        text_.resize(pace.pieces == SIZE_MAX ? 0 : pace.piece * pace.pieces, 'x');
         d_ = XOpenDisplay(nullptr);
         if (!d_) return;
         watch_x_errors(d_, &errors_);
@@ -342,6 +356,8 @@ public:
         std::lock_guard lock(mutex_);
         return pieces_;
     }
+    // What its pieces add up to, when it has an end.
+    const std::string& text() const { return text_; }
 
 private:
     void serve() {
@@ -378,7 +394,7 @@ private:
                                             reinterpret_cast<const unsigned char*>(words), 2);
                             break;
                         case Way::GivesPieces: {
-                            const long announced = 1 << 20;
+                            const long announced = text_.empty() ? 1 << 20 : static_cast<long>(text_.size());
                             XSelectInput(d_, r.requestor, PropertyChangeMask);
                             XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
                                             reinterpret_cast<const unsigned char*>(&announced), 1);
@@ -390,18 +406,28 @@ private:
                     XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
                     XFlush(d_);
                 } else if (e.type == PropertyNotify && e.xproperty.window == to && e.xproperty.atom == into &&
-                           e.xproperty.state == PropertyDelete) {
-                    next_piece = std::chrono::steady_clock::now() + every_;
+                           e.xproperty.state == PropertyDelete && put_ <= pace_.pieces) {
+                    // Past its pieces it puts the end at once, or nothing ever again.
+                    if (put_ < pace_.pieces) {
+                        next_piece = std::chrono::steady_clock::now() + pace_.every;
+                    } else if (pace_.ends) {
+                        next_piece = std::chrono::steady_clock::now();
+                    }
                 }
             }
             if (std::chrono::steady_clock::now() >= next_piece) {
                 next_piece = std::chrono::steady_clock::time_point::max();
-                const std::string piece(16, 'x');
+                std::string piece;
+                if (put_ < pace_.pieces) {
+                    piece =
+                        text_.empty() ? std::string(pace_.piece, 'x') : text_.substr(put_ * pace_.piece, pace_.piece);
+                }
+                ++put_;
                 XChangeProperty(d_, to, into, utf8, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(piece.data()), static_cast<int>(piece.size()));
                 XFlush(d_);
                 std::lock_guard lock(mutex_);
-                ++pieces_;
+                if (!piece.empty()) ++pieces_;
             }
             int timeout = -1;
             if (next_piece != std::chrono::steady_clock::time_point::max())
@@ -415,7 +441,10 @@ private:
     }
 
     Way way_;
-    std::chrono::milliseconds every_;
+    Pace pace_;
+    // The text of an owner with an end, and the pieces put so far, the end included.
+    std::string text_;
+    std::size_t put_ = 0;
     ::Display* d_ = nullptr;
     unsigned long errors_ = 0;
     Atom clipboard_ = None;
@@ -458,26 +487,67 @@ TEST_F(X11Selection, AnOwnerWithoutTextIsNotText) {
     }
 }
 
-// An owner that spaces its pieces out, each well within the wait for the next,
-// is given up once the read has gone on for the wait and brought far less
-// than the least rate; the next read is served.
-TEST_F(X11Selection, AnOwnerThatSendsTooSlowlyFailsTheRead) {
-    X11Selections reader({.wait = 1s});
+// Owners that take their time over a large text, as a remote display or a
+// clipboard manager does, paste all of it however long it takes, with the
+// reader's own rules: 300 KiB at 100 KiB/s, 2 MiB at 427 KiB/s.
+TEST_F(X11Selection, HonestSlowOwnersPasteAllTheirText) {
+    X11Selections reader({});
+    struct Case {
+        const char* what;
+        PeerOwner::Pace pace;
+    };
+    const Case cases[] = {
+        {"300 KiB at 100 KiB/s", {.piece = 10 << 10, .every = 100ms, .pieces = 30}},
+        {"2 MiB at 427 KiB/s", {.piece = 64 << 10, .every = 150ms, .pieces = 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        end_owner();
+        PeerOwner peer(PeerOwner::Way::GivesPieces, c.pace);
+        ASSERT_TRUE(peer.owns());
+        const auto got = read(reader);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->kind, ClipboardRead::Kind::Text) << got->why;
+        EXPECT_EQ(got->text.size(), peer.text().size());
+        EXPECT_TRUE(got->text == peer.text());
+    }
+}
+
+// An owner that drips its pieces, each well within the wait for the next, is
+// ended as too slow once a span of the transfer brought far less than the
+// least rate; the next read is served.
+TEST_F(X11Selection, AnOwnerThatDripsIsEndedAsTooSlow) {
+    // No wait for a next piece runs out: whatever the load, only the rate ends it.
+    X11Selections reader({.wait = 60s, .rate_span = 1s});
     end_owner();
     {
-        PeerOwner peer(PeerOwner::Way::GivesPieces, 100ms);
+        PeerOwner peer(PeerOwner::Way::GivesPieces, {.every = 100ms});
         ASSERT_TRUE(peer.owns());
         const auto got = read(reader);
         ASSERT_TRUE(got) << "the read still goes on after " << peer.pieces() << " pieces";
         EXPECT_EQ(got->kind, ClipboardRead::Kind::Failed);
         EXPECT_EQ(got->failure, ClipboardRead::Failure::Slow) << got->why;
         EXPECT_TRUE(got->why.starts_with("the owner of CLIPBOARD sent ")) << got->why;
-        EXPECT_TRUE(got->why.ends_with("slower than 1048576 bytes a second")) << got->why;
+        EXPECT_NE(got->why.find(" in 1000 ms, slower than 8192 bytes a second ("), std::string::npos) << got->why;
     }
     own_with_xclip("after the slow one");
     const auto next = read(reader);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->text, "after the slow one");
+}
+
+// An owner that stops sending in the middle of a text is ended once the wait
+// for its next piece is over, and the read says it stopped, not that it was slow.
+TEST_F(X11Selection, AnOwnerThatStopsSendingIsStalled) {
+    X11Selections reader({.wait = 1s});
+    end_owner();
+    PeerOwner peer(PeerOwner::Way::GivesPieces, {.pieces = 2, .ends = false});
+    ASSERT_TRUE(peer.owns());
+    const auto got = read(reader);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->kind, ClipboardRead::Kind::Failed);
+    EXPECT_EQ(got->failure, ClipboardRead::Failure::Stalled) << got->why;
+    EXPECT_EQ(got->why, "the owner of CLIPBOARD stopped sending after 32 bytes in 2 pieces");
 }
 
 // A read given up by its asker ends at once, its answer never comes, and the
@@ -832,6 +902,54 @@ TEST_F(X11SelectionOwning, ARequestArrivingAsAStalledTransferIsGivenUpIsAnswered
     }
     XDestroyWindow(d_, stalled);
     XDestroyWindow(d_, asking);
+}
+
+// With no room left for the clipboard's thread (here: no address space for
+// its stack), a paste fails plainly, saying the clipboard cannot be read, a
+// copy is dropped, the log says why, and the program goes on; once there is
+// room again the thread starts. In a process of its own, started afresh, so
+// that no stack a thread left behind can be reused.
+TEST(X11SelectionThread, AThreadThatCannotStartFailsPlainly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own mappings leave no room for a limit on the address space";
+#endif
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            test_support::LogCapture log("ui::desktop::clipboard=warn");
+            X11Selections selections({.display = std::string("no display here")});
+            std::optional<ClipboardRead> got;
+            // The most the process has mapped now, and a little more for the
+            // small allocations on the way, but never a thread's stack.
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlimit before{};
+            ::getrlimit(RLIMIT_AS, &before);
+            rlimit tight = before;
+            tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (512 << 10);
+            if (::setrlimit(RLIMIT_AS, &tight) != 0) std::_Exit(10);
+            (void)selections.read([&](ClipboardRead r) { got = std::move(r); });
+            selections.own(Selection::Clipboard, "a copy");
+            ::setrlimit(RLIMIT_AS, &before);
+            if (!got || got->kind != ClipboardRead::Kind::Failed ||
+                got->failure != ClipboardRead::Failure::Unreadable ||
+                !got->why.starts_with("the clipboard's thread cannot be started: "))
+                std::_Exit(11);
+            const auto warnings = log.messages(ui::log::Level::Warn);
+            if (warnings.size() != 2 || !warnings[0].starts_with("clipboard: its thread cannot be started: ") ||
+                !warnings[1].starts_with("clipboard: a copy of 6 bytes is not kept: its thread cannot be started: "))
+                std::_Exit(12);
+            // Room again: the thread starts and answers, here without a display.
+            Outcome later;
+            (void)selections.read(later.done());
+            const auto answered = later.wait();
+            if (!answered || answered->why != "no display connection") std::_Exit(13);
+            (void)log.messages();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

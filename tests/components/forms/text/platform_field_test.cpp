@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/assets/assets.h"
 #include "components/forms/text/actions.h"
+#include "components/forms/text/clipboard.h"
 #include "components/forms/text/element.h"
 #include "components/forms/text/text_input.h"
 #include "components/theme/theme.h"
@@ -46,6 +49,9 @@ protected:
             w.set_root([this](ui::Window& win, ui::App& app) -> ui::AnyElement {
                 return ui::AnyElement(
                     ui::Div()
+                        .on_key_down([this](const ui::KeyDownEvent& e, ui::Window&, ui::App&) {
+                            if (e.keystroke.key == "escape") ++outer_escapes_;
+                        })
                         .p(ui::px(10))
                         .child(ui::Div().w(ui::px(300)).child(element::render_field(field_, win, app)))
                         .child(ui::Div().track_focus(elsewhere_).size(ui::px(20))));
@@ -106,6 +112,22 @@ protected:
     ui::FocusHandle elsewhere_;
     ui::Subscription sub_;
     std::vector<InputEvent> events_;
+    // Escapes that reached the field's owner.
+    int outer_escapes_ = 0;
+};
+
+// A clipboard whose owner answers when the test says, and counts the reads given up.
+struct LaterClipboard final : Clipboard {
+    std::vector<std::function<void(ui::ClipboardRead)>> asked;
+    std::size_t given_up = 0;
+    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
+        asked.push_back(std::move(done));
+        return ui::ClipboardReading([this] { ++given_up; });
+    }
+    void write_text(std::string) override {}
+    std::function<void(std::string)> writer() override {
+        return [](std::string) {};
+    }
 };
 
 TEST_F(PlatformField, TypedKeysCompositionAndUndoThroughThePlatform) {
@@ -240,6 +262,31 @@ TEST_F(PlatformField, DigitsOnlyFieldShowsComposedLettersUntilTheCommit) {
     EXPECT_EQ(changes(), 0u);
     key("7", "7");
     EXPECT_EQ(get().text(), "7");
+}
+
+// Escape gives up a paste that waits and goes no further (an owner's Escape
+// closes a dialog or ends a rename); what was typed and composed behind the
+// paste then lands, in order. With no paste waiting, Escape reaches the owner.
+TEST_F(PlatformField, EscapeGivesUpAWaitingPasteAndGoesNoFurther) {
+    open();
+    LaterClipboard later;
+    with([&](TextInput& t, auto& cx) { EXPECT_TRUE(t.handle(actions::Paste{}, &later, cx)); });
+    key("a", "a");
+    compose(kNi);
+    commit(kNi);
+    key("left");
+    EXPECT_EQ(get().text(), "");
+    EXPECT_TRUE(key("escape"));
+    EXPECT_EQ(outer_escapes_, 0);
+    EXPECT_EQ(later.given_up, 1U);
+    EXPECT_EQ(get().text(), "a" + kNi);
+    EXPECT_EQ(get().selection(), (ByteRange{1, 1}));
+
+    key("escape");
+    EXPECT_EQ(outer_escapes_, 1);
+    later.asked[0](ui::ClipboardRead::of_text("late"));
+    draw();
+    EXPECT_EQ(get().text(), "a" + kNi);
 }
 
 }  // namespace

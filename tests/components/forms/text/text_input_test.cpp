@@ -255,17 +255,26 @@ TEST_F(Field, MaskedFieldRefusesCopyAndCutButPastes) {
     EXPECT_EQ(get().text(), "new");
 }
 
-// A clipboard that answers later, as another program's does.
+// A clipboard that answers later, as another program's does, and counts the
+// reads given up.
 struct LaterClipboard final : Clipboard {
     std::vector<std::function<void(ui::ClipboardRead)>> asked;
-    void read(std::function<void(ui::ClipboardRead)> done) override { asked.push_back(std::move(done)); }
-    void write_text(std::string) override {}
+    std::size_t given_up = 0;
+    std::optional<std::string> written;
+    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
+        asked.push_back(std::move(done));
+        return ui::ClipboardReading([this] { ++given_up; });
+    }
+    void write_text(std::string text) override { written = std::move(text); }
+    std::function<void(std::string)> writer() override {
+        return [this](std::string text) { written = std::move(text); };
+    }
 };
 
 // A paste waits for the clipboard's answer without holding the field up, and
-// lands where the caret is when it comes; an answer without text pastes
-// nothing, and when there is a reason a warning tells it and the application
-// is told, to tell the user.
+// lands where the caret was; what is typed meanwhile follows it. An answer
+// without text pastes nothing, and when there is a reason a warning tells it
+// and the application is told, to tell the user.
 TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
     using Failure = ui::ClipboardRead::Failure;
     struct Case {
@@ -301,10 +310,9 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
         LaterClipboard later;
         with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
         ASSERT_EQ(later.asked.size(), 1U);
-        // Typing goes on meanwhile.
+        // What is typed meanwhile waits behind the paste.
         type("!");
-        select(2, 2);
-        EXPECT_EQ(get().text(), "ab!");
+        EXPECT_EQ(get().text(), "ab");
         if (c.answer) later.asked[0](*c.answer);
         later.asked.clear();
         t.run_until_parked();
@@ -316,6 +324,96 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
             EXPECT_TRUE(told.empty());
         }
     }
+}
+
+// Keys and typed text given while a paste waits land after it, in the order
+// they came, edits and motion alike; a Copy among them copies what is selected
+// then. Further pastes meanwhile are ignored: one read of the clipboard, not
+// ten behind an owner that stalls.
+TEST_F(Field, WhatComesWhileAPasteWaitsLandsAfterItInOrder) {
+    test_support::LogCapture log("nuvo_component=info");
+    with([](TextInput& f, auto& cx) { f.set_text("ab", cx); });
+    select(2, 2);
+    LaterClipboard later;
+    auto act_on = [&](const ui::Action& action) {
+        with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(action, &later, cx)); });
+    };
+    act_on(a::Paste{});
+    EXPECT_TRUE(get().paste_waits());
+    type("c");
+    act_on(a::Left{});
+    type("d");
+    act_on(a::SelectLeft{});
+    act_on(a::Copy{});
+    for (int i = 0; i < 9; ++i) act_on(a::Paste{});
+    act_on(a::End{});
+    type("!");
+    EXPECT_EQ(get().text(), "ab");
+    EXPECT_EQ(later.asked.size(), 1U);
+    EXPECT_EQ(log.count("text input: a paste while another waits is ignored"), 9U);
+
+    events.clear();
+    later.asked[0](ui::ClipboardRead::of_text("XY"));
+    t.run_until_parked();
+    EXPECT_FALSE(get().paste_waits());
+    EXPECT_EQ(get().text(), "abXYdc!");
+    EXPECT_EQ(later.written, "d");
+    // The paste and each typed letter are edits of their own.
+    EXPECT_EQ(changes(), 4U);
+    // Undo takes back the typing first, then the paste.
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "abXY");
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "ab");
+}
+
+// A paste given up (the user's Escape) lets what waited behind it go on at
+// once, gives its read up, and its late answer pastes nothing; the next paste
+// reads again.
+TEST_F(Field, APasteGivenUpLetsWhatWaitedGoOn) {
+    test_support::LogCapture log("nuvo_component=info");
+    LaterClipboard later;
+    with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+    type("a");
+    act<a::Backspace>();
+    type("b");
+    EXPECT_EQ(get().text(), "");
+    with([](TextInput& f, auto& cx) { EXPECT_TRUE(f.give_up_paste(cx)); });
+    EXPECT_EQ(get().text(), "b");
+    EXPECT_EQ(later.given_up, 1U);
+    EXPECT_EQ(log.count("text input: the paste is given up; what waited behind it goes on"), 1U);
+    with([](TextInput& f, auto& cx) { EXPECT_FALSE(f.give_up_paste(cx)); });
+
+    later.asked[0](ui::ClipboardRead::of_text("late"));
+    t.run_until_parked();
+    EXPECT_EQ(get().text(), "b");
+    with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+    ASSERT_EQ(later.asked.size(), 2U);
+    later.asked[1](ui::ClipboardRead::of_text("!"));
+    t.run_until_parked();
+    EXPECT_EQ(get().text(), "b!");
+}
+
+// A long paste is made ready (line breaks, filter) off the UI thread: the
+// action returns before the text lands, and what is typed meanwhile follows it.
+TEST_F(Field, ALongPasteLandsOnceItIsMadeReadyOffTheUiThread) {
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx).multi_line(3, 6); });
+    std::string pasted, expected;
+    for (int i = 0; i < 20'000; ++i) {
+        pasted += "line\r\n";
+        expected += "line\n";
+    }
+    clipboard.item = pasted;
+    act<a::Paste>();
+    EXPECT_TRUE(get().paste_waits());
+    type("!");
+    EXPECT_EQ(get().text(), "");
+    t.run_until_parked();
+    EXPECT_FALSE(get().paste_waits());
+    EXPECT_TRUE(get().text() == expected + "!");
+    act<a::Undo>();
+    act<a::Undo>();
+    EXPECT_EQ(get().text(), "");
 }
 
 TEST_F(Field, LimitAndFilterApplyToPaste) {

@@ -353,31 +353,37 @@ TEST_F(Input, ALongPasteReachesTheProgramWhole) {
 }
 
 // The clipboard's owner may take its time: meanwhile the window draws and
-// takes keys, and what is typed waits behind the paste, as does a second
-// paste, so the program gets all of it in the order it was given.
-TEST_F(Input, KeysAndPastesWaitBehindAPasteWhoseTextIsLate) {
+// takes keys, and what is typed waits behind the paste, so the program gets
+// all of it in the order it was given. Further pastes meanwhile are ignored:
+// ten of them behind an owner that stalls would hold the keys ten times as long.
+TEST_F(Input, KeysWaitBehindAPasteWhoseTextIsLateAndFurtherPastesAreIgnored) {
     const ui::Modifiers ctrl_shift{.control = true, .shift = true};
     auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
     ASSERT_TRUE(shows(view, "raw:"));
+    const uint32_t pid = view.read(d.app()).pid();
+    test_support::LogCapture log("nuvoterminal=info");
     d.platform().hold_clipboard_reads(true);
     d.platform().write_to_clipboard("P");
     pw->simulate_input(key("<", "<"));
     pw->simulate_input(key("v", "V", ctrl_shift));
     pw->simulate_input(key("-", "-"));
-    pw->simulate_input(key("v", "V", ctrl_shift));
+    for (int i = 0; i < 9; ++i) pw->simulate_input(key("v", "V", ctrl_shift));
     pw->simulate_input(key(">", ">"));
     ASSERT_TRUE(shows(view, "raw:<"));
     settle();
     EXPECT_EQ(d.screen(view).find("raw:<-"), std::string::npos) << d.screen(view);
     EXPECT_FALSE(window->needs_draw());
+    EXPECT_EQ(log.count(fmt::format("terminal {}: a paste while another waits is ignored", pid)), 9U);
 
     EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U);
-    ASSERT_TRUE(shows(view, "raw:<P-")) << d.screen(view);
-    // The second paste reads the clipboard once its turn comes.
-    d.platform().write_to_clipboard("Q");
+    ASSERT_TRUE(shows(view, "raw:<P->")) << d.screen(view);
     settle();
+    EXPECT_EQ(d.platform().answer_clipboard_reads(), 0U) << "a paste asked for while one waited read the clipboard";
+    // A paste after it reads the clipboard again.
+    d.platform().write_to_clipboard("Q");
+    pw->simulate_input(key("v", "V", ctrl_shift));
     EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U);
-    EXPECT_TRUE(shows(view, "raw:<P-Q>")) << d.screen(view);
+    EXPECT_TRUE(shows(view, "raw:<P->Q")) << d.screen(view);
 }
 
 // Escape or Ctrl+C gives up a paste that waits for the clipboard: that key

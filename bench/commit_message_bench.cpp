@@ -1,0 +1,224 @@
+// A commit message of 60 MB, as a paste into the Git panel's description makes
+// one, on a headless window over a small repository:
+// - BM_DescriptionPaste: the paste, from the clipboard's answer to the text in
+//   the field and its frame;
+// - BM_CommitMessage: the commit of it (amending the last one), from the
+//   panel's commit to the status read after it, the fields cleared.
+// The executor runs every job on this thread, one after another, and times
+// each: `ui_ms` is the longest job of the UI thread, how long the window
+// stood still at most; `ui_total_ms` all of the UI thread's jobs;
+// `background_ms` the jobs of the background executor, which leave the window
+// live (git's own run is one of them). Goal: no job of the UI thread over 50 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "components/assets/assets.h"
+#include "components/forms/text/actions.h"
+#include "components/forms/text/clipboard.h"
+#include "components/forms/text/text_input.h"
+#include "components/lib/init.h"
+#include "src/git/panel.h"
+#include "ui/app/test_app.h"
+#include "ui/app/view.h"
+#include "ui/desktop/process.h"
+#include "ui/element/window.h"
+#include "ui/text/text_system.h"
+
+namespace commit_message_bench {
+
+namespace fs = std::filesystem;
+using nuvo_component::forms::text::TextInput;
+using nuvoterminal::git::GitPanel;
+
+constexpr size_t kBytes = 60'000'000;
+
+// Lines of words, 72 characters at most, as a long description has them.
+std::string sixty_megabytes() {
+    static constexpr std::string_view kWords[] = {"commit ", "the ",   "field ", "holds ",
+                                                  "a ",      "paste ", "of ",    "text "};
+    std::string out;
+    out.reserve(kBytes + 100);
+    size_t column = 0;
+    for (size_t i = 0; out.size() < kBytes; ++i) {
+        const std::string_view w = kWords[i % std::size(kWords)];
+        out += w;
+        column += w.size();
+        if (column >= 72) {
+            out.back() = '\n';
+            column = 0;
+        }
+    }
+    out.resize(kBytes);
+    return out;
+}
+
+void sh(const std::string& script, const fs::path& folder) {
+    ui::desktop::ChildRun run;
+    run.program = "sh";
+    run.arguments = {"-c", script};
+    run.folder = folder.string();
+    auto r = ui::desktop::run_child(run);
+    if (!r || !r->status.success()) std::abort();
+}
+
+// A repository of one commit, which each commit here amends.
+struct Repository {
+    fs::path base;
+    fs::path root;
+    Repository() {
+        std::string name = (fs::temp_directory_path() / "nuvo-commit-bench-XXXXXX").string();
+        if (!::mkdtemp(name.data())) std::abort();
+        base = name;
+        root = base / "repo";
+        fs::create_directories(root);
+        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+        ::setenv("GIT_AUTHOR_NAME", "Bench", 1);
+        ::setenv("GIT_AUTHOR_EMAIL", "bench@example.org", 1);
+        ::setenv("GIT_COMMITTER_NAME", "Bench", 1);
+        ::setenv("GIT_COMMITTER_EMAIL", "bench@example.org", 1);
+        sh("git init -q -b main && echo a > a && git add a && git commit -qm first", root);
+    }
+    ~Repository() {
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
+    }
+};
+
+struct Times {
+    double ui_longest = 0;
+    double ui_total = 0;
+    double background = 0;
+};
+
+// Runs every queued job, timing each by the thread it stands for.
+void run_jobs(ui::headless::TestDispatcher& d, Times& times) {
+    for (;;) {
+        const bool ui_job = d.pending_main() > 0;
+        const auto began = std::chrono::steady_clock::now();
+        if (!d.run_one()) return;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        if (ui_job) {
+            times.ui_longest = std::max(times.ui_longest, ms);
+            times.ui_total += ms;
+        } else {
+            times.background += ms;
+        }
+    }
+}
+
+// Times a step that runs on the UI thread, and the jobs it leaves.
+template <class F>
+void timed(ui::headless::TestDispatcher& d, Times& times, F&& step) {
+    const auto began = std::chrono::steady_clock::now();
+    step();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    times.ui_longest = std::max(times.ui_longest, ms);
+    times.ui_total += ms;
+    run_jobs(d, times);
+}
+
+struct Harness {
+    ui::headless::TestApp t{std::make_shared<nuvo_component::Assets>()};
+    std::shared_ptr<ui::TextSystem> text = std::make_shared<ui::TextSystem>();
+    std::shared_ptr<ui::Window> window;
+    ui::Entity<GitPanel> panel;
+
+    explicit Harness(const fs::path& root) {
+        if (!nuvo_component::init(t.app(), *text)) std::abort();
+        window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {420, 900}, .text_system = text});
+        panel =
+            t.app().new_entity<GitPanel>([&](ui::Context<GitPanel>& cx) { return GitPanel::make(root, *window, cx); });
+        window->set_root([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
+        panel.update(t.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) {
+            g.show(root, cx);
+            g.set_amend(true, cx);
+        });
+        t.run_until_parked();
+        frame();
+    }
+    ui::headless::TestDispatcher& dispatcher() { return t.dispatcher(); }
+    const ui::Entity<TextInput>& description() { return panel.read(t.app()).description(); }
+    void frame() {
+        window->refresh();
+        window->draw();
+        text->finish_frame();
+    }
+    // The description's Paste action over a clipboard holding `s`, and its frame.
+    void paste(const std::string& s, Times& times) {
+        nuvo_component::forms::text::MemoryClipboard clipboard;
+        clipboard.item = s;
+        panel.read(t.app()).summary().update(
+            t.app(), [](TextInput& f, ui::Context<TextInput>& cx) { f.set_text("A long one", cx); });
+        timed(dispatcher(), times, [&] {
+            description().update(t.app(), [&](TextInput& f, ui::Context<TextInput>& cx) {
+                f.handle(nuvo_component::forms::text::actions::Paste{}, &clipboard, cx);
+            });
+        });
+        timed(dispatcher(), times, [&] { frame(); });
+    }
+};
+
+void report(benchmark::State& state, const Times& sum, int64_t rounds) {
+    state.counters["ui_ms"] = sum.ui_longest;
+    state.counters["ui_total_ms"] = sum.ui_total / static_cast<double>(rounds);
+    state.counters["background_ms"] = sum.background / static_cast<double>(rounds);
+}
+
+void BM_DescriptionPaste(benchmark::State& state) {
+    Repository repo;
+    const std::string pasted = sixty_megabytes();
+    Times times;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto h = std::make_unique<Harness>(repo.root);
+        state.ResumeTiming();
+        h->paste(pasted, times);
+        ++rounds;
+        if (h->description().read(h->t.app()).text().size() != kBytes) state.SkipWithError("the paste did not land");
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+    }
+    report(state, times, rounds);
+}
+BENCHMARK(BM_DescriptionPaste)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CommitMessage(benchmark::State& state) {
+    Repository repo;
+    const std::string pasted = sixty_megabytes();
+    Times times;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto h = std::make_unique<Harness>(repo.root);
+        Times ignored;
+        h->paste(pasted, ignored);
+        state.ResumeTiming();
+        timed(h->dispatcher(), times,
+              [&] { h->panel.update(h->t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); }); });
+        timed(h->dispatcher(), times, [&] { h->frame(); });
+        ++rounds;
+        const GitPanel& g = h->panel.read(h->t.app());
+        if (g.failure() || !h->description().read(h->t.app()).text().empty())
+            state.SkipWithError("the commit did not land");
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+    }
+    report(state, times, rounds);
+}
+BENCHMARK(BM_CommitMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace commit_message_bench
