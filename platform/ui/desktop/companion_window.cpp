@@ -12,9 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "ui/desktop/x11_errors.h"
 
 namespace ui::desktop {
 
@@ -64,41 +65,6 @@ std::vector<ShapeRect> covered_rects(std::span<const uint8_t> alpha, uint32_t wi
 
 namespace {
 
-// Errors on this module's connections (a window destroyed under a request) are
-// noted and dropped; errors on any other connection go to the handler that was
-// there before, as they did.
-std::mutex errors_mutex;
-std::vector<std::pair<::Display*, unsigned long*>> watched;
-XErrorHandler previous_handler = nullptr;
-bool handler_installed = false;
-
-int on_error(::Display* d, XErrorEvent* e) {
-    {
-        std::lock_guard lock(errors_mutex);
-        for (auto& [display, count] : watched) {
-            if (display == d) {
-                ++*count;
-                return 0;
-            }
-        }
-    }
-    return previous_handler ? previous_handler(d, e) : 0;
-}
-
-void watch_errors(::Display* d, unsigned long* count) {
-    std::lock_guard lock(errors_mutex);
-    if (!handler_installed) {
-        previous_handler = XSetErrorHandler(on_error);
-        handler_installed = true;
-    }
-    watched.emplace_back(d, count);
-}
-
-void unwatch_errors(::Display* d) {
-    std::lock_guard lock(errors_mutex);
-    std::erase_if(watched, [d](const auto& w) { return w.first == d; });
-}
-
 Atom atom(::Display* d, const char* name) { return XInternAtom(d, name, False); }
 
 // A CARDINAL array property, at most `limit` items.
@@ -137,7 +103,7 @@ struct CompanionWindow::X {
             // before) must reach this module's handler: past the unwatch it
             // would go to the one before it, which may end the program.
             XSync(d, False);
-            unwatch_errors(d);
+            unwatch_x_errors(d);
             XCloseDisplay(d);
         }
     }
@@ -159,8 +125,8 @@ Result<std::unique_ptr<CompanionWindow>> CompanionWindow::open(const char* displ
     x.requests = XOpenDisplay(display);
     x.events = XOpenDisplay(display);
     if (!x.requests || !x.events) return fail("desktop: the display cannot be opened");
-    watch_errors(x.requests, &x.request_errors);
-    watch_errors(x.events, &x.event_errors);
+    watch_x_errors(x.requests, &x.request_errors);
+    watch_x_errors(x.events, &x.event_errors);
     ::Display* d = x.requests;
     x.root = DefaultRootWindow(d);
     x.workarea = atom(d, "_NET_WORKAREA");

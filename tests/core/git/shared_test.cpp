@@ -197,6 +197,9 @@ TEST_F(SharedRead, ReportsAlternatingBetweenFoldersOfOneWorkTreeNeverRestartItsR
     };
     Report last = report(folders[0]);
     ASSERT_TRUE(until([&] { return joined("in flight") + joined("due") == 1 && runs().size() == 1; }));
+    // The first report's second caller joins the read in flight, or the one
+    // still due when its git has not begun yet.
+    const std::size_t joined_due_first = joined("due");
     const pid_t running = runs().at(0);
     constexpr std::size_t kReports = 5;
     for (std::size_t i = 1; i <= kReports; ++i) {
@@ -206,7 +209,7 @@ TEST_F(SharedRead, ReportsAlternatingBetweenFoldersOfOneWorkTreeNeverRestartItsR
         EXPECT_FALSE(last.files.get());
         last = report(folders[i % 2]);
         // The report's second caller joins the read its first made due.
-        ASSERT_TRUE(until([&] { return joined("due") == i; })) << i;
+        ASSERT_TRUE(until([&] { return joined("due") == joined_due_first + i; })) << i;
     }
     // Past the time a read nobody waits for is given before it ends.
     std::this_thread::sleep_for(2s);

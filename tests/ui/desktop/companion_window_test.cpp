@@ -298,5 +298,26 @@ TEST_F(CompanionWindowTest, AMainWindowThatIsGoneFailsPlainly) {
     EXPECT_FALSE(CompanionWindow::open(nullptr, {.window = her_, .main = 0x7fffffff}));
 }
 
+// Xlib has one error handler for the whole process. One that another part of
+// the program put in front after an earlier companion (SDL's, say) and that
+// hands no error on must not take the errors that tell the companion its main
+// window is gone.
+int swallow_x_error(::Display*, XErrorEvent*) { return 0; }
+
+TEST_F(CompanionWindowTest, AMainWindowGoneIsSeenWhateverHandlerCameInFrontSince) {
+    open();
+    companion_.reset();
+    const XErrorHandler before = XSetErrorHandler(swallow_x_error);
+    open();
+    XDestroyWindow(d_, main_);
+    XSync(d_, False);
+    main_ = XCreateSimpleWindow(d_, root_, 0, 0, 10, 10, 0, 0, 0);  // for TearDown
+    auto spot = companion_->place(140);
+    companion_.reset();
+    XSetErrorHandler(before);
+    ASSERT_FALSE(spot);
+    EXPECT_EQ(spot.error().message(), "desktop: the main window cannot be read");
+}
+
 }  // namespace
 }  // namespace ui::desktop
