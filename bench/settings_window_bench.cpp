@@ -7,8 +7,10 @@
 //   step is one pointer move, the write it causes (a save of the file) and the
 //   frames of both windows. Goal: every step under 16 ms (the counters
 //   `worst_ms` and `slow_steps_per_drag`, the steps over 16 ms).
-// - BM_SettingsSave: one accepted write through the store alone: validate,
-//   write the temporary file, sync it, rename it over the settings file.
+// - BM_SettingsSave: one accepted write through the store alone, as the UI
+//   thread waits for it (a tab click's save): validate, hand the record to the
+//   saver's thread, replace the global. The file's write, sync and rename
+//   happen on that thread, outside the time.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -167,6 +169,7 @@ void BM_OpacityDrag(benchmark::State& state) {
         }
         pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {from - percent * 60, y}, {}, 1});
         p.settle();
+        nuvoterminal::settings::store::SettingsStore::flush(p.app());
         saves += nuvoterminal::settings::store::saves_started() - saves_before;
         state.PauseTiming();
         // The next drag starts at 88 percent again.
@@ -195,6 +198,8 @@ void BM_SettingsSave(benchmark::State& state) {
         if (!stored) return state.SkipWithError("the store refused the write");
         state.PauseTiming();
         p.settle();
+        // Each round starts with the disk quiet, as a click after a pause does.
+        nuvoterminal::settings::store::SettingsStore::flush(p.app());
         state.ResumeTiming();
     }
 }

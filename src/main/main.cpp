@@ -10,6 +10,7 @@
 #include "src/app.h"
 #include "src/main/desktop.h"
 #include "src/main/run.h"
+#include "src/settings/store.h"
 #include "ui/app/app.h"
 #include "ui/backend/sdl/sdl_platform.h"
 #include "ui/base/log.h"
@@ -53,5 +54,9 @@ int main() {
             cx.quit();
         }
     });
+    // However the program ends (Quit, its last window closed, SIGINT or
+    // SIGTERM), a change made just before is written before it goes.
+    if (app->has_global<nuvoterminal::settings::store::SettingsStore>())
+        nuvoterminal::settings::store::SettingsStore::flush(*app);
     return status;
 }

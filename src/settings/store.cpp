@@ -8,13 +8,20 @@
 
 namespace nuvoterminal::settings::store {
 
+SettingsStore::SettingsStore(Settings settings, std::filesystem::path path, LoadFont load_font, Saver::Write write)
+    : settings_(std::move(settings)),
+      path_(std::move(path)),
+      load_font_(std::move(load_font)),
+      saver_(std::make_shared<Saver>(path_, write ? std::move(write) : Saver::Write(&save))) {}
+
 ui::Result<void> SettingsStore::init(ui::App& cx, LoadFont load_font) {
     auto config = config_folder();
     if (!config) return ui::fail("settings: the platform names no config folder");
     return init_at(cx, settings_path(*config), std::move(load_font));
 }
 
-ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font) {
+ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font,
+                                        Saver::Write write) {
     // A save killed between creating its temporary file and renaming it leaves
     // the file behind; nothing else would ever remove it.
     sweep(path);
@@ -23,7 +30,7 @@ ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path,
     if (auto ok = fonts(*record, load_font, FontCheck::Listed); !ok) {
         return ui::fail(ok.error().context(fmt::format("settings: {} holds a bad value", path.string())));
     }
-    cx.set_global(SettingsStore(std::move(*record), std::move(path), std::move(load_font)));
+    cx.set_global(SettingsStore(std::move(*record), std::move(path), std::move(load_font), std::move(write)));
     return {};
 }
 
@@ -43,9 +50,11 @@ ui::Result<void> SettingsStore::update(ui::App& cx, const std::function<void(Set
     if (fonts_changed) {
         if (auto ok = fonts(next, current.load_font_, FontCheck::Usable); !ok) return ok;
     }
-    if (auto ok = save(current.path_, next); !ok) return ok;
+    current.saver_->save(next);
     cx.update_global<SettingsStore>([&next](SettingsStore& store, ui::App&) { store.settings_ = std::move(next); });
     return {};
 }
+
+void SettingsStore::flush(const ui::App& cx) { get(cx).saver_->flush(); }
 
 }  // namespace nuvoterminal::settings::store

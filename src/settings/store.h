@@ -1,17 +1,20 @@
 #pragma once
 // The settings global: the current record and the path of its file. Installed
 // once at start; read through `get`; changed only through `update`, which
-// validates, checks fonts, saves atomically and then replaces the global, so the
-// record in memory has always passed validation and, after a change, is the one
-// on disk.
+// validates, checks fonts, hands the record to the saver's thread (saver.h)
+// and then replaces the global, so the record in memory has always passed
+// validation. The file is written atomically behind it, in order, the last
+// change winning; nothing on the UI thread waits for the disk.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "src/settings/saver.h"
 #include "src/settings/settings.h"
 #include "ui/base/error.h"
 
@@ -45,14 +48,17 @@ using LoadFont = std::function<ui::Result<void>(std::string_view family, FontRol
 
 class SettingsStore {
 public:
-    SettingsStore(Settings settings, std::filesystem::path path, LoadFont load_font)
-        : settings_(std::move(settings)), path_(std::move(path)), load_font_(std::move(load_font)) {}
+    // `write` writes one record to the file on the saver's thread: store::save
+    // when none is given.
+    SettingsStore(Settings settings, std::filesystem::path path, LoadFont load_font, Saver::Write write = {});
 
     // Locates, loads and checks the file (its fonts listed, FontCheck::Listed),
     // then installs the global.
     static ui::Result<void> init(ui::App& cx, LoadFont load_font);
-    // Like init, with the file's path given (tests, tools).
-    static ui::Result<void> init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font);
+    // Like init, with the file's path given (tests, tools), and how a record
+    // is written.
+    static ui::Result<void> init_at(ui::App& cx, std::filesystem::path path, LoadFont load_font,
+                                    Saver::Write write = {});
 
     // The installed global; a missing one stops the program.
     static const SettingsStore& get(const ui::App& cx);
@@ -60,10 +66,16 @@ public:
     // Applies `change` to a copy of the record and installs the result: nothing
     // happens when it equals the current record; otherwise it is validated,
     // its fonts are checked again when they differ (FontCheck::Usable), it is
-    // saved, and the global is replaced (observers run after the current
-    // update). On an error the record, the file and the observers stay
-    // untouched.
+    // handed to the saver, and the global is replaced (observers run after the
+    // current update). It returns without waiting for the file. On an error
+    // the record, the file and the observers stay untouched; a save that fails
+    // later is logged by the saver.
     static ui::Result<void> update(ui::App& cx, const std::function<void(Settings&)>& change);
+
+    // Waits until the records handed to the saver so far are on disk, or
+    // their writes failed: the program's last step, so that a change made just
+    // before it ends is kept.
+    static void flush(const ui::App& cx);
 
     const Settings& settings() const { return settings_; }
     const std::filesystem::path& path() const { return path_; }
@@ -72,6 +84,9 @@ private:
     Settings settings_;
     std::filesystem::path path_;
     LoadFont load_font_;
+    // Shared by the copies of the global; the last one to go writes what is
+    // still waiting before it ends the thread.
+    std::shared_ptr<Saver> saver_;
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; nothing when

@@ -55,6 +55,7 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
     // places them moved, the rows made then are prepainted as they are.
     const Placement placement{bounds, window.content_mask(), window.element_offset(), st.scroll.offset()};
     if (placed_ && *placed_ == placement && !st.pending) {
+        window.keep_states(item_states_);
         st.item_height = placed_item_height_;
         st.scroll.update(bounds, {0, placed_item_height_ * static_cast<float>(count_) - bounds.size.height});
         window.with_content_mask(bounds, [&] {
@@ -66,6 +67,10 @@ void UniformList::prepaint(Bounds bounds, Window& window, App& app) {
         return;
     }
     placed_.reset();
+    // What the rows read of element state when made (a row's cut, its focus)
+    // must outlive the frames that only prepaint them again.
+    item_states_.clear();
+    const Window::StateNote noting(window, item_states_);
     const AvailableSize item_space{AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()};
 
     // The item height, from the first item at the list's width. That item is

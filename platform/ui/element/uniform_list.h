@@ -110,6 +110,9 @@ private:
     bool auto_height_ = false;
     std::vector<AnyElement> items_;
     std::vector<size_t> item_index_;  // the index of each of `items_`
+    // The element state `items_` used when they were made, kept alive while
+    // they are prepainted again as they are.
+    std::vector<uint64_t> item_states_;
     // Where the last prepaint placed `items_`: the list's bounds, the content
     // mask and element offset around it, and its scroll offset.
     struct Placement {

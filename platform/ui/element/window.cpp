@@ -221,6 +221,25 @@ std::any& element_state_slot(Window& window, GlobalElementId id, std::type_index
 
 GlobalElementId global_id(const Window& window, const ElementId& id) { return window.global_id(id); }
 
+Window::StateNote::StateNote(Window& window, std::vector<uint64_t>& used)
+    : window_(window), used_(used), outer_(std::exchange(window.state_log_, &used)) {}
+
+Window::StateNote::~StateNote() {
+    window_.state_log_ = outer_;
+    if (outer_) outer_->insert(outer_->end(), used_.begin(), used_.end());
+}
+
+void Window::keep_states(const std::vector<uint64_t>& used) {
+    for (uint64_t key : used) {
+        auto it = states_.find(key);
+        if (it == states_.end()) continue;
+        it->second.last_frame = frame_count_;
+        if (state_log_) state_log_->push_back(key);
+        // A frame that replays this one keeps them too.
+        if (drawing_) next_.states.push_back(key);
+    }
+}
+
 std::optional<GlobalElementId> Window::current_global_id() const {
     if (id_stack_.empty()) return std::nullopt;
     return GlobalElementId{id_stack_.back()};

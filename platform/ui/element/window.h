@@ -215,6 +215,24 @@ public:
     T& element_state(const ElementId& id, F&& init) {
         return ui::element_state<T>(*this, id, std::forward<F>(init));
     }
+    // Element state lives while its element is made each frame. Elements made
+    // once and drawn again in later frames without being made (the rows a
+    // list keeps) keep theirs alive through these: the note gathers the keys
+    // of the state used while it is open (into a note open around it too),
+    // and `keep_states` keeps them for the frame that draws the elements again.
+    class StateNote {
+    public:
+        StateNote(Window& window, std::vector<uint64_t>& used);
+        ~StateNote();
+        StateNote(const StateNote&) = delete;
+        StateNote& operator=(const StateNote&) = delete;
+
+    private:
+        Window& window_;
+        std::vector<uint64_t>& used_;
+        std::vector<uint64_t>* outer_;
+    };
+    void keep_states(const std::vector<uint64_t>& used);
 
     // ---- Styles and painting -------------------------------------------------
     const TextStyle& text_style() const { return text_styles_.back(); }

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -88,6 +90,29 @@ std::shared_ptr<const SystemChars> chars_of(FcFontSet* set) {
             fc.FcCharSetMerge(all->set, cs, nullptr);
     }
     return all;
+}
+
+// How many times this process read fontconfig's configuration again.
+std::atomic<uint64_t> g_readings{0};
+std::mutex g_reading;
+
+// Reads fontconfig's configuration again when a font folder or configuration
+// file changed since it was read, as after a font was installed: fontconfig
+// looks by itself only every 30 s, and the program would meanwhile list and
+// match fonts that are no longer all there is. Returns the count of readings.
+uint64_t bring_fontconfig_up_to_date() {
+    const FontconfigLibrary& fc = fontconfig_lib();
+    if (!fc.loaded() || !fc.FcInit()) return g_readings.load();
+    std::lock_guard lock(g_reading);
+    if (!fc.FcConfigUptoDate(nullptr)) {
+        if (fc.FcInitReinitialize()) {
+            ++g_readings;
+            log::info(kTarget, "text: the system's fonts changed; fontconfig read them again");
+        } else {
+            log::warn(kTarget, "text: the system's fonts changed, and fontconfig failed to read them again");
+        }
+    }
+    return g_readings.load();
 }
 
 // Every face fontconfig knows, and with `chars` the characters they have; none
@@ -339,6 +364,7 @@ Result<void> FontRegistry::add_blobs(std::span<const AssetBytes> blobs) {
 void FontRegistry::ensure_system() {
     if (system_listed_) return;
     system_listed_ = true;
+    listed_reading_ = g_readings.load();
     start::mark("system fonts wanted");
     // Only now does fontconfig start: a program whose text the registered
     // fonts cover never holds its configuration, caches and patterns.
@@ -379,7 +405,18 @@ std::vector<std::string> FontRegistry::registered_family_names() const {
     return {names.begin(), names.end()};
 }
 
+bool FontRegistry::refresh_system() {
+    const uint64_t reading = bring_fontconfig_up_to_date();
+    if (!system_listed_ || reading == listed_reading_) return false;
+    system_listed_ = false;
+    ensure_system();
+    default_cache_.clear();
+    fallback_cache_.clear();
+    return true;
+}
+
 std::vector<std::string> FontRegistry::system_family_names() {
+    bring_fontconfig_up_to_date();
     auto listed = list_system_faces(false);
     if (!listed) return {};
     std::set<std::string> names;

@@ -71,9 +71,17 @@ public:
     std::vector<std::string> family_names();
     // The families of the registered faces (no system listing needed).
     std::vector<std::string> registered_family_names() const;
-    // Fontconfig's families, listed afresh; safe on any thread. Empty when
+    // Fontconfig's families, listed afresh (its configuration read again
+    // first when a font folder changed since); safe on any thread. Empty when
     // fontconfig fails to start.
     static std::vector<std::string> system_family_names();
+    // Lists the system's faces again when fontconfig's configuration changed
+    // since they were listed (a font installed or removed while the program
+    // runs), reading it again first when a font folder or configuration file
+    // changed: faces not known yet are added, and what was cached of
+    // defaults and fallbacks is dropped. Ids handed out stay valid. True when
+    // something was listed again.
+    bool refresh_system();
 
     // The face of `family` closest to weight and style; none when the family is unknown.
     std::optional<FontId> match(const std::string& family, FontWeight weight, FontStyle style);
@@ -114,6 +122,9 @@ private:
     // random text asks of fontconfig thousands of times.
     std::shared_ptr<const SystemChars> system_chars_;
     bool system_listed_ = false;
+    // The reading of fontconfig's configuration that the system's faces
+    // were listed from.
+    uint64_t listed_reading_ = 0;
 };
 
 }  // namespace ui

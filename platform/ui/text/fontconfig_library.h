@@ -21,12 +21,14 @@ namespace ui {
     X(FcCharSetIsSubset)             \
     X(FcCharSetMerge)                \
     X(FcConfigSubstitute)            \
+    X(FcConfigUptoDate)              \
     X(FcDefaultSubstitute)           \
     X(FcFontList)                    \
     X(FcFontMatch)                   \
     X(FcFontSetDestroy)              \
     X(FcFontSort)                    \
     X(FcInit)                        \
+    X(FcInitReinitialize)            \
     X(FcObjectSetBuild)              \
     X(FcObjectSetDestroy)            \
     X(FcPatternAddBool)              \

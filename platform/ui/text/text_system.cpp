@@ -318,6 +318,17 @@ Result<void> TextSystem::add_fonts(std::span<const AssetBytes> fonts) {
     return r;
 }
 
+bool TextSystem::refresh_system_fonts() {
+    if (!impl_->registry.refresh_system()) return false;
+    // A family that was missing may be there now, and so every layout may change.
+    impl_->resolved.clear();
+    impl_->current.clear();
+    impl_->previous.clear();
+    impl_->wrapped_current.clear();
+    impl_->wrapped_previous.clear();
+    return true;
+}
+
 std::vector<std::string> TextSystem::all_font_names() { return impl_->registry.family_names(); }
 
 std::vector<std::string> TextSystem::registered_font_names() const { return impl_->registry.registered_family_names(); }

@@ -73,6 +73,12 @@ public:
     // they are now and asks fontconfig for the system's when called.
     std::function<std::vector<std::string>()> font_name_lister() const;
 
+    // Reads the system's fonts again when fontconfig's configuration changed
+    // since they were read (a family installed or removed while the program
+    // runs): true when it did, and fonts then resolve afresh. Ids handed out
+    // stay valid. Worth asking before a family is taken for missing.
+    bool refresh_system_fonts();
+
     // The best face for `font`: its family, else its fallbacks in order, else a
     // system default. Always returns an id.
     FontId resolve_font(const Font& font);

@@ -9,6 +9,7 @@
 #include "common/escape.h"
 #include "components/buttons/button.h"
 #include "components/buttons/icon_button.h"
+#include "components/feedback/messages.h"
 #include "components/forms/catalogs.h"
 #include "components/forms/slider.h"
 #include "components/forms/switch.h"
@@ -35,6 +36,8 @@ namespace {
 using nuvo_component::SharedString;
 using nuvo_component::buttons::button::Button;
 using nuvo_component::buttons::icon_button::IconButton;
+using nuvo_component::feedback::messages::InlineMessage;
+using nuvo_component::feedback::messages::Severity;
 using nuvo_component::forms::catalogs::FontPicker;
 using nuvo_component::primitives::icon::IconName;
 using nuvo_component::settings::section::SettingsRow;
@@ -166,8 +169,12 @@ ui::AnyElement SettingsWindow::appearance(ui::Window& window, ui::Context<Settin
         with(self, app,
              [&](SettingsWindow& sw, ui::Context<SettingsWindow>& c) { sw.pick_family(picked.str(), w, c); });
     });
+    // A refused family is said here, where the eye is, rather than above the page.
+    ui::Div family_box;
+    family_box.w(ui::rems(kPickerWidth)).flex_col().gap(ui::rems(0.25f)).child(std::move(family));
+    if (family_note_) family_box.child(InlineMessage(*family_note_, Severity::Danger));
     SettingsSection font("Font");
-    font.row(SettingsRow("Family").control(picker_box(std::move(family))))
+    font.row(SettingsRow("Family").control(std::move(family_box)))
         .row(SettingsRow("Fallbacks")
                  .description("Tried in order for characters the family lacks")
                  .control(fallback_list(s.font_fallbacks, window, cx)))

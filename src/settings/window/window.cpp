@@ -222,11 +222,17 @@ void SettingsWindow::browse_failed(const ui::desktop::OpenPanelError& error, ui:
 }
 
 void SettingsWindow::pick_family(const std::string& family, ui::Window& window, ui::Context<SettingsWindow>& cx) {
-    const Outcome outcome = write(
+    const Outcome outcome = writer_.set(
         fmt::format("font_family is {}", common::quoted(family)), [&family](Settings& s) { s.font_family = family; },
-        cx);
-    if (outcome != Outcome::Refused) return;
+        cx, Told::ByControl);
+    cx.notify();
+    if (outcome != Outcome::Refused) {
+        family_note_.reset();
+        return;
+    }
     const std::string stored = store::SettingsStore::get(cx).settings().font_family;
+    family_note_ = fmt::format("\u201c{}\u201d cannot be loaded or drawn with. The terminal keeps \u201c{}\u201d.",
+                               family, stored);
     family_input_.update(cx, [&](TextInput& field, ui::Context<TextInput>& fcx) { field.set_text(stored, fcx); });
     clear_focus(window);
 }

@@ -101,7 +101,9 @@ public:
     const Fallbacks& fallbacks() const { return fallbacks_; }
 
     // The Family picker's pick; a refusal puts the stored family back in the
-    // field and clears the keyboard focus.
+    // field, says under it in plain words that the family cannot be drawn
+    // with (the log keeps the reason), and clears the keyboard focus. A
+    // family taken ends that note.
     void pick_family(const std::string& family, ui::Window& window, ui::Context<SettingsWindow>& cx);
 
     // The opacity slider's value: written at once, except while its thumb is
@@ -153,6 +155,8 @@ private:
     std::optional<float> dragged_opacity_;
     // Why Browse… gave no path, shown under the shell field.
     std::optional<std::string> browse_note_;
+    // Which family the Family picker could not take, shown under it.
+    std::optional<std::string> family_note_;
 };
 
 }  // namespace nuvoterminal::settings::window

@@ -14,7 +14,7 @@ constexpr const char* kWriterTarget = "nuvoterminal::settings::window";
 // store's errors quote the values they show, so both go into log lines as
 // they are.
 
-Outcome Writer::set(const std::string& description, const Change& change, ui::App& cx) {
+Outcome Writer::set(const std::string& description, const Change& change, ui::App& cx, Told told) {
     const Settings& current = store::SettingsStore::get(cx).settings();
     Settings next = current;
     change(next);
@@ -24,7 +24,7 @@ Outcome Writer::set(const std::string& description, const Change& change, ui::Ap
         const std::string message = stored.error().alternate();
         ui::log::error(kWriterTarget, "settings: refused {}: {}", description, message);
         ++refusals_;
-        refusal_ = message;
+        if (told == Told::AbovePage) refusal_ = message;
         return Outcome::Refused;
     }
     ui::log::info(kWriterTarget, "settings: {}", description);

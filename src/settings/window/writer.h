@@ -26,6 +26,10 @@ enum class Outcome : uint8_t {
 // Whether the settings now hold the change (accepted, or nothing to change).
 constexpr bool held(Outcome outcome) { return outcome != Outcome::Refused; }
 
+// Where a refusal is told: above the page, in the store's words, or by the
+// control that was refused, which says it in its own (the Family picker).
+enum class Told : uint8_t { AbovePage, ByControl };
+
 class Writer {
 public:
     using Change = std::function<void(Settings&)>;
@@ -34,8 +38,9 @@ public:
     // to the store. `description` names the change in the log ("font_size is
     // 14"); an accepted write logs it at info level, a refused one logs it at
     // error level with the store's error, which becomes the `refusal` message
-    // and counts in `refusals`. An accepted write clears an earlier refusal.
-    Outcome set(const std::string& description, const Change& change, ui::App& cx);
+    // (unless the control tells it itself) and counts in `refusals`. An
+    // accepted write clears an earlier refusal.
+    Outcome set(const std::string& description, const Change& change, ui::App& cx, Told told = Told::AbovePage);
 
     // The shell field's write, on every edit: the text exactly as typed. A
     // refusal is only a note under the field (and a debug line): prefixes of

@@ -51,6 +51,9 @@ ui::Result<ui::FontId> load_font(const ui::Font& font, ui::TextSystem& text) {
 ui::Result<void> check(std::string_view family, settings::store::FontRole role, settings::store::FontCheck check,
                        ui::TextSystem& text) {
     const ui::Font font{.family = std::string(family)};
+    // A family installed since the system's fonts were read is found once
+    // they are read again: it is not refused until then.
+    if (!find_font(font, text)) text.refresh_system_fonts();
     if (check == settings::store::FontCheck::Listed) {
         if (auto id = find_font(font, text); !id) return ui::fail(id.error());
         return {};

@@ -148,7 +148,10 @@ run_once() {
   wait_for 20 settings_left 200 || fail "$name: the drop did not keep nuvo_left 200"
   local kept="pet: Nuvo stands 200 points in from the pane's left edge"
   wait_for 20 grep -q "$kept" "$work/$name.log" || fail "$name: the drop was not logged"
-  # The line comes after the save, so the count is final for this drop.
+  # The file is written on a thread of its own: its line may come after the
+  # drop's. Once it is there the count is final for this drop.
+  saved_since() { [ "$(saves "$work/$name.log")" -gt "$before" ]; }
+  wait_for 20 saved_since || fail "$name: the drop's save was not logged"
   [ "$(saves "$work/$name.log")" -eq $((before + 1)) ] ||
     fail "$name: the drop saved the settings $(($(saves "$work/$name.log") - before)) times"
   [ "$(grep -c "$kept" "$work/$name.log")" -eq 1 ] || fail "$name: the drop was kept more than once"

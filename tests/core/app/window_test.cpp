@@ -32,21 +32,25 @@ protected:
 };
 
 TEST_F(MainWindow, KeepsTheSizeOnceResizingSettles) {
+    settings::store::SettingsStore::flush(d.app());
     uint64_t saves = settings::store::saves_started();
     pw->simulate_resize({900, 600});
     advance(milliseconds(300));
     pw->simulate_resize({1000.4f, 700.6f});
     advance(milliseconds(499));
     EXPECT_EQ(stored().window_width, 1200.0f);
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves);
     advance(milliseconds(1));
     EXPECT_EQ(stored().window_width, 1000.0f);
     EXPECT_EQ(stored().window_height, 701.0f);
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves + 1);
 
     // The same size again writes nothing.
     pw->simulate_resize({1000.2f, 700.8f});
     advance(milliseconds(500));
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves + 1);
 }
 

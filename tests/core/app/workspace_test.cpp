@@ -377,6 +377,7 @@ TEST_F(Sessions, ColumnTogglesWriteTheSettingsAndMoveTheirButtons) {
         EXPECT_EQ(settings().show_panel, c.panel);
         EXPECT_TRUE(log.has(ui::log::Level::Info, c.line));
         auto stored = settings::store::SettingsStore::get(d.app()).settings();
+        settings::store::SettingsStore::flush(d.app());
         std::ifstream file(d.settings_path());
         std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(fmt::format("\"show_sessions\": {}", c.sessions)), std::string::npos) << text;

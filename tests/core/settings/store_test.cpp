@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -17,6 +21,7 @@
 
 #include "common/escape.h"
 #include "src/settings/file.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
@@ -75,6 +80,7 @@ TEST_F(Store, MissingFileStartsWithDefaultsAndTheFirstChangeCreatesIt) {
     EXPECT_EQ(SettingsStore::get(t.app()).path(), path_);
     EXPECT_FALSE(fs::exists(path_));
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.panel = PanelTab::Files; }));
+    SettingsStore::flush(t.app());
     EXPECT_EQ(test_support::read_text(path_), write(current()) + "\n");
     EXPECT_EQ(current().panel, PanelTab::Files);
 }
@@ -118,6 +124,7 @@ TEST_F(Store, AListedFamilyThatDoesNotReadStartsButIsRefusedAsAChange) {
         s.font_family = "JetBrains Mono";
         s.font_fallbacks.clear();
     }));
+    SettingsStore::flush(t.app());
     const std::string before = test_support::read_text(path_);
     for (auto change : std::vector<std::function<void(Settings&)>>{
              [](Settings& s) { s.font_family = "Broken Mono"; },
@@ -214,17 +221,119 @@ TEST_F(Store, RefusedUpdatesChangeNothing) {
     EXPECT_EQ(told, 0);
 }
 
-TEST_F(Store, FailedSaveKeepsTheGlobalAndTheFile) {
+// The change counts in memory at once; the write that fails behind it is
+// logged with the save's error, and the next write carries the change.
+TEST_F(Store, AFailedSaveIsLoggedAndTheChangeStays) {
     write_file("{}");
     ASSERT_TRUE(init());
+    test_support::LogCapture log("nuvoterminal=info");
     // A non-empty folder takes the file's place after start: the rename fails.
     fs::remove(path_);
     fs::create_directories(path_ / "x");
-    auto ok = SettingsStore::update(t.app(), [](Settings& s) { s.show_panel = false; });
-    ASSERT_FALSE(ok);
-    EXPECT_TRUE(ok.error().message().starts_with("settings: cannot write " + path_.string() + " through "));
-    EXPECT_TRUE(current().show_panel);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.show_panel = false; }));
+    EXPECT_FALSE(current().show_panel);
+    SettingsStore::flush(t.app());
+    const auto errors = log.messages(ui::log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("settings: cannot write " + path_.string() + " through ")) << errors[0];
     EXPECT_TRUE(fs::is_directory(path_ / "x"));
+
+    fs::remove_all(path_);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_size = 15; }));
+    SettingsStore::flush(t.app());
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->show_panel);
+    EXPECT_EQ(back->font_size, 15.0f);
+}
+
+// A write held back until the test lets it go: each record it is given is
+// noted, then written to the file as the program writes it. The wait has a
+// generous deadline, so that a store that waits for the write fails the test
+// instead of hanging it.
+class HeldWrites {
+public:
+    Saver::Write write() {
+        return [this](const fs::path& path, const Settings& s) -> ui::Result<void> {
+            std::unique_lock lock(mutex_);
+            written_.push_back(s.nuvo_left);
+            ++started_;
+            changed_.notify_all();
+            held_by_test_ = changed_.wait_for(lock, std::chrono::seconds(30), [this] { return open_; });
+            lock.unlock();
+            return save(path, s);
+        };
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // Waits until `n` writes have begun.
+    bool started(int n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return started_ >= n; });
+    }
+    std::vector<float> written() {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+    bool held_by_test() {
+        std::lock_guard lock(mutex_);
+        return held_by_test_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool held_by_test_ = true;
+    int started_ = 0;
+    std::vector<float> written_;
+};
+
+// The UI thread never waits for the disk: while the file's write is held
+// back, updates return, the record changes and observers are told. The
+// records written are the one being written and then the last: a newer one
+// takes the place of one still waiting.
+TEST_F(Store, UpdatesReturnWhileTheWriteIsHeldAndTheLastOneWins) {
+    HeldWrites held;
+    ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), held.write()));
+    std::vector<float> seen;
+    auto sub = t.app().observe_global<SettingsStore>(
+        [&](ui::App& cx) { seen.push_back(SettingsStore::get(cx).settings().nuvo_left); });
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
+    ASSERT_TRUE(held.started(1));
+    for (float left : {2.0f, 3.0f, 4.0f}) {
+        ASSERT_TRUE(SettingsStore::update(t.app(), [left](Settings& s) { s.nuvo_left = left; }));
+        t.run_until_parked();
+    }
+    EXPECT_EQ(current().nuvo_left, 4.0f);
+    EXPECT_EQ(seen, (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_FALSE(fs::exists(path_)) << "nothing is on disk while the write is held";
+    held.open();
+    SettingsStore::flush(t.app());
+    EXPECT_TRUE(held.held_by_test()) << "the write was let go by its deadline, not by the test";
+    EXPECT_EQ(held.written(), (std::vector<float>{1, 4}));
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nuvo_left, 4.0f);
+}
+
+// A record still waiting when the store goes (the program ends) is written
+// before it has gone.
+TEST_F(Store, AWaitingSaveIsOnDiskOnceTheStoreIsClosed) {
+    HeldWrites held;
+    ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), held.write()));
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
+    ASSERT_TRUE(held.started(1));
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 2; }));
+    std::jthread opener([&] { held.open(); });
+    (void)t.app().remove_global<SettingsStore>();
+    EXPECT_EQ(held.written(), (std::vector<float>{1, 2}));
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nuvo_left, 2.0f);
 }
 
 TEST_F(Store, ObserversSeeTheNewRecordAfterTheUpdate) {
@@ -235,6 +344,7 @@ TEST_F(Store, ObserversSeeTheNewRecordAfterTheUpdate) {
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 300; }));
     t.run_until_parked();
     EXPECT_EQ(seen, std::vector<float>{300.0f});
+    SettingsStore::flush(t.app());
     auto back = load(path_);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->nuvo_left, 300.0f);

@@ -1,13 +1,15 @@
 // What the settings window says when it cannot do what was asked, as a person
 // meets it: a font family that fontconfig lists but whose file is damaged,
-// typed and picked in the Family picker, is refused with the window's notice
-// and changes nothing; Browse… on a desktop with no file chooser (no portal on
-// the bus, neither zenity nor kdialog) says what is missing and that the path
-// can be typed.
+// typed and picked in the Family picker, is refused with a notice under the
+// field and changes nothing; one installed while the program runs is taken; Browse… on a desktop with no file chooser
+// (no portal on the bus, neither zenity nor kdialog) says what is missing and that the path can be typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "core/settings/settings_desk.h"
 #include "src/settings/store.h"
 #include "support/damaged_font.h"
+#include "support/font_folder.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/desktop/file_chooser.h"
@@ -80,9 +83,16 @@ TEST_F(DamagedFamilyPicked, IsRefusedWithANoticeAndChangesNothing) {
         << "the picker does not list " << DamagedFont::kFamily;
     d->press(*window, "enter");
 
+    // Said by the field, in words a user can act on; the log keeps the reason.
+    EXPECT_NE(d->find(*window, "alert",
+                      "\u201cNuvo Broken Mono\u201d cannot be loaded or drawn with. The terminal keeps "
+                      "\u201cJetBrains Mono\u201d.",
+                      "Family"),
+              nullptr)
+        << "no notice of the refusal under the Family field";
+    EXPECT_EQ(notice(*window, "font_family"), "") << "the store's words above the page";
     const std::string said = "font_family: the terminal cannot load \"Nuvo Broken Mono\": text: face 0 of \"" +
                              font.file().string() + "\" is no font FreeType reads (error ";
-    EXPECT_NE(notice(*window, said), "") << "no notice of the refusal";
     bool logged = false;
     for (const std::string& m : log.messages(Level::Error)) {
         logged = logged || m.starts_with("settings: refused font_family is \"Nuvo Broken Mono\": " + said);
@@ -91,6 +101,44 @@ TEST_F(DamagedFamilyPicked, IsRefusedWithANoticeAndChangesNothing) {
     EXPECT_EQ(SettingsStore::get(d->app()).settings().font_family, "JetBrains Mono");
     EXPECT_EQ(test_support::read_text(path), file_before);
     EXPECT_EQ(d->find(*window, "option", DamagedFont::kFamily), nullptr) << "the list stays open";
+}
+
+// A family installed while the program runs, after its text system read the
+// system's fonts: the picker lists it, and picking it takes it, with no
+// restart between.
+TEST(InstalledFamilyPicked, IsListedAndTaken) {
+    constexpr const char* kFamily = "Nuvo Latest Mono";
+    const std::optional<std::string> bytes = test_support::renamed_font(kFamily);
+    if (!bytes) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    test_support::FontFolder folder;
+    ASSERT_TRUE(folder.ready());
+    SettingsDesk d;
+    ASSERT_TRUE(d.launched());
+    // As a terminal that drew a character its own fonts lack: the system's fonts are read.
+    const auto text = d.main_window().text_system();
+    ASSERT_TRUE(text);
+    ASSERT_EQ(std::ranges::count(text->all_font_names(), std::string(kFamily)), 0);
+
+    // fontconfig tells a folder changed by its time in whole seconds, newer
+    // than when it read it: the install comes in a later second.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::time(nullptr) <= folder.read_at() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    folder.install("NuvoLatestMono.ttf", *bytes);
+
+    test_support::LogCapture log("nuvoterminal=info");
+    d.press(d.main_window(), "cmd-,");
+    auto window = d.settings_window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(d.click(*window, "text input", "", "Family"));
+    type_keys(*d.headless(*window), "latest");
+    ASSERT_TRUE(settle_until(d, [&] { return d.find(*window, "option", kFamily) != nullptr; }))
+        << "the picker does not list " << kFamily;
+    d.press(*window, "enter");
+    EXPECT_EQ(SettingsStore::get(d.app()).settings().font_family, kFamily);
+    EXPECT_TRUE(log.has(Level::Info, "settings: font_family is \"Nuvo Latest Mono\""));
+    EXPECT_EQ(d.find(*window, "alert", {}, "Family"), nullptr);
 }
 
 class BrowseWithoutChooser : public ::testing::Test {

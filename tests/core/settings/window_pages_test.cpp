@@ -230,6 +230,7 @@ TEST_F(SettingsPages, AnOpacityDragSavesOnceAtTheRelease) {
     test_support::LogCapture log("nuvoterminal=info");
     pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, {from, y}, {}, 1});
     d.settle();
+    settings::store::SettingsStore::flush(d.app());
     const uint64_t saves = settings::store::saves_started();
     for (int i = 1; i <= 20; ++i) {
         pw->simulate_input(ui::MouseMoveEvent{{from - percent * float(i), y}, ui::MouseButton::Left, {}});
@@ -242,11 +243,13 @@ TEST_F(SettingsPages, AnOpacityDragSavesOnceAtTheRelease) {
     const double shown = dragged->range->value;
     EXPECT_LT(shown, 75);
     EXPECT_GT(shown, 60);
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves);
     EXPECT_EQ(settings::store::SettingsStore::get(d.app()).settings().background_opacity, 0.88f);
 
     pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {from - percent * 20, y}, {}, 1});
     d.settle();
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves + 1);
     const float stored = settings::store::SettingsStore::get(d.app()).settings().background_opacity;
     EXPECT_EQ(stored, static_cast<float>(shown / 100));
@@ -255,9 +258,11 @@ TEST_F(SettingsPages, AnOpacityDragSavesOnceAtTheRelease) {
     // A click on the track away from a drag writes at once.
     pw->simulate_input(ui::MouseDownEvent{ui::MouseButton::Left, {from, y}, {}, 1});
     d.settle();
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves + 2);
     pw->simulate_input(ui::MouseUpEvent{ui::MouseButton::Left, {from, y}, {}, 1});
     d.settle();
+    settings::store::SettingsStore::flush(d.app());
     EXPECT_EQ(settings::store::saves_started(), saves + 2);
 }
 

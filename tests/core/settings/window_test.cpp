@@ -60,6 +60,7 @@ protected:
     Settings stored() { return SettingsStore::get(d.app()).settings(); }
     // The record the settings file holds now.
     Settings on_disk() {
+        SettingsStore::flush(d.app());
         auto loaded = settings::store::load(path());
         EXPECT_TRUE(loaded) << loaded.error().alternate();
         return loaded ? *loaded : Settings{};

@@ -88,6 +88,7 @@ TEST_F(WholeSettingsWindow, ALightThemePickedInTheWindowColoursTheTerminalAndThe
     ASSERT_TRUE(d.click(*window, "img", "One Light"));
     EXPECT_TRUE(log.has(Level::Info, "settings: theme is one-light"));
 
+    settings::store::SettingsStore::flush(d.app());
     auto loaded = settings::store::load(settings::store::SettingsStore::get(d.app()).path());
     ASSERT_TRUE(loaded) << loaded.error().alternate();
     EXPECT_EQ(loaded->theme, "one-light");

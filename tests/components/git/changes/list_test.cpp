@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "components/git/changes/list.h"
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
+#include "ui/app/view.h"
+#include "ui/app/windows.h"
 #include "ui/element/div.h"
 #include "ui/element/window_tooltip.h"
 
@@ -141,6 +144,72 @@ TEST(ChangesList, ACutRowShowsItsWholePathInATooltip) {
         const ui::Accessible* tip = o.find("tooltip", c.path);
         EXPECT_EQ(tip != nullptr, c.cut);
     }
+}
+
+// The list in a cached view, as the Git panel shows it: its frames mostly
+// keep the list from the frame before, and now and then render it again. The
+// cut row's tooltip stays while the pointer rests, whatever frames follow; a
+// notch of the wheel takes it away, and it comes back and stays likewise.
+struct ChangesPanel {
+    std::vector<Changed> rows;
+    ui::AnyElement render(ui::Window&, ui::Context<ChangesPanel>&) {
+        return ui::AnyElement(
+            ui::div().size_full().overflow_y_scroll().child(ChangesList("git-changes", std::vector<Changed>{}, rows)));
+    }
+};
+struct Workspace {
+    ui::Entity<ChangesPanel> panel;
+    ui::AnyElement render(ui::Window&, ui::Context<Workspace>&) {
+        ui::LayoutStyle column;
+        column.width = ui::px(300);
+        column.height = ui::full();
+        return ui::AnyElement(ui::div().size_full().flex().flex_row().child(ui::view(panel).cached(column)));
+    }
+};
+
+TEST(ChangesList, ACutRowsTooltipStaysWhileThePointerRestsInACachedView) {
+    const std::string path = "components/git/changes/commit_input_helpers.cpp";
+    KitFixture f({500, 300});
+    auto panel =
+        f.app().new_entity<ChangesPanel>([&](ui::Context<ChangesPanel>&) { return ChangesPanel{{row(path)}}; });
+    auto root = f.app().new_entity<Workspace>([&](ui::Context<Workspace>&) { return Workspace{panel}; });
+    ui::set_cached_root_view(f.window(), root);
+    f.draw();
+    f.window().refresh();
+    f.draw();  // a row learns at one frame whether the last cut it
+    const ui::Accessible* r = testing::accessible(f.window(), "listitem", path);
+    ASSERT_TRUE(r);
+    const ui::Point pointer{r->bounds.left() + 40, r->bounds.center().y};
+    auto shown = [&] { return testing::accessible(f.window(), "tooltip", path) != nullptr; };
+    auto rest = [&] {
+        f.test_app().advance_clock(ui::Tooltips::delay);
+        f.draw();
+    };
+    // What a resting pointer sees: frames of the entry animation and of
+    // others that keep the panel, and renders of the panel (a Git refresh).
+    auto frames = [&](std::string_view what) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            f.test_app().advance_clock(std::chrono::milliseconds(40));
+            if (i % 3 == 2) {
+                panel.update(f.app(), [](ChangesPanel&, ui::Context<ChangesPanel>& cx) { cx.notify(); });
+            } else {
+                f.window().request_animation_frame();
+            }
+            f.draw();
+            EXPECT_TRUE(shown());
+        }
+    };
+    f.move(pointer);
+    rest();
+    ASSERT_TRUE(shown());
+    frames("resting");
+    f.send(ui::ScrollWheelEvent{pointer, {0, -1}, false, {}});
+    EXPECT_FALSE(shown()) << "the wheel hides the tooltip";
+    rest();
+    EXPECT_TRUE(shown()) << "it comes back for the row still under the pointer";
+    frames("resting after the wheel");
 }
 
 TEST(ChangesList, TheFolderGivesWayBeforeTheName) {
