@@ -141,7 +141,7 @@ struct Harness {
             t.app().new_entity<GitPanel>([&](ui::Context<GitPanel>& cx) { return GitPanel::make(root, *window, cx); });
         window->set_root([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
         panel.update(t.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) {
-            g.show(root, cx);
+            g.show(root, ui::log::Session{1}, cx);
             g.set_amend(true, cx);
         });
         t.run_until_parked();

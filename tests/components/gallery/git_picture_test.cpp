@@ -104,6 +104,14 @@ std::vector<GraphRow> graph() {
     };
 }
 
+ui::AnyElement commit_list() {
+    git::CommitList commits("git-commits", std::make_shared<const std::vector<git::Commit>>(history()));
+    commits.lanes(std::make_shared<const std::vector<GraphRow>>(graph()))
+        .selected(SharedString("f0e1d2c3b4a5"))
+        .on_pick([](const SharedString&, ui::Window&, ui::App&) {});
+    return ui::AnyElement(std::move(commits));
+}
+
 ui::AnyElement gallery(Fields& f, const std::shared_ptr<const std::vector<git::diff::Stretch>>& stretches,
                        ui::App& app) {
     const auto& p = theme::ActiveTheme::theme(app).palette;
@@ -122,10 +130,6 @@ ui::AnyElement gallery(Fields& f, const std::shared_ptr<const std::vector<git::d
         .on_all([](bool, ui::Window&, ui::App&) {});
     git::CommitInput commit("git-commit", f.summary, f.description, "main", 2);
     commit.on_commit([](ui::Window&, ui::App&) {}).on_amend([](bool, ui::Window&, ui::App&) {});
-    git::CommitList commits("git-commits", std::make_shared<const std::vector<git::Commit>>(history()));
-    commits.lanes(std::make_shared<const std::vector<GraphRow>>(graph()))
-        .selected(SharedString("f0e1d2c3b4a5"))
-        .on_pick([](const SharedString&, ui::Window&, ui::App&) {});
 
     ui::Div left;
     left.w(ui::px(440))
@@ -138,7 +142,7 @@ ui::AnyElement gallery(Fields& f, const std::shared_ptr<const std::vector<git::d
         .border_color(p.border)
         .child(std::move(changes))
         .child(std::move(commit))
-        .child(ui::div().flex_1().min_h(ui::px(0)).child(std::move(commits)));
+        .child(ui::div().flex_1().min_h(ui::px(0)).child(commit_list()));
 
     // The unified diff has a removed line marked; the split one shows its unchanged run opened.
     auto viewer = [&](const char* id, git::DiffLayout layout) {

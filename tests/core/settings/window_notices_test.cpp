@@ -23,6 +23,7 @@
 #include "ui/desktop/file_chooser.h"
 #include "ui/desktop/gio_thread.h"
 #include "ui/desktop/private_bus.h"
+#include "ui/text/text_system.h"
 
 namespace nuvoterminal::testing {
 namespace {
