@@ -138,9 +138,13 @@ private:
         if (got && got->kind == ClipboardRead::Kind::Text && got->text.size() > kReadyAtOnce) {
             // Megabytes are made ready on a background thread, while the
             // window draws and holds what the user types.
-            done = co_await cx.background().spawn([got = std::move(got), prepare = std::move(prepare)]() mutable {
+            auto make = [got = std::move(got), prepare = std::move(prepare)]() mutable {
                 return ready(std::move(got), prepare);
-            });
+            };
+            // Named, not a temporary of the co_await's full expression, which
+            // GCC 12 destroys twice in a coroutine.
+            auto making = cx.background().spawn(std::move(make));
+            done = co_await std::move(making);
         } else {
             done = ready(std::move(got), prepare);
         }

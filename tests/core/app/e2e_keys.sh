@@ -36,9 +36,10 @@ if [ -n "$xvfb_pid" ] && command -v setxkbmap >/dev/null && setxkbmap -layout us
 fi
 
 # The session's program: the terminal raw, every byte it reads appended to
-# the record; a "|" turns application cursor keys on, a "~" turns the kitty
+# the record; a "|" turns application cursor keys on, a "}" turns the kitty
 # keyboard protocol on (disambiguate), a "`" adds its alternate keys and asks
-# for the flags, whose answer is recorded.
+# for the flags, whose answer is recorded. No key's sequence holds one of
+# them ("~" ends many).
 record="$work/record"
 recorder="$work/recorder"
 printf '#!%s\nrecord=%q\n' "$(command -v bash)" "$record" >"$recorder"
@@ -51,7 +52,7 @@ stty raw -echo
 cat | while IFS= read -r -n 1 -d '' c; do
   if [ -z "$c" ]; then printf '\0'; else printf '%s' "$c"; fi >>"$record"
   if [ "$c" = "|" ]; then printf '\033[?1h'; fi
-  if [ "$c" = "~" ]; then printf '\033[>1u'; fi
+  if [ "$c" = "}" ]; then printf '\033[>1u'; fi
   if [ "$c" = "\`" ]; then printf '\033[>5u\033[?u'; fi
 done
 EOF
@@ -208,7 +209,7 @@ expect_only "keypad + with Num Lock on" "2b" KP_Add
 expect_only "Shift+keypad 7 with Num Lock on" "1b 5b 31 3b 32 48" shift+KP_Home
 numlock off
 
-expect "~, which turns the kitty protocol on," "7e" asciitilde
+expect "}, which turns the kitty protocol on," "7d" braceright
 # Disambiguating, the protocol tells the keypad's keys apart from the main block's.
 expect_only "keypad Home with the kitty protocol" "1b 5b 35 37 34 32 33 75" KP_Home
 expect_only "Ctrl+keypad Up with the kitty protocol" "1b 5b 35 37 34 31 39 3b 35 75" ctrl+KP_Up

@@ -406,7 +406,9 @@ TEST_F(Field, ALongPasteLandsOnceItIsMadeReadyOffTheUiThread) {
     clipboard.item = pasted;
     act<a::Paste>();
     EXPECT_TRUE(get().paste_waits());
-    type("!");
+    EXPECT_EQ(get().text(), "");
+    // Typed before the text is ready: `type` would let the clock run it.
+    with([&](TextInput& f, auto& cx) { f.ime_replace_text(std::nullopt, "!", cx); });
     EXPECT_EQ(get().text(), "");
     t.run_until_parked();
     EXPECT_FALSE(get().paste_waits());
