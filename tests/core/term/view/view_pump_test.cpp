@@ -61,12 +61,16 @@ TEST_F(Pump, ProgramRequestsReachTheClipboardAndTheWorkspace) {
 
 // A program can write the clipboard as often as it writes anything: its
 // writes are told a few at a time, then counted.
-TEST_F(Pump, AThousandClipboardWritesAreToldAsTheLimitAndOneCount) {
+TEST_F(Pump, AHundredClipboardWritesAreToldAsTheLimitAndOneCount) {
     test_support::LogCapture log("nuvoterminal=info");
-    // 999 of "hi", then one "bye": once "bye" is on the clipboard, the pump has taken all of them.
-    auto view = d.add_session("/bin/sh", {"-c",
-                                          "i=0; while [ $i -lt 999 ]; do printf '\\033]52;c;aGk=\\007'; i=$((i+1)); "
-                                          "done; printf '\\033]52;c;Ynll\\007'; exec cat"});
+    // 99 of "hi", then one "bye": once "bye" is on the clipboard, the pump has
+    // taken all of them. Each write waits for the answer to a query of the
+    // background colour asked after it, which the pump gives once it took the
+    // write: writes waiting together would be one, the latest.
+    auto view = d.add_session(
+        "/bin/bash", {"-c",
+                      "stty -icanon -echo; i=0; while [ $i -lt 99 ]; do printf '\\033]52;c;aGk=\\007\\033]11;?\\007'; "
+                      "read -r -s -d $'\\a' _; i=$((i+1)); done; printf '\\033]52;c;Ynll\\007'; exec cat"});
     ASSERT_TRUE(d.run_until([&] { return d.platform().read_from_clipboard() == std::optional<std::string>("bye"); }));
     ui::log::flush();
     const std::string pid = std::to_string(view.read(d.app()).pid());
@@ -76,7 +80,7 @@ TEST_F(Pump, AThousandClipboardWritesAreToldAsTheLimitAndOneCount) {
     }
     ASSERT_EQ(told.size(), 11u) << told.back();
     for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(told[i], "terminal " + pid + ": OSC 52 writes the Clipboard");
-    EXPECT_EQ(told.back(), "log: 990 more lines like \"terminal {}: OSC 52 writes the {}\" from pty " + pid +
+    EXPECT_EQ(told.back(), "log: 90 more lines like \"terminal {}: OSC 52 writes the {}\" from pty " + pid +
                                " left out, past the first 10 in 60 s");
 }
 
