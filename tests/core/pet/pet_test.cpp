@@ -90,6 +90,11 @@ protected:
     }
     ui::Bounds bounds(ui::Window& w) { return w.platform_window()->bounds(); }
     const settings::Settings& stored() { return settings::store::SettingsStore::get(d.app()).settings(); }
+    // The saves begun so far, once those handed to the saving thread are done.
+    uint64_t saves_written() {
+        settings::store::SettingsStore::flush(d.app());
+        return settings::store::saves_started();
+    }
 
     Desktop d;
     std::shared_ptr<ui::Window> main_window;
@@ -205,14 +210,14 @@ TEST_F(Companion, ADragMovesHerAlongTheEdgeAndTheDropKeepsIt) {
     w->draw();
     const ui::Bounds main = bounds(*main_window);
     auto& platform = d.platform();
-    const uint64_t saves = settings::store::saves_started();
+    const uint64_t saves = saves_written();
 
     // A press without a move writes nothing.
     platform.set_mouse_location({main.left() + 180, main.top() - 40});
     pw->simulate_input(ui::MouseDownEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     d.test_app().run_until_parked();
-    EXPECT_EQ(settings::store::saves_started(), saves);
+    EXPECT_EQ(saves_written(), saves);
 
     // The pointer is followed on the screen while her window moves under it.
     test_support::LogCapture log("nuvoterminal=info");
@@ -223,10 +228,10 @@ TEST_F(Companion, ADragMovesHerAlongTheEdgeAndTheDropKeepsIt) {
     platform.set_mouse_location({main.left() + 180 + 90, main.top() - 40});
     pw->simulate_input(ui::MouseMoveEvent{.position = {40, 80}, .pressed_button = ui::MouseButton::Left});
     EXPECT_EQ(bounds(*w).origin.x, main.left() + 230);
-    EXPECT_EQ(settings::store::saves_started(), saves);  // nothing is written during the drag
+    EXPECT_EQ(saves_written(), saves);  // nothing is written during the drag
     pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     d.test_app().run_until_parked();
-    EXPECT_EQ(settings::store::saves_started(), saves + 1);
+    EXPECT_EQ(saves_written(), saves + 1);
     EXPECT_EQ(stored().nuvo_left, 230);
     EXPECT_TRUE(log.has(Level::Info, "pet: Nuvo stands 230 points in from the pane's left edge"));
 
@@ -243,7 +248,7 @@ TEST_F(Companion, ADragMovesHerAlongTheEdgeAndTheDropKeepsIt) {
     pw->simulate_input(ui::MouseMoveEvent{.position = {40, 80}, .pressed_button = ui::MouseButton::Left});
     pw->simulate_input(ui::MouseUpEvent{.button = ui::MouseButton::Left, .position = {40, 80}});
     d.test_app().run_until_parked();
-    EXPECT_EQ(settings::store::saves_started(), saves + 1);
+    EXPECT_EQ(saves_written(), saves + 1);
 
     // A press handled once the pointer has moved on counts from where it was
     // pressed (40 points into her window), not from where the pointer is then.
