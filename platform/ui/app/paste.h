@@ -28,6 +28,7 @@
 #include "ui/app/async_app.h"
 #include "ui/base/channel.h"
 #include "ui/base/clipboard.h"
+#include "ui/base/executor.h"
 #include "ui/base/log.h"
 #include "ui/base/task.h"
 
@@ -126,6 +127,14 @@ private:
         return out;
     }
 
+    // `ready` on a background thread. Not a lambda of the coroutine below:
+    // GCC 12 gets the captures of its state wrong there, and destroyed what
+    // they took twice.
+    static auto ready_later(const BackgroundExecutor& background, std::optional<ClipboardRead> got, Prepare prepare) {
+        return background.spawn(
+            [got = std::move(got), prepare = std::move(prepare)]() mutable { return ready(std::move(got), prepare); });
+    }
+
     // Waits for the answer (`early` when it came before the wait began) and
     // hands it over once it is ready.
     template <class T>
@@ -138,12 +147,7 @@ private:
         if (got && got->kind == ClipboardRead::Kind::Text && got->text.size() > kReadyAtOnce) {
             // Megabytes are made ready on a background thread, while the
             // window draws and holds what the user types.
-            auto make = [got = std::move(got), prepare = std::move(prepare)]() mutable {
-                return ready(std::move(got), prepare);
-            };
-            // Named, not a temporary of the co_await's full expression, which
-            // GCC 12 destroys twice in a coroutine.
-            auto making = cx.background().spawn(std::move(make));
+            auto making = ready_later(cx.background(), std::move(got), std::move(prepare));
             done = co_await std::move(making);
         } else {
             done = ready(std::move(got), prepare);
