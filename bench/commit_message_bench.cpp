@@ -8,7 +8,8 @@
 // each: `ui_ms` is the longest job of the UI thread, how long the window
 // stood still at most; `ui_total_ms` all of the UI thread's jobs;
 // `background_ms` the jobs of the background executor, which leave the window
-// live (git's own run is one of them). Goal: no job of the UI thread over 50 ms.
+// live (git's own run is one of them). Goal: no job of the UI thread over
+// 250 ms, the window standing still no longer than that.
 
 #include <benchmark/benchmark.h>
 
