@@ -14,6 +14,7 @@
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
 #include "components/forms/text/element.h"
+#include "components/forms/text/later_clipboard.h"
 #include "components/forms/text/text_input.h"
 #include "components/theme/theme.h"
 #include "ui/app/test_app.h"
@@ -24,6 +25,8 @@
 
 namespace nuvo_component::forms::text {
 namespace {
+
+using fakes::LaterClipboard;
 
 using namespace std::chrono_literals;
 
@@ -114,20 +117,6 @@ protected:
     std::vector<InputEvent> events_;
     // Escapes that reached the field's owner.
     int outer_escapes_ = 0;
-};
-
-// A clipboard whose owner answers when the test says, and counts the reads given up.
-struct LaterClipboard final : Clipboard {
-    std::vector<std::function<void(ui::ClipboardRead)>> asked;
-    std::size_t given_up = 0;
-    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
-        asked.push_back(std::move(done));
-        return ui::ClipboardReading([this] { ++given_up; });
-    }
-    void write_text(std::string) override {}
-    std::function<void(std::string)> writer() override {
-        return [](std::string) {};
-    }
 };
 
 TEST_F(PlatformField, TypedKeysCompositionAndUndoThroughThePlatform) {

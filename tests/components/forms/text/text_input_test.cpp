@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/forms/text/actions.h"
+#include "components/forms/text/later_clipboard.h"
 #include "components/theme/theme.h"
 #include "support/log_capture.h"
 #include "ui/app/test_app.h"
@@ -16,6 +17,8 @@
 
 namespace nuvo_component::forms::text {
 namespace {
+
+using fakes::LaterClipboard;
 
 using namespace std::chrono_literals;
 namespace a = actions;
@@ -254,22 +257,6 @@ TEST_F(Field, MaskedFieldRefusesCopyAndCutButPastes) {
     act<a::Paste>();
     EXPECT_EQ(get().text(), "new");
 }
-
-// A clipboard that answers later, as another program's does, and counts the
-// reads given up.
-struct LaterClipboard final : Clipboard {
-    std::vector<std::function<void(ui::ClipboardRead)>> asked;
-    std::size_t given_up = 0;
-    std::optional<std::string> written;
-    ui::ClipboardReading read(std::function<void(ui::ClipboardRead)> done) override {
-        asked.push_back(std::move(done));
-        return ui::ClipboardReading([this] { ++given_up; });
-    }
-    void write_text(std::string text) override { written = std::move(text); }
-    std::function<void(std::string)> writer() override {
-        return [this](std::string text) { written = std::move(text); };
-    }
-};
 
 // A paste waits for the clipboard's answer without holding the field up, and
 // lands where the caret was; what is typed meanwhile follows it. An answer
