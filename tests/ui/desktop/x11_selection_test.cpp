@@ -50,6 +50,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The wait for an owner's answer and each next piece, where the test's owner
+// always gives them: out of reach of a loaded machine, so only a rule under
+// test can end a read.
+constexpr std::chrono::milliseconds kAnswers = 60s;
+
 // Text as people copy it: lines of words, some of them beyond ASCII.
 std::string copied_text(std::size_t size) {
     static const char* const kWords[] = {"paste", "größe", "клип", "→", "😀", "line", "x", "tab\t"};
@@ -226,7 +231,7 @@ protected:
 // Small texts come whole; 2 and 8 MiB come in pieces (xclip sends anything
 // past its request size so); each arrives byte for byte.
 TEST_F(X11Selection, ReadsWhatTheOwnerHoldsWholeAndInPieces) {
-    X11Selections reader({});
+    X11Selections reader({.wait = kAnswers});
     struct Case {
         std::size_t size;
         const char* how;  // the reader's account of the transfer
@@ -260,7 +265,7 @@ TEST_F(X11Selection, NoOwnerIsNoText) {
 // Past the bound nothing is kept: a text sent whole, and one sent in pieces,
 // whose announced size already tells.
 TEST_F(X11Selection, PastTheBoundTheReadIsTooLarge) {
-    X11Selections reader({.limit = 1 << 20});
+    X11Selections reader({.limit = 1 << 20, .wait = kAnswers});
     for (const std::size_t size : {(std::size_t{1} << 20) + 100, std::size_t{3} << 20}) {
         SCOPED_TRACE(size);
         own_with_xclip(copied_text(size));
@@ -459,7 +464,7 @@ private:
 // An owner that has no text, or gives something else, finds no text, and the
 // read says so; the reader goes on to read the next owner's text.
 TEST_F(X11Selection, AnOwnerWithoutTextIsNotText) {
-    X11Selections reader({});
+    X11Selections reader({.wait = kAnswers});
     struct Case {
         PeerOwner::Way way;
         const char* why;
@@ -489,9 +494,9 @@ TEST_F(X11Selection, AnOwnerWithoutTextIsNotText) {
 
 // Owners that take their time over a large text, as a remote display or a
 // clipboard manager does, paste all of it however long it takes, with the
-// reader's own rules: 300 KiB at 100 KiB/s, 2 MiB at 427 KiB/s.
+// reader's own rate rule: 300 KiB at 100 KiB/s, 2 MiB at 427 KiB/s.
 TEST_F(X11Selection, HonestSlowOwnersPasteAllTheirText) {
-    X11Selections reader({});
+    X11Selections reader({.wait = kAnswers});
     struct Case {
         const char* what;
         PeerOwner::Pace pace;
