@@ -1,6 +1,7 @@
 #include "src/term/session/pty.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -161,11 +162,17 @@ void Pty::start() {
     const char go = 1;
     ssize_t n;
     do {
-        n = ::write(gate_.get(), &go, 1);
+        n = ::send(gate_.get(), &go, 1, MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
+    const int error = errno;
     gate_.reset();
+    if (n != 1 && (error == EPIPE || error == ECONNRESET)) {
+        // The window took longer to lay out than the program waits, or it ended first.
+        ui::log::debug(kTarget, "pty {}: the program no longer waited to start", pid_);
+        return;
+    }
     if (n != 1) {
-        ui::log::error(kTarget, "pty {}: the program could not be told to start: {}", pid_, ui::os_error(errno));
+        ui::log::error(kTarget, "pty {}: the program could not be told to start: {}", pid_, ui::os_error(error));
         return;
     }
     ui::log::debug(kTarget, "pty {}: the program starts at {} by {}", pid_, size_.columns, size_.lines);

@@ -460,10 +460,14 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
         if (program.starts_with('/') && ::access(program.c_str(), X_OK) < 0) {
             return std::unexpected(sys_error(fmt::format("execve {}", program), errno));
         }
-        int gate_pipe[2];
-        if (::pipe2(gate_pipe, O_CLOEXEC) < 0) return std::unexpected(sys_error("pipe2", errno));
-        gate = common::UniqueFd(gate_pipe[0]);
-        gate_tx = common::UniqueFd(gate_pipe[1]);
+        // A socket pair rather than a pipe: the byte is sent without a
+        // SIGPIPE when the child no longer waits (see `take_gate`).
+        int gate_pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gate_pair) < 0) {
+            return std::unexpected(sys_error("socketpair", errno));
+        }
+        gate = common::UniqueFd(gate_pair[0]);
+        gate_tx = common::UniqueFd(gate_pair[1]);
     }
     child_start->slave = slave.get();
     child_start->master = master.get();

@@ -65,9 +65,11 @@ public:
     std::optional<vt::events::ChildExit> next_child_event() override;
     void on_resize(WindowSize size) override;
 
-    // The write end of a held child's gate: a byte there starts the program;
-    // closing it without one makes the child leave without running anything.
-    // Empty for a child started at once, and after the first call.
+    // The write end of a held child's gate, a socket: a byte there starts the
+    // program; closing it without one makes the child leave without running
+    // anything. Send the byte with MSG_NOSIGNAL: a child that ran its program
+    // on its own once kHoldLimit passed, or ended, has closed its end. Empty
+    // for a child started at once, and after the first call.
     common::UniqueFd take_gate() { return std::move(gate_); }
 
 private:

@@ -439,6 +439,9 @@ private:
                 timeout = static_cast<int>(std::max<int64_t>(
                     0, std::chrono::ceil<std::chrono::milliseconds>(next_piece - std::chrono::steady_clock::now())
                            .count()));
+            // Putting a piece can read events into Xlib's queue, where the
+            // connection's descriptor no longer tells of them.
+            if (XPending(d_) > 0) continue;
             pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
             (void)::poll(fds, 2, timeout);
             if (fds[1].revents != 0) return;

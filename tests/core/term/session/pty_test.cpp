@@ -506,6 +506,37 @@ TEST(Pty, ClosingASessionWhoseProgramIgnoresHangUpLeavesNothingBehind) {
 namespace nuvoterminal::term::pty {
 namespace {
 
+// A held program that no longer waits at its gate, having run on its own once
+// the hold limit passed (a window slow to lay out) or ended, is let go
+// quietly: no SIGPIPE, which ends a process that keeps that signal's default
+// action, and no error.
+TEST(Pty, StartingAProgramThatNoLongerWaitsIsQuiet) {
+    test_support::LogCapture logs{"nuvoterminal=debug"};
+    auto spawned =
+        spawn(Launch{.folder = "/", .command = Command{"/bin/true", {}}}, 80, 24, 8, 16, vt::Options{}, Start::Held);
+    ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
+    const uint32_t pid = spawned->pty.pid();
+    auto rx = std::move(spawned->events);
+    // Not reaped before its exit is told, so the id is still its own.
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    const auto exited = [](const std::vector<PtyEvent>& got) {
+        return std::any_of(got.begin(), got.end(), [](const auto& e) {
+            const auto* t = std::get_if<vt::Event>(&e);
+            return t && std::holds_alternative<vt::events::ChildExit>(*t);
+        });
+    };
+    ASSERT_TRUE(exited(collect(rx, exited))) << "the program's end was never told";
+
+    struct sigaction dfl {
+    }, old{};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, &old);
+    spawned->pty.start();
+    ::sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_TRUE(logs.has(Level::Debug, fmt::format("pty {}: the program no longer waited to start", pid)));
+    EXPECT_TRUE(logs.messages(Level::Error).empty());
+}
+
 TEST(Pty, DroppingAfterTheLoopEndedOnlyLogsAtDebug) {
     auto spawned = spawn(Launch{.folder = "/", .command = Command{"/bin/true", {}}}, 80, 24, 8, 16, vt::Options{});
     ASSERT_TRUE(spawned.has_value()) << spawned.error().alternate();
