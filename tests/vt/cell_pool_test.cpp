@@ -81,8 +81,10 @@ TEST(CellPool, FreedRowsGiveTheirPagesBackBeyondAFewMegabytes) {
             for (void* b : blocks[k]) cell_pool::deallocate(b, pair[k] * sizeof(Cell));
         std::size_t resident = 0;
         for (int k = 0; k < 2; ++k) resident += resident_pages(blocks[k], pair[k] * sizeof(Cell));
-        // The few megabytes kept, and the pages shared with rows that other tests keep.
-        EXPECT_LT(resident * page, std::size_t{10} << 20) << pair[0] << " and " << pair[1] << " cells";
+        // Of the 40 MiB freed, the 8 MiB kept and the pages shared with rows
+        // that other tests of this process keep alive, which a shuffled order
+        // may interleave with these: past 2 MiB of them in one run.
+        EXPECT_LT(resident * page, std::size_t{16} << 20) << pair[0] << " and " << pair[1] << " cells";
     }
 
     std::vector<void*> again;
