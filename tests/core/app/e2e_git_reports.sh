@@ -7,9 +7,10 @@
 # as a large work tree does. Reads in flight are never restarted, by a report of
 # the same folder or of another folder of the same work tree: the reports
 # make one read running and one due after it, each shared by the Git and the
-# Files panels, not one (killed) read per report. The file the program makes
-# last is in the panels' final read, which the log line of the Files panel's
-# marks shows.
+# Files panels, not one (killed) read per report. Then the program makes a file
+# and reports its folder once more, as a shell's prompt does after a command:
+# the panels read again after that report, and the log line of the Files
+# panel's marks shows the new file.
 #
 #   e2e_git_reports.sh PATH/TO/nuvoterminal
 #
@@ -51,7 +52,8 @@ SHIM
 chmod +x "$work/bin/git"
 
 # The session's program: into the repository, forty reports 50 ms apart,
-# forty more alternating between a folder inside it and it, then a file.
+# forty more alternating between a folder inside it and it, then a file and
+# a last report.
 cat >"$work/reporter" <<REPORTER
 #!/bin/sh
 cd '$repo' || exit 1
@@ -71,6 +73,9 @@ while [ \$i -lt 40 ]; do
   i=\$((i + 1))
 done
 echo new >added
+# A read may have begun just before the file was made; the report after it
+# brings the read that sees it.
+printf '\033]7;file://%s\007' '$repo'
 echo reported
 exec sleep 1000
 REPORTER
