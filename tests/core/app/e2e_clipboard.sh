@@ -40,8 +40,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
   PS1='> ' NUVO_LOG='nuvoterminal=debug,ui::desktop::clipboard=debug' "$bin" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
-[ -n "$wid" ] || fail "no window appeared"
+e2e_window
 size_is() { [ "$(stat -c %s "$1" 2>/dev/null)" = "$2" ]; }
 
 # Lines of words, some beyond ASCII, `bytes` long or a line longer.

@@ -93,3 +93,50 @@ in_session() {
   shells=$(pgrep -d, -P "$app_pid") && pgrep -x "$1" -P "$shells" >/dev/null
 }
 not_in_session() { ! in_session "$1"; }
+
+# For scripts whose program traces where the caret moves: fails with the last
+# lines of the program's log (`$work/app.log`) but for those traces.
+e2e_fail_with_app_log() {
+  echo "FAIL: $*" >&2
+  [ -f "${work:-}/app.log" ] && { echo "--- app.log (last lines)" >&2; grep -v 'caret moves' "$work/app.log" | tail -n 40 >&2; }
+  exit 1
+}
+
+# The program's window, in `wid`, once it shows.
+e2e_window() {
+  wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
+  [ -n "$wid" ] || fail "no NUVOTerminal window appeared"
+}
+
+# Where cells are, learnt from the caret's rectangle, which the program traces
+# in `$work/app.log` (NUVO_LOG with nuvoterminal::term::paint=trace). The last
+# caret rectangle, "x y w h" in window pixels:
+caret() { grep 'the caret moves to' "$work/app.log" | tail -n1 | sed -E 's/.*moves to ([-0-9.]+),([-0-9.]+) ([0-9.]+)x([0-9.]+).*/\1 \2 \3 \4/'; }
+# The caret has stayed put for a second: the screen has settled.
+settled() {
+  local first now i
+  first=$(caret)
+  [ -n "$first" ] || return 1
+  for i in 1 2 3 4 5; do
+    sleep 0.2
+    now=$(caret)
+    [ "$now" = "$first" ] || return 1
+  done
+}
+# Learns where cells are from the caret, which sits at (column, row).
+measure() {
+  local column=$1 row=$2 x y w h
+  wait_for 30 settled || fail "the caret did not settle"
+  read -r x y w h <<<"$(caret)"
+  cell_w=$w
+  cell_h=$h
+  origin_x=$(awk -v x="$x" -v w="$w" -v c="$column" 'BEGIN { print x - c * w }')
+  origin_y=$(awk -v y="$y" -v h="$h" -v r="$row" 'BEGIN { print y - r * h }')
+}
+# Moves the pointer over a cell, a third of the way in (past the middle with a third argument).
+over() {
+  local px py
+  px=$(awk -v o="$origin_x" -v w="$cell_w" -v c="$1" -v r="${3:-}" 'BEGIN { printf "%d", o + (c + (r == "" ? 0.3 : 0.8)) * w }')
+  py=$(awk -v o="$origin_y" -v h="$cell_h" -v l="$2" 'BEGIN { printf "%d", o + (l + 0.5) * h }')
+  xdotool mousemove --window "$wid" "$px" "$py"
+}

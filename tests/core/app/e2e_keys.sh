@@ -66,8 +66,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
   NUVO_LOG=nuvoterminal=info "$bin" >"$work/program.log" 2>&1 &
 app_pid=$!
 
-wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' 2>/dev/null | head -n1)
-[ -n "$wid" ] || fail "no window titled NUVOTerminal appeared"
+e2e_window
 wait_for 60 test -e "$record" || fail "the session's program did not start"
 
 # The bytes read so far, each as " xx", with a space after the last.

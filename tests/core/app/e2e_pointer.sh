@@ -14,11 +14,7 @@ set -uo pipefail
 
 bin=${1:?usage: e2e_pointer.sh PATH/TO/nuvoterminal}
 source "$(dirname "$0")/e2e_desktop.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "${work:-}/app.log" ] && { echo "--- app.log (last lines)" >&2; grep -v 'caret moves' "$work/app.log" | tail -n 40 >&2; }
-  exit 1
-}
+fail() { e2e_fail_with_app_log "$@"; }
 
 command -v xdotool >/dev/null || skip "xdotool is not installed"
 command -v xclip >/dev/null || skip "xclip is not installed"
@@ -37,39 +33,8 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
   PS1='> ' NUVO_LOG='nuvoterminal=debug,nuvoterminal::term::paint=trace' "$bin" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name 'NUVOTerminal' 2>/dev/null | head -n1)
-[ -n "$wid" ] || fail "no window appeared"
+e2e_window
 
-# The last caret rectangle, "x y w h" in window pixels.
-caret() { grep 'the caret moves to' "$work/app.log" | tail -n1 | sed -E 's/.*moves to ([-0-9.]+),([-0-9.]+) ([0-9.]+)x([0-9.]+).*/\1 \2 \3 \4/'; }
-# The caret has stayed put for a second: the screen has settled.
-settled() {
-  local first now i
-  first=$(caret)
-  [ -n "$first" ] || return 1
-  for i in 1 2 3 4 5; do
-    sleep 0.2
-    now=$(caret)
-    [ "$now" = "$first" ] || return 1
-  done
-}
-# Learns where cells are from the caret, which sits at (column, row).
-measure() {
-  local column=$1 row=$2 x y w h
-  wait_for 30 settled || fail "the caret did not settle"
-  read -r x y w h <<<"$(caret)"
-  cell_w=$w
-  cell_h=$h
-  origin_x=$(awk -v x="$x" -v w="$w" -v c="$column" 'BEGIN { print x - c * w }')
-  origin_y=$(awk -v y="$y" -v h="$h" -v r="$row" 'BEGIN { print y - r * h }')
-}
-# Moves the pointer over the middle of a cell (the right part with a third argument).
-over() {
-  local px py
-  px=$(awk -v o="$origin_x" -v w="$cell_w" -v c="$1" -v r="${3:-}" 'BEGIN { printf "%d", o + (c + (r == "" ? 0.3 : 0.8)) * w }')
-  py=$(awk -v o="$origin_y" -v h="$cell_h" -v l="$2" 'BEGIN { printf "%d", o + (l + 0.5) * h }')
-  xdotool mousemove --window "$wid" "$px" "$py"
-}
 primary() { xclip -o -selection primary 2>/dev/null; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 primary_is() { [ "$(primary)" = "$1" ]; }

@@ -45,8 +45,7 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" 
   "$bin" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-wid=$(timeout 90 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^NUVOTerminal$' 2>/dev/null | head -n1)
-[ -n "$wid" ] || fail "no window titled NUVOTerminal appeared"
+e2e_window
 
 logged() { grep -qF -- "$1" "$work/app.log"; }
 # At least `n` sessions opened so far.
