@@ -13,28 +13,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "components/assets/assets.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
 #include "components/forms/text/text_input.h"
-#include "components/lib/init.h"
+#include "git_panel_window.h"
 #include "src/git/panel.h"
 #include "ui/app/test_app.h"
-#include "ui/app/view.h"
-#include "ui/desktop/process.h"
-#include "ui/element/window.h"
-#include "ui/text/text_system.h"
 
 namespace commit_message_bench {
 
@@ -64,31 +55,14 @@ std::string sixty_megabytes() {
     return out;
 }
 
-void sh(const std::string& script, const fs::path& folder) {
-    ui::desktop::ChildRun run;
-    run.program = "sh";
-    run.arguments = {"-c", script};
-    run.folder = folder.string();
-    auto r = ui::desktop::run_child(run);
-    if (!r || !r->status.success()) std::abort();
-}
-
 // A repository of one commit, which each commit here amends.
 struct Repository {
-    fs::path base;
-    fs::path root;
+    fs::path base = bench::made_folder("nuvo-commit-bench-XXXXXX");
+    fs::path root = base / "repo";
     Repository() {
-        std::string name = (fs::temp_directory_path() / "nuvo-commit-bench-XXXXXX").string();
-        if (!::mkdtemp(name.data())) std::abort();
-        base = name;
-        root = base / "repo";
         fs::create_directories(root);
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_AUTHOR_NAME", "Bench", 1);
-        ::setenv("GIT_AUTHOR_EMAIL", "bench@example.org", 1);
-        ::setenv("GIT_COMMITTER_NAME", "Bench", 1);
-        ::setenv("GIT_COMMITTER_EMAIL", "bench@example.org", 1);
-        sh("git init -q -b main && echo a > a && git add a && git commit -qm first", root);
+        bench::git_identity();
+        bench::sh("git init -q -b main && echo a > a && git add a && git commit -qm first", root);
     }
     ~Repository() {
         std::error_code ignored;
@@ -129,18 +103,8 @@ void timed(ui::headless::TestDispatcher& d, Times& times, F&& step) {
     run_jobs(d, times);
 }
 
-struct Harness {
-    ui::headless::TestApp t{std::make_shared<nuvo_component::Assets>()};
-    std::shared_ptr<ui::TextSystem> text = std::make_shared<ui::TextSystem>();
-    std::shared_ptr<ui::Window> window;
-    ui::Entity<GitPanel> panel;
-
-    explicit Harness(const fs::path& root) {
-        if (!nuvo_component::init(t.app(), *text)) std::abort();
-        window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {420, 900}, .text_system = text});
-        panel =
-            t.app().new_entity<GitPanel>([&](ui::Context<GitPanel>& cx) { return GitPanel::make(root, *window, cx); });
-        window->set_root([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
+struct Harness : bench::GitPanelWindow {
+    explicit Harness(const fs::path& root) : GitPanelWindow(root) {
         panel.update(t.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) {
             g.show(root, ui::log::Session{1}, cx);
             g.set_amend(true, cx);
@@ -150,11 +114,6 @@ struct Harness {
     }
     ui::headless::TestDispatcher& dispatcher() { return t.dispatcher(); }
     const ui::Entity<TextInput>& description() { return panel.read(t.app()).description(); }
-    void frame() {
-        window->refresh();
-        window->draw();
-        text->finish_frame();
-    }
     // The description's Paste action over a clipboard holding `s`, and its frame.
     void paste(const std::string& s, Times& times) {
         nuvo_component::forms::text::MemoryClipboard clipboard;
@@ -170,55 +129,57 @@ struct Harness {
     }
 };
 
-void report(benchmark::State& state, const Times& sum, int64_t rounds) {
-    state.counters["ui_ms"] = sum.ui_longest;
-    state.counters["ui_total_ms"] = sum.ui_total / static_cast<double>(rounds);
-    state.counters["background_ms"] = sum.background / static_cast<double>(rounds);
+// Rounds of a fresh panel over `repo` made ready by `prepare` (untimed),
+// then `step`; a round that has not `landed` fails the benchmark with `failed`.
+template <class Prepare, class Step, class Landed>
+void rounds(benchmark::State& state, const Repository& repo, const char* failed, Prepare prepare, Step step,
+            Landed landed) {
+    Times times;
+    int64_t done = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto h = std::make_unique<Harness>(repo.root);
+        prepare(*h);
+        state.ResumeTiming();
+        step(*h, times);
+        ++done;
+        if (!landed(*h)) state.SkipWithError(failed);
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ui_ms"] = times.ui_longest;
+    state.counters["ui_total_ms"] = times.ui_total / static_cast<double>(done);
+    state.counters["background_ms"] = times.background / static_cast<double>(done);
 }
 
 void BM_DescriptionPaste(benchmark::State& state) {
     Repository repo;
     const std::string pasted = sixty_megabytes();
-    Times times;
-    int64_t rounds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto h = std::make_unique<Harness>(repo.root);
-        state.ResumeTiming();
-        h->paste(pasted, times);
-        ++rounds;
-        if (h->description().read(h->t.app()).text().size() != kBytes) state.SkipWithError("the paste did not land");
-        state.PauseTiming();
-        h.reset();
-        state.ResumeTiming();
-    }
-    report(state, times, rounds);
+    rounds(
+        state, repo, "the paste did not land", [](Harness&) {},
+        [&](Harness& h, Times& times) { h.paste(pasted, times); },
+        [](Harness& h) { return h.description().read(h.t.app()).text().size() == kBytes; });
 }
 BENCHMARK(BM_DescriptionPaste)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_CommitMessage(benchmark::State& state) {
     Repository repo;
     const std::string pasted = sixty_megabytes();
-    Times times;
-    int64_t rounds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto h = std::make_unique<Harness>(repo.root);
-        Times ignored;
-        h->paste(pasted, ignored);
-        state.ResumeTiming();
-        timed(h->dispatcher(), times,
-              [&] { h->panel.update(h->t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); }); });
-        timed(h->dispatcher(), times, [&] { h->frame(); });
-        ++rounds;
-        const GitPanel& g = h->panel.read(h->t.app());
-        if (g.failure() || !h->description().read(h->t.app()).text().empty())
-            state.SkipWithError("the commit did not land");
-        state.PauseTiming();
-        h.reset();
-        state.ResumeTiming();
-    }
-    report(state, times, rounds);
+    rounds(
+        state, repo, "the commit did not land",
+        [&](Harness& h) {
+            Times ignored;
+            h.paste(pasted, ignored);
+        },
+        [](Harness& h, Times& times) {
+            timed(h.dispatcher(), times,
+                  [&] { h.panel.update(h.t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); }); });
+            timed(h.dispatcher(), times, [&] { h.frame(); });
+        },
+        [](Harness& h) {
+            return !h.panel.read(h.t.app()).failure() && h.description().read(h.t.app()).text().empty();
+        });
 }
 BENCHMARK(BM_CommitMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -23,15 +23,10 @@
 #include <memory>
 #include <string>
 
-#include "components/assets/assets.h"
-#include "components/lib/init.h"
+#include "git_panel_window.h"
 #include "src/git/panel.h"
 #include "src/git/status.h"
-#include "ui/app/test_app.h"
-#include "ui/app/view.h"
 #include "ui/desktop/process.h"
-#include "ui/element/window.h"
-#include "ui/text/text_system.h"
 
 namespace git_panel_bench {
 
@@ -44,43 +39,25 @@ constexpr ui::log::Session kSession{4242};
 constexpr int kFiles = 50'000;
 constexpr int kChanged = 5'000;
 
-void sh(const std::string& script, const fs::path& folder) {
-    ui::desktop::ChildRun run;
-    run.program = "sh";
-    run.arguments = {"-c", script};
-    run.folder = folder.string();
-    auto r = ui::desktop::run_child(run);
-    if (!r || !r->status.success()) std::abort();
-}
-
 // The repository, and a git first on PATH that counts the status runs.
 struct Repository {
-    fs::path base = made();
+    fs::path base = bench::made_folder("nuvo-gitpanel-bench-XXXXXX");
     fs::path root = base / "repo";
     fs::path runs = base / "runs";
 
-    static fs::path made() {
-        std::string name = (fs::temp_directory_path() / "nuvo-gitpanel-bench-XXXXXX").string();
-        if (!::mkdtemp(name.data())) std::abort();
-        return name;
-    }
     ~Repository() {
         std::error_code ignored;
         fs::remove_all(base, ignored);
     }
 
     Repository() {
-        ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-        ::setenv("GIT_AUTHOR_NAME", "Bench", 1);
-        ::setenv("GIT_AUTHOR_EMAIL", "bench@example.org", 1);
-        ::setenv("GIT_COMMITTER_NAME", "Bench", 1);
-        ::setenv("GIT_COMMITTER_EMAIL", "bench@example.org", 1);
+        bench::git_identity();
         for (int i = 0; i < kFiles; ++i) {
             const fs::path dir = root / ("d" + std::to_string(i / 100));
             if (i % 100 == 0) fs::create_directories(dir);
             std::ofstream(dir / ("f" + std::to_string(i) + ".txt")) << "line " << i << "\n";
         }
-        sh("git init -q -b main && git add -A && git commit -qm generated", root);
+        bench::sh("git init -q -b main && git add -A && git commit -qm generated", root);
         for (int i = 0; i < kChanged; ++i) {
             const int n = i * (kFiles / kChanged);
             std::ofstream(root / ("d" + std::to_string(n / 100)) / ("f" + std::to_string(n) + ".txt"), std::ios::app)
@@ -113,27 +90,11 @@ Repository& repository() {
     return r;
 }
 
-struct Harness {
-    ui::headless::TestApp t{std::make_shared<nuvo_component::Assets>()};
-    std::shared_ptr<ui::TextSystem> text = std::make_shared<ui::TextSystem>();
-    std::shared_ptr<ui::Window> window;
-    ui::Entity<GitPanel> panel;
-
-    Harness() {
-        if (!nuvo_component::init(t.app(), *text)) std::abort();
-        window = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{.size = {420, 900}, .text_system = text});
-        panel = t.app().new_entity<GitPanel>(
-            [&](ui::Context<GitPanel>& cx) { return GitPanel::make(repository().root, *window, cx); });
-        window->set_root([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
-    }
+struct Harness : bench::GitPanelWindow {
+    Harness() : GitPanelWindow(repository().root) {}
     void show() {
         panel.update(t.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repository().root, kSession, cx); });
         t.run_until_parked();
-    }
-    void frame() {
-        window->refresh();
-        window->draw();
-        text->finish_frame();
     }
 };
 
@@ -184,14 +145,14 @@ BENCHMARK(BM_BothPanelsReadOnePrompt)->Unit(benchmark::kMillisecond)->UseRealTim
 
 // 30,000 tags on HEAD, a 2 MB subject and a 100 KB author.
 struct Hostile {
-    fs::path base = Repository::made();
+    fs::path base = bench::made_folder("nuvo-gitpanel-bench-XXXXXX");
     fs::path root = base / "repo";
     Hostile() {
         fs::create_directories(root);
         std::ofstream(root / "msg") << std::string(2u << 20, 's') << "\n";
-        sh("git init -q -b main && echo a > a && git add a && git commit -q -F msg --author='" +
-               std::string(100u << 10, 'a') + " <a@example.org>' && rm msg",
-           root);
+        bench::sh("git init -q -b main && echo a > a && git add a && git commit -q -F msg --author='" +
+                      std::string(100u << 10, 'a') + " <a@example.org>' && rm msg",
+                  root);
         std::string head;
         {
             ui::desktop::ChildRun run;
@@ -206,7 +167,7 @@ struct Hostile {
         for (int i = 0; i < 30'000; ++i) packed << head << " refs/tags/t" << 100'000 + i << "\n";
         packed.close();
         // Packed as a clone's objects are: git then finds each tag's commit in one place.
-        sh("git repack -adq", root);
+        bench::sh("git repack -adq", root);
     }
     ~Hostile() {
         std::error_code ignored;

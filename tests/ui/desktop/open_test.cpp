@@ -273,6 +273,22 @@ protected:
     std::optional<Opened> open(const fs::path& path) {
         return result([&](OpenDone done) { open_path(*gio_, ui_, path.string(), std::move(done)); });
     }
+    // What the applications were given of the files in `dir`, once `count` of
+    // them have been given or the test's patience has run out.
+    std::set<std::string> given_of(const fs::path& dir, std::size_t count) {
+        const auto given = [&] {
+            std::set<std::string> out;
+            for (const auto& line : desktop_.given()) {
+                if (line.find(dir.string()) != std::string::npos) out.insert(line);
+            }
+            return out;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (given().size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return given();
+    }
 
     // Made before any use of GIO in the test.
     Desktop& desktop_ = Desktop::get();
@@ -326,19 +342,7 @@ TEST_F(Opener, DocumentsOpenOtherTextOpensAsPlainTextAndOtherKindsAreRefused) {
                 break;
         }
     }
-    // What the applications were given, of this test's files.
-    const auto given = [&] {
-        std::set<std::string> out;
-        for (const auto& line : desktop_.given()) {
-            if (line.find(dir.path().string()) != std::string::npos) out.insert(line);
-        }
-        return out;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (given().size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(given(), expected);
+    EXPECT_EQ(given_of(dir.path(), expected.size()), expected);
     EXPECT_EQ(log.messages(log::Level::Warn).size(), refused);
 }
 
@@ -400,18 +404,7 @@ TEST_F(Opener, ARunBitRefusesOnlyWhatIsNoDocumentAndOtherThanFilesAreNotOpened) 
     // Each refusal is warned of once: the four kinds that are no documents and the pipe.
     EXPECT_EQ(log.messages(log::Level::Warn).size(), 5u);
 
-    const auto given = [&] {
-        std::set<std::string> out;
-        for (const auto& line : desktop_.given()) {
-            if (line.find(dir.path().string()) != std::string::npos) out.insert(line);
-        }
-        return out;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (given().size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_EQ(given(), expected);
+    EXPECT_EQ(given_of(dir.path(), expected.size()), expected);
 }
 
 TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
