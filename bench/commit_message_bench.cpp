@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
 #include "components/forms/text/text_input.h"
 #include "git_panel_window.h"
+#include "pasted_words.h"
 #include "src/git/panel.h"
 #include "ui/app/test_app.h"
 
@@ -34,26 +34,6 @@ using nuvo_component::forms::text::TextInput;
 using nuvoterminal::git::GitPanel;
 
 constexpr size_t kBytes = 60'000'000;
-
-// Lines of words, 72 characters at most, as a long description has them.
-std::string sixty_megabytes() {
-    static constexpr std::string_view kWords[] = {"commit ", "the ",   "field ", "holds ",
-                                                  "a ",      "paste ", "of ",    "text "};
-    std::string out;
-    out.reserve(kBytes + 100);
-    size_t column = 0;
-    for (size_t i = 0; out.size() < kBytes; ++i) {
-        const std::string_view w = kWords[i % std::size(kWords)];
-        out += w;
-        column += w.size();
-        if (column >= 72) {
-            out.back() = '\n';
-            column = 0;
-        }
-    }
-    out.resize(kBytes);
-    return out;
-}
 
 // A repository of one commit, which each commit here amends.
 struct Repository {
@@ -155,7 +135,7 @@ void rounds(benchmark::State& state, const Repository& repo, const char* failed,
 
 void BM_DescriptionPaste(benchmark::State& state) {
     Repository repo;
-    const std::string pasted = sixty_megabytes();
+    const std::string pasted = bench::pasted_words(kBytes, 72);
     rounds(
         state, repo, "the paste did not land", [](Harness&) {},
         [&](Harness& h, Times& times) { h.paste(pasted, times); },
@@ -165,7 +145,7 @@ BENCHMARK(BM_DescriptionPaste)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_CommitMessage(benchmark::State& state) {
     Repository repo;
-    const std::string pasted = sixty_megabytes();
+    const std::string pasted = bench::pasted_words(kBytes, 72);
     rounds(
         state, repo, "the commit did not land",
         [&](Harness& h) {

@@ -28,6 +28,7 @@
 #include "components/forms/text/text_input.h"
 #include "components/git/changes/commit_input.h"
 #include "components/theme/theme.h"
+#include "pasted_words.h"
 #include "ui/app/test_app.h"
 #include "ui/app/windows.h"
 #include "ui/backend/headless/headless_window.h"
@@ -40,26 +41,6 @@ namespace text = nuvo_component::forms::text;
 using text::TextInput;
 
 constexpr size_t kBytes = 5 << 20;
-
-// Words of a few letters and spaces; "\n" after every 80 characters when `lines`.
-std::string five_megabytes(bool lines) {
-    static constexpr std::string_view kWords[] = {"commit ", "the ",   "field ", "holds ",
-                                                  "a ",      "paste ", "of ",    "text "};
-    std::string out;
-    out.reserve(kBytes + 100);
-    size_t column = 0;
-    for (size_t i = 0; out.size() < kBytes; ++i) {
-        const std::string_view w = kWords[i % std::size(kWords)];
-        out += w;
-        column += w.size();
-        if (lines && column >= 80) {
-            out.back() = '\n';
-            column = 0;
-        }
-    }
-    out.resize(kBytes);
-    return out;
-}
 
 struct Harness {
     ui::headless::HeadlessWindowPlatform platform;
@@ -135,8 +116,9 @@ void BM_FieldKey(benchmark::State& state) {
             return ui::div().p(ui::px(10)).w(ui::px(400)).child(nuvo_component::forms::input::Input(field));
         });
     });
-    field.update(h.t.app(),
-                 [&](TextInput& f, ui::Context<TextInput>& cx) { f.set_text(five_megabytes(kind == 1), cx); });
+    field.update(h.t.app(), [&](TextInput& f, ui::Context<TextInput>& cx) {
+        f.set_text(bench::pasted_words(kBytes, kind == 1 ? 80 : 0), cx);
+    });
     h.focus(field);
     type_keys(state, h, field);
 }
@@ -169,13 +151,13 @@ void BM_CommitBoxKey(benchmark::State& state) {
     CommitBox b;
     const ui::Entity<TextInput>& field = state.range(0) == 0 ? b.summary : b.description;
     b.h.focus(field);
-    b.h.paste(field, five_megabytes(state.range(0) == 1));
+    b.h.paste(field, bench::pasted_words(kBytes, state.range(0) == 1 ? 80 : 0));
     type_keys(state, b.h, field);
 }
 BENCHMARK(BM_CommitBoxKey)->DenseRange(0, 1)->ArgName("field")->Unit(benchmark::kMillisecond);
 
 void BM_CommitBoxPaste(benchmark::State& state) {
-    const std::string pasted = five_megabytes(state.range(0) == 1);
+    const std::string pasted = bench::pasted_words(kBytes, state.range(0) == 1 ? 80 : 0);
     for (auto _ : state) {
         state.PauseTiming();
         auto b = std::make_unique<CommitBox>();
