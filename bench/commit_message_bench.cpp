@@ -24,6 +24,7 @@
 #include "components/forms/text/text_input.h"
 #include "git_panel_window.h"
 #include "pasted_words.h"
+#include "scratch.h"
 #include "src/git/panel.h"
 #include "ui/app/test_app.h"
 
@@ -37,16 +38,12 @@ constexpr size_t kBytes = 60'000'000;
 
 // A repository of one commit, which each commit here amends.
 struct Repository {
-    fs::path base = bench::made_folder("nuvo-commit-bench-XXXXXX");
+    bench::ScratchFolder base{"nuvo-commit-bench-XXXXXX"};
     fs::path root = base / "repo";
     Repository() {
         fs::create_directories(root);
         bench::git_identity();
         bench::sh("git init -q -b main && echo a > a && git add a && git commit -qm first", root);
-    }
-    ~Repository() {
-        std::error_code ignored;
-        fs::remove_all(base, ignored);
     }
 };
 

@@ -50,6 +50,7 @@
 
 #include "components/assets/assets.h"
 #include "components/theme/theme.h"
+#include "scratch.h"
 #include "src/files/files.h"
 #include "src/git/status.h"
 #include "ui/app/test_app.h"
@@ -66,17 +67,12 @@ using nuvoterminal::files::Files;
 // The session whose folder the panel shows.
 constexpr ui::log::Session kSession{4242};
 
-fs::path made_folder(const char* what) {
-    std::string name = (fs::temp_directory_path() / what).string();
-    if (!::mkdtemp(name.data())) std::abort();
-    return name;
-}
-
 // Names of mixed case and length, so the sort has real work.
 struct BigFolder {
     int count;
-    fs::path path;
-    explicit BigFolder(int n) : count(n), path(made_folder("nuvo-files-bench-XXXXXX")) {
+    bench::ScratchFolder folder{"nuvo-files-bench-XXXXXX"};
+    const fs::path& path = folder.path();
+    explicit BigFolder(int n) : count(n) {
         for (int i = 0; i < count; ++i) {
             const int fd = ::open((path / file_name(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
             if (fd < 0) std::abort();
@@ -86,10 +82,6 @@ struct BigFolder {
     std::string file_name(int i) const {
         // 7919 is prime and divides none of the counts, so every name differs.
         return (i % 3 ? "file-" : "File_") + std::to_string((int64_t(i) * 7919) % count) + ".txt";
-    }
-    ~BigFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
     }
 };
 
@@ -102,15 +94,8 @@ const BigFolder& folder_of(int count) {
 }
 
 const fs::path& empty_folder() {
-    struct Empty {
-        fs::path path = made_folder("nuvo-files-bench-empty-XXXXXX");
-        ~Empty() {
-            std::error_code ignored;
-            fs::remove(path, ignored);
-        }
-    };
-    static const Empty empty;
-    return empty.path;
+    static const bench::ScratchFolder empty{"nuvo-files-bench-empty-XXXXXX"};
+    return empty.path();
 }
 
 // The process's resident memory, now and at its highest since `reset`, in MB.

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "git_panel_window.h"
+#include "scratch.h"
 #include "src/git/panel.h"
 #include "src/git/status.h"
 #include "ui/desktop/process.h"
@@ -41,14 +42,9 @@ constexpr int kChanged = 5'000;
 
 // The repository, and a git first on PATH that counts the status runs.
 struct Repository {
-    fs::path base = bench::made_folder("nuvo-gitpanel-bench-XXXXXX");
+    bench::ScratchFolder base{"nuvo-gitpanel-bench-XXXXXX"};
     fs::path root = base / "repo";
     fs::path runs = base / "runs";
-
-    ~Repository() {
-        std::error_code ignored;
-        fs::remove_all(base, ignored);
-    }
 
     Repository() {
         bench::git_identity();
@@ -145,7 +141,7 @@ BENCHMARK(BM_BothPanelsReadOnePrompt)->Unit(benchmark::kMillisecond)->UseRealTim
 
 // 30,000 tags on HEAD, a 2 MB subject and a 100 KB author.
 struct Hostile {
-    fs::path base = bench::made_folder("nuvo-gitpanel-bench-XXXXXX");
+    bench::ScratchFolder base{"nuvo-gitpanel-bench-XXXXXX"};
     fs::path root = base / "repo";
     Hostile() {
         fs::create_directories(root);
@@ -168,10 +164,6 @@ struct Hostile {
         packed.close();
         // Packed as a clone's objects are: git then finds each tag's commit in one place.
         bench::sh("git repack -adq", root);
-    }
-    ~Hostile() {
-        std::error_code ignored;
-        fs::remove_all(base, ignored);
     }
 };
 
