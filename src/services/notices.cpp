@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kTarget = "nuvoterminal::services";
 }  // namespace
 
-void Notices::say(ui::App& cx, std::string id, std::string title, std::string body) {
+void Notices::say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands) {
     ui::log::debug(kTarget, "app: the window says {} {}: {}", common::quoted(id), common::quoted(title),
                    common::quoted(body));
     const auto put = [&](Notices& n, ui::App& app) {
@@ -21,8 +21,14 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
         n.shown_.push_back(Notice{.id = std::move(id),
                                   .title = std::move(title),
                                   .body = std::move(body),
-                                  .until = app.clock().now() + kStands});
-        if (n.shown_.size() > kMost) n.shown_.erase(n.shown_.begin());
+                                  .until = stands == Stands::Awhile
+                                               ? std::optional(app.clock().now() + kStands)
+                                               : std::nullopt});
+        if (n.shown_.size() > kMost) {
+            // What still lasts stays over what was only said: the oldest timed one goes first.
+            const auto timed = std::ranges::find_if(n.shown_, [](const Notice& o) { return o.until.has_value(); });
+            n.shown_.erase(timed != n.shown_.end() ? timed : n.shown_.begin());
+        }
         n.schedule(app);
     };
     if (cx.has_global<Notices>()) {
@@ -51,7 +57,7 @@ std::span<const Notice> Notices::shown(const ui::App& cx) {
 
 void Notices::expire(ui::App& cx) {
     const ui::Clock::time_point now = cx.clock().now();
-    const auto due = [&](const Notice& n) { return n.until <= now; };
+    const auto due = [&](const Notice& n) { return n.until && *n.until <= now; };
     if (std::ranges::none_of(shown(cx), due)) return;
     cx.update_global<Notices>([&](Notices& n, ui::App& app) {
         std::erase_if(n.shown_, due);
@@ -60,12 +66,14 @@ void Notices::expire(ui::App& cx) {
 }
 
 void Notices::schedule(ui::App& cx) {
-    if (shown_.empty()) {
+    // Every timed notice stands as long, so the first of them shown is the
+    // first to go.
+    const auto timed = std::ranges::find_if(shown_, [](const Notice& n) { return n.until.has_value(); });
+    if (timed == shown_.end()) {
         expiry_.reset();
         return;
     }
-    // Every notice stands as long, so the first one shown is the first to go.
-    const ui::Clock::time_point at = shown_.front().until;
+    const ui::Clock::time_point at = *timed->until;
     expiry_ = cx.spawn([at](ui::AsyncApp acx) { return expiry(at, std::move(acx)); });
 }
 

@@ -6,6 +6,7 @@
 // and hears of each change as an observer of the global.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,23 +23,30 @@ class AsyncApp;
 
 namespace nuvoterminal::services {
 
+// How long a notice stands: a while, or for as long as what it tells lasts
+// (a save that keeps failing, a paste still coming in), until it is dismissed
+// or its sayer takes it away.
+enum class Stands : uint8_t { Awhile, UntilTakenAway };
+
 struct Notice {
     std::string id;  // a later notice with the same id takes this one's place
     std::string title;
     std::string body;
-    ui::Clock::time_point until;  // when it goes by itself
+    std::optional<ui::Clock::time_point> until;  // when it goes by itself; never when none
 };
 
 class Notices {
 public:
     // Long enough to read two sentences twice.
     static constexpr auto kStands = std::chrono::seconds(8);
-    // More at once would cover the terminal they stand over; past it the oldest goes.
+    // More at once would cover the terminal they stand over; past it the oldest
+    // goes, a timed one before one that stands until taken away.
     static constexpr std::size_t kMost = 3;
 
-    // Shows a notice for kStands, or until it is dismissed, in the place of
-    // one with the same id.
-    static void say(ui::App& cx, std::string id, std::string title, std::string body);
+    // Shows a notice for kStands (or, with Stands::UntilTakenAway, until
+    // `dismiss`), or until it is dismissed, in the place of one with the same id.
+    static void say(ui::App& cx, std::string id, std::string title, std::string body,
+                    Stands stands = Stands::Awhile);
     // Takes the notice `id` away; nothing when none is shown.
     static void dismiss(ui::App& cx, std::string_view id);
     // The notices shown, oldest first.

@@ -71,5 +71,26 @@ TEST_F(WindowNotices, EachGoesWhenItsTimeHasPassedOrWhenDismissed) {
     EXPECT_EQ(changes, 7);
 }
 
+TEST_F(WindowNotices, OneThatStandsUntilTakenAwayOutlastsTheTimedOnesAndTheirCrowd) {
+    Notices::say(t.app(), "save", "Title", "failing", Stands::UntilTakenAway);
+    say("open", "first");
+    wait(Notices::kStands);
+    EXPECT_EQ(shown(), std::vector<std::string>{"save: failing"});
+    // Past the most, the timed ones make room, not it.
+    say("a", "one");
+    say("b", "two");
+    say("c", "three");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"save: failing", "b: two", "c: three"}));
+    wait(Notices::kStands);
+    EXPECT_EQ(shown(), std::vector<std::string>{"save: failing"});
+    // Said again for a while, it goes in time.
+    say("save", "saved");
+    wait(Notices::kStands);
+    EXPECT_TRUE(shown().empty());
+    Notices::say(t.app(), "save", "Title", "failing", Stands::UntilTakenAway);
+    Notices::dismiss(t.app(), "save");
+    EXPECT_TRUE(shown().empty());
+}
+
 }  // namespace
 }  // namespace nuvoterminal::services
