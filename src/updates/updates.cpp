@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/escape.h"
+#include "src/services/open.h"
 #include "src/services/services.h"
 #include "src/settings/settings.h"
 #include "src/settings/store.h"
@@ -129,7 +130,7 @@ bool pressed(std::string_view id, ui::App& cx) {
     const auto* updates = cx.try_global<Updates>();
     if (const auto* newer = updates ? std::get_if<Newer>(&updates->state) : nullptr) {
         ui::log::info(kTarget, "updates: the notification opens {}", common::escaped(newer->page));
-        services::get(cx).desktop.open(newer->page, {});
+        services::open(cx, newer->page);
     } else {
         ui::log::info(kTarget, "updates: the notification was pressed, the last check finding {}",
                       debug(updates ? *updates : Updates{Unchecked{}}));

@@ -20,7 +20,7 @@
 #include "components/forms/text/actions.h"
 #include "components/settings/section.h"
 #include "src/menus/menus.h"
-#include "src/services/services.h"
+#include "src/services/open.h"
 #include "src/settings/store.h"
 #include "src/settings/window/window.h"
 #include "src/term/view/input.h"
@@ -86,7 +86,7 @@ void open_release(const std::string& page, ui::App& cx) {
         return;
     }
     ui::log::info(kTarget, "updates: Settings opens {}", common::escaped(page));
-    services::get(cx).desktop.open(page, {});
+    services::open(cx, page);
 }
 
 ui::AnyElement updates_row(const ui::App& cx) {

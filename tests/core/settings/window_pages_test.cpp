@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/settings/settings_desk.h"
+#include "src/services/notices.h"
+#include "src/services/open.h"
 #include "src/services/services.h"
 #include "src/settings/window/terminal.h"
 #include "src/updates/updates.h"
@@ -218,6 +220,24 @@ TEST_F(SettingsPages, DownloadOpensOnlyAnHttpsPageAsOneArgument) {
     terminal::open_release(page, d.app());
     EXPECT_EQ(opened, std::vector<std::string>{page});
     EXPECT_TRUE(log.has(Level::Info, "updates: Settings opens " + page));
+    EXPECT_TRUE(services::Notices::shown(d.app()).empty());
+}
+
+TEST_F(SettingsPages, AReleasePageTheDesktopCannotOpenIsSaidInTheWindow) {
+    services::install(d.app(),
+                      services::Desktop{.open =
+                                            [](const std::string&, ui::desktop::OpenDone done) {
+                                                done(std::unexpected(ui::desktop::OpenFailure{
+                                                    .why = ui::desktop::OpenFailure::Why::NoApplication,
+                                                    .error = ui::Error("open: no application for https")}));
+                                            }},
+                      d.platform());
+    terminal::open_release("https://example.org/r/0.2.0", d.app());
+    d.settle();
+    const auto shown = services::Notices::shown(d.app());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, services::kNotOpened);
+    EXPECT_EQ(shown[0].body, "No application on this desktop opens “https://example.org/r/0.2.0”.");
 }
 
 TEST_F(SettingsPages, AnOpacityDragSavesOnceAtTheRelease) {

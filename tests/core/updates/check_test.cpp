@@ -13,6 +13,8 @@
 
 #include "components/lib/init.h"
 #include "core/app/desktop.h"
+#include "src/services/notices.h"
+#include "src/services/open.h"
 #include "src/settings/window/terminal.h"
 #include "src/updates/curl.h"
 #include "src/updates/updates.h"
@@ -96,8 +98,13 @@ protected:
         d.options.start.services.notify = [this](ui::desktop::Notification n) {
             notices.push_back(n.id + " | " + n.title + " | " + n.body);
         };
-        d.options.start.services.open = [this](const std::string& uri, ui::desktop::OpenDone) {
+        d.options.start.services.open = [this](const std::string& uri, ui::desktop::OpenDone done) {
             opened.push_back(uri);
+            if (refusal) {
+                done(std::unexpected(*refusal));
+            } else if (done) {
+                done({});
+            }
         };
     }
     // Starts the program (without a window, so only the daily loop's timer
@@ -120,6 +127,8 @@ protected:
     std::optional<ScopedEnv> path;
     std::vector<std::string> notices;
     std::vector<std::string> opened;
+    // How the desktop answers an open, when it refuses.
+    std::optional<ui::desktop::OpenFailure> refusal;
 };
 
 TEST_F(UpdateCheck, ANewerReleaseIsAnnouncedAndPressingItOpensItsPage) {
@@ -152,6 +161,21 @@ TEST_F(UpdateCheck, ANewerReleaseIsAnnouncedAndPressingItOpensItsPage) {
     d.test_app().advance_clock(std::chrono::seconds(86400));
     EXPECT_EQ(notices.size(), 2u);
     EXPECT_EQ(curl.runs(), 3);
+}
+
+TEST_F(UpdateCheck, APageTheDesktopCannotOpenIsSaidInTheWindow) {
+    curl.release("v0.2.0", "https://example.org/r/0.2.0");
+    launch();
+    refusal = ui::desktop::OpenFailure{.why = ui::desktop::OpenFailure::Why::Failed,
+                                       .error = ui::Error("open: the launch failed"),
+                                       .reason = "Operation not supported"};
+    app::notification_pressed(d.app(), "nuvoterminal-update");
+    d.test_app().run_until_parked();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/r/0.2.0"});
+    const auto shown = services::Notices::shown(d.app());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, services::kNotOpened);
+    EXPECT_EQ(shown[0].body, "The desktop could not open “https://example.org/r/0.2.0”: Operation not supported.");
 }
 
 TEST_F(UpdateCheck, OutcomesOfTheFeed) {
