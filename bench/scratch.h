@@ -5,7 +5,10 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,12 +18,17 @@
 namespace bench {
 
 // A new folder under the temporary folder, named from `pattern` (ending in
-// XXXXXX), removed with what it holds when the value goes.
+// XXXXXX), removed with what it holds when the value goes. A benchmark cannot
+// go on without it: one that cannot be made ends the run, saying why, rather
+// than leaving the benchmark a folder it did not make.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& pattern) {
         std::string name = (std::filesystem::temp_directory_path() / pattern).string();
-        if (!::mkdtemp(name.data())) std::abort();
+        if (!::mkdtemp(name.data())) {
+            std::fprintf(stderr, "bench: cannot make a scratch folder %s: %s\n", name.c_str(), std::strerror(errno));
+            std::abort();
+        }
         path_ = name;
     }
     ~ScratchFolder() {

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "components/assets/assets.h"
+#include "scratch.h"
 #include "src/main/run.h"
 #include "src/settings/store.h"
 #include "src/settings/window/window.h"
@@ -48,26 +49,22 @@ double ms_since(Clock::time_point start) {
 class Program {
 public:
     Program() {
-        char name[] = "/tmp/nuvo-bench-settings-XXXXXX";
-        home_ = ::mkdtemp(name) ? fs::path(name) : fs::temp_directory_path();
-        ::setenv("HOME", home_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
-        const fs::path settings = home_ / "config" / "NUVOTerminal" / "settings.json";
+        ::setenv("HOME", home_.path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+        const fs::path settings = home_.path() / "config" / "NUVOTerminal" / "settings.json";
         fs::create_directories(settings.parent_path());
         std::ofstream(settings) << R"({"shell": "/bin/sh", "check_updates": false})";
         platform_.set_asset_source(std::make_shared<nuvo_component::Assets>());
         nuvoterminal::main::RunOptions options;
         options.start.settings_path = settings.string();
-        options.home = [home = home_.string()] { return std::optional<std::string>(home); };
+        options.home = [home = home_.path().string()] { return std::optional<std::string>(home); };
         launched_ = nuvoterminal::main::launch(app(), platform_, options);
         settle();
     }
     ~Program() {
         for (auto id : app().window_ids()) app().remove_window(id);
         t_.run_until_parked();
-        std::error_code ignored;
-        fs::remove_all(home_, ignored);
     }
 
     bool launched() const { return launched_; }
@@ -96,7 +93,7 @@ public:
     }
 
 private:
-    fs::path home_;
+    bench::ScratchFolder home_{"nuvo-bench-settings-XXXXXX"};
     ui::headless::HeadlessWindowPlatform platform_;
     ui::headless::TestApp t_{std::make_shared<nuvo_component::Assets>()};
     bool launched_ = false;

@@ -4,8 +4,9 @@
 //
 // Streams: plain ASCII lines, dense SGR colour escapes, mixed CJK and emoji
 // text; each NUVO_VT_STREAM_MB megabytes (default 50), generated from a fixed
-// seed. They are written to $NUVO_VT_STREAMS (a folder; a temporary one when
-// unset) so that bench/vt_throughput.sh can feed the very same files to tmux.
+// seed. They are written to $NUVO_VT_STREAMS (a folder; when unset, a
+// temporary one removed at the end) so that bench/vt_throughput.sh can feed the
+// very same files to tmux.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -17,12 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 
 #include "../tests/vt/support/child_pty.h"
 #include "common/utf8.h"
+#include "scratch.h"
 #include "vt/cell_pool.h"
 #include "vt/event_loop.h"
 #include "vt/read_ahead.h"
@@ -109,11 +112,10 @@ const std::string& stream(Kind kind) {
 }
 
 fs::path stream_file(Kind kind) {
-    static const fs::path dir = [] {
-        if (const char* d = std::getenv("NUVO_VT_STREAMS")) return fs::path(d);
-        char tmpl[] = "/tmp/nuvo-vt-streams-XXXXXX";
-        return fs::path(::mkdtemp(tmpl));
-    }();
+    static const char* given = std::getenv("NUVO_VT_STREAMS");
+    static const std::optional<bench::ScratchFolder> made =
+        given ? std::nullopt : std::optional<bench::ScratchFolder>(std::in_place, "nuvo-vt-streams-XXXXXX");
+    const fs::path dir = given ? fs::path(given) : made->path();
     fs::create_directories(dir);
     const fs::path file = dir / (std::string(kNames[kind]) + ".vt");
     const std::string& bytes = stream(kind);

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "components/assets/assets.h"
+#include "scratch.h"
 #include "src/main/run.h"
 #include "src/settings/store.h"
 #include "src/term/paint/frame.h"
@@ -43,8 +44,6 @@ constexpr int kSessions = 50;
 // A private home with a settings file; removed at the end.
 struct Home {
     Home() {
-        std::string pattern = (fs::temp_directory_path() / "nuvo-ws-bench-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
         ::setenv("HOME", path.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (path / "data").c_str(), 1);
@@ -52,12 +51,9 @@ struct Home {
         std::ofstream(settings()) << R"({"shell": "/bin/sh", "check_updates": false, "window_width": 1400,)"
                                   << R"( "window_height": 900})";
     }
-    ~Home() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
     fs::path settings() const { return path / "config" / "NUVOTerminal" / "settings.json"; }
-    fs::path path;
+    bench::ScratchFolder folder{"nuvo-ws-bench-XXXXXX"};
+    const fs::path& path = folder.path();
 };
 
 // The program started headless on a private home: its main window and workspace.

@@ -1,12 +1,12 @@
 #include "support/temp_dir.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace test_support {
@@ -14,14 +14,12 @@ namespace test_support {
 TempDir::TempDir(std::string_view prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a folder " << pattern << ": " << std::strerror(errno);
-        return;
+        throw std::runtime_error("cannot make a folder " + pattern + ": " + std::strerror(errno));
     }
     path_ = pattern;
 }
 
 TempDir::~TempDir() {
-    if (path_.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything
-// in it when the value goes. A folder that cannot be made fails the test and
-// leaves path() empty.
+// in it when the value goes. A folder that cannot be made stops the test that
+// asked for it, failed with the reason (an exception from the constructor),
+// rather than leaving it an empty path that names the current folder.
 
 #include <filesystem>
 #include <string>

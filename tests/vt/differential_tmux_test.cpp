@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "vt/term.h"
 #include "vt/vtdump/screen_dump.h"
 
@@ -103,19 +104,13 @@ struct Capture {
 // A private tmux server in its own folder; killed when the session ends.
 class TmuxSession {
 public:
-    TmuxSession() {
-        char name[] = "/tmp/nuvo-vt-diff-XXXXXX";
-        if (::mkdtemp(name) != nullptr) dir_ = name;
-    }
     ~TmuxSession() {
         if (started_) run(tmux("kill-server") + " 2>/dev/null");
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     // Starts a session of the test's size whose pane writes `stream` unchanged
     // and then signals; false when tmux refuses.
     bool play(const std::string& stream, Size size) {
-        if (dir_.empty()) return false;
         const fs::path file = dir_ / "stream.vt";
         const fs::path conf = dir_ / "tmux.conf";
         std::ofstream(file, std::ios::binary) << stream;
@@ -143,12 +138,14 @@ public:
     }
 
 private:
-    // The folder's path holds only characters mkdtemp chose, safe inside quotes.
+    // The folder's path is the temporary folder's (/tmp, or TMPDIR, which must
+    // hold no blank or quote) and characters mkdtemp chose, safe inside quotes.
     std::string tmux(const std::string& args) const {
         return "env -u TMUX TMUX_TMPDIR=" + dir_.string() + " tmux -L diff " + args;
     }
 
-    fs::path dir_;
+    test_support::TempDir temp_{"nuvo-vt-diff"};
+    const fs::path& dir_ = temp_.path();
     bool started_ = false;
 };
 
