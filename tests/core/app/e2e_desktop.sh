@@ -21,7 +21,7 @@ fail() {
 # Makes `work` under /tmp with the given name prefix and arranges the clean-up.
 # The script keeps its program in `app_pid` and other helpers in `helper_pids`.
 e2e_work() {
-  work=$(mktemp -d "/tmp/$1-XXXXXX")
+  work=$(mktemp -d "/tmp/$1-XXXXXX") || { echo "$1: cannot make a scratch folder under /tmp" >&2; exit 1; }
   app_pid=""
   xvfb_pid=""
   helper_pids=()
