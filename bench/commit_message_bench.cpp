@@ -5,10 +5,11 @@
 // - BM_CommitMessage: the commit of it (amending the last one), from the
 //   panel's commit to the status read after it, the fields cleared.
 // The executor runs every job on this thread, one after another, and times
-// each: `ui_ms` is the longest job of the UI thread, how long the window
-// stood still at most; `ui_total_ms` all of the UI thread's jobs;
-// `background_ms` the jobs of the background executor, which leave the window
-// live (git's own run is one of them). Goal: no job of the UI thread over
+// each: `ui_ms` is the longest job of the UI thread in any iteration, how long
+// the window stood still at most; `ui_total_ms` all of the UI thread's jobs of
+// an iteration, on average; `background_ms` the jobs of the background
+// executor of an iteration, on average, which leave the window live (git's own
+// run is one of them). Goal: no job of the UI thread over
 // 250 ms, the window standing still no longer than that.
 
 #include <benchmark/benchmark.h>

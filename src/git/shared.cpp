@@ -1,5 +1,7 @@
 #include "src/git/shared.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -152,6 +154,7 @@ void linger(const std::string& key, const std::shared_ptr<Flight>& f) {
     f->lingering = true;
     try {
         std::thread([key, f] {
+            ::pthread_setname_np(::pthread_self(), "git linger");
             Reads& r = reads();
             std::unique_lock lock(r.mutex);
             for (;;) {
@@ -190,6 +193,7 @@ void deserted(Reads& r, const std::string& key, const std::shared_ptr<Flight>& f
 
 // A read's thread: waits until the read is due, runs it, and hands its outcome to its callers.
 void fly(const std::string& key, const std::filesystem::path& root, const std::shared_ptr<Flight>& f) {
+    ::pthread_setname_np(::pthread_self(), "git read");
     Reads& r = reads();
     {
         std::unique_lock lock(r.mutex);
@@ -259,6 +263,7 @@ ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, cons
         auto finding = std::make_shared<Finding>();
         try {
             std::thread([folder, key, until, finding] {
+                ::pthread_setname_np(::pthread_self(), "git locate");
                 const Way way = Tops::look(folder);
                 auto found = find_top(folder, &finding->stop, until);
                 if (found) tops().keep(folder, way, *found);

@@ -1,5 +1,6 @@
 #include "ui/base/log.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -198,6 +199,8 @@ void tell(State& s, const std::vector<LeftOut>& left) {
 
 // Tells what each window left out once it is over, and ends when no line is left out.
 void tell_when_over() {
+    // Named, or it shows as the thread that started it: most often a PTY reader.
+    ::pthread_setname_np(::pthread_self(), "log counter");
     State& s = state();
     std::unique_lock lock(s.mutex);
     while (auto next = s.limiter.next()) {

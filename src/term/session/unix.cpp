@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -166,6 +167,7 @@ struct ChildStart {
 bool vfork_held_on_a_thread(std::shared_ptr<const ChildStart> start, common::UniqueFd& report_tx) {
     try {
         std::thread([start, report = report_tx.get()]() {
+            ::pthread_setname_np(::pthread_self(), "session start");
             const common::UniqueFd tx(report);
             sigset_t all;
             sigfillset(&all);

@@ -6,8 +6,13 @@
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +188,39 @@ TEST(LimitedLines, TheCountComesByItselfOnceTheWindowIsOver) {
     EXPECT_EQ(log.lines().back().message, fmt::format("log: {} more lines like \"git panel: {{}} did not read\" from "
                                                       "pty 4242 left out, past the first 2 in 0.3 s",
                                                       told));
+}
+
+TEST(LimitedLines, TheThreadThatCountsWhatWasLeftOutHasANameOfItsOwn) {
+    test_support::LogCapture log("app=info", {.lines = 1, .window = std::chrono::seconds(60)});
+    // How many of this process's threads bear `name`, as `top -H` and a debugger show them.
+    const auto bearing = [](const std::string& name) {
+        int n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name) ++n;
+        }
+        return n;
+    };
+    std::promise<void> logged;
+    std::promise<void> looked;
+    std::thread reader([&] {
+        ::pthread_setname_np(::pthread_self(), "PTY reader");
+        for (int i = 0; i < 3; ++i) ui::log::limited::warn("app::term", kSession, "pty: {} is no mark", i);
+        logged.set_value();
+        looked.get_future().wait();
+    });
+    logged.get_future().wait();
+    // The counter names itself once it runs; until then it bears its starter's name.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (bearing("log counter") == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(bearing("log counter"), 1);
+    EXPECT_EQ(bearing("PTY reader"), 1);
+    looked.set_value();
+    reader.join();
+    (void)log.messages(ui::log::Level::Warn);
 }
 
 TEST(LimitedLines, ANewWriterStartsAfreshAndIsNotToldWhatWasLeftOutBefore) {
