@@ -18,12 +18,11 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
                    common::quoted(body));
     const auto put = [&](Notices& n, ui::App& app) {
         std::erase_if(n.shown_, [&](const Notice& old) { return old.id == id; });
-        n.shown_.push_back(Notice{.id = std::move(id),
-                                  .title = std::move(title),
-                                  .body = std::move(body),
-                                  .until = stands == Stands::Awhile
-                                               ? std::optional(app.clock().now() + kStands)
-                                               : std::nullopt});
+        n.shown_.push_back(
+            Notice{.id = std::move(id),
+                   .title = std::move(title),
+                   .body = std::move(body),
+                   .until = stands == Stands::Awhile ? std::optional(app.clock().now() + kStands) : std::nullopt});
         if (n.shown_.size() > kMost) {
             // What still lasts stays over what was only said: the oldest timed one goes first.
             const auto timed = std::ranges::find_if(n.shown_, [](const Notice& o) { return o.until.has_value(); });

@@ -45,8 +45,7 @@ public:
 
     // Shows a notice for kStands (or, with Stands::UntilTakenAway, until
     // `dismiss`), or until it is dismissed, in the place of one with the same id.
-    static void say(ui::App& cx, std::string id, std::string title, std::string body,
-                    Stands stands = Stands::Awhile);
+    static void say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands = Stands::Awhile);
     // Takes the notice `id` away; nothing when none is shown.
     static void dismiss(ui::App& cx, std::string_view id);
     // The notices shown, oldest first.
