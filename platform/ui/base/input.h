@@ -37,7 +37,7 @@ struct KeyDownEvent {
     std::optional<std::string> key_shifted;
     // The key is on the numeric keypad. Its name is what it does: a digit or
     // an operator, or with Num Lock off the main block's key it stands for
-    // ("home", "up", "delete").
+    // ("home", "up", "delete") or "begin", the 5's.
     bool keypad = false;
 };
 

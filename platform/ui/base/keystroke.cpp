@@ -10,9 +10,9 @@ namespace ui {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kNamedKeys = {
-    "up",     "down",   "left",     "right",  "home",  "end", "insert",
-    "delete", "pageup", "pagedown", "escape", "enter", "tab", "backspace",
+constexpr std::array<std::string_view, 15> kNamedKeys = {
+    "up",     "down",     "left",   "right", "home", "end",       "insert", "delete",
+    "pageup", "pagedown", "escape", "enter", "tab",  "backspace", "begin",
 };
 
 // The number of code points in a UTF-8 text, or -1 when it is not valid UTF-8.

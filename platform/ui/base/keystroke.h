@@ -6,8 +6,9 @@
 // SDL's GUI modifier), "fn", and "secondary", the platform's main command
 // modifier, which is Ctrl on Linux. Key names are a single character ("a", "!",
 // "é", "-") or one of: up down left right home end insert delete pageup pagedown
-// escape enter tab backspace space f1 ... f35. A sequence is keystrokes separated
-// by white space ("cmd-k cmd-s").
+// escape enter tab backspace space f1 ... f35, and begin (the keypad's 5 with
+// Num Lock off). A sequence is keystrokes separated by white space ("cmd-k
+// cmd-s").
 
 #include <optional>
 #include <span>

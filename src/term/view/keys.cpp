@@ -54,13 +54,14 @@ struct Functional {
 };
 
 std::optional<Functional> functional(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, Functional>, 15> table{{
+    static constexpr std::array<std::pair<std::string_view, Functional>, 16> table{{
         {"up", {1, 'A'}},
         {"down", {1, 'B'}},
         {"right", {1, 'C'}},
         {"left", {1, 'D'}},
         {"end", {1, 'F'}},
         {"home", {1, 'H'}},
+        {"begin", {1, 'E'}},
         {"f1", {1, 'P'}},
         {"f2", {1, 'Q'}},
         {"f3", {13, '~'}},
@@ -88,24 +89,21 @@ std::optional<Functional> functional(std::string_view name) {
     return std::nullopt;
 }
 
-// The keypad's cursor and editing keys have numbers of their own in the kitty
-// protocol, which it reports once the program asked for disambiguated keys;
-// otherwise they are the main block's keys.
-std::optional<Functional> keypad_functional(std::string_view name) {
-    static constexpr std::array<std::pair<std::string_view, int>, 10> table{{
-        {"left", 57417},
-        {"right", 57418},
-        {"up", 57419},
-        {"down", 57420},
-        {"pageup", 57421},
-        {"pagedown", 57422},
-        {"home", 57423},
-        {"end", 57424},
-        {"insert", 57425},
-        {"delete", 57426},
-    }};
-    for (auto [n, number] : table) {
-        if (n == name) return Functional{number, 'u'};
+// The kitty protocol's numbers for the keypad's keys, which it reports once
+// the program asked for disambiguated keys; otherwise they are the main
+// block's keys, and Begin (the keypad's 5 with Num Lock off), which the main
+// block lacks, is xterm's CSI E.
+constexpr std::array<std::pair<std::string_view, int>, 28> kKeypadNumbers{{
+    {"0", 57399},     {"1", 57400},      {"2", 57401},      {"3", 57402},      {"4", 57403},        {"5", 57404},
+    {"6", 57405},     {"7", 57406},      {"8", 57407},      {"9", 57408},      {".", 57409},        {"/", 57410},
+    {"*", 57411},     {"-", 57412},      {"+", 57413},      {"enter", 57414},  {"=", 57415},        {"left", 57417},
+    {"right", 57418}, {"up", 57419},     {"down", 57420},   {"pageup", 57421}, {"pagedown", 57422}, {"home", 57423},
+    {"end", 57424},   {"insert", 57425}, {"delete", 57426}, {"begin", 57427},
+}};
+
+std::optional<int> keypad_number(std::string_view name) {
+    for (auto [n, number] : kKeypadNumbers) {
+        if (n == name) return number;
     }
     return std::nullopt;
 }
@@ -138,7 +136,9 @@ std::optional<std::string> encode_functional(const Key& k, Functional f, bool ap
     return letter ? fmt::format("\x1b[{}", f.final) : fmt::format("\x1b[{}{}", f.number, f.final);
 }
 
-std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
+// A key that types a character. A keypad key reports `keypad` for its code,
+// a number of no character, and so no shifted key beside it.
+std::optional<std::string> encode_character(const Key& k, KittyFlags flags, std::optional<int> keypad = std::nullopt) {
     auto ch = key_char(k.name);
     if (!ch) return std::nullopt;
 
@@ -157,7 +157,7 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
 
     bool shift_in_effect = k.shift || k.unshifted.has_value();
     if (!shifted && shift_in_effect && base >= U'a' && base <= U'z') shifted = base - 32;
-    bool report_shifted = shifted && shift_in_effect && flags.alternate_keys;
+    bool report_shifted = shifted && shift_in_effect && flags.alternate_keys && !keypad;
 
     int m = modifier_number(k, shift_in_effect);
     bool report_event = flags.event_types && k.action != Action::Press;
@@ -170,8 +170,8 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags) {
         }
     }
 
-    char32_t code = base >= U'A' && base <= U'Z' ? base + 32 : base;
-    std::string out = fmt::format("\x1b[{}", static_cast<uint32_t>(code));
+    const uint32_t code = keypad ? static_cast<uint32_t>(*keypad) : base >= U'A' && base <= U'Z' ? base + 32 : base;
+    std::string out = fmt::format("\x1b[{}", code);
     if (report_shifted) out += fmt::format(":{}", static_cast<uint32_t>(*shifted));
 
     std::string mod_field;
@@ -206,7 +206,12 @@ std::optional<std::string> encode(const Key& key, bool app_cursor, KittyFlags fl
     if (!flags.any()) return legacy::legacy(key, app_cursor);
     if (key.action == Action::Release && !flags.event_types) return std::nullopt;
     if (key.keypad && flags.disambiguate) {
-        if (auto f = keypad_functional(key.name)) return encode_functional(key, *f, app_cursor, flags);
+        // The digits, the decimal point and the operators type text, which
+        // they send as every key does that types with no modifier.
+        if (auto number = keypad_number(key.name)) {
+            if (key_char(key.name)) return encode_character(key, flags, number);
+            return encode_functional(key, Functional{*number, 'u'}, app_cursor, flags);
+        }
     }
     if (auto f = functional(key.name)) return encode_functional(key, *f, app_cursor, flags);
     return encode_character(key, flags);
@@ -290,13 +295,17 @@ std::optional<std::string> legacy(const Key& k, bool app_cursor) {
     int m = modifier_number(k, k.shift);
     const std::string_view n = k.name;
 
-    static constexpr std::array<std::pair<std::string_view, char>, 6> cursor{{
+    // Begin, the keypad's 5 with Num Lock off, is a cursor key too:
+    // xterm-256color's terminfo has SS3 E for it (kbeg, kp5) in the keypad
+    // transmit mode, which sets application cursor keys.
+    static constexpr std::array<std::pair<std::string_view, char>, 7> cursor{{
         {"up", 'A'},
         {"down", 'B'},
         {"right", 'C'},
         {"left", 'D'},
         {"home", 'H'},
         {"end", 'F'},
+        {"begin", 'E'},
     }};
     for (auto [name, x] : cursor) {
         if (n != name) continue;

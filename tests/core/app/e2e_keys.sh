@@ -6,10 +6,11 @@
 # the key's own byte, never a CSI 27 form a shell would type the tail of, and
 # Shift+Tab is back-tab, CSI Z, with Alt too, as in xterm; AltGr types its
 # character; Control and plain keys are as ever; with Num Lock off the
-# keypad's cursor and editing keys send what the main block's send, and with
-# it on the keypad types; with the kitty keyboard protocol on, Alt is that
-# protocol's modifier, the keypad's keys have their own numbers, and with its
-# alternate keys a key held with Shift also tells what Shift makes of it.
+# keypad's cursor and editing keys send what the main block's send, and its 5
+# (Begin) xterm's CSI E, and with it on the keypad types; with the kitty
+# keyboard protocol on, Alt is that protocol's modifier, the keypad's keys
+# have their own numbers, and with its alternate keys a key held with Shift
+# also tells what Shift makes of it.
 #
 #   e2e_keys.sh PATH/TO/nuvoterminal
 #
@@ -145,8 +146,8 @@ expect_only "Shift+Tab" "1b 5b 5a" shift+Tab
 expect_only "Ctrl+Enter" "1b 5b 32 37 3b 35 3b 31 33 7e" ctrl+Return
 
 # Whether Num Lock is on, told by the keypad's 5, which types 5 with it and
-# sends nothing without (its Begin key has no bytes). The keys before this
-# reached the program, so the window has the keyboard.
+# is Begin without: CSI E, SS3 E in application cursor mode, or its number in
+# the kitty protocol.
 numlock_on() {
   local attempt from got
   for attempt in 1 2 3 4 5; do
@@ -157,8 +158,11 @@ numlock_on() {
     xdotool key --delay 30 KP_Begin x >/dev/null 2>&1
     wait_for 10 x_after "$from" || continue
     got=$(read_after "$from")
-    [ "$got" = "35 78" ] && return 0
-    [ "$got" = "78" ] && return 1
+    case "$got" in
+      "35 78") return 0 ;;
+      "1b 5b 45 78" | "1b 4f 45 78" | "1b 5b 35 37 34 32 37 75 78") return 1 ;;
+      78) continue ;; # the 5 went before the window had the keyboard
+    esac
     fail "the keypad's 5 and x read as $got"
   done
   fail "the keypad's 5 and x never reached the program"
@@ -193,10 +197,17 @@ expect_only "Ctrl+keypad Delete" "1b 5b 33 3b 35 7e" ctrl+KP_Delete
 # Shift is the keypad key's modifier, with Num Lock on or off, as in xterm.
 expect_only "Shift+keypad Home" "1b 5b 31 3b 32 48" shift+KP_Home
 expect_only "Shift+keypad Delete" "1b 5b 33 3b 32 7e" shift+KP_Delete
+# The 5 is Begin, xterm's CSI E, a cursor key with modifiers.
+expect_only "keypad Begin" "1b 5b 45" KP_Begin
+expect_only "Ctrl+keypad Begin" "1b 5b 31 3b 35 45" ctrl+KP_Begin
+expect_only "Alt+keypad Begin" "1b 5b 31 3b 33 45" alt+KP_Begin
+expect_only "Shift+keypad Begin" "1b 5b 31 3b 32 45" shift+KP_Begin
+expect_only "Ctrl+Shift+keypad Begin" "1b 5b 31 3b 36 45" ctrl+shift+KP_Begin
 expect "|, which turns application cursor keys on," "7c" bar
 expect_only "keypad Up in application cursor mode" "1b 4f 41" KP_Up
 expect_only "keypad Home in application cursor mode" "1b 4f 48" KP_Home
 expect_only "keypad Page Up in application cursor mode" "1b 5b 35 7e" KP_Prior
+expect_only "keypad Begin in application cursor mode" "1b 4f 45" KP_Begin
 # With Num Lock on the server makes the same keys the keypad's digits, which
 # the keypad types as ever.
 numlock on
@@ -206,6 +217,7 @@ expect_only "keypad 0 with Num Lock on" "30" KP_Insert
 expect_only "keypad . with Num Lock on" "2e" KP_Delete
 expect_only "keypad + with Num Lock on" "2b" KP_Add
 expect_only "Shift+keypad 7 with Num Lock on" "1b 5b 31 3b 32 48" shift+KP_Home
+expect_only "Shift+keypad 5 with Num Lock on" "1b 5b 31 3b 32 45" shift+KP_Begin
 numlock off
 
 expect "}, which turns the kitty protocol on," "7d" braceright
@@ -213,8 +225,14 @@ expect "}, which turns the kitty protocol on," "7d" braceright
 expect_only "keypad Home with the kitty protocol" "1b 5b 35 37 34 32 33 75" KP_Home
 expect_only "Ctrl+keypad Up with the kitty protocol" "1b 5b 35 37 34 31 39 3b 35 75" ctrl+KP_Up
 expect_only "Home with the kitty protocol" "1b 5b 48" Home
+expect_only "keypad Begin with the kitty protocol" "1b 5b 35 37 34 32 37 75" KP_Begin
+expect_only "Ctrl+Shift+keypad Begin with the kitty protocol" "1b 5b 35 37 34 32 37 3b 36 75" ctrl+shift+KP_Begin
+expect_only "keypad Enter with the kitty protocol" "0d" KP_Enter
+expect_only "Ctrl+keypad Enter with the kitty protocol" "1b 5b 35 37 34 31 34 3b 35 75" ctrl+KP_Enter
 numlock on
 expect_only "keypad 7 with Num Lock on and the kitty protocol" "37" KP_Home
+expect_only "Ctrl+keypad 7 with Num Lock on and the kitty protocol" "1b 5b 35 37 34 30 36 3b 35 75" ctrl+KP_Home
+expect_only "Alt+keypad + with Num Lock on and the kitty protocol" "1b 5b 35 37 34 31 33 3b 33 75" alt+KP_Add
 numlock "$numlock_at_start"
 
 expect "Alt+B with the kitty protocol" "1b 5b 39 38 3b 33 75" alt+b

@@ -254,6 +254,91 @@ TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
     }
 }
 
+// The keypad's keys from real X key events, named by the keysym the server
+// gives them under Num Lock: with it off the 5 is Begin ("begin") and the 7
+// Home, with Control or Shift too, Shift being their modifier; with it on
+// they are the digits they type, and Shift still makes the 5 Begin. Every
+// one is marked as the keypad's.
+TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus and the Num Lock are the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
+    ::Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    struct Closer {
+        ::Display* d;
+        ~Closer() { XCloseDisplay(d); }
+    } closer{d};
+    const unsigned num_lock = XkbKeysymToModifiers(d, XK_Num_Lock);
+    const KeyCode five = XKeysymToKeycode(d, XK_KP_Begin);
+    if (num_lock == 0 || five == 0 || XKeysymToKeycode(d, XK_KP_5) != five || XKeysymToKeycode(d, XK_KP_Home) == 0)
+        GTEST_SKIP() << "the keyboard map has no Num Lock modifier or no keypad 5 with Begin";
+    XkbStateRec state{};
+    ASSERT_EQ(XkbGetState(d, XkbUseCoreKbd, &state), Success);
+    // The lock is left as it was found, whatever the test comes to.
+    struct Lock {
+        ::Display* d;
+        unsigned mask;
+        bool on;
+        void set(bool locked) const {
+            XkbLockModifiers(d, XkbUseCoreKbd, mask, locked ? mask : 0);
+            XSync(d, False);
+        }
+        ~Lock() { set(on); }
+    } lock{d, num_lock, (state.locked_mods & num_lock) != 0};
+
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-keypad", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    fill_each_frame(w);
+    std::vector<KeyDownEvent> keys;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) keys.push_back(*k);
+        return true;
+    });
+    // Presses `pressed` under the lock until every keystroke of `expected`
+    // came, in its text form, and each from the keypad.
+    auto check = [&](bool num_lock_on, std::vector<std::string> pressed, const std::vector<std::string>& expected) {
+        SCOPED_TRACE(num_lock_on ? "Num Lock on" : "Num Lock off");
+        lock.set(num_lock_on);
+        auto seen = [&](const std::string& want) {
+            return std::any_of(keys.begin(), keys.end(),
+                               [&](const KeyDownEvent& k) { return k.keystroke.to_string() == want; });
+        };
+        auto all_seen = [&] { return std::all_of(expected.begin(), expected.end(), seen); };
+        // The chords a little apart: typed with no pause, one here came with
+        // the modifier of the chord before it too.
+        std::vector<std::string> args{"xdotool",     "search", "--sync", "--name",  "nuvo-keypad",
+                                      "windowfocus", "--sync", "key",    "--delay", "30"};
+        args.insert(args.end(), pressed.begin(), pressed.end());
+        // A window beside this one may take the keyboard between the focus and
+        // the keys, or between a modifier and its key: they are sent again.
+        for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
+            keys.clear();
+            if (run(args) != 0) return false;
+            pump_until(p, all_seen, std::chrono::seconds(10));
+        }
+        if (!all_seen() && !w.is_active()) return false;
+        for (const std::string& want : expected) {
+            EXPECT_TRUE(seen(want)) << want << " not among " << keys.size() << " keys";
+            for (const KeyDownEvent& k : keys) {
+                if (k.keystroke.to_string() == want) {
+                    EXPECT_TRUE(k.keypad) << want;
+                }
+            }
+        }
+        return true;
+    };
+    if (!check(false, {"KP_Begin", "ctrl+KP_Begin", "shift+KP_Begin", "ctrl+shift+KP_Begin", "KP_Home"},
+               {"begin", "ctrl-begin", "shift-begin", "ctrl-shift-begin", "home"}))
+        GTEST_SKIP() << "xdotool could not reach the window, or another window kept the keyboard focus";
+    if (!check(true, {"KP_Begin", "shift+KP_Begin", "KP_Home"}, {"5", "shift-begin", "7"}))
+        GTEST_SKIP() << "xdotool could not reach the window, or another window kept the keyboard focus";
+}
+
 // A text property of a window: the name of its type and its bytes; none
 // when the window lacks it.
 std::optional<std::pair<std::string, std::string>> text_property(::Display* d, ::Window w, const char* name) {

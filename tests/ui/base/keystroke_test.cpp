@@ -32,6 +32,7 @@ TEST(Keystroke, ParsesModifiersAndKeys) {
         {"fn-f12", false, false, false, false, true, "f12", "fn-f12"},
         {"shift-pageup", false, false, true, false, false, "pageup", "shift-pageup"},
         {"alt-shift-left", false, true, true, false, false, "left", "alt-shift-left"},
+        {"ctrl-shift-begin", true, false, true, false, false, "begin", "ctrl-shift-begin"},
         {"f25", false, false, false, false, false, "f25", "f25"},
         {"escape", false, false, false, false, false, "escape", "escape"},
         {"é", false, false, false, false, false, "é", "é"},

@@ -49,7 +49,7 @@ std::optional<std::string> shifted(const XKeyEvent& key) {
 }
 
 // The main block's key that the keysym of a keypad key under `state` stands
-// for; the lookup honours the layout's keypad type.
+// for, or Begin; the lookup honours the layout's keypad type.
 std::optional<std::string> keypad_name(const XKeyEvent& key, unsigned state) {
     KeySym sym = NoSymbol;
     unsigned int consumed = 0;
@@ -65,6 +65,7 @@ std::optional<std::string> keypad_name(const XKeyEvent& key, unsigned state) {
         case XK_KP_Page_Down: return "pagedown";
         case XK_KP_Insert: return "insert";
         case XK_KP_Delete: return "delete";
+        case XK_KP_Begin: return "begin";
         default: return std::nullopt;
     }
 }

@@ -25,7 +25,8 @@ struct X11Key {
     // For a keypad key that is one of the keypad's cursor or editing keys
     // (KP_Home, KP_Up, KP_Delete...) under the event's Num Lock, or under its
     // Shift: the name of the main block's key it stands for ("home", "up",
-    // "delete"). Shift is then that key's modifier.
+    // "delete"), or "begin" for the 5's KP_Begin, which the main block lacks.
+    // Shift is then that key's modifier.
     std::optional<std::string> keypad_name;
 };
 

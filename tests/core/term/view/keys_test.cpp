@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace nuvoterminal::term::keys {
 namespace {
@@ -259,6 +260,95 @@ TEST(KeyEncode, KeypadKeys) {
         SCOPED_TRACE(typed);
         EXPECT_EQ(encode(K(typed, typed).keypad(), false, kNone), std::nullopt);
         EXPECT_EQ(encode(K(typed, typed).keypad(), false, kDisambiguate), std::nullopt);
+    }
+}
+
+// The keypad's 5 with Num Lock off is Begin, a cursor key xterm sends as
+// CSI E: SS3 E in application cursor mode, as xterm-256color's terminfo says
+// (kbeg, kp5), and CSI 1;<m>E with modifiers. The kitty protocol gives it
+// KP_BEGIN's number once the program asked to disambiguate, and its CSI E
+// form otherwise.
+TEST(KeyEncode, KeypadBegin) {
+    const K begin = K("begin").keypad();
+    const Case cases[] = {
+        {"alone", begin, false, kNone, "[E"},
+        {"alone in application cursor mode", begin, true, kNone, "OE"},
+        {"ctrl", K(begin).ctrl(), false, kNone, "[1;5E"},
+        {"ctrl in application cursor mode", K(begin).ctrl(), true, kNone, "[1;5E"},
+        {"alt", K(begin).alt(), false, kNone, "[1;3E"},
+        {"shift", K(begin).shift(), false, kNone, "[1;2E"},
+        {"ctrl shift", K(begin).ctrl().shift(), false, kNone, "[1;6E"},
+        {"repeat", K(begin).repeat(), false, kNone, "[E"},
+        {"release", K(begin).release(), false, kNone, std::nullopt},
+        {"text flag only", begin, true, kTextOnly, "OE"},
+        {"alternate keys only", K(begin).ctrl(), false, KittyFlags{false, false, true}, "[1;5E"},
+        {"event types only, release", K(begin).release(), false, KittyFlags{false, true}, "[1;1:3E"},
+        {"all keys only", K(begin).alt(), false, kAll, "[1;3E"},
+        {"disambiguate", begin, false, kDisambiguate, "[57427u"},
+        {"disambiguate in application cursor mode", begin, true, kDisambiguate, "[57427u"},
+        {"disambiguate ctrl", K(begin).ctrl(), false, kDisambiguate, "[57427;5u"},
+        {"disambiguate alt", K(begin).alt(), false, kDisambiguate, "[57427;3u"},
+        {"disambiguate shift", K(begin).shift(), false, kDisambiguate, "[57427;2u"},
+        {"disambiguate ctrl shift", K(begin).ctrl().shift(), false, kDisambiguate, "[57427;6u"},
+        {"disambiguate release", K(begin).release(), false, kDisambiguate, std::nullopt},
+        {"disambiguate with events, repeat", K(begin).repeat(), false, kDisEvents, "[57427;1:2u"},
+        {"disambiguate with events, release", K(begin).release(), false, kDisEvents, "[57427;1:3u"},
+        {"all keys disambiguated", begin, false, kDisEventsAll, "[57427u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// Once a program asks the kitty protocol to disambiguate, the keypad's
+// digits, decimal point, operators and Enter have the protocol's keypad
+// numbers too. A key that types text with no modifier still sends its text,
+// and Enter its CR, until all keys are to be reported; the xterm encoding and
+// the flags without disambiguation leave them the main block's keys.
+TEST(KeyEncode, KeypadNumbersInTheKittyProtocol) {
+    const std::pair<const char*, int> typing[] = {
+        {"0", 57399}, {"1", 57400}, {"2", 57401}, {"3", 57402}, {"4", 57403}, {"5", 57404}, {"6", 57405}, {"7", 57406},
+        {"8", 57407}, {"9", 57408}, {".", 57409}, {"/", 57410}, {"*", 57411}, {"-", 57412}, {"+", 57413}, {"=", 57415},
+    };
+    const KittyFlags all_text{true, false, false, true, true};
+    for (const auto& [name, number] : typing) {
+        SCOPED_TRACE(name);
+        const std::string csi = "\x1b[" + std::to_string(number);
+        const std::string text = std::to_string(static_cast<unsigned char>(name[0]));
+        EXPECT_EQ(encode(K(name, name).keypad(), false, kDisambiguate), std::nullopt);
+        EXPECT_EQ(encode(K(name, name).keypad(), false, kAltKeys), std::nullopt);
+        EXPECT_EQ(encode(K(name).keypad().ctrl(), false, kDisambiguate), csi + ";5u");
+        EXPECT_EQ(encode(K(name, name).keypad().alt(), false, kDisambiguate), csi + ";3u");
+        EXPECT_EQ(encode(K(name).keypad().ctrl().shift().shifted(U'!'), false, kAltKeys), csi + ";6u");
+        EXPECT_EQ(encode(K(name, name).keypad().release(), false, kDisEvents), csi + ";1:3u");
+        EXPECT_EQ(encode(K(name, name).keypad(), false, kDisEventsAll), csi + "u");
+        EXPECT_EQ(encode(K(name, name).keypad().repeat(), false, kDisEventsAll), csi + ";1:2u");
+        EXPECT_EQ(encode(K(name, name).keypad(), false, all_text), csi + ";;" + text + "u");
+        // The main block's keys keep their characters.
+        EXPECT_EQ(encode(K(name).ctrl(), false, kDisambiguate), "\x1b[" + text + ";5u");
+        for (const KittyFlags flags : {kNone, kAll, kAllText, KittyFlags{false, true}}) {
+            EXPECT_EQ(encode(K(name, name).keypad().ctrl(), false, flags), encode(K(name, name).ctrl(), false, flags));
+            EXPECT_EQ(encode(K(name, name).keypad().release(), false, flags),
+                      encode(K(name, name).release(), false, flags));
+        }
+    }
+    const K enter = K("enter").keypad();
+    const Case cases[] = {
+        {"enter", enter, false, kDisambiguate, "\r"},
+        {"ctrl enter", K(enter).ctrl(), false, kDisambiguate, "\x1b[57414;5u"},
+        {"shift enter", K(enter).shift(), false, kDisambiguate, "\x1b[57414;2u"},
+        {"alt enter", K(enter).alt(), false, kDisambiguate, "\x1b[57414;3u"},
+        {"enter released with events", K(enter).release(), false, kDisEvents, std::nullopt},
+        {"enter reporting all keys", enter, false, kDisEventsAll, "\x1b[57414u"},
+        {"enter released reporting all keys", K(enter).release(), false, kDisEventsAll, "\x1b[57414;1:3u"},
+        {"enter in the xterm encoding", enter, false, kNone, "\r"},
+        {"ctrl enter in the xterm encoding", K(enter).ctrl(), false, kNone, "\x1b[27;5;13~"},
+        {"enter reporting all keys without disambiguation", enter, false, kAll, "\x1b[13u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
     }
 }
 
