@@ -94,7 +94,22 @@ void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
         [multi_line = is_multi_line(), filter = state_.filter](std::string text) {
             return edit::EditState::prepare(text, multi_line, filter);
         },
-        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), cx);
+        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), waits_word(cx.entity_id().value), cx);
+}
+
+ui::WaitWord TextInput::waits_word(uint64_t field) {
+    // The application's global is looked up when the word is said, and again
+    // when it is taken back.
+    return ui::WaitWord{
+        .say =
+            [field](ui::App& app) {
+                if (const auto* waits = app.try_global<PasteWaits>(); waits && waits->waits) waits->waits(field, app);
+            },
+        .unsay =
+            [field](ui::App& app) {
+                if (const auto* waits = app.try_global<PasteWaits>(); waits && waits->ended) waits->ended(field, app);
+            },
+    };
 }
 
 bool TextInput::give_up_paste(ui::Context<TextInput>& cx) {

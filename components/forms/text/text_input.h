@@ -196,6 +196,8 @@ private:
     // or dropped past the bound, false when it is to run now.
     bool held(Held step, size_t weight);
     void release_held(ui::Context<TextInput>& cx);
+    // What the application says of a paste of field `field` that waits long.
+    static ui::WaitWord waits_word(uint64_t field);
 
     ui::FocusHandle focus_;
     edit::EditState state_;
