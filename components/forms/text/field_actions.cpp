@@ -115,7 +115,17 @@ ui::WaitWord TextInput::waits_word(uint64_t field) {
 bool TextInput::give_up_paste(ui::Context<TextInput>& cx) {
     if (!pastes_.give_up()) return false;
     ui::log::info(kActionsTarget, "text input: the paste is given up; what waited behind it goes on");
+    paste_end_ = PasteEnd::GivenUp;
     release_held(cx);
+    return true;
+}
+
+bool TextInput::after_paste(AfterPaste then) {
+    if (!pastes_.waiting()) return false;
+    // Weighs nothing against the bound, so it is never dropped: its owner asks
+    // for few of them.
+    (void)pastes_.hold([then = std::move(then)](TextInput& t, ui::Context<TextInput>& c) { then(t.paste_end_, t, c); },
+                       0);
     return true;
 }
 

@@ -383,6 +383,59 @@ TEST_F(Field, APasteGivenUpLetsWhatWaitedGoOn) {
     EXPECT_EQ(get().text(), "b!");
 }
 
+// What its owner holds behind a paste (a commit of the field's text) runs in
+// its place among the keys given meanwhile, once the paste has ended, and
+// hears how it ended: a text or an empty clipboard landed; a read that found
+// nothing it could paste failed, and the user was told why; Escape gave it up.
+TEST_F(Field, WhatTheOwnerHoldsBehindAPasteRunsInOrderAndHearsHowItEnded) {
+    using Failure = ui::ClipboardRead::Failure;
+    struct Case {
+        const char* what;
+        std::optional<ui::ClipboardRead> answer;  // none: given up
+        PasteEnd end;
+        const char* seen;  // the text when the held step ran
+    };
+    const Case cases[] = {
+        {"text", ui::ClipboardRead::of_text("P"), PasteEnd::Landed, "aPb"},
+        {"empty", ui::ClipboardRead::empty(), PasteEnd::Landed, "ab"},
+        {"not text", ui::ClipboardRead::not_text("an image"), PasteEnd::Failed, "ab"},
+        {"no answer", ui::ClipboardRead::failed(Failure::NoAnswer, "no answer within 3000 ms"), PasteEnd::Failed, "ab"},
+        {"given up", std::nullopt, PasteEnd::GivenUp, "ab"},
+    };
+    std::vector<std::string> told;
+    t.app().set_global(PasteFailures{.tell = [&](const ui::ClipboardRead&, ui::App&) { told.push_back("failure"); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        with([](TextInput& f, auto& cx) { f.set_text("a", cx); });
+        select(1, 1);
+        with([](TextInput& f, auto&) {
+            EXPECT_FALSE(f.after_paste([](PasteEnd, TextInput&, auto&) { ADD_FAILURE() << "held with no paste"; }));
+        });
+        LaterClipboard later;
+        with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+        type("b");
+        with([&](TextInput& f, auto&) {
+            EXPECT_TRUE(f.after_paste([&, c](PasteEnd end, TextInput& held, auto&) {
+                EXPECT_EQ(end, c.end);
+                EXPECT_EQ(held.text(), c.seen);
+                told.push_back("held");
+            }));
+        });
+        type("c");
+        EXPECT_TRUE(told.empty());
+        if (c.answer) {
+            later.asked.at(0)(*c.answer);
+            t.run_until_parked();
+        } else {
+            with([](TextInput& f, auto& cx) { EXPECT_TRUE(f.give_up_paste(cx)); });
+        }
+        EXPECT_EQ(told, c.end == PasteEnd::Failed ? (std::vector<std::string>{"failure", "held"})
+                                                  : std::vector<std::string>{"held"});
+        EXPECT_EQ(get().text(), std::string(c.seen) + "c");
+    }
+}
+
 // A paste that keeps the field waiting kLongWait is told to the application
 // (PasteWaits), once, and its end is told however it ends, the field's end
 // included; a paste that ends sooner tells nothing. Each field is told apart.
