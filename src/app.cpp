@@ -136,6 +136,11 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                 }
             },
     });
+    // And one that keeps coming in says so, as a session's does, under the same word.
+    cx.set_global(nuvo_component::forms::text::PasteWaits{
+        .waits = [](uint64_t field, ui::App& app) { term::paste::pasting(app, field, term::paste::kPastingIntoField); },
+        .ended = [](uint64_t field, ui::App& app) { term::paste::pasted(app, field); },
+    });
     ui::start::mark("services");
     updates::start(cx);
     // Scripts that cannot be written (a read-only or full data folder) cost

@@ -13,7 +13,7 @@ struct Entry {
     std::string_view zh;
 };
 
-inline constexpr size_t kEntries = 144;
+inline constexpr size_t kEntries = 145;
 extern const std::array<Entry, kEntries> kTable;
 
 // The built-in text of a key for a locale; a key no table has stops the program

@@ -96,6 +96,7 @@ const std::array<Entry, kEntries> kTable{{
     {"git.diff.unchanged.other", "{n} unchanged lines", "{n} 行未改动"},
     {"git.commit.commit_to", "Commit to {branch}", "提交到 {branch}"},
     {"git.commit.amend_to", "Amend {branch}", "修改 {branch} 的最近提交"},
+    {"git.commit.committing", "Committing…", "正在提交…"},
     {"git.commit.amend", "Amend last commit", "修改最近一次提交"},
     {"git.merge.conflict", "Merge conflict", "合并冲突"},
     {"git.merge.took", "Took {side}", "已采用{side}"},

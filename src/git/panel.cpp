@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/escape.h"
+#include "common/utf8.h"
 #include "components/git/changes/commit_input.h"
 #include "src/git/actions.h"
 #include "src/git/diff.h"
@@ -19,6 +20,7 @@
 namespace nuvoterminal::git::panel {
 namespace {
 
+using nuvo_component::forms::text::PasteEnd;
 using nuvo_component::forms::text::TextInput;
 using Lines = std::optional<std::vector<nuvo_component::git::diff::Stretch>>;
 
@@ -257,6 +259,7 @@ void GitPanel::shows(Diff diff, ui::Context<GitPanel>& cx) {
 
 void GitPanel::act(std::string_view label, Work work, Success success, ui::Context<GitPanel>& cx) {
     failure_.reset();
+    ++acts_asked_;
     ui::Task<void> before = std::exchange(acting_, ui::Task<void>());
     acting_ = cx.spawn([before = std::move(before), label, work = std::move(work), success = std::move(success)](
                            ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) mutable {
@@ -267,6 +270,8 @@ void GitPanel::act(std::string_view label, Work work, Success success, ui::Conte
 
 void GitPanel::acted(std::string_view label, ui::Result<void> outcome, const Success& success,
                      ui::Context<GitPanel>& cx) {
+    // Actions end in the order they were asked for.
+    ++acts_ended_;
     if (!outcome) {
         const std::string message = outcome.error().alternate();
         ui::log::error(kTarget, "git panel: {}: {}", label, common::escaped(message));
@@ -293,14 +298,81 @@ void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
 }
 
 void GitPanel::commit(ui::Context<GitPanel>& cx) {
+    if (committing()) {
+        ui::log::info(kTarget, "git panel: Commit is asked for while one {}; nothing more done",
+                      held_commit_ ? "waits for a paste" : "runs");
+        return;
+    }
     if (waits("Commit")) return;
-    std::filesystem::path root = current()->root;
-    // One copy of each field, shared by the job that makes the message and by
+    auto held = std::make_shared<HeldCommit>(HeldCommit{.root = current()->root, .amend = amend_});
+    take(summary_, true, held, cx);
+    take(description_, false, held, cx);
+    if (held->waiting == 0) {
+        run_commit(std::move(held->root), std::move(held->summary), std::move(held->description), held->amend, cx);
+        return;
+    }
+    held_commit_ = std::move(held);
+    cx.notify();
+}
+
+void GitPanel::take(const ui::Entity<TextInput>& input, bool summary, const std::shared_ptr<HeldCommit>& held,
+                    ui::Context<GitPanel>& cx) {
+    const bool waits = input.update(cx.app(), [&](TextInput& field, ui::Context<TextInput>&) {
+        return field.after_paste(
+            [self = cx.weak_entity(), held, summary](PasteEnd how, TextInput& f, ui::Context<TextInput>& fcx) {
+                (void)self.update(fcx.app(), [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
+                    panel.pasted(held, summary, how, f.text(), pcx);
+                });
+            });
+    });
+    if (waits) {
+        ++held->waiting;
+        ui::log::info(kTarget, "git panel: Commit waits for the paste into the {}",
+                      summary ? "summary" : "description");
+        return;
+    }
+    // One copy of each input, shared by the job that makes the message and by
     // the check after it: a description of megabytes is copied once on the UI
     // thread, and trimmed and joined off it.
-    auto summary = std::make_shared<const std::string>(summary_.read(cx.app()).text());
-    auto description = std::make_shared<const std::string>(description_.read(cx.app()).text());
-    const bool amend = amend_;
+    (summary ? held->summary : held->description) = std::make_shared<const std::string>(input.read(cx.app()).text());
+}
+
+void GitPanel::pasted(const std::shared_ptr<HeldCommit>& held, bool summary, PasteEnd how, const std::string& text,
+                      ui::Context<GitPanel>& cx) {
+    // Dropped already, when the paste into the other input did not land.
+    if (held_commit_ != held) return;
+    const std::string_view input = summary ? "summary" : "description";
+    if (how != PasteEnd::Landed) {
+        // A message the user has not seen whole is never committed.
+        ui::log::info(kTarget, "git panel: the paste into the {} {}; the commit that waited for it is dropped", input,
+                      how == PasteEnd::GivenUp ? "was given up" : "pasted nothing");
+        held_commit_.reset();
+        cx.notify();
+        return;
+    }
+    (summary ? held->summary : held->description) = std::make_shared<const std::string>(text);
+    if (--held->waiting > 0) return;
+    held_commit_.reset();
+    cx.notify();
+    const Repo* now = current();
+    if (!now || now->root != held->root) {
+        ui::log::info(kTarget, "git panel: the panel left {} while the commit waited for a paste; nothing committed",
+                      folder_text(held->root));
+        return;
+    }
+    // The box let the commit wait while the summary was empty; the paste may have left it so.
+    if (!nuvo_component::git::changes::ready(common::utf8::characters(*held->summary), now->staged.size(),
+                                             held->amend)) {
+        ui::log::info(kTarget,
+                      "git panel: Commit has no summary or nothing to commit once the paste landed; "
+                      "nothing committed");
+        return;
+    }
+    run_commit(held->root, held->summary, held->description, held->amend, cx);
+}
+
+void GitPanel::run_commit(std::filesystem::path root, std::shared_ptr<const std::string> summary,
+                          std::shared_ptr<const std::string> description, bool amend, ui::Context<GitPanel>& cx) {
     // Clears only what the user has not changed while the commit ran, and only in the repository it went to.
     Success cleared = [root, summary, description, amend](GitPanel& self, ui::Context<GitPanel>& pcx) {
         const Repo* now = self.current();
@@ -317,6 +389,7 @@ void GitPanel::commit(ui::Context<GitPanel>& cx) {
         "Commit failed",
         [root, summary, description, amend] { return git::commit(root, message(*summary, *description), amend); },
         std::move(cleared), cx);
+    commit_act_ = acts_asked_;
 }
 
 void GitPanel::discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {

@@ -10,12 +10,16 @@
 // of a newly followed folder has landed every action is refused, so a click
 // on a row still on screen never acts on the repository the folder left.
 // After each action the status is read again and subscribers get `Acted`.
+// One commit at a time: from when it is asked for until it has ended, another
+// is not asked for, and the commit box shows that it runs.
 // The drawing and the handlers the drawn controls call are in view.cpp.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -121,8 +125,14 @@ public:
     void shows(Diff diff, ui::Context<GitPanel>& cx);
     // Stages every unstaged change (true) or unstages every staged one (false).
     void all(bool stage, ui::Context<GitPanel>& cx);
-    // Commits the staged changes with the message of the two inputs.
+    // Commits the staged changes with the message of the two inputs. While a
+    // paste into either input waits, the commit waits behind it, after what
+    // the user gave that input before, and takes the input's text once the
+    // paste has landed; a paste that fails (the input says why) or is given
+    // up drops the commit. Nothing more is done while a commit waits or runs.
     void commit(ui::Context<GitPanel>& cx);
+    // A commit asked for waits for a paste into the message, or runs.
+    bool committing() const { return held_commit_ != nullptr || commit_act_ > acts_ended_; }
     // Discards `change` of `section`, which the user confirmed.
     void discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx);
     // The action of one row of the changes list, known by its shown path.
@@ -166,8 +176,29 @@ public:
     void acted(std::string_view label, ui::Result<void> outcome, const Success& success, ui::Context<GitPanel>& cx);
 
 private:
+    // A commit asked for while a paste into an input waited: the repository
+    // and amend it was asked for with, each input's text as it is taken, and
+    // how many pastes it still waits for.
+    struct HeldCommit {
+        std::filesystem::path root;
+        bool amend = false;
+        std::shared_ptr<const std::string> summary, description;
+        int waiting = 0;
+    };
+
     GitPanel(std::filesystem::path folder, ui::Entity<nuvo_component::forms::text::TextInput> summary,
              ui::Entity<nuvo_component::forms::text::TextInput> description);
+
+    // Takes the text of `input` (the summary or not) for `held`, or holds the
+    // taking behind the paste that waits in it.
+    void take(const ui::Entity<nuvo_component::forms::text::TextInput>& input, bool summary,
+              const std::shared_ptr<HeldCommit>& held, ui::Context<GitPanel>& cx);
+    // The paste that `held` waited for in an input ended `how`, the input holding `text`.
+    void pasted(const std::shared_ptr<HeldCommit>& held, bool summary, nuvo_component::forms::text::PasteEnd how,
+                const std::string& text, ui::Context<GitPanel>& cx);
+    // Starts the commit of `root` with the inputs' texts.
+    void run_commit(std::filesystem::path root, std::shared_ptr<const std::string> summary,
+                    std::shared_ptr<const std::string> description, bool amend, ui::Context<GitPanel>& cx);
 
     // Logs that `label` waits for the followed folder's read; true when it must wait.
     bool waits(std::string_view label) const;
@@ -188,6 +219,11 @@ private:
     ui::Task<void> reading_;
     ui::Task<void> opening_;
     ui::Task<void> acting_;
+    // Actions asked for and ended, counted; the commit's place among them.
+    std::uint64_t acts_asked_ = 0;
+    std::uint64_t acts_ended_ = 0;
+    std::uint64_t commit_act_ = 0;
+    std::shared_ptr<HeldCommit> held_commit_;
     // A refresh was asked for while a read ran.
     bool again_ = false;
     bool amend_ = false;

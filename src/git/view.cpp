@@ -199,6 +199,7 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
                    .child(kit::git::CommitInput(ui::ElementId("git-commit"), summary_, description_, named.text,
                                                 repo.staged.size())
                               .amend(amend_)
+                              .committing(committing())
                               .on_amend([self](bool on, ui::Window&, ui::App& app) {
                                   self.update(app,
                                               [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.set_amend(on, pcx); });

@@ -2,6 +2,7 @@
 // Where Copy, Cut and Paste read and write plain text. The field's element hands
 // in the platform's clipboard; tests hand in a memory one.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,17 @@ public:
 // words; without it the field only logs.
 struct PasteFailures {
     std::function<void(const ui::ClipboardRead& read, ui::App& app)> tell;
+};
+
+// Where a field tells that its paste has waited long (ui::PendingPaste's
+// kLongWait) and, for such a paste, that it ended, however it ended: that it
+// landed or failed, was given up, or the field is gone. `field` tells the
+// fields' pastes apart. The application installs it as a global and says in
+// its own words, until the paste ends, that a paste is coming in and that
+// Escape gives it up; without it nothing is said.
+struct PasteWaits {
+    std::function<void(uint64_t field, ui::App& app)> waits;
+    std::function<void(uint64_t field, ui::App& app)> ended;
 };
 
 class MemoryClipboard final : public Clipboard {

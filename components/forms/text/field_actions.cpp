@@ -94,13 +94,38 @@ void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
         [multi_line = is_multi_line(), filter = state_.filter](std::string text) {
             return edit::EditState::prepare(text, multi_line, filter);
         },
-        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), cx);
+        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), waits_word(cx.entity_id().value), cx);
+}
+
+ui::WaitWord TextInput::waits_word(uint64_t field) {
+    // The application's global is looked up when the word is said, and again
+    // when it is taken back.
+    return ui::WaitWord{
+        .say =
+            [field](ui::App& app) {
+                if (const auto* waits = app.try_global<PasteWaits>(); waits && waits->waits) waits->waits(field, app);
+            },
+        .unsay =
+            [field](ui::App& app) {
+                if (const auto* waits = app.try_global<PasteWaits>(); waits && waits->ended) waits->ended(field, app);
+            },
+    };
 }
 
 bool TextInput::give_up_paste(ui::Context<TextInput>& cx) {
     if (!pastes_.give_up()) return false;
     ui::log::info(kActionsTarget, "text input: the paste is given up; what waited behind it goes on");
+    paste_end_ = PasteEnd::GivenUp;
     release_held(cx);
+    return true;
+}
+
+bool TextInput::after_paste(AfterPaste then) {
+    if (!pastes_.waiting()) return false;
+    // Weighs nothing against the bound, so it is never dropped: its owner asks
+    // for few of them.
+    (void)pastes_.hold([then = std::move(then)](TextInput& t, ui::Context<TextInput>& c) { then(t.paste_end_, t, c); },
+                       0);
     return true;
 }
 

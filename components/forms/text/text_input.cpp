@@ -114,6 +114,9 @@ void TextInput::replace(ByteRange range, std::string_view inserted, bool coalesc
 
 void TextInput::pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx) {
     ui::ClipboardRead& read = answer.read;
+    paste_end_ = read.kind == ui::ClipboardRead::Kind::Text || read.kind == ui::ClipboardRead::Kind::Empty
+                     ? PasteEnd::Landed
+                     : PasteEnd::Failed;
     if (read.kind == ui::ClipboardRead::Kind::Text) {
         run_edit(
             [&] {

@@ -43,6 +43,13 @@ using edit::ByteRange;
 
 enum class InputEvent : uint8_t { Changed = 0, Submitted = 1, Focused = 2, Blurred = 3 };
 
+// How the paste that something waited behind ended.
+enum class PasteEnd : uint8_t {
+    Landed,   // its text is in the field, or the clipboard held none at all
+    Failed,   // it found nothing it could paste, and the user was told why
+    GivenUp,  // the user gave it up
+};
+
 // The caret shows and hides in this rhythm while the field has the focus.
 inline constexpr auto kBlinkInterval = std::chrono::milliseconds(530);
 
@@ -139,6 +146,11 @@ public:
     bool give_up_paste(ui::Context<TextInput>& cx);
     // Pastes what a read of the clipboard found, once it came and was made ready.
     void pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx);
+    // Runs `then` once the paste that waits has ended, in its place among what
+    // the user gave the field meanwhile (after what came before this call),
+    // told how the paste ended. False, holding nothing, while no paste waits.
+    using AfterPaste = std::function<void(PasteEnd, TextInput&, ui::Context<TextInput>&)>;
+    bool after_paste(AfterPaste then);
     // A left press at `offset` with `click_count` and Shift; the caller has
     // focused the field.
     void mouse_down(size_t offset, uint32_t click_count, bool shift, ui::Context<TextInput>& cx);
@@ -196,6 +208,8 @@ private:
     // or dropped past the bound, false when it is to run now.
     bool held(Held step, size_t weight);
     void release_held(ui::Context<TextInput>& cx);
+    // What the application says of a paste of field `field` that waits long.
+    static ui::WaitWord waits_word(uint64_t field);
 
     ui::FocusHandle focus_;
     edit::EditState state_;
@@ -207,6 +221,8 @@ private:
     std::vector<ui::Subscription> subscriptions_;
     std::function<void()> reset_composition_;
     ui::PendingPaste<Held> pastes_;
+    // How the last paste ended, for what waited behind it.
+    PasteEnd paste_end_ = PasteEnd::Landed;
     ui::WindowId window_;
     ui::Point scroll_;
     uint64_t blink_epoch_ = 0;

@@ -62,7 +62,7 @@ ui::Hsla counter_colour(size_t length, const theme::palette::Palette& p) {
 ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const size_t length = summary_chars(summary_, app);
-    const bool can = ready(length, staged_, amend_);
+    const bool can = ready(length, staged_, amend_) && !committing_;
 
     ui::Div counter;
     counter.flex_none().text_color(counter_colour(length, t.palette)).child(fmt::format("{}/{}", length, kSummaryGoal));
@@ -72,8 +72,9 @@ ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
     amend.label(*i18n::text(app, "git.commit.amend"));
     if (on_amend_) amend.on_change([f = on_amend_](bool on, ui::Window& w, ui::App& a) { (*f)(on, w, a); });
 
-    const std::string label =
-        *i18n::text(app, amend_ ? "git.commit.amend_to" : "git.commit.commit_to", {{"branch", branch_.view()}});
+    const std::string label = committing_ ? *i18n::text(app, "git.commit.committing")
+                                          : *i18n::text(app, amend_ ? "git.commit.amend_to" : "git.commit.commit_to",
+                                                        {{"branch", branch_.view()}});
     buttons::button::Button commit(ui::ElementId(id_, "commit"), label);
     commit.tone(buttons::button::Tone::Primary);
     if (!can) {
@@ -94,9 +95,14 @@ ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
         // Before the focused field sees it, so the submit key commits from
         // either field; readiness is read again at the key, after any typing.
         .capture_action<forms::text::actions::Submit>(
-            [summary = summary_, staged = staged_, amend = amend_, f = on_commit_](
+            [summary = summary_, staged = staged_, amend = amend_, committing = committing_, f = on_commit_](
                 const forms::text::actions::Submit&, ui::DispatchControl& c, ui::Window& w, ui::App& a) {
-                if (!f || !ready(summary_chars(summary, a), staged, amend)) return;
+                if (!f || committing) return;
+                size_t chars = summary_chars(summary, a);
+                // A paste still coming into the summary may fill it; the
+                // owner's commit waits for it and finds out.
+                if (chars == 0 && summary.read(a).paste_waits()) chars = 1;
+                if (!ready(chars, staged, amend)) return;
                 c.stop_propagation();
                 (*f)(w, a);
             })

@@ -6,8 +6,16 @@
 // commit is possible (a summary, and something staged or an amend), and the
 // owner commits when told.
 //
+// While a paste into either field waits the message is not finished: the
+// submit key asks the owner to commit even while the summary is still empty
+// (the paste may fill it), and the owner holds the commit behind the paste
+// (TextInput::after_paste), where typed keys wait, before it reads the
+// message. While the owner's commit has not ended the button says so, and
+// neither it nor the submit key asks for another.
+//
 //     CommitInput("git-commit", summary, description, branch, staged)
 //         .amend(amend)
+//         .committing(committing)
 //         .on_amend([](bool on, ui::Window&, ui::App&) { ... })
 //         .on_commit([](ui::Window&, ui::App&) { ... })
 
@@ -60,6 +68,11 @@ public:
         amend_ = on;
         return *this;
     }
+    // A commit asked for waits for a paste into the message or runs.
+    CommitInput& committing(bool on = true) {
+        committing_ = on;
+        return *this;
+    }
     // Each replaces any earlier handler.
     CommitInput& on_amend(AmendFn f) {
         on_amend_ = std::make_shared<AmendFn>(std::move(f));
@@ -80,6 +93,7 @@ private:
     SharedString branch_;
     size_t staged_ = 0;
     bool amend_ = false;
+    bool committing_ = false;
     std::shared_ptr<AmendFn> on_amend_;
     std::shared_ptr<CommitFn> on_commit_;
 };

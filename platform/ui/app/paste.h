@@ -13,11 +13,19 @@
 //
 // Each asker keeps what is its own: what it holds, what pastes the text, what
 // gives a paste up and how it tells the user why nothing was pasted.
+//
+// A paste can keep its asker waiting long (an owner that sends a large text
+// slowly but fast enough to go on), with nothing on screen but keys that do not
+// show. Once it has waited kLongWait the asker's word is said (that a paste is
+// coming in, and what gives it up), and it is taken away when the paste ends in
+// any way: it lands or fails, it is given up, or its asker is gone.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +57,13 @@ struct PasteAnswer {
 // at debug level; a text logs nothing.
 void log_unpasted(std::string_view target, std::string_view who, const ClipboardRead& read);
 
+// What an asker says of a paste that keeps it waiting, and how it takes that
+// back; either may be empty.
+struct WaitWord {
+    std::function<void(App&)> say;
+    std::function<void(App&)> unsay;
+};
+
 template <class Held>
 class PendingPaste {
 public:
@@ -63,6 +78,10 @@ public:
     static constexpr std::size_t kMaxHeld = 1 << 20;
     // A text up to this long is made ready at once, on the UI thread.
     static constexpr std::size_t kReadyAtOnce = 64 << 10;
+    // How long a paste waits before its asker's word is said: past the wait of
+    // an owner that answers at once, short of when a user wonders why the keys
+    // do not show.
+    static constexpr std::chrono::seconds kLongWait{2};
 
     // Whether a paste waits for the clipboard's text.
     bool waiting() const { return waiting_; }
@@ -70,11 +89,13 @@ public:
     // Reads the clipboard through `reader` for `self`, whose member `pending`
     // this is; `answered` gets what came, once it is ready, on the UI thread,
     // unless the paste was given up or `self` is gone. An answer given before
-    // `reader` returns, of a short text, is pasted before this returns. False,
-    // reading nothing, while a paste waits.
+    // `reader` returns, of a short text, is pasted before this returns. `word`
+    // is said once the paste has waited kLongWait, and unsaid once it ends in
+    // any way or `self` is gone, after the update under way. False, reading
+    // nothing, while a paste waits.
     template <class T>
     bool read(T& self, PendingPaste T::*pending, const ClipboardReader& reader, Prepare prepare, Answered<T> answered,
-              Context<T>& cx);
+              WaitWord word, Context<T>& cx);
 
     // Gives up the paste that waits, and its read; false when none waits.
     bool give_up() {
@@ -83,6 +104,7 @@ public:
         // A late answer of the read given up is told apart by its number.
         ++number_;
         std::exchange(reading_, {}).cancel();
+        quiet();
         return true;
     }
 
@@ -105,13 +127,53 @@ public:
     }
 
 private:
+    // The word said of a paste that waited long. It is unsaid when this goes,
+    // with the paste's end or with its asker, once the update under way is
+    // over; not at all when the App is gone.
+    class Said {
+    public:
+        Said(std::weak_ptr<App> app, std::function<void(App&)> unsay)
+            : app_(std::move(app)), unsay_(std::move(unsay)) {}
+        Said(const Said&) = delete;
+        Said& operator=(const Said&) = delete;
+        ~Said() {
+            if (!unsay_) return;
+            if (std::shared_ptr<App> app = app_.lock()) app->defer(std::move(unsay_));
+        }
+
+    private:
+        std::weak_ptr<App> app_;
+        std::function<void(App&)> unsay_;
+    };
+
     // The answer of read `number` is ready: true when it is the read that
     // waits, which then ends; false for one given up.
     bool ends(uint64_t number) {
         if (!waiting_ || number != number_) return false;
         waiting_ = false;
         reading_ = {};
+        quiet();
         return true;
+    }
+
+    // The paste ended: its word is not said, or is taken away.
+    void quiet() {
+        long_wait_ = {};
+        said_.reset();
+    }
+
+    // Read `number` has waited kLongWait: says `word` when it still waits.
+    void say(uint64_t number, WaitWord word, App& app) {
+        if (!waiting_ || number != number_) return;
+        word.say(app);
+        said_ = std::make_unique<Said>(app.weak_from_this(), std::move(word.unsay));
+    }
+
+    template <class T>
+    static Task<void> waited_long(WeakEntity<T> self, PendingPaste T::*pending, uint64_t number, WaitWord word,
+                                  AsyncApp cx) {
+        co_await cx.timer(kLongWait);
+        (void)self.update(cx, [&](T& t, Context<T>& c) { (t.*pending).say(number, std::move(word), c.app()); });
     }
 
     // The answer as it reaches the asker: a reader that ended without one has
@@ -160,6 +222,9 @@ private:
     bool waiting_ = false;
     uint64_t number_ = 0;
     ClipboardReading reading_;
+    // Until the paste has waited long.
+    Task<void> long_wait_;
+    std::unique_ptr<Said> said_;
     std::deque<std::pair<Held, std::size_t>> held_;
     std::size_t bytes_ = 0;
 };
@@ -167,7 +232,7 @@ private:
 template <class Held>
 template <class T>
 bool PendingPaste<Held>::read(T& self, PendingPaste T::*pending, const ClipboardReader& reader, Prepare prepare,
-                              Answered<T> answered, Context<T>& cx) {
+                              Answered<T> answered, WaitWord word, Context<T>& cx) {
     if (waiting_) return false;
     waiting_ = true;
     reading_ = {};
@@ -186,6 +251,11 @@ bool PendingPaste<Held>::read(T& self, PendingPaste T::*pending, const Clipboard
           return await<T>(std::move(weak), pending, std::move(answer), std::move(early), number, std::move(prepare),
                           std::move(answered), std::move(acx));
       }).detach();
+    if (word.say) {
+        long_wait_ = cx.spawn([pending, number, word = std::move(word)](WeakEntity<T> weak, AsyncApp acx) mutable {
+            return waited_long<T>(std::move(weak), pending, number, std::move(word), std::move(acx));
+        });
+    }
     return true;
 }
 

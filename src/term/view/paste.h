@@ -12,6 +12,10 @@
 #include "ui/base/clipboard.h"
 #include "ui/base/keystroke.h"
 
+namespace ui {
+class App;
+}
+
 namespace nuvoterminal::term::paste {
 
 // The text of one piece of a paste: each piece is made into bytes for the
@@ -22,6 +26,23 @@ inline constexpr std::size_t kPiece = 64 << 10;
 // among the window's own notices: a later one takes the place of the one before.
 inline constexpr const char* kNothingPasted = "Nothing pasted";
 inline constexpr const char* kPasteNotice = "paste";
+
+// The word the window says while a paste keeps coming in (it has waited
+// ui::PendingPaste's kLongWait), until it ends, with its id among the window's
+// notices, and what it says for a paste into a session and into a text field.
+inline constexpr const char* kPasting = "Pasting";
+inline constexpr const char* kPastingNotice = "pasting";
+inline constexpr const char* kPastingIntoSession =
+    "The clipboard's text is still coming in. Escape or Ctrl+C gives the paste up.";
+inline constexpr const char* kPastingIntoField = "The clipboard's text is still coming in. Escape gives the paste up.";
+
+// Says the word for the paste of `who` (the entity whose paste waits) with
+// `body`. One word stands for every paste that waits, saying what gives up
+// the newest of them.
+void pasting(ui::App& app, uint64_t who, const char* body);
+// The paste of `who` ended: the word goes with the last paste that waits, or
+// says what gives up the newest one left.
+void pasted(ui::App& app, uint64_t who);
 
 // What a notice says of a read that found nothing to paste, in the user's
 // words; none when there is nothing to tell (the text came, or the clipboard

@@ -143,8 +143,13 @@ void TerminalView::read_clipboard(ui::Context<TerminalView>& cx) {
         return;
     }
     // The read loop makes the text into bytes a piece at a time: nothing to make ready here.
-    (void)pastes_.read(*this, &TerminalView::pastes_, clipboard->read, nullptr,
-                       Pastes::Answered<TerminalView>(&TerminalView::clipboard_read), cx);
+    const uint64_t who = cx.entity_id().value;
+    (void)pastes_.read(
+        *this, &TerminalView::pastes_, clipboard->read, nullptr,
+        Pastes::Answered<TerminalView>(&TerminalView::clipboard_read),
+        ui::WaitWord{.say = [who](ui::App& app) { paste::pasting(app, who, paste::kPastingIntoSession); },
+                     .unsay = [who](ui::App& app) { paste::pasted(app, who); }},
+        cx);
 }
 
 void TerminalView::clipboard_read(ui::PasteAnswer answer, ui::Context<TerminalView>& cx) {

@@ -70,7 +70,7 @@ TEST(I18n, TablesAreCompleteWithMatchingPlaceholders) {
         EXPECT_FALSE(e.zh.empty());
         EXPECT_EQ(names(e.en), names(e.zh));
     }
-    EXPECT_EQ(keys.size(), 144u);
+    EXPECT_EQ(keys.size(), 145u);
     EXPECT_EQ(builtin::kTable.front().key, "palette.command.placeholder");
     EXPECT_EQ(builtin::kTable.back().key, "theme.size.sample");
     EXPECT_EQ(builtin::builtin("zh-CN", "theme.size.sample"), "天地玄黄，宇宙洪荒。The quick brown fox.");

@@ -14,10 +14,14 @@
 #include "common/escape.h"
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
+#include "components/forms/text/later_clipboard.h"
+#include "components/kit/kit_fixture.h"
+#include "components/kit/scene_probe.h"
 #include "core/git/git_fixture.h"
 #include "src/git/view.h"
 #include "support/log_capture.h"
 #include "ui/app/test_app.h"
+#include "ui/app/view.h"
 #include "ui/element/window.h"
 
 namespace nuvoterminal::git::panel {
@@ -25,6 +29,7 @@ namespace {
 
 using namespace std::string_literals;
 using nuvo_component::forms::text::TextInput;
+using nuvo_component::forms::text::fakes::LaterClipboard;
 using test_support::LogCapture;
 using testing::GitFixture;
 using Level = ui::log::Level;
@@ -347,6 +352,225 @@ TEST_F(Panel, AFailedDiffReadIsANoticeAndNoDialog) {
     EXPECT_EQ(p().failure()->message.view(), "git: big is over 8 MiB, too large to diff");
     EXPECT_TRUE(log.has(Level::Error, "git panel: Diff failed: git: big is over 8 MiB, too large to diff"));
     EXPECT_FALSE(p().diff());
+}
+
+// The panel drawn in a window, where the submit key and the commit button
+// come in as the user gives them; typed text comes as the platform's input
+// handler gives it.
+class PanelWindow : public GitFixture {
+protected:
+    void SetUp() override {
+        GitFixture::SetUp();
+        nuvo_component::forms::text::actions::bind_keys(f.app());
+        panel = f.app().new_entity<GitPanel>(
+            [&](ui::Context<GitPanel>& cx) { return GitPanel::make(repo(), f.window(), cx); });
+        f.render([p = panel](ui::Window&, ui::App&) { return ui::AnyElement(ui::view(p)); });
+        commit_file("a", "1\n");
+        sh("echo 2 > a && git add a");
+        panel.update(f.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repo(), kSession, cx); });
+        redraw();
+    }
+
+    const GitPanel& p() { return panel.read(f.app()); }
+    const std::string& text(const ui::Entity<TextInput>& input) { return input.read(f.app()).text(); }
+    void redraw() {
+        f.test_app().run_until_parked();
+        f.window().refresh();
+        f.draw();
+    }
+    void focus(const ui::Entity<TextInput>& input) {
+        input.read(f.app()).focus_handle().focus(f.window());
+        redraw();
+    }
+    void type(const ui::Entity<TextInput>& input, std::string_view typed) {
+        input.update(f.app(),
+                     [&](TextInput& t, ui::Context<TextInput>& cx) { t.ime_replace_text(std::nullopt, typed, cx); });
+    }
+    void paste(const ui::Entity<TextInput>& input, nuvo_component::forms::text::Clipboard& from) {
+        input.update(f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+            EXPECT_TRUE(t.handle(nuvo_component::forms::text::actions::Paste{}, &from, cx));
+        });
+    }
+    // The commit button, by what it says.
+    const ui::Accessible* button(std::string_view label) {
+        f.window().refresh();
+        f.window().draw();
+        return nuvo_component::testing::accessible(f.window(), "button", label);
+    }
+    std::string commits() { return sh("git rev-list --count HEAD"); }
+
+    nuvo_component::testing::KitFixture f{{420, 900}};
+    ui::Entity<GitPanel> panel;
+};
+
+// A commit asked for while a paste into the summary waits commits nothing
+// then: the submit key waits behind the paste, after the keys typed before
+// it, and the commit takes the summary once they have landed. Keys typed after
+// it follow it and stay in the summary. While it waits, and while it runs,
+// the button says so, and neither another submit nor a click commits again.
+TEST_F(PanelWindow, ACommitWaitsBehindAPasteIntoTheMessageAfterTheKeysTypedBeforeIt) {
+    LogCapture log{"nuvoterminal=info"};
+    ASSERT_TRUE(button("Commit to main")) << "the box is drawn";
+    focus(p().description());
+    type(p().description(), "Body");
+    focus(p().summary());
+    type(p().summary(), "Fix");
+    LaterClipboard later;
+    paste(p().summary(), later);
+    type(p().summary(), " it");
+    f.key("secondary-enter");
+    const ui::Accessible* waiting = button("Committing…");
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(waiting->description.empty()) << "unavailable";
+    f.click(waiting->bounds.center());
+    f.key("secondary-enter");
+    type(p().summary(), "!");
+    // Asked for from a frame drawn before the box knew.
+    panel.update(f.app(), [](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    EXPECT_EQ(log.count("git panel: Commit is asked for while one waits for a paste; nothing more done"), 1u);
+    EXPECT_EQ(text(p().summary()), "Fix");
+    EXPECT_EQ(commits(), "1\n");
+
+    ASSERT_EQ(later.asked.size(), 1u);
+    later.asked[0](ui::ClipboardRead::of_text(": now"));
+    redraw();
+    ASSERT_FALSE(p().failure()) << p().failure()->message.str();
+    EXPECT_EQ(commits(), "2\n");
+    EXPECT_EQ(sh("git log -1 --format=%B"), "Fix: now it\n\nBody\n\n");
+    EXPECT_EQ(text(p().summary()), "Fix: now it!") << "typed after the submit key, so kept";
+    EXPECT_EQ(text(p().description()), "");
+    EXPECT_TRUE(button("Commit to main"));
+}
+
+// A paste that is given up (Escape in its field) or pastes nothing drops the
+// commit that waited for it: what the user typed stays, nothing is committed,
+// and a failed paste says why as every paste does.
+TEST_F(PanelWindow, ACommitThatWaitedForAPasteThatDidNotLandIsDropped) {
+    LogCapture log{"nuvoterminal=info"};
+    std::vector<ui::ClipboardRead::Kind> told;
+    f.app().set_global(nuvo_component::forms::text::PasteFailures{
+        .tell = [&](const ui::ClipboardRead& read, ui::App&) { told.push_back(read.kind); }});
+    struct Case {
+        const char* what;
+        std::optional<ui::ClipboardRead> answer;  // none: Escape gives the paste up
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"given up", std::nullopt,
+         "git panel: the paste into the description was given up; the commit that waited for it is dropped"},
+        {"failed", ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Stalled, "no piece for 3000 ms"),
+         "git panel: the paste into the description pasted nothing; the commit that waited for it is dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        log.clear();
+        focus(p().summary());
+        type(p().summary(), "Keep");
+        focus(p().description());
+        LaterClipboard later;
+        paste(p().description(), later);
+        type(p().description(), "typed");
+        f.key("secondary-enter");
+        ASSERT_TRUE(button("Committing…"));
+        if (c.answer) {
+            later.asked.at(0)(*c.answer);
+        } else {
+            f.key("escape");
+        }
+        redraw();
+        EXPECT_EQ(log.count(c.logged), 1u);
+        EXPECT_EQ(told.size(), c.answer ? 1u : 0u);
+        EXPECT_TRUE(c.answer ? log.one_warning("text input: nothing pasted: " + c.answer->why) : log.no_warning());
+        EXPECT_EQ(commits(), "1\n");
+        EXPECT_EQ(text(p().summary()), "Keep");
+        EXPECT_EQ(text(p().description()), "typed");
+        EXPECT_TRUE(button("Commit to main"));
+        for (const auto& input : {p().summary(), p().description()})
+            input.update(f.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.set_text("", cx); });
+    }
+}
+
+// The submit key in an empty summary whose paste waits asks for the commit,
+// as the paste may fill the summary; once it has landed the commit is made
+// only when it did, never with the description standing in for the summary.
+TEST_F(PanelWindow, ACommitAskedForWithAnEmptySummaryWaitsToSeeWhatThePasteBrings) {
+    LogCapture log{"nuvoterminal=info"};
+    struct Case {
+        const char* what;
+        ui::ClipboardRead answer;
+        const char* commits;
+        const char* message;  // none: nothing committed
+    };
+    const Case cases[] = {
+        {"an empty clipboard", ui::ClipboardRead::empty(), "1\n", nullptr},
+        {"a summary", ui::ClipboardRead::of_text("Pasted"), "2\n", "Pasted\n\nBody\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        focus(p().description());
+        type(p().description(), "Body");
+        focus(p().summary());
+        LaterClipboard later;
+        paste(p().summary(), later);
+        f.key("secondary-enter");
+        ASSERT_TRUE(button("Committing…"));
+        later.asked.at(0)(c.answer);
+        redraw();
+        EXPECT_EQ(commits(), c.commits);
+        if (c.message) {
+            EXPECT_EQ(sh("git log -1 --format=%B"), c.message);
+        } else {
+            EXPECT_EQ(log.count("git panel: Commit has no summary or nothing to commit once the paste landed; "
+                                "nothing committed"),
+                      1u);
+            EXPECT_EQ(text(p().description()), "Body");
+            p().description().update(f.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.set_text("", cx); });
+        }
+    }
+}
+
+// A paste long enough to be made ready off the UI thread answers at once but
+// lands later; the submit key given right after it waits for it, and the
+// commit holds the whole description.
+TEST_F(PanelWindow, ASubmitRightAfterALongPasteCommitsItWhole) {
+    focus(p().summary());
+    type(p().summary(), "Long");
+    focus(p().description());
+    nuvo_component::forms::text::MemoryClipboard clipboard;
+    clipboard.item = std::string(1 << 20, 'x');
+    paste(p().description(), clipboard);
+    ASSERT_TRUE(p().description().read(f.app()).paste_waits());
+    f.window().dispatch_input(ui::KeyDownEvent{ui::Keystroke::parse_builtin("secondary-enter")});
+    EXPECT_EQ(commits(), "1\n");
+    redraw();
+    ASSERT_FALSE(p().failure()) << p().failure()->message.str();
+    EXPECT_EQ(commits(), "2\n");
+    const std::string message = sh("git log -1 --format=%B");
+    EXPECT_EQ(message.size(), 6 + (1u << 20) + 2);
+    EXPECT_TRUE(message == "Long\n\n" + std::string(1 << 20, 'x') + "\n\n");
+}
+
+// The button says the commit runs from the click until the commit has ended,
+// and the commit button of a box with nothing left staged comes back after.
+TEST_F(PanelWindow, TheBoxShowsACommitRunningUntilItEnds) {
+    focus(p().summary());
+    type(p().summary(), "Change a");
+    const ui::Accessible* commit = button("Commit to main");
+    ASSERT_TRUE(commit);
+    EXPECT_TRUE(commit->description.empty());
+    const ui::Point at = commit->bounds.center();
+    // Given to the window without running what it starts.
+    f.window().dispatch_input(ui::MouseMoveEvent{at, std::nullopt, {}});
+    f.window().dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
+    f.window().dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+    EXPECT_TRUE(button("Committing…"));
+    EXPECT_FALSE(button("Commit to main"));
+    redraw();
+    EXPECT_EQ(commits(), "2\n");
+    EXPECT_FALSE(button("Committing…"));
+    EXPECT_TRUE(button("Commit to main"));
 }
 
 TEST(GitPanelView, ShownPathsAndTheirRowsFindTheirChangeAgain) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "components/forms/text/actions.h"
 #include "components/forms/text/later_clipboard.h"
 #include "components/theme/theme.h"
@@ -379,6 +381,117 @@ TEST_F(Field, APasteGivenUpLetsWhatWaitedGoOn) {
     later.asked[1](ui::ClipboardRead::of_text("!"));
     t.run_until_parked();
     EXPECT_EQ(get().text(), "b!");
+}
+
+// What its owner holds behind a paste (a commit of the field's text) runs in
+// its place among the keys given meanwhile, once the paste has ended, and
+// hears how it ended: a text or an empty clipboard landed; a read that found
+// nothing it could paste failed, and the user was told why; Escape gave it up.
+TEST_F(Field, WhatTheOwnerHoldsBehindAPasteRunsInOrderAndHearsHowItEnded) {
+    using Failure = ui::ClipboardRead::Failure;
+    struct Case {
+        const char* what;
+        std::optional<ui::ClipboardRead> answer;  // none: given up
+        PasteEnd end;
+        const char* seen;  // the text when the held step ran
+    };
+    const Case cases[] = {
+        {"text", ui::ClipboardRead::of_text("P"), PasteEnd::Landed, "aPb"},
+        {"empty", ui::ClipboardRead::empty(), PasteEnd::Landed, "ab"},
+        {"not text", ui::ClipboardRead::not_text("an image"), PasteEnd::Failed, "ab"},
+        {"no answer", ui::ClipboardRead::failed(Failure::NoAnswer, "no answer within 3000 ms"), PasteEnd::Failed, "ab"},
+        {"given up", std::nullopt, PasteEnd::GivenUp, "ab"},
+    };
+    std::vector<std::string> told;
+    t.app().set_global(PasteFailures{.tell = [&](const ui::ClipboardRead&, ui::App&) { told.push_back("failure"); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        told.clear();
+        with([](TextInput& f, auto& cx) { f.set_text("a", cx); });
+        select(1, 1);
+        with([](TextInput& f, auto&) {
+            EXPECT_FALSE(f.after_paste([](PasteEnd, TextInput&, auto&) { ADD_FAILURE() << "held with no paste"; }));
+        });
+        LaterClipboard later;
+        with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+        type("b");
+        with([&](TextInput& f, auto&) {
+            EXPECT_TRUE(f.after_paste([&, c](PasteEnd end, TextInput& held, auto&) {
+                EXPECT_EQ(end, c.end);
+                EXPECT_EQ(held.text(), c.seen);
+                told.push_back("held");
+            }));
+        });
+        type("c");
+        EXPECT_TRUE(told.empty());
+        if (c.answer) {
+            later.asked.at(0)(*c.answer);
+            t.run_until_parked();
+        } else {
+            with([](TextInput& f, auto& cx) { EXPECT_TRUE(f.give_up_paste(cx)); });
+        }
+        EXPECT_EQ(told, c.end == PasteEnd::Failed ? (std::vector<std::string>{"failure", "held"})
+                                                  : std::vector<std::string>{"held"});
+        EXPECT_EQ(get().text(), std::string(c.seen) + "c");
+    }
+}
+
+// A paste that keeps the field waiting kLongWait is told to the application
+// (PasteWaits), once, and its end is told however it ends, the field's end
+// included; a paste that ends sooner tells nothing. Each field is told apart.
+TEST_F(Field, APasteThatWaitsLongIsToldUntilItEnds) {
+    using Pending = ui::PendingPaste<int>;
+    std::vector<std::string> told;
+    t.app().set_global(PasteWaits{
+        .waits = [&](uint64_t field, ui::App&) { told.push_back(fmt::format("waits {}", field)); },
+        .ended = [&](uint64_t field, ui::App&) { told.push_back(fmt::format("ended {}", field)); },
+    });
+    enum class End : uint8_t { Lands, Fails, GivenUp, FieldGone };
+    struct Case {
+        const char* what;
+        End end;
+    };
+    const Case cases[] = {
+        {"lands", End::Lands}, {"fails", End::Fails}, {"given up", End::GivenUp}, {"the field gone", End::FieldGone}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+        const std::string id = std::to_string(field.id().value);
+        told.clear();
+        LaterClipboard later;
+        with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+        t.run_until_parked();
+        t.advance_clock(Pending::kLongWait - 1ms);
+        EXPECT_TRUE(told.empty());
+        t.advance_clock(1ms);
+        EXPECT_EQ(told, std::vector<std::string>{"waits " + id});
+        t.advance_clock(Pending::kLongWait * 10);
+        EXPECT_EQ(told.size(), 1u) << "said once";
+        switch (c.end) {
+            case End::Lands: later.asked.at(0)(ui::ClipboardRead::of_text("P")); break;
+            case End::Fails: later.asked.at(0)(ui::ClipboardRead::not_text("an image")); break;
+            case End::GivenUp: with([](TextInput& f, auto& cx) { EXPECT_TRUE(f.give_up_paste(cx)); }); break;
+            case End::FieldGone:
+                sub = {};
+                field = {};
+                break;
+        }
+        t.run_until_parked();
+        EXPECT_EQ(told, (std::vector<std::string>{"waits " + id, "ended " + id}));
+    }
+
+    // Answered sooner, nothing is told.
+    make([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+    told.clear();
+    LaterClipboard later;
+    with([&](TextInput& f, auto& cx) { EXPECT_TRUE(f.handle(a::Paste{}, &later, cx)); });
+    t.run_until_parked();
+    t.advance_clock(Pending::kLongWait - 1ms);
+    later.asked.at(0)(ui::ClipboardRead::of_text("P"));
+    t.run_until_parked();
+    t.advance_clock(Pending::kLongWait * 2);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(get().text(), "P");
 }
 
 // A long paste is made ready (line breaks, filter) off the UI thread: the

@@ -13,6 +13,7 @@
 #include "components/forms/text/actions.h"
 #include "components/forms/text/clipboard.h"
 #include "components/forms/text/edit.h"
+#include "components/forms/text/later_clipboard.h"
 #include "components/git/changes/commit_input.h"
 #include "components/kit/kit_fixture.h"
 #include "components/kit/scene_probe.h"
@@ -61,6 +62,7 @@ struct Owner {
     ui::Entity<TextInput> summary, description;
     size_t staged = 1;
     bool amend = false;
+    bool committing = false;
     bool handlers = true;
     std::vector<std::string> told;
 
@@ -70,7 +72,7 @@ struct Owner {
         description = field(true);
         f.render([this](ui::Window&, ui::App&) -> ui::AnyElement {
             CommitInput box("git-commit", summary, description, "main", staged);
-            box.amend(amend);
+            box.amend(amend).committing(committing);
             if (handlers) {
                 box.on_amend([this](bool on, ui::Window&, ui::App&) { told.push_back(on ? "amend" : "no amend"); })
                     .on_commit([this](ui::Window&, ui::App&) { told.push_back("commit"); });
@@ -263,6 +265,55 @@ TEST(CommitInput, TheSubmitKeyCommitsFromEitherFieldOnlyWhenReady) {
     o.redraw();
     submit_in(o.description);  // without a handler the key goes on to the field
     EXPECT_EQ(submitted.size(), 2u);
+}
+
+// While a paste into the summary waits, the submit key asks for the commit
+// even before the summary has text: the paste may fill it, and the owner's
+// commit waits behind it. A paste into the description fills no summary.
+// While the owner's commit has not ended the button says so, and neither it
+// nor the key asks for another.
+TEST(CommitInput, TheSubmitKeyAsksWhileAPasteMayFillTheSummaryButNotWhileACommitRuns) {
+    Owner o;
+    forms::text::fakes::LaterClipboard later;
+    auto paste_into = [&](const ui::Entity<TextInput>& field) {
+        field.update(o.f.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+            EXPECT_TRUE(t.handle(forms::text::actions::Paste{}, &later, cx));
+        });
+    };
+    auto submit_in = [&](const ui::Entity<TextInput>& field) {
+        field.read(o.f.app()).focus_handle().focus(o.f.window());
+        o.redraw();
+        o.f.key("secondary-enter");
+        o.redraw();
+    };
+    paste_into(o.description);
+    submit_in(o.description);
+    EXPECT_TRUE(o.told.empty());
+    paste_into(o.summary);
+    submit_in(o.description);
+    EXPECT_EQ(o.told, std::vector<std::string>{"commit"});
+    o.staged = 0;
+    o.redraw();
+    submit_in(o.summary);
+    EXPECT_EQ(o.told, std::vector<std::string>{"commit"}) << "nothing staged and no amend: the paste changes nothing";
+
+    o.staged = 1;
+    o.committing = true;
+    o.type(o.summary, "Ready");
+    EXPECT_FALSE(o.button()) << "the branch is not named while the commit runs";
+    const ui::Accessible* running = testing::accessible(o.f.window(), "button", "Committing…");
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->description.empty()) << "unavailable";
+    o.f.click(running->bounds.center());
+    submit_in(o.summary);
+    EXPECT_EQ(o.told, std::vector<std::string>{"commit"});
+
+    o.committing = false;
+    o.redraw();
+    EXPECT_FALSE(testing::accessible(o.f.window(), "button", "Committing…"));
+    EXPECT_TRUE(o.enabled());
+    submit_in(o.summary);
+    EXPECT_EQ(o.told, (std::vector<std::string>{"commit", "commit"}));
 }
 
 // Every line of text the frame paints, top to bottom, read back from its glyphs.

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "components/forms/text/actions.h"
+#include "components/forms/text/later_clipboard.h"
+#include "components/forms/text/text_input.h"
 #include "core/term/view/view_fixture.h"
 #include "src/services/notices.h"
 #include "src/term/stream/notices.h"
@@ -24,6 +28,7 @@
 #include "src/term/view/paste.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/app/paste.h"
 #include "ui/base/clipboard.h"
 
 namespace nuvoterminal::testing {
@@ -499,6 +504,86 @@ TEST_F(Input, APasteThatFailsSaysWhyInTheWindow) {
     d.test_app().advance_clock(services::Notices::kStands);
     settle();
     EXPECT_TRUE(window_notices().empty());
+}
+
+// A paste that keeps a session waiting says so in the window once it has
+// waited a while, with what gives it up, and the word stands until the paste
+// ends, however it ends.
+TEST_F(Input, APasteThatKeepsComingInSaysSoUntilItEnds) {
+    using namespace std::chrono_literals;
+    const std::vector<std::string> word{"Pasting: " + std::string(term::paste::kPastingIntoSession)};
+    EXPECT_EQ(word.front(), "Pasting: The clipboard's text is still coming in. Escape or Ctrl+C gives the paste up.");
+    enum class End : uint8_t { Lands, Escape, CtrlC, SessionGone };
+    struct Case {
+        const char* what;
+        End end;
+    };
+    const Case cases[] = {
+        {"lands", End::Lands}, {"escape", End::Escape}, {"ctrl+c", End::CtrlC}, {"the session gone", End::SessionGone}};
+    d.platform().hold_clipboard_reads(true);
+    d.platform().write_to_clipboard("P");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+        ASSERT_TRUE(shows(view, "raw:"));
+        pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+        d.settle();
+        d.test_app().advance_clock(ui::PendingPaste<int>::kLongWait - 1ms);
+        d.settle();
+        EXPECT_TRUE(window_notices().empty());
+        d.test_app().advance_clock(1ms);
+        ASSERT_TRUE(d.run_until([&] { return window_notices() == word; })) << fmt::format("{}", window_notices());
+        switch (c.end) {
+            case End::Lands: EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U); break;
+            case End::Escape: pw->simulate_input(key("escape")); break;
+            case End::CtrlC: pw->simulate_input(key("c", std::nullopt, ui::Modifiers{.control = true})); break;
+            case End::SessionGone:
+                d.workspace(*window).update(d.app(),
+                                            [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) {
+                                                w.close(w.sessions().size() - 1, *window, cx);
+                                            });
+                view = ui::Entity<term::TerminalView>();
+                break;
+        }
+        ASSERT_TRUE(d.run_until([&] { return window_notices().empty(); })) << fmt::format("{}", window_notices());
+        if (c.end == End::Lands) {
+            EXPECT_TRUE(shows(view, "raw:P"));
+        }
+    }
+}
+
+// A session's paste and a text field's wait under one word, which says what
+// gives up the newest of them: one of them ending leaves the word for the
+// other, and the word goes with the last.
+TEST_F(Input, PastesThatKeepComingInStandUnderOneWord) {
+    using nuvo_component::forms::text::TextInput;
+    const std::vector<std::string> session_word{"Pasting: " + std::string(term::paste::kPastingIntoSession)};
+    const std::vector<std::string> field_word{"Pasting: " + std::string(term::paste::kPastingIntoField)};
+    EXPECT_EQ(field_word.front(), "Pasting: The clipboard's text is still coming in. Escape gives the paste up.");
+    d.platform().hold_clipboard_reads(true);
+    d.platform().write_to_clipboard("P");
+    auto view = session("stty raw -echo; printf 'raw:'; exec cat -v");
+    ASSERT_TRUE(shows(view, "raw:"));
+    pw->simulate_input(key("v", "V", ui::Modifiers{.control = true, .shift = true}));
+    d.settle();
+    d.test_app().advance_clock(ui::PendingPaste<int>::kLongWait);
+    ASSERT_TRUE(d.run_until([&] { return window_notices() == session_word; }));
+
+    auto field = d.app().new_entity<TextInput>([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+    nuvo_component::forms::text::fakes::LaterClipboard later;
+    field.update(d.app(), [&](TextInput& t, ui::Context<TextInput>& cx) {
+        EXPECT_TRUE(t.handle(nuvo_component::forms::text::actions::Paste{}, &later, cx));
+    });
+    d.settle();
+    d.test_app().advance_clock(ui::PendingPaste<int>::kLongWait);
+    ASSERT_TRUE(d.run_until([&] { return window_notices() == field_word; })) << fmt::format("{}", window_notices());
+
+    ASSERT_EQ(later.asked.size(), 1U);
+    later.asked[0](ui::ClipboardRead::of_text("F"));
+    ASSERT_TRUE(d.run_until([&] { return window_notices() == session_word; })) << fmt::format("{}", window_notices());
+    EXPECT_EQ(field.read(d.app()).text(), "F");
+    EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U);
+    ASSERT_TRUE(d.run_until([&] { return window_notices().empty(); })) << fmt::format("{}", window_notices());
 }
 
 // A program that does not read its input yet holds up no one: while a paste
