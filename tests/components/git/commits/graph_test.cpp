@@ -69,15 +69,15 @@ TEST(LanesCell, StrokesOfMergesBranchesAndPassingLanes) {
     };
     const Case cases[] = {
         {"a merge: two lines arrive at the dot",
-         {{{0, 0, EdgeKind::Enter}, {1, 0, EdgeKind::Enter}, {0, 0, EdgeKind::Leave}}, 0, 2},
+         GraphRow{{{0, 0, EdgeKind::Enter}, {1, 0, EdgeKind::Enter}, {0, 0, EdgeKind::Leave}}, 0, 2},
          {{{5, 0}, {5, 20}, 0}, {{15, 0}, {5, 20}, 1}, {{5, 20}, {5, 40}, 0}}},
         {"a branch: the dot's lines leave for two parents",
-         {{{0, 0, EdgeKind::Leave}, {0, 1, EdgeKind::Leave}}, 0, 2},
+         GraphRow{{{0, 0, EdgeKind::Leave}, {0, 1, EdgeKind::Leave}}, 0, 2},
          {{{5, 20}, {5, 40}, 0}, {{5, 20}, {15, 40}, 1}}},
         {"a side lane passes, one shifts left",
-         {{{0, 0, EdgeKind::Pass}, {2, 1, EdgeKind::Pass}, {1, 1, EdgeKind::Enter}}, 1, 3},
+         GraphRow{{{0, 0, EdgeKind::Pass}, {2, 1, EdgeKind::Pass}, {1, 1, EdgeKind::Enter}}, 1, 3},
          {{{5, 0}, {5, 40}, 0}, {{25, 0}, {15, 40}, 2}, {{15, 0}, {15, 20}, 1}}},
-        {"a root commit: nothing leaves", {{{0, 0, EdgeKind::Enter}}, 0, 1}, {{{5, 0}, {5, 20}, 0}}},
+        {"a root commit: nothing leaves", GraphRow{{{0, 0, EdgeKind::Enter}}, 0, 1}, {{{5, 0}, {5, 20}, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
