@@ -55,8 +55,10 @@ int main() {
         }
     });
     // However the program ends (Quit, its last window closed, SIGINT or
-    // SIGTERM), a change made just before is written before it goes.
+    // SIGTERM), a change made just before is written before it goes, or
+    // written again when its write failed. A disk that does not answer holds
+    // the end for a few seconds at most; the flush logs what may be lost.
     if (app->has_global<nuvoterminal::settings::store::SettingsStore>())
-        nuvoterminal::settings::store::SettingsStore::flush(*app);
+        (void)nuvoterminal::settings::store::SettingsStore::flush(*app);
     return status;
 }

@@ -2,59 +2,187 @@
 
 #include <pthread.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "ui/base/log.h"
 
 namespace nuvoterminal::settings::store {
 
 namespace {
+
 constexpr std::string_view kSaverTarget = "nuvoterminal::settings::store";
+
+// What a failed write means to the user. The exact error goes to the log; the
+// window says what can be done about it.
+std::string plain_reason(const ui::Error& error, const std::filesystem::path& path) {
+    const std::optional<int> number = ui::os_error_number(error);
+    if (!number) return "the file cannot be written";
+    switch (*number) {
+        case EROFS:
+        case EACCES:
+        case EPERM: return "the folder is read-only";
+        case ENOSPC: return "the disk is full";
+        case EISDIR: return fmt::format("a folder stands where {} should be", path.filename().string());
+        default: break;
+    }
+    std::string text = std::strerror(*number);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
 }  // namespace
 
-Saver::Saver(std::filesystem::path path, Write write)
-    : path_(std::move(path)), write_(std::move(write)), thread_([this] { run(); }) {}
+struct Saver::State {
+    State(std::filesystem::path p, Write w, Wake k) : path(std::move(p)), write(std::move(w)), wake(std::move(k)) {}
+
+    const std::filesystem::path path;
+    const Write write;
+    const Wake wake;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Settings> waiting;  // the one slot between the threads
+    std::optional<Settings> failed;   // written again on retry and flush
+    std::optional<ui::Error> failure;
+    std::optional<News> news;  // the one slot back to the UI thread
+    bool woken = false;        // a wake is out and its news not yet taken
+    bool writing = false;
+    bool ending = false;
+    bool done = false;
+    // A flush found the disk not answering: the end does not wait for it again.
+    bool unanswered = false;
+};
+
+Saver::Saver(std::filesystem::path path, Write write, Wake wake)
+    : state_(std::make_shared<State>(std::move(path), std::move(write), std::move(wake))),
+      thread_([state = state_] { run(state); }) {}
 
 Saver::~Saver() {
-    {
-        std::lock_guard lock(mutex_);
-        ending_ = true;
+    std::unique_lock lock(state_->mutex);
+    state_->ending = true;
+    state_->changed.notify_all();
+    const auto wait = state_->unanswered ? std::chrono::steady_clock::duration::zero()
+                                         : std::chrono::steady_clock::duration(kEndWait);
+    const bool ended = state_->changed.wait_for(lock, wait, [this] { return state_->done; });
+    const bool told = state_->unanswered;
+    lock.unlock();
+    if (ended) {
+        thread_.join();
+        return;
     }
-    changed_.notify_all();
-    thread_.join();
+    // A write stuck in the kernel (a network folder that hangs) keeps the
+    // thread; the process's exit takes it, and the state it shares.
+    thread_.detach();
+    if (!told) {
+        ui::log::warn(kSaverTarget, "settings: {} did not answer within {} s; the last change may not be written",
+                      state_->path.string(), kEndWait.count());
+    }
 }
 
 void Saver::save(Settings settings) {
     {
-        std::lock_guard lock(mutex_);
-        waiting_ = std::move(settings);
+        std::lock_guard lock(state_->mutex);
+        state_->waiting = std::move(settings);
+        state_->failed.reset();
     }
-    changed_.notify_all();
+    state_->changed.notify_all();
 }
 
-void Saver::flush() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !waiting_ && !writing_; });
+void Saver::retry() {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->failed || state_->waiting) return;
+        state_->waiting = std::move(state_->failed);
+        state_->failed.reset();
+    }
+    state_->changed.notify_all();
 }
 
-void Saver::run() {
+Saver::Flushed Saver::flush(std::chrono::steady_clock::duration bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::unique_lock lock(state_->mutex);
+    if (state_->failed && !state_->waiting) {
+        state_->waiting = std::move(state_->failed);
+        state_->failed.reset();
+        state_->changed.notify_all();
+    }
+    if (!state_->changed.wait_until(lock, deadline, [this] { return !state_->waiting && !state_->writing; })) {
+        state_->unanswered = true;
+        return Flushed::Unanswered;
+    }
+    return state_->failed ? Flushed::Failed : Flushed::Written;
+}
+
+std::optional<ui::Error> Saver::failure() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->failure;
+}
+
+std::optional<Saver::News> Saver::news() {
+    std::lock_guard lock(state_->mutex);
+    state_->woken = false;
+    return std::exchange(state_->news, std::nullopt);
+}
+
+void Saver::run(const std::shared_ptr<State>& state) {
     ::pthread_setname_np(::pthread_self(), "settings save");
-    std::unique_lock lock(mutex_);
+    State& s = *state;
+    // Only this thread writes, so only it knows whether the last write failed.
+    bool failing = false;
+    std::unique_lock lock(s.mutex);
     for (;;) {
         // The last record is written before the thread ends.
-        changed_.wait(lock, [this] { return waiting_ || ending_; });
-        if (!waiting_) return;
-        Settings next = std::move(*waiting_);
-        waiting_.reset();
-        writing_ = true;
+        s.changed.wait(lock, [&] { return s.waiting || s.ending; });
+        if (!s.waiting) break;
+        Settings next = std::move(*s.waiting);
+        s.waiting.reset();
+        s.writing = true;
         lock.unlock();
-        if (auto written = write_(path_, next); !written) {
-            ui::log::error(kSaverTarget, "{}", written.error().alternate());
+        auto written = s.write(s.path, next);
+        std::optional<News> news;
+        if (!written) {
+            if (!failing) {
+                ui::log::error(kSaverTarget, "{}", written.error().alternate());
+                news = News{.failing = true, .reason = plain_reason(written.error(), s.path)};
+            } else {
+                ui::log::debug(kSaverTarget, "settings: writing again failed: {}", written.error().alternate());
+            }
+            failing = true;
+        } else if (failing) {
+            ui::log::info(kSaverTarget, "settings: {} is written again, with the changes kept while it could not be",
+                          s.path.string());
+            news = News{};
+            failing = false;
         }
         lock.lock();
-        writing_ = false;
-        changed_.notify_all();
+        if (!written) {
+            s.failure = written.error();
+            // A newer record carries the change too; this one is only kept when none waits.
+            if (!s.waiting) s.failed = std::move(next);
+        } else {
+            s.failure.reset();
+        }
+        // The news goes out before the write counts as over, so that a flush
+        // returns after the UI thread was told.
+        bool wake = false;
+        if (news) {
+            s.news = std::move(news);
+            wake = s.wake && !s.woken;
+            s.woken = s.woken || wake;
+        }
+        if (wake) {
+            lock.unlock();
+            s.wake();
+            lock.lock();
+        }
+        s.writing = false;
+        s.changed.notify_all();
     }
+    s.done = true;
+    s.changed.notify_all();
 }
 
 }  // namespace nuvoterminal::settings::store

@@ -4,15 +4,23 @@
 // thread for the file to be written and synced. Records are written in the
 // order they were handed over; one waits at most, and a newer one takes its
 // place, so a burst of changes writes the record being written when it began
-// and the last one. A failed write is logged there, at error level, with the
-// save's error; the record stays the store's, and the next save writes it
-// whole.
+// and the last one.
+//
+// A record whose write fails is kept, unless a newer one takes its place, and
+// is written again on `retry` and at `flush`. The first failure of a streak
+// is logged at error level with the save's error, the writes again that fail
+// too at debug level, and the write that ends the streak at info level; the
+// start and the end of a streak are news for the UI thread, which hears of
+// them through `wake` and takes them with `news`.
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "src/settings/settings.h"
@@ -24,30 +32,61 @@ class Saver {
 public:
     // How one record is written; store::save, or a test's.
     using Write = std::function<ui::Result<void>(const std::filesystem::path&, const Settings&)>;
+    // Called on the saver's thread when there is news, once until it is taken.
+    using Wake = std::function<void()>;
 
-    Saver(std::filesystem::path path, Write write);
-    // Writes what is still waiting, then ends the thread.
+    // Where the saves stand, as the window tells it.
+    struct News {
+        // Writes fail since the last one that succeeded.
+        bool failing = false;
+        // Why the streak's first write failed, in plain words ("the folder is
+        // read-only"); empty when the writes succeed again.
+        std::string reason;
+    };
+
+    // How a flush ended.
+    enum class Flushed : uint8_t {
+        // Every record handed over is on disk.
+        Written,
+        // The last record's write failed; `failure` says why.
+        Failed,
+        // A write had not returned by the deadline: the disk does not answer.
+        Unanswered,
+    };
+
+    Saver(std::filesystem::path path, Write write, Wake wake = {});
+    // Writes what is still waiting, then ends the thread; past kEndWait, or at
+    // once when a flush found the disk not answering, it leaves the thread to
+    // the process's exit instead of waiting on a write stuck in the kernel.
     ~Saver();
     Saver(const Saver&) = delete;
     Saver& operator=(const Saver&) = delete;
 
-    // Hands a record over and returns at once; a record still waiting is
-    // dropped for it.
+    // Hands a record over and returns at once; a record still waiting, or one
+    // whose write failed, is dropped for it.
     void save(Settings settings);
-    // Waits until every record handed over so far is written, or its write
-    // failed.
-    void flush();
+    // Writes again the record whose write failed; nothing when none did or a
+    // newer one waits.
+    void retry();
+    // Writes again the record whose write failed, then waits until every
+    // record handed over so far is written or its write failed, or until
+    // `bound` has passed.
+    Flushed flush(std::chrono::steady_clock::duration bound);
+    // The exact error of the last write that failed (for the log).
+    std::optional<ui::Error> failure() const;
+    // The news since it was last taken, if any; the UI thread, once woken.
+    std::optional<News> news();
+
+    // How long the destructor waits for a write still under way.
+    static constexpr std::chrono::seconds kEndWait{2};
 
 private:
-    void run();
+    // What the thread and its owner share: the thread keeps it alive for as
+    // long as it runs, which may be past the owner when a write hangs.
+    struct State;
+    static void run(const std::shared_ptr<State>& state);
 
-    const std::filesystem::path path_;
-    const Write write_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<Settings> waiting_;  // the one slot between the threads
-    bool writing_ = false;
-    bool ending_ = false;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
 

@@ -1,18 +1,54 @@
 #include "src/settings/store.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "src/services/notices.h"
 #include "ui/app/app.h"
 #include "ui/base/fatal.h"
+#include "ui/base/log.h"
+#include "ui/base/stop_signals.h"
+#include "ui/base/task.h"
 
 namespace nuvoterminal::settings::store {
 
-SettingsStore::SettingsStore(Settings settings, std::filesystem::path path, LoadFont load_font, Saver::Write write)
+namespace {
+constexpr std::string_view kStoreTarget = "nuvoterminal::settings::store";
+// The rest of the end (closing the sessions and windows) needs its second.
+static_assert(SettingsStore::kQuitWait + std::chrono::seconds(1) <= ui::stop_signals::kGrace);
+}  // namespace
+
+// At most one wake is out at a time (saver.h), so the UI thread's queue
+// holds at most one job of the saver's. Neither the App nor its dispatcher is
+// kept by it: a thread left with a write that hangs outlives both.
+Saver::Wake SettingsStore::wake(ui::App& cx) {
+    return
+        [dispatcher = std::weak_ptr<ui::Dispatcher>(cx.foreground_executor().dispatcher()), app = cx.weak_from_this()] {
+            if (auto d = dispatcher.lock()) {
+                d->dispatch_main([app] {
+                    if (auto a = app.lock()) a->update([](ui::App& live) { heard(live); });
+                });
+            }
+        };
+}
+
+struct SettingsStore::Failing {
+    // The failure was said; it is said once while the writes keep failing.
+    bool said = false;
+    std::optional<ui::Task<void>> retries;
+};
+
+SettingsStore::SettingsStore(ui::App& cx, Settings settings, std::filesystem::path path, LoadFont load_font,
+                             Saver::Write write)
     : settings_(std::move(settings)),
       path_(std::move(path)),
       load_font_(std::move(load_font)),
-      saver_(std::make_shared<Saver>(path_, write ? std::move(write) : Saver::Write(&save))) {}
+      saver_(std::make_shared<Saver>(path_, write ? std::move(write) : Saver::Write(&save), wake(cx))),
+      failing_(std::make_shared<Failing>()) {}
 
 ui::Result<void> SettingsStore::init(ui::App& cx, LoadFont load_font) {
     auto config = config_folder();
@@ -30,7 +66,7 @@ ui::Result<void> SettingsStore::init_at(ui::App& cx, std::filesystem::path path,
     if (auto ok = fonts(*record, load_font, FontCheck::Listed); !ok) {
         return ui::fail(ok.error().context(fmt::format("settings: {} holds a bad value", path.string())));
     }
-    cx.set_global(SettingsStore(std::move(*record), std::move(path), std::move(load_font), std::move(write)));
+    cx.set_global(SettingsStore(cx, std::move(*record), std::move(path), std::move(load_font), std::move(write)));
     return {};
 }
 
@@ -55,6 +91,57 @@ ui::Result<void> SettingsStore::update(ui::App& cx, const std::function<void(Set
     return {};
 }
 
-void SettingsStore::flush(const ui::App& cx) { get(cx).saver_->flush(); }
+ui::Result<void> SettingsStore::flush(const ui::App& cx, std::chrono::steady_clock::duration bound) {
+    const SettingsStore& store = get(cx);
+    std::optional<ui::Error> unwritten;
+    switch (store.saver_->flush(bound)) {
+        case Saver::Flushed::Written: return {};
+        case Saver::Flushed::Failed:
+            unwritten = store.saver_->failure()
+                            .value_or(ui::Error("the write failed"))
+                            .context("settings: the last change is not written");
+            break;
+        case Saver::Flushed::Unanswered:
+            // The thread stays with its write; the process's exit takes it.
+            unwritten =
+                ui::Error(fmt::format("settings: the last change may not be written: {} did not answer within {:.3g} s",
+                                      store.path_.string(), std::chrono::duration<double>(bound).count()));
+            break;
+    }
+    ui::log::warn(kStoreTarget, "{}", unwritten->alternate());
+    return ui::fail(std::move(*unwritten));
+}
+
+void SettingsStore::heard(ui::App& cx) {
+    const auto* store = cx.try_global<SettingsStore>();
+    if (!store) return;
+    const std::optional<Saver::News> news = store->saver_->news();
+    if (!news) return;
+    Failing& failing = *store->failing_;
+    if (news->failing) {
+        if (failing.said) return;
+        failing.said = true;
+        services::Notices::say(cx, kSaveNotice, kNotSaved,
+                               fmt::format("{}. Changes are kept until they can be.", news->reason),
+                               services::Stands::UntilTakenAway);
+        failing.retries = cx.spawn([](ui::AsyncApp acx) { return retrying(std::move(acx)); });
+        return;
+    }
+    if (!failing.said) return;
+    failing.said = false;
+    failing.retries.reset();
+    services::Notices::say(cx, kSaveNotice, kSaved,
+                           "The changes kept while the file could not be written are in it now.");
+}
+
+ui::Task<void> SettingsStore::retrying(ui::AsyncApp acx) {
+    for (;;) {
+        co_await acx.timer(kRetryEvery);
+        auto alive = acx.update([](ui::App& app) {
+            if (const auto* store = app.try_global<SettingsStore>()) store->saver_->retry();
+        });
+        if (!alive) co_return;
+    }
+}
 
 }  // namespace nuvoterminal::settings::store

@@ -5,8 +5,13 @@
 // and then replaces the global, so the record in memory has always passed
 // validation. The file is written atomically behind it, in order, the last
 // change winning; nothing on the UI thread waits for the disk.
+//
+// A write the disk refuses is said once in the window's notices, with the
+// reason, and stands until a write succeeds again; the record is kept and
+// written again every kRetryEvery, on the next change and at flush.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,7 +25,10 @@
 
 namespace ui {
 class App;
-}
+class AsyncApp;
+template <class T>
+class Task;
+}  // namespace ui
 
 namespace nuvoterminal::settings::store {
 
@@ -46,11 +54,27 @@ enum class FontCheck : uint8_t {
 // pass their own.
 using LoadFont = std::function<ui::Result<void>(std::string_view family, FontRole role, FontCheck check)>;
 
+// The window's notice while saves fail, and the words it says.
+inline constexpr const char* kSaveNotice = "settings-save";
+inline constexpr const char* kNotSaved = "Settings could not be saved";
+inline constexpr const char* kSaved = "Settings saved";
+
 class SettingsStore {
 public:
+    // How often a record whose write failed is written again, on the app's clock.
+    static constexpr std::chrono::seconds kRetryEvery{5};
+    // How long the program's end waits for the last write: a disk that does
+    // not answer (a network folder that hangs) must not hold the window. It
+    // stays inside the grace that SIGINT and SIGTERM give the program
+    // (ui/base/stop_signals.h): past that the signal kills the process before
+    // it closed its windows, and a thread stuck in the kernel then keeps them
+    // on screen.
+    static constexpr std::chrono::seconds kQuitWait = Saver::kEndWait;
+
     // `write` writes one record to the file on the saver's thread: store::save
-    // when none is given.
-    SettingsStore(Settings settings, std::filesystem::path path, LoadFont load_font, Saver::Write write = {});
+    // when none is given. What the saves come to is told in `cx`'s window.
+    SettingsStore(ui::App& cx, Settings settings, std::filesystem::path path, LoadFont load_font,
+                  Saver::Write write = {});
 
     // Locates, loads and checks the file (its fonts listed, FontCheck::Listed),
     // then installs the global.
@@ -69,24 +93,37 @@ public:
     // handed to the saver, and the global is replaced (observers run after the
     // current update). It returns without waiting for the file. On an error
     // the record, the file and the observers stay untouched; a save that fails
-    // later is logged by the saver.
+    // later is logged by the saver and said in the window.
     static ui::Result<void> update(ui::App& cx, const std::function<void(Settings&)>& change);
 
-    // Waits until the records handed to the saver so far are on disk, or
-    // their writes failed: the program's last step, so that a change made just
-    // before it ends is kept.
-    static void flush(const ui::App& cx);
+    // Writes again a record whose write failed, then waits until the records
+    // handed to the saver so far are on disk, or their writes failed, for
+    // `bound` at most: the program's last step, so that a change made just
+    // before it ends is kept. When they are not all on disk it logs (warn)
+    // and returns why: the last write failed, or did not return in time.
+    static ui::Result<void> flush(const ui::App& cx, std::chrono::steady_clock::duration bound = kQuitWait);
 
     const Settings& settings() const { return settings_; }
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    // What the window was told of failing saves, and the retries while they
+    // fail; UI thread.
+    struct Failing;
+
+    // How the saver's thread tells `cx` of news.
+    static Saver::Wake wake(ui::App& cx);
+    // Takes the saver's news and says it in the window.
+    static void heard(ui::App& cx);
+    static ui::Task<void> retrying(ui::AsyncApp acx);
+
     Settings settings_;
     std::filesystem::path path_;
     LoadFont load_font_;
     // Shared by the copies of the global; the last one to go writes what is
     // still waiting before it ends the thread.
     std::shared_ptr<Saver> saver_;
+    std::shared_ptr<Failing> failing_;
 };
 
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; nothing when

@@ -3,9 +3,13 @@
 // Each level of the program adds its own context on top, so the final text reads
 // from the outermost operation down to the root cause.
 
+#include <charconv>
 #include <cstring>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -62,6 +66,20 @@ inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e
 // An errno value as error causes and log lines show it: its text, then its
 // number ("No such file or directory (os error 2)").
 inline std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
+
+// The errno value that os_error wrote as the root cause of `e` (its last
+// cause, or its message when it has none); nothing when the root is not one.
+inline std::optional<int> os_error_number(const Error& e) {
+    const std::string_view root = e.causes().empty() ? e.message() : e.causes().back();
+    constexpr std::string_view kMark = " (os error ";
+    const std::size_t at = root.rfind(kMark);
+    if (at == std::string_view::npos || !root.ends_with(')')) return std::nullopt;
+    const std::string_view digits = root.substr(at + kMark.size(), root.size() - at - kMark.size() - 1);
+    int number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
 
 // Adds context to the error of a failed result, leaving a success untouched.
 template <class T, class... Args>

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "common/escape.h"
+#include "src/services/notices.h"
 #include "src/settings/file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -30,6 +35,7 @@ namespace nuvoterminal::settings::store {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::LogCapture;
 using ui::headless::TestApp;
 
 // The text system as the store sees it: a set of installed families, and
@@ -221,30 +227,269 @@ TEST_F(Store, RefusedUpdatesChangeNothing) {
     EXPECT_EQ(told, 0);
 }
 
-// The change counts in memory at once; the write that fails behind it is
-// logged with the save's error, and the next write carries the change.
-TEST_F(Store, AFailedSaveIsLoggedAndTheChangeStays) {
+// "title: body" of each notice the window shows, oldest first.
+std::vector<std::string> said(TestApp& t) {
+    t.run_until_parked();
+    std::vector<std::string> out;
+    for (const services::Notice& n : services::Notices::shown(t.app())) out.push_back(n.title + ": " + n.body);
+    return out;
+}
+
+const std::string kSavedAgain = "Settings saved: The changes kept while the file could not be written are in it now.";
+
+std::string not_saved(std::string_view reason) {
+    return fmt::format("Settings could not be saved: {}. Changes are kept until they can be.", reason);
+}
+
+// The change counts in memory at once; the write that the disk refuses behind
+// it is logged once with the save's error and said in the window, and the
+// next write carries the change.
+TEST_F(Store, AFailedSaveIsLoggedAndSaidAndTheChangeStays) {
     write_file("{}");
     ASSERT_TRUE(init());
-    test_support::LogCapture log("nuvoterminal=info");
+    LogCapture log("nuvoterminal=info");
     // A non-empty folder takes the file's place after start: the rename fails.
     fs::remove(path_);
     fs::create_directories(path_ / "x");
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.show_panel = false; }));
     EXPECT_FALSE(current().show_panel);
-    SettingsStore::flush(t.app());
+    // The flush writes the record again, and says that it could not.
+    auto flushed = SettingsStore::flush(t.app());
+    ASSERT_FALSE(flushed);
+    const std::string cannot = "settings: cannot write " + path_.string() + " through ";
+    EXPECT_TRUE(flushed.error().alternate().starts_with("settings: the last change is not written: " + cannot))
+        << flushed.error().alternate();
+    EXPECT_TRUE(log.one_warning("settings: the last change is not written: " + cannot, LogCapture::Match::Prefix));
     const auto errors = log.messages(ui::log::Level::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].starts_with("settings: cannot write " + path_.string() + " through ")) << errors[0];
+    EXPECT_TRUE(errors[0].starts_with(cannot)) << errors[0];
+    EXPECT_TRUE(errors[0].ends_with(ui::os_error(EISDIR))) << errors[0];
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("a folder stands where settings.json should be")});
     EXPECT_TRUE(fs::is_directory(path_ / "x"));
 
     fs::remove_all(path_);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_size = 15; }));
-    SettingsStore::flush(t.app());
+    ASSERT_TRUE(SettingsStore::flush(t.app()));
     auto back = load(path_);
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->show_panel);
     EXPECT_EQ(back->font_size, 15.0f);
+    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+}
+
+// A folder the user may not write into. Root writes into it all the same, so
+// there the folder in the file's place above stands for the disk's refusal.
+TEST_F(Store, AReadOnlyFolderIsSaidAndTheChangeIsWrittenOnceItCanBe) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root is not refused by a folder's permissions";
+    write_file("{}");
+    ASSERT_TRUE(init());
+    LogCapture log("nuvoterminal=info");
+    fs::permissions(path_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_size = 15; }));
+    EXPECT_FALSE(SettingsStore::flush(t.app()));
+    EXPECT_TRUE(log.one_warning("settings: the last change is not written: ", LogCapture::Match::Prefix));
+    EXPECT_EQ(log.messages(ui::log::Level::Error).size(), 1u);
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("the folder is read-only")});
+    EXPECT_EQ(test_support::read_text(path_), "{}");
+
+    fs::permissions(path_.parent_path(), fs::perms::owner_all);
+    ASSERT_TRUE(SettingsStore::flush(t.app()));
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->font_size, 15.0f);
+    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+}
+
+// A disk that refuses writes with `refuse`'s system error while it is set,
+// and otherwise writes the file as the program does. It notes the record of
+// each write it is given (by nuvo_left) and lives as long as the saver's
+// thread that calls it.
+class RefusingDisk {
+public:
+    Saver::Write write() const {
+        return [state = state_](const fs::path& path, const Settings& s) -> ui::Result<void> {
+            std::unique_lock lock(state->mutex);
+            state->tried.push_back(s.nuvo_left);
+            const std::optional<int> refusing = state->refusing;
+            lock.unlock();
+            ui::Result<void> out = refusing
+                                       ? ui::fail(ui::Error(ui::os_error(*refusing))
+                                                      .context(fmt::format("settings: cannot write {}", path.string())))
+                                       : save(path, s);
+            lock.lock();
+            if (out) ++state->written;
+            state->changed.notify_all();
+            return out;
+        };
+    }
+    void refuse(std::optional<int> error) {
+        std::lock_guard lock(state_->mutex);
+        state_->refusing = error;
+    }
+    std::vector<float> tried() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->tried;
+    }
+    // Waits until `n` writes were tried, or `n` succeeded.
+    bool reached_tries(std::size_t n) const {
+        return wait([&] { return state_->tried.size() >= n; });
+    }
+    bool reached_writes(int n) const {
+        return wait([&] { return state_->written >= n; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<int> refusing;
+        std::vector<float> tried;
+        int written = 0;
+    };
+    template <class F>
+    bool wait(F done) const {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::seconds(60), done);
+    }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// While the disk refuses, the window says so once, the record is written
+// again on every retry, a newer change takes its place, and the write that
+// the disk takes again replaces the notice with a short one that goes.
+TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
+    RefusingDisk disk;
+    ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), disk.write()));
+    LogCapture log("nuvoterminal=debug");
+    int notices_changed = 0;
+    auto watch = t.app().observe_global<services::Notices>([&](ui::App&) { ++notices_changed; });
+    disk.refuse(EROFS);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
+    EXPECT_EQ(current().nuvo_left, 1.0f);
+    auto flushed = SettingsStore::flush(t.app());
+    ASSERT_FALSE(flushed);
+    EXPECT_EQ(flushed.error().alternate(), "settings: the last change is not written: settings: cannot write " +
+                                               path_.string() + ": " + ui::os_error(EROFS));
+    EXPECT_TRUE(log.one_warning(flushed.error().alternate()));
+    const std::vector<std::string> failing{not_saved("the folder is read-only")};
+    EXPECT_EQ(said(t), failing);
+    EXPECT_EQ(notices_changed, 1);
+
+    // Each retry writes the record again; the notice stands and is not said
+    // again. A flush after each lets the write end before the next retry.
+    const auto retried = [&] {
+        const std::size_t before = disk.tried().size();
+        t.advance_clock(SettingsStore::kRetryEvery);
+        return disk.reached_tries(before + 1);
+    };
+    for (int tick = 0; tick < 3; ++tick) {
+        ASSERT_TRUE(retried());
+        EXPECT_EQ(disk.tried().back(), 1.0f);
+        EXPECT_FALSE(SettingsStore::flush(t.app()));
+    }
+    // A newer change takes the kept record's place.
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 2; }));
+    EXPECT_FALSE(SettingsStore::flush(t.app()));
+    ASSERT_TRUE(retried());
+    EXPECT_EQ(disk.tried().back(), 2.0f);
+    EXPECT_FALSE(SettingsStore::flush(t.app()));
+    (void)log.messages(ui::log::Level::Warn);
+    EXPECT_EQ(said(t), failing);
+    EXPECT_EQ(notices_changed, 1);
+    const std::vector<float> tried = disk.tried();
+    const auto newer = std::find(tried.begin(), tried.end(), 2.0f);
+    ASSERT_NE(newer, tried.end());
+    EXPECT_TRUE(std::all_of(tried.begin(), newer, [](float left) { return left == 1.0f; }));
+    EXPECT_TRUE(std::all_of(newer, tried.end(), [](float left) { return left == 2.0f; }));
+
+    // The disk takes writes again: the next retry writes the newer record.
+    disk.refuse(std::nullopt);
+    t.advance_clock(SettingsStore::kRetryEvery);
+    ASSERT_TRUE(disk.reached_writes(1));
+    ASSERT_TRUE(SettingsStore::flush(t.app()));
+    auto back = load(path_);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nuvo_left, 2.0f);
+    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+    t.advance_clock(services::Notices::kStands);
+    EXPECT_TRUE(said(t).empty());
+
+    // Once for the streak at error level, the retries at debug level, the end of it at info level.
+    const auto errors = log.messages(ui::log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "settings: cannot write " + path_.string() + ": " + ui::os_error(EROFS));
+    EXPECT_GE(
+        std::ranges::count_if(log.messages(ui::log::Level::Debug),
+                              [](const std::string& m) { return m.starts_with("settings: writing again failed: "); }),
+        5);
+    EXPECT_EQ(
+        log.count("settings: " + path_.string() + " is written again, with the changes kept while it could not be"),
+        1u);
+    // Nothing waits to be written again.
+    const std::size_t after = disk.tried().size();
+    t.advance_clock(SettingsStore::kRetryEvery);
+    ASSERT_TRUE(SettingsStore::flush(t.app()));
+    EXPECT_EQ(disk.tried().size(), after);
+}
+
+// The record whose write failed is written again at flush (the program's
+// end) and by the next change; a new streak of failures is said again.
+TEST_F(Store, TheKeptRecordIsWrittenAtFlushAndByTheNextChange) {
+    RefusingDisk disk;
+    ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), disk.write()));
+    LogCapture log("nuvoterminal=info");
+    disk.refuse(ENOSPC);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
+    EXPECT_FALSE(SettingsStore::flush(t.app()));
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("the disk is full")});
+    disk.refuse(std::nullopt);
+    ASSERT_TRUE(SettingsStore::flush(t.app()));
+    EXPECT_EQ(load(path_).value_or(Settings{}).nuvo_left, 1.0f);
+    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+
+    disk.refuse(ENOSPC);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 2; }));
+    EXPECT_FALSE(SettingsStore::flush(t.app()));
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("the disk is full")});
+    disk.refuse(std::nullopt);
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 3; }));
+    ASSERT_TRUE(SettingsStore::flush(t.app()));
+    EXPECT_EQ(load(path_).value_or(Settings{}).nuvo_left, 3.0f);
+    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+    EXPECT_EQ(log.messages(ui::log::Level::Error).size(), 2u);
+    EXPECT_EQ(log.messages(ui::log::Level::Warn).size(), 2u);
+}
+
+// What the window says of each refusal: the user's words for what they can
+// mend, the system's own for the rest.
+TEST(StoreRefused, TheNoticeSaysWhyInPlainWords) {
+    struct Case {
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {EROFS, "the folder is read-only"}, {EACCES, "the folder is read-only"},
+        {ENOSPC, "the disk is full"},       {EISDIR, "a folder stands where settings.json should be"},
+        {EIO, "input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        TestApp t;
+        test_support::TempDir temp("nuvo-store");
+        LogCapture log("nuvoterminal=info");
+        FakeFonts fonts;
+        RefusingDisk disk;
+        disk.refuse(c.error);
+        ASSERT_TRUE(SettingsStore::init_at(t.app(), temp / "settings.json", fonts.loader(), disk.write()));
+        ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
+        EXPECT_FALSE(SettingsStore::flush(t.app()));
+        EXPECT_EQ(said(t), std::vector<std::string>{not_saved(c.reason)});
+        // The log keeps the exact error.
+        const auto errors = log.messages(ui::log::Level::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].ends_with(ui::os_error(c.error))) << errors[0];
+        (void)log.messages(ui::log::Level::Warn);
+    }
 }
 
 // A write held back until the test lets it go: each record it is given is
@@ -334,6 +579,70 @@ TEST_F(Store, AWaitingSaveIsOnDiskOnceTheStoreIsClosed) {
     auto back = load(path_);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->nuvo_left, 2.0f);
+}
+
+// A write that does not return until the test lets it go, as on a network
+// folder that hangs. The latch lives as long as the saver's thread, which may
+// outlive the store; the wait has a generous deadline, so that a store that
+// waits for the write fails the test instead of hanging it.
+class HangingDisk {
+public:
+    HangingDisk() = default;
+    HangingDisk(const HangingDisk&) = delete;
+    HangingDisk& operator=(const HangingDisk&) = delete;
+    ~HangingDisk() { answer(); }
+
+    Saver::Write write() const {
+        return [state = state_](const fs::path&, const Settings&) -> ui::Result<void> {
+            std::unique_lock lock(state->mutex);
+            state->hanging = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->answered; });
+            state->hanging = false;
+            return {};
+        };
+    }
+    bool hangs() const {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state_->hanging; });
+    }
+    bool still_hangs() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->hanging;
+    }
+    void answer() {
+        std::lock_guard lock(state_->mutex);
+        state_->answered = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool hanging = false;
+        bool answered = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// The program's end waits for a disk that does not answer no longer than its
+// bound: the flush returns, says the last change may not be written, and the
+// store goes without waiting for the thread, whose write still hangs.
+TEST_F(Store, TheEndDoesNotWaitForADiskThatDoesNotAnswer) {
+    HangingDisk disk;
+    ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), disk.write()));
+    LogCapture log("nuvoterminal=info");
+    ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
+    ASSERT_TRUE(disk.hangs());
+    auto flushed = SettingsStore::flush(t.app(), std::chrono::milliseconds(50));
+    ASSERT_FALSE(flushed);
+    EXPECT_EQ(flushed.error().alternate(),
+              "settings: the last change may not be written: " + path_.string() + " did not answer within 0.05 s");
+    EXPECT_TRUE(log.one_warning(flushed.error().alternate()));
+    EXPECT_TRUE(disk.still_hangs());
+    (void)t.app().remove_global<SettingsStore>();
+    EXPECT_TRUE(disk.still_hangs()) << "the store waited for the write to return";
 }
 
 TEST_F(Store, ObserversSeeTheNewRecordAfterTheUpdate) {

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(d.launched());
         const SettingsStore& current = SettingsStore::get(d.app());
         d.app().set_global(SettingsStore(
-            current.settings(), current.path(),
+            d.app(), current.settings(), current.path(),
             [](std::string_view family, settings::store::FontRole, settings::store::FontCheck) -> ui::Result<void> {
                 if (family == kMissing) {
                     return ui::fail("the terminal cannot load {}", common::quoted(family));
