@@ -59,6 +59,7 @@ int main() {
     // written again when its write failed. A disk that does not answer holds
     // the end for a few seconds at most; the flush logs what may be lost.
     if (app->has_global<nuvoterminal::settings::store::SettingsStore>())
-        (void)nuvoterminal::settings::store::SettingsStore::flush(*app);
+        (void)nuvoterminal::settings::store::SettingsStore::flush(
+            *app, nuvoterminal::settings::store::SettingsStore::kQuitWait);
     return status;
 }

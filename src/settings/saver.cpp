@@ -20,18 +20,16 @@ constexpr std::string_view kSaverTarget = "nuvoterminal::settings::store";
 // window says what can be done about it.
 std::string plain_reason(const ui::Error& error, const std::filesystem::path& path) {
     const std::optional<int> number = ui::os_error_number(error);
-    if (!number) return "the file cannot be written";
+    if (!number) return "The file cannot be written";
     switch (*number) {
         case EROFS:
         case EACCES:
-        case EPERM: return "the folder is read-only";
-        case ENOSPC: return "the disk is full";
-        case EISDIR: return fmt::format("a folder stands where {} should be", path.filename().string());
+        case EPERM: return "The folder is read-only";
+        case ENOSPC: return "The disk is full";
+        case EISDIR: return fmt::format("A folder stands where {} should be", path.filename().string());
         default: break;
     }
-    std::string text = std::strerror(*number);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return std::strerror(*number);
 }
 
 }  // namespace
@@ -52,6 +50,8 @@ struct Saver::State {
     bool writing = false;
     bool ending = false;
     bool done = false;
+    // A bounded flush began the end: the destructor's wait is bounded too.
+    bool bounded = false;
     // A flush found the disk not answering: the end does not wait for it again.
     bool unanswered = false;
 };
@@ -64,9 +64,15 @@ Saver::~Saver() {
     std::unique_lock lock(state_->mutex);
     state_->ending = true;
     state_->changed.notify_all();
-    const auto wait = state_->unanswered ? std::chrono::steady_clock::duration::zero()
-                                         : std::chrono::steady_clock::duration(kEndWait);
-    const bool ended = state_->changed.wait_for(lock, wait, [this] { return state_->done; });
+    const auto done = [this] { return state_->done; };
+    bool ended = true;
+    if (state_->unanswered) {
+        ended = done();
+    } else if (state_->bounded) {
+        ended = state_->changed.wait_for(lock, kEndWait, done);
+    } else {
+        state_->changed.wait(lock, done);
+    }
     const bool told = state_->unanswered;
     lock.unlock();
     if (ended) {
@@ -101,17 +107,23 @@ void Saver::retry() {
     state_->changed.notify_all();
 }
 
-Saver::Flushed Saver::flush(std::chrono::steady_clock::duration bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+Saver::Flushed Saver::flush(std::optional<std::chrono::steady_clock::duration> bound) {
+    const auto began = std::chrono::steady_clock::now();
     std::unique_lock lock(state_->mutex);
     if (state_->failed && !state_->waiting) {
         state_->waiting = std::move(state_->failed);
         state_->failed.reset();
         state_->changed.notify_all();
     }
-    if (!state_->changed.wait_until(lock, deadline, [this] { return !state_->waiting && !state_->writing; })) {
-        state_->unanswered = true;
-        return Flushed::Unanswered;
+    const auto written = [this] { return !state_->waiting && !state_->writing; };
+    if (!bound) {
+        state_->changed.wait(lock, written);
+    } else {
+        state_->bounded = true;
+        if (!state_->changed.wait_until(lock, began + *bound, written)) {
+            state_->unanswered = true;
+            return Flushed::Unanswered;
+        }
     }
     return state_->failed ? Flushed::Failed : Flushed::Written;
 }

@@ -39,7 +39,7 @@ public:
     struct News {
         // Writes fail since the last one that succeeded.
         bool failing = false;
-        // Why the streak's first write failed, in plain words ("the folder is
+        // Why the streak's first write failed, in plain words ("The folder is
         // read-only"); empty when the writes succeed again.
         std::string reason;
     };
@@ -55,9 +55,10 @@ public:
     };
 
     Saver(std::filesystem::path path, Write write, Wake wake = {});
-    // Writes what is still waiting, then ends the thread; past kEndWait, or at
-    // once when a flush found the disk not answering, it leaves the thread to
-    // the process's exit instead of waiting on a write stuck in the kernel.
+    // Writes what is still waiting, then ends the thread. Once a bounded flush
+    // began the end, it waits kEndWait at most (not at all when that flush
+    // found the disk not answering), then leaves the thread to the process's
+    // exit instead of waiting on a write stuck in the kernel.
     ~Saver();
     Saver(const Saver&) = delete;
     Saver& operator=(const Saver&) = delete;
@@ -70,14 +71,15 @@ public:
     void retry();
     // Writes again the record whose write failed, then waits until every
     // record handed over so far is written or its write failed, or until
-    // `bound` has passed.
-    Flushed flush(std::chrono::steady_clock::duration bound);
+    // `bound` has passed (without one, however long it takes).
+    Flushed flush(std::optional<std::chrono::steady_clock::duration> bound);
     // The exact error of the last write that failed (for the log).
     std::optional<ui::Error> failure() const;
     // The news since it was last taken, if any; the UI thread, once woken.
     std::optional<News> news();
 
-    // How long the destructor waits for a write still under way.
+    // How long the destructor waits for a write still under way, once a
+    // bounded flush began the end.
     static constexpr std::chrono::seconds kEndWait{2};
 
 private:

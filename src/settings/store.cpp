@@ -91,7 +91,7 @@ ui::Result<void> SettingsStore::update(ui::App& cx, const std::function<void(Set
     return {};
 }
 
-ui::Result<void> SettingsStore::flush(const ui::App& cx, std::chrono::steady_clock::duration bound) {
+ui::Result<void> SettingsStore::flush(const ui::App& cx, std::optional<std::chrono::steady_clock::duration> bound) {
     const SettingsStore& store = get(cx);
     std::optional<ui::Error> unwritten;
     switch (store.saver_->flush(bound)) {
@@ -105,7 +105,7 @@ ui::Result<void> SettingsStore::flush(const ui::App& cx, std::chrono::steady_clo
             // The thread stays with its write; the process's exit takes it.
             unwritten =
                 ui::Error(fmt::format("settings: the last change may not be written: {} did not answer within {:.3g} s",
-                                      store.path_.string(), std::chrono::duration<double>(bound).count()));
+                                      store.path_.string(), std::chrono::duration<double>(*bound).count()));
             break;
     }
     ui::log::warn(kStoreTarget, "{}", unwritten->alternate());

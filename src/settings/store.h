@@ -98,10 +98,13 @@ public:
 
     // Writes again a record whose write failed, then waits until the records
     // handed to the saver so far are on disk, or their writes failed, for
-    // `bound` at most: the program's last step, so that a change made just
-    // before it ends is kept. When they are not all on disk it logs (warn)
-    // and returns why: the last write failed, or did not return in time.
-    static ui::Result<void> flush(const ui::App& cx, std::chrono::steady_clock::duration bound = kQuitWait);
+    // `bound` at most (the program's end passes kQuitWait; without one it
+    // waits however long the disk takes): the program's last step, so that a
+    // change made just before it ends is kept. When they are not all on disk
+    // it logs (warn) and returns why: the last write failed, or did not return
+    // in time.
+    static ui::Result<void> flush(const ui::App& cx,
+                                  std::optional<std::chrono::steady_clock::duration> bound = std::nullopt);
 
     const Settings& settings() const { return settings_; }
     const std::filesystem::path& path() const { return path_; }

@@ -264,7 +264,7 @@ TEST_F(Store, AFailedSaveIsLoggedAndSaidAndTheChangeStays) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with(cannot)) << errors[0];
     EXPECT_TRUE(errors[0].ends_with(ui::os_error(EISDIR))) << errors[0];
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("a folder stands where settings.json should be")});
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("A folder stands where settings.json should be")});
     EXPECT_TRUE(fs::is_directory(path_ / "x"));
 
     fs::remove_all(path_);
@@ -289,7 +289,7 @@ TEST_F(Store, AReadOnlyFolderIsSaidAndTheChangeIsWrittenOnceItCanBe) {
     EXPECT_FALSE(SettingsStore::flush(t.app()));
     EXPECT_TRUE(log.one_warning("settings: the last change is not written: ", LogCapture::Match::Prefix));
     EXPECT_EQ(log.messages(ui::log::Level::Error).size(), 1u);
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("the folder is read-only")});
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("The folder is read-only")});
     EXPECT_EQ(test_support::read_text(path_), "{}");
 
     fs::permissions(path_.parent_path(), fs::perms::owner_all);
@@ -371,7 +371,7 @@ TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
     EXPECT_EQ(flushed.error().alternate(), "settings: the last change is not written: settings: cannot write " +
                                                path_.string() + ": " + ui::os_error(EROFS));
     EXPECT_TRUE(log.one_warning(flushed.error().alternate()));
-    const std::vector<std::string> failing{not_saved("the folder is read-only")};
+    const std::vector<std::string> failing{not_saved("The folder is read-only")};
     EXPECT_EQ(said(t), failing);
     EXPECT_EQ(notices_changed, 1);
 
@@ -441,7 +441,7 @@ TEST_F(Store, TheKeptRecordIsWrittenAtFlushAndByTheNextChange) {
     disk.refuse(ENOSPC);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
     EXPECT_FALSE(SettingsStore::flush(t.app()));
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("the disk is full")});
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("The disk is full")});
     disk.refuse(std::nullopt);
     ASSERT_TRUE(SettingsStore::flush(t.app()));
     EXPECT_EQ(load(path_).value_or(Settings{}).nuvo_left, 1.0f);
@@ -450,7 +450,7 @@ TEST_F(Store, TheKeptRecordIsWrittenAtFlushAndByTheNextChange) {
     disk.refuse(ENOSPC);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 2; }));
     EXPECT_FALSE(SettingsStore::flush(t.app()));
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("the disk is full")});
+    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("The disk is full")});
     disk.refuse(std::nullopt);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 3; }));
     ASSERT_TRUE(SettingsStore::flush(t.app()));
@@ -468,9 +468,9 @@ TEST(StoreRefused, TheNoticeSaysWhyInPlainWords) {
         const char* reason;
     };
     const Case cases[] = {
-        {EROFS, "the folder is read-only"}, {EACCES, "the folder is read-only"},
-        {ENOSPC, "the disk is full"},       {EISDIR, "a folder stands where settings.json should be"},
-        {EIO, "input/output error"},
+        {EROFS, "The folder is read-only"}, {EACCES, "The folder is read-only"},
+        {ENOSPC, "The disk is full"},       {EISDIR, "A folder stands where settings.json should be"},
+        {EIO, "Input/output error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
