@@ -182,27 +182,28 @@ TEST(InstalledFamilyPicked, WhileTheWindowIsOpenIsListedOnceTheFieldIsUsed) {
     ASSERT_EQ(d.find(*window, "option", kTyped), nullptr);
 
     // fontconfig tells a folder changed by its time in whole seconds, newer
-    // than when it read it: each install comes in a later second.
-    const auto later_second = [](std::time_t than) {
+    // than when it last looked: each install comes in a second after the
+    // listings that ran so far (on this thread, while the window settles).
+    const auto install = [&](const std::string& name, const std::string& bytes) {
+        d.settle();
+        const std::time_t looked = std::time(nullptr);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::time(nullptr) <= than && std::chrono::steady_clock::now() < deadline) {
+        while (std::time(nullptr) <= looked && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        folder.install(name, bytes);
     };
-    later_second(folder.read_at());
-    folder.install("NuvoLatestMono.ttf", *typed_bytes);
+    install("NuvoLatestMono.ttf", *typed_bytes);
     // Typed into the field that kept the keyboard.
     type_keys(*d.headless(*window), "latest");
     ASSERT_TRUE(settle_until(d, [&] { return d.find(*window, "option", kTyped) != nullptr; }))
         << "the picker does not list " << kTyped;
-    const std::time_t listed_at = std::time(nullptr);
     d.press(*window, "enter");
     EXPECT_EQ(SettingsStore::get(d.app()).settings().font_family, kTyped);
 
     // Installed while the field does not have the keyboard, then it is clicked.
     d.press(*window, "tab");
-    later_second(listed_at);
-    folder.install("NuvoSecondMono.ttf", *focused_bytes);
+    install("NuvoSecondMono.ttf", *focused_bytes);
     ASSERT_TRUE(d.click(*window, "text input", "", "Family"));
     ASSERT_TRUE(settle_until(d, [&] { return d.find(*window, "option", kFocused) != nullptr; }))
         << "the picker does not list " << kFocused;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -459,9 +462,15 @@ TEST_F(Pointer, NoticesStandClearOfTheCaretsRowTheLinkLabelAndTheFindBox) {
     const auto covered = [&](ui::Bounds what) {
         return std::ranges::any_of(with_role("alert"), [&](ui::Bounds notice) { return notice.intersects(what); });
     };
-    const auto caret_at = [&](uint32_t row) {
-        auto term = d.term(view)->lock();
-        return term->cursor().line.value == int32_t(row);
+    // The caret as the last frame drew it, once that frame shows it on `row`.
+    const auto caret_drawn_on = [&](uint32_t row) -> std::optional<ui::Bounds> {
+        std::optional<ui::Bounds> caret;
+        const bool drawn = d.run_until([&] {
+            d.test_app().advance_clock(std::chrono::milliseconds(50));
+            caret = pw->input_handler()->caret_bounds();
+            return caret && std::abs(caret->origin.y - (origin.y + float(row) * cell.height)) < 0.5f;
+        });
+        return drawn ? caret : std::nullopt;
     };
 
     struct Case {
@@ -485,12 +494,11 @@ TEST_F(Pointer, NoticesStandClearOfTheCaretsRowTheLinkLabelAndTheFindBox) {
         feed.write(fmt::format("\x1b[2J\x1b[{};1H\x1b]8;;https://example.com/{}\x1b\\{}\x1b]8;;\x1b\\\x1b[{};1H",
                                c.link + 1, i, text, c.caret + 1));
         ASSERT_TRUE(shows(view, text));
-        ASSERT_TRUE(d.run_until([&] { return caret_at(c.caret); }));
+        const std::optional<ui::Bounds> caret = caret_drawn_on(c.caret);
+        ASSERT_TRUE(caret) << "no frame shows the caret on row " << c.caret;
         settle();
         ASSERT_EQ(with_role("alert").size(), 2u);
-        const ui::Bounds caret = pw->input_handler()->caret_bounds().value_or(ui::Bounds{});
-        ASSERT_NEAR(caret.origin.y, origin.y + float(c.caret) * cell.height, 0.5f);
-        const ui::Bounds row{{0, caret.origin.y}, {window->viewport_size().width, caret.size.height}};
+        const ui::Bounds row{{0, caret->origin.y}, {window->viewport_size().width, caret->size.height}};
         EXPECT_FALSE(covered(row)) << "a notice covers the caret's row";
 
         move(at(1, c.link));
