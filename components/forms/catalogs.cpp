@@ -1,5 +1,8 @@
 #include "components/forms/catalogs.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "components/theme/theme.h"
 #include "ui/app/windows.h"
 #include "ui/base/log.h"
@@ -12,19 +15,52 @@ namespace {
 
 constexpr std::string_view kTarget = "nuvo_component::forms::catalogs";
 
+bool same(const std::vector<options::Choice>& a, const std::vector<options::Choice>& b) {
+    return std::ranges::equal(a, b, [](const options::Choice& x, const options::Choice& y) {
+        return x.value == y.value && x.label == y.label;
+    });
+}
+
 // Lists the families off the UI thread, then fills the catalog and asks the
-// picker's window for a frame.
+// picker's window for a frame when they changed; once more when the field was
+// used meanwhile.
 ui::Task<void> list_families(ui::WeakEntity<Catalog> self, std::function<std::vector<std::string>()> lister,
                              ui::WindowId window, ui::AsyncApp cx) {
-    std::vector<std::string> names = co_await cx.background().spawn(std::move(lister));
-    auto families = std::make_shared<const std::vector<options::Choice>>(family_choices(names));
-    ui::log::info(kTarget, "font picker: {} families", families->size());
-    (void)self.update(cx, [&](Catalog& c, ui::Context<Catalog>& ccx) {
-        c.families = families;
-        ccx.notify();
-    });
-    (void)cx.update([&](ui::App& app) {
-        if (auto w = std::dynamic_pointer_cast<ui::Window>(app.window(window))) w->refresh();
+    for (;;) {
+        std::vector<std::string> names = co_await cx.background().spawn(lister);
+        auto families = std::make_shared<const std::vector<options::Choice>>(family_choices(names));
+        bool changed = false;
+        bool again = false;
+        auto alive = self.update(cx, [&](Catalog& c, ui::Context<Catalog>& ccx) {
+            changed = !c.families || !same(*c.families, *families);
+            if (changed) {
+                c.families = families;
+                ccx.notify();
+            }
+            again = std::exchange(c.again, false);
+            c.busy = again;
+        });
+        if (!alive) co_return;
+        if (changed) {
+            ui::log::info(kTarget, "font picker: {} families", families->size());
+            (void)cx.update([&](ui::App& app) {
+                if (auto w = std::dynamic_pointer_cast<ui::Window>(app.window(window))) w->refresh();
+            });
+        }
+        if (!again) co_return;
+    }
+}
+
+// Lists the families, or once more after the listing that runs.
+void list(Catalog& c, ui::Context<Catalog>& cx) {
+    if (!c.lister) return;
+    if (c.busy) {
+        c.again = true;
+        return;
+    }
+    c.busy = true;
+    c.listing = cx.spawn([lister = c.lister, window = c.window](ui::WeakEntity<Catalog> self, ui::AsyncApp& acx) {
+        return list_families(std::move(self), lister, window, acx);
     });
 }
 
@@ -45,11 +81,16 @@ ui::AnyElement FontPicker::build(ui::Window& window, ui::App& app) {
     auto catalog =
         ui::use_keyed_state<Catalog>(window, ui::ElementId(id_, "families"), app, [&](ui::Context<Catalog>& cx) {
             Catalog c;
+            c.window = window.id();
             if (const auto& ts = window.text_system()) {
-                c.listing = cx.spawn([lister = ts->font_name_lister(), id = window.id()](ui::WeakEntity<Catalog> self,
-                                                                                         ui::AsyncApp& acx) {
-                    return list_families(std::move(self), std::move(lister), id, acx);
-                });
+                c.lister = ts->font_name_lister();
+                list(c, cx);
+                // A family installed since the list was made is offered once the field is used.
+                c.field = cx.subscribe<text::InputEvent>(
+                    input_, [](Catalog& self, ui::Entity<text::TextInput>, const text::InputEvent& event,
+                               ui::Context<Catalog>& ccx) {
+                        if (event == text::InputEvent::Focused || event == text::InputEvent::Changed) list(self, ccx);
+                    });
             } else {
                 c.families = std::make_shared<const std::vector<options::Choice>>();
             }

@@ -1,18 +1,25 @@
 #pragma once
 // The font family picker: a combobox over every family the text system knows,
-// with a line set in the chosen family under it. The families are listed once
-// per picker, on a background thread (fontconfig can take a while), and kept
-// as keyed state; until they arrive the list is empty.
+// with a line set in the chosen family under it. The families are listed on a
+// background thread (fontconfig can take a while) when the picker first shows,
+// and kept as keyed state; until they arrive the list is empty. They are
+// listed again whenever the field takes the keyboard or its text changes, so
+// that a family installed while the picker shows is offered: the lister asks
+// fontconfig whether its fonts changed, which costs little when they did not.
 //
 //     FontPicker("font_family", family_input).selected(settings.font_family)
 //         .on_change([](SharedString family, ui::Window&, ui::App&) { ... })
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "components/forms/combobox.h"
+#include "ui/base/subscription.h"
+#include "ui/base/task.h"
+#include "ui/element/window_id.h"
 
 namespace nuvo_component::forms::catalogs {
 
@@ -23,7 +30,12 @@ std::vector<options::Choice> family_choices(const std::vector<std::string>& name
 // The keyed family catalog of one picker.
 struct Catalog {
     std::shared_ptr<const std::vector<options::Choice>> families;  // none until listed
+    std::function<std::vector<std::string>()> lister;              // none without a text system
+    ui::WindowId window;                                           // asked for a frame when the list changes
     std::optional<ui::Task<void>> listing;
+    bool busy = false;   // a listing runs
+    bool again = false;  // the field was used while it ran: list once more after it
+    ui::Subscription field;
 };
 
 class FontPicker : public primitives::Composite {

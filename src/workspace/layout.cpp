@@ -62,15 +62,23 @@ ui::Task<void> tick(ui::WeakEntity<Workspace> self, ui::AsyncApp cx) {
     }
 }
 
-// The window's own notices over the bottom of the terminal pane, newest
-// lowest, on a layer above it: they take no room from the terminal, whose
-// grid keeps its size while they come and go.
-std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme, ui::App& app) {
+// The window's own notices over the terminal pane, on a layer above it: they
+// take no room from the terminal, whose grid keeps its size while they come
+// and go. They stand along the pane's edge away from the caret (`edge`),
+// newest nearest to it, and keep clear of the band along that edge where the
+// label of a hovered link's address shows.
+std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme, term::view::Edge edge, ui::App& app) {
     namespace messages = nuvo_component::feedback::messages;
     const auto shown = services::Notices::shown(app);
     if (shown.empty()) return std::nullopt;
+    const bool top = edge == term::view::Edge::Top;
     ui::Div stack;
-    stack.w_full().max_w(ui::rems(30)).flex_col().gap(ui::rems(0.5f));
+    stack.w_full().max_w(ui::rems(30)).gap(ui::rems(0.5f));
+    if (top) {
+        stack.flex_col_reverse();
+    } else {
+        stack.flex_col();
+    }
     for (const services::Notice& notice : shown) {
         messages::Alert alert(ui::ElementId(ui::ElementId("window-notice"), notice.id), notice.title,
                               messages::Severity::Warning);
@@ -86,16 +94,17 @@ std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme,
                         .block_mouse()
                         .child(std::move(alert)));
     }
+    // The label's band and a gap as wide as the one between the notices.
+    const ui::Length off_edge = ui::px(term::view::kLinkLabelReach + 8);
     ui::Div over;
-    over.absolute()
-        .left(ui::px(0))
-        .right(ui::px(0))
-        .bottom(ui::px(0))
-        .p(ui::rems(0.75f))
-        .flex_col()
-        .items_center()
-        .child(nuvo_component::primitives::layer::raise(ui::ElementId("window-notices"),
-                                                        ui::AnyElement(std::move(stack))));
+    over.absolute().left(ui::px(0)).right(ui::px(0)).p(ui::rems(0.75f)).flex_col().items_center();
+    if (top) {
+        over.top(ui::px(0)).pt(off_edge);
+    } else {
+        over.bottom(ui::px(0)).pb(off_edge);
+    }
+    over.child(
+        nuvo_component::primitives::layer::raise(ui::ElementId("window-notices"), ui::AnyElement(std::move(stack))));
     return ui::AnyElement(std::move(over));
 }
 
@@ -185,7 +194,14 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     terminal.action(menus::button(window, cx.app()));
     if (!s.show_panel) terminal.action(std::move(toggle_panel));
     if (has_shown) terminal.child(ui::AnyElement(ui::view(sessions_[shown_].view).cached(filling())));
-    if (auto said = notices(theme, cx.app())) terminal.child(std::move(*said));
+    // The terminal is read only while the window says something: reading it
+    // draws the workspace again with each of its frames, so that the notices
+    // follow its caret, and without notices a frame of the terminal alone
+    // leaves the workspace as it was.
+    const auto edge = has_shown && !services::Notices::shown(cx.app()).empty()
+                          ? sessions_[shown_].view.read(cx.app()).quiet_edge()
+                          : term::view::Edge::Bottom;
+    if (auto said = notices(theme, edge, cx.app())) terminal.child(std::move(*said));
 
     columns::ColumnShell shell("workspace");
     shell.translucent(blur_.applied != ui::WindowBackground::Opaque);

@@ -137,7 +137,8 @@ private:
     // Notes the look of the session whose view is `view`, after a frame of
     // that view: a change notifies the workspace (the row's orb, the tick).
     // The render reads no view, so that a frame of a terminal alone leaves
-    // the workspace as it was.
+    // the workspace as it was; only while the window's notices stand over the
+    // shown one does it read where they go, and so follows its frames.
     void look_again(ui::EntityId view, ui::Context<Workspace>& cx);
     // Reads every session's look into `looks_`, which notifies only when one changed.
     void publish_looks(ui::Context<Workspace>& cx);

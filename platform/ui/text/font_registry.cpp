@@ -415,13 +415,15 @@ bool FontRegistry::refresh_system() {
     return true;
 }
 
-std::vector<std::string> FontRegistry::system_family_names() {
-    bring_fontconfig_up_to_date();
+std::optional<FontRegistry::SystemFamilies> FontRegistry::system_families(std::optional<uint64_t> known) {
+    SystemFamilies out{.reading = bring_fontconfig_up_to_date(), .names = {}};
+    if (known == out.reading) return std::nullopt;
     auto listed = list_system_faces(false);
-    if (!listed) return {};
+    if (!listed) return out;
     std::set<std::string> names;
     for (auto& f : listed->faces) names.insert(std::move(f.family));
-    return {names.begin(), names.end()};
+    out.names.assign(names.begin(), names.end());
+    return out;
 }
 
 std::optional<FontId> FontRegistry::pick(const std::vector<uint32_t>& candidates, FontWeight weight,

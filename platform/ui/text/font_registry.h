@@ -71,10 +71,16 @@ public:
     std::vector<std::string> family_names();
     // The families of the registered faces (no system listing needed).
     std::vector<std::string> registered_family_names() const;
-    // Fontconfig's families, listed afresh (its configuration read again
-    // first when a font folder changed since); safe on any thread. Empty when
-    // fontconfig fails to start.
-    static std::vector<std::string> system_family_names();
+    // Fontconfig's families and the reading of its configuration they were
+    // listed from.
+    struct SystemFamilies {
+        uint64_t reading = 0;
+        std::vector<std::string> names;  // empty when fontconfig fails to start
+    };
+    // Fontconfig's families, its configuration read again first when a font
+    // folder changed since; listed afresh unless that reading is still
+    // `known`, when there is nothing new (none). Safe on any thread.
+    static std::optional<SystemFamilies> system_families(std::optional<uint64_t> known = std::nullopt);
     // Lists the system's faces again when fontconfig's configuration changed
     // since they were listed (a font installed or removed while the program
     // runs), reading it again first when a font folder or configuration file

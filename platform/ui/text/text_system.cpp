@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -334,9 +337,19 @@ std::vector<std::string> TextSystem::all_font_names() { return impl_->registry.f
 std::vector<std::string> TextSystem::registered_font_names() const { return impl_->registry.registered_family_names(); }
 
 std::function<std::vector<std::string>()> TextSystem::font_name_lister() const {
-    return [registered = impl_->registry.registered_family_names()] {
+    // The system's families as the lister last found them: a call that finds
+    // fontconfig's configuration as it was gives them again without listing
+    // every face anew.
+    struct Listed {
+        std::mutex lock;
+        std::optional<FontRegistry::SystemFamilies> last;
+    };
+    return [registered = impl_->registry.registered_family_names(), listed = std::make_shared<Listed>()] {
         std::set<std::string> names(registered.begin(), registered.end());
-        for (auto& n : FontRegistry::system_family_names()) names.insert(std::move(n));
+        std::lock_guard hold(listed->lock);
+        auto fresh = FontRegistry::system_families(listed->last ? std::optional(listed->last->reading) : std::nullopt);
+        if (fresh) listed->last = std::move(*fresh);
+        names.insert(listed->last->names.begin(), listed->last->names.end());
         return std::vector<std::string>(names.begin(), names.end());
     };
 }

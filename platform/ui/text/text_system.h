@@ -70,7 +70,9 @@ public:
     std::vector<std::string> registered_font_names() const;
     // The same list made by a function that may run on any thread (listing the
     // system's fonts can take a while): it holds the registered families as
-    // they are now and asks fontconfig for the system's when called.
+    // they are now and asks fontconfig for the system's when called. Called
+    // again, it lists them anew only when fontconfig's configuration was read
+    // again since (a font folder changed), so asking often costs little.
     std::function<std::vector<std::string>()> font_name_lister() const;
 
     // Reads the system's fonts again when fontconfig's configuration changed

@@ -112,6 +112,7 @@ public:
     std::vector<frame::Highlight> highlights(vt::Line top, vt::Line bottom, ui::Hsla colour) const;
     // The box over the grid; none while closed.
     std::optional<ui::AnyElement> box(ui::ElementId id, ui::Window& window, ui::App& app);
+    bool is_open() const;
 
     struct State;
 

@@ -141,6 +141,8 @@ std::vector<frame::Highlight> Controller::highlights(vt::Line top, vt::Line bott
     return find::highlights(state_->open->found, state_->open->current, top, bottom, colour);
 }
 
+bool Controller::is_open() const { return state_->open.has_value(); }
+
 std::optional<ui::AnyElement> Controller::box(ui::ElementId id, ui::Window& window, ui::App& app) {
     if (!state_->open) return std::nullopt;
     namespace kit = nuvo_component::editor::find;

@@ -3,6 +3,7 @@
 #include "src/term/view/view.h"
 
 #include <chrono>
+#include <cstdint>
 #include <variant>
 
 #include "common/utf8.h"
@@ -16,6 +17,7 @@
 #include "ui/element/window.h"
 #include "ui/element/window_focus.h"
 #include "vt/modes.h"
+#include "vt/term.h"
 
 namespace nuvoterminal::term::view {
 
@@ -116,6 +118,18 @@ bool TerminalView::fit(std::size_t columns, std::size_t rows, ui::Context<Termin
     ui::log::debug(kTarget, "terminal {}: {} by {}", pid(), columns_, rows_);
     find_.refresh(cx.app());
     return true;
+}
+
+Edge TerminalView::quiet_edge() const {
+    if (find_.is_open()) return Edge::Bottom;
+    int64_t row = 0;
+    int64_t lines = 0;
+    {
+        auto term = pty_.term()->lock();
+        row = int64_t{term->cursor().line.value} + term->display_offset();
+        lines = term->screen_lines();
+    }
+    return 2 * row >= lines ? Edge::Top : Edge::Bottom;
 }
 
 void TerminalView::painted(ui::Point origin, ui::Size cell, std::optional<ui::Bounds> caret) {

@@ -48,6 +48,14 @@ namespace nuvoterminal::term::view {
 
 inline constexpr const char* kTarget = "nuvoterminal::term::view";
 
+// How far in from the view's top or bottom edge the label of a hovered link's
+// address reaches, px: what stands over the view along that edge keeps this
+// much clear.
+inline constexpr float kLinkLabelReach = 26;
+
+// An edge of the view, for what stands over it.
+enum class Edge : uint8_t { Top, Bottom };
+
 class TerminalView {
 public:
     TerminalView(TerminalView&&) noexcept = default;
@@ -81,6 +89,13 @@ public:
     // follows it when it is this view's.
     void drag_thumb(const ui::DragMoveEvent<scrollbar::ThumbDrag>& event, ui::Window& window,
                     ui::Context<TerminalView>& cx);
+
+    // The edge along which what stands over the view (the window's notices)
+    // hides least of where the user types: the top while the caret, on the
+    // row of the prompt and of what is being typed, is in the grid's lower
+    // half or scrolled out of view below it; else the bottom, as while the
+    // find box, at the top, is open.
+    Edge quiet_edge() const;
 
     const ui::FocusHandle& focus() const { return focus_; }
     uint32_t pid() const { return pty_.pid(); }

@@ -46,6 +46,13 @@ long long micros(std::chrono::steady_clock::duration d) {
 
 bool same_colour(ui::Hsla a, ui::Hsla b) { return a.h == b.h && a.s == b.s && a.l == b.l && a.a == b.a; }
 
+// The link label's box, px: off the view's edge, its border, padding and one line of text.
+constexpr float kLabelInset = 4;
+constexpr float kLabelBorder = 1;
+constexpr float kLabelPadding = 2;
+constexpr float kLabelLine = 16;
+static_assert(kLabelInset + 2 * (kLabelBorder + kLabelPadding) + kLabelLine == kLinkLabelReach);
+
 }  // namespace
 
 ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<TerminalView>& cx) const {
@@ -56,24 +63,25 @@ ui::AnyElement TerminalView::target_label(const std::string& uri, ui::Context<Te
     const bool low = pointer_.resting() && pointer_.resting()->line + 2 >= rows_;
     std::string shown = common::escaped(uri);
     ui::Div label = ui::div();
-    label.absolute().left(ui::px(4)).max_w(ui::percent(90));
+    label.absolute().left(ui::px(kLabelInset)).max_w(ui::percent(90));
     if (low) {
-        label.top(ui::px(4));
+        label.top(ui::px(kLabelInset));
     } else {
-        label.bottom(ui::px(4));
+        label.bottom(ui::px(kLabelInset));
     }
     label.role("status")
         .aria_label(shown)
         .overflow_hidden()
         .whitespace_nowrap()
         .padding_x(ui::px(6))
-        .padding_y(ui::px(2))
+        .padding_y(ui::px(kLabelPadding))
         .rounded(ui::px(4))
         .bg(palette.surface_raised)
-        .border(1)
+        .border(kLabelBorder)
         .border_color(palette.border)
         .text_color(palette.text_muted)
         .text_size(ui::px(12))
+        .line_height(ui::px(kLabelLine))
         .child(std::move(shown));
     return ui::AnyElement(std::move(label));
 }

@@ -19,6 +19,7 @@
 #include "src/files/files.h"
 #include "src/git/panel.h"
 #include "src/menus/menus.h"
+#include "src/services/notices.h"
 #include "src/sessions/orb.h"
 #include "src/settings/store.h"
 #include "src/term/stream/text.h"
@@ -797,6 +798,15 @@ protected:
         const auto& w = ws.read(d.app());
         return {layouts(w.list().id()), layouts(terminal), layouts(w.git().id()), layouts(ws.id())};
     }
+    // Moves the cursor of `view`, whose program prints what `feed` gets, with
+    // `bytes`, and waits until it is in the lower half of the grid or not.
+    void caret_to(const ui::Entity<term::TerminalView>& view, Feed& feed, std::string_view bytes, bool lower) {
+        feed.write(bytes);
+        ASSERT_TRUE(d.run_until([&] {
+            auto term = d.term(view)->lock();
+            return (2 * term->cursor().line.value >= int32_t(term->screen_lines())) == lower;
+        }));
+    }
     // What the window shows, primitive by primitive.
     std::vector<ui::Scene::Entry> picture() {
         auto entries = window->scene().entries();
@@ -847,6 +857,15 @@ TEST_F(Costs, EachChangeOfWhatTheWorkspaceShowsDrawsItAgain) {
     };
     const Case cases[] = {
         {"the program names its session", [&] { feed.write("\x1b]0;Named\x07"); }},
+        {"the window says something",
+         [&] {
+             services::Notices::say(d.app(), "said", "Not opened", "The link names a file on another machine.",
+                                    services::Stands::UntilTakenAway);
+         }},
+        // The notice stands along the edge away from the caret.
+        {"the caret moves to the lower half", [&] { caret_to(named, feed, "\x1b[999;1H", true); }},
+        {"the caret moves back to the upper half", [&] { caret_to(named, feed, "\x1b[H", false); }},
+        {"the window's notice is taken away", [&] { services::Notices::dismiss(d.app(), "said"); }},
         {"the session is renamed",
          [&] {
              rename(1);

@@ -104,6 +104,24 @@ TEST_F(DamagedFamilyPicked, IsRefusedWithANoticeAndChangesNothing) {
     EXPECT_EQ(d->find(*window, "option", DamagedFont::kFamily), nullptr) << "the list stays open";
 }
 
+// Once another family is taken the note about the refused one goes: the
+// terminal no longer keeps what it says.
+TEST_F(DamagedFamilyPicked, TheNoticeGoesOnceAnotherFamilyIsTaken) {
+    const auto pick = [&](std::string_view typed, const std::string& family) {
+        ASSERT_TRUE(d->click(*window, "text input", "", "Family"));
+        type_keys(*d->headless(*window), typed);
+        ASSERT_TRUE(settle_until(*d, [&] { return d->find(*window, "option", family) != nullptr; }))
+            << "the picker does not list " << family;
+        d->press(*window, "enter");
+    };
+    pick("broken", DamagedFont::kFamily);
+    ASSERT_NE(d->find(*window, "alert", {}, "Family"), nullptr) << "no notice of the refusal";
+
+    pick("inter", "Inter");
+    EXPECT_EQ(SettingsStore::get(d->app()).settings().font_family, "Inter");
+    EXPECT_EQ(d->find(*window, "alert", {}, "Family"), nullptr) << "the refusal is still said";
+}
+
 // A family installed while the program runs, after its text system read the
 // system's fonts: the picker lists it, and picking it takes it, with no
 // restart between.
@@ -140,6 +158,55 @@ TEST(InstalledFamilyPicked, IsListedAndTaken) {
     EXPECT_EQ(SettingsStore::get(d.app()).settings().font_family, kFamily);
     EXPECT_TRUE(log.has(Level::Info, "settings: font_family is \"Nuvo Latest Mono\""));
     EXPECT_EQ(d.find(*window, "alert", {}, "Family"), nullptr);
+}
+
+// A family installed while the settings window is open, after its picker
+// listed the families: using the Family field lists it, whether the field
+// already had the keyboard (typing) or takes it afterwards, with no reopening.
+TEST(InstalledFamilyPicked, WhileTheWindowIsOpenIsListedOnceTheFieldIsUsed) {
+    constexpr const char* kTyped = "Nuvo Latest Mono";
+    constexpr const char* kFocused = "Nuvo Second Mono";
+    const std::optional<std::string> typed_bytes = test_support::renamed_font(kTyped);
+    const std::optional<std::string> focused_bytes = test_support::renamed_font(kFocused);
+    if (!typed_bytes || !focused_bytes) GTEST_SKIP() << "DejaVu Sans Mono is not installed";
+    test_support::FontFolder folder;
+    ASSERT_TRUE(folder.ready());
+    SettingsDesk d;
+    ASSERT_TRUE(d.launched());
+    d.press(d.main_window(), "cmd-,");
+    auto window = d.settings_window();
+    ASSERT_NE(window, nullptr);
+    // The picker lists the families it finds: the program's own among them.
+    ASSERT_TRUE(d.click(*window, "text input", "", "Family"));
+    ASSERT_TRUE(settle_until(d, [&] { return d.find(*window, "option", "Inter") != nullptr; }));
+    ASSERT_EQ(d.find(*window, "option", kTyped), nullptr);
+
+    // fontconfig tells a folder changed by its time in whole seconds, newer
+    // than when it last looked: each install comes in a second after the
+    // listings that ran so far (on this thread, while the window settles).
+    const auto install = [&](const std::string& name, const std::string& bytes) {
+        d.settle();
+        const std::time_t looked = std::time(nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::time(nullptr) <= looked && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        folder.install(name, bytes);
+    };
+    install("NuvoLatestMono.ttf", *typed_bytes);
+    // Typed into the field that kept the keyboard.
+    type_keys(*d.headless(*window), "latest");
+    ASSERT_TRUE(settle_until(d, [&] { return d.find(*window, "option", kTyped) != nullptr; }))
+        << "the picker does not list " << kTyped;
+    d.press(*window, "enter");
+    EXPECT_EQ(SettingsStore::get(d.app()).settings().font_family, kTyped);
+
+    // Installed while the field does not have the keyboard, then it is clicked.
+    d.press(*window, "tab");
+    install("NuvoSecondMono.ttf", *focused_bytes);
+    ASSERT_TRUE(d.click(*window, "text input", "", "Family"));
+    ASSERT_TRUE(settle_until(d, [&] { return d.find(*window, "option", kFocused) != nullptr; }))
+        << "the picker does not list " << kFocused;
 }
 
 class BrowseWithoutChooser : public ::testing::Test {

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "components/i18n/i18n.h"
 #include "core/term/herdr/herdr_fakes.h"
 #include "core/term/view/view_fixture.h"
 #include "src/services/notices.h"
@@ -429,6 +433,94 @@ TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
     // The emulator holds the output before the view has drawn it.
     EXPECT_TRUE(d.run_until([&] { return target().empty(); })) << d.screen(view);
     EXPECT_TRUE(underlines(1).empty());
+}
+
+// The window's notices stand along the terminal's edge away from the caret,
+// so that the row of the prompt and of the command being typed stays in
+// sight and takes presses, and they follow the caret from one half of the
+// grid to the other while they stand. They cover neither the label of a
+// hovered link's address, at either edge, nor the find box.
+TEST_F(Pointer, NoticesStandClearOfTheCaretsRowTheLinkLabelAndTheFindBox) {
+    Feed feed(d.home() / "feed");
+    auto view = session("printf 'ready\\n'; exec cat " + feed.path().string());
+    ASSERT_TRUE(shows(view, "ready"));
+    measure(view);
+    const auto rows = uint32_t(d.term(view)->lock()->screen_lines());
+    ASSERT_GE(rows, 8u);
+    services::Notices::say(d.app(), "first", "Not opened", "The link names a file on another machine.",
+                           services::Stands::UntilTakenAway);
+    services::Notices::say(d.app(), "second", "Nothing pasted", "The clipboard holds no text.",
+                           services::Stands::UntilTakenAway);
+
+    const auto with_role = [&](std::string_view role) {
+        std::vector<ui::Bounds> out;
+        for (const auto& a : window->accessibility()) {
+            if (a.role == role) out.push_back(a.bounds);
+        }
+        return out;
+    };
+    const auto covered = [&](ui::Bounds what) {
+        return std::ranges::any_of(with_role("alert"), [&](ui::Bounds notice) { return notice.intersects(what); });
+    };
+    // The caret as the last frame drew it, once that frame shows it on `row`.
+    const auto caret_drawn_on = [&](uint32_t row) -> std::optional<ui::Bounds> {
+        std::optional<ui::Bounds> caret;
+        const bool drawn = d.run_until([&] {
+            d.test_app().advance_clock(std::chrono::milliseconds(50));
+            caret = pw->input_handler()->caret_bounds();
+            return caret && std::abs(caret->origin.y - (origin.y + float(row) * cell.height)) < 0.5f;
+        });
+        return drawn ? caret : std::nullopt;
+    };
+
+    struct Case {
+        const char* name;
+        uint32_t caret;  // rows from the top
+        uint32_t link;
+    };
+    const Case cases[] = {
+        {"the caret on the last row, the label at the bottom", rows - 1, 1},
+        {"the caret on the first row, the label at the bottom", 0, 1},
+        {"the caret on the last row, the pointer low and the label at the top", rows - 1, rows - 2},
+        {"the caret on the first row, the pointer low and the label at the top", 0, rows - 1},
+        {"the caret on the row below the middle", rows / 2, 1},
+        {"the caret on the row above the middle", rows / 2 - 1, rows - 1},
+        {"the caret back on the last row", rows - 1, 1},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string text = fmt::format("link{}", i);
+        feed.write(fmt::format("\x1b[2J\x1b[{};1H\x1b]8;;https://example.com/{}\x1b\\{}\x1b]8;;\x1b\\\x1b[{};1H",
+                               c.link + 1, i, text, c.caret + 1));
+        ASSERT_TRUE(shows(view, text));
+        const std::optional<ui::Bounds> caret = caret_drawn_on(c.caret);
+        ASSERT_TRUE(caret) << "no frame shows the caret on row " << c.caret;
+        settle();
+        ASSERT_EQ(with_role("alert").size(), 2u);
+        const ui::Bounds row{{0, caret->origin.y}, {window->viewport_size().width, caret->size.height}};
+        EXPECT_FALSE(covered(row)) << "a notice covers the caret's row";
+
+        move(at(1, c.link));
+        settle();
+        EXPECT_FALSE(covered(row)) << "a notice covers the caret's row while the pointer is on the link";
+        const auto label = with_role("status");
+        ASSERT_EQ(label.size(), 1u) << "no label of the link's address";
+        EXPECT_FALSE(covered(label[0])) << "a notice covers the link's address";
+    }
+
+    // The find box, over the top of the terminal, takes what is typed.
+    pw->simulate_input(key("f", "f", cmd()));
+    settle();
+    std::vector<ui::Bounds> find_box = with_role("text input");
+    for (const char* key : {"find.case", "find.word", "find.regex", "find.previous", "find.next"}) {
+        const std::string label = *nuvo_component::i18n::text(d.app(), key);
+        for (const auto& a : window->accessibility()) {
+            if (a.label == label) find_box.push_back(a.bounds);
+        }
+    }
+    ASSERT_GE(find_box.size(), 2u) << "the find box did not open";
+    for (const ui::Bounds& part : find_box) EXPECT_FALSE(covered(part)) << "a notice covers the find box";
 }
 
 // herdr opens the links in its panes itself: while it runs and tracks the
