@@ -64,6 +64,24 @@ void pump_until(SdlPlatform& p, Done done, std::chrono::milliseconds limit) {
     }
 }
 
+// Types `chords` with xdotool, `delay` ms apart, into the window titled
+// `title` until `all_seen` holds. A window beside this one may take the
+// keyboard between the focus and the keys, or between a modifier and its key:
+// they are sent again, up to four times, `clear` forgetting what came before
+// each. False when xdotool could not reach the window.
+bool type_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& chords, int delay,
+                const std::function<void()>& clear, const std::function<bool()>& all_seen) {
+    std::vector<std::string> args{"xdotool",     "search", "--sync", "--name",  title,
+                                  "windowfocus", "--sync", "key",    "--delay", std::to_string(delay)};
+    args.insert(args.end(), chords.begin(), chords.end());
+    for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
+        clear();
+        if (run(args) != 0) return false;
+        pump_until(p, all_seen, std::chrono::seconds(10));
+    }
+    return true;
+}
+
 // Fills the window with one colour at each frame it asks for.
 void fill_each_frame(PlatformWindow& w) {
     w.on_request_frame([&w] {
@@ -164,15 +182,9 @@ TEST(SdlWindow, AltIsAltAndAltGrIsNot) {
         return found;
     };
     auto all_seen = [&] { return !typed("b").empty() && !typed("e").empty() && !typed("f").empty(); };
-    // A window beside this one may take the keyboard between the focus and
-    // the keys, or between a modifier and its key: they are sent again.
-    for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
-        keys.clear();
-        if (run({"xdotool", "search", "--sync", "--name", "nuvo-alt", "windowfocus", "--sync", "key", "--delay", "0",
-                 "alt+b", "ISO_Level3_Shift+e", "Mode_switch+f"}) != 0)
-            GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until(p, all_seen, std::chrono::seconds(10));
-    }
+    if (!type_until(
+            p, "nuvo-alt", {"alt+b", "ISO_Level3_Shift+e", "Mode_switch+f"}, 0, [&] { keys.clear(); }, all_seen))
+        GTEST_SKIP() << "xdotool could not reach the window";
     if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
     const auto alt_b = typed("b");
@@ -233,15 +245,10 @@ TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
         });
     };
     auto all_seen = [&] { return seen("1", true) && seen("1", false) && seen(",", true) && seen(",", false); };
-    // A window beside this one may take the keyboard between the focus and
-    // the keys, or between a modifier and its key: they are sent again.
-    for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
-        keys.clear();
-        if (run({"xdotool", "search", "--sync", "--name", "nuvo-shifted", "windowfocus", "--sync", "key", "--delay",
-                 "0", "alt+shift+1", "ctrl+shift+comma", "ctrl+alt+shift+1", "alt+shift+comma"}) != 0)
-            GTEST_SKIP() << "xdotool could not reach the window";
-        pump_until(p, all_seen, std::chrono::seconds(10));
-    }
+    if (!type_until(
+            p, "nuvo-shifted", {"alt+shift+1", "ctrl+shift+comma", "ctrl+alt+shift+1", "alt+shift+comma"}, 0,
+            [&] { keys.clear(); }, all_seen))
+        GTEST_SKIP() << "xdotool could not reach the window";
     if (!all_seen() && !w.is_active()) GTEST_SKIP() << "another window kept the keyboard focus";
     ASSERT_TRUE(all_seen()) << "keys seen: " << keys.size();
     for (const Seen& k : keys) {
@@ -311,16 +318,9 @@ TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
         auto all_seen = [&] { return std::all_of(expected.begin(), expected.end(), seen); };
         // The chords a little apart: typed with no pause, one here came with
         // the modifier of the chord before it too.
-        std::vector<std::string> args{"xdotool",     "search", "--sync", "--name",  "nuvo-keypad",
-                                      "windowfocus", "--sync", "key",    "--delay", "30"};
-        args.insert(args.end(), pressed.begin(), pressed.end());
-        // A window beside this one may take the keyboard between the focus and
-        // the keys, or between a modifier and its key: they are sent again.
-        for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
-            keys.clear();
-            if (run(args) != 0) return false;
-            pump_until(p, all_seen, std::chrono::seconds(10));
-        }
+        if (!type_until(
+                p, "nuvo-keypad", pressed, 30, [&] { keys.clear(); }, all_seen))
+            return false;
         if (!all_seen() && !w.is_active()) return false;
         for (const std::string& want : expected) {
             EXPECT_TRUE(seen(want)) << want << " not among " << keys.size() << " keys";
