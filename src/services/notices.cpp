@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kTarget = "nuvoterminal::services";
 }  // namespace
 
-void Notices::say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands) {
+void Notices::say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands, Tone tone) {
     ui::log::debug(kTarget, "app: the window says {} {}: {}", common::quoted(id), common::quoted(title),
                    common::quoted(body));
     const auto put = [&](Notices& n, ui::App& app) {
@@ -22,7 +22,8 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
             Notice{.id = std::move(id),
                    .title = std::move(title),
                    .body = std::move(body),
-                   .until = stands == Stands::Awhile ? std::optional(app.clock().now() + kStands) : std::nullopt});
+                   .until = stands == Stands::Awhile ? std::optional(app.clock().now() + kStands) : std::nullopt,
+                   .tone = tone});
         if (n.shown_.size() > kMost) {
             // What still lasts stays over what was only said: the oldest timed one goes first.
             const auto timed = std::ranges::find_if(n.shown_, [](const Notice& o) { return o.until.has_value(); });

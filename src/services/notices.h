@@ -28,11 +28,17 @@ namespace nuvoterminal::services {
 // or its sayer takes it away.
 enum class Stands : uint8_t { Awhile, UntilTakenAway };
 
+// What a notice tells: most tell of something that went wrong; some of
+// something under way (a paste still coming in); a few that it has come right
+// again (the settings saved after all).
+enum class Tone : uint8_t { Trouble, Underway, Mended };
+
 struct Notice {
     std::string id;  // a later notice with the same id takes this one's place
     std::string title;
     std::string body;
     std::optional<ui::Clock::time_point> until;  // when it goes by itself; never when none
+    Tone tone = Tone::Trouble;
 };
 
 class Notices {
@@ -45,7 +51,8 @@ public:
 
     // Shows a notice for kStands (or, with Stands::UntilTakenAway, until
     // `dismiss`), or until it is dismissed, in the place of one with the same id.
-    static void say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands = Stands::Awhile);
+    static void say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands = Stands::Awhile,
+                    Tone tone = Tone::Trouble);
     // Takes the notice `id` away; nothing when none is shown.
     static void dismiss(ui::App& cx, std::string_view id);
     // The notices shown, oldest first.

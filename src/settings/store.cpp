@@ -131,7 +131,8 @@ void SettingsStore::heard(ui::App& cx) {
     failing.said = false;
     failing.retries.reset();
     services::Notices::say(cx, kSaveNotice, kSaved,
-                           "The changes kept while the file could not be written are in it now.");
+                           "The changes kept while the file could not be written are in it now.",
+                           services::Stands::Awhile, services::Tone::Mended);
 }
 
 ui::Task<void> SettingsStore::retrying(ui::AsyncApp acx) {

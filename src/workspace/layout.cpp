@@ -62,6 +62,16 @@ ui::Task<void> tick(ui::WeakEntity<Workspace> self, ui::AsyncApp cx) {
     }
 }
 
+nuvo_component::feedback::messages::Severity severity(services::Tone tone) {
+    using nuvo_component::feedback::messages::Severity;
+    switch (tone) {
+        case services::Tone::Trouble: return Severity::Warning;
+        case services::Tone::Underway: return Severity::Info;
+        case services::Tone::Mended: return Severity::Success;
+    }
+    return Severity::Warning;
+}
+
 // The window's own notices over the terminal pane, on a layer above it: they
 // take no room from the terminal, whose grid keeps its size while they come
 // and go. They stand along the pane's edge away from the caret (`edge`),
@@ -81,7 +91,7 @@ std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme,
     }
     for (const services::Notice& notice : shown) {
         messages::Alert alert(ui::ElementId(ui::ElementId("window-notice"), notice.id), notice.title,
-                              messages::Severity::Warning);
+                              severity(notice.tone));
         alert.description(notice.body).on_dismiss([id = notice.id](const ui::ClickEvent&, ui::Window&, ui::App& a) {
             services::Notices::dismiss(a, id);
         });

@@ -25,7 +25,8 @@ void pasting(ui::App& app, uint64_t who, const char* body) {
         std::erase_if(p.waiting, [&](const auto& w) { return w.first == who; });
         p.waiting.emplace_back(who, body);
     });
-    services::Notices::say(app, kPastingNotice, kPasting, body, services::Stands::UntilTakenAway);
+    services::Notices::say(app, kPastingNotice, kPasting, body, services::Stands::UntilTakenAway,
+                           services::Tone::Underway);
 }
 
 void pasted(ui::App& app, uint64_t who) {
@@ -40,7 +41,8 @@ void pasted(ui::App& app, uint64_t who) {
     if (!left) {
         services::Notices::dismiss(app, kPastingNotice);
     } else if (std::string_view(left) != said) {
-        services::Notices::say(app, kPastingNotice, kPasting, left, services::Stands::UntilTakenAway);
+        services::Notices::say(app, kPastingNotice, kPasting, left, services::Stands::UntilTakenAway,
+                               services::Tone::Underway);
     }
 }
 

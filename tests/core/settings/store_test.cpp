@@ -227,15 +227,19 @@ TEST_F(Store, RefusedUpdatesChangeNothing) {
     EXPECT_EQ(told, 0);
 }
 
-// "title: body" of each notice the window shows, oldest first.
+// "title: body" of each notice the window shows, oldest first, and "(mended)"
+// after one that tells that things came right.
 std::vector<std::string> said(TestApp& t) {
     t.run_until_parked();
     std::vector<std::string> out;
-    for (const services::Notice& n : services::Notices::shown(t.app())) out.push_back(n.title + ": " + n.body);
+    for (const services::Notice& n : services::Notices::shown(t.app())) {
+        out.push_back(n.title + ": " + n.body + (n.tone == services::Tone::Mended ? " (mended)" : ""));
+    }
     return out;
 }
 
-const std::string kSavedAgain = "Settings saved: The changes kept while the file could not be written are in it now.";
+const std::string kSavedAgain =
+    "Settings saved: The changes kept while the file could not be written are in it now. (mended)";
 
 std::string not_saved(std::string_view reason) {
     return fmt::format("Settings could not be saved: {}. Changes are kept until they can be.", reason);

@@ -533,6 +533,8 @@ TEST_F(Input, APasteThatKeepsComingInSaysSoUntilItEnds) {
         EXPECT_TRUE(window_notices().empty());
         d.test_app().advance_clock(1ms);
         ASSERT_TRUE(d.run_until([&] { return window_notices() == word; })) << fmt::format("{}", window_notices());
+        // Told as something under way, not as trouble.
+        EXPECT_EQ(services::Notices::shown(d.app()).front().tone, services::Tone::Underway);
         switch (c.end) {
             case End::Lands: EXPECT_EQ(d.platform().answer_clipboard_reads(), 1U); break;
             case End::Escape: pw->simulate_input(key("escape")); break;
