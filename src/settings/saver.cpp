@@ -97,12 +97,16 @@ void Saver::save(Settings settings) {
     state_->changed.notify_all();
 }
 
+bool Saver::write_again(State& s) {
+    if (!s.failed || s.waiting) return false;
+    s.waiting = std::exchange(s.failed, std::nullopt);
+    return true;
+}
+
 void Saver::retry() {
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->failed || state_->waiting) return;
-        state_->waiting = std::move(state_->failed);
-        state_->failed.reset();
+        if (!write_again(*state_)) return;
     }
     state_->changed.notify_all();
 }
@@ -110,11 +114,7 @@ void Saver::retry() {
 Saver::Flushed Saver::flush(std::optional<std::chrono::steady_clock::duration> bound) {
     const auto began = std::chrono::steady_clock::now();
     std::unique_lock lock(state_->mutex);
-    if (state_->failed && !state_->waiting) {
-        state_->waiting = std::move(state_->failed);
-        state_->failed.reset();
-        state_->changed.notify_all();
-    }
+    if (write_again(*state_)) state_->changed.notify_all();
     const auto written = [this] { return !state_->waiting && !state_->writing; };
     if (!bound) {
         state_->changed.wait(lock, written);

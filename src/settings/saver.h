@@ -86,6 +86,9 @@ private:
     // What the thread and its owner share: the thread keeps it alive for as
     // long as it runs, which may be past the owner when a write hangs.
     struct State;
+    // Hands the thread again the record whose write failed, unless a newer
+    // one waits; under the mutex. True when it did.
+    static bool write_again(State& s);
     static void run(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;

@@ -37,8 +37,8 @@ Saver::Wake SettingsStore::wake(ui::App& cx) {
 }
 
 struct SettingsStore::Failing {
-    // The failure was said; it is said once while the writes keep failing.
-    bool said = false;
+    // While the writes keep failing, once the failure was said: it is said
+    // once a streak, and the record is written again on this timer's ticks.
     std::optional<ui::Task<void>> retries;
 };
 
@@ -119,16 +119,14 @@ void SettingsStore::heard(ui::App& cx) {
     if (!news) return;
     Failing& failing = *store->failing_;
     if (news->failing) {
-        if (failing.said) return;
-        failing.said = true;
+        if (failing.retries) return;
         services::Notices::say(cx, kSaveNotice, kNotSaved,
                                fmt::format("{}. Changes are kept until they can be.", news->reason),
                                services::Stands::UntilTakenAway);
         failing.retries = cx.spawn([](ui::AsyncApp acx) { return retrying(std::move(acx)); });
         return;
     }
-    if (!failing.said) return;
-    failing.said = false;
+    if (!failing.retries) return;
     failing.retries.reset();
     services::Notices::say(cx, kSaveNotice, kSaved,
                            "The changes kept while the file could not be written are in it now.",
