@@ -46,6 +46,9 @@ struct Changed {
     // Folders separated by "/"; the row splits it at the last "/".
     std::string path;
     lists::files::GitStatus status = lists::files::GitStatus::Modified;
+    // An untracked folder, listed whole: its name shows with a "/" after it,
+    // so that it never reads as a file of the same name.
+    bool folder = false;
 
     friend bool operator==(const Changed&, const Changed&) = default;
 };

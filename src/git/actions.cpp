@@ -1,5 +1,7 @@
 #include "src/git/actions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -20,12 +22,38 @@ const Args kUnstage = {"reset", "-q", "--pathspec-from-file=-", "--pathspec-file
 const Args kRemove = {"rm", "-f", "-q", "--pathspec-from-file=-", "--pathspec-file-nul"};
 const Args kRestore = {"restore", "--worktree", "--pathspec-from-file=-", "--pathspec-file-nul"};
 
-ui::Result<void> with_paths(const std::filesystem::path& folder, const Args& args, const std::vector<Change>& changes) {
+ui::Result<void> with_paths(const Repository& repository, const Args& args, const std::vector<Change>& changes) {
     auto input = pathspecs(changes);
     if (!input) return std::unexpected(std::move(input.error()));
-    auto out = run(folder, args, *input, nullptr, Access::Change);
+    auto out = run(repository, args, *input);
     if (!out) return std::unexpected(std::move(out.error()));
     return {};
+}
+
+// What stands at a path, in the words of a message.
+std::string_view kind_of(mode_t type) {
+    switch (type) {
+        case S_IFDIR: return "a folder";
+        case S_IFREG: return "a file";
+        case S_IFLNK: return "a link";
+        default: return "something else";
+    }
+}
+
+// The untracked entry git listed at `path` ("name/" for a folder) is still of
+// its kind, or nothing is there (git then removes nothing, and says so). A
+// `git clean` given a path removes whatever it finds there, a folder with all
+// it holds as readily as a file, so the kind is checked just before.
+ui::Result<void> same_kind(const std::filesystem::path& root, const std::filesystem::path& path) {
+    std::string name = path.native();
+    const bool folder = name.ends_with('/');
+    if (folder) name.pop_back();
+    struct stat st {};
+    if (::lstat((root / name).c_str(), &st) != 0) return {};
+    const mode_t type = st.st_mode & S_IFMT;
+    if ((type == S_IFDIR) == folder) return {};
+    return ui::fail("git: {} is {} now, not the {} that was listed; nothing was deleted", shown(name), kind_of(type),
+                    folder ? "folder" : "file");
 }
 
 // Pieces of `text` between `separator`s; empty pieces dropped.
@@ -96,26 +124,31 @@ Refs refs_of(std::string_view field) {
 
 }  // namespace
 
-ui::Result<void> stage(const std::filesystem::path& folder, const std::vector<Change>& changes) {
-    if (auto done = with_paths(folder, kStage, changes); !done) return done;
-    ui::log::info(kTarget, "git: staged {} in {}", common::escaped(names(changes)), common::escaped(shown(folder)));
+ui::Result<void> stage(const Repository& repository, const std::vector<Change>& changes) {
+    if (auto done = with_paths(repository, kStage, changes); !done) return done;
+    ui::log::info(kTarget, "git: staged {} in {}", common::escaped(names(changes)),
+                  common::escaped(shown(repository.root)));
     return {};
 }
 
-ui::Result<void> unstage(const std::filesystem::path& folder, const std::vector<Change>& changes) {
-    if (auto done = with_paths(folder, kUnstage, changes); !done) return done;
-    ui::log::info(kTarget, "git: unstaged {} in {}", common::escaped(names(changes)), common::escaped(shown(folder)));
+ui::Result<void> unstage(const Repository& repository, const std::vector<Change>& changes) {
+    if (auto done = with_paths(repository, kUnstage, changes); !done) return done;
+    ui::log::info(kTarget, "git: unstaged {} in {}", common::escaped(names(changes)),
+                  common::escaped(shown(repository.root)));
     return {};
 }
 
-ui::Result<void> discard(const std::filesystem::path& folder, const Change& change, ChangeSection section) {
+ui::Result<void> discard(const Repository& repository, const Change& change, ChangeSection section) {
+    const std::filesystem::path& folder = repository.root;
     if (section == ChangeSection::Unstaged) {
         const bool in_index_only = change.status == GitStatus::Added || change.status == GitStatus::Renamed;
-        if (auto done = with_paths(folder, in_index_only ? kRemove : kRestore, {change}); !done) return done;
+        if (auto done = with_paths(repository, in_index_only ? kRemove : kRestore, {change}); !done) return done;
     } else if (section == ChangeSection::Untracked) {
-        // One path as an argument after "--": git reads it as a name, whatever it begins with.
+        if (auto kind = same_kind(folder, change.path); !kind) return kind;
+        // One path as an argument after "--": git reads it as a name, whatever
+        // it begins with. A folder's keeps its "/", which only a folder matches.
         const Args args = {"clean", "-f", "-d", "--", change.path.native()};
-        auto out = git(folder, args, "", nullptr, Access::Change);
+        auto out = git(repository, args, "");
         if (!out) return std::unexpected(std::move(out.error()));
         if (!out->status.success())
             return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));
@@ -131,11 +164,12 @@ ui::Result<void> discard(const std::filesystem::path& folder, const Change& chan
     return {};
 }
 
-ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend) {
+ui::Result<void> commit(const Repository& repository, std::string_view message, bool amend) {
     const Args args = amend ? Args{"commit", "-q", "--amend", "-F", "-"} : Args{"commit", "-q", "-F", "-"};
-    auto out = run(folder, args, message, nullptr, Access::Change);
+    auto out = run(repository, args, message);
     if (!out) return std::unexpected(std::move(out.error()));
-    ui::log::info(kTarget, "git: committed in {}{}", common::escaped(shown(folder)), amend ? ", amending HEAD" : "");
+    ui::log::info(kTarget, "git: committed in {}{}", common::escaped(shown(repository.root)),
+                  amend ? ", amending HEAD" : "");
     return {};
 }
 

@@ -4,8 +4,8 @@
 // File lists reach git on its standard input as NUL-separated names
 // (`pathspecs`), so any name (spaces, line breaks, a leading dash) arrives
 // intact and long lists never meet the limits of a command line. Every
-// operation takes the repository's top folder, which the changes' paths are
-// relative to.
+// change takes the repository a read found, whose top folder the changes'
+// paths are relative to, and acts on that repository or fails (repository.h).
 
 #include <cstddef>
 #include <filesystem>
@@ -25,13 +25,16 @@ using nuvo_component::git::ChangeSection;
 using nuvo_component::git::Commit;
 
 // Stages additions, modifications and deletions of the named paths alike; a rename by both its names.
-ui::Result<void> stage(const std::filesystem::path& folder, const std::vector<Change>& changes);
+ui::Result<void> stage(const Repository& repository, const std::vector<Change>& changes);
 // Returns the named index entries (both names of a rename) to their committed state.
-ui::Result<void> unstage(const std::filesystem::path& folder, const std::vector<Change>& changes);
-// Throws away one change shown in the Unstaged or Untracked list.
-ui::Result<void> discard(const std::filesystem::path& folder, const Change& change, ChangeSection section);
+ui::Result<void> unstage(const Repository& repository, const std::vector<Change>& changes);
+// Throws away one change shown in the Unstaged or Untracked list. An untracked
+// change is removed only as the kind it was listed as: a folder (its path
+// ends in "/") with what it holds, or a file; when the other kind stands at
+// its path now, nothing is removed.
+ui::Result<void> discard(const Repository& repository, const Change& change, ChangeSection section);
 // Commits the staged changes with `message` as it is; `amend` replaces the last commit.
-ui::Result<void> commit(const std::filesystem::path& folder, std::string_view message, bool amend);
+ui::Result<void> commit(const Repository& repository, std::string_view message, bool amend);
 // The newest `count` commits, newest first.
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
                                     const ui::desktop::StopFlag* stop = nullptr, Deadline until = read_deadline(),

@@ -72,8 +72,10 @@ std::string where(const Args& args, const std::filesystem::path& folder) {
 const Args kListDrivers = {"config", "--name-only", "-z", "--get-regexp", "^filter\\."};
 constexpr std::size_t kMaxDriverListing = std::size_t{1} << 20;
 
+// `named`, when given, is the repository git must act on, whatever the
+// folder holds by then.
 ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop) {
+                            const ui::desktop::StopFlag* stop, const Repository* named = nullptr) {
     ui::desktop::ChildRun run;
     run.program = "git";
     run.arguments = {"-c",
@@ -84,6 +86,10 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
                      folder.native(),
                      "--no-optional-locks",
                      "--literal-pathspecs"};
+    if (named) {
+        run.arguments.push_back("--git-dir=" + named->git_dir.native());
+        run.arguments.push_back("--work-tree=" + named->root.native());
+    }
     run.arguments.insert(run.arguments.end(), args.begin(), args.end());
     run.unset = local_variables();
     run.set = {{"LC_ALL", "C"}};
@@ -167,6 +173,25 @@ ui::Result<Output> read_run(const std::filesystem::path& folder, const Args& arg
     return finish(folder, args, std::move(ran), timed_out);
 }
 
+// Standard output of a run that ended well; else what git said, as an error.
+ui::Result<std::string> strict(const std::filesystem::path& folder, const Args& args, ui::Result<Output> output,
+                               Reporter reporter) {
+    if (!output) return std::unexpected(std::move(output.error()));
+    if (!output->status.success()) {
+        return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*output));
+    }
+    warnings(folder, args, *output, reporter);
+    return std::move(output->out);
+}
+
+// Runs a change the user asked for to its end, however long its hooks take.
+ui::Result<Output> change(const std::filesystem::path& folder, const Args& args, const ui::desktop::ChildRun& run) {
+    auto ran = finish(folder, args, ui::desktop::run_child(run));
+    // Whatever it did, a status read started before it has not seen it.
+    changed();
+    return ran;
+}
+
 }  // namespace
 
 std::string shown(const std::filesystem::path& path) { return common::utf8::lossy(path.native()); }
@@ -192,21 +217,24 @@ ui::Result<Output> git(const std::filesystem::path& folder, const Args& args, st
         read_only(run, drivers);
         return read_run(folder, args, run, until);
     }
-    auto ran = finish(folder, args, ui::desktop::run_child(run));
-    // Whatever it did, a status read started before it has not seen it.
-    changed();
-    return ran;
+    return change(folder, args, run);
 }
 
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
                             const ui::desktop::StopFlag* stop, Access access, Deadline until, Reporter reporter) {
-    auto output = git(folder, args, input, stop, access, until);
-    if (!output) return std::unexpected(std::move(output.error()));
-    if (!output->status.success()) {
-        return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*output));
+    return strict(folder, args, git(folder, args, input, stop, access, until), reporter);
+}
+
+ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input) {
+    if (!still_there(repository)) {
+        return ui::fail("git: the repository at {} is gone or was replaced; nothing was changed",
+                        shown(repository.root));
     }
-    warnings(folder, args, *output, reporter);
-    return std::move(output->out);
+    return change(repository.root, args, child(repository.root, args, input, nullptr, &repository));
+}
+
+ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input) {
+    return strict(repository.root, args, git(repository, args, input), std::nullopt);
 }
 
 std::string said(const Output& output) {

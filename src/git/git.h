@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "src/git/change.h"
+#include "src/git/repository.h"
 #include "ui/base/error.h"
 #include "ui/base/log.h"
 #include "ui/desktop/process.h"
@@ -104,6 +105,15 @@ using Reporter = std::optional<ui::log::Session>;
 ui::Result<std::string> run(const std::filesystem::path& folder, const Args& args, std::string_view input,
                             const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
                             Deadline until = read_deadline(), Reporter reporter = std::nullopt);
+
+// Runs a change the user asked for (Access::Change) in `repository`, naming
+// its git folder and work tree to git, once its work tree is seen to hold it
+// still (repository.h). When it does not, git is not run and the change fails
+// with "git: the repository at {} is gone or was replaced; nothing was
+// changed".
+ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input);
+// The same, failing as `run` does when git exits unsuccessfully.
+ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input);
 
 // What git said about its outcome: standard error, else standard output,
 // trimmed, else the exit status in words.

@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/escape.h"
 #include "common/utf8.h"
@@ -97,12 +99,29 @@ ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root
 }
 
 ui::Task<void> acting(ui::WeakEntity<GitPanel> self, ui::Task<void> before, std::string_view label, GitPanel::Work work,
-                      GitPanel::Success success, ui::AsyncApp cx) {
+                      GitPanel::Ended ended, ui::AsyncApp cx) {
     co_await std::move(before);
     // Not a Job: a write that has started runs to its end, even for a panel that is gone.
     auto outcome = co_await cx.background().spawn(std::move(work));
     (void)self.update(
-        cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.acted(label, std::move(outcome), success, pcx); });
+        cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.acted(label, std::move(outcome), ended, pcx); });
+}
+
+// Looks at the shown repository on disk every kWatch, off the UI thread (a
+// folder on a network mount may not answer), one look at a time; ends once
+// the panel shows none.
+ui::Task<void> watching(ui::WeakEntity<GitPanel> self, ui::AsyncApp cx) {
+    for (;;) {
+        co_await cx.timer(kWatch);
+        auto shown = self.update(cx, [](GitPanel& panel, ui::Context<GitPanel>&) { return panel.watched(); });
+        if (!shown || !*shown) co_return;
+        const Repository was = std::move(**shown);
+        // Named, not a temporary of the co_await: GCC 12 destroys a lambda's
+        // captures there twice.
+        ui::Task<bool> look = cx.background().spawn([was] { return still_there(was); });
+        if (co_await std::move(look)) continue;
+        (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.lost(was, pcx); });
+    }
 }
 
 const std::vector<Change>* listed(const Repo& repo, ChangeSection section) {
@@ -141,7 +160,7 @@ std::string message(std::string_view summary, std::string_view description) {
 }  // namespace
 
 bool operator==(const Loaded& a, const Loaded& b) {
-    return a.repo.root == b.repo.root && a.repo.head == b.repo.head &&
+    return a.repo.root == b.repo.root && a.repo.repository == b.repo.repository && a.repo.head == b.repo.head &&
            same_changes(a.repo.conflicts, b.repo.conflicts) && same_changes(a.repo.staged, b.repo.staged) &&
            same_changes(a.repo.unstaged, b.repo.unstaged) && same_changes(a.repo.untracked, b.repo.untracked) &&
            same_commits(a.commits, b.commits);
@@ -233,8 +252,30 @@ bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
                        repo.unstaged.size(), repo.untracked.size(), loaded->commits->size());
     }
     state_ = std::move(next);
+    if (const auto* loaded = std::get_if<Loaded>(&state_)) {
+        own_box(loaded->repo.root, cx);
+        if (watching_.is_ready()) {
+            watching_ = cx.spawn([](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
+                return watching(std::move(self), std::move(acx));
+            });
+        }
+    }
     cx.notify();
     return due;
+}
+
+std::optional<Repository> GitPanel::watched() const {
+    const auto* loaded = std::get_if<Loaded>(&state_);
+    if (!loaded) return std::nullopt;
+    return loaded->repo.repository;
+}
+
+void GitPanel::lost(const Repository& shown, ui::Context<GitPanel>& cx) {
+    // A read applied since has seen it already.
+    if (watched() != shown) return;
+    ui::log::info(kTarget, "git panel: the repository at {} is gone or was replaced; {} is read again",
+                  folder_text(shown.root), folder_text(folder_));
+    refresh(cx);
 }
 
 const Repo* GitPanel::current() const {
@@ -257,28 +298,23 @@ void GitPanel::shows(Diff diff, ui::Context<GitPanel>& cx) {
     cx.notify();
 }
 
-void GitPanel::act(std::string_view label, Work work, Success success, ui::Context<GitPanel>& cx) {
+void GitPanel::act(std::string_view label, Work work, Ended ended, ui::Context<GitPanel>& cx) {
     failure_.reset();
-    ++acts_asked_;
     ui::Task<void> before = std::exchange(acting_, ui::Task<void>());
-    acting_ = cx.spawn([before = std::move(before), label, work = std::move(work), success = std::move(success)](
+    acting_ = cx.spawn([before = std::move(before), label, work = std::move(work), ended = std::move(ended)](
                            ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) mutable {
-        return acting(std::move(self), std::move(before), label, std::move(work), std::move(success), std::move(acx));
+        return acting(std::move(self), std::move(before), label, std::move(work), std::move(ended), std::move(acx));
     });
     cx.notify();
 }
 
-void GitPanel::acted(std::string_view label, ui::Result<void> outcome, const Success& success,
-                     ui::Context<GitPanel>& cx) {
-    // Actions end in the order they were asked for.
-    ++acts_ended_;
+void GitPanel::acted(std::string_view label, ui::Result<void> outcome, const Ended& ended, ui::Context<GitPanel>& cx) {
     if (!outcome) {
         const std::string message = outcome.error().alternate();
         ui::log::error(kTarget, "git panel: {}: {}", label, common::escaped(message));
         failure_ = Failure{label, SharedString(message)};
-    } else if (success) {
-        success(*this, cx);
     }
+    if (ended) ended(*this, outcome.has_value(), cx);
     read(cx);
     cx.emit(Acted{});
     cx.notify();
@@ -287,46 +323,55 @@ void GitPanel::acted(std::string_view label, ui::Result<void> outcome, const Suc
 void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
     if (waits(stage ? "Stage all" : "Unstage all")) return;
     const Repo& repo = *current();
-    std::filesystem::path root = repo.root;
     if (stage) {
         act(
-            "Stage failed", [root, list = repo.unstaged] { return git::stage(root, list); }, nullptr, cx);
+            "Stage failed", [at = repo.repository, list = repo.unstaged] { return git::stage(at, list); }, nullptr, cx);
     } else {
         act(
-            "Unstage failed", [root, list = repo.staged] { return git::unstage(root, list); }, nullptr, cx);
+            "Unstage failed", [at = repo.repository, list = repo.staged] { return git::unstage(at, list); }, nullptr,
+            cx);
     }
+}
+
+bool GitPanel::committing() const {
+    return std::any_of(commits_.begin(), commits_.end(),
+                       [&](const auto& c) { return c->repository.root == box_root_; });
 }
 
 void GitPanel::commit(ui::Context<GitPanel>& cx) {
-    if (committing()) {
+    for (const auto& c : commits_) {
+        if (c->repository.root != box_root_) continue;
         ui::log::info(kTarget, "git panel: Commit is asked for while one {}; nothing more done",
-                      held_commit_ ? "waits for a paste" : "runs");
+                      c->waiting > 0 ? "waits for a paste" : "runs");
         return;
     }
     if (waits("Commit")) return;
-    auto held = std::make_shared<HeldCommit>(HeldCommit{.root = current()->root, .amend = amend_});
-    take(summary_, true, held, cx);
-    take(description_, false, held, cx);
-    if (held->waiting == 0) {
-        run_commit(std::move(held->root), std::move(held->summary), std::move(held->description), held->amend, cx);
+    auto commitment = std::make_shared<Commitment>(Commitment{.repository = current()->repository, .amend = amend_});
+    commits_.push_back(commitment);
+    take(summary_, true, commitment, cx);
+    take(description_, false, commitment, cx);
+    if (commitment->waiting == 0) {
+        run_commit(commitment, cx);
         return;
     }
-    held_commit_ = std::move(held);
     cx.notify();
 }
 
-void GitPanel::take(const ui::Entity<TextInput>& input, bool summary, const std::shared_ptr<HeldCommit>& held,
+void GitPanel::take(const ui::Entity<TextInput>& input, bool summary, const std::shared_ptr<Commitment>& commit,
                     ui::Context<GitPanel>& cx) {
     const bool waits = input.update(cx.app(), [&](TextInput& field, ui::Context<TextInput>&) {
         return field.after_paste(
-            [self = cx.weak_entity(), held, summary](PasteEnd how, TextInput& f, ui::Context<TextInput>& fcx) {
+            [self = cx.weak_entity(), commit, summary](PasteEnd how, TextInput& f, ui::Context<TextInput>& fcx) {
+                // Dropped meanwhile: by the panel itself too, which gives the
+                // paste up as it moves to another repository.
+                if (commit->waiting == 0) return;
                 (void)self.update(fcx.app(), [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
-                    panel.pasted(held, summary, how, f.text(), pcx);
+                    panel.pasted(commit, summary, how, f.text(), pcx);
                 });
             });
     });
     if (waits) {
-        ++held->waiting;
+        ++commit->waiting;
         ui::log::info(kTarget, "git panel: Commit waits for the paste into the {}",
                       summary ? "summary" : "description");
         return;
@@ -334,71 +379,143 @@ void GitPanel::take(const ui::Entity<TextInput>& input, bool summary, const std:
     // One copy of each input, shared by the job that makes the message and by
     // the check after it: a description of megabytes is copied once on the UI
     // thread, and trimmed and joined off it.
-    (summary ? held->summary : held->description) = std::make_shared<const std::string>(input.read(cx.app()).text());
+    (summary ? commit->summary : commit->description) =
+        std::make_shared<const std::string>(input.read(cx.app()).text());
 }
 
-void GitPanel::pasted(const std::shared_ptr<HeldCommit>& held, bool summary, PasteEnd how, const std::string& text,
+void GitPanel::pasted(const std::shared_ptr<Commitment>& commit, bool summary, PasteEnd how, const std::string& text,
                       ui::Context<GitPanel>& cx) {
     // Dropped already, when the paste into the other input did not land.
-    if (held_commit_ != held) return;
+    if (commit->waiting == 0) return;
     const std::string_view input = summary ? "summary" : "description";
     if (how != PasteEnd::Landed) {
         // A message the user has not seen whole is never committed.
+        const bool given_up = how == PasteEnd::GivenUp;
         ui::log::info(kTarget, "git panel: the paste into the {} {}; the commit that waited for it is dropped", input,
-                      how == PasteEnd::GivenUp ? "was given up" : "pasted nothing");
-        held_commit_.reset();
-        cx.notify();
+                      given_up ? "was given up" : "pasted nothing");
+        not_committed(
+            commit, fmt::format("The paste into the {} {}.", input, given_up ? "was given up" : "pasted nothing"), cx);
         return;
     }
-    (summary ? held->summary : held->description) = std::make_shared<const std::string>(text);
-    if (--held->waiting > 0) return;
-    held_commit_.reset();
-    cx.notify();
-    const Repo* now = current();
-    if (!now || now->root != held->root) {
-        ui::log::info(kTarget, "git panel: the panel left {} while the commit waited for a paste; nothing committed",
-                      folder_text(held->root));
+    (summary ? commit->summary : commit->description) = std::make_shared<const std::string>(text);
+    if (--commit->waiting > 0) return;
+    // Another repository's read lands in the box's place (own_box); until
+    // then a folder outside the repository may be followed.
+    const auto* loaded = std::get_if<Loaded>(&state_);
+    if (!loaded || loaded->repo.root != commit->repository.root) {
+        moved_before_paste(commit, cx);
         return;
     }
+    const std::size_t characters = common::utf8::characters(*commit->summary);
     // The box let the commit wait while the summary was empty; the paste may have left it so.
-    if (!nuvo_component::git::changes::ready(common::utf8::characters(*held->summary), now->staged.size(),
-                                             held->amend)) {
+    if (!nuvo_component::git::changes::ready(characters, loaded->repo.staged.size(), commit->amend)) {
         ui::log::info(kTarget,
                       "git panel: Commit has no summary or nothing to commit once the paste landed; "
                       "nothing committed");
+        not_committed(commit, characters == 0 ? "The summary is empty." : "Nothing is staged.", cx);
         return;
     }
-    run_commit(held->root, held->summary, held->description, held->amend, cx);
+    cx.notify();
+    run_commit(commit, cx);
 }
 
-void GitPanel::run_commit(std::filesystem::path root, std::shared_ptr<const std::string> summary,
-                          std::shared_ptr<const std::string> description, bool amend, ui::Context<GitPanel>& cx) {
-    // Clears only what the user has not changed while the commit ran, and only in the repository it went to.
-    Success cleared = [root, summary, description, amend](GitPanel& self, ui::Context<GitPanel>& pcx) {
-        const Repo* now = self.current();
-        if (!now || now->root != root) return;
-        auto clear = [&](const ui::Entity<TextInput>& input, const std::string& was) {
-            if (input.read(pcx.app()).text() != was) return;
-            input.update(pcx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) { field.set_text("", tcx); });
-        };
-        clear(self.summary_, *summary);
-        clear(self.description_, *description);
-        if (self.amend_ == amend) self.amend_ = false;
-    };
+void GitPanel::not_committed(const std::shared_ptr<Commitment>& commit, std::string why, ui::Context<GitPanel>& cx) {
+    commit->waiting = 0;
+    std::erase(commits_, commit);
+    failure_ = Failure{"Not committed", SharedString(std::move(why))};
+    cx.notify();
+}
+
+void GitPanel::moved_before_paste(const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx) {
+    const std::filesystem::path& root = commit->repository.root;
+    ui::log::info(kTarget, "git panel: the panel left {} while the commit waited for a paste; nothing committed",
+                  folder_text(root));
+    not_committed(commit,
+                  fmt::format("The panel moved from {} to another folder before the paste into the message landed.",
+                              git::shown(root)),
+                  cx);
+}
+
+void GitPanel::run_commit(const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx) {
     act(
         "Commit failed",
-        [root, summary, description, amend] { return git::commit(root, message(*summary, *description), amend); },
-        std::move(cleared), cx);
-    commit_act_ = acts_asked_;
+        [at = commit->repository, summary = commit->summary, description = commit->description, amend = commit->amend] {
+            return git::commit(at, message(*summary, *description), amend);
+        },
+        [commit](GitPanel& self, bool worked, ui::Context<GitPanel>& pcx) {
+            std::erase(self.commits_, commit);
+            if (worked) self.committed(*commit, pcx);
+        },
+        cx);
 }
 
-void GitPanel::discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx) {
-    const std::string path = view::shown(change.path.native()).str();
+void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
+    const std::filesystem::path& root = commit.repository.root;
+    // Only what the user has not changed while the commit ran.
+    if (root == box_root_) {
+        auto clear = [&](const ui::Entity<TextInput>& input, const std::string& was) {
+            if (input.read(cx.app()).text() != was) return;
+            input.update(cx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) { field.set_text("", tcx); });
+        };
+        clear(summary_, *commit.summary);
+        clear(description_, *commit.description);
+        if (amend_ == commit.amend) amend_ = false;
+        return;
+    }
+    auto draft = std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.root == root; });
+    if (draft == drafts_.end()) return;
+    if (draft->summary == *commit.summary) draft->summary.clear();
+    if (draft->description == *commit.description) draft->description.clear();
+    if (draft->amend == commit.amend) draft->amend = false;
+    if (draft->summary.empty() && draft->description.empty() && !draft->amend) drafts_.erase(draft);
+}
+
+void GitPanel::own_box(const std::filesystem::path& root, ui::Context<GitPanel>& cx) {
+    if (root == box_root_) return;
+    const bool first = box_root_.empty();
+    const std::filesystem::path left = std::exchange(box_root_, root);
+    // The first repository takes the box as it is.
+    if (first) return;
+    // A commit still waiting for a paste into the box cannot follow the
+    // message away from it, nor the paste land in another repository's box.
+    for (const auto& c : std::vector(commits_)) {
+        if (c->waiting > 0 && c->repository.root == left) moved_before_paste(c, cx);
+    }
+    auto text_of = [&](const ui::Entity<TextInput>& input) {
+        return input.update(cx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) {
+            (void)field.give_up_paste(tcx);
+            return field.text();
+        });
+    };
+    Draft kept{left, text_of(summary_), text_of(description_), amend_};
+    std::erase_if(drafts_, [&](const Draft& d) { return d.root == left; });
+    if (!kept.summary.empty() || !kept.description.empty() || kept.amend) {
+        if (drafts_.size() >= kMostDrafts) drafts_.erase(drafts_.begin());
+        drafts_.push_back(std::move(kept));
+    }
+    Draft back{root, {}, {}, false};
+    if (auto found = std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.root == root; });
+        found != drafts_.end()) {
+        back = std::move(*found);
+        drafts_.erase(found);
+    }
+    auto put = [&](const ui::Entity<TextInput>& input, std::string text) {
+        if (input.read(cx.app()).text() == text) return;
+        input.update(cx.app(),
+                     [&](TextInput& field, ui::Context<TextInput>& tcx) { field.set_text(std::move(text), tcx); });
+    };
+    put(summary_, std::move(back.summary));
+    put(description_, std::move(back.description));
+    amend_ = back.amend;
+}
+
+void GitPanel::discard(Discarding waiting, ui::Context<GitPanel>& cx) {
+    const std::string path = view::shown(waiting.change.path.native()).str();
     if (waits(fmt::format("Discard {}", path))) return;
     ui::log::info(kTarget, "git panel: discarding {} confirmed", common::escaped(path));
     act(
         "Discard failed",
-        [root = current()->root, change = std::move(change), section] { return git::discard(root, change, section); },
+        [waiting = std::move(waiting)] { return git::discard(waiting.repository, waiting.change, waiting.section); },
         nullptr, cx);
 }
 
@@ -424,19 +541,18 @@ void GitPanel::row_action(const SharedString& row, ChangeSection section, Change
         return;
     }
     ui::log::debug(kTarget, "git panel: {} {} in {}", verb, row_text, section_name);
-    std::filesystem::path root = repo.root;
     Change change = *found;
     switch (action) {
         case ChangeAction::Stage:
             act(
-                "Stage failed", [root, change] { return git::stage(root, {change}); }, nullptr, cx);
+                "Stage failed", [at = repo.repository, change] { return git::stage(at, {change}); }, nullptr, cx);
             return;
         case ChangeAction::Unstage:
             act(
-                "Unstage failed", [root, change] { return git::unstage(root, {change}); }, nullptr, cx);
+                "Unstage failed", [at = repo.repository, change] { return git::unstage(at, {change}); }, nullptr, cx);
             return;
         case ChangeAction::Discard:
-            discarding_ = Discarding{std::move(change), section};
+            discarding_ = Discarding{std::move(change), section, repo.repository};
             cx.notify();
             return;
         case ChangeAction::Open:

@@ -10,11 +10,21 @@
 // of a newly followed folder has landed every action is refused, so a click
 // on a row still on screen never acts on the repository the folder left.
 // After each action the status is read again and subscribers get `Acted`.
-// One commit at a time: from when it is asked for until it has ended, another
-// is not asked for, and the commit box shows that it runs.
+//
+// Every change acts on the repository the user saw when they asked for it,
+// or fails (repository.h); the panel also looks every kWatch whether the
+// shown repository is still what its folder holds, and reads again when it is
+// not, so a repository removed or replaced shows as what is there now
+// without waiting for the session to report a folder.
+//
+// The commit box belongs to the repository it was written for: moving to
+// another repository keeps its message (and amend) with the one it leaves
+// and brings back the other's. A commit belongs to its repository too: one at
+// a time in each, shown as running only in its own box, and once made its
+// message leaves that repository's box wherever the panel is by then.
 // The drawing and the handlers the drawn controls call are in view.cpp.
+#include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,7 +109,14 @@ struct Diff {
 struct Discarding {
     Change change;
     ChangeSection section = ChangeSection::Unstaged;
+    // The repository the dialog was opened for: the discard acts there or not at all.
+    Repository repository;
 };
+
+// How often the shown repository is looked at on disk.
+inline constexpr std::chrono::seconds kWatch{2};
+// The repositories whose commit box is kept while the panel shows another.
+inline constexpr std::size_t kMostDrafts = 16;
 
 class GitPanel {
 public:
@@ -129,12 +146,14 @@ public:
     // paste into either input waits, the commit waits behind it, after what
     // the user gave that input before, and takes the input's text once the
     // paste has landed; a paste that fails (the input says why) or is given
-    // up drops the commit. Nothing more is done while a commit waits or runs.
+    // up drops the commit, and so does a move to another repository before
+    // it landed, each said as "Not committed". Nothing more is done in the
+    // repository while its commit waits or runs.
     void commit(ui::Context<GitPanel>& cx);
-    // A commit asked for waits for a paste into the message, or runs.
-    bool committing() const { return held_commit_ != nullptr || commit_act_ > acts_ended_; }
-    // Discards `change` of `section`, which the user confirmed.
-    void discard(Change change, ChangeSection section, ui::Context<GitPanel>& cx);
+    // A commit of the shown repository waits for a paste into the message, or runs.
+    bool committing() const;
+    // Discards the change that waited for the user's confirmation, in the repository it was shown in.
+    void discard(Discarding waiting, ui::Context<GitPanel>& cx);
     // The action of one row of the changes list, known by its shown path.
     void row_action(const SharedString& row, ChangeSection section, ChangeAction action, ui::Context<GitPanel>& cx);
 
@@ -158,12 +177,13 @@ public:
     void close_diff(ui::Context<GitPanel>& cx);
     void close_discard(ui::Context<GitPanel>& cx);
 
-    // What the background part of an action does, and what its success does on the UI thread.
+    // What the background part of an action does, and what its end does on
+    // the UI thread (told whether it worked).
     using Work = std::function<ui::Result<void>()>;
-    using Success = std::function<void(GitPanel&, ui::Context<GitPanel>&)>;
+    using Ended = std::function<void(GitPanel&, bool worked, ui::Context<GitPanel>&)>;
     // The action chain every action goes through: runs `work` after the
     // actions asked for before it, then reads again and emits `Acted`.
-    void act(std::string_view label, Work work, Success success, ui::Context<GitPanel>& cx);
+    void act(std::string_view label, Work work, Ended ended, ui::Context<GitPanel>& cx);
 
     // Applies a finished status read (the foreground half of `read`); true
     // when a refresh was asked for while it ran, so another read is due.
@@ -172,33 +192,53 @@ public:
     void opened(Change change, ChangeSection section,
                 ui::Result<std::optional<std::vector<nuvo_component::git::diff::Stretch>>> outcome,
                 ui::Context<GitPanel>& cx);
-    // Applies a finished action: `failed` holds the label and error of a failure.
-    void acted(std::string_view label, ui::Result<void> outcome, const Success& success, ui::Context<GitPanel>& cx);
+    // Applies a finished action.
+    void acted(std::string_view label, ui::Result<void> outcome, const Ended& ended, ui::Context<GitPanel>& cx);
+    // The repository shown, for the watch to look at; none while none is.
+    std::optional<Repository> watched() const;
+    // The watch found `shown` gone or replaced on disk.
+    void lost(const Repository& shown, ui::Context<GitPanel>& cx);
 
 private:
-    // A commit asked for while a paste into an input waited: the repository
+    // A commit from when it is asked for until it has ended: the repository
     // and amend it was asked for with, each input's text as it is taken, and
-    // how many pastes it still waits for.
-    struct HeldCommit {
-        std::filesystem::path root;
+    // how many pastes it still waits for before it runs (none once it runs or
+    // is dropped).
+    struct Commitment {
+        Repository repository;
         bool amend = false;
         std::shared_ptr<const std::string> summary, description;
         int waiting = 0;
+    };
+    // The commit box of a repository the panel showed before another.
+    struct Draft {
+        std::filesystem::path root;
+        std::string summary, description;
+        bool amend = false;
     };
 
     GitPanel(std::filesystem::path folder, ui::Entity<nuvo_component::forms::text::TextInput> summary,
              ui::Entity<nuvo_component::forms::text::TextInput> description);
 
-    // Takes the text of `input` (the summary or not) for `held`, or holds the
-    // taking behind the paste that waits in it.
+    // Takes the text of `input` (the summary or not) for `commit`, or holds
+    // the taking behind the paste that waits in it.
     void take(const ui::Entity<nuvo_component::forms::text::TextInput>& input, bool summary,
-              const std::shared_ptr<HeldCommit>& held, ui::Context<GitPanel>& cx);
-    // The paste that `held` waited for in an input ended `how`, the input holding `text`.
-    void pasted(const std::shared_ptr<HeldCommit>& held, bool summary, nuvo_component::forms::text::PasteEnd how,
+              const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx);
+    // The paste that `commit` waited for in an input ended `how`, the input holding `text`.
+    void pasted(const std::shared_ptr<Commitment>& commit, bool summary, nuvo_component::forms::text::PasteEnd how,
                 const std::string& text, ui::Context<GitPanel>& cx);
-    // Starts the commit of `root` with the inputs' texts.
-    void run_commit(std::filesystem::path root, std::shared_ptr<const std::string> summary,
-                    std::shared_ptr<const std::string> description, bool amend, ui::Context<GitPanel>& cx);
+    // Starts `commit` with the inputs' texts it took.
+    void run_commit(const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx);
+    // Drops a commit that waited, saying why in the panel.
+    void not_committed(const std::shared_ptr<Commitment>& commit, std::string why, ui::Context<GitPanel>& cx);
+    // Drops a commit whose repository the panel left while a paste into its message came in.
+    void moved_before_paste(const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx);
+    // Takes the message of a commit that was made out of its repository's
+    // box, unless the user changed it meanwhile.
+    void committed(const Commitment& commit, ui::Context<GitPanel>& cx);
+    // Gives the commit box to the repository at `root`, keeping what it held
+    // for the one it leaves.
+    void own_box(const std::filesystem::path& root, ui::Context<GitPanel>& cx);
 
     // Logs that `label` waits for the followed folder's read; true when it must wait.
     bool waits(std::string_view label) const;
@@ -219,11 +259,13 @@ private:
     ui::Task<void> reading_;
     ui::Task<void> opening_;
     ui::Task<void> acting_;
-    // Actions asked for and ended, counted; the commit's place among them.
-    std::uint64_t acts_asked_ = 0;
-    std::uint64_t acts_ended_ = 0;
-    std::uint64_t commit_act_ = 0;
-    std::shared_ptr<HeldCommit> held_commit_;
+    ui::Task<void> watching_;
+    // Commits asked for and not ended, one a repository at most.
+    std::vector<std::shared_ptr<Commitment>> commits_;
+    // Whose box the inputs and `amend_` are; empty before the first repository.
+    std::filesystem::path box_root_;
+    // The boxes of the other repositories, the oldest first.
+    std::vector<Draft> drafts_;
     // A refresh was asked for while a read ran.
     bool again_ = false;
     bool amend_ = false;

@@ -342,7 +342,7 @@ Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::Stop
         return waited == Waited::Stopped ? read_stopped(folder) : read_too_late(folder);
     }
     if (!*flight->outcome) return std::unexpected(flight->outcome->error());
-    return std::optional<Snapshot>(Snapshot{(*top)->root, (*top)->prefix, **flight->outcome});
+    return std::optional<Snapshot>(Snapshot{(*top)->root, (*top)->prefix, (*top)->git_dir, **flight->outcome});
 }
 
 }  // namespace nuvoterminal::git

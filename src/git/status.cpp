@@ -1,5 +1,7 @@
 #include "src/git/status.h"
 
+#include <algorithm>
+
 #include "common/escape.h"
 #include "src/git/git.h"
 #include "src/git/shared.h"
@@ -131,20 +133,6 @@ ui::Result<GitStatus> mark(std::string_view path, char x, char y) {
 
 namespace {
 
-// The top folder and the folder's prefix as one rev-parse printed them, each
-// ended by a line feed. None when a name holding a line feed makes the split
-// ambiguous: the prefix is empty or ends with "/", so only one split may fit.
-std::optional<std::pair<std::string_view, std::string_view>> split_top(std::string_view text) {
-    std::optional<std::pair<std::string_view, std::string_view>> found;
-    for (std::size_t at = text.find('\n'); at + 1 < text.size(); at = text.find('\n', at + 1)) {
-        const std::string_view prefix = text.substr(at + 1, text.size() - at - 2);
-        if (!prefix.empty() && prefix.back() != '/') continue;
-        if (found) return std::nullopt;
-        found.emplace(text.substr(0, at), prefix);
-    }
-    return found;
-}
-
 // One value that rev-parse printed alone, without its line feed.
 ui::Result<std::optional<std::string>> rev_parse(const std::filesystem::path& folder, const char* what,
                                                  const ui::desktop::StopFlag* stop, Deadline until) {
@@ -163,24 +151,35 @@ ui::Result<std::optional<std::string>> rev_parse(const std::filesystem::path& fo
 
 ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
                                         Deadline until) {
-    auto top = git(folder, {"rev-parse", "--show-toplevel", "--show-prefix"}, "", stop, Access::Read, until);
+    auto top = git(folder, {"rev-parse", "--absolute-git-dir", "--show-toplevel", "--show-prefix"}, "", stop,
+                   Access::Read, until);
     if (!top) return std::unexpected(std::move(top.error()));
     if (!top->status.success()) {
         const std::string what = said(*top);
         if (no_repository(what)) return std::optional<Top>();
         return std::unexpected(read_failed(folder, what));
     }
-    if (top->out.size() < 2 || top->out.back() != '\n') return std::unexpected(printed(folder, top->out));
+    const std::string_view out = top->out;
+    if (out.size() < 3 || out.back() != '\n') return std::unexpected(printed(folder, top->out));
 
-    if (auto both = split_top(top->out))
-        return std::optional<Top>(Top{path_of(both->first), std::string(both->second)});
+    // Three lines, each ended by a line feed, unless a name holds one.
+    if (std::count(out.begin(), out.end(), '\n') == 3) {
+        const std::size_t first = out.find('\n');
+        const std::size_t second = out.find('\n', first + 1);
+        const std::string_view prefix = out.substr(second + 1, out.size() - second - 2);
+        if (!prefix.empty() && prefix.back() != '/') return std::unexpected(printed(folder, top->out));
+        return std::optional<Top>(Top{path_of(out.substr(first + 1, second - first - 1)), std::string(prefix),
+                                      path_of(out.substr(0, first))});
+    }
     // Names with line feeds: ask for each alone.
+    auto git_dir = rev_parse(folder, "--absolute-git-dir", stop, until);
+    if (!git_dir) return std::unexpected(std::move(git_dir.error()));
     auto root = rev_parse(folder, "--show-toplevel", stop, until);
     if (!root) return std::unexpected(std::move(root.error()));
     auto prefix = rev_parse(folder, "--show-prefix", stop, until);
     if (!prefix) return std::unexpected(std::move(prefix.error()));
-    if (!*root || !*prefix) return std::optional<Top>();
-    return std::optional<Top>(Top{path_of(**root), std::move(**prefix)});
+    if (!*git_dir || !*root || !*prefix) return std::optional<Top>();
+    return std::optional<Top>(Top{path_of(**root), std::move(**prefix), path_of(**git_dir)});
 }
 
 ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until,
@@ -199,6 +198,9 @@ ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const 
 
     Repo repo;
     repo.root = (*snap)->root;
+    auto repository = identify((*snap)->root, (*snap)->git_dir);
+    if (!repository) return ui::fail("git: the repository at {} went while it was read", shown((*snap)->root));
+    repo.repository = std::move(*repository);
     repo.head = (*snap)->status.head;
     for (const auto& r : (*snap)->status.records) {
         auto both = mark(r.path, r.x, r.y);

@@ -16,6 +16,7 @@
 
 #include "src/git/change.h"
 #include "src/git/git.h"
+#include "src/git/repository.h"
 #include "ui/base/error.h"
 #include "ui/desktop/process.h"
 
@@ -44,6 +45,8 @@ struct Status {
 // One read of a repository.
 struct Repo {
     std::filesystem::path root;
+    // Which repository it is: every change names it to git (repository.h).
+    Repository repository;
     std::vector<Change> conflicts;
     std::vector<Change> staged;
     std::vector<Change> unstaged;
@@ -53,16 +56,18 @@ struct Repo {
 
 // Where a folder lies in its work tree.
 struct Top {
-    std::filesystem::path root;  // the work tree's top folder
-    std::string prefix;          // the folder under the top, "" or ending with "/"
+    std::filesystem::path root;     // the work tree's top folder
+    std::string prefix;             // the folder under the top, "" or ending with "/"
+    std::filesystem::path git_dir;  // where git keeps the repository, absolute
     friend bool operator==(const Top&, const Top&) = default;
 };
 
 // One reading of the repository around a folder, that `repo` and `changes` are both made of.
 struct Snapshot {
-    std::filesystem::path root;  // the work tree's top folder
-    std::string prefix;          // the folder under the top, "" or ending with "/"
-    Status status;               // of the whole work tree, with its head
+    std::filesystem::path root;     // the work tree's top folder
+    std::string prefix;             // the folder under the top, "" or ending with "/"
+    std::filesystem::path git_dir;  // where git keeps the repository, absolute
+    Status status;                  // of the whole work tree, with its head
 };
 
 // A changed path under a folder, for the Files panel.
@@ -77,8 +82,8 @@ ui::Result<Status> parse(std::string_view output);
 // The status of a pair of codes (X, Y).
 ui::Result<GitStatus> mark(std::string_view path, char x, char y);
 
-// Asks git where the work tree around `folder` is and where the folder lies
-// in it; none when the folder is not inside a work tree, or lies inside a
+// Asks git where the work tree around `folder` is, where the folder lies in
+// it and where git keeps the repository; none when the folder is not inside a work tree, or lies inside a
 // bare repository that git will not use there.
 ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
                                         Deadline until);
@@ -88,7 +93,8 @@ ui::Result<std::optional<Top>> find_top(const std::filesystem::path& folder, con
 ui::Result<Status> read_status(const std::filesystem::path& root, const ui::desktop::StopFlag* stop, Deadline until,
                                Reporter reporter);
 
-// The repository around `folder`; none when `find_top` finds none.
+// The repository around `folder`; none when `find_top` finds none. Fails
+// when the repository read is gone before it could be told which it is.
 ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop = nullptr,
                                      Deadline until = read_deadline(), Reporter reporter = std::nullopt);
 

@@ -11,15 +11,6 @@ namespace {
 // Folders whose answer is kept; past them all are forgotten.
 constexpr std::size_t kMostKnown = 64;
 
-// What `path` leads to; with `modified`, the time it was last changed too.
-std::optional<Seen> stat_of(const std::filesystem::path& path, bool modified = false) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    Seen seen{st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & S_IFMT), std::nullopt};
-    if (modified) seen.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    return seen;
-}
-
 // The way from `top` down to `real` as git writes a prefix: "" at the top,
 // else the names below it each followed by "/"; none when `real` is not under `top`.
 std::optional<std::string> prefix_under(const std::filesystem::path& top, const std::filesystem::path& real) {

@@ -22,9 +22,6 @@
 // answers leaves the answer kept with what was there before, found stale at
 // the next look.
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -32,18 +29,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "src/git/repository.h"
 #include "src/git/status.h"
 
 namespace nuvoterminal::git {
-
-// What one stat of a path saw.
-struct Seen {
-    dev_t device = 0;
-    ino_t inode = 0;
-    mode_t type = 0;
-    std::optional<int64_t> modified;  // nanoseconds; none where only which file it is counts
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
 
 // A folder and the folders above its real path, as they were at one moment.
 struct Way {

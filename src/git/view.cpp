@@ -36,7 +36,8 @@ std::vector<Changed> rows(const std::vector<Change>& changes) {
     const std::size_t count = std::min(changes.size(), kRowsPerSection);
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        out.push_back(Changed{std::nullopt, shown(changes[i].path.native()).str(), changes[i].status});
+        const std::string& path = changes[i].path.native();
+        out.push_back(Changed{std::nullopt, shown(path).str(), changes[i].status, path.ends_with('/')});
     }
     return out;
 }
@@ -258,9 +259,7 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
                        .confirm_label("Discard")
                        .destructive(true)
                        .on_confirm([self, waiting](ui::Window&, ui::App& app) {
-                           self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) {
-                               p.discard(waiting.change, waiting.section, pcx);
-                           });
+                           self.update(app, [&](GitPanel& p, ui::Context<GitPanel>& pcx) { p.discard(waiting, pcx); });
                        }));
     }
     return ui::AnyElement(std::move(root));

@@ -25,6 +25,18 @@ size_t summary_chars(const ui::Entity<forms::text::TextInput>& summary, const ui
     return common::utf8::characters(summary.read(app).text());
 }
 
+// The button and the submit key ask for a commit alike: with a summary, or
+// with a paste still coming into an empty one (it may fill it; the owner's
+// commit waits to see), and with something staged or an amend, while no
+// commit of the box is under way.
+bool can_ask(const ui::Entity<forms::text::TextInput>& summary, size_t staged, bool amend, bool committing,
+             const ui::App& app) {
+    if (committing) return false;
+    size_t chars = summary_chars(summary, app);
+    if (chars == 0 && summary.read(app).paste_waits()) chars = 1;
+    return ready(chars, staged, amend);
+}
+
 bool message_keeps(char32_t c) { return !common::utf8::is_control(c) && !common::utf8::is_bidi_control(c); }
 
 // Tabs pass the summary's filter only to be made spaces here, in the splice.
@@ -62,7 +74,7 @@ ui::Hsla counter_colour(size_t length, const theme::palette::Palette& p) {
 ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
     const theme::Theme& t = theme::ActiveTheme::theme(app);
     const size_t length = summary_chars(summary_, app);
-    const bool can = ready(length, staged_, amend_) && !committing_;
+    const bool can = can_ask(summary_, staged_, amend_, committing_, app);
 
     ui::Div counter;
     counter.flex_none().text_color(counter_colour(length, t.palette)).child(fmt::format("{}/{}", length, kSummaryGoal));
@@ -97,12 +109,7 @@ ui::AnyElement CommitInput::build(ui::Window&, ui::App& app) {
         .capture_action<forms::text::actions::Submit>(
             [summary = summary_, staged = staged_, amend = amend_, committing = committing_, f = on_commit_](
                 const forms::text::actions::Submit&, ui::DispatchControl& c, ui::Window& w, ui::App& a) {
-                if (!f || committing) return;
-                size_t chars = summary_chars(summary, a);
-                // A paste still coming into the summary may fill it; the
-                // owner's commit waits for it and finds out.
-                if (chars == 0 && summary.read(a).paste_waits()) chars = 1;
-                if (!ready(chars, staged, amend)) return;
+                if (!f || !can_ask(summary, staged, amend, committing, a)) return;
                 c.stop_propagation();
                 (*f)(w, a);
             })

@@ -7,8 +7,9 @@
 // owner commits when told.
 //
 // While a paste into either field waits the message is not finished: the
-// submit key asks the owner to commit even while the summary is still empty
-// (the paste may fill it), and the owner holds the commit behind the paste
+// button and the submit key alike ask the owner to commit even while the
+// summary is still empty (the paste may fill it), and the owner holds the
+// commit behind the paste
 // (TextInput::after_paste), where typed keys wait, before it reads the
 // message. While the owner's commit has not ended the button says so, and
 // neither it nor the submit key asks for another.

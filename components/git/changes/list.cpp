@@ -85,7 +85,7 @@ ui::Div name_block(const Changed& c, const theme::palette::Palette& p, const std
         .min_w(ui::px(0))
         .max_w(ui::relative(1))
         .text_color(p.text)
-        .child(noted_cut(std::string(parts.name), cut));
+        .child(noted_cut(c.folder ? fmt::format("{}/", parts.name) : std::string(parts.name), cut));
     if (c.status == GitStatus::Deleted) file.line_through(ui::StrikethroughStyle{.thickness = 1});
     ui::Div block;
     block.flex_grow(1)
@@ -121,7 +121,7 @@ ui::AnyElement row(const std::shared_ptr<const Section>& s, size_t index, ui::Wi
     el.id(id)
         .group(fmt::format("change-{}-{}", name(s->section), c.path))
         .role("listitem")
-        .aria_label(c.path)
+        .aria_label(c.folder ? fmt::format("{}/", c.path) : c.path)
         .aria_selected(selected)
         .w_full()
         .flex()

@@ -32,17 +32,17 @@ TEST_F(GitActions, StageAndUnstageNameEveryFileOnInput) {
         all.push_back({name, std::nullopt, GitStatus::Untracked});
     }
     write(repo() / "edited", "y\n");
-    ASSERT_TRUE(stage(repo(), all)) << "the list";
+    ASSERT_TRUE(stage(repository(), all)) << "the list";
     EXPECT_EQ(staged_names(), "*\0-leading-dash\0:magic\0line\nbreak\0six\0with space\0"s);
     EXPECT_TRUE(
         log.has(ui::log::Level::Info,
                 "git: staged -leading-dash, line\\nbreak, with space, *, :magic, 1 more in " + repo().string()));
 
-    ASSERT_TRUE(unstage(repo(), {all[1], all[3]}));
+    ASSERT_TRUE(unstage(repository(), {all[1], all[3]}));
     EXPECT_EQ(staged_names(), "-leading-dash\0:magic\0six\0with space\0"s);
     EXPECT_TRUE(log.has(ui::log::Level::Info, "git: unstaged line\\nbreak, * in " + repo().string()));
 
-    auto none = stage(repo(), {});
+    auto none = stage(repository(), {});
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(), "git: no file named");
 }
@@ -51,9 +51,9 @@ TEST_F(GitActions, ARenameMovesBothOfItsNames) {
     commit_file("old", "a\nb\nc\n");
     sh("mv old new");
     const Change rename{"new", std::filesystem::path("old"), GitStatus::Renamed};
-    ASSERT_TRUE(stage(repo(), {rename}));
+    ASSERT_TRUE(stage(repository(), {rename}));
     EXPECT_EQ(sh("git status --porcelain"), "R  old -> new\n");
-    ASSERT_TRUE(unstage(repo(), {rename}));
+    ASSERT_TRUE(unstage(repository(), {rename}));
     EXPECT_EQ(sh("git status --porcelain"), " D old\n?? new\n");
 }
 
@@ -66,21 +66,123 @@ TEST_F(GitActions, DiscardByKindOfChange) {
     write(repo() / "folder/inner/file", "u\n");
     write(repo() / "-untracked", "u\n");
 
-    ASSERT_TRUE(discard(repo(), {"deleted", std::nullopt, GitStatus::Deleted}, ChangeSection::Unstaged));
+    ASSERT_TRUE(discard(repository(), {"deleted", std::nullopt, GitStatus::Deleted}, ChangeSection::Unstaged));
     EXPECT_EQ(read(repo() / "deleted"), "kept\n");
-    ASSERT_TRUE(discard(repo(), {"modified", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged));
+    ASSERT_TRUE(discard(repository(), {"modified", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged));
     EXPECT_EQ(read(repo() / "modified"), "kept\n");
-    ASSERT_TRUE(discard(repo(), {"announced", std::nullopt, GitStatus::Added}, ChangeSection::Unstaged));
+    ASSERT_TRUE(discard(repository(), {"announced", std::nullopt, GitStatus::Added}, ChangeSection::Unstaged));
     EXPECT_FALSE(std::filesystem::exists(repo() / "announced"));
-    ASSERT_TRUE(discard(repo(), {"folder/", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
+    ASSERT_TRUE(discard(repository(), {"folder/", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
     EXPECT_FALSE(std::filesystem::exists(repo() / "folder"));
-    ASSERT_TRUE(discard(repo(), {"-untracked", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
+    ASSERT_TRUE(discard(repository(), {"-untracked", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
     EXPECT_FALSE(std::filesystem::exists(repo() / "-untracked"));
     EXPECT_EQ(sh("git status --porcelain"), "");
 
-    auto nothing = discard(repo(), {"not-there", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked);
+    auto nothing = discard(repository(), {"not-there", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked);
     ASSERT_FALSE(nothing);
     EXPECT_EQ(nothing.error().message(), "git: clean removed nothing at not-there");
+}
+
+// A `git clean` given a path removes whatever stands there: an untracked
+// entry listed as a file is not deleted once a folder stands at its path,
+// nor one listed as a folder once a file does. A link is a file, whatever
+// it leads to.
+TEST_F(GitActions, AnUntrackedEntryIsDiscardedOnlyAsTheKindItWasListedAs) {
+    write(repo() / "out", "listed as a file\n");
+    write(repo() / "dir/inner", "listed as a folder\n");
+    sh("rm out && mkdir out && echo kept > out/data && rm -r dir && echo kept > dir");
+    struct Case {
+        const char* listed;
+        const char* error;
+    };
+    const Case refused[] = {
+        {"out", "git: out is a folder now, not the file that was listed; nothing was deleted"},
+        {"dir/", "git: dir is a file now, not the folder that was listed; nothing was deleted"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.listed);
+        auto r = discard(repository(), {c.listed, std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.error);
+    }
+    EXPECT_EQ(read(repo() / "out/data"), "kept\n");
+    EXPECT_EQ(read(repo() / "dir"), "kept\n");
+
+    std::filesystem::create_directory_symlink(repo() / "out", repo() / "link");
+    ASSERT_TRUE(discard(repository(), {"link", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
+    EXPECT_FALSE(std::filesystem::is_symlink(repo() / "link"));
+    EXPECT_EQ(read(repo() / "out/data"), "kept\n") << "the folder it led to";
+}
+
+// A repository whose work tree no longer holds it, however that came about,
+// takes no change: git is not run, so it cannot climb to the repository
+// around it or follow the `.git` that stands there now, and the one that is
+// there keeps its staged changes, its last commit and its files.
+TEST_F(GitActions, AChangeActsOnTheRepositoryItWasGivenOrNotAtAll) {
+    struct Case {
+        const char* what;
+        const char* breaks;  // run in the case's folder, where outer/ and elsewhere/ stand
+        bool submodule = false;
+    };
+    const Case cases[] = {
+        {"its .git removed", "rm -rf outer/inner/.git"},
+        {"its .git a file naming another repository",
+         "rm -rf outer/inner/.git && echo \"gitdir: $PWD/elsewhere/.git\" > outer/inner/.git"},
+        {"another clone put at its path",
+         "mv outer/inner moved && git clone -q moved outer/inner && echo clone > outer/inner/f && "
+         "git -C outer/inner add f"},
+        {"a submodule deinited", "git -C outer submodule -q deinit -f inner", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto at = base() / fmt::format("case{}", n++);
+        const auto outer = at / "outer";
+        const auto inner = outer / "inner";
+        for (const auto& folder : {outer, at / "elsewhere", at / "library"}) {
+            std::filesystem::create_directories(folder);
+            sh("git init -q && echo one > f && git add f && git commit -q -m one && echo two > f && git add f", folder);
+        }
+        if (c.submodule) {
+            sh("git reset -q --hard && git -c protocol.file.allow=always submodule -q add ../library inner && "
+               "git commit -q -m sub && echo two > f && git add f",
+               outer);
+        } else {
+            std::filesystem::create_directories(inner);
+            sh("git init -q && echo one > f && git add f && git commit -q -m one", inner);
+        }
+        sh("echo staged > f && git add f && echo g > g", inner);
+        const Repository shown = repository(inner);
+        ASSERT_TRUE(stage(shown, {{"g", std::nullopt, GitStatus::Untracked}})) << "before, it acts";
+        ASSERT_TRUE(unstage(shown, {{"g", std::nullopt, GitStatus::Added}}));
+        sh(c.breaks, at);
+
+        auto witnesses = [&] {
+            std::string out;
+            for (const auto& folder : {outer, at / "elsewhere"}) {
+                out +=
+                    sh("git rev-list --count HEAD && git log -1 --format=%B && git diff --cached --name-only", folder);
+            }
+            return out;
+        };
+        const std::string before = witnesses();
+        const Change f{"f", std::nullopt, GitStatus::Modified};
+        const std::string gone =
+            "git: the repository at " + inner.string() + " is gone or was replaced; nothing was changed";
+        const ui::Result<void> tried[] = {
+            commit(shown, "meant for inner", false),
+            commit(shown, "meant for inner", true),
+            stage(shown, {f}),
+            unstage(shown, {f}),
+            discard(shown, f, ChangeSection::Unstaged),
+            discard(shown, {"g", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked),
+        };
+        for (const auto& r : tried) {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().message(), gone);
+        }
+        EXPECT_EQ(witnesses(), before);
+    }
 }
 
 TEST_F(GitActions, StagedConflictedAndIgnoredChangesCannotBeDiscarded) {
@@ -88,7 +190,7 @@ TEST_F(GitActions, StagedConflictedAndIgnoredChangesCannotBeDiscarded) {
     write(repo() / "a", "two\n");
     sh("git add a");
     for (auto section : {ChangeSection::Staged, ChangeSection::Conflicted, ChangeSection::Ignored}) {
-        auto r = discard(repo(), {"a", std::nullopt, GitStatus::Modified}, section);
+        auto r = discard(repository(), {"a", std::nullopt, GitStatus::Modified}, section);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(),
                   "git: a has nothing to discard in " + std::string(nuvo_component::git::changes::name(section)));
@@ -101,15 +203,15 @@ TEST_F(GitActions, CommitTakesTheMessageAsItIs) {
     LogCapture log{"nuvoterminal=trace"};
     write(repo() / "a", "one\n");
     sh("git add a");
-    ASSERT_TRUE(commit(repo(), "Summary with -dash\n\nBody line one\nline two\n", false));
+    ASSERT_TRUE(commit(repository(), "Summary with -dash\n\nBody line one\nline two\n", false));
     EXPECT_TRUE(sh("git cat-file commit HEAD").ends_with("\n\nSummary with -dash\n\nBody line one\nline two\n"));
     EXPECT_TRUE(log.has(ui::log::Level::Info, "git: committed in " + repo().string()));
 
-    ASSERT_TRUE(commit(repo(), "Reworded root", true)) << "amending the root commit";
+    ASSERT_TRUE(commit(repository(), "Reworded root", true)) << "amending the root commit";
     EXPECT_EQ(sh("git log --format=%s"), "Reworded root\n");
     EXPECT_TRUE(log.has(ui::log::Level::Info, "git: committed in " + repo().string() + ", amending HEAD"));
 
-    auto nothing = commit(repo(), "empty", false);
+    auto nothing = commit(repository(), "empty", false);
     ASSERT_FALSE(nothing);
     EXPECT_TRUE(nothing.error().message().starts_with("git: `git commit -q -F -` failed in " + repo().string() + ": "))
         << nothing.error().message();
@@ -118,15 +220,15 @@ TEST_F(GitActions, CommitTakesTheMessageAsItIs) {
 TEST_F(GitActions, WorkOnAnUnbornBranchAndADetachedHead) {
     write(repo() / "a", "one\n");
     const Change a{"a", std::nullopt, GitStatus::Untracked};
-    ASSERT_TRUE(stage(repo(), {a}));
-    ASSERT_TRUE(unstage(repo(), {a})) << "unstaging before the first commit";
+    ASSERT_TRUE(stage(repository(), {a}));
+    ASSERT_TRUE(unstage(repository(), {a})) << "unstaging before the first commit";
     EXPECT_EQ(sh("git status --porcelain"), "?? a\n");
-    ASSERT_TRUE(stage(repo(), {a}));
-    ASSERT_TRUE(commit(repo(), "first", false));
+    ASSERT_TRUE(stage(repository(), {a}));
+    ASSERT_TRUE(commit(repository(), "first", false));
 
     sh("git checkout -q --detach && echo two > a");
-    ASSERT_TRUE(stage(repo(), {{"a", std::nullopt, GitStatus::Modified}}));
-    ASSERT_TRUE(commit(repo(), "detached", false));
+    ASSERT_TRUE(stage(repository(), {{"a", std::nullopt, GitStatus::Modified}}));
+    ASSERT_TRUE(commit(repository(), "detached", false));
     EXPECT_EQ(sh("git log --format=%s HEAD"), "detached\nfirst\n");
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "src/git/repository.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/desktop/process.h"
@@ -72,6 +73,15 @@ protected:
     }
 
     const std::filesystem::path& repo() const { return repo_; }
+    // The repository whose work tree is `root` (the fixture's by default), as a read finds it.
+    Repository repository(const std::filesystem::path& root = {}) {
+        const std::filesystem::path top = root.empty() ? repo_ : root;
+        std::string git_dir = sh("git rev-parse --absolute-git-dir", top);
+        if (!git_dir.empty()) git_dir.pop_back();
+        auto found = identify(top, git_dir);
+        EXPECT_TRUE(found) << top;
+        return found ? *found : Repository{};
+    }
     const std::filesystem::path& base() const { return base_.path(); }
 
 private:

@@ -175,11 +175,12 @@ TEST_F(GitUnsafe, AnInheritedGitDirDoesNotRedirectACommit) {
     write(repo() / "a", "two\n");
     sh("git add a");
 
+    const Repository mine = repository();
     const std::vector<std::string> names = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"};
     ::setenv("GIT_DIR", (other / ".git").c_str(), 1);
     ::setenv("GIT_WORK_TREE", other.c_str(), 1);
     ::setenv("GIT_INDEX_FILE", (other / ".git" / "index").c_str(), 1);
-    auto done = commit(repo(), "mine\n", false);
+    auto done = commit(mine, "mine\n", false);
     for (const auto& n : names) ::unsetenv(n.c_str());
     ASSERT_TRUE(done) << done.error().alternate();
 
@@ -355,9 +356,9 @@ TEST_F(GitHostile, ChangesRunTheRepositorysHooksAndFiltersAndReadsDoNot) {
 
     sh("echo 'b filter=upper' > .gitattributes && git config filter.upper.clean 'tr a-z A-Z'");
     write(repo() / "b", "two\n");
-    ASSERT_TRUE(stage(repo(), {{"b", std::nullopt, GitStatus::Untracked}}));
+    ASSERT_TRUE(stage(repository(), {{"b", std::nullopt, GitStatus::Untracked}}));
     EXPECT_EQ(sh("git show :b"), "TWO\n");
-    ASSERT_TRUE(commit(repo(), "b\n", false));
+    ASSERT_TRUE(commit(repository(), "b\n", false));
     EXPECT_TRUE(ran("pre-commit"));
 }
 

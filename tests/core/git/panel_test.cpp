@@ -166,7 +166,7 @@ TEST_F(Panel, ActionsWaitForTheReadOfTheFollowedFolder) {
     with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.all(true, cx); });
     with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
     with([](GitPanel& g, ui::Context<GitPanel>& cx) {
-        g.discard(Change{"sub/a", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged, cx);
+        g.discard(Discarding{Change{"sub/a", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged, {}}, cx);
     });
     for (const char* label : {"Stage sub/a", "Stage all", "Commit", "Discard sub/a"}) {
         EXPECT_TRUE(log.has(Level::Info, waits(label, repo() / "sub"))) << label;
@@ -265,7 +265,9 @@ TEST_F(Panel, ACommitClearsOnlyTheInputsNobodyChangedMeanwhile) {
     EXPECT_TRUE(log.has(Level::Error, "git panel: Commit failed: " + common::escaped(p().failure()->message.str())));
     EXPECT_EQ(p().summary().read(t.app()).text(), "Nothing");
 
-    // A commit that lands after the panel moved to another repository clears nothing.
+    // A commit that lands after the panel moved to another repository runs
+    // where it was asked for, and its message leaves that repository's box,
+    // never shown in the other's.
     const auto other = base() / "other";
     std::filesystem::create_directories(other);
     sh("git init -q", other);
@@ -274,7 +276,127 @@ TEST_F(Panel, ACommitClearsOnlyTheInputsNobodyChangedMeanwhile) {
     show(other);
     settle();
     EXPECT_EQ(sh("git log -1 --format=%s"), "Nothing\n") << "it ran where it was asked for";
-    EXPECT_EQ(p().summary().read(t.app()).text(), "Nothing");
+    EXPECT_EQ(p().summary().read(t.app()).text(), "");
+    show(repo());
+    settle();
+    EXPECT_EQ(p().summary().read(t.app()).text(), "") << "the message went into the commit";
+}
+
+// The commit box is the shown repository's: another repository's message
+// and amend stay with it while the panel shows this one, and come back with it.
+TEST_F(Panel, TheCommitBoxBelongsToItsRepository) {
+    commit_file("a", "1\n");
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    sh("git init -q && echo o > o && git add o && git commit -q -m o", other);
+    show(repo());
+    settle();
+    type(p().summary(), "For repo");
+    type(p().description(), "Why");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.set_amend(true, cx); });
+
+    show(other);
+    settle();
+    EXPECT_EQ(p().summary().read(t.app()).text(), "");
+    EXPECT_EQ(p().description().read(t.app()).text(), "");
+    EXPECT_FALSE(p().amend());
+    type(p().summary(), "For other");
+
+    show(repo() / ".git" / "..");
+    settle();
+    EXPECT_EQ(p().summary().read(t.app()).text(), "For repo");
+    EXPECT_EQ(p().description().read(t.app()).text(), "Why");
+    EXPECT_TRUE(p().amend());
+    show(other);
+    settle();
+    EXPECT_EQ(p().summary().read(t.app()).text(), "For other");
+}
+
+// The panel's repository stops being the one the user saw while it is shown:
+// a commit asked for then commits nothing, in it or in the repository around
+// it, and says so; the panel then shows what is there now.
+TEST_F(Panel, ACommitReachesOnlyTheRepositoryShown) {
+    commit_file("o", "1\n");
+    sh("echo 2 > o && git add o");
+    const auto inner = repo() / "inner";
+    std::filesystem::create_directories(inner);
+    sh("git init -q && echo 1 > i && git add i && git commit -q -m i && echo 2 > i && git add i", inner);
+    show(inner);
+    settle();
+    ASSERT_EQ(loaded().repo.root, inner);
+
+    sh("rm -rf inner/.git");
+    type(p().summary(), "Meant for inner");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+    settle();
+    EXPECT_EQ(sh("git rev-list --count HEAD"), "1\n") << "the repository around it";
+    EXPECT_EQ(sh("git diff --cached --name-only"), "o\n");
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Commit failed");
+    EXPECT_EQ(p().failure()->message.str(),
+              "git: the repository at " + inner.string() + " is gone or was replaced; nothing was changed");
+    EXPECT_EQ(loaded().repo.root, repo()) << "what the folder lies in now";
+    EXPECT_EQ(p().summary().read(t.app()).text(), "") << "kept with the repository it was for, not shown here";
+}
+
+// A discard waits for its confirmation with the repository it was shown in:
+// confirmed after that repository has gone (a nested one's .git removed from
+// another terminal), it deletes nothing in the repository around it.
+TEST_F(Panel, ADiscardConfirmedAfterItsRepositoryWentDiscardsNothing) {
+    commit_file("inner/f", "outer's\n");
+    write(repo() / "inner/f", "outer's, changed\n");
+    const auto inner = repo() / "inner";
+    sh("git init -q && git add f && git commit -q -m f && echo changed > f", inner);
+    show(inner);
+    settle();
+    row("f", ChangeSection::Unstaged, ChangeAction::Discard);
+    ASSERT_TRUE(p().discarding());
+    sh("rm -rf inner/.git");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) {
+        Discarding d = *g.discarding();
+        g.close_discard(cx);
+        g.discard(d, cx);
+    });
+    settle();
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Discard failed");
+    EXPECT_EQ(read(inner / "f"), "changed\n");
+    EXPECT_EQ(sh("git status --porcelain -uno"), " M inner/f\n") << "the repository around it keeps its change";
+}
+
+// The panel looks at the shown repository on disk now and then, and reads
+// the followed folder again once it is gone or another stands in its place,
+// without waiting for the session to report a folder; while it stays, the
+// look reads nothing.
+TEST_F(Panel, ARepositoryGoneOrReplacedIsSeenWithoutAReport) {
+    LogCapture log{"nuvoterminal=info"};
+    commit_file("o", "1\n");
+    const auto inner = repo() / "inner";
+    const auto elsewhere = base() / "elsewhere";
+    for (const auto& folder : {inner, elsewhere}) {
+        std::filesystem::create_directories(folder);
+        sh("git init -q && echo 1 > i && git add i && git commit -q -m i", folder);
+    }
+    show(inner);
+    settle();
+    const Repository shown = loaded().repo.repository;
+    int redraws = 0;
+    auto watch = t.app().observe(panel, [&](ui::Entity<GitPanel>, ui::App&) { ++redraws; });
+    t.advance_clock(kWatch * 3);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(loaded().repo.repository, shown);
+
+    sh("rm -rf inner/.git && echo \"gitdir: " + elsewhere.string() + "/.git\" > inner/.git");
+    t.advance_clock(kWatch);
+    EXPECT_EQ(loaded().repo.root, inner);
+    EXPECT_EQ(loaded().repo.repository.git_dir, elsewhere / ".git");
+    EXPECT_EQ(log.count("git panel: the repository at " + inner.string() + " is gone or was replaced; " +
+                        inner.string() + " is read again"),
+              1u);
+
+    sh("rm inner/.git");
+    t.advance_clock(kWatch);
+    EXPECT_EQ(loaded().repo.root, repo());
 }
 
 TEST_F(Panel, DiffsAndConfirmationsAndAMoveToAnotherRepository) {
@@ -330,7 +452,7 @@ TEST_F(Panel, DiffsAndConfirmationsAndAMoveToAnotherRepository) {
     with([](GitPanel& g, ui::Context<GitPanel>& cx) {
         Discarding d = *g.discarding();
         g.close_discard(cx);
-        g.discard(d.change, d.section, cx);
+        g.discard(d, cx);
     });
     EXPECT_TRUE(log.has(Level::Info, "git panel: discarding a confirmed"));
     settle();
@@ -444,7 +566,7 @@ TEST_F(PanelWindow, ACommitWaitsBehindAPasteIntoTheMessageAfterTheKeysTypedBefor
 
 // A paste that is given up (Escape in its field) or pastes nothing drops the
 // commit that waited for it: what the user typed stays, nothing is committed,
-// and a failed paste says why as every paste does.
+// the panel says so, and a failed paste says why as every paste does.
 TEST_F(PanelWindow, ACommitThatWaitedForAPasteThatDidNotLandIsDropped) {
     LogCapture log{"nuvoterminal=info"};
     std::vector<ui::ClipboardRead::Kind> told;
@@ -454,12 +576,15 @@ TEST_F(PanelWindow, ACommitThatWaitedForAPasteThatDidNotLandIsDropped) {
         const char* what;
         std::optional<ui::ClipboardRead> answer;  // none: Escape gives the paste up
         const char* logged;
+        const char* said;
     };
     const Case cases[] = {
         {"given up", std::nullopt,
-         "git panel: the paste into the description was given up; the commit that waited for it is dropped"},
+         "git panel: the paste into the description was given up; the commit that waited for it is dropped",
+         "The paste into the description was given up."},
         {"failed", ui::ClipboardRead::failed(ui::ClipboardRead::Failure::Stalled, "no piece for 3000 ms"),
-         "git panel: the paste into the description pasted nothing; the commit that waited for it is dropped"},
+         "git panel: the paste into the description pasted nothing; the commit that waited for it is dropped",
+         "The paste into the description pasted nothing."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,6 +605,9 @@ TEST_F(PanelWindow, ACommitThatWaitedForAPasteThatDidNotLandIsDropped) {
         }
         redraw();
         EXPECT_EQ(log.count(c.logged), 1u);
+        ASSERT_TRUE(p().failure());
+        EXPECT_EQ(p().failure()->label, "Not committed");
+        EXPECT_EQ(p().failure()->message.str(), c.said);
         EXPECT_EQ(told.size(), c.answer ? 1u : 0u);
         EXPECT_TRUE(c.answer ? log.one_warning("text input: nothing pasted: " + c.answer->why) : log.no_warning());
         EXPECT_EQ(commits(), "1\n");
@@ -525,6 +653,9 @@ TEST_F(PanelWindow, ACommitAskedForWithAnEmptySummaryWaitsToSeeWhatThePasteBring
             EXPECT_EQ(log.count("git panel: Commit has no summary or nothing to commit once the paste landed; "
                                 "nothing committed"),
                       1u);
+            ASSERT_TRUE(p().failure());
+            EXPECT_EQ(p().failure()->label, "Not committed");
+            EXPECT_EQ(p().failure()->message.str(), "The summary is empty.");
             EXPECT_EQ(text(p().description()), "Body");
             p().description().update(f.app(), [](TextInput& t, ui::Context<TextInput>& cx) { t.set_text("", cx); });
         }
@@ -571,6 +702,94 @@ TEST_F(PanelWindow, TheBoxShowsACommitRunningUntilItEnds) {
     EXPECT_EQ(commits(), "2\n");
     EXPECT_FALSE(button("Committing…"));
     EXPECT_TRUE(button("Commit to main"));
+}
+
+// The button asks for a commit when the submit key does: with the summary
+// still empty while a paste into it comes in, both ask, and the commit waits
+// to see what the paste brings.
+TEST_F(PanelWindow, TheButtonAsksForACommitWhereTheSubmitKeyDoes) {
+    focus(p().summary());
+    EXPECT_TRUE(button("Commit to main")->description.size()) << "an empty summary: unavailable";
+    LaterClipboard later;
+    paste(p().summary(), later);
+    const ui::Accessible* commit = button("Commit to main");
+    ASSERT_TRUE(commit);
+    EXPECT_TRUE(commit->description.empty()) << "the paste may fill it";
+    f.click(commit->bounds.center());
+    ASSERT_TRUE(button("Committing…"));
+    later.asked.at(0)(ui::ClipboardRead::of_text("Pasted"));
+    redraw();
+    EXPECT_EQ(commits(), "2\n");
+    EXPECT_EQ(sh("git log -1 --format=%s"), "Pasted\n");
+}
+
+// A commit slowed in one repository shows there only: the box of the
+// repository the panel moved to neither says it runs nor holds its message,
+// and once made its message is gone from its own box too.
+TEST_F(PanelWindow, ACommitShowsOnlyInItsOwnRepository) {
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    sh("git init -q -b trunk && echo o > o && git add o && git commit -q -m o", other);
+    focus(p().summary());
+    type(p().summary(), "Change a");
+    const ui::Accessible* commit = button("Commit to main");
+    ASSERT_TRUE(commit);
+    const ui::Point at = commit->bounds.center();
+    // Given to the window without running what it starts.
+    f.window().dispatch_input(ui::MouseMoveEvent{at, std::nullopt, {}});
+    f.window().dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
+    f.window().dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+    ASSERT_TRUE(button("Committing…"));
+
+    // The other repository's read lands before the commit has run.
+    auto found = git::repo(other);
+    ASSERT_TRUE(found && *found);
+    panel.update(f.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) {
+        g.show(other, kSession, cx);
+        (void)g.apply(std::optional<Loaded>(Loaded{std::move(**found), std::make_shared<const std::vector<Commit>>()}),
+                      cx);
+    });
+    EXPECT_FALSE(button("Committing…"));
+    ASSERT_TRUE(button("Commit to trunk"));
+    EXPECT_EQ(text(p().summary()), "");
+
+    redraw();
+    EXPECT_EQ(commits(), "2\n") << "made where it was asked for";
+    EXPECT_EQ(text(p().summary()), "");
+    panel.update(f.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repo(), kSession, cx); });
+    redraw();
+    EXPECT_TRUE(button("Commit to main"));
+    EXPECT_EQ(text(p().summary()), "") << "its message went into the commit";
+}
+
+// A commit that waits for a paste into its message does not follow the panel
+// to another repository: it is dropped, the panel says so, and the paste that
+// still came in lands in neither box.
+TEST_F(PanelWindow, ACommitWaitingForAPasteIsDroppedWhenThePanelMovesToAnotherRepository) {
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    sh("git init -q -b trunk && echo o > o && git add o", other);
+    focus(p().summary());
+    type(p().summary(), "Fix");
+    LaterClipboard later;
+    paste(p().summary(), later);
+    f.key("secondary-enter");
+    ASSERT_TRUE(button("Committing…"));
+    panel.update(f.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(other, kSession, cx); });
+    redraw();
+    ASSERT_TRUE(button("Commit to trunk"));
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Not committed");
+    EXPECT_EQ(p().failure()->message.str(), "The panel moved from " + repo().string() +
+                                                " to another folder before the paste into the message landed.");
+    later.asked.at(0)(ui::ClipboardRead::of_text(" it"));
+    redraw();
+    EXPECT_EQ(text(p().summary()), "");
+    EXPECT_EQ(commits(), "1\n");
+    EXPECT_EQ(sh("git rev-list --all --count", other), "0\n");
+    panel.update(f.app(), [&](GitPanel& g, ui::Context<GitPanel>& cx) { g.show(repo(), kSession, cx); });
+    redraw();
+    EXPECT_EQ(text(p().summary()), "Fix") << "what the user typed stays with its repository";
 }
 
 TEST(GitPanelView, ShownPathsAndTheirRowsFindTheirChangeAgain) {

@@ -220,6 +220,22 @@ TEST(ChangesList, TheFolderGivesWayBeforeTheName) {
     EXPECT_EQ(testing::ellipses(o.f.window()), 1u);
 }
 
+// An untracked folder reads as one, its name followed by "/", so that it
+// never looks like a file of the same name.
+TEST(ChangesList, AnUntrackedFolderShowsAsAFolder) {
+    ChangesOwner o;
+    Changed folder = row("out", GitStatus::Untracked);
+    folder.folder = true;
+    o.lists.untracked = {folder, row("logs/out", GitStatus::Untracked)};
+    o.show();
+    const ui::Accessible* shown = o.find("listitem", "out/");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(testing::painted_pieces(testing::painted_text(o.f.window(), shown->bounds)).at(1), "out/");
+    const ui::Accessible* file = o.find("listitem", "logs/out");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(testing::painted_pieces(testing::painted_text(o.f.window(), file->bounds)).at(1), "out");
+}
+
 TEST(ChangesList, ADeletedFilesNameIsStruckThrough) {
     auto strikes = [](GitStatus status) {
         ChangesOwner o;
