@@ -6,7 +6,8 @@
 // with ENOTCONN at once. The test releases it when it has seen what it
 // wants to see while the folder hangs; past `guard` it releases itself, so
 // that a test of a look that must not wait fails rather than hangs. The
-// mount goes with the value.
+// mount goes with the value; one whose test was killed stays behind, failing
+// every look at once, until `umount` takes it away.
 //
 // Mounting needs /dev/fuse and the right to mount (root, as CI runs): where
 // either is missing, `refused` says why and a test skips.
