@@ -1,5 +1,10 @@
 #include "src/workspace/workspace.h"
 
+#include <cstddef>
+#include <optional>
+#include <system_error>
+#include <utility>
+
 #include "common/escape.h"
 #include "src/services/notices.h"
 #include "src/settings/store.h"
@@ -80,6 +85,41 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
                                 .reports_folder = launch.reports_folder});
 }
 
+namespace {
+
+// New sessions asked for while those before them still wait for their
+// folders: past this many, a folder that does not answer would hold them for good.
+constexpr std::size_t kSessionsWaiting = 8;
+
+// The session starts once the sessions asked for before it have; `start`
+// takes the folder it starts in: `folder` if it still is one, else home. The
+// folder the program last reported may be gone since (removed, or a mount
+// that went away), and starting there would fail every time. It is looked at
+// in the background: on a mount that stopped answering, a look there takes as
+// long as the mount does.
+template <class Start>
+ui::Task<void> starting(ui::Task<void> before, std::string home, std::optional<std::filesystem::path> folder,
+                        ui::AsyncApp acx, Start start) {
+    co_await std::move(before);
+    if (!folder) {
+        start(std::move(home));
+        co_return;
+    }
+    auto look = acx.background().spawn([folder = *folder] {
+        std::error_code error;
+        return std::filesystem::is_directory(folder, error);
+    });
+    if (co_await std::move(look)) {
+        start(folder->string());
+        co_return;
+    }
+    ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
+                  common::escaped(folder->string()));
+    start(std::move(home));
+}
+
+}  // namespace
+
 void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
     auto folders = ui::desktop::folders();
     if (!folders) {
@@ -87,22 +127,35 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
         return;
     }
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
-    std::string start = folders->home;
-    if (settings.start_in == settings::StartIn::Session && shown_ < sessions_.size()) {
-        // The folder the program last reported may be gone since (removed, or
-        // a mount that went away); starting there would fail every time.
-        const std::filesystem::path& folder = sessions_[shown_].folder;
-        std::error_code error;
-        if (std::filesystem::is_directory(folder, error)) {
-            start = folder.string();
-        } else {
-            ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
-                          common::escaped(folder.string()));
-        }
+    std::optional<std::filesystem::path> folder;
+    if (settings.start_in == settings::StartIn::Session && shown_ < sessions_.size()) folder = sessions_[shown_].folder;
+    if (!folder && sessions_waiting_ == 0) {
+        start_session(folders->home, window, cx);
+        return;
     }
+    if (sessions_waiting_ >= kSessionsWaiting) {
+        ui::log::error(kTarget, "app: no new session: {} new sessions asked for before it still wait for their folders",
+                       sessions_waiting_);
+        return;
+    }
+    ++sessions_waiting_;
+    starting_ = cx.spawn([before = std::move(starting_), home = folders->home, folder = std::move(folder),
+                          id = window.id()](ui::WeakEntity<Workspace> self, ui::AsyncApp acx) mutable {
+        auto start = [self, acx, id](std::string in) mutable {
+            (void)self.update(acx, [&](Workspace& ws, ui::Context<Workspace>& c) {
+                --ws.sessions_waiting_;
+                if (auto w = c.app().window(id)) ws.start_session(std::move(in), *w, c);
+            });
+        };
+        return starting(std::move(before), std::move(home), std::move(folder), acx, std::move(start));
+    });
+}
+
+void Workspace::start_session(std::string folder, ui::Window& window, ui::Context<Workspace>& cx) {
+    const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     const auto* integration = cx.app().try_global<term::shell::ShellIntegration>();
-    auto launch =
-        term::shell::launch(settings.shell, start, integration ? integration->folder : std::filesystem::path());
+    auto launch = term::shell::launch(settings.shell, std::move(folder),
+                                      integration ? integration->folder : std::filesystem::path());
     if (!launch) {
         ui::log::error(kTarget, "app: no new session: {}", launch.error().alternate());
         return;

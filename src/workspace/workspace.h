@@ -142,6 +142,8 @@ private:
     void look_again(ui::EntityId view, ui::Context<Workspace>& cx);
     // Reads every session's look into `looks_`, which notifies only when one changed.
     void publish_looks(ui::Context<Workspace>& cx);
+    // Starts a new session in `folder` and shows it.
+    void start_session(std::string folder, ui::Window& window, ui::Context<Workspace>& cx);
 
     std::vector<Session> sessions_;
     std::size_t shown_ = 0;
@@ -158,6 +160,10 @@ private:
     std::optional<float> pending_panel_width_;
     std::optional<ui::Task<void>> save_widths_;
     std::optional<ui::Task<void>> tick_task_;
+    // The last new session asked for whose start waits: on a look at its
+    // folder, or on the sessions asked for before it; and how many wait.
+    ui::Task<void> starting_;
+    std::size_t sessions_waiting_ = 0;
     ui::Entity<SessionList> list_;
     ui::Clock::time_point now_;           // the clock as the last render read it, for the rows
     std::string title_ = "NUVOTerminal";  // what the window was last given

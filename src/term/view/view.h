@@ -178,6 +178,8 @@ private:
     void drop_paths(const std::vector<std::string>& paths, ui::Context<TerminalView>& cx);
     // Releases what the pointer holds: the drag, the press, the buttons a program was told of.
     void let_go(ui::Context<TerminalView>& cx);
+    // Opens a clicked link once the links clicked before it have: its check,
+    // which reads the file system for a file link, runs in the background.
     void open_link(const std::string& uri, ui::Context<TerminalView>& cx);
 
     // The terminal element's actions (view_render.cpp).
@@ -226,6 +228,10 @@ private:
     std::optional<ui::Task<void>> herdr_task_;
     // Asks for a flood's next frame when it is due.
     std::optional<ui::Task<void>> pace_task_;
+    // The last link clicked, which opens after those clicked before it, and
+    // how many clicked links wait to open (view_pointer.cpp).
+    ui::Task<void> opening_;
+    std::size_t links_waiting_ = 0;
     std::vector<ui::Subscription> subscriptions_;
     ui::Subscription settings_observer_;
     ui::Subscription zoom_observer_;

@@ -1,7 +1,11 @@
 // The view's pointer side: each event goes to the pointer controller with the
 // session it shows and the view's own roads out (typed input, paste, copy,
 // links, new frames).
+#include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <string>
+#include <utility>
 
 #include "common/escape.h"
 #include "src/services/notices.h"
@@ -95,21 +99,62 @@ void TerminalView::let_go(ui::Context<TerminalView>& cx) {
     pointer_.let_go(pointed(cx), out);
 }
 
-void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& cx) {
-    const auto target = links::target(uri);
+namespace {
+
+// Links clicked while those before them still wait for their files: past
+// this many, a file system that does not answer would hold them for good.
+constexpr std::size_t kLinksWaiting = 8;
+
+using LinkCheck = std::expected<links::Target, links::Refusal>;
+
+// A file link's check reads the file system (realpath, stat), which takes as
+// long as a mount that stopped answering does: it runs in the background, after
+// the checks of the links clicked before it, and `apply` takes its outcome.
+template <class Apply>
+ui::Task<void> check_link(ui::Task<void> before, std::string uri, ui::AsyncApp acx, Apply apply) {
+    co_await std::move(before);
+    auto check = acx.background().spawn([uri] { return links::target(uri); });
+    apply(co_await std::move(check));
+}
+
+void open_checked_link(ui::App& app, uint32_t pid, const std::string& uri, const LinkCheck& target) {
     if (!target) {
-        ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid(), common::quoted(uri),
+        ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {}", pid, common::quoted(uri),
                       links::describe(target.error()));
-        services::Notices::say(cx.app(), services::kOpenNotice, services::kNotOpened,
+        services::Notices::say(app, services::kOpenNotice, services::kNotOpened,
                                std::string(links::explained(target.error())));
         return;
     }
-    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid(), common::quoted(target->text));
+    ui::log::info(pointer::kTarget, "terminal {}: opens {}", pid, common::quoted(target->text));
     if (target->kind == links::TargetKind::File) {
-        services::open_path(cx.app(), target->text);
+        services::open_path(app, target->text);
     } else {
-        services::open(cx.app(), target->text);
+        services::open(app, target->text);
     }
+}
+
+}  // namespace
+
+void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& cx) {
+    if (links_waiting_ >= kLinksWaiting) {
+        ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {} links clicked before it still wait", pid(),
+                      common::quoted(uri), links_waiting_);
+        services::Notices::say(cx.app(), services::kOpenNotice, services::kNotOpened,
+                               "The links clicked before it still wait for their files, so NUVOTerminal does not "
+                               "open it.");
+        return;
+    }
+    ++links_waiting_;
+    opening_ =
+        cx.spawn([before = std::move(opening_), uri](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
+            auto apply = [self, acx, uri](const LinkCheck& target) mutable {
+                (void)self.update(acx, [&](TerminalView& view, ui::Context<TerminalView>& c) {
+                    --view.links_waiting_;
+                    open_checked_link(c.app(), view.pid(), uri, target);
+                });
+            };
+            return check_link(std::move(before), uri, acx, std::move(apply));
+        });
 }
 
 }  // namespace nuvoterminal::term::view

@@ -27,6 +27,7 @@
 #include "src/workspace/actions.h"
 #include "src/workspace/keys.h"
 #include "src/workspace/workspace.h"
+#include "support/hung_mount.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "ui/element/window_focus.h"
@@ -198,6 +199,7 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
         select(ws.read(d.app()).sessions().size() - 1);
         ws.update(d.app(),
                   [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+        d.test_app().run_until_parked();
         const auto& w = ws.read(d.app());
         EXPECT_EQ(w.shown(), w.sessions().size() - 1);
         EXPECT_EQ(w.sessions().back().folder, c.want);
@@ -220,6 +222,7 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
         const std::size_t before = ws.read(d.app()).sessions().size();
         ws.update(d.app(),
                   [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+        d.test_app().run_until_parked();
         const auto& w = ws.read(d.app());
         ASSERT_EQ(w.sessions().size(), before + 1);
         EXPECT_EQ(w.sessions().back().folder, d.home().string());
@@ -227,7 +230,47 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     const std::string warning = "app: " + gone + " is gone, so the new session starts in the home folder";
     auto warnings = log.messages(ui::log::Level::Warn);
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 2) << "one warning per new session";
-    EXPECT_TRUE(log.messages(ui::log::Level::Error).empty());
+    // The panels, which follow the shown session's folder while the new one
+    // waits for its look at it, may say they cannot read it; the new session
+    // says nothing more.
+    for (const auto& error : log.messages(ui::log::Level::Error)) EXPECT_FALSE(error.starts_with("app:")) << error;
+}
+
+// A folder on a mount that stopped answering holds the window up no more: the
+// new session waits for the folder's answer while the window goes on, and a
+// session asked for meanwhile waits behind it. Once the mount fails, the first
+// starts in the home folder and then the second where it was asked to. (The
+// panels, which followed the folder, may still have been reading it when it
+// hung, and say so once it fails: the log is not watched here.)
+TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
+    ASSERT_TRUE(settings::store::SettingsStore::update(
+        d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
+    const test_support::TempDir folder("nuvo-hung");
+    d.add_session("/bin/cat", {}, folder.path().string());
+    d.add_session("/bin/cat", {}, "/tmp");
+    const std::size_t before = ws.read(d.app()).sessions().size();
+    select(before - 2);
+    d.test_app().run_until_parked();
+    test_support::HungMount hung(folder.path(), std::chrono::seconds(20));
+    if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
+    auto new_session = [&] {
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+    };
+
+    new_session();
+    select(before - 1);
+    new_session();
+    EXPECT_FALSE(hung.guard_released()) << "the window waited on the folder";
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), before);
+    EXPECT_EQ(ws.read(d.app()).shown(), before - 1);
+
+    hung.release();
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions().size() == before + 2; }));
+    const auto& w = ws.read(d.app());
+    EXPECT_EQ(w.sessions()[before].folder, d.home().string());
+    EXPECT_EQ(w.sessions()[before + 1].folder, "/tmp");
+    EXPECT_EQ(w.shown(), before + 1);
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {

@@ -19,7 +19,9 @@
 #include "core/term/view/view_fixture.h"
 #include "src/services/notices.h"
 #include "src/term/herdr/follow.h"
+#include "support/hung_mount.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::testing {
@@ -374,6 +376,57 @@ TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
                "cc and bcc"));
 }
 
+// A file link on a mount that stopped answering holds the window up no more:
+// its check waits while the window goes on, and links clicked after it wait
+// behind it, a bounded number of them. Once the mount fails, the first is said
+// not to open, then the others open.
+TEST_F(Pointer, ACommandClickOnAFileThatHangsWaitsWithoutHoldingTheWindow) {
+    test_support::LogCapture log("nuvoterminal=info");
+    const test_support::TempDir folder("nuvo-hung");
+    const std::string file = "file://" + (folder.path() / "notes.txt").string();
+    auto view = session("printf '" + file + "\\nhttps://example.org/x\\nend\\n'; exec sleep 1000");
+    ASSERT_TRUE(shows(view, "end"));
+    measure(view);
+    test_support::HungMount hung(folder.path(), std::chrono::seconds(20));
+    if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
+
+    click(at(2, 0), cmd());
+    for (int i = 0; i < 7; ++i) click(at(2, 1), cmd());
+    EXPECT_FALSE(hung.guard_released()) << "the window waited on the file";
+    EXPECT_TRUE(opened.empty()) << "a link opened before the one clicked first";
+    // Nothing may run meanwhile that would look at the file on this thread:
+    // the notices are read from the application, not from a drawn frame.
+    const auto notices = [&] {
+        std::vector<std::string> out;
+        for (const auto& notice : services::Notices::shown(d.app())) out.push_back(notice.body);
+        return out;
+    };
+    EXPECT_TRUE(notices().empty());
+    // One more than wait already is refused at once.
+    click(at(2, 1), cmd());
+    EXPECT_EQ(notices(), std::vector<std::string>{"The links clicked before it still wait for their files, so "
+                                                  "NUVOTerminal does not open it."});
+    EXPECT_TRUE(logged(log, ui::log::Level::Warn,
+                       ": does not open \"https://example.org/x\": 8 links clicked before it still wait"));
+    log.clear();
+
+    hung.release();
+    ASSERT_TRUE(d.run_until([&] { return opened.size() == 7; }));
+    EXPECT_TRUE(opened_paths.empty());
+    settle();
+    EXPECT_EQ(window_notices(),
+              std::vector<std::string>{"Not opened: The link names no file or folder on this machine."});
+    std::vector<std::string> said;
+    for (const auto& line : log.lines()) {
+        const std::size_t at = line.message.find(": ");
+        if (line.message.starts_with("terminal ") && at != std::string::npos)
+            said.push_back(line.message.substr(at + 2));
+    }
+    std::vector<std::string> want{"does not open \"" + file + "\": no such file on this machine"};
+    want.resize(8, "opens \"https://example.org/x\"");
+    EXPECT_EQ(said, want);
+}
+
 TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
     const std::string go = (d.home() / "go").string();
     auto view = session(
@@ -553,6 +606,7 @@ TEST_F(Pointer, HerdrTakesCommandPressesWhileItTracksTheMouse) {
     measure(view);
 
     click(at(1, 1), cmd());
+    EXPECT_TRUE(d.run_until([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/p"}) << "herdr does not track the mouse yet";
 
     feed.write("\x1b[?1000h\x1b[?1006h");
@@ -569,6 +623,7 @@ TEST_F(Pointer, HerdrTakesCommandPressesWhileItTracksTheMouse) {
     ASSERT_TRUE(log.has(ui::log::Level::Info,
                         fmt::format("terminal {}: herdr left the foreground, its agents' records with it", pid)));
     click(at(1, 1), cmd());
+    EXPECT_TRUE(d.run_until([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/p", "https://example.com/p"}));
 }
 
