@@ -39,6 +39,9 @@ struct KeyDownEvent {
     // an operator, or with Num Lock off the main block's key it stands for
     // ("home", "up", "delete") or "begin", the 5's.
     bool keypad = false;
+    // The locks in effect as the key went down.
+    bool num_lock = false;
+    bool caps_lock = false;
 };
 
 struct KeyUpEvent {
@@ -47,6 +50,8 @@ struct KeyUpEvent {
     std::optional<std::string> key_unshifted;
     std::optional<std::string> key_shifted;
     bool keypad = false;
+    bool num_lock = false;
+    bool caps_lock = false;
 };
 
 struct ModifiersChangedEvent {

@@ -71,11 +71,7 @@ public:
     const std::optional<std::string>& composing() const { return marked_; }
 
 private:
-    // `unshifted` and `shifted` are the layout's characters of the key without
-    // modifiers and with Shift alone, as the platform found them.
-    std::optional<std::string> encode(const ui::Keystroke& keystroke, keys::Action action,
-                                      const std::optional<std::string>& unshifted,
-                                      const std::optional<std::string>& shifted, bool keypad, const Modes& modes) const;
+    std::optional<std::string> encode(const ui::Keystroke& keystroke, const keys::Key& key, const Modes& modes) const;
 
     uint32_t pid_;
     std::unordered_set<std::string> held_;

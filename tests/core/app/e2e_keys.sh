@@ -10,7 +10,8 @@
 # (Begin) xterm's CSI E, and with it on the keypad types; with the kitty
 # keyboard protocol on, Alt is that protocol's modifier, the keypad's keys
 # have their own numbers, and with its alternate keys a key held with Shift
-# also tells what Shift makes of it.
+# also tells what Shift makes of it. Control leaves the keypad's characters
+# as they are.
 #
 #   e2e_keys.sh PATH/TO/nuvoterminal
 #
@@ -218,6 +219,16 @@ expect_only "keypad . with Num Lock on" "2e" KP_Delete
 expect_only "keypad + with Num Lock on" "2b" KP_Add
 expect_only "Shift+keypad 7 with Num Lock on" "1b 5b 31 3b 32 48" shift+KP_Home
 expect_only "Shift+keypad 5 with Num Lock on" "1b 5b 31 3b 32 45" shift+KP_Begin
+# Control leaves them as they are, as in xterm: never the main row's control
+# characters (Control with the 4 is the terminal's quit character, which ends
+# the command running) nor a CSI u form a shell types the tail of.
+expect_only "Ctrl+keypad 4 with Num Lock on" "34" ctrl+KP_Left
+expect_only "Ctrl+keypad 2 with Num Lock on" "32" ctrl+KP_Down
+expect_only "Ctrl+keypad 3 with Num Lock on" "33" ctrl+KP_Next
+expect_only "Ctrl+keypad / with Num Lock on" "2f" ctrl+KP_Divide
+expect_only "Ctrl+keypad . with Num Lock on" "2e" ctrl+KP_Delete
+expect_only "Ctrl+keypad + with Num Lock on" "2b" ctrl+KP_Add
+expect_only "Ctrl+Alt+keypad 4 with Num Lock on" "1b 34" ctrl+alt+KP_Left
 numlock off
 
 expect "}, which turns the kitty protocol on," "7d" braceright

@@ -339,6 +339,91 @@ TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
         GTEST_SKIP() << "xdotool could not reach the window, or another window kept the keyboard focus";
 }
 
+// The locks as the server applied them to each key reach its events, a lock
+// set by another client too, which SDL never saw a key for.
+TEST(SdlWindow, AKeyTellsTheLocks) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus and the locks are the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
+    ::Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    struct Closer {
+        ::Display* d;
+        ~Closer() { XCloseDisplay(d); }
+    } closer{d};
+    const unsigned num_lock = XkbKeysymToModifiers(d, XK_Num_Lock);
+    const unsigned caps_lock = XkbKeysymToModifiers(d, XK_Caps_Lock);
+    const KeyCode seven = XKeysymToKeycode(d, XK_KP_Home);
+    if (num_lock == 0 || caps_lock == 0 || seven == 0 || XKeysymToKeycode(d, XK_KP_7) != seven)
+        GTEST_SKIP() << "the keyboard map has no Num Lock or Caps Lock modifier, or no keypad 7 with Home";
+    XkbStateRec state{};
+    ASSERT_EQ(XkbGetState(d, XkbUseCoreKbd, &state), Success);
+    // The locks are left as they were found, whatever the test comes to.
+    struct Locks {
+        ::Display* d;
+        unsigned mask;
+        unsigned found;
+        void set(unsigned locked) const {
+            XkbLockModifiers(d, XkbUseCoreKbd, mask, locked);
+            XSync(d, False);
+        }
+        ~Locks() { set(found); }
+    } locks{d, num_lock | caps_lock, state.locked_mods & (num_lock | caps_lock)};
+
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-locks", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    fill_each_frame(w);
+    std::vector<KeyDownEvent> downs;
+    std::vector<KeyUpEvent> ups;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) downs.push_back(*k);
+        if (const auto* k = std::get_if<KeyUpEvent>(&in)) ups.push_back(*k);
+        return true;
+    });
+    auto clear = [&] {
+        downs.clear();
+        ups.clear();
+    };
+    auto down_of = [&](const std::string& keystroke) -> const KeyDownEvent* {
+        for (const KeyDownEvent& k : downs)
+            if (k.keystroke.to_string() == keystroke) return &k;
+        return nullptr;
+    };
+    // xdotool may let a chord's modifiers go before its key: a release is found by the key alone.
+    auto up_of = [&](const std::string& key) -> const KeyUpEvent* {
+        for (const KeyUpEvent& k : ups)
+            if (k.keystroke.key == key) return &k;
+        return nullptr;
+    };
+    const std::string unreachable = "xdotool could not reach the window, or another window kept the keyboard focus";
+
+    // Each lock alone, both and neither, set from outside: the keypad's 4
+    // (Left without Num Lock) with Control, which SDL types no text for.
+    struct Case {
+        unsigned locked;
+        const char* key;
+    };
+    const Case cases[] = {{num_lock, "4"}, {caps_lock, "left"}, {num_lock | caps_lock, "4"}, {0, "left"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + std::string(c.locked & num_lock ? ", Num Lock" : "") +
+                     (c.locked & caps_lock ? ", Caps Lock" : ""));
+        locks.set(c.locked);
+        const std::string keystroke = std::string("ctrl-") + c.key;
+        auto seen = [&] { return down_of(keystroke) != nullptr && up_of(c.key) != nullptr; };
+        if (!type_until(p, "nuvo-locks", {"ctrl+KP_Left"}, 30, clear, seen) || (!seen() && !w.is_active()))
+            GTEST_SKIP() << unreachable;
+        ASSERT_TRUE(seen());
+        EXPECT_EQ(down_of(keystroke)->num_lock, (c.locked & num_lock) != 0);
+        EXPECT_EQ(down_of(keystroke)->caps_lock, (c.locked & caps_lock) != 0);
+        EXPECT_EQ(up_of(c.key)->num_lock, (c.locked & num_lock) != 0);
+        EXPECT_EQ(up_of(c.key)->caps_lock, (c.locked & caps_lock) != 0);
+    }
+}
+
 // A text property of a window: the name of its type and its bytes; none
 // when the window lacks it.
 std::optional<std::pair<std::string, std::string>> text_property(::Display* d, ::Window w, const char* name) {

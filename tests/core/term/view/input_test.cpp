@@ -38,6 +38,18 @@ TEST(Encoder, ReleasesGoOnlyForKeysPressedHere) {
     EXPECT_FALSE(e.up(up("a"), all).bytes);  // released once
 }
 
+// The locks the platform tells reach the kitty protocol's modifiers when all
+// keys are reported.
+TEST(Encoder, TheLocksReachTheKittyModifiers) {
+    ui::KeyDownEvent four = down("4", "4");
+    four.keypad = true;
+    four.num_lock = true;
+    four.caps_lock = true;
+    Encoder e(1);
+    EXPECT_EQ(e.down(four, kitty(1 | 8)).bytes, std::optional<std::string>("\x1b[57403;193u"));
+    EXPECT_FALSE(e.down(four, kitty(1)).bytes);  // typed as text
+}
+
 TEST(Encoder, PlainCharactersGoOnToTheTextPath) {
     Encoder e(1);
     Keyed keyed = e.down(down("a", "a"), Modes{});
