@@ -75,12 +75,23 @@ keys::Key key_of(const Event& event, keys::Action action) {
     return key;
 }
 
+template <class Event>
+std::variant<uint32_t, std::string> held(const Event& event) {
+    if (event.code) return *event.code;
+    return event.keystroke.key;
+}
+
 }  // namespace
 
 Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
     const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
     auto bytes = encode(event.keystroke, key_of(event, action), modes);
-    held_.insert(event.keystroke.key);
+    // A repeat leaves the press's name: the release goes as the key the program saw go down.
+    if (action == keys::Action::Press) {
+        held_.insert_or_assign(held(event), event.keystroke.key);
+    } else {
+        held_.try_emplace(held(event), event.keystroke.key);
+    }
     // Command is the terminal's own modifier: its keys reach the program only
     // as encoded keys, never as the text the platform sends along.
     const bool stop = bytes.has_value() || event.keystroke.modifiers.platform;
@@ -88,8 +99,15 @@ Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
 }
 
 Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes) {
-    if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
-    auto bytes = encode(event.keystroke, key_of(event, keys::Action::Release), modes);
+    const auto pressed = held_.find(held(event));
+    if (pressed == held_.end()) return {};  // its press went to someone else
+    // A key's name can change while it is down, as a keypad key's does with
+    // Shift under Num Lock (Home, then 7 once Shift is let go): it comes up
+    // as the key that went down.
+    ui::KeyUpEvent released = event;
+    released.keystroke.key = std::move(pressed->second);
+    held_.erase(pressed);
+    auto bytes = encode(released.keystroke, key_of(released, keys::Action::Release), modes);
     const bool sent = bytes.has_value();
     return Keyed{.bytes = std::move(bytes), .stop = sent};
 }

@@ -64,22 +64,30 @@ void pump_until(SdlPlatform& p, Done done, std::chrono::milliseconds limit) {
     }
 }
 
-// Types `chords` with xdotool, `delay` ms apart, into the window titled
-// `title` until `all_seen` holds. A window beside this one may take the
-// keyboard between the focus and the keys, or between a modifier and its key:
-// they are sent again, up to four times, `clear` forgetting what came before
-// each. False when xdotool could not reach the window.
-bool type_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& chords, int delay,
-                const std::function<void()>& clear, const std::function<bool()>& all_seen) {
-    std::vector<std::string> args{"xdotool",     "search", "--sync", "--name",  title,
-                                  "windowfocus", "--sync", "key",    "--delay", std::to_string(delay)};
-    args.insert(args.end(), chords.begin(), chords.end());
+// Runs the xdotool `commands` (key, keydown, keyup...) on the window titled
+// `title` once it has the focus, until `all_seen` holds. A window beside this
+// one may take the keyboard between the focus and the keys, or between a
+// modifier and its key: they are sent again, up to four times, `clear`
+// forgetting what came before each. False when xdotool could not reach the
+// window.
+bool xdotool_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& commands,
+                   const std::function<void()>& clear, const std::function<bool()>& all_seen) {
+    std::vector<std::string> args{"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync"};
+    args.insert(args.end(), commands.begin(), commands.end());
     for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
         clear();
         if (run(args) != 0) return false;
         pump_until(p, all_seen, std::chrono::seconds(10));
     }
     return true;
+}
+
+// Types `chords` with xdotool, `delay` ms apart, as xdotool_until does.
+bool type_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& chords, int delay,
+                const std::function<void()>& clear, const std::function<bool()>& all_seen) {
+    std::vector<std::string> commands{"key", "--delay", std::to_string(delay)};
+    commands.insert(commands.end(), chords.begin(), chords.end());
+    return xdotool_until(p, title, commands, clear, all_seen);
 }
 
 // Fills the window with one colour at each frame it asks for.
@@ -340,8 +348,10 @@ TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
 }
 
 // The locks as the server applied them to each key reach its events, a lock
-// set by another client too, which SDL never saw a key for.
-TEST(SdlWindow, AKeyTellsTheLocks) {
+// set by another client too, which SDL never saw a key for. The keypad's 7
+// pressed with Shift under Num Lock comes as Home and, let go after Shift,
+// goes up as 7: its press and its release tell the same physical key.
+TEST(SdlWindow, AKeyTellsTheLocksAndItsPhysicalKey) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     // The keyboard focus and the locks are the whole display's: other test processes that type wait their turn.
     const test::DisplayTurn turn(std::getenv("DISPLAY"));
@@ -422,6 +432,22 @@ TEST(SdlWindow, AKeyTellsTheLocks) {
         EXPECT_EQ(up_of(c.key)->num_lock, (c.locked & num_lock) != 0);
         EXPECT_EQ(up_of(c.key)->caps_lock, (c.locked & caps_lock) != 0);
     }
+
+    locks.set(num_lock);
+    auto seen = [&] { return down_of("shift-home") != nullptr && up_of("7") != nullptr; };
+    if (!xdotool_until(p, "nuvo-locks",
+                       {"keydown", "shift", "sleep", "0.03", "keydown", "KP_Home", "sleep", "0.03", "keyup", "shift",
+                        "sleep", "0.03", "keyup", "KP_Home"},
+                       clear, seen) ||
+        (!seen() && !w.is_active()))
+        GTEST_SKIP() << unreachable;
+    ASSERT_TRUE(seen());
+    const KeyDownEvent& pressed = *down_of("shift-home");
+    const KeyUpEvent& released = *up_of("7");
+    EXPECT_TRUE(pressed.keypad);
+    EXPECT_TRUE(released.keypad);
+    ASSERT_TRUE(pressed.code.has_value());
+    EXPECT_EQ(released.code, pressed.code);
 }
 
 // A text property of a window: the name of its type and its bytes; none
