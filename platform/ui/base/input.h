@@ -39,6 +39,13 @@ struct KeyDownEvent {
     // an operator, or with Num Lock off the main block's key it stands for
     // ("home", "up", "delete") or "begin", the 5's.
     bool keypad = false;
+    // The physical key, in the platform's numbers, when it tells one: the
+    // same for the key's press, repeats and release, whatever its name
+    // became meanwhile (a keypad key's changes with Shift under Num Lock).
+    std::optional<uint32_t> code;
+    // The locks in effect as the key went down.
+    bool num_lock = false;
+    bool caps_lock = false;
 };
 
 struct KeyUpEvent {
@@ -47,6 +54,9 @@ struct KeyUpEvent {
     std::optional<std::string> key_unshifted;
     std::optional<std::string> key_shifted;
     bool keypad = false;
+    std::optional<uint32_t> code;
+    bool num_lock = false;
+    bool caps_lock = false;
 };
 
 struct ModifiersChangedEvent {

@@ -49,12 +49,49 @@ std::string described(const ui::Keystroke& keystroke) {
     return shown.to_string();
 }
 
+// The encoder's key for a platform key event. The event's `key_unshifted`
+// and `key_shifted` are the layout's characters of the key without modifiers
+// and with Shift alone, as the platform found them.
+template <class Event>
+keys::Key key_of(const Event& event, keys::Action action) {
+    const ui::Keystroke& keystroke = event.keystroke;
+    keys::Key key;
+    key.name = keystroke.key;
+    key.shift = keystroke.modifiers.shift;
+    key.ctrl = keystroke.modifiers.control;
+    key.platform = keystroke.modifiers.platform;
+    key.action = action;
+    key.unshifted = unshifted_of(keystroke, event.key_unshifted);
+    key.shifted = one_character(event.key_shifted);
+    key.keypad = event.keypad;
+    key.num_lock = event.num_lock;
+    key.caps_lock = event.caps_lock;
+    // Alt types nothing of its own on Linux, so it is always Alt, whatever the
+    // setting made for macOS's Option says; AltGr, which types, is no Alt.
+    // The text the platform sends along with Alt is the key's own (with Shift
+    // "B" or "!"): the ESC goes before it.
+    key.alt = keystroke.modifiers.alt;
+    key.text = keystroke.key_char.value_or(std::string());
+    return key;
+}
+
+template <class Event>
+std::variant<uint32_t, std::string> held(const Event& event) {
+    if (event.code) return *event.code;
+    return event.keystroke.key;
+}
+
 }  // namespace
 
 Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
     const keys::Action action = event.is_repeat ? keys::Action::Repeat : keys::Action::Press;
-    auto bytes = encode(event.keystroke, action, event.key_unshifted, event.key_shifted, event.keypad, modes);
-    held_.insert(event.keystroke.key);
+    auto bytes = encode(event.keystroke, key_of(event, action), modes);
+    // A repeat leaves the press's name: the release goes as the key the program saw go down.
+    if (action == keys::Action::Press) {
+        held_.insert_or_assign(held(event), event.keystroke.key);
+    } else {
+        held_.try_emplace(held(event), event.keystroke.key);
+    }
     // Command is the terminal's own modifier: its keys reach the program only
     // as encoded keys, never as the text the platform sends along.
     const bool stop = bytes.has_value() || event.keystroke.modifiers.platform;
@@ -62,33 +99,21 @@ Keyed Encoder::down(const ui::KeyDownEvent& event, const Modes& modes) {
 }
 
 Keyed Encoder::up(const ui::KeyUpEvent& event, const Modes& modes) {
-    if (held_.erase(event.keystroke.key) == 0) return {};  // its press went to someone else
-    auto bytes =
-        encode(event.keystroke, keys::Action::Release, event.key_unshifted, event.key_shifted, event.keypad, modes);
+    const auto pressed = held_.find(held(event));
+    if (pressed == held_.end()) return {};  // its press went to someone else
+    // A key's name can change while it is down, as a keypad key's does with
+    // Shift under Num Lock (Home, then 7 once Shift is let go): it comes up
+    // as the key that went down.
+    ui::KeyUpEvent released = event;
+    released.keystroke.key = std::move(pressed->second);
+    held_.erase(pressed);
+    auto bytes = encode(released.keystroke, key_of(released, keys::Action::Release), modes);
     const bool sent = bytes.has_value();
     return Keyed{.bytes = std::move(bytes), .stop = sent};
 }
 
-std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, keys::Action action,
-                                           const std::optional<std::string>& unshifted,
-                                           const std::optional<std::string>& shifted, bool keypad,
+std::optional<std::string> Encoder::encode(const ui::Keystroke& keystroke, const keys::Key& key,
                                            const Modes& modes) const {
-    keys::Key key;
-    key.name = keystroke.key;
-    key.shift = keystroke.modifiers.shift;
-    key.ctrl = keystroke.modifiers.control;
-    key.platform = keystroke.modifiers.platform;
-    key.action = action;
-    key.unshifted = unshifted_of(keystroke, unshifted);
-    key.shifted = one_character(shifted);
-    key.keypad = keypad;
-    // Alt types nothing of its own on Linux, so it is always Alt, whatever the
-    // setting made for macOS's Option says; AltGr, which types, is no Alt.
-    // The text the platform sends along with Alt is the key's own (with Shift
-    // "B" or "!"): the ESC goes before it.
-    key.alt = keystroke.modifiers.alt;
-    key.text = keystroke.key_char.value_or(std::string());
-
     auto bytes = keys::encode(key, modes.app_cursor, modes.kitty);
     if (bytes) ui::log::trace(kTarget, "terminal {}: {} sends {} bytes", pid_, described(keystroke), bytes->size());
     return bytes;

@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "src/term/view/keys.h"
@@ -52,7 +53,8 @@ public:
     // A key went down. Keys that encode to nothing go on, a character key to
     // the text path; Command keys end here, since Command types nothing.
     Keyed down(const ui::KeyDownEvent& event, const Modes& modes);
-    // A key came up; only a key whose press this encoder saw is released.
+    // A key came up; only a key whose press this encoder saw is released,
+    // and as the key its press was: the physical key tells which that was.
     Keyed up(const ui::KeyUpEvent& event, const Modes& modes);
 
     // Pasted text as the program takes it, bracketed when it asked for that:
@@ -71,14 +73,14 @@ public:
     const std::optional<std::string>& composing() const { return marked_; }
 
 private:
-    // `unshifted` and `shifted` are the layout's characters of the key without
-    // modifiers and with Shift alone, as the platform found them.
-    std::optional<std::string> encode(const ui::Keystroke& keystroke, keys::Action action,
-                                      const std::optional<std::string>& unshifted,
-                                      const std::optional<std::string>& shifted, bool keypad, const Modes& modes) const;
+    // A held key: its physical key, or its name where the platform tells none.
+    using Held = std::variant<uint32_t, std::string>;
+
+    std::optional<std::string> encode(const ui::Keystroke& keystroke, const keys::Key& key, const Modes& modes) const;
 
     uint32_t pid_;
-    std::unordered_set<std::string> held_;
+    // The keys down, each with the name its press was encoded under.
+    std::map<Held, std::string> held_;
     std::optional<std::string> marked_;
 };
 

@@ -29,6 +29,14 @@ int modifier_number(const Key& k, bool shift) {
     return 1 + (shift ? 1 : 0) + (k.alt ? 2 : 0) + (k.ctrl ? 4 : 0) + (k.platform ? 8 : 0);
 }
 
+// The kitty protocol's modifier number, which has the locks' bits too when
+// every key is reported: a program that asked for that reads them, while one
+// that takes the legacy forms and text for some keys expects them left out.
+int kitty_modifier_number(const Key& k, bool shift, KittyFlags flags) {
+    const int locks = flags.all_keys ? (k.caps_lock ? 64 : 0) + (k.num_lock ? 128 : 0) : 0;
+    return modifier_number(k, shift) + locks;
+}
+
 // Malformed bytes decode as U+FFFD, which the encoder treats like any other non-control character.
 std::u32string decode(std::string_view s) {
     std::u32string out;
@@ -113,7 +121,7 @@ std::optional<std::string> encode_functional(const Key& k, Functional f, bool ap
     bool text_key = k.name == "tab" || k.name == "enter" || k.name == "backspace";
     if (k.action == Action::Release && text_key && !flags.all_keys) return std::nullopt;
 
-    int m = modifier_number(k, k.shift);
+    int m = kitty_modifier_number(k, k.shift, flags);
     bool plain = k.action != Action::Release && m == 1 && !flags.all_keys;
     if (plain) {
         if (k.name == "tab") return std::string("\t");
@@ -159,7 +167,7 @@ std::optional<std::string> encode_character(const Key& k, KittyFlags flags, std:
     if (!shifted && shift_in_effect && base >= U'a' && base <= U'z') shifted = base - 32;
     bool report_shifted = shifted && shift_in_effect && flags.alternate_keys && !keypad;
 
-    int m = modifier_number(k, shift_in_effect);
+    int m = kitty_modifier_number(k, shift_in_effect, flags);
     bool report_event = flags.event_types && k.action != Action::Press;
     bool report_text = flags.text && k.action != Action::Release && text_usable;
 
@@ -354,6 +362,14 @@ std::optional<std::string> legacy(const Key& k, bool app_cursor) {
 
 std::optional<std::string> printable_key(const Key& k, char32_t c) {
     if (k.platform) return std::nullopt;
+    if (k.keypad && (k.ctrl || k.alt)) {
+        // A keypad key types its character with Control as without, as in
+        // xterm: the main row's Control table would make its 4 the terminal's
+        // quit character, its 3 an ESC and its 2 a NUL.
+        std::string out = k.alt ? "\x1b" : "";
+        common::utf8::append(out, c);
+        return out;
+    }
     if (k.ctrl) {
         if (c == U'@' || !k.shift) {
             std::optional<char> byte;

@@ -30,6 +30,10 @@ struct Key {
     // names of the main block's, with Num Lock off) send what those send,
     // unless the kitty protocol is asked to tell them apart.
     bool keypad = false;
+    // The locks in effect, which the kitty protocol reports among the
+    // modifiers once all keys are to be reported as escape codes.
+    bool num_lock = false;
+    bool caps_lock = false;
 };
 
 // The five progressive-enhancement flags of the kitty keyboard protocol.
@@ -79,7 +83,8 @@ private:
 namespace legacy {
 // The xterm encoding.
 std::optional<std::string> legacy(const Key& key, bool app_cursor);
-// The xterm encoding of a character key with Control or Alt.
+// The xterm encoding of a character key with Control or Alt. A keypad key
+// that types a character sends it whatever Control says, after an ESC with Alt.
 std::optional<std::string> printable_key(const Key& key, char32_t ch);
 }  // namespace legacy
 

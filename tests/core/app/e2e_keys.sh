@@ -10,7 +10,9 @@
 # (Begin) xterm's CSI E, and with it on the keypad types; with the kitty
 # keyboard protocol on, Alt is that protocol's modifier, the keypad's keys
 # have their own numbers, and with its alternate keys a key held with Shift
-# also tells what Shift makes of it.
+# also tells what Shift makes of it. Control leaves the keypad's characters
+# as they are. With the protocol's event types, a key goes up as the key that
+# went down, though Shift, let go first, changed its name.
 #
 #   e2e_keys.sh PATH/TO/nuvoterminal
 #
@@ -38,9 +40,11 @@ fi
 
 # The session's program: the terminal raw, every byte it reads appended to
 # the record; a "|" turns application cursor keys on, a "}" turns the kitty
-# keyboard protocol on (disambiguate), a "`" adds its alternate keys and asks
-# for the flags, whose answer is recorded. No key's sequence holds one of
-# them ("~" ends many).
+# keyboard protocol on (disambiguate), a "`" adds its alternate keys, a "'"
+# has its event types instead and the CR after it disambiguation alone; the
+# last three ask for the flags, whose answer is recorded. No key's sequence
+# holds one of the first four ("~" ends many), and Enter's release, which the
+# event types leave out, sends no CR.
 record="$work/record"
 recorder="$work/recorder"
 printf '#!%s\nrecord=%q\n' "$(command -v bash)" "$record" >"$recorder"
@@ -55,6 +59,8 @@ cat | while IFS= read -r -n 1 -d '' c; do
   if [ "$c" = "|" ]; then printf '\033[?1h'; fi
   if [ "$c" = "}" ]; then printf '\033[>1u'; fi
   if [ "$c" = "\`" ]; then printf '\033[>5u\033[?u'; fi
+  if [ "$c" = "'" ]; then printf '\033[>3u\033[?u'; events=1; fi
+  if [ -n "${events-}" ] && [ "$c" = $'\r' ]; then printf '\033[>1u\033[?u'; events=; fi
 done
 EOF
 chmod +x "$recorder"
@@ -218,6 +224,16 @@ expect_only "keypad . with Num Lock on" "2e" KP_Delete
 expect_only "keypad + with Num Lock on" "2b" KP_Add
 expect_only "Shift+keypad 7 with Num Lock on" "1b 5b 31 3b 32 48" shift+KP_Home
 expect_only "Shift+keypad 5 with Num Lock on" "1b 5b 31 3b 32 45" shift+KP_Begin
+# Control leaves them as they are, as in xterm: never the main row's control
+# characters (Control with the 4 is the terminal's quit character, which ends
+# the command running) nor a CSI u form a shell types the tail of.
+expect_only "Ctrl+keypad 4 with Num Lock on" "34" ctrl+KP_Left
+expect_only "Ctrl+keypad 2 with Num Lock on" "32" ctrl+KP_Down
+expect_only "Ctrl+keypad 3 with Num Lock on" "33" ctrl+KP_Next
+expect_only "Ctrl+keypad / with Num Lock on" "2f" ctrl+KP_Divide
+expect_only "Ctrl+keypad . with Num Lock on" "2e" ctrl+KP_Delete
+expect_only "Ctrl+keypad + with Num Lock on" "2b" ctrl+KP_Add
+expect_only "Ctrl+Alt+keypad 4 with Num Lock on" "1b 34" ctrl+alt+KP_Left
 numlock off
 
 expect "}, which turns the kitty protocol on," "7d" braceright
@@ -246,4 +262,32 @@ expect_only "Alt+Shift+, with alternate keys" "1b 5b 34 34 3a 36 30 3b 34 75" al
 expect_only "Alt+Shift+/ with alternate keys" "1b 5b 34 37 3a 36 33 3b 34 75" alt+shift+slash
 expect_only "Alt+Shift+B with alternate keys" "1b 5b 39 38 3a 36 36 3b 34 75" alt+shift+b
 expect_only "Alt+1 with alternate keys" "1b 5b 34 39 3b 33 75" alt+1
+
+# Runs the xdotool `commands...` until the record holds `bytes` in a row.
+expect_run() {
+  local what=$1 bytes=$2 attempt
+  shift 2
+  for attempt in 1 2 3 4 5; do
+    alive_or_fail
+    xdotool mousemove --window "$wid" 200 200 >/dev/null 2>&1
+    xdotool windowfocus "$wid" >/dev/null 2>&1
+    xdotool "$@" >/dev/null 2>&1
+    if wait_for 10 has "$bytes"; then
+      echo "ok: $what reads as $bytes"
+      return 0
+    fi
+  done
+  fail "$what: the program read$(recorded)without $bytes"
+}
+
+# With the event types the keypad's 7, pressed with Shift under Num Lock, is
+# Shift+Home; let go after Shift it goes up as Home, the key that went down.
+# Num Lock is set before, as its test types an x whose release would follow.
+numlock on
+expect "', which has the event types reported," "1b 5b 3f 33 75" apostrophe
+expect_run "Shift+keypad 7 with Num Lock on, let go after Shift, with event types" \
+  "1b 5b 35 37 34 32 33 3b 32 75 1b 5b 35 37 34 32 33 3b 31 3a 33 75" \
+  keydown shift sleep 0.03 keydown KP_Home sleep 0.03 keyup shift sleep 0.03 keyup KP_Home
+expect "Enter, which leaves disambiguation alone," "1b 5b 3f 31 75" Return
+numlock "$numlock_at_start"
 exit 0

@@ -64,22 +64,30 @@ void pump_until(SdlPlatform& p, Done done, std::chrono::milliseconds limit) {
     }
 }
 
-// Types `chords` with xdotool, `delay` ms apart, into the window titled
-// `title` until `all_seen` holds. A window beside this one may take the
-// keyboard between the focus and the keys, or between a modifier and its key:
-// they are sent again, up to four times, `clear` forgetting what came before
-// each. False when xdotool could not reach the window.
-bool type_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& chords, int delay,
-                const std::function<void()>& clear, const std::function<bool()>& all_seen) {
-    std::vector<std::string> args{"xdotool",     "search", "--sync", "--name",  title,
-                                  "windowfocus", "--sync", "key",    "--delay", std::to_string(delay)};
-    args.insert(args.end(), chords.begin(), chords.end());
+// Runs the xdotool `commands` (key, keydown, keyup...) on the window titled
+// `title` once it has the focus, until `all_seen` holds. A window beside this
+// one may take the keyboard between the focus and the keys, or between a
+// modifier and its key: they are sent again, up to four times, `clear`
+// forgetting what came before each. False when xdotool could not reach the
+// window.
+bool xdotool_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& commands,
+                   const std::function<void()>& clear, const std::function<bool()>& all_seen) {
+    std::vector<std::string> args{"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync"};
+    args.insert(args.end(), commands.begin(), commands.end());
     for (int attempt = 0; attempt < 4 && !all_seen(); ++attempt) {
         clear();
         if (run(args) != 0) return false;
         pump_until(p, all_seen, std::chrono::seconds(10));
     }
     return true;
+}
+
+// Types `chords` with xdotool, `delay` ms apart, as xdotool_until does.
+bool type_until(SdlPlatform& p, const std::string& title, const std::vector<std::string>& chords, int delay,
+                const std::function<void()>& clear, const std::function<bool()>& all_seen) {
+    std::vector<std::string> commands{"key", "--delay", std::to_string(delay)};
+    commands.insert(commands.end(), chords.begin(), chords.end());
+    return xdotool_until(p, title, commands, clear, all_seen);
 }
 
 // Fills the window with one colour at each frame it asks for.
@@ -337,6 +345,109 @@ TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
         GTEST_SKIP() << "xdotool could not reach the window, or another window kept the keyboard focus";
     if (!check(true, {"KP_Begin", "shift+KP_Begin", "KP_Home"}, {"5", "shift-begin", "7"}))
         GTEST_SKIP() << "xdotool could not reach the window, or another window kept the keyboard focus";
+}
+
+// The locks as the server applied them to each key reach its events, a lock
+// set by another client too, which SDL never saw a key for. The keypad's 7
+// pressed with Shift under Num Lock comes as Home and, let go after Shift,
+// goes up as 7: its press and its release tell the same physical key.
+TEST(SdlWindow, AKeyTellsTheLocksAndItsPhysicalKey) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
+    // The keyboard focus and the locks are the whole display's: other test processes that type wait their turn.
+    const test::DisplayTurn turn(std::getenv("DISPLAY"));
+    ::Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    struct Closer {
+        ::Display* d;
+        ~Closer() { XCloseDisplay(d); }
+    } closer{d};
+    const unsigned num_lock = XkbKeysymToModifiers(d, XK_Num_Lock);
+    const unsigned caps_lock = XkbKeysymToModifiers(d, XK_Caps_Lock);
+    const KeyCode seven = XKeysymToKeycode(d, XK_KP_Home);
+    if (num_lock == 0 || caps_lock == 0 || seven == 0 || XKeysymToKeycode(d, XK_KP_7) != seven)
+        GTEST_SKIP() << "the keyboard map has no Num Lock or Caps Lock modifier, or no keypad 7 with Home";
+    XkbStateRec state{};
+    ASSERT_EQ(XkbGetState(d, XkbUseCoreKbd, &state), Success);
+    // The locks are left as they were found, whatever the test comes to.
+    struct Locks {
+        ::Display* d;
+        unsigned mask;
+        unsigned found;
+        void set(unsigned locked) const {
+            XkbLockModifiers(d, XkbUseCoreKbd, mask, locked);
+            XSync(d, False);
+        }
+        ~Locks() { set(found); }
+    } locks{d, num_lock | caps_lock, state.locked_mods & (num_lock | caps_lock)};
+
+    auto platform = SdlPlatform::create();
+    ASSERT_TRUE(platform) << platform.error().alternate();
+    auto& p = **platform;
+    auto opened = p.open_window(WindowOptions{.title = "nuvo-locks", .size = {160, 100}});
+    ASSERT_TRUE(opened) << opened.error().alternate();
+    PlatformWindow& w = **opened;
+    fill_each_frame(w);
+    std::vector<KeyDownEvent> downs;
+    std::vector<KeyUpEvent> ups;
+    w.on_input([&](const PlatformInput& in) {
+        if (const auto* k = std::get_if<KeyDownEvent>(&in)) downs.push_back(*k);
+        if (const auto* k = std::get_if<KeyUpEvent>(&in)) ups.push_back(*k);
+        return true;
+    });
+    auto clear = [&] {
+        downs.clear();
+        ups.clear();
+    };
+    auto down_of = [&](const std::string& keystroke) -> const KeyDownEvent* {
+        for (const KeyDownEvent& k : downs)
+            if (k.keystroke.to_string() == keystroke) return &k;
+        return nullptr;
+    };
+    // xdotool may let a chord's modifiers go before its key: a release is found by the key alone.
+    auto up_of = [&](const std::string& key) -> const KeyUpEvent* {
+        for (const KeyUpEvent& k : ups)
+            if (k.keystroke.key == key) return &k;
+        return nullptr;
+    };
+    const std::string unreachable = "xdotool could not reach the window, or another window kept the keyboard focus";
+
+    // Each lock alone, both and neither, set from outside: the keypad's 4
+    // (Left without Num Lock) with Control, which SDL types no text for.
+    struct Case {
+        unsigned locked;
+        const char* key;
+    };
+    const Case cases[] = {{num_lock, "4"}, {caps_lock, "left"}, {num_lock | caps_lock, "4"}, {0, "left"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + std::string(c.locked & num_lock ? ", Num Lock" : "") +
+                     (c.locked & caps_lock ? ", Caps Lock" : ""));
+        locks.set(c.locked);
+        const std::string keystroke = std::string("ctrl-") + c.key;
+        auto seen = [&] { return down_of(keystroke) != nullptr && up_of(c.key) != nullptr; };
+        if (!type_until(p, "nuvo-locks", {"ctrl+KP_Left"}, 30, clear, seen) || (!seen() && !w.is_active()))
+            GTEST_SKIP() << unreachable;
+        ASSERT_TRUE(seen());
+        EXPECT_EQ(down_of(keystroke)->num_lock, (c.locked & num_lock) != 0);
+        EXPECT_EQ(down_of(keystroke)->caps_lock, (c.locked & caps_lock) != 0);
+        EXPECT_EQ(up_of(c.key)->num_lock, (c.locked & num_lock) != 0);
+        EXPECT_EQ(up_of(c.key)->caps_lock, (c.locked & caps_lock) != 0);
+    }
+
+    locks.set(num_lock);
+    auto seen = [&] { return down_of("shift-home") != nullptr && up_of("7") != nullptr; };
+    if (!xdotool_until(p, "nuvo-locks",
+                       {"keydown", "shift", "sleep", "0.03", "keydown", "KP_Home", "sleep", "0.03", "keyup", "shift",
+                        "sleep", "0.03", "keyup", "KP_Home"},
+                       clear, seen) ||
+        (!seen() && !w.is_active()))
+        GTEST_SKIP() << unreachable;
+    ASSERT_TRUE(seen());
+    const KeyDownEvent& pressed = *down_of("shift-home");
+    const KeyUpEvent& released = *up_of("7");
+    EXPECT_TRUE(pressed.keypad);
+    EXPECT_TRUE(released.keypad);
+    ASSERT_TRUE(pressed.code.has_value());
+    EXPECT_EQ(released.code, pressed.code);
 }
 
 // A text property of a window: the name of its type and its bytes; none

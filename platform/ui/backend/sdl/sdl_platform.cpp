@@ -356,12 +356,19 @@ void SdlPlatform::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT: id = e.window.windowID; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const X11Key x = std::exchange(x11_key_, std::nullopt).value_or(X11Key{});
+            const std::optional<X11Key> seen = std::exchange(x11_key_, std::nullopt);
+            const X11Key x = seen.value_or(X11Key{});
             SDL_Event key = e;
             // AltGr types characters and is no Alt; SDL marks Mode_switch, the
             // other AltGr, with KMOD_MODE.
             if (x.altgr_only && (e.key.keysym.mod & KMOD_ALT) != 0)
                 key.key.keysym.mod = uint16_t((key.key.keysym.mod & ~KMOD_ALT) | KMOD_MODE);
+            // SDL counts the locks by the lock keys it saw pressed, and misses
+            // a lock set while another window had the keyboard, or by another
+            // client; the server's word for this key stands.
+            if (seen)
+                key.key.keysym.mod = uint16_t((key.key.keysym.mod & ~(KMOD_NUM | KMOD_CAPS)) |
+                                              (x.num_lock ? KMOD_NUM : 0) | (x.caps_lock ? KMOD_CAPS : 0));
             if (SdlWindow* w = window_by_id(e.key.windowID)) w->handle_key(key, x);
             return;
         }

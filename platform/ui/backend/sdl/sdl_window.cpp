@@ -524,12 +524,18 @@ void SdlWindow::handle_key(const SDL_Event& e, const X11Key& x) {
     log::trace(kWindowTarget, "keyboard: {} {}", *name, down ? "down" : "up");
     Keystroke ks{.modifiers = modifiers_from(mod), .key = *name, .key_char = typed};
     const bool keypad = is_keypad_key(e.key.keysym.scancode);
+    // Keys SDL has no scancode for share the unknown one: their names tell them apart.
+    const std::optional<uint32_t> physical =
+        e.key.keysym.scancode != SDL_SCANCODE_UNKNOWN ? std::optional(uint32_t(e.key.keysym.scancode)) : std::nullopt;
+    const bool num_lock = (mod & KMOD_NUM) != 0;
+    const bool caps_lock = (mod & KMOD_CAPS) != 0;
     if (!down) {
-        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code), x.shifted, keypad});
+        deliver(KeyUpEvent{std::move(ks), alt_keys_from(mod), unshifted_char(code), x.shifted, keypad, physical,
+                           num_lock, caps_lock});
         return;
     }
-    bool handled =
-        deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code), x.shifted, keypad});
+    bool handled = deliver(KeyDownEvent{ks, alt_keys_from(mod), e.key.repeat != 0, unshifted_char(code), x.shifted,
+                                        keypad, physical, num_lock, caps_lock});
     if (!handled && typed && input_handler_) input_handler_->replace_text_in_range(std::nullopt, *typed);
 }
 

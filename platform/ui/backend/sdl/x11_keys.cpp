@@ -87,7 +87,12 @@ std::optional<X11Key> x11_key(const SDL_Event& event) {
         return std::nullopt;
     const XEvent& x = event.syswm.msg->msg.x11.event;
     if (x.type != KeyPress && x.type != KeyRelease) return std::nullopt;
-    return X11Key{.altgr_only = altgr_only(x.xkey), .shifted = shifted(x.xkey), .keypad_name = keypad_name(x.xkey)};
+    const XKeyEvent& key = x.xkey;
+    return X11Key{.altgr_only = altgr_only(key),
+                  .shifted = shifted(key),
+                  .keypad_name = keypad_name(key),
+                  .num_lock = (key.state & x11_modifiers_of(key.display, {XK_Num_Lock})) != 0,
+                  .caps_lock = (key.state & x11_modifiers_of(key.display, {XK_Caps_Lock})) != 0};
 }
 
 }  // namespace ui::sdl

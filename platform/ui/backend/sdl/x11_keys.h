@@ -7,7 +7,8 @@
 // without modifiers only, while the keyboard map also holds what Shift makes
 // of the key, which no text tells when Control or Alt is held. SDL names a
 // keypad key by what it types with Num Lock on, whatever the lock says, while
-// the keysym the server gave the key tells whether it was Home or 7.
+// the keysym the server gave the key tells whether it was Home or 7. The locks
+// are the server's too, as they were when it made the key event.
 
 #include <SDL2/SDL_events.h>
 
@@ -28,6 +29,9 @@ struct X11Key {
     // "delete"), or "begin" for the 5's KP_Begin, which the main block lacks.
     // Shift is then that key's modifier.
     std::optional<std::string> keypad_name;
+    // The event's modifiers hold the ones the keyboard map binds Num Lock and Caps Lock to.
+    bool num_lock = false;
+    bool caps_lock = false;
 };
 
 // For a window-system event (SDL_SYSWMEVENT) carrying an X key press or

@@ -38,6 +38,66 @@ TEST(Encoder, ReleasesGoOnlyForKeysPressedHere) {
     EXPECT_FALSE(e.up(up("a"), all).bytes);  // released once
 }
 
+// A key comes up as the key that went down, matched by the physical key the
+// platform tells: the keypad's 7 pressed with Shift under Num Lock is Home,
+// and once Shift is let go the platform names it 7, in its repeats and its
+// release. Two keys of one name are two keys.
+TEST(Encoder, AKeyIsReleasedAsThePhysicalKeyThatWentDown) {
+    const Modes events = kitty(1 | 2);  // disambiguate, event types
+    auto keypad_down = [](std::string name, ui::Modifiers mods, bool repeat) {
+        ui::KeyDownEvent event = down(std::move(name), std::nullopt, mods);
+        event.is_repeat = repeat;
+        event.keypad = true;
+        event.code = 95;
+        event.num_lock = true;
+        return event;
+    };
+    ui::KeyUpEvent seven = up("7");
+    seven.keypad = true;
+    seven.code = 95;
+    seven.num_lock = true;
+
+    Encoder e(1);
+    EXPECT_EQ(e.down(keypad_down("home", {.shift = true}, false), events).bytes,
+              std::optional<std::string>("\x1b[57423;2u"));
+    EXPECT_EQ(e.down(keypad_down("7", {}, true), events).bytes, std::optional<std::string>("\x1b[57406;1:2u"));
+    Keyed released = e.up(seven, events);
+    EXPECT_EQ(released.bytes, std::optional<std::string>("\x1b[57423;1:3u"));
+    EXPECT_TRUE(released.stop);
+    EXPECT_FALSE(e.up(seven, events).bytes);  // released once
+
+    // Released with Shift still down, it is Shift+Home's release.
+    (void)e.down(keypad_down("home", {.shift = true}, false), events);
+    ui::KeyUpEvent home = seven;
+    home.keystroke = ui::Keystroke{.modifiers = {.shift = true}, .key = "home"};
+    EXPECT_EQ(e.up(home, events).bytes, std::optional<std::string>("\x1b[57423;2:3u"));
+
+    // The main block's Enter held: the keypad's Enter, another key, was not pressed here.
+    const Modes all = kitty(1 | 2 | 8);
+    ui::KeyDownEvent enter = down("enter");
+    enter.code = 40;
+    EXPECT_EQ(e.down(enter, all).bytes, std::optional<std::string>("\x1b[13u"));
+    ui::KeyUpEvent keypad_enter = up("enter");
+    keypad_enter.keypad = true;
+    keypad_enter.code = 88;
+    EXPECT_FALSE(e.up(keypad_enter, all).bytes);
+    ui::KeyUpEvent main_enter = up("enter");
+    main_enter.code = 40;
+    EXPECT_EQ(e.up(main_enter, all).bytes, std::optional<std::string>("\x1b[13;1:3u"));
+}
+
+// The locks the platform tells reach the kitty protocol's modifiers when all
+// keys are reported.
+TEST(Encoder, TheLocksReachTheKittyModifiers) {
+    ui::KeyDownEvent four = down("4", "4");
+    four.keypad = true;
+    four.num_lock = true;
+    four.caps_lock = true;
+    Encoder e(1);
+    EXPECT_EQ(e.down(four, kitty(1 | 8)).bytes, std::optional<std::string>("\x1b[57403;193u"));
+    EXPECT_FALSE(e.down(four, kitty(1)).bytes);  // typed as text
+}
+
 TEST(Encoder, PlainCharactersGoOnToTheTextPath) {
     Encoder e(1);
     Keyed keyed = e.down(down("a", "a"), Modes{});

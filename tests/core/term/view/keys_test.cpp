@@ -24,6 +24,8 @@ struct K {
     K& unshifted(char32_t c) { return key.unshifted = c, *this; }
     K& shifted(char32_t c) { return key.shifted = c, *this; }
     K& keypad() { return key.keypad = true, *this; }
+    K& num_lock() { return key.num_lock = true, *this; }
+    K& caps_lock() { return key.caps_lock = true, *this; }
     operator Key() const { return key; }
 };
 
@@ -327,8 +329,10 @@ TEST(KeyEncode, KeypadNumbersInTheKittyProtocol) {
         EXPECT_EQ(encode(K(name, name).keypad(), false, all_text), csi + ";;" + text + "u");
         // The main block's keys keep their characters.
         EXPECT_EQ(encode(K(name).ctrl(), false, kDisambiguate), "\x1b[" + text + ";5u");
-        for (const KittyFlags flags : {kNone, kAll, kAllText, KittyFlags{false, true}}) {
+        for (const KittyFlags flags : {kAll, kAllText}) {
             EXPECT_EQ(encode(K(name, name).keypad().ctrl(), false, flags), encode(K(name, name).ctrl(), false, flags));
+        }
+        for (const KittyFlags flags : {kNone, kAll, kAllText, KittyFlags{false, true}}) {
             EXPECT_EQ(encode(K(name, name).keypad().release(), false, flags),
                       encode(K(name, name).release(), false, flags));
         }
@@ -345,6 +349,99 @@ TEST(KeyEncode, KeypadNumbersInTheKittyProtocol) {
         {"enter in the xterm encoding", enter, false, kNone, "\r"},
         {"ctrl enter in the xterm encoding", K(enter).ctrl(), false, kNone, "\x1b[27;5;13~"},
         {"enter reporting all keys without disambiguation", enter, false, kAll, "\x1b[13u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// With Num Lock on, a keypad key that types a character sends that character
+// in the legacy forms whatever Control and Shift say, as xterm does, and with
+// Alt the character after Alt's ESC: never the main row's control character
+// (Control with the 4 is the terminal's quit character, with the 3 an ESC)
+// nor a CSI u form a shell would type the tail of. The kitty protocol's own
+// encodings stay as they are.
+TEST(KeyEncode, KeypadCharactersWithControl) {
+    const KittyFlags event_types{false, true};
+    const KittyFlags alternate_keys{false, false, true};
+    for (const char* name : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "/", "*", "-", "+", "="}) {
+        SCOPED_TRACE(name);
+        const std::string ch = name;
+        const K ctrl = K(name).keypad().num_lock().ctrl();
+        EXPECT_EQ(encode(ctrl, false, kNone), ch);
+        EXPECT_EQ(encode(K(ctrl).repeat(), false, kNone), ch);
+        EXPECT_EQ(encode(K(ctrl).release(), false, kNone), std::nullopt);
+        EXPECT_EQ(encode(K(ctrl).shift(), false, kNone), ch);
+        EXPECT_EQ(encode(K(ctrl).alt(), false, kNone), "\x1b" + ch);
+        EXPECT_EQ(encode(K(ctrl).alt().shift(), false, kNone), "\x1b" + ch);
+        EXPECT_EQ(encode(K(name, name).keypad().num_lock().alt(), false, kNone), "\x1b" + ch);
+        EXPECT_EQ(encode(K(ctrl).cmd(), false, kNone), std::nullopt);  // Command has no legacy form
+        // The kitty flags that leave a key with modifiers to the legacy forms.
+        for (const KittyFlags flags : {event_types, alternate_keys, kTextOnly}) {
+            EXPECT_EQ(encode(ctrl, false, flags), ch);
+            EXPECT_EQ(encode(K(ctrl).alt(), false, flags), "\x1b" + ch);
+        }
+    }
+    const Case cases[] = {
+        {"ctrl 4", K("4").keypad().num_lock().ctrl(), false, kNone, "4"},
+        {"ctrl 2 in application cursor mode", K("2").keypad().num_lock().ctrl(), true, kNone, "2"},
+        {"ctrl alt 4", K("4").keypad().num_lock().ctrl().alt(), false, kNone,
+         "\x1b"
+         "4"},
+        // The main row's keys keep xterm's control characters.
+        {"ctrl 4 of the main row", K("4").num_lock().ctrl(), false, kNone, "\x1c"},
+        {"ctrl alt 4 of the main row", K("4").num_lock().ctrl().alt(), false, kNone, "\x1b\x1c"},
+        {"ctrl . of the main row", K(".").ctrl(), false, kNone, "\x1b[46;5u"},
+        // The kitty protocol's forms, the keypad's numbers once it disambiguates.
+        {"ctrl 4 disambiguated", K("4").keypad().num_lock().ctrl(), false, kDisambiguate, "\x1b[57403;5u"},
+        {"ctrl alt 4 disambiguated", K("4").keypad().num_lock().ctrl().alt(), false, kDisambiguate, "\x1b[57403;7u"},
+        {"ctrl shift + disambiguated", K("+").keypad().num_lock().ctrl().shift(), false, kDisambiguate,
+         "\x1b[57413;6u"},
+        {"ctrl . reporting all keys undisambiguated", K(".").keypad().ctrl(), false, kAll, "\x1b[46;5u"},
+        {"ctrl 4 released with event types", K("4").keypad().num_lock().ctrl().release(), false, event_types,
+         "\x1b[52;5:3u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encode(c.key, c.app_cursor, c.flags), c.expected);
+    }
+}
+
+// Once all keys are reported as escape codes, the kitty protocol's modifiers
+// hold the locks: Caps Lock's bit 64 and Num Lock's 128, for every key. With
+// fewer flags they stay out, as in the legacy forms, where a key with no
+// modifier still types its text.
+TEST(KeyEncode, LocksAreModifiersWhenAllKeysAreReported) {
+    const KittyFlags all_text_disambiguated{true, false, false, true, true};
+    const Case cases[] = {
+        {"keypad 4", K("4", "4").keypad().num_lock(), false, kDisEventsAll, "\x1b[57403;129u"},
+        {"ctrl keypad 4", K("4").keypad().num_lock().ctrl(), false, kDisEventsAll, "\x1b[57403;133u"},
+        {"ctrl alt keypad 4", K("4").keypad().num_lock().ctrl().alt(), false, kDisEventsAll, "\x1b[57403;135u"},
+        {"keypad 4 repeated", K("4", "4").keypad().num_lock().repeat(), false, kDisEventsAll, "\x1b[57403;129:2u"},
+        {"keypad 4 released", K("4").keypad().num_lock().release(), false, kDisEventsAll, "\x1b[57403;129:3u"},
+        {"keypad 4 with its text", K("4", "4").keypad().num_lock(), false, all_text_disambiguated,
+         "\x1b[57403;129;52u"},
+        {"shift keypad home", K("home").keypad().num_lock().shift(), false, kDisEventsAll, "\x1b[57423;130u"},
+        {"keypad enter", K("enter").keypad().num_lock(), false, kDisEventsAll, "\x1b[57414;129u"},
+        {"keypad left, Num Lock off", K("left").keypad(), false, kDisEventsAll, "\x1b[57417u"},
+        {"a", K("a", "a").num_lock(), false, kAll, "\x1b[97;129u"},
+        {"a with its text", K("a", "a").num_lock(), false, kAllText, "\x1b[97;129;97u"},
+        {"up", K("up").num_lock(), false, kAll, "\x1b[1;129A"},
+        {"ctrl up", K("up").num_lock().ctrl(), false, kAll, "\x1b[1;133A"},
+        {"enter", K("enter").num_lock(), false, kAll, "\x1b[13;129u"},
+        {"f5", K("f5").num_lock(), false, kAll, "\x1b[15;129~"},
+        {"a under Caps Lock", K("a", "A").caps_lock(), false, kAll, "\x1b[97;65u"},
+        {"a under both locks", K("a", "A").caps_lock().num_lock(), false, kAll, "\x1b[97;193u"},
+        // Fewer flags: no lock bits, and text with no modifier goes as text.
+        {"keypad 4, disambiguated", K("4", "4").keypad().num_lock(), false, kDisambiguate, std::nullopt},
+        {"ctrl keypad 4, disambiguated", K("4").keypad().num_lock().ctrl(), false, kDisEvents, "\x1b[57403;5u"},
+        {"keypad 4 released, event types", K("4").keypad().num_lock().release(), false, kDisEvents, "\x1b[57403;1:3u"},
+        {"up, disambiguated", K("up").num_lock(), false, kDisambiguate, "\x1b[A"},
+        {"enter, disambiguated", K("enter").num_lock().caps_lock(), false, kDisambiguate, "\r"},
+        {"a, disambiguated", K("a", "A").caps_lock(), false, kDisambiguate, std::nullopt},
+        {"up, legacy", K("up").num_lock(), false, kNone, "\x1b[A"},
+        {"ctrl a, legacy", K("a").num_lock().caps_lock().ctrl(), false, kNone, "\x01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
