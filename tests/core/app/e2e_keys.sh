@@ -80,22 +80,29 @@ wait_for 60 test -e "$record" || fail "the session's program did not start"
 recorded() { printf '%s ' "$(od -An -v -tx1 "$record" | tr -s ' \n' '  ')"; }
 has() { [[ "$(recorded)" == *" $1 "* ]]; }
 
-# Presses `keys...` until the record holds `bytes` (keys pressed before the
-# window took the keyboard are lost, so they are pressed again).
-expect() {
+# Runs the xdotool `commands...` until the record holds `bytes` in a row (keys
+# pressed before the window took the keyboard are lost, so they are pressed again).
+expect_run() {
   local what=$1 bytes=$2 attempt
   shift 2
   for attempt in 1 2 3 4 5; do
     alive_or_fail
     xdotool mousemove --window "$wid" 200 200 >/dev/null 2>&1
     xdotool windowfocus "$wid" >/dev/null 2>&1
-    xdotool key --delay 30 "$@" >/dev/null 2>&1
+    xdotool "$@" >/dev/null 2>&1
     if wait_for 10 has "$bytes"; then
       echo "ok: $what reads as $bytes"
       return 0
     fi
   done
   fail "$what: the program read$(recorded)without $bytes"
+}
+
+# Presses `keys...` until the record holds `bytes`.
+expect() {
+  local what=$1 bytes=$2
+  shift 2
+  expect_run "$what" "$bytes" key --delay 30 "$@"
 }
 
 # The bytes read after the first `from`, as "xx xx ...".
@@ -262,23 +269,6 @@ expect_only "Alt+Shift+, with alternate keys" "1b 5b 34 34 3a 36 30 3b 34 75" al
 expect_only "Alt+Shift+/ with alternate keys" "1b 5b 34 37 3a 36 33 3b 34 75" alt+shift+slash
 expect_only "Alt+Shift+B with alternate keys" "1b 5b 39 38 3a 36 36 3b 34 75" alt+shift+b
 expect_only "Alt+1 with alternate keys" "1b 5b 34 39 3b 33 75" alt+1
-
-# Runs the xdotool `commands...` until the record holds `bytes` in a row.
-expect_run() {
-  local what=$1 bytes=$2 attempt
-  shift 2
-  for attempt in 1 2 3 4 5; do
-    alive_or_fail
-    xdotool mousemove --window "$wid" 200 200 >/dev/null 2>&1
-    xdotool windowfocus "$wid" >/dev/null 2>&1
-    xdotool "$@" >/dev/null 2>&1
-    if wait_for 10 has "$bytes"; then
-      echo "ok: $what reads as $bytes"
-      return 0
-    fi
-  done
-  fail "$what: the program read$(recorded)without $bytes"
-}
 
 # With the event types the keypad's 7, pressed with Shift under Num Lock, is
 # Shift+Home; let go after Shift it goes up as Home, the key that went down.

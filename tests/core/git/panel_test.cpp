@@ -520,6 +520,12 @@ protected:
         return nuvo_component::testing::accessible(f.window(), "button", label);
     }
     std::string commits() { return sh("git rev-list --count HEAD"); }
+    // A click given to the window without running what it starts.
+    void click_without_running(ui::Point at) {
+        f.window().dispatch_input(ui::MouseMoveEvent{at, std::nullopt, {}});
+        f.window().dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
+        f.window().dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+    }
 
     nuvo_component::testing::KitFixture f{{420, 900}};
     ui::Entity<GitPanel> panel;
@@ -691,11 +697,7 @@ TEST_F(PanelWindow, TheBoxShowsACommitRunningUntilItEnds) {
     const ui::Accessible* commit = button("Commit to main");
     ASSERT_TRUE(commit);
     EXPECT_TRUE(commit->description.empty());
-    const ui::Point at = commit->bounds.center();
-    // Given to the window without running what it starts.
-    f.window().dispatch_input(ui::MouseMoveEvent{at, std::nullopt, {}});
-    f.window().dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
-    f.window().dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+    click_without_running(commit->bounds.center());
     EXPECT_TRUE(button("Committing…"));
     EXPECT_FALSE(button("Commit to main"));
     redraw();
@@ -734,11 +736,7 @@ TEST_F(PanelWindow, ACommitShowsOnlyInItsOwnRepository) {
     type(p().summary(), "Change a");
     const ui::Accessible* commit = button("Commit to main");
     ASSERT_TRUE(commit);
-    const ui::Point at = commit->bounds.center();
-    // Given to the window without running what it starts.
-    f.window().dispatch_input(ui::MouseMoveEvent{at, std::nullopt, {}});
-    f.window().dispatch_input(ui::MouseDownEvent{ui::MouseButton::Left, at, {}, 1});
-    f.window().dispatch_input(ui::MouseUpEvent{ui::MouseButton::Left, at, {}, 1});
+    click_without_running(commit->bounds.center());
     ASSERT_TRUE(button("Committing…"));
 
     // The other repository's read lands before the commit has run.

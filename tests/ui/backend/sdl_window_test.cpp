@@ -269,6 +269,27 @@ TEST(SdlWindow, AKeyComesWithWhatShiftMakesOfIt) {
     }
 }
 
+// The test's own connection to the display.
+struct XDisplay {
+    ::Display* d = XOpenDisplay(nullptr);
+    ~XDisplay() {
+        if (d) XCloseDisplay(d);
+    }
+};
+
+// Lock modifiers (of `mask`) that a test sets, left as they were found
+// whatever the test comes to.
+struct HeldLocks {
+    ::Display* d;
+    unsigned mask;
+    unsigned found;
+    void set(unsigned locked) const {
+        XkbLockModifiers(d, XkbUseCoreKbd, mask, locked);
+        XSync(d, False);
+    }
+    ~HeldLocks() { set(found); }
+};
+
 // The keypad's keys from real X key events, named by the keysym the server
 // gives them under Num Lock: with it off the 5 is Begin ("begin") and the 7
 // Home, with Control or Shift too, Shift being their modifier; with it on
@@ -278,29 +299,16 @@ TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     // The keyboard focus and the Num Lock are the whole display's: other test processes that type wait their turn.
     const test::DisplayTurn turn(std::getenv("DISPLAY"));
-    ::Display* d = XOpenDisplay(nullptr);
+    const XDisplay x;
+    ::Display* d = x.d;
     ASSERT_NE(d, nullptr);
-    struct Closer {
-        ::Display* d;
-        ~Closer() { XCloseDisplay(d); }
-    } closer{d};
     const unsigned num_lock = XkbKeysymToModifiers(d, XK_Num_Lock);
     const KeyCode five = XKeysymToKeycode(d, XK_KP_Begin);
     if (num_lock == 0 || five == 0 || XKeysymToKeycode(d, XK_KP_5) != five || XKeysymToKeycode(d, XK_KP_Home) == 0)
         GTEST_SKIP() << "the keyboard map has no Num Lock modifier or no keypad 5 with Begin";
     XkbStateRec state{};
     ASSERT_EQ(XkbGetState(d, XkbUseCoreKbd, &state), Success);
-    // The lock is left as it was found, whatever the test comes to.
-    struct Lock {
-        ::Display* d;
-        unsigned mask;
-        bool on;
-        void set(bool locked) const {
-            XkbLockModifiers(d, XkbUseCoreKbd, mask, locked ? mask : 0);
-            XSync(d, False);
-        }
-        ~Lock() { set(on); }
-    } lock{d, num_lock, (state.locked_mods & num_lock) != 0};
+    const HeldLocks lock{d, num_lock, state.locked_mods & num_lock};
 
     auto platform = SdlPlatform::create();
     ASSERT_TRUE(platform) << platform.error().alternate();
@@ -318,7 +326,7 @@ TEST(SdlWindow, TheKeypadsKeysAreNamedByNumLock) {
     // came, in its text form, and each from the keypad.
     auto check = [&](bool num_lock_on, std::vector<std::string> pressed, const std::vector<std::string>& expected) {
         SCOPED_TRACE(num_lock_on ? "Num Lock on" : "Num Lock off");
-        lock.set(num_lock_on);
+        lock.set(num_lock_on ? num_lock : 0);
         auto seen = [&](const std::string& want) {
             return std::any_of(keys.begin(), keys.end(),
                                [&](const KeyDownEvent& k) { return k.keystroke.to_string() == want; });
@@ -355,12 +363,9 @@ TEST(SdlWindow, AKeyTellsTheLocksAndItsPhysicalKey) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set (run the suite under xvfb-run)";
     // The keyboard focus and the locks are the whole display's: other test processes that type wait their turn.
     const test::DisplayTurn turn(std::getenv("DISPLAY"));
-    ::Display* d = XOpenDisplay(nullptr);
+    const XDisplay x;
+    ::Display* d = x.d;
     ASSERT_NE(d, nullptr);
-    struct Closer {
-        ::Display* d;
-        ~Closer() { XCloseDisplay(d); }
-    } closer{d};
     const unsigned num_lock = XkbKeysymToModifiers(d, XK_Num_Lock);
     const unsigned caps_lock = XkbKeysymToModifiers(d, XK_Caps_Lock);
     const KeyCode seven = XKeysymToKeycode(d, XK_KP_Home);
@@ -368,17 +373,7 @@ TEST(SdlWindow, AKeyTellsTheLocksAndItsPhysicalKey) {
         GTEST_SKIP() << "the keyboard map has no Num Lock or Caps Lock modifier, or no keypad 7 with Home";
     XkbStateRec state{};
     ASSERT_EQ(XkbGetState(d, XkbUseCoreKbd, &state), Success);
-    // The locks are left as they were found, whatever the test comes to.
-    struct Locks {
-        ::Display* d;
-        unsigned mask;
-        unsigned found;
-        void set(unsigned locked) const {
-            XkbLockModifiers(d, XkbUseCoreKbd, mask, locked);
-            XSync(d, False);
-        }
-        ~Locks() { set(found); }
-    } locks{d, num_lock | caps_lock, state.locked_mods & (num_lock | caps_lock)};
+    const HeldLocks locks{d, num_lock | caps_lock, state.locked_mods & (num_lock | caps_lock)};
 
     auto platform = SdlPlatform::create();
     ASSERT_TRUE(platform) << platform.error().alternate();
