@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -48,6 +50,20 @@ constexpr auto kSettle = std::chrono::milliseconds(500);
 struct Handlers {
     std::shared_ptr<std::vector<ui::Subscription>> kept = std::make_shared<std::vector<ui::Subscription>>();
 };
+
+// Why the settings could not be saved, in words of what the user can mend;
+// the system's own words for the rest.
+std::string not_saved_because(const settings::store::SaveNews& news, const std::filesystem::path& file) {
+    using settings::store::Refusal;
+    switch (news.refusal) {
+        case Refusal::ReadOnly: return "The folder is read-only";
+        case Refusal::DiskFull: return "The disk is full";
+        case Refusal::FolderInPlace: return fmt::format("A folder stands where {} should be", file.filename().string());
+        case Refusal::Other: break;
+    }
+    if (news.os_code) return std::strerror(*news.os_code);
+    return "The file cannot be written";
+}
 
 ui::Result<void> register_fonts(ui::TextSystem& text) {
     std::vector<ui::AssetBytes> fonts;
@@ -115,6 +131,7 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                       ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))
                       : settings::store::SettingsStore::init(cx, std::move(load_font));
     if (!loaded) return loaded;
+    cx.set_global(settings::store::SaveListener{.heard = &tell_saves});
     ui::start::mark("settings");
     services::install(cx, options.services, platform);
     // Sessions post and withdraw their notices through the same service.
@@ -192,6 +209,19 @@ void notification_pressed(ui::App& cx, std::string_view id) {
         if (took) return;
     }
     ui::log::info(kTarget, "app: notification {} pressed, but no session holds it", id);
+}
+
+void tell_saves(const settings::store::SaveNews& news, ui::App& cx) {
+    if (news.failing) {
+        const std::filesystem::path& file = settings::store::SettingsStore::get(cx).path();
+        services::Notices::say(cx, kSaveNotice, kNotSaved,
+                               fmt::format("{}. Changes are kept until they can be.", not_saved_because(news, file)),
+                               services::Stands::UntilTakenAway);
+        return;
+    }
+    services::Notices::say(cx, kSaveNotice, kSaved,
+                           "The changes kept while the file could not be written are in it now.",
+                           services::Stands::Awhile, services::Tone::Mended);
 }
 
 Placement place(ui::Size kept, std::optional<ui::Bounds> work_area) {
