@@ -215,7 +215,9 @@ void tell_saves(const settings::store::SaveNews& news, ui::App& cx) {
     if (news.failing) {
         const std::filesystem::path& file = settings::store::SettingsStore::get(cx).path();
         services::Notices::say(cx, kSaveNotice, kNotSaved,
-                               fmt::format("{}. Changes are kept until they can be.", not_saved_because(news, file)),
+                               fmt::format("{}. Changes are kept while NUVOTerminal runs and saved once the file can "
+                                           "be written; quitting before then loses them.",
+                                           not_saved_because(news, file)),
                                services::Stands::UntilTakenAway);
         return;
     }

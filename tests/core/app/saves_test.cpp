@@ -44,7 +44,7 @@ protected:
     test_support::TempDir temp{"nuvo-saves"};
 };
 
-TEST_F(Saves, ARefusalSaysWhyInPlainWords) {
+TEST_F(Saves, ARefusalSaysWhyAndThatTheChangesLastOnlyWhileTheProgramRuns) {
     struct Case {
         SaveNews news;
         const char* reason;
@@ -61,8 +61,9 @@ TEST_F(Saves, ARefusalSaysWhyInPlainWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         tell_saves(c.news, t.app());
-        EXPECT_EQ(shown(), fmt::format("Settings could not be saved: {}. Changes are kept until they can be. (until "
-                                       "taken away, trouble)",
+        EXPECT_EQ(shown(), fmt::format("Settings could not be saved: {}. Changes are kept while NUVOTerminal runs and "
+                                       "saved once the file can be written; quitting before then loses them. "
+                                       "(until taken away, trouble)",
                                        c.reason));
     }
     // Written after all: said in the refusal's place, for a while.
