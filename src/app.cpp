@@ -65,6 +65,13 @@ std::string not_saved_because(const settings::store::SaveNews& news, const std::
     return "The file cannot be written";
 }
 
+// The settings window, while it is open.
+std::optional<ui::WindowId> settings_window(const ui::App& cx) {
+    const std::vector<ui::WindowId> open = cx.windows_with_root<settings::window::SettingsWindow>();
+    if (open.empty()) return std::nullopt;
+    return open.front();
+}
+
 ui::Result<void> register_fonts(ui::TextSystem& text) {
     std::vector<ui::AssetBytes> fonts;
     for (const char* path : kTerminalFonts) {
@@ -143,19 +150,22 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
             },
         .dismiss = services::get(cx).desktop.withdraw,
     });
-    // A paste into one of the kit's fields that finds nothing says why, as a session's does.
+    // A paste into one of the kit's fields that finds nothing says why, as a
+    // session's does, in the field's window.
     cx.set_global(nuvo_component::forms::text::PasteFailures{
         .tell =
-            [](const ui::ClipboardRead& read, ui::App& app) {
+            [](const ui::ClipboardRead& read, ui::WindowId window, ui::App& app) {
                 if (const std::optional<std::string> why = term::paste::why_nothing(read)) {
                     term::notices::show(app, "paste", term::paste::kNothingPasted, *why);
-                    services::Notices::say(app, term::paste::kPasteNotice, term::paste::kNothingPasted, *why);
+                    services::Notices::say(app, term::paste::kPasteNotice, term::paste::kNothingPasted, *why,
+                                           services::Stands::Awhile, services::Tone::Trouble, window);
                 }
             },
     });
     // And one that keeps coming in says so, as a session's does, under the same word.
     cx.set_global(nuvo_component::forms::text::PasteWaits{
-        .waits = [](uint64_t field, ui::App& app) { term::paste::pasting(app, field, term::paste::kPastingIntoField); },
+        .waits = [](uint64_t field, ui::WindowId window,
+                    ui::App& app) { term::paste::pasting(app, field, term::paste::kPastingIntoField, window); },
         .ended = [](uint64_t field, ui::App& app) { term::paste::pasted(app, field); },
     });
     ui::start::mark("services");
@@ -218,12 +228,12 @@ void tell_saves(const settings::store::SaveNews& news, ui::App& cx) {
                                fmt::format("{}. Changes are kept while NUVOTerminal runs and saved once the file can "
                                            "be written; quitting before then loses them.",
                                            not_saved_because(news, file)),
-                               services::Stands::UntilTakenAway);
+                               services::Stands::UntilTakenAway, services::Tone::Trouble, settings_window(cx));
         return;
     }
     services::Notices::say(cx, kSaveNotice, kSaved,
                            "The changes kept while the file could not be written are in it now.",
-                           services::Stands::Awhile, services::Tone::Mended);
+                           services::Stands::Awhile, services::Tone::Mended, settings_window(cx));
 }
 
 Placement place(ui::Size kept, std::optional<ui::Bounds> work_area) {

@@ -71,9 +71,10 @@ inline constexpr const char* kNotSaved = "Settings could not be saved";
 inline constexpr const char* kSaved = "Settings saved";
 
 // Says the settings store's news of its saves (start-up makes this the
-// store's SaveListener) in the window. A streak of refused writes stands until
-// a write succeeds again, with why in plain words; that write is said for a
-// while.
+// store's SaveListener) in the window where the user is: the settings window
+// while it is open, else the main window. A streak of refused writes stands
+// until a write succeeds again, with why in plain words; that write is said
+// for a while.
 void tell_saves(const settings::store::SaveNews& news, ui::App& cx);
 
 // The main window's bounds for a kept size on a display's work area (none:

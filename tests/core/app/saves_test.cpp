@@ -35,6 +35,7 @@ protected:
         const auto notices = services::Notices::shown(t.app());
         if (notices.size() != 1) return fmt::format("{} notices", notices.size());
         const services::Notice& n = notices[0];
+        EXPECT_EQ(n.window, std::nullopt) << "not in the main window";
         EXPECT_EQ(n.id, kSaveNotice);
         return fmt::format("{}: {} ({}, {})", n.title, n.body, n.until ? "awhile" : "until taken away",
                            n.tone == services::Tone::Mended ? "mended" : "trouble");
