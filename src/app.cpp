@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -48,6 +50,27 @@ constexpr auto kSettle = std::chrono::milliseconds(500);
 struct Handlers {
     std::shared_ptr<std::vector<ui::Subscription>> kept = std::make_shared<std::vector<ui::Subscription>>();
 };
+
+// Why the settings could not be saved, in words of what the user can mend;
+// the system's own words for the rest.
+std::string not_saved_because(const settings::store::SaveNews& news, const std::filesystem::path& file) {
+    using settings::store::Refusal;
+    switch (news.refusal) {
+        case Refusal::ReadOnly: return "The folder is read-only";
+        case Refusal::DiskFull: return "The disk is full";
+        case Refusal::FolderInPlace: return fmt::format("A folder stands where {} should be", file.filename().string());
+        case Refusal::Other: break;
+    }
+    if (news.os_code) return std::strerror(*news.os_code);
+    return "The file cannot be written";
+}
+
+// The settings window, while it is open.
+std::optional<ui::WindowId> settings_window(const ui::App& cx) {
+    const std::vector<ui::WindowId> open = cx.windows_with_root<settings::window::SettingsWindow>();
+    if (open.empty()) return std::nullopt;
+    return open.front();
+}
 
 ui::Result<void> register_fonts(ui::TextSystem& text) {
     std::vector<ui::AssetBytes> fonts;
@@ -115,6 +138,7 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                       ? settings::store::SettingsStore::init_at(cx, *options.settings_path, std::move(load_font))
                       : settings::store::SettingsStore::init(cx, std::move(load_font));
     if (!loaded) return loaded;
+    cx.set_global(settings::store::SaveListener{.heard = &tell_saves});
     ui::start::mark("settings");
     services::install(cx, options.services, platform);
     // Sessions post and withdraw their notices through the same service.
@@ -126,19 +150,22 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
             },
         .dismiss = services::get(cx).desktop.withdraw,
     });
-    // A paste into one of the kit's fields that finds nothing says why, as a session's does.
+    // A paste into one of the kit's fields that finds nothing says why, as a
+    // session's does, in the field's window.
     cx.set_global(nuvo_component::forms::text::PasteFailures{
         .tell =
-            [](const ui::ClipboardRead& read, ui::App& app) {
+            [](const ui::ClipboardRead& read, ui::WindowId window, ui::App& app) {
                 if (const std::optional<std::string> why = term::paste::why_nothing(read)) {
                     term::notices::show(app, "paste", term::paste::kNothingPasted, *why);
-                    services::Notices::say(app, term::paste::kPasteNotice, term::paste::kNothingPasted, *why);
+                    services::Notices::say(app, term::paste::kPasteNotice, term::paste::kNothingPasted, *why,
+                                           services::Stands::Awhile, services::Tone::Trouble, window);
                 }
             },
     });
     // And one that keeps coming in says so, as a session's does, under the same word.
     cx.set_global(nuvo_component::forms::text::PasteWaits{
-        .waits = [](uint64_t field, ui::App& app) { term::paste::pasting(app, field, term::paste::kPastingIntoField); },
+        .waits = [](uint64_t field, ui::WindowId window,
+                    ui::App& app) { term::paste::pasting(app, field, term::paste::kPastingIntoField, window); },
         .ended = [](uint64_t field, ui::App& app) { term::paste::pasted(app, field); },
     });
     ui::start::mark("services");
@@ -192,6 +219,21 @@ void notification_pressed(ui::App& cx, std::string_view id) {
         if (took) return;
     }
     ui::log::info(kTarget, "app: notification {} pressed, but no session holds it", id);
+}
+
+void tell_saves(const settings::store::SaveNews& news, ui::App& cx) {
+    if (news.failing) {
+        const std::filesystem::path& file = settings::store::SettingsStore::get(cx).path();
+        services::Notices::say(cx, kSaveNotice, kNotSaved,
+                               fmt::format("{}. Changes are kept while NUVOTerminal runs and saved once the file can "
+                                           "be written; quitting before then loses them.",
+                                           not_saved_because(news, file)),
+                               services::Stands::UntilTakenAway, services::Tone::Trouble, settings_window(cx));
+        return;
+    }
+    services::Notices::say(cx, kSaveNotice, kSaved,
+                           "The changes kept while the file could not be written are in it now.",
+                           services::Stands::Awhile, services::Tone::Mended, settings_window(cx));
 }
 
 Placement place(ui::Size kept, std::optional<ui::Bounds> work_area) {

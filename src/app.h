@@ -27,6 +27,9 @@ class WindowPlatform;
 namespace nuvoterminal::workspace {
 class Workspace;
 }
+namespace nuvoterminal::settings::store {
+struct SaveNews;
+}
 
 namespace nuvoterminal::app {
 
@@ -61,6 +64,18 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
 // The notification-response handler: the update check first, then each
 // window's Workspace in the framework's order, else one info line.
 void notification_pressed(ui::App& cx, std::string_view id);
+
+// The notice of the settings' saves while they fail, and its titles.
+inline constexpr const char* kSaveNotice = "settings-save";
+inline constexpr const char* kNotSaved = "Settings could not be saved";
+inline constexpr const char* kSaved = "Settings saved";
+
+// Says the settings store's news of its saves (start-up makes this the
+// store's SaveListener) in the window where the user is: the settings window
+// while it is open, else the main window. A streak of refused writes stands
+// until a write succeeds again, with why in plain words; that write is said
+// for a while.
+void tell_saves(const settings::store::SaveNews& news, ui::App& cx);
 
 // The main window's bounds for a kept size on a display's work area (none:
 // no primary display). Logs one info line per clamped side.

@@ -60,7 +60,7 @@ SRC_FOLDERS = {
     "term/paint": {"settings", "themes/builtin"},
     "term/stream": set(),
     "themes": {"settings", "themes/builtin"},
-    "settings": {"services", "themes/builtin"},
+    "settings": {"themes/builtin"},
     "themes/builtin": {"embedded"},
     "blur": {"settings"},
     "git": {"settings"},

@@ -11,11 +11,26 @@ namespace nuvoterminal::services {
 
 namespace {
 constexpr const char* kTarget = "nuvoterminal::services";
+
+// Past the most in `window`, its oldest timed notice goes, else its oldest.
+void crowd_out(std::vector<Notice>& shown, const std::optional<ui::WindowId>& window) {
+    const auto here = [&](const Notice& n) { return n.window == window; };
+    while (static_cast<std::size_t>(std::ranges::count_if(shown, here)) > Notices::kMost) {
+        // What still lasts stays over what was only said: the oldest timed one goes first.
+        const auto timed = std::ranges::find_if(shown, [&](const Notice& n) { return here(n) && n.until.has_value(); });
+        shown.erase(timed != shown.end() ? timed : std::ranges::find_if(shown, here));
+    }
+}
+
 }  // namespace
 
-void Notices::say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands, Tone tone) {
+void Notices::say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands, Tone tone,
+                  std::optional<ui::WindowId> window) {
     ui::log::debug(kTarget, "app: the window says {} {}: {}", common::quoted(id), common::quoted(title),
                    common::quoted(body));
+    // Said for a window that closed meanwhile (an open that failed late), it
+    // stands in the main window.
+    if (window && !cx.window(*window)) window.reset();
     const auto put = [&](Notices& n, ui::App& app) {
         std::erase_if(n.shown_, [&](const Notice& old) { return old.id == id; });
         n.shown_.push_back(
@@ -23,12 +38,9 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
                    .title = std::move(title),
                    .body = std::move(body),
                    .until = stands == Stands::Awhile ? std::optional(app.clock().now() + kStands) : std::nullopt,
-                   .tone = tone});
-        if (n.shown_.size() > kMost) {
-            // What still lasts stays over what was only said: the oldest timed one goes first.
-            const auto timed = std::ranges::find_if(n.shown_, [](const Notice& o) { return o.until.has_value(); });
-            n.shown_.erase(timed != n.shown_.end() ? timed : n.shown_.begin());
-        }
+                   .tone = tone,
+                   .window = window});
+        crowd_out(n.shown_, window);
         n.schedule(app);
     };
     if (cx.has_global<Notices>()) {
@@ -36,6 +48,7 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
         return;
     }
     Notices first;
+    first.closes_ = cx.on_window_closed([](ui::App& app) { closed(app); });
     put(first, cx);
     cx.set_global(std::move(first));
 }
@@ -53,6 +66,26 @@ std::span<const Notice> Notices::shown(const ui::App& cx) {
     const auto* notices = cx.try_global<Notices>();
     if (!notices) return {};
     return notices->shown_;
+}
+
+std::vector<Notice> Notices::shown_in(const ui::App& cx, ui::WindowId window, bool main) {
+    std::vector<Notice> out;
+    for (const Notice& n : shown(cx)) {
+        if (n.window ? *n.window == window : main) out.push_back(n);
+    }
+    return out;
+}
+
+void Notices::closed(ui::App& cx) {
+    const auto gone = [&](const Notice& n) { return n.window && !cx.window(*n.window); };
+    if (std::ranges::none_of(shown(cx), gone)) return;
+    cx.update_global<Notices>([&](Notices& n, ui::App& app) {
+        for (Notice& notice : n.shown_) {
+            if (gone(notice)) notice.window.reset();
+        }
+        crowd_out(n.shown_, std::nullopt);
+        n.schedule(app);
+    });
 }
 
 void Notices::expire(ui::App& cx) {

@@ -1,9 +1,12 @@
 #pragma once
-// The window's own notices: what the program says in its main window about a
+// The windows' own notices: what the program says in its windows about a
 // user's own action that failed (a link or a file not opened, a paste that
 // pasted nothing), seen whether or not the desktop runs a notification
-// service. An application global; the workspace shows the notices it holds,
-// and hears of each change as an observer of the global.
+// service. Each stands in the window where the user acted: the main window,
+// or another (the settings window) while that one is open; one said for a
+// window that closes moves to the main window. An application global; the
+// windows show the notices they hold (notice_cards.h), and hear of each change
+// as observers of the global.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +17,9 @@
 #include <vector>
 
 #include "ui/base/clock.h"
+#include "ui/base/subscription.h"
 #include "ui/base/task.h"
+#include "ui/element/window_id.h"
 
 namespace ui {
 class App;
@@ -39,26 +44,35 @@ struct Notice {
     std::string body;
     std::optional<ui::Clock::time_point> until;  // when it goes by itself; never when none
     Tone tone = Tone::Trouble;
+    // The window it stands in; none: the main window.
+    std::optional<ui::WindowId> window;
 };
 
 class Notices {
 public:
     // Long enough to read two sentences twice.
     static constexpr auto kStands = std::chrono::seconds(8);
-    // More at once would cover the terminal they stand over; past it the oldest
-    // goes, a timed one before one that stands until taken away.
+    // More at once in one window would cover what they stand over; past it
+    // the window's oldest goes, a timed one before one that stands until taken
+    // away.
     static constexpr std::size_t kMost = 3;
 
     // Shows a notice for kStands (or, with Stands::UntilTakenAway, until
-    // `dismiss`), or until it is dismissed, in the place of one with the same id.
+    // `dismiss`), or until it is dismissed, in the place of one with the same
+    // id, in `window` (none: the main window).
     static void say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands = Stands::Awhile,
-                    Tone tone = Tone::Trouble);
+                    Tone tone = Tone::Trouble, std::optional<ui::WindowId> window = std::nullopt);
     // Takes the notice `id` away; nothing when none is shown.
     static void dismiss(ui::App& cx, std::string_view id);
-    // The notices shown, oldest first.
+    // The notices shown, in every window, oldest first.
     static std::span<const Notice> shown(const ui::App& cx);
+    // The notices that stand in `window`, oldest first: those said for it,
+    // and in the main window (`main`) those said for no window too.
+    static std::vector<Notice> shown_in(const ui::App& cx, ui::WindowId window, bool main);
 
 private:
+    // Moves the notices of windows that closed to the main window.
+    static void closed(ui::App& cx);
     // Takes away the notices whose time has come.
     static void expire(ui::App& cx);
     // Waits for the next notice's time, or for nothing when none is shown.
@@ -67,6 +81,7 @@ private:
 
     std::vector<Notice> shown_;
     std::optional<ui::Task<void>> expiry_;
+    ui::Subscription closes_;
 };
 
 }  // namespace nuvoterminal::services

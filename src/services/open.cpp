@@ -36,13 +36,15 @@ std::string sentence(std::string text) {
     return text;
 }
 
-// Reports a failure in the window, if the application is still there to show it.
-ui::desktop::OpenDone told(ui::App& cx, std::string what) {
-    return [app = cx.weak_from_this(), what = std::move(what)](ui::desktop::Opened opened) {
+// Reports a failure in `window`, if the application is still there to show it.
+ui::desktop::OpenDone told(ui::App& cx, std::string what, std::optional<ui::WindowId> window = std::nullopt) {
+    return [app = cx.weak_from_this(), what = std::move(what), window](ui::desktop::Opened opened) {
         if (opened) return;
         auto live = app.lock();
         if (!live) return;
-        live->update([&](ui::App& a) { Notices::say(a, kOpenNotice, kNotOpened, said(opened.error(), what)); });
+        live->update([&](ui::App& a) {
+            Notices::say(a, kOpenNotice, kNotOpened, said(opened.error(), what), Stands::Awhile, Tone::Trouble, window);
+        });
     };
 }
 
@@ -54,7 +56,9 @@ void open_path(ui::App& cx, const std::string& path) {
     get(cx).desktop.open_path(path, told(cx, std::move(name)));
 }
 
-void open(ui::App& cx, const std::string& uri) { get(cx).desktop.open(uri, told(cx, uri)); }
+void open(ui::App& cx, const std::string& uri, std::optional<ui::WindowId> window) {
+    get(cx).desktop.open(uri, told(cx, uri, window));
+}
 
 std::string said(const ui::desktop::OpenFailure& failure, std::string_view what) {
     using Why = ui::desktop::OpenFailure::Why;

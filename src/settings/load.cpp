@@ -21,7 +21,7 @@ ui::Result<std::optional<std::string>> read_file(const std::filesystem::path& pa
         if (text.error() == std::errc::file_too_large) {
             return ui::fail("the file is larger than {} MiB", kMaxFileBytes >> 20);
         }
-        return ui::fail("{}", ui::os_error(text.error().value()));
+        return ui::fail(ui::Error::os(text.error().value()));
     }
     if (!common::utf8::valid(*text)) return ui::fail("stream did not contain valid UTF-8");
     return std::optional<std::string>(std::move(*text));

@@ -30,20 +30,20 @@ std::atomic<uint64_t> SAVES{0};
 // the file it replaces, if there is one: a file the user made private stays so.
 ui::Result<void> write_new(const std::filesystem::path& tmp, std::string_view bytes, std::optional<mode_t> mode) {
     common::UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd) return ui::fail("{}", ui::os_error(errno));
-    if (mode && ::fchmod(fd.get(), *mode) != 0) return ui::fail("{}", ui::os_error(errno));
+    if (!fd) return ui::fail(ui::Error::os(errno));
+    if (mode && ::fchmod(fd.get(), *mode) != 0) return ui::fail(ui::Error::os(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return ui::fail("{}", ui::os_error(errno));
+            return ui::fail(ui::Error::os(errno));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) return ui::fail("{}", ui::os_error(errno));
+    if (::fsync(fd.get()) != 0) return ui::fail(ui::Error::os(errno));
     // A close error can be the delayed report of a failed write.
-    if (::close(fd.release()) != 0) return ui::fail("{}", ui::os_error(errno));
+    if (::close(fd.release()) != 0) return ui::fail(ui::Error::os(errno));
     return {};
 }
 
@@ -69,15 +69,15 @@ ui::Result<std::filesystem::path> through_links(const std::filesystem::path& pat
         if (::lstat(at.c_str(), &st) != 0) {
             // Nothing there yet, or a file where a folder should be: the save itself says what fails.
             if (errno == ENOENT || errno == ENOTDIR) return at;
-            return ui::fail("{}", ui::os_error(errno));
+            return ui::fail(ui::Error::os(errno));
         }
         if (!S_ISLNK(st.st_mode)) return at;
         std::error_code ec;
         const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
-        if (ec) return ui::fail("{}", ui::os_error(ec.value()));
+        if (ec) return ui::fail(ui::Error::os(ec.value()));
         at = target.is_absolute() ? target : at.parent_path() / target;
     }
-    return ui::fail("{}", ui::os_error(ELOOP));
+    return ui::fail(ui::Error::os(ELOOP));
 }
 
 }  // namespace
@@ -99,8 +99,7 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        return ui::fail(
-            ui::Error(ui::os_error(ec.value())).context(fmt::format("settings: cannot create {}", folder.string())));
+        return ui::fail(ui::Error::os(ec.value()).context(fmt::format("settings: cannot create {}", folder.string())));
     }
 
     const std::string bytes = write(settings) + "\n";
@@ -112,7 +111,7 @@ ui::Result<void> save(const std::filesystem::path& path, const Settings& setting
     const std::filesystem::path tmp = temporary_path(*target, ::getpid(), n);
 
     auto written = write_new(tmp, bytes, mode);
-    if (written && ::rename(tmp.c_str(), target->c_str()) != 0) written = ui::fail("{}", ui::os_error(errno));
+    if (written && ::rename(tmp.c_str(), target->c_str()) != 0) written = ui::fail(ui::Error::os(errno));
     if (!written) {
         struct stat st {};
         if (::lstat(tmp.c_str(), &st) == 0 && ::unlink(tmp.c_str()) != 0) {

@@ -3,10 +3,7 @@
 #include <pthread.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "ui/base/log.h"
 
@@ -16,20 +13,19 @@ namespace {
 
 constexpr std::string_view kSaverTarget = "nuvoterminal::settings::store";
 
-// What a failed write means to the user. The exact error goes to the log; the
-// window says what can be done about it.
-std::string plain_reason(const ui::Error& error, const std::filesystem::path& path) {
-    const std::optional<int> number = ui::os_error_number(error);
-    if (!number) return "The file cannot be written";
-    switch (*number) {
+// A failed write as news: why, as the system's code carried by its error
+// says, not as its words do.
+SaveNews refused(const ui::Error& error) {
+    SaveNews news{.failing = true, .refusal = Refusal::Other, .os_code = error.os_code()};
+    switch (news.os_code.value_or(0)) {
         case EROFS:
         case EACCES:
-        case EPERM: return "The folder is read-only";
-        case ENOSPC: return "The disk is full";
-        case EISDIR: return fmt::format("A folder stands where {} should be", path.filename().string());
+        case EPERM: news.refusal = Refusal::ReadOnly; break;
+        case ENOSPC: news.refusal = Refusal::DiskFull; break;
+        case EISDIR: news.refusal = Refusal::FolderInPlace; break;
         default: break;
     }
-    return std::strerror(*number);
+    return news;
 }
 
 }  // namespace
@@ -45,8 +41,8 @@ struct Saver::State {
     std::optional<Settings> waiting;  // the one slot between the threads
     std::optional<Settings> failed;   // written again on retry and flush
     std::optional<ui::Error> failure;
-    std::optional<News> news;  // the one slot back to the UI thread
-    bool woken = false;        // a wake is out and its news not yet taken
+    std::optional<SaveNews> news;  // the one slot back to the UI thread
+    bool woken = false;            // a wake is out and its news not yet taken
     bool writing = false;
     bool ending = false;
     bool done = false;
@@ -133,7 +129,7 @@ std::optional<ui::Error> Saver::failure() const {
     return state_->failure;
 }
 
-std::optional<Saver::News> Saver::news() {
+std::optional<SaveNews> Saver::news() {
     std::lock_guard lock(state_->mutex);
     state_->woken = false;
     return std::exchange(state_->news, std::nullopt);
@@ -154,11 +150,11 @@ void Saver::run(const std::shared_ptr<State>& state) {
         s.writing = true;
         lock.unlock();
         auto written = s.write(s.path, next);
-        std::optional<News> news;
+        std::optional<SaveNews> news;
         if (!written) {
             if (!failing) {
                 ui::log::error(kSaverTarget, "{}", written.error().alternate());
-                news = News{.failing = true, .reason = plain_reason(written.error(), s.path)};
+                news = refused(written.error());
             } else {
                 ui::log::debug(kSaverTarget, "settings: writing again failed: {}", written.error().alternate());
             }
@@ -166,7 +162,7 @@ void Saver::run(const std::shared_ptr<State>& state) {
         } else if (failing) {
             ui::log::info(kSaverTarget, "settings: {} is written again, with the changes kept while it could not be",
                           s.path.string());
-            news = News{};
+            news = SaveNews{};
             failing = false;
         }
         lock.lock();

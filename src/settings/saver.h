@@ -10,17 +10,17 @@
 // is written again on `retry` and at `flush`. The first failure of a streak
 // is logged at error level with the save's error, the writes again that fail
 // too at debug level, and the write that ends the streak at info level; the
-// start and the end of a streak are news for the UI thread, which hears of
-// them through `wake` and takes them with `news`.
+// start and the end of a streak are news (SaveNews) for the UI thread, which
+// hears of them through `wake` and takes them with `news`.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "src/settings/settings.h"
@@ -28,21 +28,32 @@
 
 namespace nuvoterminal::settings::store {
 
+// Why the disk refused a write, as far as the user can do something about it.
+enum class Refusal : uint8_t {
+    ReadOnly,       // the folder (or the disk) may not be written: EROFS, EACCES, EPERM
+    DiskFull,       // ENOSPC
+    FolderInPlace,  // a folder stands where the file should be: EISDIR
+    Other,          // anything else
+};
+
+// Where the saves stand.
+struct SaveNews {
+    // Writes fail since the last one that succeeded; false when a write
+    // succeeded again after such a streak.
+    bool failing = false;
+    // Why the streak's first write failed, read from the system's code its
+    // error carries; Other when it carries none.
+    Refusal refusal = Refusal::Other;
+    // That code (an errno value), when the error carries one.
+    std::optional<int> os_code;
+};
+
 class Saver {
 public:
     // How one record is written; store::save, or a test's.
     using Write = std::function<ui::Result<void>(const std::filesystem::path&, const Settings&)>;
     // Called on the saver's thread when there is news, once until it is taken.
     using Wake = std::function<void()>;
-
-    // Where the saves stand, as the window tells it.
-    struct News {
-        // Writes fail since the last one that succeeded.
-        bool failing = false;
-        // Why the streak's first write failed, in plain words ("The folder is
-        // read-only"); empty when the writes succeed again.
-        std::string reason;
-    };
 
     // How a flush ended.
     enum class Flushed : uint8_t {
@@ -76,7 +87,7 @@ public:
     // The exact error of the last write that failed (for the log).
     std::optional<ui::Error> failure() const;
     // The news since it was last taken, if any; the UI thread, once woken.
-    std::optional<News> news();
+    std::optional<SaveNews> news();
 
     // How long the destructor waits for a write still under way, once a
     // bounded flush began the end.

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "src/services/notices.h"
 #include "ui/app/app.h"
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
@@ -37,7 +36,7 @@ Saver::Wake SettingsStore::wake(ui::App& cx) {
 }
 
 struct SettingsStore::Failing {
-    // While the writes keep failing, once the failure was said: it is said
+    // While the writes keep failing, once the failure was told: it is told
     // once a streak, and the record is written again on this timer's ticks.
     std::optional<ui::Task<void>> retries;
 };
@@ -115,22 +114,21 @@ ui::Result<void> SettingsStore::flush(const ui::App& cx, std::optional<std::chro
 void SettingsStore::heard(ui::App& cx) {
     const auto* store = cx.try_global<SettingsStore>();
     if (!store) return;
-    const std::optional<Saver::News> news = store->saver_->news();
+    const std::optional<SaveNews> news = store->saver_->news();
     if (!news) return;
     Failing& failing = *store->failing_;
     if (news->failing) {
         if (failing.retries) return;
-        services::Notices::say(cx, kSaveNotice, kNotSaved,
-                               fmt::format("{}. Changes are kept until they can be.", news->reason),
-                               services::Stands::UntilTakenAway);
         failing.retries = cx.spawn([](ui::AsyncApp acx) { return retrying(std::move(acx)); });
-        return;
+    } else {
+        if (!failing.retries) return;
+        failing.retries.reset();
     }
-    if (!failing.retries) return;
-    failing.retries.reset();
-    services::Notices::say(cx, kSaveNotice, kSaved,
-                           "The changes kept while the file could not be written are in it now.",
-                           services::Stands::Awhile, services::Tone::Mended);
+    const auto* listener = cx.try_global<SaveListener>();
+    if (!listener || !listener->heard) return;
+    // The listener may replace the global it is held in.
+    const auto heard = listener->heard;
+    heard(*news, cx);
 }
 
 ui::Task<void> SettingsStore::retrying(ui::AsyncApp acx) {

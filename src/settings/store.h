@@ -6,9 +6,10 @@
 // validation. The file is written atomically behind it, in order, the last
 // change winning; nothing on the UI thread waits for the disk.
 //
-// A write the disk refuses is said once in the window's notices, with the
-// reason, and stands until a write succeeds again; the record is kept and
-// written again every kRetryEvery, on the next change and at flush.
+// A write the disk refuses is news, told once a streak with the reason to
+// the application's SaveListener, and so is the write that succeeds again;
+// the record is kept and written again every kRetryEvery, on the next change
+// and at flush.
 
 #include <atomic>
 #include <chrono>
@@ -54,10 +55,12 @@ enum class FontCheck : uint8_t {
 // pass their own.
 using LoadFont = std::function<ui::Result<void>(std::string_view family, FontRole role, FontCheck check)>;
 
-// The window's notice while saves fail, and the words it says.
-inline constexpr const char* kSaveNotice = "settings-save";
-inline constexpr const char* kNotSaved = "Settings could not be saved";
-inline constexpr const char* kSaved = "Settings saved";
+// Where the store tells the news of its saves: the application installs it as
+// a global and tells the user in its own words; without it the news is only
+// logged.
+struct SaveListener {
+    std::function<void(const SaveNews& news, ui::App& app)> heard;
+};
 
 class SettingsStore {
 public:
@@ -72,7 +75,8 @@ public:
     static constexpr std::chrono::seconds kQuitWait = Saver::kEndWait;
 
     // `write` writes one record to the file on the saver's thread: store::save
-    // when none is given. What the saves come to is told in `cx`'s window.
+    // when none is given. What the saves come to is told to `cx`'s
+    // SaveListener.
     SettingsStore(ui::App& cx, Settings settings, std::filesystem::path path, LoadFont load_font,
                   Saver::Write write = {});
 
@@ -93,7 +97,7 @@ public:
     // handed to the saver, and the global is replaced (observers run after the
     // current update). It returns without waiting for the file. On an error
     // the record, the file and the observers stay untouched; a save that fails
-    // later is logged by the saver and said in the window.
+    // later is logged by the saver and told to the SaveListener.
     static ui::Result<void> update(ui::App& cx, const std::function<void(Settings&)>& change);
 
     // Writes again a record whose write failed, then waits until the records
@@ -110,13 +114,13 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    // What the window was told of failing saves, and the retries while they
-    // fail; UI thread.
+    // Whether failing saves were told, and the retries while they fail; UI
+    // thread.
     struct Failing;
 
     // How the saver's thread tells `cx` of news.
     static Saver::Wake wake(ui::App& cx);
-    // Takes the saver's news and says it in the window.
+    // Takes the saver's news and tells it to the SaveListener.
     static void heard(ui::App& cx);
     static ui::Task<void> retrying(ui::AsyncApp acx);
 

@@ -63,7 +63,7 @@ ui::Result<std::string> fetch(std::string_view address, const Deadline& deadline
     // Only an absolute PATH folder is searched: a relative one would run
     // whatever curl the current folder holds.
     auto program = settings::in_path("curl");
-    if (!program) return ui::fail(ui::Error(ui::os_error(ENOENT)).context(std::string(kDidNotStart)));
+    if (!program) return ui::fail(ui::Error::os(ENOENT).context(std::string(kDidNotStart)));
 
     ui::desktop::ChildRun run;
     run.program = *program;

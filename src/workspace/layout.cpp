@@ -7,15 +7,13 @@
 
 #include "components/buttons/icon_button.h"
 #include "components/buttons/segmented.h"
-#include "components/feedback/messages.h"
 #include "components/lists/item.h"
 #include "components/primitives/focus.h"
-#include "components/primitives/layer.h"
-#include "components/primitives/tooltip.h"
 #include "components/shell/columns.h"
 #include "components/shell/frame.h"
 #include "components/theme/theme.h"
 #include "src/menus/menus.h"
+#include "src/services/notice_cards.h"
 #include "src/services/notices.h"
 #include "src/sessions/orb.h"
 #include "src/settings/store.h"
@@ -62,48 +60,15 @@ ui::Task<void> tick(ui::WeakEntity<Workspace> self, ui::AsyncApp cx) {
     }
 }
 
-nuvo_component::feedback::messages::Severity severity(services::Tone tone) {
-    using nuvo_component::feedback::messages::Severity;
-    switch (tone) {
-        case services::Tone::Trouble: return Severity::Warning;
-        case services::Tone::Underway: return Severity::Info;
-        case services::Tone::Mended: return Severity::Success;
-    }
-    return Severity::Warning;
-}
-
 // The window's own notices over the terminal pane, on a layer above it: they
 // take no room from the terminal, whose grid keeps its size while they come
 // and go. They stand along the pane's edge away from the caret (`edge`),
 // newest nearest to it, and keep clear of the band along that edge where the
 // label of a hovered link's address shows.
-std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme, term::view::Edge edge, ui::App& app) {
-    namespace messages = nuvo_component::feedback::messages;
-    const auto shown = services::Notices::shown(app);
-    if (shown.empty()) return std::nullopt;
+std::optional<ui::AnyElement> notices(ui::WindowId window, term::view::Edge edge, ui::App& app) {
     const bool top = edge == term::view::Edge::Top;
-    ui::Div stack;
-    stack.w_full().max_w(ui::rems(30)).gap(ui::rems(0.5f));
-    if (top) {
-        stack.flex_col_reverse();
-    } else {
-        stack.flex_col();
-    }
-    for (const services::Notice& notice : shown) {
-        messages::Alert alert(ui::ElementId(ui::ElementId("window-notice"), notice.id), notice.title,
-                              severity(notice.tone));
-        alert.description(notice.body).on_dismiss([id = notice.id](const ui::ClickEvent&, ui::Window&, ui::App& a) {
-            services::Notices::dismiss(a, id);
-        });
-        // Read out as it appears; a press on it stays off the terminal below.
-        stack.child(ui::div()
-                        .role("alert")
-                        .aria_label(notice.title + ": " + notice.body)
-                        .rounded(ui::rems(8 * theme.radius_scale / 16))
-                        .shadow(nuvo_component::primitives::tooltip::card_shadows(theme))
-                        .block_mouse()
-                        .child(std::move(alert)));
-    }
+    auto cards = services::notice_cards(window, true, top ? services::Newest::Top : services::Newest::Bottom, app);
+    if (!cards) return std::nullopt;
     // The label's band and a gap as wide as the one between the notices.
     const ui::Length off_edge = ui::px(term::view::kLinkLabelReach + 8);
     ui::Div over;
@@ -113,8 +78,7 @@ std::optional<ui::AnyElement> notices(const nuvo_component::theme::Theme& theme,
     } else {
         over.bottom(ui::px(0)).pb(off_edge);
     }
-    over.child(
-        nuvo_component::primitives::layer::raise(ui::ElementId("window-notices"), ui::AnyElement(std::move(stack))));
+    over.child(std::move(*cards));
     return ui::AnyElement(std::move(over));
 }
 
@@ -208,10 +172,10 @@ ui::AnyElement Workspace::render(ui::Window& window, ui::Context<Workspace>& cx)
     // draws the workspace again with each of its frames, so that the notices
     // follow its caret, and without notices a frame of the terminal alone
     // leaves the workspace as it was.
-    const auto edge = has_shown && !services::Notices::shown(cx.app()).empty()
+    const auto edge = has_shown && !services::Notices::shown_in(cx.app(), window.id(), true).empty()
                           ? sessions_[shown_].view.read(cx.app()).quiet_edge()
                           : term::view::Edge::Bottom;
-    if (auto said = notices(theme, edge, cx.app())) terminal.child(std::move(*said));
+    if (auto said = notices(window.id(), edge, cx.app())) terminal.child(std::move(*said));
 
     columns::ColumnShell shell("workspace");
     shell.translucent(blur_.applied != ui::WindowBackground::Opaque);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/base/clipboard.h"
+#include "ui/element/window_id.h"
 
 namespace ui {
 class App;
@@ -31,20 +32,22 @@ public:
 
 // Where a field tells that a paste found nothing it could paste, and why (the
 // owner did not answer, sent too slowly or stopped, holds no text, or holds too
-// much). The application installs it as a global and tells the user in its own
-// words; without it the field only logs.
+// much), and the window the field is in. The application installs it as a
+// global and tells the user in its own words, in that window; without it the
+// field only logs.
 struct PasteFailures {
-    std::function<void(const ui::ClipboardRead& read, ui::App& app)> tell;
+    std::function<void(const ui::ClipboardRead& read, ui::WindowId window, ui::App& app)> tell;
 };
 
 // Where a field tells that its paste has waited long (ui::PendingPaste's
-// kLongWait) and, for such a paste, that it ended, however it ended: that it
-// landed or failed, was given up, or the field is gone. `field` tells the
-// fields' pastes apart. The application installs it as a global and says in
-// its own words, until the paste ends, that a paste is coming in and that
-// Escape gives it up; without it nothing is said.
+// kLongWait), with the window the field is in, and, for such a paste, that it
+// ended, however it ended: that it landed or failed, was given up, or the
+// field is gone. `field` tells the fields' pastes apart. The application
+// installs it as a global and says in its own words, until the paste ends,
+// that a paste is coming in and that Escape gives it up; without it nothing is
+// said.
 struct PasteWaits {
-    std::function<void(uint64_t field, ui::App& app)> waits;
+    std::function<void(uint64_t field, ui::WindowId window, ui::App& app)> waits;
     std::function<void(uint64_t field, ui::App& app)> ended;
 };
 

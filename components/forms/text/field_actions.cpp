@@ -94,16 +94,18 @@ void TextInput::paste(Clipboard& clipboard, ui::Context<TextInput>& cx) {
         [multi_line = is_multi_line(), filter = state_.filter](std::string text) {
             return edit::EditState::prepare(text, multi_line, filter);
         },
-        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), waits_word(cx.entity_id().value), cx);
+        ui::PendingPaste<Held>::Answered<TextInput>(&TextInput::pasted), waits_word(cx.entity_id().value, window_), cx);
 }
 
-ui::WaitWord TextInput::waits_word(uint64_t field) {
+ui::WaitWord TextInput::waits_word(uint64_t field, ui::WindowId window) {
     // The application's global is looked up when the word is said, and again
     // when it is taken back.
     return ui::WaitWord{
         .say =
-            [field](ui::App& app) {
-                if (const auto* waits = app.try_global<PasteWaits>(); waits && waits->waits) waits->waits(field, app);
+            [field, window](ui::App& app) {
+                if (const auto* waits = app.try_global<PasteWaits>(); waits && waits->waits) {
+                    waits->waits(field, window, app);
+                }
             },
         .unsay =
             [field](ui::App& app) {

@@ -128,7 +128,7 @@ void TextInput::pasted(ui::PasteAnswer answer, ui::Context<TextInput>& cx) {
         ui::log_unpasted(kTarget, "text input", read);
         if (read.kind != ui::ClipboardRead::Kind::Empty) {
             if (const auto* failures = cx.app().try_global<PasteFailures>(); failures && failures->tell)
-                failures->tell(read, cx.app());
+                failures->tell(read, window_, cx.app());
         }
     }
     release_held(cx);

@@ -208,8 +208,9 @@ private:
     // or dropped past the bound, false when it is to run now.
     bool held(Held step, size_t weight);
     void release_held(ui::Context<TextInput>& cx);
-    // What the application says of a paste of field `field` that waits long.
-    static ui::WaitWord waits_word(uint64_t field);
+    // What the application says of a paste of field `field`, in `window`, that
+    // waits long.
+    static ui::WaitWord waits_word(uint64_t field, ui::WindowId window);
 
     ui::FocusHandle focus_;
     edit::EditState state_;

@@ -3,7 +3,6 @@
 // Each level of the program adds its own context on top, so the final text reads
 // from the outermost operation down to the root cause.
 
-#include <charconv>
 #include <cstring>
 #include <expected>
 #include <optional>
@@ -20,15 +19,25 @@ namespace ui {
 class Error {
 public:
     explicit Error(std::string message) : message_(std::move(message)) {}
+    // An error the system reported with the errno value `os_code`, in the
+    // caller's words.
+    Error(std::string message, int os_code) : message_(std::move(message)), os_code_(os_code) {}
+
+    // An errno value as an error, in the words of os_error below.
+    static Error os(int os_code);
 
     // The outermost message ("settings: cannot save").
     const std::string& message() const { return message_; }
     // Causes from the nearest to the root.
     const std::vector<std::string>& causes() const { return causes_; }
+    // The errno value of the system's error at its root, kept through every
+    // context added on top; nothing when the root is not the system's.
+    std::optional<int> os_code() const { return os_code_; }
 
     // Wraps this error under a new message; the old message becomes the first cause.
     Error context(std::string message) const& {
         Error outer(std::move(message));
+        outer.os_code_ = os_code_;
         outer.causes_.reserve(causes_.size() + 1);
         outer.causes_.push_back(message_);
         outer.causes_.insert(outer.causes_.end(), causes_.begin(), causes_.end());
@@ -50,6 +59,7 @@ public:
 private:
     std::string message_;
     std::vector<std::string> causes_;
+    std::optional<int> os_code_;
 };
 
 template <class T = void>
@@ -67,19 +77,7 @@ inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e
 // number ("No such file or directory (os error 2)").
 inline std::string os_error(int error) { return fmt::format("{} (os error {})", std::strerror(error), error); }
 
-// The errno value that os_error wrote as the root cause of `e` (its last
-// cause, or its message when it has none); nothing when the root is not one.
-inline std::optional<int> os_error_number(const Error& e) {
-    const std::string_view root = e.causes().empty() ? e.message() : e.causes().back();
-    constexpr std::string_view kMark = " (os error ";
-    const std::size_t at = root.rfind(kMark);
-    if (at == std::string_view::npos || !root.ends_with(')')) return std::nullopt;
-    const std::string_view digits = root.substr(at + kMark.size(), root.size() - at - kMark.size() - 1);
-    int number = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return number;
-}
+inline Error Error::os(int os_code) { return Error(os_error(os_code), os_code); }
 
 // Adds context to the error of a failed result, leaving a success untouched.
 template <class T, class... Args>

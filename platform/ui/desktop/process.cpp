@@ -385,7 +385,7 @@ std::expected<Captured, ChildError> run_child(const ChildRun& run) {
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
         if (errno == EPIPE) quiet.raised();
-        input_error = Error(os_error(errno));
+        input_error = Error::os(errno);
         child.in.reset();
     };
     auto stopped = [&](std::string message) {

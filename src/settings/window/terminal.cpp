@@ -30,6 +30,7 @@
 #include "ui/base/fatal.h"
 #include "ui/base/log.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::settings::window {
 
@@ -78,7 +79,7 @@ std::string updates_text(const ui::App& cx) {
         updates->state);
 }
 
-void open_release(const std::string& page, ui::App& cx) {
+void open_release(const std::string& page, ui::WindowId window, ui::App& cx) {
     // The check lets only such pages become a Newer state; the button asks
     // again, as it hands the page to a program that acts on it.
     if (auto checked = updates::page_address(page); !checked) {
@@ -86,7 +87,7 @@ void open_release(const std::string& page, ui::App& cx) {
         return;
     }
     ui::log::info(kTarget, "updates: Settings opens {}", common::escaped(page));
-    services::open(cx, page);
+    services::open(cx, page, window);
 }
 
 ui::AnyElement updates_row(const ui::App& cx) {
@@ -96,9 +97,10 @@ ui::AnyElement updates_row(const ui::App& cx) {
     buttons.flex_row().items_center().gap(ui::rems(0.5f));
     if (const auto* newer = updates ? std::get_if<updates::Newer>(&updates->state) : nullptr) {
         Button download("open-update", "Download");
-        download.tone(Tone::Primary).on_click([page = newer->page](const ui::ClickEvent&, ui::Window&, ui::App& app) {
-            open_release(page, app);
-        });
+        download.tone(Tone::Primary)
+            .on_click([page = newer->page](const ui::ClickEvent&, ui::Window& window, ui::App& app) {
+                open_release(page, window.id(), app);
+            });
         buttons.child(std::move(download));
     }
     Button check("check-updates", "Check now");

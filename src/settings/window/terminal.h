@@ -9,6 +9,7 @@
 
 #include "components/settings/shortcuts.h"
 #include "ui/element/element.h"
+#include "ui/element/window_id.h"
 
 namespace ui {
 class App;
@@ -26,8 +27,9 @@ std::string updates_text(const ui::App& cx);
 
 // The "Download" button's work: hands the release page to the system's opener
 // (as one argument; no shell sees it) when it is an address the opener may
-// take, else refuses it in the log.
-void open_release(const std::string& page, ui::App& cx);
+// take, else refuses it in the log. A page not opened is said in `window`,
+// the button's.
+void open_release(const std::string& page, ui::WindowId window, ui::App& cx);
 
 // The 27 entries of the shortcut table, in display order.
 std::vector<nuvo_component::settings::shortcuts::ShortcutEntry> shortcut_table();

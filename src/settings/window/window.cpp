@@ -17,6 +17,8 @@
 #include "components/shell/frame.h"
 #include "components/theme/theme.h"
 #include "src/menus/menus.h"
+#include "src/services/notice_cards.h"
+#include "src/services/notices.h"
 #include "src/services/services.h"
 #include "src/settings/store.h"
 #include "src/updates/updates.h"
@@ -177,6 +179,8 @@ SettingsWindow SettingsWindow::make(ui::Window& window, ui::Context<SettingsWind
         cx.observe_global<store::SettingsStore>([](SettingsWindow&, ui::Context<SettingsWindow>& c) { c.notify(); }));
     w.subscriptions_.push_back(
         cx.observe_global<updates::Updates>([](SettingsWindow&, ui::Context<SettingsWindow>& c) { c.notify(); }));
+    w.subscriptions_.push_back(
+        cx.observe_global<services::Notices>([](SettingsWindow&, ui::Context<SettingsWindow>& c) { c.notify(); }));
     w.blink_task_ = cx.spawn([](ui::WeakEntity<SettingsWindow> self, ui::AsyncApp acx) {
         return blink_loop(std::move(self), std::move(acx));
     });
@@ -326,9 +330,12 @@ ui::AnyElement SettingsWindow::render(ui::Window& window, ui::Context<SettingsWi
 
     ui::Div body;
     const auto shown_at = static_cast<std::size_t>(&section(page_) - std::begin(kSections));
+    // The page takes what room the notices below it leave.
     body.id("settings-body")
         .track_scroll(page_scrolls_[shown_at])
-        .size_full()
+        .w_full()
+        .flex_grow()
+        .min_h(ui::px(0))
         .overflow_y_scroll()
         .p(ui::rems(1.5f))
         .child(std::move(stack));
@@ -342,6 +349,15 @@ ui::AnyElement SettingsWindow::render(ui::Window& window, ui::Context<SettingsWi
     list.width(ui::rems(12.5f)).title("Settings").child(sections(cx));
     columns::ShellColumn shown("settings-page");
     shown.title(std::string(section(page_).label)).child(std::move(body));
+    // What was done here and failed is said here, at the foot of the page:
+    // below it rather than over it, so that the page scrolls every control it
+    // may tell of (its last rows too) clear of it.
+    if (auto cards = services::notice_cards(window.id(), false, services::Newest::Bottom, cx.app())) {
+        ui::Div foot;
+        foot.w_full().flex_none().padding_x(ui::rems(1.5f)).pb(ui::rems(0.75f)).flex_col().items_center();
+        foot.child(std::move(*cards));
+        shown.child(std::move(foot));
+    }
     shell.column(std::move(list)).column(std::move(shown));
 
     nuvo_component::primitives::focus::FocusScope scope(focus_);

@@ -31,7 +31,7 @@ ui::Result<std::string> read_link(const std::string& path) {
     std::string buffer(4096, '\0');
     for (;;) {
         const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return ui::fail("{}", ui::os_error(errno));
+        if (n < 0) return ui::fail(ui::Error::os(errno));
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
             return buffer;
@@ -43,13 +43,13 @@ ui::Result<std::string> read_link(const std::string& path) {
 
 ui::Result<std::string> read_file(const std::string& path) {
     const common::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return ui::fail("{}", ui::os_error(errno));
+    if (!fd) return ui::fail(ui::Error::os(errno));
     std::string out;
     char chunk[8192];
     for (;;) {
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ui::fail("{}", ui::os_error(errno));
+        if (n < 0) return ui::fail(ui::Error::os(errno));
         if (n == 0) break;
         if (out.size() + static_cast<std::size_t>(n) > kMaxBlock) {
             return ui::fail("{} holds over {} bytes", path, kMaxBlock);

@@ -129,7 +129,7 @@ ui::Result<void> install(const std::filesystem::path& folder) {
         switch (compare(path, script.text, error)) {
             case Read::Same: continue;
             case Read::Failed:
-                return ui::fail(ui::Error(ui::os_error(error.value()))
+                return ui::fail(ui::Error::os(error.value())
                                     .context(fmt::format("shell integration: cannot read {}", path.string())));
             case Read::Differs: break;
         }
@@ -137,12 +137,12 @@ ui::Result<void> install(const std::filesystem::path& folder) {
         if (parent.empty()) return ui::fail("shell integration: a script has no folder");
         std::filesystem::create_directories(parent, error);
         if (error) {
-            return ui::fail(ui::Error(ui::os_error(error.value()))
+            return ui::fail(ui::Error::os(error.value())
                                 .context(fmt::format("shell integration: cannot create {}", parent.string())));
         }
         if (const std::error_code e = replace(path, script.text)) {
-            return ui::fail(ui::Error(ui::os_error(e.value()))
-                                .context(fmt::format("shell integration: cannot write {}", path.string())));
+            return ui::fail(
+                ui::Error::os(e.value()).context(fmt::format("shell integration: cannot write {}", path.string())));
         }
         ui::log::info(kTarget, "shell integration: wrote {}", path.string());
     }

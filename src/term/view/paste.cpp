@@ -12,37 +12,49 @@
 namespace nuvoterminal::term::paste {
 namespace {
 
-// The pastes the word is said for, oldest first, each with what it says.
-struct Pasting {
-    std::vector<std::pair<uint64_t, const char*>> waiting;
+// A paste the word is said for: whose it is, what the word says of it, and
+// the window it was asked for in.
+struct Waiting {
+    uint64_t who = 0;
+    const char* body = nullptr;
+    std::optional<ui::WindowId> window;
 };
+
+// The pastes the word is said for, oldest first.
+struct Pasting {
+    std::vector<Waiting> waiting;
+};
+
+void say(ui::App& app, const Waiting& newest) {
+    services::Notices::say(app, kPastingNotice, kPasting, newest.body, services::Stands::UntilTakenAway,
+                           services::Tone::Underway, newest.window);
+}
 
 }  // namespace
 
-void pasting(ui::App& app, uint64_t who, const char* body) {
+void pasting(ui::App& app, uint64_t who, const char* body, std::optional<ui::WindowId> window) {
     if (!app.has_global<Pasting>()) app.set_global(Pasting{});
+    const Waiting newest{.who = who, .body = body, .window = window};
     app.update_global<Pasting>([&](Pasting& p, ui::App&) {
-        std::erase_if(p.waiting, [&](const auto& w) { return w.first == who; });
-        p.waiting.emplace_back(who, body);
+        std::erase_if(p.waiting, [&](const Waiting& w) { return w.who == who; });
+        p.waiting.push_back(newest);
     });
-    services::Notices::say(app, kPastingNotice, kPasting, body, services::Stands::UntilTakenAway,
-                           services::Tone::Underway);
+    say(app, newest);
 }
 
 void pasted(ui::App& app, uint64_t who) {
     const Pasting* now = app.try_global<Pasting>();
-    if (!now || std::ranges::none_of(now->waiting, [&](const auto& w) { return w.first == who; })) return;
-    const char* said = now->waiting.back().second;
-    const char* left = nullptr;
+    if (!now || std::ranges::none_of(now->waiting, [&](const Waiting& w) { return w.who == who; })) return;
+    const Waiting said = now->waiting.back();
+    std::optional<Waiting> left;
     app.update_global<Pasting>([&](Pasting& p, ui::App&) {
-        std::erase_if(p.waiting, [&](const auto& w) { return w.first == who; });
-        if (!p.waiting.empty()) left = p.waiting.back().second;
+        std::erase_if(p.waiting, [&](const Waiting& w) { return w.who == who; });
+        if (!p.waiting.empty()) left = p.waiting.back();
     });
     if (!left) {
         services::Notices::dismiss(app, kPastingNotice);
-    } else if (std::string_view(left) != said) {
-        services::Notices::say(app, kPastingNotice, kPasting, left, services::Stands::UntilTakenAway,
-                               services::Tone::Underway);
+    } else if (std::string_view(left->body) != said.body || left->window != said.window) {
+        say(app, *left);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "ui/base/clipboard.h"
 #include "ui/base/keystroke.h"
+#include "ui/element/window_id.h"
 
 namespace ui {
 class App;
@@ -37,11 +38,11 @@ inline constexpr const char* kPastingIntoSession =
 inline constexpr const char* kPastingIntoField = "The clipboard's text is still coming in. Escape gives the paste up.";
 
 // Says the word for the paste of `who` (the entity whose paste waits) with
-// `body`. One word stands for every paste that waits, saying what gives up
-// the newest of them.
-void pasting(ui::App& app, uint64_t who, const char* body);
+// `body`, in `window` (none: the main window). One word stands for every paste
+// that waits, saying what gives up the newest of them, in that one's window.
+void pasting(ui::App& app, uint64_t who, const char* body, std::optional<ui::WindowId> window = std::nullopt);
 // The paste of `who` ended: the word goes with the last paste that waits, or
-// says what gives up the newest one left.
+// says what gives up the newest one left, in its window.
 void pasted(ui::App& app, uint64_t who);
 
 // What a notice says of a read that found nothing to paste, in the user's

@@ -577,7 +577,7 @@ TEST_F(PanelWindow, ACommitThatWaitedForAPasteThatDidNotLandIsDropped) {
     LogCapture log{"nuvoterminal=info"};
     std::vector<ui::ClipboardRead::Kind> told;
     f.app().set_global(nuvo_component::forms::text::PasteFailures{
-        .tell = [&](const ui::ClipboardRead& read, ui::App&) { told.push_back(read.kind); }});
+        .tell = [&](const ui::ClipboardRead& read, ui::WindowId, ui::App&) { told.push_back(read.kind); }});
     struct Case {
         const char* what;
         std::optional<ui::ClipboardRead> answer;  // none: Escape gives the paste up

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/app/test_app.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::services {
 namespace {
@@ -90,6 +91,47 @@ TEST_F(WindowNotices, OneThatStandsUntilTakenAwayOutlastsTheTimedOnesAndTheirCro
     Notices::say(t.app(), "save", "Title", "failing", Stands::UntilTakenAway);
     Notices::dismiss(t.app(), "save");
     EXPECT_TRUE(shown().empty());
+}
+
+// Each notice stands in the window it was said for, crowding only that
+// window's; one said for a window that is gone, or whose window closes,
+// stands in the main window from then on, keeping its time.
+TEST_F(WindowNotices, EachStandsInItsWindowAndThoseOfAClosedWindowMoveToTheMain) {
+    auto settings = std::make_shared<ui::Window>(t.app(), ui::WindowConfig{});
+    const ui::WindowId other = t.app().add_window(settings);
+    settings->set_id(other);
+    const auto in = [&](std::optional<ui::WindowId> window) {
+        t.run_until_parked();
+        std::vector<std::string> out;
+        for (const Notice& n : Notices::shown_in(t.app(), window.value_or(ui::WindowId{}), !window)) {
+            out.push_back(n.id);
+        }
+        return out;
+    };
+    say("main", "in the main window");
+    Notices::say(t.app(), "late", "Title", "for a window gone", Stands::Awhile, Tone::Trouble, ui::WindowId{999});
+    Notices::say(t.app(), "save", "Title", "failing", Stands::UntilTakenAway, Tone::Trouble, other);
+    wait(3s);
+    Notices::say(t.app(), "paste", "Title", "in the other window", Stands::Awhile, Tone::Trouble, other);
+    say("a", "one");
+    // Five stand: the most is counted in each window.
+    EXPECT_EQ(in(other), (std::vector<std::string>{"save", "paste"}));
+    EXPECT_EQ(in(std::nullopt), (std::vector<std::string>{"main", "late", "a"}));
+
+    // Closed, its notices come to the main window, where the crowd makes room.
+    wait(1s);
+    int changes = 0;
+    auto watch = t.app().observe_global<Notices>([&](ui::App&) { ++changes; });
+    t.app().update([&](ui::App& app) { app.remove_window(other); });
+    settings.reset();
+    EXPECT_EQ(in(std::nullopt), (std::vector<std::string>{"save", "paste", "a"}));
+    EXPECT_TRUE(in(other).empty());
+    EXPECT_EQ(changes, 1);
+    // A moved one keeps its time.
+    wait(Notices::kStands - 1s - 1ms);
+    EXPECT_EQ(in(std::nullopt), (std::vector<std::string>{"save", "paste", "a"}));
+    wait(1ms);
+    EXPECT_EQ(in(std::nullopt), std::vector<std::string>{"save"});
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include <fmt/format.h>
 
 #include "common/escape.h"
-#include "src/services/notices.h"
 #include "src/settings/file.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -227,30 +226,48 @@ TEST_F(Store, RefusedUpdatesChangeNothing) {
     EXPECT_EQ(told, 0);
 }
 
-// "title: body" of each notice the window shows, oldest first, and "(mended)"
-// after one that tells that things came right.
-std::vector<std::string> said(TestApp& t) {
-    t.run_until_parked();
-    std::vector<std::string> out;
-    for (const services::Notice& n : services::Notices::shown(t.app())) {
-        out.push_back(n.title + ": " + n.body + (n.tone == services::Tone::Mended ? " (mended)" : ""));
+// What the store told of its saves since the last look, as the application
+// hears them: "refused: <why> (<the system's code>)" at the start of a streak
+// of refused writes, "saved" at its end.
+class Heard {
+public:
+    explicit Heard(TestApp& t) : t_(t) {
+        t.app().set_global(
+            SaveListener{.heard = [told = told_](const SaveNews& news, ui::App&) { told->push_back(said(news)); }});
     }
-    return out;
-}
+    std::vector<std::string> operator()() {
+        t_.run_until_parked();
+        return std::exchange(*told_, {});
+    }
 
-const std::string kSavedAgain =
-    "Settings saved: The changes kept while the file could not be written are in it now. (mended)";
+private:
+    static std::string said(const SaveNews& news) {
+        if (!news.failing) return "saved";
+        const char* why = "other";
+        switch (news.refusal) {
+            case Refusal::ReadOnly: why = "read-only"; break;
+            case Refusal::DiskFull: why = "disk full"; break;
+            case Refusal::FolderInPlace: why = "folder in place"; break;
+            case Refusal::Other: break;
+        }
+        return fmt::format("refused: {} ({})", why, news.os_code ? std::to_string(*news.os_code) : "no code");
+    }
 
-std::string not_saved(std::string_view reason) {
-    return fmt::format("Settings could not be saved: {}. Changes are kept until they can be.", reason);
-}
+    TestApp& t_;
+    std::shared_ptr<std::vector<std::string>> told_ = std::make_shared<std::vector<std::string>>();
+};
+
+std::string refused(std::string_view why, int code) { return fmt::format("refused: {} ({})", why, code); }
+
+const std::string kSavedAgain = "saved";
 
 // The change counts in memory at once; the write that the disk refuses behind
 // it is logged once with the save's error and said in the window, and the
 // next write carries the change.
-TEST_F(Store, AFailedSaveIsLoggedAndSaidAndTheChangeStays) {
+TEST_F(Store, AFailedSaveIsLoggedAndToldAndTheChangeStays) {
     write_file("{}");
     ASSERT_TRUE(init());
+    Heard heard(t);
     LogCapture log("nuvoterminal=info");
     // A non-empty folder takes the file's place after start: the rename fails.
     fs::remove(path_);
@@ -268,7 +285,7 @@ TEST_F(Store, AFailedSaveIsLoggedAndSaidAndTheChangeStays) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with(cannot)) << errors[0];
     EXPECT_TRUE(errors[0].ends_with(ui::os_error(EISDIR))) << errors[0];
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("A folder stands where settings.json should be")});
+    EXPECT_EQ(heard(), std::vector<std::string>{refused("folder in place", EISDIR)});
     EXPECT_TRUE(fs::is_directory(path_ / "x"));
 
     fs::remove_all(path_);
@@ -278,22 +295,23 @@ TEST_F(Store, AFailedSaveIsLoggedAndSaidAndTheChangeStays) {
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->show_panel);
     EXPECT_EQ(back->font_size, 15.0f);
-    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+    EXPECT_EQ(heard(), std::vector<std::string>{kSavedAgain});
 }
 
 // A folder the user may not write into. Root writes into it all the same, so
 // there the folder in the file's place above stands for the disk's refusal.
-TEST_F(Store, AReadOnlyFolderIsSaidAndTheChangeIsWrittenOnceItCanBe) {
+TEST_F(Store, AReadOnlyFolderIsToldAndTheChangeIsWrittenOnceItCanBe) {
     if (::geteuid() == 0) GTEST_SKIP() << "root is not refused by a folder's permissions";
     write_file("{}");
     ASSERT_TRUE(init());
+    Heard heard(t);
     LogCapture log("nuvoterminal=info");
     fs::permissions(path_.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.font_size = 15; }));
     EXPECT_FALSE(SettingsStore::flush(t.app()));
     EXPECT_TRUE(log.one_warning("settings: the last change is not written: ", LogCapture::Match::Prefix));
     EXPECT_EQ(log.messages(ui::log::Level::Error).size(), 1u);
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("The folder is read-only")});
+    EXPECT_EQ(heard(), std::vector<std::string>{refused("read-only", EACCES)});
     EXPECT_EQ(test_support::read_text(path_), "{}");
 
     fs::permissions(path_.parent_path(), fs::perms::owner_all);
@@ -301,10 +319,10 @@ TEST_F(Store, AReadOnlyFolderIsSaidAndTheChangeIsWrittenOnceItCanBe) {
     auto back = load(path_);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->font_size, 15.0f);
-    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+    EXPECT_EQ(heard(), std::vector<std::string>{kSavedAgain});
 }
 
-// A disk that refuses writes with `refuse`'s system error while it is set,
+// A disk that refuses writes with `refuse`'s error while it is set,
 // and otherwise writes the file as the program does. It notes the record of
 // each write it is given (by nuvo_left) and lives as long as the saver's
 // thread that calls it.
@@ -314,21 +332,22 @@ public:
         return [state = state_](const fs::path& path, const Settings& s) -> ui::Result<void> {
             std::unique_lock lock(state->mutex);
             state->tried.push_back(s.nuvo_left);
-            const std::optional<int> refusing = state->refusing;
+            const std::optional<ui::Error> refusing = state->refusing;
             lock.unlock();
-            ui::Result<void> out = refusing
-                                       ? ui::fail(ui::Error(ui::os_error(*refusing))
-                                                      .context(fmt::format("settings: cannot write {}", path.string())))
-                                       : save(path, s);
+            ui::Result<void> out =
+                refusing ? ui::fail(refusing->context(fmt::format("settings: cannot write {}", path.string())))
+                         : save(path, s);
             lock.lock();
             if (out) ++state->written;
             state->changed.notify_all();
             return out;
         };
     }
-    void refuse(std::optional<int> error) {
+    // With the system's error `code`, or not at all.
+    void refuse(std::optional<int> code) { refuse_with(code ? std::optional(ui::Error::os(*code)) : std::nullopt); }
+    void refuse_with(std::optional<ui::Error> error) {
         std::lock_guard lock(state_->mutex);
-        state_->refusing = error;
+        state_->refusing = std::move(error);
     }
     std::vector<float> tried() const {
         std::lock_guard lock(state_->mutex);
@@ -346,7 +365,7 @@ private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
-        std::optional<int> refusing;
+        std::optional<ui::Error> refusing;
         std::vector<float> tried;
         int written = 0;
     };
@@ -358,15 +377,14 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// While the disk refuses, the window says so once, the record is written
+// While the disk refuses, the store tells so once, the record is written
 // again on every retry, a newer change takes its place, and the write that
-// the disk takes again replaces the notice with a short one that goes.
-TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
+// the disk takes again is told too.
+TEST_F(Store, ARefusedSaveIsToldOnceAndWrittenAgainUntilTheDiskTakesIt) {
     RefusingDisk disk;
     ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), disk.write()));
     LogCapture log("nuvoterminal=debug");
-    int notices_changed = 0;
-    auto watch = t.app().observe_global<services::Notices>([&](ui::App&) { ++notices_changed; });
+    Heard heard(t);
     disk.refuse(EROFS);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
     EXPECT_EQ(current().nuvo_left, 1.0f);
@@ -375,12 +393,10 @@ TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
     EXPECT_EQ(flushed.error().alternate(), "settings: the last change is not written: settings: cannot write " +
                                                path_.string() + ": " + ui::os_error(EROFS));
     EXPECT_TRUE(log.one_warning(flushed.error().alternate()));
-    const std::vector<std::string> failing{not_saved("The folder is read-only")};
-    EXPECT_EQ(said(t), failing);
-    EXPECT_EQ(notices_changed, 1);
+    EXPECT_EQ(heard(), std::vector<std::string>{refused("read-only", EROFS)});
 
-    // Each retry writes the record again; the notice stands and is not said
-    // again. A flush after each lets the write end before the next retry.
+    // Each retry writes the record again, and is not told. A flush after
+    // each lets the write end before the next retry.
     const auto retried = [&] {
         const std::size_t before = disk.tried().size();
         t.advance_clock(SettingsStore::kRetryEvery);
@@ -398,8 +414,7 @@ TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
     EXPECT_EQ(disk.tried().back(), 2.0f);
     EXPECT_FALSE(SettingsStore::flush(t.app()));
     (void)log.messages(ui::log::Level::Warn);
-    EXPECT_EQ(said(t), failing);
-    EXPECT_EQ(notices_changed, 1);
+    EXPECT_TRUE(heard().empty());
     const std::vector<float> tried = disk.tried();
     const auto newer = std::find(tried.begin(), tried.end(), 2.0f);
     ASSERT_NE(newer, tried.end());
@@ -414,9 +429,7 @@ TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
     auto back = load(path_);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->nuvo_left, 2.0f);
-    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
-    t.advance_clock(services::Notices::kStands);
-    EXPECT_TRUE(said(t).empty());
+    EXPECT_EQ(heard(), std::vector<std::string>{kSavedAgain});
 
     // Once for the streak at error level, the retries at debug level, the end of it at info level.
     const auto errors = log.messages(ui::log::Level::Error);
@@ -437,61 +450,69 @@ TEST_F(Store, ARefusedSaveIsSaidOnceAndWrittenAgainUntilTheDiskTakesIt) {
 }
 
 // The record whose write failed is written again at flush (the program's
-// end) and by the next change; a new streak of failures is said again.
+// end) and by the next change; a new streak of failures is told again.
 TEST_F(Store, TheKeptRecordIsWrittenAtFlushAndByTheNextChange) {
     RefusingDisk disk;
     ASSERT_TRUE(SettingsStore::init_at(t.app(), path_, fonts.loader(), disk.write()));
     LogCapture log("nuvoterminal=info");
+    Heard heard(t);
     disk.refuse(ENOSPC);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
     EXPECT_FALSE(SettingsStore::flush(t.app()));
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("The disk is full")});
+    EXPECT_EQ(heard(), std::vector<std::string>{refused("disk full", ENOSPC)});
     disk.refuse(std::nullopt);
     ASSERT_TRUE(SettingsStore::flush(t.app()));
     EXPECT_EQ(load(path_).value_or(Settings{}).nuvo_left, 1.0f);
-    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+    EXPECT_EQ(heard(), std::vector<std::string>{kSavedAgain});
 
     disk.refuse(ENOSPC);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 2; }));
     EXPECT_FALSE(SettingsStore::flush(t.app()));
-    EXPECT_EQ(said(t), std::vector<std::string>{not_saved("The disk is full")});
+    EXPECT_EQ(heard(), std::vector<std::string>{refused("disk full", ENOSPC)});
     disk.refuse(std::nullopt);
     ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 3; }));
     ASSERT_TRUE(SettingsStore::flush(t.app()));
     EXPECT_EQ(load(path_).value_or(Settings{}).nuvo_left, 3.0f);
-    EXPECT_EQ(said(t), std::vector<std::string>{kSavedAgain});
+    EXPECT_EQ(heard(), std::vector<std::string>{kSavedAgain});
     EXPECT_EQ(log.messages(ui::log::Level::Error).size(), 2u);
     EXPECT_EQ(log.messages(ui::log::Level::Warn).size(), 2u);
 }
 
-// What the window says of each refusal: the user's words for what they can
-// mend, the system's own for the rest.
-TEST(StoreRefused, TheNoticeSaysWhyInPlainWords) {
+// Why a write was refused is read from the system's code its error carries,
+// not from its words: an error worded otherwise is still read-only, and one
+// that only reads like the system's carries no code.
+TEST(StoreRefused, TheNewsTellsWhyByTheErrorsCode) {
     struct Case {
-        int error;
-        const char* reason;
+        ui::Error error;
+        std::string news;
     };
     const Case cases[] = {
-        {EROFS, "The folder is read-only"}, {EACCES, "The folder is read-only"},
-        {ENOSPC, "The disk is full"},       {EISDIR, "A folder stands where settings.json should be"},
-        {EIO, "Input/output error"},
+        {ui::Error::os(EROFS), refused("read-only", EROFS)},
+        {ui::Error::os(EACCES), refused("read-only", EACCES)},
+        {ui::Error::os(EPERM), refused("read-only", EPERM)},
+        {ui::Error::os(ENOSPC), refused("disk full", ENOSPC)},
+        {ui::Error::os(EISDIR), refused("folder in place", EISDIR)},
+        {ui::Error::os(EIO), refused("other", EIO)},
+        {ui::Error("the share is mounted read-only", EROFS), refused("read-only", EROFS)},
+        {ui::Error(ui::os_error(ENOSPC)), "refused: other (no code)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.error.alternate());
         TestApp t;
         test_support::TempDir temp("nuvo-store");
         LogCapture log("nuvoterminal=info");
         FakeFonts fonts;
         RefusingDisk disk;
-        disk.refuse(c.error);
+        disk.refuse_with(c.error);
         ASSERT_TRUE(SettingsStore::init_at(t.app(), temp / "settings.json", fonts.loader(), disk.write()));
+        Heard heard(t);
         ASSERT_TRUE(SettingsStore::update(t.app(), [](Settings& s) { s.nuvo_left = 1; }));
         EXPECT_FALSE(SettingsStore::flush(t.app()));
-        EXPECT_EQ(said(t), std::vector<std::string>{not_saved(c.reason)});
+        EXPECT_EQ(heard(), std::vector<std::string>{c.news});
         // The log keeps the exact error.
         const auto errors = log.messages(ui::log::Level::Error);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_TRUE(errors[0].ends_with(ui::os_error(c.error))) << errors[0];
+        EXPECT_TRUE(errors[0].ends_with(c.error.message())) << errors[0];
         (void)log.messages(ui::log::Level::Warn);
     }
 }

@@ -205,7 +205,7 @@ TEST_F(SettingsPages, DownloadOpensOnlyAnHttpsPageAsOneArgument) {
     test_support::LogCapture log("nuvoterminal=info");
     for (std::string refused : {"http://example.org/r", "file:///bin/sh", "https://good@evil.example/",
                                 "https://example.org/\x1b]0;x\x07", "-https://example.org/", "https://"}) {
-        terminal::open_release(refused, d.app());
+        terminal::open_release(refused, window->id(), d.app());
     }
     EXPECT_EQ(opened, std::vector<std::string>{});
     const auto errors = log.messages(Level::Error);
@@ -217,13 +217,15 @@ TEST_F(SettingsPages, DownloadOpensOnlyAnHttpsPageAsOneArgument) {
 
     // What the shell would read as commands reaches the opener as the one address.
     const std::string page = "https://example.org/r/0.2.0?x=1;$(reboot)";
-    terminal::open_release(page, d.app());
+    terminal::open_release(page, window->id(), d.app());
     EXPECT_EQ(opened, std::vector<std::string>{page});
     EXPECT_TRUE(log.has(Level::Info, "updates: Settings opens " + page));
     EXPECT_TRUE(services::Notices::shown(d.app()).empty());
 }
 
-TEST_F(SettingsPages, AReleasePageTheDesktopCannotOpenIsSaidInTheWindow) {
+// Said where Download was pressed: in the settings window, which stands over
+// the main window.
+TEST_F(SettingsPages, AReleasePageTheDesktopCannotOpenIsSaidInTheSettingsWindow) {
     services::install(d.app(),
                       services::Desktop{.open =
                                             [](const std::string&, ui::desktop::OpenDone done) {
@@ -232,12 +234,17 @@ TEST_F(SettingsPages, AReleasePageTheDesktopCannotOpenIsSaidInTheWindow) {
                                                     .error = ui::Error("open: no application for https")}));
                                             }},
                       d.platform());
-    terminal::open_release("https://example.org/r/0.2.0", d.app());
+    ASSERT_TRUE(d.click(*window, "listitem", "Terminal"));
+    d.app().set_global(updates::Updates{updates::Newer{"0.2.0", "https://example.org/r/0.2.0"}});
     d.settle();
+    ASSERT_TRUE(d.click(*window, "button", "Download", "Updates"));
     const auto shown = services::Notices::shown(d.app());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, services::kNotOpened);
-    EXPECT_EQ(shown[0].body, "No application on this desktop opens “https://example.org/r/0.2.0”.");
+    const std::string said = "Not opened: No application on this desktop opens “https://example.org/r/0.2.0”.";
+    EXPECT_EQ(shown[0].title + ": " + shown[0].body, said);
+    EXPECT_NE(d.find(*window, "alert", said), nullptr) << "not said in the settings window";
+    EXPECT_EQ(d.find(d.main_window(), "alert"), nullptr) << "said under the settings window";
 }
 
 TEST_F(SettingsPages, AnOpacityDragSavesOnceAtTheRelease) {

@@ -288,12 +288,18 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
          ui::ClipboardRead::Kind::Failed},
     };
     std::vector<ui::ClipboardRead::Kind> told;
-    t.app().set_global(
-        PasteFailures{.tell = [&](const ui::ClipboardRead& read, ui::App&) { told.push_back(read.kind); }});
+    std::vector<uint64_t> told_in;
+    t.app().set_global(PasteFailures{.tell = [&](const ui::ClipboardRead& read, ui::WindowId window, ui::App&) {
+        told.push_back(read.kind);
+        told_in.push_back(window.value);
+    }});
+    // Told with the window the field was last drawn in, where the notice is said.
+    with([](TextInput& f, auto&) { f.set_window(ui::WindowId{7}); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::LogCapture log;
         told.clear();
+        told_in.clear();
         with([](TextInput& f, auto& cx) { f.set_text("ab", cx); });
         select(2, 2);
         LaterClipboard later;
@@ -309,6 +315,7 @@ TEST_F(Field, APasteLandsWhenTheClipboardAnswers) {
         EXPECT_TRUE(c.warning ? log.one_warning(c.warning) : log.no_warning());
         if (c.told) {
             EXPECT_EQ(told, std::vector{*c.told});
+            EXPECT_EQ(told_in, std::vector<uint64_t>{7});
         } else {
             EXPECT_TRUE(told.empty());
         }
@@ -403,7 +410,8 @@ TEST_F(Field, WhatTheOwnerHoldsBehindAPasteRunsInOrderAndHearsHowItEnded) {
         {"given up", std::nullopt, PasteEnd::GivenUp, "ab"},
     };
     std::vector<std::string> told;
-    t.app().set_global(PasteFailures{.tell = [&](const ui::ClipboardRead&, ui::App&) { told.push_back("failure"); }});
+    t.app().set_global(
+        PasteFailures{.tell = [&](const ui::ClipboardRead&, ui::WindowId, ui::App&) { told.push_back("failure"); }});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         told.clear();
@@ -443,7 +451,8 @@ TEST_F(Field, APasteThatWaitsLongIsToldUntilItEnds) {
     using Pending = ui::PendingPaste<int>;
     std::vector<std::string> told;
     t.app().set_global(PasteWaits{
-        .waits = [&](uint64_t field, ui::App&) { told.push_back(fmt::format("waits {}", field)); },
+        .waits = [&](uint64_t field, ui::WindowId window,
+                     ui::App&) { told.push_back(fmt::format("waits {} in {}", field, window.value)); },
         .ended = [&](uint64_t field, ui::App&) { told.push_back(fmt::format("ended {}", field)); },
     });
     enum class End : uint8_t { Lands, Fails, GivenUp, FieldGone };
@@ -456,6 +465,7 @@ TEST_F(Field, APasteThatWaitsLongIsToldUntilItEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         make([](ui::Context<TextInput>& cx) { return TextInput::create(cx); });
+        with([](TextInput& f, auto&) { f.set_window(ui::WindowId{7}); });
         const std::string id = std::to_string(field.id().value);
         told.clear();
         LaterClipboard later;
@@ -464,7 +474,7 @@ TEST_F(Field, APasteThatWaitsLongIsToldUntilItEnds) {
         t.advance_clock(Pending::kLongWait - 1ms);
         EXPECT_TRUE(told.empty());
         t.advance_clock(1ms);
-        EXPECT_EQ(told, std::vector<std::string>{"waits " + id});
+        EXPECT_EQ(told, std::vector<std::string>{"waits " + id + " in 7"});
         t.advance_clock(Pending::kLongWait * 10);
         EXPECT_EQ(told.size(), 1u) << "said once";
         switch (c.end) {
@@ -477,7 +487,7 @@ TEST_F(Field, APasteThatWaitsLongIsToldUntilItEnds) {
                 break;
         }
         t.run_until_parked();
-        EXPECT_EQ(told, (std::vector<std::string>{"waits " + id, "ended " + id}));
+        EXPECT_EQ(told, (std::vector<std::string>{"waits " + id + " in 7", "ended " + id}));
     }
 
     // Answered sooner, nothing is told.
