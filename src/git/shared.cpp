@@ -92,6 +92,8 @@ struct Reads {
     std::vector<std::shared_ptr<Finding>> deserted;
     // Calls still finding where their folder lies, which may be a deserted read's work tree.
     std::size_t arriving = 0;
+    // Askings of where a folder lies that have ended, counted.
+    uint64_t located = 0;
     std::atomic<uint64_t> epoch{0};
 };
 
@@ -254,10 +256,19 @@ void desert(Reads& r, const std::shared_ptr<Finding>& finding) {
 // says now, asked once for everyone who asks meanwhile.
 ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, const ui::desktop::StopFlag* stop,
                                        Deadline until) {
-    if (auto known = tops().find(folder)) return *known;
     const std::string key = folder.lexically_normal().native();
     Reads& r = reads();
     std::unique_lock lock(r.mutex);
+    // An asking of this folder that ends between the look at what git said
+    // last and the lock has kept its answer and left: look again rather than
+    // ask git once more, as long as askings keep ending meanwhile.
+    for (uint64_t seen = r.located + 1; seen != r.located;) {
+        seen = r.located;
+        lock.unlock();
+        if (auto known = tops().find(folder)) return *known;
+        lock.lock();
+        if (auto at = r.findings.find(key); at != r.findings.end() && !at->second->stop.stopped()) break;
+    }
     std::shared_ptr<Finding>& slot = r.findings[key];
     if (!slot || slot->stop.stopped()) {
         auto finding = std::make_shared<Finding>();
@@ -270,6 +281,7 @@ ui::Result<std::optional<Top>> located(const std::filesystem::path& folder, cons
                 Reads& all = reads();
                 std::lock_guard done(all.mutex);
                 finding->outcome = std::move(found);
+                ++all.located;
                 auto at = all.findings.find(key);
                 if (at != all.findings.end() && at->second == finding) all.findings.erase(at);
                 all.landed.notify_all();

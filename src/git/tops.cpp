@@ -2,14 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 namespace nuvoterminal::git {
 namespace {
-
-// Folders whose answer is kept; past them all are forgotten.
-constexpr std::size_t kMostKnown = 64;
 
 // The way from `top` down to `real` as git writes a prefix: "" at the top,
 // else the names below it each followed by "/"; none when `real` is not under `top`.
@@ -74,7 +72,13 @@ void Tops::keep(const std::filesystem::path& folder, const Way& way, const std::
     }
     const std::string key = folder.lexically_normal().native();
     std::lock_guard lock(mutex_);
-    if (known_.size() >= kMostKnown && !known_.contains(key)) known_.clear();
+    // Past them the folder used longest ago is forgotten, not every one: the
+    // folders a program moves between now stay known.
+    if (known_.size() >= kMostKnown && !known_.contains(key)) {
+        known_.erase(std::min_element(known_.begin(), known_.end(),
+                                      [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+    }
+    known.used = ++tick_;
     known_.insert_or_assign(key, std::move(known));
 }
 
@@ -85,6 +89,7 @@ std::optional<std::optional<Top>> Tops::find(const std::filesystem::path& folder
         std::lock_guard lock(mutex_);
         auto it = known_.find(key);
         if (it == known_.end()) return std::nullopt;
+        it->second.used = ++tick_;
         known = it->second;
     }
     for (const Check& check : known.checks) {

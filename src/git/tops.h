@@ -22,6 +22,8 @@
 // answers leaves the answer kept with what was there before, found stale at
 // the next look.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,9 @@ struct Way {
 
 class Tops {
 public:
+    // Folders whose answer is kept; past them the one used longest ago is forgotten.
+    static constexpr std::size_t kMostKnown = 64;
+
     // What git said of `folder` last, if it still holds: where the folder
     // lies, or none for a folder in no work tree.
     std::optional<std::optional<Top>> find(const std::filesystem::path& folder);
@@ -68,10 +73,12 @@ private:
     struct Known {
         std::optional<Top> top;
         std::vector<Check> checks;
+        uint64_t used = 0;  // when it was last kept or found, on `tick_`
     };
 
     std::mutex mutex_;
     std::unordered_map<std::string, Known> known_;
+    uint64_t tick_ = 0;
 };
 
 // The one the shared reads use; never destroyed, as a read's thread may end after the program's statics.

@@ -18,9 +18,11 @@
 
 #include "core/git/git_fixture.h"
 #include "src/git/status.h"
+#include "src/git/tops.h"
 #include "support/log_capture.h"
 #include "support/pidfd_wait.h"
 #include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace nuvoterminal::git {
 namespace {
@@ -332,4 +334,24 @@ TEST_F(SharedRead, AFolderIsAskedWhereItLiesAgainOnlyWhenItsWayUpChanged) {
 }
 
 }  // namespace
+// A folder a program keeps coming back to stays known however many others it
+// passes through: past the limit the folder used longest ago is forgotten,
+// not every one.
+TEST(Tops, PastTheLimitTheFolderUsedLongestAgoIsForgotten) {
+    const test_support::TempDir base{"nuvo-tops"};
+    std::vector<std::filesystem::path> folders;
+    for (std::size_t i = 0; i <= Tops::kMostKnown; ++i) {
+        folders.push_back(base.path() / std::to_string(i));
+        std::filesystem::create_directories(folders.back());
+    }
+    Tops tops;
+    for (std::size_t i = 0; i < Tops::kMostKnown; ++i) tops.keep(folders[i], Tops::look(folders[i]), std::nullopt);
+    ASSERT_TRUE(tops.find(folders[0])) << "kept, in no work tree";
+    tops.keep(folders.back(), Tops::look(folders.back()), std::nullopt);
+    EXPECT_TRUE(tops.find(folders[0])) << "used again since";
+    EXPECT_FALSE(tops.find(folders[1]));
+    EXPECT_TRUE(tops.find(folders[2]));
+    EXPECT_TRUE(tops.find(folders.back()));
+}
+
 }  // namespace nuvoterminal::git
