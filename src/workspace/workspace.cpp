@@ -136,6 +136,9 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
     if (sessions_waiting_ >= kSessionsWaiting) {
         ui::log::error(kTarget, "app: no new session: {} new sessions asked for before it still wait for their folders",
                        sessions_waiting_);
+        services::Notices::say(cx.app(), "new-session", "Not started",
+                               "The new sessions asked for before it still wait for their folders, so NUVOTerminal "
+                               "does not start this one.");
         return;
     }
     ++sessions_waiting_;

@@ -264,13 +264,20 @@ TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
     EXPECT_FALSE(hung.guard_released()) << "the window waited on the folder";
     EXPECT_EQ(ws.read(d.app()).sessions().size(), before);
     EXPECT_EQ(ws.read(d.app()).shown(), before - 1);
+    // Past eight waiting, a new session is not started, and the window says so.
+    for (int i = 0; i < 6; ++i) new_session();
+    EXPECT_TRUE(services::Notices::shown(d.app()).empty());
+    new_session();
+    const auto notices = services::Notices::shown(d.app());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.front().title, "Not started");
 
     hung.release();
-    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions().size() == before + 2; }));
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions().size() == before + 8; }));
     const auto& w = ws.read(d.app());
     EXPECT_EQ(w.sessions()[before].folder, d.home().string());
     EXPECT_EQ(w.sessions()[before + 1].folder, "/tmp");
-    EXPECT_EQ(w.shown(), before + 1);
+    EXPECT_EQ(w.shown(), before + 7);
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
