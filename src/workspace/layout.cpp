@@ -28,6 +28,7 @@
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
 #include "ui/element/div.h"
+#include "ui/element/window.h"
 
 namespace nuvoterminal::workspace {
 
