@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,18 @@ std::string_view kind_of(mode_t type) {
     }
 }
 
+// What stands at `path` under `root`, not following a link; none when nothing does.
+std::optional<mode_t> kind_at(const std::filesystem::path& root, const std::string& path) {
+    struct stat st {};
+    if (::lstat((root / path).c_str(), &st) != 0) return std::nullopt;
+    return st.st_mode & S_IFMT;
+}
+
+std::unexpected<ui::Error> other_kind(const std::string& name, mode_t type, bool listed_folder) {
+    return ui::fail("git: {} is {} now, not the {} that was listed; nothing was deleted", shown(name), kind_of(type),
+                    listed_folder ? "folder" : "file");
+}
+
 // The untracked entry git listed at `path` ("name/" for a folder) is still of
 // its kind, or nothing is there (git then removes nothing, and says so). A
 // `git clean` given a path removes whatever it finds there, a folder with all
@@ -48,13 +61,36 @@ ui::Result<void> same_kind(const std::filesystem::path& root, const std::filesys
     std::string name = path.native();
     const bool folder = name.ends_with('/');
     if (folder) name.pop_back();
-    struct stat st {};
-    if (::lstat((root / name).c_str(), &st) != 0) return {};
-    const mode_t type = st.st_mode & S_IFMT;
-    if ((type == S_IFDIR) == folder) return {};
-    return ui::fail("git: {} is {} now, not the {} that was listed; nothing was deleted", shown(name), kind_of(type),
-                    folder ? "folder" : "file");
+    const auto type = kind_at(root, name);
+    if (!type || (*type == S_IFDIR) == folder) return {};
+    return other_kind(name, *type, folder);
 }
+
+// A tracked file is put back, or taken out of the index and the work tree,
+// only where no folder stands in its place: `git restore` would remove the
+// folder with all it holds to write the file. A submodule (an index entry of
+// mode 160000) is a folder in its own right.
+ui::Result<void> no_folder_in_place(const Repository& repository, const Change& change) {
+    const std::string& name = change.path.native();
+    const auto type = kind_at(repository.root, name);
+    if (type != S_IFDIR) return {};
+    auto entry = run(repository, {"ls-files", "--stage", "-z", "--", literal(change.path)}, "");
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    if (entry->starts_with("160000 ")) return {};
+    return other_kind(name, *type, false);
+}
+
+// The hash of the commit HEAD is now; empty where there is none.
+ui::Result<std::string> head_of(const Repository& repository) {
+    auto out = git(repository, {"rev-parse", "--verify", "-q", "HEAD^{commit}"}, "");
+    if (!out) return std::unexpected(std::move(out.error()));
+    if (!out->status.success()) return std::string();
+    std::string head = std::move(out->out);
+    while (!head.empty() && head.back() == '\n') head.pop_back();
+    return head;
+}
+
+std::string short_hash(std::string_view hash) { return shown(hash.substr(0, 7)); }
 
 // Pieces of `text` between `separator`s; empty pieces dropped.
 std::vector<std::string> pieces(std::string_view text, std::string_view separator) {
@@ -142,12 +178,13 @@ ui::Result<void> discard(const Repository& repository, const Change& change, Cha
     const std::filesystem::path& folder = repository.root;
     if (section == ChangeSection::Unstaged) {
         const bool in_index_only = change.status == GitStatus::Added || change.status == GitStatus::Renamed;
+        if (auto file = no_folder_in_place(repository, change); !file) return file;
         if (auto done = with_paths(repository, in_index_only ? kRemove : kRestore, {change}); !done) return done;
     } else if (section == ChangeSection::Untracked) {
         if (auto kind = same_kind(folder, change.path); !kind) return kind;
         // One path as an argument after "--": git reads it as a name, whatever
         // it begins with. A folder's keeps its "/", which only a folder matches.
-        const Args args = {"clean", "-f", "-d", "--", change.path.native()};
+        const Args args = {"clean", "-f", "-d", "--", literal(change.path)};
         auto out = git(repository, args, "");
         if (!out) return std::unexpected(std::move(out.error()));
         if (!out->status.success())
@@ -164,12 +201,25 @@ ui::Result<void> discard(const Repository& repository, const Change& change, Cha
     return {};
 }
 
-ui::Result<void> commit(const Repository& repository, std::string_view message, bool amend) {
-    const Args args = amend ? Args{"commit", "-q", "--amend", "-F", "-"} : Args{"commit", "-q", "-F", "-"};
+ui::Result<void> commit(const Repository& repository, std::string_view message,
+                        const std::optional<std::string>& amends) {
+    if (amends) {
+        // The commit that another program made since the panel read is not the user's to replace.
+        auto head = head_of(repository);
+        if (!head) return std::unexpected(std::move(head.error()));
+        if (head->empty()) {
+            return ui::fail("git: {} has no commit now to amend; nothing was committed", shown(repository.root));
+        }
+        if (*head != *amends) {
+            return ui::fail("git: the last commit in {} is {} now, not {} as shown; nothing was committed",
+                            shown(repository.root), short_hash(*head), short_hash(*amends));
+        }
+    }
+    const Args args = amends ? Args{"commit", "-q", "--amend", "-F", "-"} : Args{"commit", "-q", "-F", "-"};
     auto out = run(repository, args, message);
     if (!out) return std::unexpected(std::move(out.error()));
     ui::log::info(kTarget, "git: committed in {}{}", common::escaped(shown(repository.root)),
-                  amend ? ", amending HEAD" : "");
+                  amends ? fmt::format(", amending {}", short_hash(*amends)) : std::string());
     return {};
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,10 +33,14 @@ ui::Result<void> unstage(const Repository& repository, const std::vector<Change>
 // Throws away one change shown in the Unstaged or Untracked list. An untracked
 // change is removed only as the kind it was listed as: a folder (its path
 // ends in "/") with what it holds, or a file; when the other kind stands at
-// its path now, nothing is removed.
+// its path now, nothing is removed. Nor is a tracked file put back where a
+// folder now stands, unless the index holds a submodule there.
 ui::Result<void> discard(const Repository& repository, const Change& change, ChangeSection section);
-// Commits the staged changes with `message` as it is; `amend` replaces the last commit.
-ui::Result<void> commit(const Repository& repository, std::string_view message, bool amend);
+// Commits the staged changes with `message` as it is. With `amends`, the hash
+// of the last commit as the user saw it, the commit replaces that one: when
+// HEAD is another commit by then, nothing is committed.
+ui::Result<void> commit(const Repository& repository, std::string_view message,
+                        const std::optional<std::string>& amends = std::nullopt);
 // The newest `count` commits, newest first.
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
                                     const ui::desktop::StopFlag* stop = nullptr, Deadline until = read_deadline(),

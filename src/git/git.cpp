@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "common/escape.h"
 #include "common/utf8.h"
@@ -72,10 +73,8 @@ std::string where(const Args& args, const std::filesystem::path& folder) {
 const Args kListDrivers = {"config", "--name-only", "-z", "--get-regexp", "^filter\\."};
 constexpr std::size_t kMaxDriverListing = std::size_t{1} << 20;
 
-// `named`, when given, is the repository git must act on, whatever the
-// folder holds by then.
 ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& args, std::string_view input,
-                            const ui::desktop::StopFlag* stop, const Repository* named = nullptr) {
+                            const ui::desktop::StopFlag* stop) {
     ui::desktop::ChildRun run;
     run.program = "git";
     run.arguments = {"-c",
@@ -86,15 +85,44 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
                      folder.native(),
                      "--no-optional-locks",
                      "--literal-pathspecs"};
-    if (named) {
-        run.arguments.push_back("--git-dir=" + named->git_dir.native());
-        run.arguments.push_back("--work-tree=" + named->root.native());
-    }
     run.arguments.insert(run.arguments.end(), args.begin(), args.end());
     run.unset = local_variables();
     run.set = {{"LC_ALL", "C"}};
     run.input = std::string(input);
     run.stop = stop;
+    return run;
+}
+
+// A change runs as `git` typed in the work tree's top folder runs: git finds
+// the repository there by itself, so what it runs for the user (hooks,
+// filters) gets what it gets then. Naming the git folder and the work tree
+// instead would hand them GIT_DIR and a relative GIT_WORK_TREE, and a hook
+// that changes into a subfolder and runs git there would take that subfolder
+// for the top. The reads' options that git hands down to what it runs (`-c`,
+// --literal-pathspecs, --no-optional-locks) and their locale are left out;
+// each path is made literal on its own instead (`pathspecs`). What is added is
+// GIT_CEILING_DIRECTORIES, after any of the user's, naming the folder above
+// the top: were the `.git` to go between the check and git's start, git stops
+// there rather than climbing to a repository around it. A work tree that
+// holds no `.git` (its git folder's configuration names it) cannot be found
+// from it, and is named to git.
+ui::desktop::ChildRun change_child(const Repository& repository, const Args& args, std::string_view input) {
+    ui::desktop::ChildRun run;
+    run.program = "git";
+    run.arguments = {"-C", repository.root.native()};
+    if (!repository.dot_git) {
+        run.arguments.push_back("--git-dir=" + repository.git_dir.native());
+        run.arguments.push_back("--work-tree=" + repository.root.native());
+    }
+    run.arguments.insert(run.arguments.end(), args.begin(), args.end());
+    run.unset = local_variables();
+    const std::filesystem::path above = repository.root.parent_path();
+    if (!above.empty() && above != repository.root) {
+        const char* theirs = std::getenv("GIT_CEILING_DIRECTORIES");
+        std::string ceiling = theirs && *theirs ? std::string(theirs) + ":" : std::string();
+        run.set = {{"GIT_CEILING_DIRECTORIES", ceiling + above.native()}};
+    }
+    run.input = std::string(input);
     return run;
 }
 
@@ -230,7 +258,7 @@ ui::Result<Output> git(const Repository& repository, const Args& args, std::stri
         return ui::fail("git: the repository at {} is gone or was replaced; nothing was changed",
                         shown(repository.root));
     }
-    return change(repository.root, args, child(repository.root, args, input, nullptr, &repository));
+    return change(repository.root, args, change_child(repository, args, input));
 }
 
 ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input) {
@@ -279,15 +307,17 @@ ui::Result<std::string> pathspecs(const std::vector<Change>& changes) {
     if (changes.empty()) return ui::fail("git: no file named");
     std::string out;
     for (const auto& c : changes) {
-        out += c.path.native();
+        out += literal(c.path);
         out += '\0';
         if (c.old_path) {
-            out += c.old_path->native();
+            out += literal(*c.old_path);
             out += '\0';
         }
     }
     return out;
 }
+
+std::string literal(const std::filesystem::path& path) { return ":(literal)" + path.native(); }
 
 std::filesystem::path path_of(std::string_view bytes) { return std::filesystem::path(std::string(bytes)); }
 

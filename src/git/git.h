@@ -2,18 +2,21 @@
 // The one way the application runs `git`, and the small operations that turn
 // a run into messages.
 //
-// Every command gets a fixed prefix: `-c core.fsmonitor=false` (a repository's
+// Every run is without the variables that point git at a repository of their
+// own (GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and the rest of `git rev-parse
+// --local-env-vars`): one inherited from a hook or an editor never sends a
+// commit elsewhere.
+//
+// Every read gets a fixed prefix: `-c core.fsmonitor=false` (a repository's
 // own config must not name a program that a status read runs: the folders we
 // read can come from program output), `-c safe.bareRepository=explicit` (a
 // folder inside a bare repository that someone committed into a work tree is
 // no repository: its config would be the committer's), `-C` the folder,
 // `--no-optional-locks` (a status read never rewrites the index) and
-// `--literal-pathspecs` (a path is a name, never a pattern). The child runs
-// with LC_ALL=C, so its messages are the English ones we look for, and
-// without the variables that point git at a repository of their own (GIT_DIR,
-// GIT_WORK_TREE, GIT_INDEX_FILE and the rest of `git rev-parse
-// --local-env-vars`): one inherited from a hook or an editor never sends a
-// commit elsewhere.
+// `--literal-pathspecs` (a path is a name, never a pattern). A read runs with
+// LC_ALL=C, so its messages are the English ones we look for. A change the
+// user asked for runs as a `git` typed in its work tree's top folder would
+// (`git(const Repository&, ...)` below).
 //
 // A read runs nothing the repository chose either. A repository unpacked from
 // an archive brings its own config and hooks, and git hashes every file whose
@@ -106,11 +109,13 @@ ui::Result<std::string> run(const std::filesystem::path& folder, const Args& arg
                             const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
                             Deadline until = read_deadline(), Reporter reporter = std::nullopt);
 
-// Runs a change the user asked for (Access::Change) in `repository`, naming
-// its git folder and work tree to git, once its work tree is seen to hold it
-// still (repository.h). When it does not, git is not run and the change fails
-// with "git: the repository at {} is gone or was replaced; nothing was
-// changed".
+// Runs a change the user asked for (Access::Change) in `repository`, in its
+// top folder as a `git` typed there would run, with git's search for a
+// repository kept from climbing above it, once its work tree is seen to hold
+// it still (repository.h). When it does not, git is not run and the change
+// fails with "git: the repository at {} is gone or was replaced; nothing was
+// changed". None of the reads' options or environment reach what git runs
+// for the change (hooks, filters); paths must come as `literal` ones.
 ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input);
 // The same, failing as `run` does when git exits unsuccessfully.
 ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input);
@@ -128,8 +133,13 @@ std::string line(const Args& args);
 // Up to five paths, then "{} more" for the rest: for log lines.
 std::string names(const std::vector<Change>& changes);
 
-// Each change's path and then its old path, each ended by a NUL: the list git
-// reads with --pathspec-from-file=- --pathspec-file-nul. Fails for no change.
+// A path that git takes as the name it is, never as a pattern, in a run
+// without --literal-pathspecs.
+std::string literal(const std::filesystem::path& path);
+
+// Each change's path and then its old path, literal and each ended by a NUL:
+// the list git reads with --pathspec-from-file=- --pathspec-file-nul. Fails
+// for no change.
 ui::Result<std::string> pathspecs(const std::vector<Change>& changes);
 
 // A path made of exactly these bytes.

@@ -115,12 +115,16 @@ ui::Task<void> watching(ui::WeakEntity<GitPanel> self, ui::AsyncApp cx) {
         co_await cx.timer(kWatch);
         auto shown = self.update(cx, [](GitPanel& panel, ui::Context<GitPanel>&) { return panel.watched(); });
         if (!shown || !*shown) co_return;
-        const Repository was = std::move(**shown);
+        const Watched was = std::move(**shown);
         // Named, not a temporary of the co_await: GCC 12 destroys a lambda's
         // captures there twice.
-        ui::Task<bool> look = cx.background().spawn([was] { return still_there(was); });
-        if (co_await std::move(look)) continue;
-        (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.lost(was, pcx); });
+        ui::Task<Moved> look = cx.background().spawn([was] {
+            if (!still_there(was.repository)) return Moved::Gone;
+            return written_of(was.repository.git_dir) == was.written ? Moved::Not : Moved::Written;
+        });
+        const Moved moved = co_await std::move(look);
+        if (moved == Moved::Not) continue;
+        (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.moved(was, moved, pcx); });
     }
 }
 
@@ -161,9 +165,9 @@ std::string message(std::string_view summary, std::string_view description) {
 
 bool operator==(const Loaded& a, const Loaded& b) {
     return a.repo.root == b.repo.root && a.repo.repository == b.repo.repository && a.repo.head == b.repo.head &&
-           same_changes(a.repo.conflicts, b.repo.conflicts) && same_changes(a.repo.staged, b.repo.staged) &&
-           same_changes(a.repo.unstaged, b.repo.unstaged) && same_changes(a.repo.untracked, b.repo.untracked) &&
-           same_commits(a.commits, b.commits);
+           a.repo.written == b.repo.written && same_changes(a.repo.conflicts, b.repo.conflicts) &&
+           same_changes(a.repo.staged, b.repo.staged) && same_changes(a.repo.unstaged, b.repo.unstaged) &&
+           same_changes(a.repo.untracked, b.repo.untracked) && same_commits(a.commits, b.commits);
 }
 
 GitPanel::GitPanel(std::filesystem::path folder, ui::Entity<TextInput> summary, ui::Entity<TextInput> description)
@@ -253,7 +257,7 @@ bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
     }
     state_ = std::move(next);
     if (const auto* loaded = std::get_if<Loaded>(&state_)) {
-        own_box(loaded->repo.root, cx);
+        own_box(loaded->repo.repository, cx);
         if (watching_.is_ready()) {
             watching_ = cx.spawn([](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
                 return watching(std::move(self), std::move(acx));
@@ -264,17 +268,23 @@ bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
     return due;
 }
 
-std::optional<Repository> GitPanel::watched() const {
+std::optional<Watched> GitPanel::watched() const {
     const auto* loaded = std::get_if<Loaded>(&state_);
     if (!loaded) return std::nullopt;
-    return loaded->repo.repository;
+    return Watched{loaded->repo.repository, loaded->repo.written};
 }
 
-void GitPanel::lost(const Repository& shown, ui::Context<GitPanel>& cx) {
+void GitPanel::moved(const Watched& shown, Moved how, ui::Context<GitPanel>& cx) {
     // A read applied since has seen it already.
     if (watched() != shown) return;
-    ui::log::info(kTarget, "git panel: the repository at {} is gone or was replaced; {} is read again",
-                  folder_text(shown.root), folder_text(folder_));
+    if (how == Moved::Gone) {
+        ui::log::info(kTarget, "git panel: the repository at {} is gone or was replaced; {} is read again",
+                      folder_text(shown.repository.root), folder_text(folder_));
+    } else {
+        ui::log::debug(kTarget,
+                       "git panel: the head or the index of {} was written since it was read; it is read again",
+                       folder_text(shown.repository.root));
+    }
     refresh(cx);
 }
 
@@ -334,19 +344,22 @@ void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
 }
 
 bool GitPanel::committing() const {
-    return std::any_of(commits_.begin(), commits_.end(),
-                       [&](const auto& c) { return c->repository.root == box_root_; });
+    return std::any_of(commits_.begin(), commits_.end(), [&](const auto& c) { return c->repository == box_; });
 }
 
 void GitPanel::commit(ui::Context<GitPanel>& cx) {
     for (const auto& c : commits_) {
-        if (c->repository.root != box_root_) continue;
+        if (c->repository != box_) continue;
         ui::log::info(kTarget, "git panel: Commit is asked for while one {}; nothing more done",
                       c->waiting > 0 ? "waits for a paste" : "runs");
         return;
     }
     if (waits("Commit")) return;
     auto commitment = std::make_shared<Commitment>(Commitment{.repository = current()->repository, .amend = amend_});
+    // An amend replaces the last commit the user saw, or none.
+    if (const auto* loaded = std::get_if<Loaded>(&state_); amend_ && loaded && !loaded->commits->empty()) {
+        commitment->last = loaded->commits->front().hash;
+    }
     commits_.push_back(commitment);
     take(summary_, true, commitment, cx);
     take(description_, false, commitment, cx);
@@ -402,7 +415,7 @@ void GitPanel::pasted(const std::shared_ptr<Commitment>& commit, bool summary, P
     // Another repository's read lands in the box's place (own_box); until
     // then a folder outside the repository may be followed.
     const auto* loaded = std::get_if<Loaded>(&state_);
-    if (!loaded || loaded->repo.root != commit->repository.root) {
+    if (!loaded || loaded->repo.repository != commit->repository) {
         moved_before_paste(commit, cx);
         return;
     }
@@ -439,8 +452,9 @@ void GitPanel::moved_before_paste(const std::shared_ptr<Commitment>& commit, ui:
 void GitPanel::run_commit(const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx) {
     act(
         "Commit failed",
-        [at = commit->repository, summary = commit->summary, description = commit->description, amend = commit->amend] {
-            return git::commit(at, message(*summary, *description), amend);
+        [at = commit->repository, summary = commit->summary, description = commit->description,
+         amends = commit->amend ? std::optional(commit->last) : std::nullopt] {
+            return git::commit(at, message(*summary, *description), amends);
         },
         [commit](GitPanel& self, bool worked, ui::Context<GitPanel>& pcx) {
             std::erase(self.commits_, commit);
@@ -450,9 +464,9 @@ void GitPanel::run_commit(const std::shared_ptr<Commitment>& commit, ui::Context
 }
 
 void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
-    const std::filesystem::path& root = commit.repository.root;
+    const Repository& repository = commit.repository;
     // Only what the user has not changed while the commit ran.
-    if (root == box_root_) {
+    if (repository == box_) {
         auto clear = [&](const ui::Entity<TextInput>& input, const std::string& was) {
             if (input.read(cx.app()).text() != was) return;
             input.update(cx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) { field.set_text("", tcx); });
@@ -462,7 +476,8 @@ void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
         if (amend_ == commit.amend) amend_ = false;
         return;
     }
-    auto draft = std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.root == root; });
+    auto draft =
+        std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.repository == repository; });
     if (draft == drafts_.end()) return;
     if (draft->summary == *commit.summary) draft->summary.clear();
     if (draft->description == *commit.description) draft->description.clear();
@@ -470,16 +485,18 @@ void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
     if (draft->summary.empty() && draft->description.empty() && !draft->amend) drafts_.erase(draft);
 }
 
-void GitPanel::own_box(const std::filesystem::path& root, ui::Context<GitPanel>& cx) {
-    if (root == box_root_) return;
-    const bool first = box_root_.empty();
-    const std::filesystem::path left = std::exchange(box_root_, root);
+void GitPanel::own_box(const Repository& repository, ui::Context<GitPanel>& cx) {
+    if (repository == box_) return;
     // The first repository takes the box as it is.
-    if (first) return;
+    if (!box_) {
+        box_ = repository;
+        return;
+    }
+    const Repository left = *std::exchange(box_, repository);
     // A commit still waiting for a paste into the box cannot follow the
     // message away from it, nor the paste land in another repository's box.
     for (const auto& c : std::vector(commits_)) {
-        if (c->waiting > 0 && c->repository.root == left) moved_before_paste(c, cx);
+        if (c->waiting > 0 && c->repository == left) moved_before_paste(c, cx);
     }
     auto text_of = [&](const ui::Entity<TextInput>& input) {
         return input.update(cx.app(), [](TextInput& field, ui::Context<TextInput>& tcx) {
@@ -488,13 +505,18 @@ void GitPanel::own_box(const std::filesystem::path& root, ui::Context<GitPanel>&
         });
     };
     Draft kept{left, text_of(summary_), text_of(description_), amend_};
-    std::erase_if(drafts_, [&](const Draft& d) { return d.root == left; });
+    std::erase_if(drafts_, [&](const Draft& d) { return d.repository == left; });
     if (!kept.summary.empty() || !kept.description.empty() || kept.amend) {
-        if (drafts_.size() >= kMostDrafts) drafts_.erase(drafts_.begin());
+        if (drafts_.size() >= kMostDrafts) {
+            ui::log::warn(kTarget, "git panel: the commit box kept for {} is dropped; only {} are kept",
+                          folder_text(drafts_.front().repository.root), kMostDrafts);
+            drafts_.erase(drafts_.begin());
+        }
         drafts_.push_back(std::move(kept));
     }
-    Draft back{root, {}, {}, false};
-    if (auto found = std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.root == root; });
+    Draft back{repository, {}, {}, false};
+    if (auto found =
+            std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.repository == repository; });
         found != drafts_.end()) {
         back = std::move(*found);
         drafts_.erase(found);

@@ -12,19 +12,23 @@
 // After each action the status is read again and subscribers get `Acted`.
 //
 // Every change acts on the repository the user saw when they asked for it,
-// or fails (repository.h); the panel also looks every kWatch whether the
-// shown repository is still what its folder holds, and reads again when it is
-// not, so a repository removed or replaced shows as what is there now
-// without waiting for the session to report a folder.
+// or fails (repository.h), and an amend on the last commit the user saw; the
+// panel also looks every kWatch whether the shown repository is still what
+// its folder holds and whether another program wrote its head or index, and
+// reads again when so, so a repository removed, replaced or committed to
+// elsewhere shows as what is there now without waiting for the session to
+// report a folder.
 //
-// The commit box belongs to the repository it was written for: moving to
-// another repository keeps its message (and amend) with the one it leaves
-// and brings back the other's. A commit belongs to its repository too: one at
+// The commit box belongs to the repository it was written for, not to its
+// folder: moving to another repository, or another repository taking the
+// folder's place, keeps its message (and amend) with the one it leaves and
+// brings back the other's. A commit belongs to its repository too: one at
 // a time in each, shown as running only in its own box, and once made its
 // message leaves that repository's box wherever the panel is by then.
 // The drawing and the handlers the drawn controls call are in view.cpp.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +46,7 @@
 #include "components/primitives/shared_string.h"
 #include "src/git/change.h"
 #include "src/git/failures.h"
+#include "src/git/repository.h"
 #include "src/git/status.h"
 #include "ui/app/app.h"
 #include "ui/base/error.h"
@@ -115,6 +120,20 @@ struct Discarding {
 
 // How often the shown repository is looked at on disk.
 inline constexpr std::chrono::seconds kWatch{2};
+
+// What the watch looks at: the repository shown, and its git folder's files
+// as they were when the shown read began.
+struct Watched {
+    Repository repository;
+    Written written;
+    friend bool operator==(const Watched&, const Watched&) = default;
+};
+// What the watch found of it.
+enum class Moved : uint8_t {
+    Not,
+    Gone,     // the folder holds another repository, or none
+    Written,  // its head, branch or index were written since the read
+};
 // The repositories whose commit box is kept while the panel shows another.
 inline constexpr std::size_t kMostDrafts = 16;
 
@@ -195,9 +214,9 @@ public:
     // Applies a finished action.
     void acted(std::string_view label, ui::Result<void> outcome, const Ended& ended, ui::Context<GitPanel>& cx);
     // The repository shown, for the watch to look at; none while none is.
-    std::optional<Repository> watched() const;
-    // The watch found `shown` gone or replaced on disk.
-    void lost(const Repository& shown, ui::Context<GitPanel>& cx);
+    std::optional<Watched> watched() const;
+    // The watch found `shown` gone, replaced or written on disk.
+    void moved(const Watched& shown, Moved how, ui::Context<GitPanel>& cx);
 
 private:
     // A commit from when it is asked for until it has ended: the repository
@@ -207,12 +226,14 @@ private:
     struct Commitment {
         Repository repository;
         bool amend = false;
+        // The last commit shown when an amend was asked for: the one it replaces.
+        std::string last;
         std::shared_ptr<const std::string> summary, description;
         int waiting = 0;
     };
     // The commit box of a repository the panel showed before another.
     struct Draft {
-        std::filesystem::path root;
+        Repository repository;
         std::string summary, description;
         bool amend = false;
     };
@@ -236,9 +257,9 @@ private:
     // Takes the message of a commit that was made out of its repository's
     // box, unless the user changed it meanwhile.
     void committed(const Commitment& commit, ui::Context<GitPanel>& cx);
-    // Gives the commit box to the repository at `root`, keeping what it held
-    // for the one it leaves.
-    void own_box(const std::filesystem::path& root, ui::Context<GitPanel>& cx);
+    // Gives the commit box to `repository`, keeping what it held for the one
+    // it leaves.
+    void own_box(const Repository& repository, ui::Context<GitPanel>& cx);
 
     // Logs that `label` waits for the followed folder's read; true when it must wait.
     bool waits(std::string_view label) const;
@@ -262,8 +283,10 @@ private:
     ui::Task<void> watching_;
     // Commits asked for and not ended, one a repository at most.
     std::vector<std::shared_ptr<Commitment>> commits_;
-    // Whose box the inputs and `amend_` are; empty before the first repository.
-    std::filesystem::path box_root_;
+    // Whose box the inputs and `amend_` are: the repository it was written
+    // for, not its folder, as another can stand at the same path; none
+    // before the first repository.
+    std::optional<Repository> box_;
     // The boxes of the other repositories, the oldest first.
     std::vector<Draft> drafts_;
     // A refresh was asked for while a read ran.

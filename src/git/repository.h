@@ -5,12 +5,14 @@
 // meets and following it. The repository a panel showed can stop being there
 // while it is still shown: its `.git` removed (git then climbs on to an
 // enclosing repository, a home folder kept as one most often), replaced by a
-// `gitdir:` file naming another, a submodule deinited, the folder renamed and
-// another clone put at its path. A change therefore names the git folder and
-// the work tree the read found to git, so git neither climbs nor follows a new
-// `.git`, and runs only once the work tree is seen to hold that same
-// repository still: the same top folder, the same `.git` in it, the same git
-// folder, each by what the read saw on disk.
+// `gitdir:` file naming another, a submodule deinited, the folder renamed or
+// removed and another clone put at its path. A change therefore runs only
+// once the work tree is seen to hold that same repository still: the same top
+// folder, the same `.git` in it, the same git folder, each by what the read
+// saw on disk. A folder made anew at the same path is another folder even
+// where the file system hands it the inode number the old one had (ext4 does
+// so at once): its birth time, and the inode's generation where the file
+// system tells it, tell them apart.
 
 #include <sys/types.h>
 
@@ -25,12 +27,19 @@ struct Seen {
     dev_t device = 0;
     ino_t inode = 0;
     mode_t type = 0;
-    std::optional<int64_t> modified;  // nanoseconds; none where only which file it is counts
+    // Nanoseconds, and bytes: the last change of what it holds. None where
+    // only which file it is counts.
+    std::optional<int64_t> modified;
+    std::optional<int64_t> size;
+    // When it was made, in nanoseconds, where the file system keeps that.
+    std::optional<int64_t> born;
+    // The inode's generation, where the file system tells it and it was asked for.
+    std::optional<uint32_t> generation;
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 // What `path` leads to (following a symbolic link); with `modified`, the time
-// it was last changed too. None when nothing is there.
+// it was last changed and its size too. None when nothing is there.
 std::optional<Seen> stat_of(const std::filesystem::path& path, bool modified = false);
 
 // A repository as a read found it.
@@ -54,5 +63,17 @@ std::optional<Repository> identify(const std::filesystem::path& root, const std:
 
 // `was` is what `root` still holds.
 bool still_there(const Repository& was);
+
+// What git rewrites as a repository's history or index moves: HEAD, the
+// branch it names (alone or among the packed refs), the index and HEAD's log.
+// A commit, an amend, a reset or a checkout by any program changes one of
+// them at least. Each is none when nothing is there.
+struct Written {
+    std::optional<Seen> head, branch, packed, index, log;
+    friend bool operator==(const Written&, const Written&) = default;
+};
+
+// What those files of the git folder `git_dir` are now.
+Written written_of(const std::filesystem::path& git_dir);
 
 }  // namespace nuvoterminal::git

@@ -48,6 +48,9 @@ struct Flight {
     // The callers still waiting; none stands for a caller that cannot stop.
     std::vector<const ui::desktop::StopFlag*> waiters;
     std::optional<ui::Result<Status>> outcome;
+    // What the git folder's HEAD, branch and index were just before git read
+    // them: what another program writes after that differs from it.
+    Written written;
     // A caller gave up on it: a newer read replaced it, so the folder may have moved on.
     bool replaced = false;
     // Its end is being waited for, in case its work tree is asked for again.
@@ -194,7 +197,8 @@ void deserted(Reads& r, const std::string& key, const std::shared_ptr<Flight>& f
 }
 
 // A read's thread: waits until the read is due, runs it, and hands its outcome to its callers.
-void fly(const std::string& key, const std::filesystem::path& root, const std::shared_ptr<Flight>& f) {
+void fly(const std::string& key, const std::filesystem::path& root, const std::filesystem::path& git_dir,
+         const std::shared_ptr<Flight>& f) {
     ::pthread_setname_np(::pthread_self(), "git read");
     Reads& r = reads();
     {
@@ -224,6 +228,7 @@ void fly(const std::string& key, const std::filesystem::path& root, const std::s
             break;
         }
     }
+    if (f->begun) f->written = written_of(git_dir);
     const auto began = Clock::now();
     ui::Result<Status> outcome = f->begun ? read_status(root, &f->stop, began + kReadDeadline, f->reporter)
                                           : ui::fail("git: the read of {} was stopped", shown(root));
@@ -336,7 +341,9 @@ Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::Stop
             flight = std::make_shared<Flight>();
             flight->reporter = reporter;
             try {
-                std::thread([key, root = (*top)->root, flight] { fly(key, root, flight); }).detach();
+                std::thread([key, root = (*top)->root, git_dir = (*top)->git_dir, flight] {
+                    fly(key, root, git_dir, flight);
+                }).detach();
             } catch (const std::system_error& e) {
                 return ui::fail("git: the read of {} did not start: {}", shown(folder), e.what());
             }
@@ -354,7 +361,8 @@ Outcome shared_read(const std::filesystem::path& folder, const ui::desktop::Stop
         return waited == Waited::Stopped ? read_stopped(folder) : read_too_late(folder);
     }
     if (!*flight->outcome) return std::unexpected(flight->outcome->error());
-    return std::optional<Snapshot>(Snapshot{(*top)->root, (*top)->prefix, (*top)->git_dir, **flight->outcome});
+    return std::optional<Snapshot>(
+        Snapshot{(*top)->root, (*top)->prefix, (*top)->git_dir, **flight->outcome, flight->written});
 }
 
 }  // namespace nuvoterminal::git

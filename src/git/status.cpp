@@ -202,6 +202,7 @@ ui::Result<std::optional<Repo>> repo(const std::filesystem::path& folder, const 
     if (!repository) return ui::fail("git: the repository at {} went while it was read", shown((*snap)->root));
     repo.repository = std::move(*repository);
     repo.head = (*snap)->status.head;
+    repo.written = (*snap)->written;
     for (const auto& r : (*snap)->status.records) {
         auto both = mark(r.path, r.x, r.y);
         if (!both) return std::unexpected(std::move(both.error()));

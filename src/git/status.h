@@ -52,6 +52,8 @@ struct Repo {
     std::vector<Change> unstaged;
     std::vector<Change> untracked;
     Head head;
+    // What the git folder's HEAD, branch and index were as the read began.
+    Written written;
 };
 
 // Where a folder lies in its work tree.
@@ -68,6 +70,7 @@ struct Snapshot {
     std::string prefix;             // the folder under the top, "" or ending with "/"
     std::filesystem::path git_dir;  // where git keeps the repository, absolute
     Status status;                  // of the whole work tree, with its head
+    Written written;                // the git folder's files just before the status was read
 };
 
 // A changed path under a folder, for the Files panel.

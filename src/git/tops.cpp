@@ -38,7 +38,7 @@ Way Tops::look(const std::filesystem::path& folder) {
         // A `.git` folder is the same while it is the same folder; a `.git` file
         // (naming the git folder elsewhere) and the config while unchanged.
         if (step.git && step.git->type == S_IFDIR) {
-            step.git->modified.reset();
+            step.git->modified = step.git->size = std::nullopt;
             step.config = stat_of(at / ".git" / "config", true);
         }
         way.steps.push_back(std::move(step));

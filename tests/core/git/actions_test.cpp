@@ -21,6 +21,10 @@ using testing::GitFixture;
 class GitActions : public GitFixture {
 protected:
     std::string staged_names() { return sh("git diff --cached --name-only -z"); }
+    // The hash of HEAD in `folder` (the repository by default).
+    std::string head(const std::filesystem::path& folder = {}) {
+        return sh("git rev-parse HEAD", folder).substr(0, 40);
+    }
 };
 
 TEST_F(GitActions, StageAndUnstageNameEveryFileOnInput) {
@@ -153,6 +157,8 @@ TEST_F(GitActions, AChangeActsOnTheRepositoryItWasGivenOrNotAtAll) {
         }
         sh("echo staged > f && git add f && echo g > g", inner);
         const Repository shown = repository(inner);
+        std::string last = sh("git rev-parse HEAD", inner);
+        last.pop_back();
         ASSERT_TRUE(stage(shown, {{"g", std::nullopt, GitStatus::Untracked}})) << "before, it acts";
         ASSERT_TRUE(unstage(shown, {{"g", std::nullopt, GitStatus::Added}}));
         sh(c.breaks, at);
@@ -170,8 +176,8 @@ TEST_F(GitActions, AChangeActsOnTheRepositoryItWasGivenOrNotAtAll) {
         const std::string gone =
             "git: the repository at " + inner.string() + " is gone or was replaced; nothing was changed";
         const ui::Result<void> tried[] = {
-            commit(shown, "meant for inner", false),
-            commit(shown, "meant for inner", true),
+            commit(shown, "meant for inner"),
+            commit(shown, "meant for inner", last),
             stage(shown, {f}),
             unstage(shown, {f}),
             discard(shown, f, ChangeSection::Unstaged),
@@ -182,6 +188,162 @@ TEST_F(GitActions, AChangeActsOnTheRepositoryItWasGivenOrNotAtAll) {
             EXPECT_EQ(r.error().message(), gone);
         }
         EXPECT_EQ(witnesses(), before);
+    }
+}
+
+// A repository removed and another cloned at its path is another
+// repository, even where the file system hands the new folders the inode
+// numbers the old ones had, as ext4 does at once: no change meant for the
+// first, an amend above all, reaches the second.
+TEST_F(GitActions, AnotherCloneAtThePathIsAnotherRepositoryWhateverItsInodes) {
+    for (const char* project : {"mine", "theirs"}) {
+        std::filesystem::create_directories(base() / project);
+        sh(fmt::format("git init -q && echo {0} > {0} && git add {0} && git commit -q -m {0}", project),
+           base() / project);
+    }
+    // The repository shown is a clone too, so that the folders it frees are
+    // the ones the next clone is given first.
+    auto clone = [&](std::string_view project) {
+        sh(fmt::format("rm -rf repo && git clone -q {0} repo && echo staged > repo/{0} && git -C repo add {0}",
+                       project),
+           base());
+    };
+    clone("mine");
+    const Repository shown = repository();
+    const std::string last = head();
+    auto inodes = [&] {
+        auto top = stat_of(repo());
+        auto git = stat_of(repo() / ".git");
+        return std::pair(top ? top->inode : 0, git ? git->inode : 0);
+    };
+    const auto before = inodes();
+    bool reused = false;
+    for (int tries = 0; tries < 20 && !reused; ++tries) {
+        clone("theirs");
+        reused = inodes() == before;
+    }
+    if (!reused) GTEST_SKIP() << "the file system gave the clone inode numbers of its own";
+
+    const std::string witness = "git log --format=%H%s && git diff --cached --name-only";
+    const std::string was = sh(witness);
+    const std::string gone =
+        "git: the repository at " + repo().string() + " is gone or was replaced; nothing was changed";
+    const ui::Result<void> tried[] = {
+        commit(shown, "meant for mine", last),
+        commit(shown, "meant for mine"),
+        stage(shown, {{"mine", std::nullopt, GitStatus::Modified}}),
+        unstage(shown, {{"theirs", std::nullopt, GitStatus::Modified}}),
+    };
+    for (const auto& r : tried) {
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), gone);
+    }
+    EXPECT_EQ(sh(witness), was);
+}
+
+// An amend replaces the commit the user saw as the last one, or nothing: a
+// commit that another program made since is not the user's to replace.
+TEST_F(GitActions, AnAmendReplacesOnlyTheLastCommitTheUserSaw) {
+    commit_file("a", "1\n", "seen");
+    const std::string seen = head();
+    commit_file("a", "2\n", "theirs");
+    const std::string theirs = head();
+    sh("echo 3 > a && git add a");
+    auto replaced = commit(repository(), "reworded", seen);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error().message(), "git: the last commit in " + repo().string() + " is " + theirs.substr(0, 7) +
+                                              " now, not " + seen.substr(0, 7) + " as shown; nothing was committed");
+    EXPECT_EQ(sh("git log --format=%s"), "theirs\nseen\n");
+    EXPECT_EQ(sh("git diff --cached --name-only"), "a\n");
+
+    sh("git checkout -q --orphan fresh");
+    auto none = commit(repository(), "reworded", theirs);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message(), "git: " + repo().string() + " has no commit now to amend; nothing was committed");
+    EXPECT_EQ(sh("git log --format=%s main"), "theirs\nseen\n");
+}
+
+// `git restore` puts a tracked file back by removing whatever stands at its
+// path, a folder with all it holds too. A discard refuses that, as it does
+// for an untracked entry; a submodule's folder is what the index holds there.
+TEST_F(GitActions, ATrackedFileIsNotPutBackWhereAFolderNowStands) {
+    commit_file("keep.txt", "tracked\n");
+    write(repo() / "added", "new\n");
+    sh("git add -N added && rm keep.txt added && mkdir keep.txt added && echo precious > keep.txt/p.txt && "
+       "echo precious > added/p.txt");
+    for (const Change& listed :
+         {Change{"keep.txt", std::nullopt, GitStatus::Deleted}, Change{"added", std::nullopt, GitStatus::Added}}) {
+        SCOPED_TRACE(listed.path);
+        auto r = discard(repository(), listed, ChangeSection::Unstaged);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), "git: " + listed.path.string() +
+                                           " is a folder now, not the file that was listed; nothing was deleted");
+        EXPECT_EQ(read(repo() / listed.path / "p.txt"), "precious\n");
+    }
+
+    const auto library = base() / "library";
+    std::filesystem::create_directories(library);
+    sh("git init -q && echo one > f && git add f && git commit -q -m one", library);
+    sh("git -c protocol.file.allow=always submodule -q add ../library lib && git commit -q -m lib && "
+       "git -C lib commit -q --allow-empty -m moved");
+    ASSERT_EQ(sh("git status --porcelain -- lib"), " M lib\n");
+    ASSERT_TRUE(discard(repository(), {"lib", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged));
+    EXPECT_EQ(read(repo() / "lib" / "f"), "one\n") << "the submodule's folder stays";
+}
+
+// What git runs for a change (its hooks here) gets what a commit typed in the
+// work tree's top folder gives it. A hook that changes into a subfolder and
+// runs git there acts on the whole work tree, as hooks of repositories that
+// hold several projects do: it stages what it formats where it lies, and
+// leaves the rest of the tree alone, for a commit as for an amend.
+TEST_F(GitActions, HooksSeeWhatACommitTypedInTheTopFolderGivesThem) {
+    commit_file("a.txt", "a\n");
+    commit_file("web/b.txt", "b\n");
+    commit_file("sub/x.js", "x\n");
+    const auto seen = base() / "hook-environment";
+    write(repo() / ".git/hooks/pre-commit",
+          "#!/bin/sh\nset -e\n"
+          "env | grep -E '^(GIT_|LANG=|LC_)' | grep -v '^GIT_CEILING_DIRECTORIES=' | sort > '" +
+              seen.string() +
+              "'\n"
+              "(cd web && git add -u)\n"
+              "cd sub && tr a-z A-Z < x.js > x.tmp && mv x.tmp x.js && git add x.js\n");
+    std::filesystem::permissions(repo() / ".git/hooks/pre-commit", std::filesystem::perms::owner_all);
+    const std::string tree = "git ls-tree -r --name-only HEAD && git show HEAD:sub/x.js && git status --porcelain";
+
+    struct Round {
+        const char* what;
+        bool amend;
+        const char* typed;  // the same in a shell, in the top folder
+    };
+    const Round rounds[] = {
+        {"a commit", false, "printf typed | git commit -q -F -"},
+        {"an amend", true, "printf typed | git commit -q --amend -F -"},
+    };
+    int n = 0;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        // Each time another text for the hook to format, so the commit holds it.
+        auto change = [&] {
+            const std::string word = fmt::format("text{}", n++);
+            sh("echo more >> web/b.txt && git add web/b.txt && echo " + word + " > sub/x.js");
+            std::string upper = word;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return "a.txt\nsub/x.js\nweb/b.txt\n" + upper + "\n";
+        };
+        std::string expected = change();
+        const std::string commits = sh("git rev-list --count HEAD");
+        ASSERT_TRUE(commit(repository(), "from the panel", round.amend ? std::optional(head()) : std::nullopt));
+        EXPECT_EQ(sh(tree), expected);
+        EXPECT_EQ(sh("git show --name-only --format= HEAD"), "sub/x.js\nweb/b.txt\n");
+        EXPECT_EQ(sh("git rev-list --count HEAD"),
+                  round.amend ? commits : std::to_string(std::stoi(commits) + 1) + "\n");
+        const std::string ours = read(seen);
+
+        expected = change();
+        sh(round.typed);
+        EXPECT_EQ(sh(tree), expected) << "as in a shell";
+        EXPECT_EQ(ours, read(seen));
     }
 }
 
@@ -203,15 +365,17 @@ TEST_F(GitActions, CommitTakesTheMessageAsItIs) {
     LogCapture log{"nuvoterminal=trace"};
     write(repo() / "a", "one\n");
     sh("git add a");
-    ASSERT_TRUE(commit(repository(), "Summary with -dash\n\nBody line one\nline two\n", false));
+    ASSERT_TRUE(commit(repository(), "Summary with -dash\n\nBody line one\nline two\n"));
     EXPECT_TRUE(sh("git cat-file commit HEAD").ends_with("\n\nSummary with -dash\n\nBody line one\nline two\n"));
     EXPECT_TRUE(log.has(ui::log::Level::Info, "git: committed in " + repo().string()));
 
-    ASSERT_TRUE(commit(repository(), "Reworded root", true)) << "amending the root commit";
+    const std::string root = sh("git rev-parse HEAD").substr(0, 40);
+    ASSERT_TRUE(commit(repository(), "Reworded root", root)) << "amending the root commit";
     EXPECT_EQ(sh("git log --format=%s"), "Reworded root\n");
-    EXPECT_TRUE(log.has(ui::log::Level::Info, "git: committed in " + repo().string() + ", amending HEAD"));
+    EXPECT_TRUE(
+        log.has(ui::log::Level::Info, "git: committed in " + repo().string() + ", amending " + root.substr(0, 7)));
 
-    auto nothing = commit(repository(), "empty", false);
+    auto nothing = commit(repository(), "empty");
     ASSERT_FALSE(nothing);
     EXPECT_TRUE(nothing.error().message().starts_with("git: `git commit -q -F -` failed in " + repo().string() + ": "))
         << nothing.error().message();
@@ -224,11 +388,11 @@ TEST_F(GitActions, WorkOnAnUnbornBranchAndADetachedHead) {
     ASSERT_TRUE(unstage(repository(), {a})) << "unstaging before the first commit";
     EXPECT_EQ(sh("git status --porcelain"), "?? a\n");
     ASSERT_TRUE(stage(repository(), {a}));
-    ASSERT_TRUE(commit(repository(), "first", false));
+    ASSERT_TRUE(commit(repository(), "first"));
 
     sh("git checkout -q --detach && echo two > a");
     ASSERT_TRUE(stage(repository(), {{"a", std::nullopt, GitStatus::Modified}}));
-    ASSERT_TRUE(commit(repository(), "detached", false));
+    ASSERT_TRUE(commit(repository(), "detached"));
     EXPECT_EQ(sh("git log --format=%s HEAD"), "detached\nfirst\n");
 }
 

@@ -140,7 +140,7 @@ TEST(GitText, Pathspecs) {
                                          {"-dash\nline", std::nullopt, GitStatus::Added}};
     auto bytes = pathspecs(renamed);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(*bytes, std::string("new name\0old name\0-dash\nline\0", 29));
+    EXPECT_EQ(*bytes, std::string(":(literal)new name\0:(literal)old name\0:(literal)-dash\nline\0", 59));
     auto none = pathspecs({});
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message(), "git: no file named");
@@ -180,7 +180,7 @@ TEST_F(GitUnsafe, AnInheritedGitDirDoesNotRedirectACommit) {
     ::setenv("GIT_DIR", (other / ".git").c_str(), 1);
     ::setenv("GIT_WORK_TREE", other.c_str(), 1);
     ::setenv("GIT_INDEX_FILE", (other / ".git" / "index").c_str(), 1);
-    auto done = commit(mine, "mine\n", false);
+    auto done = commit(mine, "mine\n");
     for (const auto& n : names) ::unsetenv(n.c_str());
     ASSERT_TRUE(done) << done.error().alternate();
 
@@ -358,7 +358,7 @@ TEST_F(GitHostile, ChangesRunTheRepositorysHooksAndFiltersAndReadsDoNot) {
     write(repo() / "b", "two\n");
     ASSERT_TRUE(stage(repository(), {{"b", std::nullopt, GitStatus::Untracked}}));
     EXPECT_EQ(sh("git show :b"), "TWO\n");
-    ASSERT_TRUE(commit(repository(), "b\n", false));
+    ASSERT_TRUE(commit(repository(), "b\n"));
     EXPECT_TRUE(ran("pre-commit"));
 }
 

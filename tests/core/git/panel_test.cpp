@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/escape.h"
@@ -397,6 +401,111 @@ TEST_F(Panel, ARepositoryGoneOrReplacedIsSeenWithoutAReport) {
     sh("rm inner/.git");
     t.advance_clock(kWatch);
     EXPECT_EQ(loaded().repo.root, repo());
+}
+
+// Another program commits or stages while the panel shows the repository,
+// and no session reports a folder: the panel's look notices the new head or
+// index and reads again. An amend asked for before it has replaces nothing:
+// the commit it would replace is not the one the panel showed.
+TEST_F(Panel, ACommitOrStageByAnotherProgramIsSeenAndNotAmended) {
+    commit_file("a", "1\n", "shown");
+    show(repo());
+    settle();
+    ASSERT_EQ(loaded().commits->front().subject, "shown");
+
+    commit_file("a", "2\n", "theirs");
+    sh("echo 3 > a && git add a");
+    type(p().summary(), "Reworded");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) {
+        g.set_amend(true, cx);
+        g.commit(cx);
+    });
+    settle();
+    EXPECT_EQ(sh("git log --format=%s"), "theirs\nshown\n");
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Commit failed");
+    EXPECT_TRUE(p().failure()->message.str().starts_with("git: the last commit in " + repo().string() + " is "))
+        << p().failure()->message.str();
+    EXPECT_EQ(loaded().commits->front().subject, "theirs") << "read again after it";
+    EXPECT_EQ(p().summary().read(t.app()).text(), "Reworded");
+
+    for (const auto& [what, script, check] : std::vector<std::tuple<const char*, const char*, std::function<bool()>>>{
+             {"a commit", "git commit -q -m later", [&] { return loaded().commits->front().subject == "later"; }},
+             {"a stage", "echo 4 > a && git add a", [&] { return loaded().repo.staged.size() == 1; }},
+             {"a reset", "git reset -q --soft HEAD~", [&] { return loaded().commits->front().subject == "theirs"; }},
+         }) {
+        SCOPED_TRACE(what);
+        sh(script);
+        EXPECT_FALSE(check());
+        t.advance_clock(kWatch);
+        EXPECT_TRUE(check());
+    }
+}
+
+// The commit box is the repository's, not its folder's: when another
+// repository takes the folder's place (its .git replaced by a `gitdir:`
+// file, or the folder removed and another project cloned there) the message
+// and amend typed for the first stay with it, and the one there now starts
+// empty. Past kMostDrafts repositories, the box kept longest is dropped, and
+// the log says so.
+TEST_F(Panel, TheCommitBoxIsTheRepositorysNotItsFolders) {
+    LogCapture log{"nuvoterminal=warn"};
+    const auto elsewhere = base() / "elsewhere";
+    const auto project = base() / "project";
+    for (const auto& folder : {elsewhere, project}) {
+        std::filesystem::create_directories(folder);
+        sh("git init -q && echo 1 > e && git add e && git commit -q -m theirs && echo 2 > e && git add e", folder);
+    }
+    commit_file("a", "1\n");
+    sh("echo 2 > a && git add a");
+    show(repo());
+    settle();
+    type(p().summary(), "Meant for repo");
+    with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.set_amend(true, cx); });
+
+    struct Step {
+        const char* what;
+        std::string replaces;
+    };
+    const Step steps[] = {
+        {"a gitdir: file", "rm -rf repo/.git && echo \"gitdir: " + elsewhere.string() + "/.git\" > repo/.git"},
+        {"another clone", "rm -rf repo && git clone -q project repo && echo 3 > repo/e && git -C repo add e"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        sh(step.replaces, base());
+        with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+        settle();
+        ASSERT_EQ(loaded().repo.root, repo());
+        EXPECT_EQ(loaded().repo.staged.size(), 1u);
+        EXPECT_EQ(p().summary().read(t.app()).text(), "") << "the message stays with its repository";
+        EXPECT_FALSE(p().amend());
+        with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+        settle();
+        EXPECT_EQ(sh("git log --format=%s"), "theirs\n") << "nothing committed with that message";
+        // The first refused as meant for another repository, the second by git for want of a message.
+        const auto errors = log.messages(Level::Error);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors[0], "git panel: Commit failed: git: the repository at " + repo().string() +
+                                 " is gone or was replaced; nothing was changed");
+        EXPECT_TRUE(errors[1].starts_with("git panel: Commit failed: git: `git commit -q -F -` failed in " +
+                                          repo().string() + ": "))
+            << errors[1];
+        log.clear();
+    }
+
+    // One box more than are kept: the first repository's goes, and is said.
+    for (std::size_t i = 0; i <= kMostDrafts; ++i) {
+        const auto folder = base() / fmt::format("r{}", i);
+        std::filesystem::create_directories(folder);
+        sh("git init -q", folder);
+        show(folder);
+        settle();
+        type(p().summary(), fmt::format("For r{}", i));
+    }
+    EXPECT_TRUE(log.has(Level::Warn, "git panel: the commit box kept for " + repo().string() + " is dropped; only " +
+                                         std::to_string(kMostDrafts) + " are kept"));
+    EXPECT_EQ(log.messages(Level::Warn).size(), 1u);
 }
 
 TEST_F(Panel, DiffsAndConfirmationsAndAMoveToAnotherRepository) {
