@@ -72,6 +72,15 @@ std::optional<ui::WindowId> settings_window(const ui::App& cx) {
     return open.front();
 }
 
+// The window a notice about one of the kit's fields stands in: the main
+// window's notices are all said for no window, whoever says them, so that
+// they count against its one limit together.
+std::optional<ui::WindowId> notice_window(const ui::App& cx, ui::WindowId window) {
+    const std::optional<ui::AnyEntity> root = cx.window_root(window);
+    if (root && root->is<workspace::Workspace>()) return std::nullopt;
+    return window;
+}
+
 ui::Result<void> register_fonts(ui::TextSystem& text) {
     std::vector<ui::AssetBytes> fonts;
     for (const char* path : kTerminalFonts) {
@@ -158,14 +167,17 @@ ui::Result<void> start(ui::App& cx, ui::WindowPlatform& platform, const StartOpt
                 if (const std::optional<std::string> why = term::paste::why_nothing(read)) {
                     term::notices::show(app, "paste", term::paste::kNothingPasted, *why);
                     services::Notices::say(app, term::paste::kPasteNotice, term::paste::kNothingPasted, *why,
-                                           services::Stands::Awhile, services::Tone::Trouble, window);
+                                           services::Stands::Awhile, services::Tone::Trouble,
+                                           notice_window(app, window));
                 }
             },
     });
     // And one that keeps coming in says so, as a session's does, under the same word.
     cx.set_global(nuvo_component::forms::text::PasteWaits{
-        .waits = [](uint64_t field, ui::WindowId window,
-                    ui::App& app) { term::paste::pasting(app, field, term::paste::kPastingIntoField, window); },
+        .waits =
+            [](uint64_t field, ui::WindowId window, ui::App& app) {
+                term::paste::pasting(app, field, term::paste::kPastingIntoField, notice_window(app, window));
+            },
         .ended = [](uint64_t field, ui::App& app) { term::paste::pasted(app, field); },
     });
     ui::start::mark("services");

@@ -1,7 +1,12 @@
 // NUVOTerminal's entry: the logger, the application on the desktop platform
 // with the kit's embedded files, the desktop's services, and the run callback.
 // A start-up failure ends the process with status 1 after one error line.
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,8 +16,10 @@
 #include "src/main/desktop.h"
 #include "src/main/run.h"
 #include "src/settings/store.h"
+#include "src/term/session/pty.h"
 #include "ui/app/app.h"
 #include "ui/backend/sdl/sdl_platform.h"
+#include "ui/base/dispatcher.h"
 #include "ui/base/log.h"
 #include "ui/base/start_marks.h"
 #include "ui/desktop/file_chooser.h"
@@ -58,8 +65,28 @@ int main() {
     // SIGTERM), a change made just before is written before it goes, or
     // written again when its write failed. A disk that does not answer holds
     // the end for a few seconds at most; the flush logs what may be lost.
-    if (app->has_global<nuvoterminal::settings::store::SettingsStore>())
-        (void)nuvoterminal::settings::store::SettingsStore::flush(
-            *app, nuvoterminal::settings::store::SettingsStore::kQuitWait);
+    using nuvoterminal::settings::store::SettingsStore;
+    const auto until = std::chrono::steady_clock::now() + SettingsStore::kQuitWait;
+    if (app->has_global<SettingsStore>()) (void)SettingsStore::flush(*app, SettingsStore::kQuitWait);
+    // The App takes the windows with it, and their sessions, which hang up
+    // their programs on threads of their own; the git its tasks ran is
+    // stopped. The background jobs still running get what is left of the
+    // same bound.
+    const std::shared_ptr<ui::Dispatcher> dispatcher = (*platform)->dispatcher();
+    app.reset();
+    if (const std::size_t left = dispatcher->end_background(until); left > 0) {
+        ui::log::warn("nuvoterminal",
+                      "app: the program ends without waiting for {} background {} still running, which a folder "
+                      "that does not answer may hold",
+                      left, left == 1 ? "job" : "jobs");
+        // Past main, the exit would destroy the statics while those jobs may
+        // still return and use them: the program ends here instead, once its
+        // sessions have hung up as the exit would wait for them, and the log
+        // has said its last.
+        nuvoterminal::term::pty::settle_for_exit();
+        ui::log::flush();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     return status;
 }

@@ -44,7 +44,8 @@ struct Notice {
     std::string body;
     std::optional<ui::Clock::time_point> until;  // when it goes by itself; never when none
     Tone tone = Tone::Trouble;
-    // The window it stands in; none: the main window.
+    // The window it stands in; none: the main window, which has no other
+    // name here, so that its notices count against one limit whoever says them.
     std::optional<ui::WindowId> window;
 };
 

@@ -5,6 +5,8 @@
 // the cross-thread wake-up), a pool for background jobs, and timers measured on
 // its clock.
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,12 @@ public:
     // Drops the UI-thread jobs and timers still waiting (the App is going away;
     // what they would do concerns it alone). UI thread.
     virtual void drop_queued() = 0;
+    // Ends the background work at the program's end, once the App is gone: no
+    // job starts any more, the queued ones are dropped, and the running ones
+    // may finish until `deadline`. Returns how many still ran then: those are
+    // left to end with the process, for a job stuck in the kernel (a look into
+    // a mount that stopped answering) cannot be made to return. UI thread.
+    virtual std::size_t end_background(std::chrono::steady_clock::time_point deadline) = 0;
 
     // Detached tasks that wait on something are owned here so that they live
     // until they finish, and end with the dispatcher's owner when it shuts down.

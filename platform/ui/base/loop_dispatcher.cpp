@@ -55,6 +55,10 @@ void LoopDispatcher::dispatch_main(Runnable job) {
 
 void LoopDispatcher::dispatch_background(Runnable job) { pool_->post(std::move(job)); }
 
+std::size_t LoopDispatcher::end_background(std::chrono::steady_clock::time_point deadline) {
+    return pool_->stop(deadline);
+}
+
 void LoopDispatcher::dispatch_after(Clock::duration delay, Runnable job) {
     if (delay < Clock::duration::zero()) delay = Clock::duration::zero();
     {

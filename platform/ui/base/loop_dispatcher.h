@@ -9,6 +9,8 @@
 // time_to_next_timer(); run_loop() is such a loop for backends with nothing else
 // to wait on.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,6 +40,7 @@ public:
     const Clock& clock() const override { return *clock_; }
     bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
     void drop_queued() override;
+    std::size_t end_background(std::chrono::steady_clock::time_point deadline) override;
 
     // Readable while UI-thread jobs wait; for loops that poll file descriptors.
     int wake_fd() const { return wake_fd_.get(); }

@@ -10,22 +10,45 @@ ThreadPool::ThreadPool(std::size_t threads)
     workers_.reserve(limit_);
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool() { stop(); }
+
+std::size_t ThreadPool::stop(std::optional<std::chrono::steady_clock::time_point> deadline) {
     std::deque<Runnable> dropped;
+    std::vector<std::thread> workers;
+    std::size_t left = 0;
     {
-        std::lock_guard lock(shared_->mutex);
+        std::unique_lock lock(shared_->mutex);
         shared_->stopping = true;
         dropped.swap(shared_->jobs);
-    }
-    shared_->ready.notify_all();
-    // No worker starts once the pool is stopping, so the list no longer changes.
-    for (auto& w : workers_) {
-        if (w.get_id() == std::this_thread::get_id()) {
-            w.detach();
+        shared_->ready.notify_all();
+        // No worker starts once the pool is stopping, so the list no longer
+        // changes. A job that stops the pool runs on a worker that ends only
+        // after it: that one is not waited for.
+        const std::thread::id self = std::this_thread::get_id();
+        const std::size_t own =
+            std::ranges::any_of(workers_, [&](const std::thread& w) { return w.get_id() == self; }) ? 1 : 0;
+        // The workers still in a job; the idle ones end as soon as they wake.
+        // Those a stop before left are not waited for again.
+        const auto busy = [&] { return workers_.empty() ? 0 : shared_->running - shared_->idle - own; };
+        if (deadline) {
+            shared_->ended.wait_until(lock, *deadline, [&] { return busy() == 0; });
         } else {
+            shared_->ended.wait(lock, [&] { return busy() == 0; });
+        }
+        left = busy();
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) {
+        // With no job left running every worker ends at once; otherwise those
+        // still in one may never return.
+        if (left == 0 && w.get_id() != std::this_thread::get_id()) {
             w.join();
+        } else {
+            w.detach();
         }
     }
+    // The dropped jobs' captures go last, without the lock: their destructors may post.
+    return left;
 }
 
 std::size_t ThreadPool::size() const {
@@ -35,6 +58,8 @@ std::size_t ThreadPool::size() const {
 
 void ThreadPool::start_worker() {
     workers_.emplace_back([shared = shared_] { work(shared); });
+    // Counted once it has started; it cannot end before, as it needs the mutex.
+    ++shared_->running;
     pthread_setname_np(workers_.back().native_handle(), "background");
 }
 
@@ -56,7 +81,7 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared) {
         ++shared->idle;
         shared->ready.wait(lock, [&] { return shared->stopping || !shared->jobs.empty(); });
         --shared->idle;
-        if (shared->stopping) return;
+        if (shared->stopping) break;
         Runnable job = std::move(shared->jobs.front());
         shared->jobs.pop_front();
         lock.unlock();
@@ -66,6 +91,8 @@ void ThreadPool::work(const std::shared_ptr<Shared>& shared) {
         job = nullptr;
         lock.lock();
     }
+    --shared->running;
+    shared->ended.notify_all();
 }
 
 }  // namespace ui

@@ -47,7 +47,8 @@ public:
         return threads;
     }
     // Long enough for every session to hang up, wait out its grace and kill what ignored it.
-    ~SessionThreads() { settle(unix::kHangupGrace + std::chrono::seconds(2)); }
+    static constexpr std::chrono::milliseconds kAtExit = unix::kHangupGrace + std::chrono::seconds(2);
+    ~SessionThreads() { settle(kAtExit); }
     bool settle(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
         return ended_.wait_for(lock, limit, [this] { return live_ == 0; });
@@ -84,6 +85,8 @@ void drop_elsewhere(std::unique_ptr<unix::Pty> pty) {
 }  // namespace
 
 bool settle(std::chrono::milliseconds limit) { return SessionThreads::get().settle(limit); }
+
+bool settle_for_exit() { return SessionThreads::get().settle(SessionThreads::kAtExit); }
 
 vt::WindowSize fit(std::size_t columns, std::size_t lines, uint16_t cell_width, uint16_t cell_height) {
     const std::size_t l = fit_one(std::max<std::size_t>(lines, 1), cell_height);

@@ -91,6 +91,10 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
 // child being let go with what it logs, or until `limit` has passed; true
 // when none is left. The process's exit waits for them in the same way.
 bool settle(std::chrono::milliseconds limit);
+// Waits as the process's exit does: long enough for every session to hang up,
+// wait out its grace and kill what ignored it. For an end that skips the exit's
+// own work.
+bool settle_for_exit();
 
 // The window size a pseudo-terminal can hold for this grid: at least 2 columns
 // and 1 line, and few enough that the pixel sizes fit 16 bits.

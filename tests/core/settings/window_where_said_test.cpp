@@ -4,6 +4,7 @@
 // not lost. What the main window does while Settings is closed is said there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "components/forms/text/clipboard.h"
 #include "core/settings/settings_desk.h"
+#include "src/services/notices.h"
 #include "src/settings/store.h"
 #include "support/log_capture.h"
 #include "ui/base/clipboard.h"
@@ -107,6 +109,44 @@ TEST_F(SaidWhereTheUserIs, APasteIntoASettingsFieldIsSaidInTheSettingsWindow) {
     EXPECT_EQ(notices(*window),
               std::vector<std::string>{"Nothing pasted: The clipboard holds something other than text."});
     EXPECT_TRUE(notices(d.main_window()).empty()) << "said under the settings window";
+}
+
+// One limit per window, whoever said its notices: in the main window those
+// said for no window (a link, a session's paste, "Not started") and those of
+// its own fields (the Git panel's commit box) crowd each other out, and so do
+// those that come to it from the settings window as that closes.
+TEST_F(SaidWhereTheUserIs, TheMainWindowShowsTheMostAtOnceWhoeverSaidThem) {
+    const auto& waits = d.app().global<nuvo_component::forms::text::PasteWaits>();
+    const auto& failures = d.app().global<nuvo_component::forms::text::PasteFailures>();
+    const ui::WindowId main = d.main_window().id();
+    const auto shown = [&](ui::Window& window) {
+        std::vector<std::string> labels = notices(window);
+        std::ranges::sort(labels);
+        return labels;
+    };
+    const std::string pasting = "Pasting: The clipboard's text is still coming in. Escape gives the paste up.";
+    const std::string nothing = "Nothing pasted: The clipboard holds something other than text.";
+    static_assert(services::Notices::kMost == 3);
+
+    constexpr uint64_t kField = 1;
+    waits.waits(kField, main, d.app());
+    services::Notices::say(d.app(), "first", "First", "said for no window");
+    services::Notices::say(d.app(), "second", "Second", "said for no window");
+    failures.tell(ui::ClipboardRead::not_text("an image"), main, d.app());
+    d.settle();
+    // The oldest of those said for a while goes; the paste still coming in stays.
+    EXPECT_EQ(shown(d.main_window()), (std::vector<std::string>{nothing, pasting, "Second: said for no window"}));
+
+    auto window = open_settings();
+    ASSERT_NE(window, nullptr);
+    services::Notices::say(d.app(), "third", "Third", "still stands", services::Stands::UntilTakenAway,
+                           services::Tone::Trouble, window->id());
+    d.settle();
+    EXPECT_EQ(shown(*window), std::vector<std::string>{"Third: still stands"});
+    d.press(*window, "cmd-w");
+    ASSERT_EQ(d.settings_window(), nullptr);
+    window.reset();
+    EXPECT_EQ(shown(d.main_window()), (std::vector<std::string>{nothing, pasting, "Third: still stands"}));
 }
 
 }  // namespace

@@ -83,4 +83,56 @@ TEST(ThreadPool, DestroyingDropsQueuedJobsAndLetsTheRunningOneFinish) {
     EXPECT_TRUE(watch.expired());
 }
 
+// The program's end: a job that does not return by the deadline (stuck in
+// the kernel on a mount that stopped answering) is left to its worker, which
+// ends by itself once the job returns, after the pool has gone.
+TEST(ThreadPool, StoppingWithADeadlineLeavesTheJobThatDoesNotReturnByThen) {
+    std::atomic<bool> release{false};
+    std::atomic<bool> running{false};
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    auto queued = std::make_shared<int>(0);
+    std::weak_ptr<int> queued_watch = queued;
+    std::atomic<bool> ran_after{false};
+    {
+        ui::ThreadPool pool(1);
+        pool.post([&, keep = std::move(held)] {
+            running = true;
+            while (!release.load()) std::this_thread::sleep_for(1ms);
+        });
+        ASSERT_TRUE(eventually([&] { return running.load(); }));
+        EXPECT_EQ(pool.stop(std::chrono::steady_clock::now()), 1u);
+        EXPECT_EQ(pool.size(), 0u);
+        // Stopped, it takes no job: this one is dropped unrun.
+        pool.post([&, keep = std::move(queued)] { ran_after = true; });
+        EXPECT_TRUE(queued_watch.expired());
+        EXPECT_EQ(pool.stop(std::chrono::steady_clock::now()), 0u) << "the job left is not waited for again";
+    }
+    EXPECT_FALSE(watch.expired()) << "the job left runs on after the pool";
+    release = true;
+    EXPECT_TRUE(eventually([&] { return watch.expired(); }));
+    EXPECT_FALSE(ran_after.load());
+}
+
+TEST(ThreadPool, StoppingWaitsForTheJobsThatReturnByTheDeadline) {
+    std::atomic<bool> release{false};
+    std::atomic<int> running{0};
+    std::atomic<int> ran{0};
+    ui::ThreadPool pool(2);
+    const auto job = [&] {
+        running.fetch_add(1);
+        while (!release.load()) std::this_thread::sleep_for(1ms);
+        ran.fetch_add(1);
+    };
+    // Each posted once the one before runs, so that each has a worker of its own.
+    pool.post(job);
+    ASSERT_TRUE(eventually([&] { return running.load() == 1; }));
+    pool.post(job);
+    ASSERT_TRUE(eventually([&] { return running.load() == 2; }));
+    std::thread releaser([&] { release = true; });
+    EXPECT_EQ(pool.stop(std::chrono::steady_clock::now() + 1h), 0u);
+    EXPECT_EQ(ran.load(), 2);
+    releaser.join();
+}
+
 }  // namespace

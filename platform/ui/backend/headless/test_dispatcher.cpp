@@ -37,6 +37,15 @@ void TestDispatcher::drop_queued() {
     }
 }
 
+std::size_t TestDispatcher::end_background(std::chrono::steady_clock::time_point) {
+    std::deque<Runnable> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        dropped.swap(background_);
+    }
+    return 0;
+}
+
 std::optional<Runnable> TestDispatcher::take_job() {
     std::lock_guard lock(mutex_);
     std::deque<Runnable>* queue = !main_.empty() ? &main_ : !background_.empty() ? &background_ : nullptr;

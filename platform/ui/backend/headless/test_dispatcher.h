@@ -6,6 +6,7 @@
 // with advance_clock(). Other threads may queue jobs (a reader thread through a
 // channel); they run at the next run_until_parked().
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <map>
@@ -29,6 +30,8 @@ public:
     const Clock& clock() const override { return clock_; }
     bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
     void drop_queued() override;
+    // Background jobs run only on the test's thread, so none is running.
+    std::size_t end_background(std::chrono::steady_clock::time_point deadline) override;
 
     // Runs one queued job (UI-thread jobs before background ones); false when
     // both queues are empty.
