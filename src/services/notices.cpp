@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "common/escape.h"
 #include "ui/app/app.h"
 #include "ui/base/log.h"
@@ -62,6 +64,43 @@ void Notices::dismiss(ui::App& cx, std::string_view id) {
     });
 }
 
+void Notices::waits(ui::App& cx, std::string id, uint64_t who, std::string title, std::string body,
+                    std::optional<ui::WindowId> window) {
+    say(cx, id, title, body, Stands::UntilTakenAway, Tone::Underway, window);
+    cx.update_global<Notices>([&](Notices& n, ui::App&) {
+        std::erase_if(n.waiting_, [&](const Waiting& w) { return w.who == who && w.said.id == id; });
+        n.waiting_.push_back(Waiting{.who = who,
+                                     .said = Notice{.id = std::move(id),
+                                                    .title = std::move(title),
+                                                    .body = std::move(body),
+                                                    .tone = Tone::Underway,
+                                                    .window = window}});
+    });
+}
+
+void Notices::waited(ui::App& cx, std::string_view id, uint64_t who) {
+    const auto* now = cx.try_global<Notices>();
+    const auto under = [&](const Waiting& w) { return w.said.id == id; };
+    const auto theirs = [&](const Waiting& w) { return under(w) && w.who == who; };
+    if (!now || std::ranges::none_of(now->waiting_, theirs)) return;
+    // The notice tells of the newest who waits.
+    const auto newest = [&](const std::vector<Waiting>& waiting) {
+        const auto found = std::ranges::find_if(waiting.rbegin(), waiting.rend(), under);
+        return found == waiting.rend() ? std::nullopt : std::optional<Notice>(found->said);
+    };
+    const std::optional<Notice> told = newest(now->waiting_);
+    std::optional<Notice> left;
+    cx.update_global<Notices>([&](Notices& n, ui::App&) {
+        std::erase_if(n.waiting_, theirs);
+        left = newest(n.waiting_);
+    });
+    if (!left) {
+        dismiss(cx, id);
+    } else if (left->title != told->title || left->body != told->body || left->window != told->window) {
+        say(cx, left->id, left->title, left->body, Stands::UntilTakenAway, Tone::Underway, left->window);
+    }
+}
+
 std::span<const Notice> Notices::shown(const ui::App& cx) {
     const auto* notices = cx.try_global<Notices>();
     if (!notices) return {};
@@ -115,6 +154,12 @@ ui::Task<void> Notices::expiry(ui::Clock::time_point at, ui::AsyncApp acx) {
     const ui::Clock::duration left = at - acx.clock().now();
     if (left > ui::Clock::duration::zero()) co_await acx.timer(left);
     (void)acx.update([](ui::App& app) { expire(app); });
+}
+
+std::string named(std::string_view what) {
+    // About two lines of a notice.
+    constexpr std::size_t kShown = 160;
+    return fmt::format("“{}”", common::escaped(what, kShown));
 }
 
 }  // namespace nuvoterminal::services

@@ -65,6 +65,14 @@ public:
                     Tone tone = Tone::Trouble, std::optional<ui::WindowId> window = std::nullopt);
     // Takes the notice `id` away; nothing when none is shown.
     static void dismiss(ui::App& cx, std::string_view id);
+    // Says that `who` waits: a notice of something under way, under `id`,
+    // that stands while anyone said under that id waits, and tells of the
+    // newest of them (`title`, `body`, in `window`).
+    static void waits(ui::App& cx, std::string id, uint64_t who, std::string title, std::string body,
+                      std::optional<ui::WindowId> window = std::nullopt);
+    // `who` no longer waits: the notice `id` goes with the last who waits, or
+    // tells of the newest left.
+    static void waited(ui::App& cx, std::string_view id, uint64_t who);
     // The notices shown, in every window, oldest first.
     static std::span<const Notice> shown(const ui::App& cx);
     // The notices that stand in `window`, oldest first: those said for it,
@@ -80,9 +88,19 @@ private:
     void schedule(ui::App& cx);
     static ui::Task<void> expiry(ui::Clock::time_point at, ui::AsyncApp acx);
 
+    // Who waits, under the id of the notice that tells of them, oldest first.
+    struct Waiting {
+        uint64_t who = 0;
+        Notice said;
+    };
+    std::vector<Waiting> waiting_;
     std::vector<Notice> shown_;
     std::optional<ui::Task<void>> expiry_;
     ui::Subscription closes_;
 };
+
+// A name (of a file, a folder, an address) as a notice shows it: in quotes,
+// with the characters that would not read escaped, whole up to about two lines.
+std::string named(std::string_view what);
 
 }  // namespace nuvoterminal::services

@@ -15,9 +15,6 @@ namespace nuvoterminal::services {
 
 namespace {
 
-// Names are shown whole up to about two lines of a notice.
-constexpr std::size_t kShownName = 160;
-
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The kind's words with "a" or "an" before them, as the first letters sound:
@@ -62,28 +59,27 @@ void open(ui::App& cx, const std::string& uri, std::optional<ui::WindowId> windo
 
 std::string said(const ui::desktop::OpenFailure& failure, std::string_view what) {
     using Why = ui::desktop::OpenFailure::Why;
-    const std::string named = fmt::format("“{}”", common::escaped(what, kShownName));
+    const std::string name = named(what);
     const std::string& kind = failure.described;
     switch (failure.why) {
         case Why::NotDocument:
-            if (kind.empty()) return fmt::format("{} is not a document, so NUVOTerminal does not open it.", named);
-            return fmt::format("{} is {}, which NUVOTerminal does not open.", named, with_article(kind));
+            if (kind.empty()) return fmt::format("{} is not a document, so NUVOTerminal does not open it.", name);
+            return fmt::format("{} is {}, which NUVOTerminal does not open.", name, with_article(kind));
         case Why::CanRun:
-            if (kind.empty()) return fmt::format("{} can be run, so NUVOTerminal does not open it.", named);
-            return fmt::format("{} is {} that can be run, which NUVOTerminal does not open.", named,
-                               with_article(kind));
-        case Why::Launcher: return fmt::format("{} is a desktop launcher, which NUVOTerminal does not open.", named);
+            if (kind.empty()) return fmt::format("{} can be run, so NUVOTerminal does not open it.", name);
+            return fmt::format("{} is {} that can be run, which NUVOTerminal does not open.", name, with_article(kind));
+        case Why::Launcher: return fmt::format("{} is a desktop launcher, which NUVOTerminal does not open.", name);
         case Why::UnknownKind:
-            return fmt::format("NUVOTerminal does not know what kind of file {} is, so it does not open it.", named);
+            return fmt::format("NUVOTerminal does not know what kind of file {} is, so it does not open it.", name);
         case Why::NotFile:
-            return fmt::format("{} is neither a file nor a folder, so NUVOTerminal does not open it.", named);
+            return fmt::format("{} is neither a file nor a folder, so NUVOTerminal does not open it.", name);
         case Why::NoApplication:
-            if (kind.empty()) return fmt::format("No application on this desktop opens {}.", named);
-            return fmt::format("No application on this desktop opens {} ({}).", named, kind);
+            if (kind.empty()) return fmt::format("No application on this desktop opens {}.", name);
+            return fmt::format("No application on this desktop opens {} ({}).", name, kind);
         case Why::Failed: break;
     }
-    if (failure.reason.empty()) return fmt::format("{} could not be opened.", named);
-    return fmt::format("The desktop could not open {}: {}", named, sentence(common::escaped(failure.reason, 400)));
+    if (failure.reason.empty()) return fmt::format("{} could not be opened.", name);
+    return fmt::format("The desktop could not open {}: {}", name, sentence(common::escaped(failure.reason, 400)));
 }
 
 }  // namespace nuvoterminal::services

@@ -1,17 +1,26 @@
 #include "src/workspace/workspace.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "common/escape.h"
 #include "src/services/notices.h"
 #include "src/settings/store.h"
 #include "src/term/paint/frame.h"
 #include "src/term/session/shell.h"
+#include "src/term/session/unix.h"
+#include "ui/app/long_wait.h"
 #include "ui/base/log.h"
 #include "ui/desktop/folders.h"
+#include "ui/desktop/process.h"
 #include "ui/element/window.h"
 #include "ui/element/window_focus.h"
 
@@ -85,38 +94,115 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
                                 .reports_folder = launch.reports_folder});
 }
 
+// What came of a new session's start.
+struct SessionStarted {
+    term::pty::Launch launch;    // in the folder the session started in
+    std::string asked;           // the folder it was asked to start in
+    bool gone = false;           // which was no folder when looked at
+    std::optional<int> refused;  // or which could not be entered: why (an errno value)
+    // None when it was given up before its program started.
+    std::optional<ui::Result<term::pty::Spawned>> spawned;
+};
+
 namespace {
 
-// New sessions asked for while those before them still wait for their
-// folders: past this many, a folder that does not answer would hold them for good.
-constexpr std::size_t kSessionsWaiting = 8;
+// The id of the window's notice that new sessions wait for their folders.
+constexpr const char* kStartingNotice = "starting";
+// The id of the notice of a new session not started, or not where it was asked to.
+constexpr const char* kNewSessionNotice = "new-session";
 
-// The session starts once the sessions asked for before it have; `start`
-// takes the folder it starts in: `folder` if it still is one, else home. The
-// folder the program last reported may be gone since (removed, or a mount
-// that went away), and starting there would fail every time. It is looked at
-// in the background: on a mount that stopped answering, a look there takes as
-// long as the mount does.
-template <class Start>
-ui::Task<void> starting(ui::Task<void> before, std::string home, std::optional<std::filesystem::path> folder,
-                        ui::AsyncApp acx, Start start) {
-    co_await std::move(before);
-    if (!folder) {
-        start(std::move(home));
-        co_return;
-    }
-    auto look = acx.background().spawn([folder = *folder] {
+// What a new session starts with, as it was asked for.
+struct Asked {
+    term::pty::Launch launch;  // in the folder asked for
+    std::string home;
+    bool look = false;  // the shown session's folder, which may be gone since it was reported
+    vt::WindowSize grid;
+    vt::Options options;
+};
+
+// Starts the session in its folder, if it still is one, else at home: the
+// folder the program last reported may be gone since (removed, or a mount that
+// went away), and starting there would fail every time. It starts at home too
+// when its folder cannot be entered (it may not, or the folder went after the
+// look). It runs off the UI thread, on a thread that enters the folder itself
+// and starts the program there, so that the program does not enter it again:
+// on a mount that stopped answering the look and the entering take as long as
+// the mount does, and only this thread waits. A session given up meanwhile
+// (its window closed, or the program quit) is not started.
+SessionStarted start_session(Asked asked, const ui::desktop::StopFlag& given_up) {
+    SessionStarted out{.launch = std::move(asked.launch)};
+    term::pty::Launch& launch = out.launch;
+    out.asked = launch.folder;
+    if (asked.look) {
         std::error_code error;
-        return std::filesystem::is_directory(folder, error);
-    });
-    if (co_await std::move(look)) {
-        start(folder->string());
-        co_return;
+        out.gone = !std::filesystem::is_directory(launch.folder, error);
+        if (out.gone) launch.folder = asked.home;
     }
-    ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
-                  common::escaped(folder->string()));
-    start(std::move(home));
+    auto entered = term::unix::enter(launch.folder, launch.folder == asked.home ? std::string() : asked.home);
+    if (!entered) {
+        out.spawned.emplace(std::unexpected(std::move(entered.error())));
+        return out;
+    }
+    out.refused = *entered;
+    if (out.refused) launch.folder = asked.home;
+    launch.entered = true;
+    if (!given_up.stopped()) {
+        out.spawned.emplace(term::pty::spawn(launch, asked.grid.columns, asked.grid.lines, asked.grid.cell_width,
+                                             asked.grid.cell_height, std::move(asked.options)));
+    }
+    term::unix::leave();
+    return out;
 }
+
+// `start_session` on a thread of its own. Not a lambda of the coroutine
+// below: GCC 12 gets the captures of its state wrong there.
+ui::Task<SessionStarted> start_apart(const ui::BackgroundExecutor& background, Asked asked,
+                                     std::shared_ptr<const ui::desktop::StopFlag> given_up) {
+    return background.spawn_apart("session start", [asked = std::move(asked), given_up]() mutable {
+        return start_session(std::move(asked), *given_up);
+    });
+}
+
+// Gives the start up when it goes: with the task that waits for the start,
+// however that ends.
+struct GiveUp {
+    explicit GiveUp(std::shared_ptr<ui::desktop::StopFlag> given_up) : flag(std::move(given_up)) {}
+    GiveUp(const GiveUp&) = delete;
+    GiveUp& operator=(const GiveUp&) = delete;
+    ~GiveUp() { flag->stop(); }
+    std::shared_ptr<ui::desktop::StopFlag> flag;
+};
+
+// The session starts once the sessions asked for before it in its folder
+// have; `done` takes what came of it. `wait` says in the window that it waits,
+// should it wait long.
+template <class Done>
+ui::Task<void> starting(ui::Task<void> before, ui::LongWait wait, Asked asked, ui::AsyncApp acx, Done done) {
+    co_await std::move(before);
+    const GiveUp give_up(std::make_shared<ui::desktop::StopFlag>());
+    auto under_way = start_apart(acx.background(), std::move(asked), give_up.flag);
+    SessionStarted started = co_await std::move(under_way);
+    wait.end();
+    done(std::move(started));
+}
+
+// Why the new session is not in `folder`, where it was asked to start, in the
+// user's words where the system's code says it plainly.
+std::string not_entered(const std::string& folder, int error) {
+    const std::string name = services::named(folder);
+    switch (error) {
+        case EACCES:
+        case EPERM: return fmt::format("You may not enter {}, so the new session started in the home folder.", name);
+        case ENOENT:
+        case ENOTDIR: return fmt::format("{} is gone, so the new session started in the home folder.", name);
+        default:
+            return fmt::format("The new session could not enter {} ({}), so it started in the home folder.", name,
+                               std::strerror(error));
+    }
+}
+
+// Numbers the new sessions asked for, for the notice that tells of those that wait.
+uint64_t asked_for = 0;
 
 }  // namespace
 
@@ -127,38 +213,19 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
         return;
     }
     const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
-    std::optional<std::filesystem::path> folder;
-    if (settings.start_in == settings::StartIn::Session && shown_ < sessions_.size()) folder = sessions_[shown_].folder;
-    if (!folder && sessions_waiting_ == 0) {
-        start_session(folders->home, window, cx);
-        return;
-    }
-    if (sessions_waiting_ >= kSessionsWaiting) {
+    const bool in_shown = settings.start_in == settings::StartIn::Session && shown_ < sessions_.size();
+    std::string folder = in_shown ? sessions_[shown_].folder.string() : folders->home;
+    if (starting_.full()) {
         ui::log::error(kTarget, "app: no new session: {} new sessions asked for before it still wait for their folders",
-                       sessions_waiting_);
-        services::Notices::say(cx.app(), "new-session", "Not started",
+                       starting_.waiting());
+        services::Notices::say(cx.app(), kNewSessionNotice, "Not started",
                                "The new sessions asked for before it still wait for their folders, so NUVOTerminal "
                                "does not start this one.");
         return;
     }
-    ++sessions_waiting_;
-    starting_ = cx.spawn([before = std::move(starting_), home = folders->home, folder = std::move(folder),
-                          id = window.id()](ui::WeakEntity<Workspace> self, ui::AsyncApp acx) mutable {
-        auto start = [self, acx, id](std::string in) mutable {
-            (void)self.update(acx, [&](Workspace& ws, ui::Context<Workspace>& c) {
-                --ws.sessions_waiting_;
-                if (auto w = c.app().window(id)) ws.start_session(std::move(in), *w, c);
-            });
-        };
-        return starting(std::move(before), std::move(home), std::move(folder), acx, std::move(start));
-    });
-}
-
-void Workspace::start_session(std::string folder, ui::Window& window, ui::Context<Workspace>& cx) {
-    const auto& settings = settings::store::SettingsStore::get(cx.app()).settings();
     const auto* integration = cx.app().try_global<term::shell::ShellIntegration>();
-    auto launch = term::shell::launch(settings.shell, std::move(folder),
-                                      integration ? integration->folder : std::filesystem::path());
+    auto launch =
+        term::shell::launch(settings.shell, folder, integration ? integration->folder : std::filesystem::path());
     if (!launch) {
         ui::log::error(kTarget, "app: no new session: {}", launch.error().alternate());
         return;
@@ -167,13 +234,52 @@ void Workspace::start_session(std::string folder, ui::Window& window, ui::Contex
     // size the shown one was laid out at.
     vt::WindowSize grid{24, 80, 8, 16};
     if (shown_ < sessions_.size()) grid = sessions_[shown_].view.read(cx.app()).grid_size();
-    auto spawned = term::pty::spawn(*launch, grid.columns, grid.lines, grid.cell_width, grid.cell_height,
-                                    term::frame::emulator_options(settings));
-    if (!spawned) {
-        ui::log::error(kTarget, "app: no new session: {}", spawned.error().alternate());
+    Asked asked{.launch = std::move(*launch),
+                .home = folders->home,
+                .look = in_shown,
+                .grid = grid,
+                .options = term::frame::emulator_options(settings)};
+    const uint64_t number = ++asked_for;
+    ui::LongWait wait(
+        cx.app(),
+        ui::WaitWord{.say =
+                         [number, folder](ui::App& app) {
+                             services::Notices::waits(app, kStartingNotice, number, "Starting",
+                                                      fmt::format("The new session waits for its folder {} to answer.",
+                                                                  services::named(folder)));
+                         },
+                     .unsay = [number](ui::App& app) { services::Notices::waited(app, kStartingNotice, number); }});
+    starting_.queue(folder, [&](ui::Task<void> before) {
+        return cx.spawn([before = std::move(before), wait = std::move(wait), asked = std::move(asked), folder,
+                         id = window.id()](ui::WeakEntity<Workspace> self, ui::AsyncApp acx) mutable {
+            auto done = [self, acx, id, folder](SessionStarted started) mutable {
+                (void)self.update(acx, [&](Workspace& ws, ui::Context<Workspace>& c) {
+                    ws.starting_.ended(folder);
+                    if (auto w = c.app().window(id)) ws.started(std::move(started), *w, c);
+                });
+            };
+            return starting(std::move(before), std::move(wait), std::move(asked), acx, std::move(done));
+        });
+    });
+}
+
+void Workspace::started(SessionStarted start, ui::Window& window, ui::Context<Workspace>& cx) {
+    if (start.gone) {
+        ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
+                      common::escaped(start.asked));
+    }
+    if (!start.spawned) return;
+    if (!*start.spawned) {
+        ui::log::error(kTarget, "app: no new session: {}", start.spawned->error().alternate());
         return;
     }
-    add(std::move(*spawned), *launch, window, cx);
+    if (start.refused) {
+        ui::log::warn(kTarget, "app: the new session cannot enter {}: {}, so it starts in the home folder",
+                      common::escaped(start.asked), ui::os_error(*start.refused));
+        services::Notices::say(cx.app(), kNewSessionNotice, "Started in the home folder",
+                               not_entered(start.asked, *start.refused));
+    }
+    add(std::move(**start.spawned), start.launch, window, cx);
     select(sessions_.size() - 1, window, cx);
 }
 

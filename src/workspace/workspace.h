@@ -24,6 +24,7 @@
 #include "ui/app/app.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
+#include "ui/base/task_lines.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
 
@@ -43,6 +44,8 @@ using sessions::Session;
 ui::Clock::duration tick_wait(ui::Clock::duration since_start);
 
 class Workspace;
+// What came of a new session's start, made off the UI thread (workspace.cpp).
+struct SessionStarted;
 
 // The sessions column's list of rows, a view of its own so that the window
 // keeps its elements and layout from frame to frame: it renders from the
@@ -71,7 +74,10 @@ public:
     // Appends a session; neither shows it nor re-renders.
     void add(term::pty::Spawned spawned, const term::pty::Launch& launch, ui::Window& window,
              ui::Context<Workspace>& cx);
-    // Starts a new session (home folder, or the shown session's with start_in "session") and shows it.
+    // Starts a new session (home folder, or the shown session's with start_in
+    // "session") and shows it, once the sessions asked for before it in the
+    // same folder have started: its folder is looked at and entered off the
+    // UI thread, as long as the folder takes to answer.
     void new_session(ui::Window& window, ui::Context<Workspace>& cx);
     // Shows and focuses the session at `place`; places past the end are ignored.
     void select(std::size_t place, ui::Window& window, ui::Context<Workspace>& cx);
@@ -142,8 +148,8 @@ private:
     void look_again(ui::EntityId view, ui::Context<Workspace>& cx);
     // Reads every session's look into `looks_`, which notifies only when one changed.
     void publish_looks(ui::Context<Workspace>& cx);
-    // Starts a new session in `folder` and shows it.
-    void start_session(std::string folder, ui::Window& window, ui::Context<Workspace>& cx);
+    // Adds the new session that started, and shows it, or says why not.
+    void started(SessionStarted start, ui::Window& window, ui::Context<Workspace>& cx);
 
     std::vector<Session> sessions_;
     std::size_t shown_ = 0;
@@ -160,10 +166,11 @@ private:
     std::optional<float> pending_panel_width_;
     std::optional<ui::Task<void>> save_widths_;
     std::optional<ui::Task<void>> tick_task_;
-    // The last new session asked for whose start waits: on a look at its
-    // folder, or on the sessions asked for before it; and how many wait.
-    ui::Task<void> starting_;
-    std::size_t sessions_waiting_ = 0;
+    // New sessions asked for while those before them still wait for their
+    // folders: past this many, folders that do not answer would hold them for good.
+    static constexpr std::size_t kSessionsWaiting = 8;
+    // The new sessions whose start waits, in a line for each folder.
+    ui::TaskLines starting_{kSessionsWaiting};
     ui::Entity<SessionList> list_;
     ui::Clock::time_point now_;           // the clock as the last render read it, for the rows
     std::string title_ = "NUVOTerminal";  // what the window was last given

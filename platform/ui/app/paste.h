@@ -34,6 +34,7 @@
 #include "common/utf8.h"
 #include "ui/app/app.h"
 #include "ui/app/async_app.h"
+#include "ui/app/long_wait.h"
 #include "ui/base/channel.h"
 #include "ui/base/clipboard.h"
 #include "ui/base/executor.h"
@@ -57,13 +58,6 @@ struct PasteAnswer {
 // at debug level; a text logs nothing.
 void log_unpasted(std::string_view target, std::string_view who, const ClipboardRead& read);
 
-// What an asker says of a paste that keeps it waiting, and how it takes that
-// back; either may be empty.
-struct WaitWord {
-    std::function<void(App&)> say;
-    std::function<void(App&)> unsay;
-};
-
 template <class Held>
 class PendingPaste {
 public:
@@ -78,10 +72,8 @@ public:
     static constexpr std::size_t kMaxHeld = 1 << 20;
     // A text up to this long is made ready at once, on the UI thread.
     static constexpr std::size_t kReadyAtOnce = 64 << 10;
-    // How long a paste waits before its asker's word is said: past the wait of
-    // an owner that answers at once, short of when a user wonders why the keys
-    // do not show.
-    static constexpr std::chrono::seconds kLongWait{2};
+    // How long a paste waits before its asker's word is said.
+    static constexpr std::chrono::seconds kLongWait = LongWait::kAfter;
 
     // Whether a paste waits for the clipboard's text.
     bool waiting() const { return waiting_; }
@@ -127,25 +119,6 @@ public:
     }
 
 private:
-    // The word said of a paste that waited long. It is unsaid when this goes,
-    // with the paste's end or with its asker, once the update under way is
-    // over; not at all when the App is gone.
-    class Said {
-    public:
-        Said(std::weak_ptr<App> app, std::function<void(App&)> unsay)
-            : app_(std::move(app)), unsay_(std::move(unsay)) {}
-        Said(const Said&) = delete;
-        Said& operator=(const Said&) = delete;
-        ~Said() {
-            if (!unsay_) return;
-            if (std::shared_ptr<App> app = app_.lock()) app->defer(std::move(unsay_));
-        }
-
-    private:
-        std::weak_ptr<App> app_;
-        std::function<void(App&)> unsay_;
-    };
-
     // The answer of read `number` is ready: true when it is the read that
     // waits, which then ends; false for one given up.
     bool ends(uint64_t number) {
@@ -157,24 +130,7 @@ private:
     }
 
     // The paste ended: its word is not said, or is taken away.
-    void quiet() {
-        long_wait_ = {};
-        said_.reset();
-    }
-
-    // Read `number` has waited kLongWait: says `word` when it still waits.
-    void say(uint64_t number, WaitWord word, App& app) {
-        if (!waiting_ || number != number_) return;
-        word.say(app);
-        said_ = std::make_unique<Said>(app.weak_from_this(), std::move(word.unsay));
-    }
-
-    template <class T>
-    static Task<void> waited_long(WeakEntity<T> self, PendingPaste T::*pending, uint64_t number, WaitWord word,
-                                  AsyncApp cx) {
-        co_await cx.timer(kLongWait);
-        (void)self.update(cx, [&](T& t, Context<T>& c) { (t.*pending).say(number, std::move(word), c.app()); });
-    }
+    void quiet() { long_wait_.end(); }
 
     // The answer as it reaches the asker: a reader that ended without one has
     // failed, and a text is made ready.
@@ -222,9 +178,8 @@ private:
     bool waiting_ = false;
     uint64_t number_ = 0;
     ClipboardReading reading_;
-    // Until the paste has waited long.
-    Task<void> long_wait_;
-    std::unique_ptr<Said> said_;
+    // The paste's wait, whose word is said once it has lasted long.
+    LongWait long_wait_;
     std::deque<std::pair<Held, std::size_t>> held_;
     std::size_t bytes_ = 0;
 };
@@ -251,11 +206,7 @@ bool PendingPaste<Held>::read(T& self, PendingPaste T::*pending, const Clipboard
           return await<T>(std::move(weak), pending, std::move(answer), std::move(early), number, std::move(prepare),
                           std::move(answered), std::move(acx));
       }).detach();
-    if (word.say) {
-        long_wait_ = cx.spawn([pending, number, word = std::move(word)](WeakEntity<T> weak, AsyncApp acx) mutable {
-            return waited_long<T>(std::move(weak), pending, number, std::move(word), std::move(acx));
-        });
-    }
+    if (word.say) long_wait_ = LongWait(cx.app(), std::move(word));
     return true;
 }
 

@@ -47,6 +47,10 @@ auto run_into(std::shared_ptr<TaskState<R>> s, F f) {
     };
 }
 
+// Runs `job` on a thread of its own named `name`, or on `fallback`'s pool
+// when no thread can be started.
+void run_apart(const char* name, Runnable job, Dispatcher& fallback);
+
 }  // namespace detail
 
 // A timer is a task that finishes once its delay has passed on the clock;
@@ -107,6 +111,21 @@ public:
         static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
         auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
         dispatcher_->dispatch_background(detail::run_into(s, std::move(f)));
+        return Task<R>(std::move(s));
+    }
+
+    // `spawn`, but on a thread of its own named `name` (at most 15 bytes), for
+    // a job that may wait as long as something outside does (a look into a
+    // mount that stopped answering): on the pool it would hold one of a few
+    // workers, and every job queued behind it, as long, and the pool's end
+    // would wait for it. The thread is let go: nothing waits for its end. On
+    // the pool when no thread can be started.
+    template <class F>
+    auto spawn_apart(const char* name, F f) const {
+        using R = std::invoke_result_t<F&>;
+        static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
+        auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
+        detail::run_apart(name, detail::run_into(s, std::move(f)), *dispatcher_);
         return Task<R>(std::move(s));
     }
 };

@@ -20,6 +20,9 @@ struct Command {
 
 struct Launch {
     std::string folder;
+    // The thread that starts the program has entered `folder`
+    // (`unix::enter`): the program starts there without entering it again.
+    bool entered = false;
     // Added to the child's environment after the base pairs; a later pair of the same name wins.
     std::vector<std::pair<std::string, std::string>> env;
     // None: the user's login shell, started as a login shell.

@@ -187,7 +187,7 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
     const vt::WindowSize size = fit(columns, lines, cell_width, cell_height);
     const std::string shown = describe(launch.command);
 
-    auto started = unix::spawn(launch.command, launch.folder, env, size, start);
+    auto started = unix::spawn(launch.command, launch.folder, env, size, start, launch.entered);
     if (!started) {
         return ui::fail("pty: cannot start {} in {}: {}", shown, common::escaped(launch.folder),
                         started.error().alternate());

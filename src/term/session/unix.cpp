@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -79,7 +80,8 @@ constexpr int kNoFork = 6;
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
     if (::setsid() < 0) fail(0);
-    if (::chdir(folder) < 0) fail(1);
+    // No folder: the child stays in the one its parent's thread entered.
+    if (folder != nullptr && ::chdir(folder) < 0) fail(1);
     if (::ioctl(slave, TIOCSCTTY, 0) < 0) fail(2);
     for (int fd = 0; fd < 3; ++fd) {
         if (::dup2(slave, fd) < 0) fail(3);
@@ -131,6 +133,7 @@ constexpr bool kSanitized = false;
 // Everything the child works from until its exec.
 struct ChildStart {
     std::string program, folder;
+    bool entered = false;
     std::vector<std::string> argv_text, env_text;
     std::vector<char*> argv, envp;
     int slave = -1, master = -1, report = -1, gate = -1, gate_tx = -1;
@@ -149,7 +152,8 @@ struct ChildStart {
     ChildStart& operator=(const ChildStart&) = delete;
 
     [[noreturn]] void run() const {
-        child(slave, master, report, gate, gate_tx, folder.c_str(), program.c_str(), argv.data(), envp.data());
+        child(slave, master, report, gate, gate_tx, entered ? nullptr : folder.c_str(), program.c_str(), argv.data(),
+              envp.data());
     }
 };
 
@@ -345,6 +349,19 @@ vt::IoResult Pty::write(std::span<const std::uint8_t> bytes) {
     return vt::IoResult{static_cast<std::size_t>(n), {}};
 }
 
+ui::Result<std::optional<int>> enter(const std::string& folder, const std::string& fallback) {
+    if (::unshare(CLONE_FS) != 0) return std::unexpected(sys_error("unshare CLONE_FS", errno));
+    if (::chdir(folder.c_str()) == 0) return std::nullopt;
+    const int refused = errno;
+    if (fallback.empty()) return std::unexpected(sys_error(fmt::format("chdir {}", folder), refused));
+    if (::chdir(fallback.c_str()) != 0) return std::unexpected(sys_error(fmt::format("chdir {}", fallback), errno));
+    return refused;
+}
+
+void leave() {
+    if (::chdir("/") != 0) ui::log::warn(kTarget, "pty: a thread cannot leave its folder: {}", ui::os_error(errno));
+}
+
 bool set_size(int fd, WindowSize size) {
     struct winsize ws {};
     ws.ws_row = size.lines;
@@ -381,7 +398,7 @@ std::optional<vt::events::ChildExit> Pty::next_child_event() {
 }
 
 ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::string& folder,
-                      const std::map<std::string, std::string>& env, WindowSize size, pty::Start start) {
+                      const std::map<std::string, std::string>& env, WindowSize size, pty::Start start, bool entered) {
     auto user = User::find();
     if (!user) return std::unexpected(user.error());
     const pty::Command cmd = command ? *command : login_command(*user);
@@ -416,6 +433,7 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
     }
     const std::string program = resolve(cmd.program, environment);
     auto child_start = std::make_shared<ChildStart>(program, folder, std::move(argv_text), std::move(env_text));
+    child_start->entered = entered;
 
     // Open the pair close-on-exec from the start, so no other thread's child inherits it.
     common::UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));

@@ -74,7 +74,7 @@ public:
 
 private:
     friend ui::Result<Pty> spawn(const std::optional<pty::Command>&, const std::string&,
-                                 const std::map<std::string, std::string>&, WindowSize, pty::Start);
+                                 const std::map<std::string, std::string>&, WindowSize, pty::Start, bool);
     Pty(pid_t pid, common::UniqueFd master, common::UniqueFd sigchld_rx, int sigchld_slot, common::UniqueFd sigchld_tx);
 
     void hang_up();
@@ -91,13 +91,27 @@ private:
     common::UniqueFd gate_;
 };
 
-// Starts `command` (or the login route) in `folder` on a new pseudo-terminal.
-// `env` is applied over the inherited environment. A held child does all its
-// preparation (its session, folder and terminal) and then waits at its gate
-// (`take_gate`) before it runs the program, at most kHoldLimit.
+// Starts `command` (or the login route) in `folder` on a new pseudo-terminal;
+// with `entered`, in the folder the calling thread entered (`enter`), which
+// the child does not look up again. `env` is applied over the inherited
+// environment. A held child does all its preparation (its session, folder and
+// terminal) and then waits at its gate (`take_gate`) before it runs the
+// program, at most kHoldLimit.
 ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::string& folder,
                       const std::map<std::string, std::string>& env, WindowSize size,
-                      pty::Start start = pty::Start::Now);
+                      pty::Start start = pty::Start::Now, bool entered = false);
+
+// Gives the calling thread a current folder of its own, apart from the
+// process's, and enters `folder` there, or `fallback` (unless empty) when it
+// cannot: it may not, or the folder went. A child the thread starts then
+// begins there. It waits as long as the folder takes to answer, which on a
+// mount that stopped answering is as long as the mount does. Why `folder`
+// could not be entered (an errno value) when the thread is in `fallback`; an
+// error when in neither.
+ui::Result<std::optional<int>> enter(const std::string& folder, const std::string& fallback);
+// Takes the calling thread out of the folder it entered, to "/": the threads
+// it started meanwhile share its folder, and would otherwise hold that one.
+void leave();
 
 // Gives the pseudo-terminal behind `fd` (either end) a new size; errno on failure.
 bool set_size(int fd, WindowSize size);

@@ -325,6 +325,13 @@ std::expected<Target, Refusal> target(std::string_view uri) {
     return file_target(uri);
 }
 
+std::optional<std::string> file_path(std::string_view uri) {
+    if (has_control(uri) || uri.starts_with('-') || common::uri::scheme(uri) != "file") return std::nullopt;
+    auto path = local_path(uri);
+    if (!path) return std::nullopt;
+    return std::move(*path);
+}
+
 std::optional<Refusal> refusal(std::string_view uri) {
     auto opens = target(uri);
     if (opens) return std::nullopt;

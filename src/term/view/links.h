@@ -99,6 +99,11 @@ struct Target {
 // Reads the file system for a file URI.
 std::expected<Target, Refusal> target(std::string_view uri);
 
+// The path on this machine of a file URI whose check reads the file system
+// (`target`), as the URI names it; none for any other link, which is checked
+// without reading it.
+std::optional<std::string> file_path(std::string_view uri);
+
 // None when the link may be opened.
 std::optional<Refusal> refusal(std::string_view uri);
 

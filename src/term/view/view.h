@@ -32,6 +32,7 @@
 #include "ui/base/input.h"
 #include "ui/base/subscription.h"
 #include "ui/base/task.h"
+#include "ui/base/task_lines.h"
 #include "ui/element/element.h"
 #include "ui/element/focus.h"
 
@@ -178,8 +179,9 @@ private:
     void drop_paths(const std::vector<std::string>& paths, ui::Context<TerminalView>& cx);
     // Releases what the pointer holds: the drag, the press, the buttons a program was told of.
     void let_go(ui::Context<TerminalView>& cx);
-    // Opens a clicked link once the links clicked before it have: its check,
-    // which reads the file system for a file link, runs in the background.
+    // Opens a clicked link, or says why not. A file link's check reads the
+    // file system, off the UI thread: it opens once the file links clicked
+    // before it in the same folder have, while any other opens at once.
     void open_link(const std::string& uri, ui::Context<TerminalView>& cx);
 
     // The terminal element's actions (view_render.cpp).
@@ -228,10 +230,12 @@ private:
     std::optional<ui::Task<void>> herdr_task_;
     // Asks for a flood's next frame when it is due.
     std::optional<ui::Task<void>> pace_task_;
-    // The last link clicked, which opens after those clicked before it, and
-    // how many clicked links wait to open (view_pointer.cpp).
-    ui::Task<void> opening_;
-    std::size_t links_waiting_ = 0;
+    // File links clicked while those before them still wait for their files:
+    // past this many, file systems that do not answer would hold them for good.
+    static constexpr std::size_t kLinksWaiting = 8;
+    // The clicked file links whose checks wait, in a line for each folder
+    // (view_pointer.cpp).
+    ui::TaskLines opening_{kLinksWaiting};
     std::vector<ui::Subscription> subscriptions_;
     ui::Subscription settings_observer_;
     ui::Subscription zoom_observer_;

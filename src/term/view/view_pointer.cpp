@@ -4,8 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "common/escape.h"
 #include "src/services/notices.h"
@@ -14,6 +18,7 @@
 #include "src/term/view/links.h"
 #include "src/term/view/scrollbar.h"
 #include "src/term/view/view.h"
+#include "ui/app/long_wait.h"
 #include "ui/base/log.h"
 #include "ui/element/window.h"
 #include "ui/element/window_drag.h"
@@ -101,20 +106,23 @@ void TerminalView::let_go(ui::Context<TerminalView>& cx) {
 
 namespace {
 
-// Links clicked while those before them still wait for their files: past
-// this many, a file system that does not answer would hold them for good.
-constexpr std::size_t kLinksWaiting = 8;
-
 using LinkCheck = std::expected<links::Target, links::Refusal>;
 
+// The id of the window's notice that clicked links wait for their files.
+constexpr const char* kOpeningNotice = "opening";
+
 // A file link's check reads the file system (realpath, stat), which takes as
-// long as a mount that stopped answering does: it runs in the background, after
-// the checks of the links clicked before it, and `apply` takes its outcome.
+// long as a mount that stopped answering does: it runs on a thread of its own,
+// after the checks of the links clicked before it in the same folder, and
+// `apply` takes its outcome. `wait` says in the window that it waits, should
+// it wait long.
 template <class Apply>
-ui::Task<void> check_link(ui::Task<void> before, std::string uri, ui::AsyncApp acx, Apply apply) {
+ui::Task<void> check_link(ui::Task<void> before, ui::LongWait wait, std::string uri, ui::AsyncApp acx, Apply apply) {
     co_await std::move(before);
-    auto check = acx.background().spawn([uri] { return links::target(uri); });
-    apply(co_await std::move(check));
+    auto check = acx.background().spawn_apart("link check", [uri] { return links::target(uri); });
+    LinkCheck checked = co_await std::move(check);
+    wait.end();
+    apply(checked);
 }
 
 void open_checked_link(ui::App& app, uint32_t pid, const std::string& uri, const LinkCheck& target) {
@@ -133,28 +141,56 @@ void open_checked_link(ui::App& app, uint32_t pid, const std::string& uri, const
     }
 }
 
+// The folder a file link's path names its file in, as written: the line its
+// check waits in.
+std::string folder_of(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return std::string(path.substr(0, slash == 0 ? 1 : slash));
+}
+
+// Numbers the file links clicked, for the notice that tells of those that wait.
+uint64_t clicked = 0;
+
 }  // namespace
 
 void TerminalView::open_link(const std::string& uri, ui::Context<TerminalView>& cx) {
-    if (links_waiting_ >= kLinksWaiting) {
+    const std::optional<std::string> file = links::file_path(uri);
+    if (!file) {
+        // Nothing to wait for: its check reads no file system.
+        open_checked_link(cx.app(), pid(), uri, links::target(uri));
+        return;
+    }
+    if (opening_.full()) {
         ui::log::warn(pointer::kTarget, "terminal {}: does not open {}: {} links clicked before it still wait", pid(),
-                      common::quoted(uri), links_waiting_);
+                      common::quoted(uri), opening_.waiting());
         services::Notices::say(cx.app(), services::kOpenNotice, services::kNotOpened,
                                "The links clicked before it still wait for their files, so NUVOTerminal does not "
                                "open it.");
         return;
     }
-    ++links_waiting_;
-    opening_ =
-        cx.spawn([before = std::move(opening_), uri](ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
-            auto apply = [self, acx, uri](const LinkCheck& target) mutable {
+    const uint64_t number = ++clicked;
+    ui::LongWait wait(
+        cx.app(),
+        ui::WaitWord{.say =
+                         [number, name = services::named(*file)](ui::App& app) {
+                             services::Notices::waits(app, kOpeningNotice, number, "Opening",
+                                                      fmt::format("The link waits for its file {} to answer.", name));
+                         },
+                     .unsay = [number](ui::App& app) { services::Notices::waited(app, kOpeningNotice, number); }});
+    const std::string folder = folder_of(*file);
+    opening_.queue(folder, [&](ui::Task<void> before) {
+        return cx.spawn([before = std::move(before), wait = std::move(wait), uri, folder](
+                            ui::WeakEntity<TerminalView> self, ui::AsyncApp acx) mutable {
+            auto apply = [self, acx, uri, folder](const LinkCheck& target) mutable {
                 (void)self.update(acx, [&](TerminalView& view, ui::Context<TerminalView>& c) {
-                    --view.links_waiting_;
+                    view.opening_.ended(folder);
                     open_checked_link(c.app(), view.pid(), uri, target);
                 });
             };
-            return check_link(std::move(before), uri, acx, std::move(apply));
+            return check_link(std::move(before), std::move(wait), uri, acx, std::move(apply));
         });
+    });
 }
 
 }  // namespace nuvoterminal::term::view

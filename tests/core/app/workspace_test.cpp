@@ -2,6 +2,7 @@
 // title, a program's exit closing its own session (and the last one the
 // window), the workspace keys, the column switches and dragged widths.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,9 @@
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "components/theme/theme.h"
 #include "core/app/desktop.h"
@@ -30,6 +34,7 @@
 #include "support/hung_mount.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/app/long_wait.h"
 #include "ui/element/window_focus.h"
 
 namespace nuvoterminal::testing {
@@ -78,6 +83,21 @@ protected:
         return d.headless(*window)->simulate_input(ui::KeyDownEvent{.keystroke = ui::Keystroke::parse_builtin(keys)});
     }
     const settings::Settings& settings() { return settings::store::SettingsStore::get(d.app()).settings(); }
+    // Waits for the window to hold `n` sessions: a new one starts off the UI
+    // thread, and joins them later.
+    bool sessions_become(std::size_t n) {
+        return d.run_until([&] { return ws.read(d.app()).sessions().size() == n; });
+    }
+    // "title: body" of each of the window's notices, oldest first.
+    std::vector<std::string> notices() {
+        std::vector<std::string> out;
+        for (const auto& n : services::Notices::shown(d.app())) out.push_back(n.title + ": " + n.body);
+        return out;
+    }
+    void new_session() {
+        ws.update(d.app(),
+                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
+    }
     // The rendered accessible elements (buttons) labelled `label`.
     std::vector<ui::Accessible> labelled(std::string_view label) {
         frame();
@@ -196,10 +216,10 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
             s.start_in = std::string(c.start_in) == "home" ? settings::StartIn::Home : settings::StartIn::Session;
         }));
         d.add_session("/bin/cat", {}, "/tmp");
-        select(ws.read(d.app()).sessions().size() - 1);
-        ws.update(d.app(),
-                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
-        d.test_app().run_until_parked();
+        const std::size_t before = ws.read(d.app()).sessions().size();
+        select(before - 1);
+        new_session();
+        ASSERT_TRUE(sessions_become(before + 1));
         const auto& w = ws.read(d.app());
         EXPECT_EQ(w.shown(), w.sessions().size() - 1);
         EXPECT_EQ(w.sessions().back().folder, c.want);
@@ -220,12 +240,9 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     for (int i = 0; i < 2; ++i) {
         select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
         const std::size_t before = ws.read(d.app()).sessions().size();
-        ws.update(d.app(),
-                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
-        d.test_app().run_until_parked();
-        const auto& w = ws.read(d.app());
-        ASSERT_EQ(w.sessions().size(), before + 1);
-        EXPECT_EQ(w.sessions().back().folder, d.home().string());
+        new_session();
+        ASSERT_TRUE(sessions_become(before + 1));
+        EXPECT_EQ(ws.read(d.app()).sessions().back().folder, d.home().string());
     }
     const std::string warning = "app: " + gone + " is gone, so the new session starts in the home folder";
     auto warnings = log.messages(ui::log::Level::Warn);
@@ -236,48 +253,103 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     for (const auto& error : log.messages(ui::log::Level::Error)) EXPECT_FALSE(error.starts_with("app:")) << error;
 }
 
-// A folder on a mount that stopped answering holds the window up no more: the
-// new session waits for the folder's answer while the window goes on, and a
-// session asked for meanwhile waits behind it. Once the mount fails, the first
-// starts in the home folder and then the second where it was asked to. (The
-// panels, which followed the folder, may still have been reading it when it
-// hung, and say so once it fails: the log is not watched here.)
+// A folder on a mount that stopped answering holds up neither the window nor
+// the new sessions asked for elsewhere: the new session waits for the folder's
+// answer, in its folder's own line, while the window draws and takes keys and
+// sessions asked for in another folder start. One that has waited a while says
+// so in the window until it starts. Past eight waiting in all, a new session
+// is not started, and the window says so. Once the mount fails, the first
+// starts in the home folder. (The panels, which followed the folder, may still
+// have been reading it when it hung, and say so once it fails: the log is not
+// watched here.)
 TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
     const test_support::TempDir folder("nuvo-hung");
     d.add_session("/bin/cat", {}, folder.path().string());
-    d.add_session("/bin/cat", {}, "/tmp");
+    const auto elsewhere = d.add_session("/bin/cat", {}, "/tmp");
     const std::size_t before = ws.read(d.app()).sessions().size();
+    ASSERT_LT(before, 9u);
     select(before - 2);
     d.test_app().run_until_parked();
     test_support::HungMount hung(folder.path(), std::chrono::seconds(20));
     if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
-    auto new_session = [&] {
-        ws.update(d.app(),
-                  [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
-    };
+    const std::string waits =
+        fmt::format("Starting: The new session waits for its folder “{}” to answer.", folder.path().string());
+
+    new_session();
+    // The window shows a folder that answers before it runs anything that
+    // would read the one shown so far (the panels follow the shown session).
+    select(before - 1);
+    for (int i = 0; i < 7; ++i) new_session();
+    EXPECT_TRUE(notices().empty());
+    new_session();
+    EXPECT_EQ(notices(), std::vector<std::string>{"Not started: The new sessions asked for before it still wait for "
+                                                  "their folders, so NUVOTerminal does not start this one."});
+    ASSERT_TRUE(sessions_become(before + 7));
+    for (std::size_t i = before; i < before + 7; ++i) EXPECT_EQ(ws.read(d.app()).sessions()[i].folder, "/tmp");
+    EXPECT_EQ(ws.read(d.app()).shown(), before + 6);
+    // The window takes keys meanwhile, and draws what the programs write.
+    EXPECT_TRUE(press(fmt::format("cmd-{}", before)));
+    EXPECT_EQ(ws.read(d.app()).shown(), before - 1);
+    frame();
+    d.headless(*window)->simulate_text_input("typed\n");
+    EXPECT_TRUE(d.run_until([&] { return d.screen(elsewhere).find("typed\ntyped") != std::string::npos; }))
+        << d.screen(elsewhere);
+    d.test_app().advance_clock(ui::LongWait::kAfter);
+    EXPECT_TRUE(d.run_until([&] { return std::ranges::count(notices(), waits) == 1; })) << fmt::format("{}", notices());
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 7);
+    EXPECT_FALSE(hung.guard_released()) << "the window waited on the folder";
+
+    hung.release();
+    ASSERT_TRUE(sessions_become(before + 8));
+    const auto& w = ws.read(d.app());
+    EXPECT_EQ(w.sessions()[before + 7].folder, d.home().string());
+    EXPECT_EQ(w.shown(), before + 7);
+    EXPECT_TRUE(d.run_until([&] { return std::ranges::count(notices(), waits) == 0; }));
+}
+
+// A folder that stops answering between its look and the new session's start
+// holds up neither the window nor a session asked for elsewhere: the new
+// session's program waits to enter it off the UI thread. Once the folder
+// fails, the session starts in the home folder, and the window says why it is
+// not where it was asked to be. (The panels, which followed the folder, may
+// still have been reading it when it hung: the log is not watched here.)
+TEST_F(Sessions, ANewSessionWhoseFolderHangsAfterItsLookStartsAtHomeOnceItFails) {
+    ASSERT_TRUE(settings::store::SettingsStore::update(
+        d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
+    const test_support::TempDir folder("nuvo-hung");
+    const std::string path = folder.path().string();
+    d.add_session("/bin/cat", {}, path);
+    d.add_session("/bin/cat", {}, "/tmp");
+    const std::size_t before = ws.read(d.app()).sessions().size();
+    select(before - 2);
+    d.test_app().run_until_parked();
+    test_support::HungMount hung(folder.path(), std::chrono::seconds(20), test_support::HungMount::Answers::Looks);
+    if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::is_directory(folder.path(), error)) << "the look at the folder waits: " << error;
 
     new_session();
     select(before - 1);
     new_session();
+    ASSERT_TRUE(sessions_become(before + 1));
+    EXPECT_EQ(ws.read(d.app()).sessions().back().folder, "/tmp");
+    d.test_app().advance_clock(ui::LongWait::kAfter);
+    EXPECT_TRUE(d.run_until([&] {
+        return notices() == std::vector<std::string>{
+                                fmt::format("Starting: The new session waits for its folder “{}” to answer.", path)};
+    })) << fmt::format("{}", notices());
+    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
     EXPECT_FALSE(hung.guard_released()) << "the window waited on the folder";
-    EXPECT_EQ(ws.read(d.app()).sessions().size(), before);
-    EXPECT_EQ(ws.read(d.app()).shown(), before - 1);
-    // Past eight waiting, a new session is not started, and the window says so.
-    for (int i = 0; i < 6; ++i) new_session();
-    EXPECT_TRUE(services::Notices::shown(d.app()).empty());
-    new_session();
-    const auto notices = services::Notices::shown(d.app());
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices.front().title, "Not started");
 
     hung.release();
-    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions().size() == before + 8; }));
-    const auto& w = ws.read(d.app());
-    EXPECT_EQ(w.sessions()[before].folder, d.home().string());
-    EXPECT_EQ(w.sessions()[before + 1].folder, "/tmp");
-    EXPECT_EQ(w.shown(), before + 7);
+    ASSERT_TRUE(sessions_become(before + 2));
+    EXPECT_EQ(ws.read(d.app()).sessions().back().folder, d.home().string());
+    const std::string said = fmt::format("Started in the home folder: The new session could not enter “{}” (", path);
+    ASSERT_TRUE(d.run_until([&] { return notices().size() == 1 && notices().front().starts_with(said); }))
+        << fmt::format("{}", notices());
+    EXPECT_TRUE(notices().front().ends_with("), so it started in the home folder.")) << notices().front();
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
@@ -397,8 +469,7 @@ TEST_F(Sessions, CloseAndNewSessionKeys) {
     exactly(2);
     select(1);
     EXPECT_TRUE(press("cmd-t"));
-    d.test_app().run_until_parked();
-    EXPECT_EQ(ws.read(d.app()).sessions().size(), 3u);
+    ASSERT_TRUE(sessions_become(3));
     EXPECT_EQ(ws.read(d.app()).shown(), 2u);
     EXPECT_TRUE(press("cmd-w"));
     d.test_app().run_until_parked();
@@ -1071,8 +1142,7 @@ TEST_F(Sessions, TheMenuButtonOpensTheMenusWithTheirKeysAndPicksAnItem) {
     EXPECT_EQ(labelled("Zoom").size(), 1u);
     const std::size_t before = ws.read(d.app()).sessions().size();
     click(items[0]);
-    d.test_app().run_until_parked();
-    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
+    EXPECT_TRUE(sessions_become(before + 1));
     EXPECT_EQ(labelled("New Session").size(), 0u) << "a picked item closes the menu";
 }
 
@@ -1141,8 +1211,7 @@ TEST_F(Sessions, TheOpenMenuHasTheKeysAndGivesThemBackWhenItCloses) {
     EXPECT_TRUE(press("down"));
     EXPECT_TRUE(press("down"));
     EXPECT_TRUE(press("enter"));
-    d.test_app().run_until_parked();
-    EXPECT_EQ(ws.read(d.app()).sessions().size(), before + 1);
+    EXPECT_TRUE(sessions_become(before + 1));
     EXPECT_EQ(labelled("New Session").size(), 0u);
 }
 

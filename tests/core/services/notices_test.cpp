@@ -93,6 +93,29 @@ TEST_F(WindowNotices, OneThatStandsUntilTakenAwayOutlastsTheTimedOnesAndTheirCro
     EXPECT_TRUE(shown().empty());
 }
 
+// Those who wait under one id stand as one notice of something under way,
+// which tells of the newest of them for as long as any waits: one ending
+// leaves it to the newest left, and it goes with the last.
+TEST_F(WindowNotices, OneStandsForEveryoneWhoWaitsTellingOfTheNewest) {
+    Notices::waits(t.app(), "starting", 1, "Starting", "first");
+    Notices::waits(t.app(), "starting", 2, "Starting", "second");
+    Notices::waits(t.app(), "opening", 1, "Opening", "a link");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"starting: second", "opening: a link"}));
+    EXPECT_EQ(Notices::shown(t.app()).front().tone, Tone::Underway);
+    wait(Notices::kStands * 2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"starting: second", "opening: a link"}));
+    Notices::waited(t.app(), "starting", 2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"opening: a link", "starting: first"}));
+    // The end of one who no longer waits, or never did, changes nothing.
+    Notices::waited(t.app(), "starting", 2);
+    Notices::waited(t.app(), "opening", 2);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"opening: a link", "starting: first"}));
+    Notices::waited(t.app(), "starting", 1);
+    EXPECT_EQ(shown(), std::vector<std::string>{"opening: a link"});
+    Notices::waited(t.app(), "opening", 1);
+    EXPECT_TRUE(shown().empty());
+}
+
 // Each notice stands in the window it was said for, crowding only that
 // window's; one said for a window that is gone, or whose window closes,
 // stands in the main window from then on, keeping its time.

@@ -1,6 +1,7 @@
 #include "ui/app/app.h"
 #include "ui/app/test_app.h"
 #include "ui/base/channel.h"
+#include "ui/base/task_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,55 @@ TEST(Task, DetachedWaitingTaskEndsWithTheApp) {
     EXPECT_FALSE(watch.expired());
     t.reset_app();
     EXPECT_TRUE(watch.expired());
+}
+
+struct Lines {
+    ui::TaskLines lines{3};
+    std::vector<std::string> ended;
+};
+
+// Waits for the task queued before it in its line, then `wait` on the clock.
+Task<void> queued(Task<void> before, std::string key, std::string name, std::chrono::milliseconds wait,
+                  WeakEntity<Lines> self, AsyncApp cx) {
+    co_await std::move(before);
+    co_await cx.timer(wait);
+    (void)self.update(cx, [&](Lines& l, Context<Lines>&) {
+        l.ended.push_back(name);
+        l.lines.ended(key);
+    });
+}
+
+// The tasks of a line end in the order they were queued, each once the one
+// before it has, while another line goes on beside one held up; as many as
+// may wait fill the lines until one ends.
+TEST(TaskLines, ALineKeepsItsOrderWhileAnotherGoesOnBesideIt) {
+    TestApp t;
+    auto owner = t.app().new_entity<Lines>([](Context<Lines>&) { return Lines{}; });
+    const auto queue = [&](const std::string& key, const std::string& name, std::chrono::milliseconds wait) {
+        owner.update(t.app(), [&](Lines& l, Context<Lines>& cx) {
+            l.lines.queue(key, [&](Task<void> before) {
+                return cx.spawn(
+                    [before = std::move(before), key, name, wait](WeakEntity<Lines> self, AsyncApp acx) mutable {
+                        return queued(std::move(before), key, name, wait, self, acx);
+                    });
+            });
+        });
+    };
+    const auto ended = [&] { return owner.read(t.app()).ended; };
+    queue("slow", "slow first", 100ms);
+    queue("slow", "slow second", 1ms);
+    queue("quick", "quick", 1ms);
+    EXPECT_TRUE(owner.read(t.app()).lines.full());
+    t.advance_clock(1ms);
+    EXPECT_EQ(ended(), std::vector<std::string>{"quick"});
+    EXPECT_EQ(owner.read(t.app()).lines.waiting(), 2u);
+    EXPECT_FALSE(owner.read(t.app()).lines.full());
+    queue("quick", "quick again", 1ms);
+    t.advance_clock(99ms);
+    EXPECT_EQ(ended(), (std::vector<std::string>{"quick", "quick again", "slow first"}));
+    t.advance_clock(1ms);
+    EXPECT_EQ(ended(), (std::vector<std::string>{"quick", "quick again", "slow first", "slow second"}));
+    EXPECT_EQ(owner.read(t.app()).lines.waiting(), 0u);
 }
 
 TEST(Channel, ReceiverTaskGetsItemsInOrderThenTheEnd) {

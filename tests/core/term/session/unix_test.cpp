@@ -178,6 +178,57 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
     }
 }
 
+// A thread enters a session's folder, or the fallback when it cannot, and
+// the child it starts begins there without entering the folder again; the
+// process's own folder stays as it was.
+TEST(Spawn, AChildStartsWhereItsThreadEntered) {
+    const test_support::TempDir dir("nuvo-unix");
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path plain = dir / "plain";
+    std::ofstream(plain) << "x";
+    const fs::path ours = fs::current_path();
+    struct Case {
+        std::string folder;
+        std::optional<int> refused;
+        std::string in;
+    };
+    const Case cases[] = {
+        {dir.path().string(), std::nullopt, dir.path().string()},
+        {"/nonexistent-folder", ENOENT, "/tmp"},
+        {plain.string(), ENOTDIR, "/tmp"},
+    };
+    for (const auto& c : cases) {
+        for (pty::Start start : {pty::Start::Now, pty::Start::Held}) {
+            SCOPED_TRACE(fmt::format("{}, {}", c.folder, name(start)));
+            ui::Result<std::optional<int>> entered = std::nullopt;
+            std::optional<ui::Result<Pty>> pty;
+            std::thread([&] {
+                entered = enter(c.folder, "/tmp");
+                pty.emplace(spawn(pty::Command{"/bin/sh", {"-c", "pwd"}}, c.folder, {}, WindowSize{24, 80, 8, 16},
+                                  start, true));
+                leave();
+            }).join();
+            ASSERT_TRUE(entered.has_value()) << entered.error().alternate();
+            EXPECT_EQ(*entered, c.refused);
+            ASSERT_TRUE(pty && pty->has_value()) << (pty ? pty->error().alternate() : "");
+            if (start == pty::Start::Held) {
+                const common::UniqueFd gate = (*pty)->take_gate();
+                EXPECT_EQ(::write(gate.get(), "x", 1), 1);
+            }
+            const Ran ran = drain(**pty);
+            EXPECT_NE(ran.output.find(c.in + "\r\n"), std::string::npos) << ran.output;
+            EXPECT_EQ(fs::current_path(), ours);
+        }
+    }
+    std::thread([&] {
+        auto neither = enter("/nonexistent-folder", "/nonexistent-fallback");
+        ASSERT_FALSE(neither.has_value());
+        EXPECT_EQ(neither.error().message(),
+                  "chdir /nonexistent-fallback failed: No such file or directory (os error 2)");
+        leave();
+    }).join();
+}
+
 TEST(Spawn, DroppingHangsUpAndReapsOnce) {
     test_support::LogCapture logs{"nuvoterminal=trace"};
     uint32_t pid = 0;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "components/i18n/i18n.h"
 #include "core/term/herdr/herdr_fakes.h"
@@ -22,6 +23,7 @@
 #include "support/hung_mount.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "ui/app/long_wait.h"
 #include "vt/modes.h"
 
 namespace nuvoterminal::testing {
@@ -302,11 +304,11 @@ TEST_F(Pointer, ACommandClickThatOpensNothingSaysWhyInTheWindow) {
     measure(view);
     EXPECT_TRUE(window_notices().empty());
 
+    // A file's check reads the file system off the UI thread: the notice comes once it has.
+    const std::vector<std::string> zip{"Not opened: “bundle.zip” is a Zip archive, which NUVOTerminal does not open."};
     click(at(2, 0), cmd());
-    settle();
+    ASSERT_TRUE(d.run_until([&] { return window_notices() == zip; })) << fmt::format("{}", window_notices());
     EXPECT_EQ(opened_paths, std::vector<std::string>{std::filesystem::canonical(archive).string()});
-    EXPECT_EQ(window_notices(),
-              std::vector<std::string>{"Not opened: “bundle.zip” is a Zip archive, which NUVOTerminal does not open."});
 
     // A second refusal takes the first one's place.
     click(at(2, 1), cmd());
@@ -321,8 +323,7 @@ TEST_F(Pointer, ACommandClickThatOpensNothingSaysWhyInTheWindow) {
 
     // Or at once by its close button, which the terminal below does not see.
     click(at(2, 0), cmd());
-    settle();
-    ASSERT_EQ(window_notices().size(), 1u);
+    ASSERT_TRUE(d.run_until([&] { return window_notices() == zip; })) << fmt::format("{}", window_notices());
     // The close button inside the notice.
     std::optional<ui::Bounds> notice;
     for (const auto& a : window->accessibility()) {
@@ -362,6 +363,7 @@ TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
     click(at(1, 1), cmd());  // and as the program's link
     click(at(2, 2), cmd());  // the file itself
     click(at(2, 3), cmd());  // the program's mail link
+    ASSERT_TRUE(d.run_until([&] { return !opened_paths.empty(); }));
     settle();
     EXPECT_TRUE(opened.empty()) << opened.front();
     EXPECT_EQ(opened_paths, std::vector<std::string>{std::filesystem::canonical(notes).string()});
@@ -376,55 +378,68 @@ TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
                "cc and bcc"));
 }
 
-// A file link on a mount that stopped answering holds the window up no more:
-// its check waits while the window goes on, and links clicked after it wait
-// behind it, a bounded number of them. Once the mount fails, the first is said
-// not to open, then the others open.
+// A file link on a mount that stopped answering holds up neither the window
+// nor the links clicked after it elsewhere: its check waits off the UI thread,
+// in the line of its folder, while a web address and a file elsewhere clicked
+// after it open at once. File links clicked after it in its folder wait behind
+// it, and past eight waiting in all one is refused. One that has waited a
+// while says so in the window until its check ends. Once the mount fails, the
+// first is said not to open, then the others of its folder in turn.
 TEST_F(Pointer, ACommandClickOnAFileThatHangsWaitsWithoutHoldingTheWindow) {
     test_support::LogCapture log("nuvoterminal=info");
     const test_support::TempDir folder("nuvo-hung");
     const std::string file = "file://" + (folder.path() / "notes.txt").string();
-    auto view = session("printf '" + file + "\\nhttps://example.org/x\\nend\\n'; exec sleep 1000");
+    const std::string local = (d.home() / "local.txt").string();
+    std::ofstream(local) << "x";
+    auto view =
+        session("printf '" + file + "\\nhttps://example.org/x\\nfile://" + local + "\\nend\\n'; exec sleep 1000");
     ASSERT_TRUE(shows(view, "end"));
     measure(view);
     test_support::HungMount hung(folder.path(), std::chrono::seconds(20));
     if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
+    const std::string waits =
+        fmt::format("Opening: The link waits for its file “{}” to answer.", (folder.path() / "notes.txt").string());
 
     click(at(2, 0), cmd());
-    for (int i = 0; i < 7; ++i) click(at(2, 1), cmd());
-    EXPECT_FALSE(hung.guard_released()) << "the window waited on the file";
-    EXPECT_TRUE(opened.empty()) << "a link opened before the one clicked first";
-    // Nothing may run meanwhile that would look at the file on this thread:
-    // the notices are read from the application, not from a drawn frame.
-    const auto notices = [&] {
-        std::vector<std::string> out;
-        for (const auto& notice : services::Notices::shown(d.app())) out.push_back(notice.body);
-        return out;
-    };
-    EXPECT_TRUE(notices().empty());
-    // One more than wait already is refused at once.
     click(at(2, 1), cmd());
-    EXPECT_EQ(notices(), std::vector<std::string>{"The links clicked before it still wait for their files, so "
-                                                  "NUVOTerminal does not open it."});
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/x"});
+    click(at(2, 2), cmd());
+    ASSERT_TRUE(d.run_until([&] { return !opened_paths.empty(); }));
+    EXPECT_EQ(opened_paths, std::vector<std::string>{std::filesystem::canonical(local).string()});
+    for (int i = 0; i < 7; ++i) click(at(2, 0), cmd());
+    EXPECT_TRUE(window_notices().empty());
+    // One more than wait already is refused at once; a web address still opens.
+    click(at(2, 0), cmd());
+    settle();
+    EXPECT_EQ(window_notices(), std::vector<std::string>{"Not opened: The links clicked before it still wait for their "
+                                                         "files, so NUVOTerminal does not open it."});
     EXPECT_TRUE(logged(log, ui::log::Level::Warn,
-                       ": does not open \"https://example.org/x\": 8 links clicked before it still wait"));
+                       fmt::format(": does not open \"{}\": 8 links clicked before it still wait", file)));
+    click(at(2, 1), cmd());
+    EXPECT_EQ(opened.size(), 2u);
+    d.test_app().advance_clock(ui::LongWait::kAfter);
+    settle();
+    EXPECT_TRUE(d.run_until([&] { return std::ranges::count(window_notices(), waits) == 1; }))
+        << fmt::format("{}", window_notices());
+    EXPECT_FALSE(hung.guard_released()) << "the window waited on the file";
     log.clear();
 
     hung.release();
-    ASSERT_TRUE(d.run_until([&] { return opened.size() == 7; }));
-    EXPECT_TRUE(opened_paths.empty());
+    const auto said = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : log.lines()) {
+            const std::size_t at = line.message.find(": ");
+            if (line.message.starts_with("terminal ") && at != std::string::npos)
+                out.push_back(line.message.substr(at + 2));
+        }
+        return out;
+    };
+    ASSERT_TRUE(d.run_until([&] { return said().size() == 8; })) << fmt::format("{}", said());
+    EXPECT_EQ(said(), std::vector<std::string>(8, "does not open \"" + file + "\": no such file on this machine"));
+    EXPECT_EQ(opened_paths.size(), 1u);
     settle();
     EXPECT_EQ(window_notices(),
               std::vector<std::string>{"Not opened: The link names no file or folder on this machine."});
-    std::vector<std::string> said;
-    for (const auto& line : log.lines()) {
-        const std::size_t at = line.message.find(": ");
-        if (line.message.starts_with("terminal ") && at != std::string::npos)
-            said.push_back(line.message.substr(at + 2));
-    }
-    std::vector<std::string> want{"does not open \"" + file + "\": no such file on this machine"};
-    want.resize(8, "opens \"https://example.org/x\"");
-    EXPECT_EQ(said, want);
 }
 
 TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
