@@ -15,10 +15,9 @@ services::Desktop desktop_services(std::shared_ptr<ui::desktop::GioThread> gio,
         .open = [gio, ui_thread](
                     const std::string& uri,
                     ui::desktop::OpenDone done) { ui::desktop::open_uri(*gio, ui_thread, uri, std::move(done)); },
-        .open_path =
-            [gio, ui_thread](const std::string& path, ui::desktop::OpenDone done) {
-                ui::desktop::open_path(*gio, ui_thread, path, std::move(done));
-            },
+        .open_path = [gio, ui_thread](
+                         const std::string& path,
+                         ui::desktop::OpenDone done) { ui::desktop::open_path(gio, ui_thread, path, std::move(done)); },
         .on_pressed =
             [notifications](std::function<void(const std::string&)> pressed) {
                 notifications->on_pressed(std::move(pressed));

@@ -1,5 +1,6 @@
 #include "ui/desktop/open.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -43,7 +46,7 @@ std::unexpected<OpenFailure> refused(std::string message) {
 }
 
 // Whether GIO is there to open `what` with; says why not when it is missing.
-// Called on the GIO thread, so the first call's loading keeps off the UI thread.
+// Called off the UI thread, so the first call's loading keeps off it.
 bool loaded(const std::shared_ptr<Dispatcher>& ui, const OpenDone& done, const std::string& what) {
     if (gio_lib().loaded()) return true;
     finish(ui, done, failed(what, gio_lib().error));
@@ -186,54 +189,99 @@ std::string described(const std::string& kind) {
     return out;
 }
 
-// Opens the file with the application the desktop has for its kind, handing
-// it over as a file: the path is never written out and read back as a URI.
-void launch_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
-    gio.invoke([ui = std::move(ui), path = std::move(path), done = std::move(done)] {
-        if (!loaded(ui, done, path)) return;
-        GFile* file = gio_lib().g_file_new_for_path(path.c_str());
-        GError* error = nullptr;
-        GFileInfo* info = gio_lib().g_file_query_info(
-            file,
-            G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_UNIX_MODE,
-            G_FILE_QUERY_INFO_NONE, nullptr, &error);
-        Opened result;
-        if (!info) {
-            result = failed(path, error ? error->message : "no file");
-        } else if (auto kind = opening_kind(info); !kind) {
-            Refusal& refused = kind.error();
-            result = std::unexpected(OpenFailure{
-                .why = refused.why,
-                .error = Error(fmt::format("open: {} is not opened: {}", common::quoted(path), refused.said)),
-                .kind = refused.kind,
-                .described = described(refused.kind),
-            });
-        } else {
-            const char* content = gio_lib().g_file_info_get_content_type(info);
-            if (content && *kind != content) {
-                log::info(kOpenTarget, "open: {} opens as {} ({})", common::quoted(path), *kind,
-                          common::escaped(content));
-            }
-            GAppInfo* app = gio_lib().g_app_info_get_default_for_type(kind->c_str(), FALSE);
-            GList files{file, nullptr, nullptr};
-            if (!app) {
-                result = std::unexpected(OpenFailure{
-                    .why = OpenFailure::Why::NoApplication,
-                    .error = Error(fmt::format("open: {} cannot be opened: no application for {}", common::quoted(path),
-                                               common::escaped(*kind))),
-                    .kind = *kind,
-                    .described = described(*kind),
-                });
-            } else if (!gio_lib().g_app_info_launch(app, &files, nullptr, &error)) {
-                result = failed(path, error ? error->message : "the application did not start");
-            }
-            if (app) gio_lib().g_object_unref(app);
+// The kind to open a file as, or why it is not opened.
+using Looked = std::expected<std::string, OpenFailure>;
+
+// Looks at the file at `path`: what it is, and so which kind's application
+// opens it. It waits as long as the file's folder takes to answer.
+Looked look(const std::string& path) {
+    GFile* file = gio_lib().g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    GFileInfo* info = gio_lib().g_file_query_info(
+        file, G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_UNIX_MODE,
+        G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    Looked result;
+    if (!info) {
+        result = failed(path, error ? error->message : "no file");
+    } else if (auto kind = opening_kind(info); !kind) {
+        Refusal& refused = kind.error();
+        result = std::unexpected(OpenFailure{
+            .why = refused.why,
+            .error = Error(fmt::format("open: {} is not opened: {}", common::quoted(path), refused.said)),
+            .kind = refused.kind,
+            .described = described(refused.kind),
+        });
+    } else {
+        const char* content = gio_lib().g_file_info_get_content_type(info);
+        if (content && *kind != content) {
+            log::info(kOpenTarget, "open: {} opens as {} ({})", common::quoted(path), *kind, common::escaped(content));
         }
-        if (error) g_error_free(error);
-        if (info) gio_lib().g_object_unref(info);
-        gio_lib().g_object_unref(file);
-        finish(ui, done, std::move(result));
-    });
+        result = std::move(*kind);
+    }
+    if (error) g_error_free(error);
+    if (info) gio_lib().g_object_unref(info);
+    gio_lib().g_object_unref(file);
+    return result;
+}
+
+// Hands the file to the application the desktop has for `kind`, as a file:
+// the path is never written out and read back as a URI. On the GLib thread.
+void launch_as(const std::shared_ptr<Dispatcher>& ui, const std::string& path, const std::string& kind,
+               const OpenDone& done) {
+    GAppInfo* app = gio_lib().g_app_info_get_default_for_type(kind.c_str(), FALSE);
+    if (!app) {
+        finish(ui, done,
+               std::unexpected(OpenFailure{
+                   .why = OpenFailure::Why::NoApplication,
+                   .error = Error(fmt::format("open: {} cannot be opened: no application for {}", common::quoted(path),
+                                              common::escaped(kind))),
+                   .kind = kind,
+                   .described = described(kind),
+               }));
+        return;
+    }
+    GFile* file = gio_lib().g_file_new_for_path(path.c_str());
+    GList files{file, nullptr, nullptr};
+    GError* error = nullptr;
+    Opened result;
+    if (!gio_lib().g_app_info_launch(app, &files, nullptr, &error)) {
+        result = failed(path, error ? error->message : "the application did not start");
+    }
+    if (error) g_error_free(error);
+    gio_lib().g_object_unref(file);
+    gio_lib().g_object_unref(app);
+    finish(ui, done, std::move(result));
+}
+
+// Opens the file with the application the desktop has for its kind. The look
+// at the file runs on a thread of its own: on a folder that stopped answering
+// (a network mount whose server went away) it waits as long as the folder
+// does, and the GLib thread, which the desktop's notifications and portals
+// share, and the program's end, which waits for that thread, must not wait
+// with it. The launch then runs on the GLib thread, while it is there.
+void launch_path(std::weak_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
+    auto looking = [gio = std::move(gio), ui, path, done]() mutable {
+        ::pthread_setname_np(::pthread_self(), "file look");
+        if (!loaded(ui, done, path)) return;
+        Looked kind = look(path);
+        if (!kind) {
+            finish(ui, done, std::unexpected(std::move(kind.error())));
+            return;
+        }
+        const std::shared_ptr<GioThread> thread = gio.lock();
+        if (!thread) {
+            finish(ui, done, failed(path, "the program is ending"));
+            return;
+        }
+        thread->invoke([ui = std::move(ui), path = std::move(path), kind = std::move(*kind), done = std::move(done)] {
+            launch_as(ui, path, kind, done);
+        });
+    };
+    try {
+        std::thread(std::move(looking)).detach();
+    } catch (const std::system_error& e) {
+        finish(ui, done, failed(path, fmt::format("no thread to look at it with: {}", e.what())));
+    }
 }
 }  // namespace
 
@@ -252,7 +300,7 @@ void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, O
     launch(gio, std::move(ui), std::move(uri), std::move(done));
 }
 
-void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
+void open_path(const std::shared_ptr<GioThread>& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
     if (path.empty()) {
         finish(ui, done, refused("open: no path"));
         return;

@@ -51,6 +51,9 @@ void open_uri(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string uri, O
 // instead of the one for its own kind, unless it has a run bit. Every other
 // kind is refused, naming the kind, and so is a desktop launcher.
 // An absolute or relative path; relative paths resolve against the current folder.
-void open_path(GioThread& gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done = {});
+// The look at the file runs on a thread of its own, as long as its folder
+// takes to answer; the launch runs on `gio`'s thread if it is still there then.
+void open_path(const std::shared_ptr<GioThread>& gio, std::shared_ptr<Dispatcher> ui, std::string path,
+               OpenDone done = {});
 
 }  // namespace ui::desktop

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/hung_mount.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -271,7 +272,7 @@ protected:
         return got;
     }
     std::optional<Opened> open(const fs::path& path) {
-        return result([&](OpenDone done) { open_path(*gio_, ui_, path.string(), std::move(done)); });
+        return result([&](OpenDone done) { open_path(gio_, ui_, path.string(), std::move(done)); });
     }
     // What the applications were given of the files in `dir`, once `count` of
     // them have been given or the test's patience has run out.
@@ -405,6 +406,44 @@ TEST_F(Opener, ARunBitRefusesOnlyWhatIsNoDocumentAndOtherThanFilesAreNotOpened) 
     EXPECT_EQ(log.messages(log::Level::Warn).size(), 5u);
 
     EXPECT_EQ(given_of(dir.path(), expected.size()), expected);
+}
+
+// A look at a file whose folder stopped answering waits on a thread of its
+// own: a file elsewhere opens meanwhile, and the GLib thread ends when its
+// owner lets it go, as the program's end does, without waiting for the look.
+// Once the folder fails, the open fails and says why.
+TEST_F(Opener, AFileWhoseFolderHangsHoldsNeitherAnotherOpenNorTheEnd) {
+    test_support::LogCapture log("ui=info");
+    test_support::TempDir dir("nuvo-open-hung");
+    const fs::path far = dir / "far";
+    fs::create_directory(far);
+    test_support::HungMount hung(far, 2 * kPatience);
+    if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
+    std::ofstream(dir / "near.txt") << "near\n";
+
+    std::optional<Opened> waiting;
+    const auto hangs = result([&](OpenDone done) {
+        open_path(gio_, ui_, (far / "notes.txt").string(), [&](Opened r) { waiting = std::move(r); });
+        open_path(gio_, ui_, (dir / "near.txt").string(), std::move(done));
+    });
+    ASSERT_TRUE(hangs.has_value()) << "the file elsewhere waited behind the one that hangs";
+    EXPECT_TRUE(hangs->has_value());
+    EXPECT_FALSE(waiting.has_value());
+    gio_.reset();
+    EXPECT_FALSE(hung.guard_released()) << "the GLib thread's end waited for the look";
+
+    hung.release();
+    // Its outcome comes through the UI thread like any other.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!waiting && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{ui_->wake_fd(), POLLIN, 0};
+        poll(&p, 1, 50);
+        ui_->run_ready();
+    }
+    ASSERT_TRUE(waiting.has_value());
+    ASSERT_FALSE(waiting->has_value());
+    EXPECT_EQ(waiting->error().why, OpenFailure::Why::Failed);
+    EXPECT_FALSE(log.messages(log::Level::Warn).empty());
 }
 
 TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {
