@@ -210,6 +210,10 @@ ui::Result<void> commit(const Repository& repository, std::string_view message,
         if (head->empty()) {
             return ui::fail("git: {} has no commit now to amend; nothing was committed", shown(repository.root));
         }
+        if (amends->empty()) {
+            return ui::fail("git: the last commit in {} is {} now, and none was shown; nothing was committed",
+                            shown(repository.root), short_hash(*head));
+        }
         if (*head != *amends) {
             return ui::fail("git: the last commit in {} is {} now, not {} as shown; nothing was committed",
                             shown(repository.root), short_hash(*head), short_hash(*amends));

@@ -256,6 +256,11 @@ TEST_F(GitActions, AnAmendReplacesOnlyTheLastCommitTheUserSaw) {
     EXPECT_EQ(sh("git log --format=%s"), "theirs\nseen\n");
     EXPECT_EQ(sh("git diff --cached --name-only"), "a\n");
 
+    auto unseen = commit(repository(), "reworded", "");
+    ASSERT_FALSE(unseen) << "amending where the panel showed no commit";
+    EXPECT_EQ(unseen.error().message(), "git: the last commit in " + repo().string() + " is " + theirs.substr(0, 7) +
+                                            " now, and none was shown; nothing was committed");
+
     sh("git checkout -q --orphan fresh");
     auto none = commit(repository(), "reworded", theirs);
     ASSERT_FALSE(none);
