@@ -122,11 +122,15 @@ TEST(Start, ProgramsStartAtTheSizeTheWindowLaysTheirGridOutAt) {
     EXPECT_NE(lines[0], "start 24 80");
     EXPECT_EQ(lines[0], "start " + lines[1].substr(std::string("later ").size()));
 
-    // A new session starts at the size of the one shown beside it.
+    // A new session starts at the size of the one shown beside it. Its
+    // program may note that before the window shows the session; keys go to
+    // it once it is shown.
     auto ws = d.workspace(*window);
     ws.update(d.app(),
               [&](workspace::Workspace& w, ui::Context<workspace::Workspace>& cx) { w.new_session(*window, cx); });
     ASSERT_TRUE(noted_count(3));
+    ASSERT_TRUE(d.run_until([&] { return ws.read(d.app()).sessions().size() == 2; }));
+    d.settle();
     type_keys(*pw, "\n");
     ASSERT_TRUE(noted_count(4));
     lines = noted();
