@@ -208,17 +208,21 @@ TEST_F(GitActions, AnotherCloneAtThePathIsAnotherRepositoryWhateverItsInodes) {
                        project),
            base());
     };
-    clone("mine");
-    const Repository shown = repository();
-    const std::string last = head();
     auto inodes = [&] {
         auto top = stat_of(repo());
         auto git = stat_of(repo() / ".git");
         return std::pair(top ? top->inode : 0, git ? git->inode : 0);
     };
-    const auto before = inodes();
+    // Another program that takes or frees inodes between the two clones moves
+    // the numbers the second is given: the pair is cloned again until none did.
+    std::optional<Repository> shown;
+    std::string last;
     bool reused = false;
     for (int tries = 0; tries < 20 && !reused; ++tries) {
+        clone("mine");
+        shown = repository();
+        last = head();
+        const auto before = inodes();
         clone("theirs");
         reused = inodes() == before;
     }
@@ -229,10 +233,10 @@ TEST_F(GitActions, AnotherCloneAtThePathIsAnotherRepositoryWhateverItsInodes) {
     const std::string gone =
         "git: the repository at " + repo().string() + " is gone or was replaced; nothing was changed";
     const ui::Result<void> tried[] = {
-        commit(shown, "meant for mine", last),
-        commit(shown, "meant for mine"),
-        stage(shown, {{"mine", std::nullopt, GitStatus::Modified}}),
-        unstage(shown, {{"theirs", std::nullopt, GitStatus::Modified}}),
+        commit(*shown, "meant for mine", last),
+        commit(*shown, "meant for mine"),
+        stage(*shown, {{"mine", std::nullopt, GitStatus::Modified}}),
+        unstage(*shown, {{"theirs", std::nullopt, GitStatus::Modified}}),
     };
     for (const auto& r : tried) {
         ASSERT_FALSE(r);
