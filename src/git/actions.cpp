@@ -67,11 +67,21 @@ ui::Result<void> same_kind(const std::filesystem::path& root, const std::filesys
 }
 
 // A tracked file is put back, or taken out of the index and the work tree,
-// only where no folder stands in its place: `git restore` would remove the
-// folder with all it holds to write the file. A submodule (an index entry of
-// mode 160000) is a folder in its own right.
+// only where no folder stands in its place and a folder still stands at each
+// folder of its path: `git restore` would remove the folder with all it holds
+// to write the file, and a file (or a link) made where one of its folders was
+// to make that folder again. A submodule (an index entry of mode 160000) is a
+// folder in its own right.
 ui::Result<void> no_folder_in_place(const Repository& repository, const Change& change) {
     const std::string& name = change.path.native();
+    for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+        const std::string folder = name.substr(0, slash);
+        const auto type = kind_at(repository.root, folder);
+        if (!type) break;  // nothing there, nor below: git makes the folders
+        if (*type == S_IFDIR) continue;
+        return ui::fail("git: {} is {} now, not the folder that {} lies in; nothing was deleted", shown(folder),
+                        kind_of(*type), shown(name));
+    }
     const auto type = kind_at(repository.root, name);
     if (type != S_IFDIR) return {};
     auto entry = run(repository, {"ls-files", "--stage", "-z", "--", literal(change.path)}, "");

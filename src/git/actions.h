@@ -34,7 +34,8 @@ ui::Result<void> unstage(const Repository& repository, const std::vector<Change>
 // change is removed only as the kind it was listed as: a folder (its path
 // ends in "/") with what it holds, or a file; when the other kind stands at
 // its path now, nothing is removed. Nor is a tracked file put back where a
-// folder now stands, unless the index holds a submodule there.
+// folder now stands, unless the index holds a submodule there, or where
+// something other than a folder stands at one of its folders.
 ui::Result<void> discard(const Repository& repository, const Change& change, ChangeSection section);
 // Commits the staged changes with `message` as it is. With `amends`, the hash
 // of the last commit as the user saw it, the commit replaces that one: when

@@ -300,6 +300,41 @@ TEST_F(GitActions, ATrackedFileIsNotPutBackWhereAFolderNowStands) {
     EXPECT_EQ(read(repo() / "lib" / "f"), "one\n") << "the submodule's folder stays";
 }
 
+// Nor is a tracked file put back through a folder of its path where
+// something else stands now: `git restore` removes a file, or a link, at
+// `d` to make the folder `d` that `d/x.txt` goes in.
+TEST_F(GitActions, ATrackedFileIsNotPutBackThroughAFolderThatIsNoFolderNow) {
+    commit_file("d/x.txt", "tracked\n");
+    commit_file("e/f/y.txt", "tracked\n");
+    commit_file("g/z.txt", "tracked\n");
+    write(repo() / "h/new.txt", "new\n");
+    write(repo() / "elsewhere/p.txt", "precious\n");
+    sh("git add -N h/new.txt && rm -rf d e/f g h && echo precious > d && echo precious > e/f && ln -s elsewhere g && "
+       "echo precious > h");
+    struct Case {
+        Change listed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"d/x.txt", std::nullopt, GitStatus::Deleted},
+         "git: d is a file now, not the folder that d/x.txt lies in; nothing was deleted"},
+        {{"e/f/y.txt", std::nullopt, GitStatus::Deleted},
+         "git: e/f is a file now, not the folder that e/f/y.txt lies in; nothing was deleted"},
+        {{"g/z.txt", std::nullopt, GitStatus::Deleted},
+         "git: g is a link now, not the folder that g/z.txt lies in; nothing was deleted"},
+        {{"h/new.txt", std::nullopt, GitStatus::Added},
+         "git: h is a file now, not the folder that h/new.txt lies in; nothing was deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.path);
+        auto r = discard(repository(), c.listed, ChangeSection::Unstaged);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.error);
+    }
+    for (const char* file : {"d", "e/f", "h", "g/p.txt"}) EXPECT_EQ(read(repo() / file), "precious\n") << file;
+    EXPECT_TRUE(std::filesystem::is_symlink(repo() / "g"));
+}
+
 // What git runs for a change (its hooks here) gets what a commit typed in the
 // work tree's top folder gives it. A hook that changes into a subfolder and
 // runs git there acts on the whole work tree, as hooks of repositories that
