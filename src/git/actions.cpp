@@ -26,7 +26,7 @@ const Args kRestore = {"restore", "--worktree", "--pathspec-from-file=-", "--pat
 ui::Result<void> with_paths(const Repository& repository, const Args& args, const std::vector<Change>& changes) {
     auto input = pathspecs(changes);
     if (!input) return std::unexpected(std::move(input.error()));
-    auto out = run(repository, args, *input);
+    auto out = run(repository, args, *input, Names::Entries);
     if (!out) return std::unexpected(std::move(out.error()));
     return {};
 }
@@ -84,7 +84,7 @@ ui::Result<void> no_folder_in_place(const Repository& repository, const Change& 
     }
     const auto type = kind_at(repository.root, name);
     if (type != S_IFDIR) return {};
-    auto entry = run(repository, {"ls-files", "--stage", "-z", "--", literal(change.path)}, "");
+    auto entry = run(repository, {"ls-files", "--stage", "-z", "--", literal(change.path)}, "", Names::Entries);
     if (!entry) return std::unexpected(std::move(entry.error()));
     if (entry->starts_with("160000 ")) return {};
     return other_kind(name, *type, false);
@@ -195,7 +195,7 @@ ui::Result<void> discard(const Repository& repository, const Change& change, Cha
         // One path as an argument after "--": git reads it as a name, whatever
         // it begins with. A folder's keeps its "/", which only a folder matches.
         const Args args = {"clean", "-f", "-d", "--", literal(change.path)};
-        auto out = git(repository, args, "");
+        auto out = git(repository, args, "", Names::Entries);
         if (!out) return std::unexpected(std::move(out.error()));
         if (!out->status.success())
             return ui::fail("git: `git {}` failed in {}: {}", line(args), shown(folder), said(*out));

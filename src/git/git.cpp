@@ -1,10 +1,16 @@
 #include "src/git/git.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 
 #include "common/escape.h"
+#include "common/unique_fd.h"
 #include "common/utf8.h"
 #include "src/git/shared.h"
 #include "src/settings/settings.h"
@@ -93,6 +99,46 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
     return run;
 }
 
+// The variables of `git rev-parse --local-env-vars` that carry configuration
+// rather than point git at a repository: a change keeps them, as a `git`
+// typed in a shell does (`user.email` given so is the commit's author).
+constexpr std::array<std::string_view, 3> kConfigVariables = {"GIT_CONFIG", "GIT_CONFIG_PARAMETERS",
+                                                               "GIT_CONFIG_COUNT"};
+
+// What makes git read a pathspec as other than the name it is: it would take
+// `A.txt` as `a.txt` too (ICASE), or a `:(literal)` name as a file of that
+// name and so find none (LITERAL), or refuse it (GLOB).
+constexpr std::array<std::string_view, 4> kPathspecVariables = {
+    "GIT_ICASE_PATHSPECS", "GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS"};
+
+// The folder above a work tree's top as GIT_CEILING_DIRECTORIES names it. That
+// list is split at every ":", so a folder whose path holds one is named
+// through /proc by a descriptor held on it while git runs, which git resolves
+// to the folder; git drops an entry it cannot resolve without a word and would
+// then climb, so the name is resolved here first. Empty at "/".
+struct Ceiling {
+    std::string entry;
+    common::UniqueFd held;
+};
+
+ui::Result<Ceiling> ceiling_above(const std::filesystem::path& root) {
+    const std::filesystem::path above = root.parent_path();
+    if (above.empty() || above == root) return Ceiling{};
+    if (above.native().find(':') == std::string::npos) return Ceiling{above.native(), {}};
+    Ceiling out{{}, common::UniqueFd(::open(above.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))};
+    if (!out.held) {
+        return ui::fail("git: the folder above {} cannot be named to git: {}; nothing was changed", shown(root),
+                        ui::os_error(errno));
+    }
+    out.entry = fmt::format("/proc/{}/fd/{}", ::getpid(), out.held.get());
+    std::error_code error;
+    if (std::filesystem::read_symlink(out.entry, error) != above) {
+        return ui::fail("git: the folder above {} cannot be named to git through {}; nothing was changed",
+                        shown(root), out.entry);
+    }
+    return out;
+}
+
 // A change runs as `git` typed in the work tree's top folder runs: git finds
 // the repository there by itself, so what it runs for the user (hooks,
 // filters) gets what it gets then. Naming the git folder and the work tree
@@ -100,13 +146,16 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
 // that changes into a subfolder and runs git there would take that subfolder
 // for the top. The reads' options that git hands down to what it runs (`-c`,
 // --literal-pathspecs, --no-optional-locks) and their locale are left out;
-// each path is made literal on its own instead (`pathspecs`). What is added is
-// GIT_CEILING_DIRECTORIES, after any of the user's, naming the folder above
-// the top: were the `.git` to go between the check and git's start, git stops
-// there rather than climbing to a repository around it. A work tree that
-// holds no `.git` (its git folder's configuration names it) cannot be found
-// from it, and is named to git.
-ui::desktop::ChildRun change_child(const Repository& repository, const Args& args, std::string_view input) {
+// each path is made literal on its own instead (`pathspecs`), and a change
+// that names entries runs without the pathspec variables. What is added is
+// GIT_CEILING_DIRECTORIES, the folder above the top before any of the user's
+// (an empty entry of theirs would keep git from resolving the ones after it):
+// were the `.git` to go between the check and git's start, git stops there
+// rather than climbing to a repository around it. A work tree that holds no
+// `.git` (its git folder's configuration names it) cannot be found from it,
+// and is named to git.
+ui::desktop::ChildRun change_child(const Repository& repository, const Args& args, std::string_view input,
+                                   Names names, const Ceiling& ceiling) {
     ui::desktop::ChildRun run;
     run.program = "git";
     run.arguments = {"-C", repository.root.native()};
@@ -115,12 +164,15 @@ ui::desktop::ChildRun change_child(const Repository& repository, const Args& arg
         run.arguments.push_back("--work-tree=" + repository.root.native());
     }
     run.arguments.insert(run.arguments.end(), args.begin(), args.end());
-    run.unset = local_variables();
-    const std::filesystem::path above = repository.root.parent_path();
-    if (!above.empty() && above != repository.root) {
+    for (const std::string& name : local_variables()) {
+        if (std::find(kConfigVariables.begin(), kConfigVariables.end(), name) == kConfigVariables.end()) {
+            run.unset.push_back(name);
+        }
+    }
+    if (names == Names::Entries) run.unset.insert(run.unset.end(), kPathspecVariables.begin(), kPathspecVariables.end());
+    if (!ceiling.entry.empty()) {
         const char* theirs = std::getenv("GIT_CEILING_DIRECTORIES");
-        std::string ceiling = theirs && *theirs ? std::string(theirs) + ":" : std::string();
-        run.set = {{"GIT_CEILING_DIRECTORIES", ceiling + above.native()}};
+        run.set = {{"GIT_CEILING_DIRECTORIES", theirs && *theirs ? ceiling.entry + ":" + theirs : ceiling.entry}};
     }
     run.input = std::string(input);
     return run;
@@ -253,16 +305,19 @@ ui::Result<std::string> run(const std::filesystem::path& folder, const Args& arg
     return strict(folder, args, git(folder, args, input, stop, access, until), reporter);
 }
 
-ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input) {
+ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input, Names names) {
     if (!still_there(repository)) {
         return ui::fail("git: the repository at {} is gone or was replaced; nothing was changed",
                         shown(repository.root));
     }
-    return change(repository.root, args, change_child(repository, args, input));
+    // Held until git has ended: the ceiling may name the folder through it.
+    auto ceiling = ceiling_above(repository.root);
+    if (!ceiling) return std::unexpected(std::move(ceiling.error()));
+    return change(repository.root, args, change_child(repository, args, input, names, *ceiling));
 }
 
-ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input) {
-    return strict(repository.root, args, git(repository, args, input), std::nullopt);
+ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input, Names names) {
+    return strict(repository.root, args, git(repository, args, input, names), std::nullopt);
 }
 
 std::string said(const Output& output) {

@@ -5,7 +5,7 @@
 // Every run is without the variables that point git at a repository of their
 // own (GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and the rest of `git rev-parse
 // --local-env-vars`): one inherited from a hook or an editor never sends a
-// commit elsewhere.
+// commit elsewhere. A change keeps those of them that carry configuration.
 //
 // Every read gets a fixed prefix: `-c core.fsmonitor=false` (a repository's
 // own config must not name a program that a status read runs: the folders we
@@ -109,16 +109,25 @@ ui::Result<std::string> run(const std::filesystem::path& folder, const Args& arg
                             const ui::desktop::StopFlag* stop = nullptr, Access access = Access::Read,
                             Deadline until = read_deadline(), Reporter reporter = std::nullopt);
 
+// What a change's arguments name: no path, or the entries the user pointed
+// at, as `literal` paths. Those are the entries git acts on whatever the
+// environment's pathspec variables say (GIT_ICASE_PATHSPECS and the rest), so
+// git runs without them; what it runs then (filters, the index's hook) does too.
+enum class Names : uint8_t { Nothing, Entries };
+
 // Runs a change the user asked for (Access::Change) in `repository`, in its
 // top folder as a `git` typed there would run, with git's search for a
 // repository kept from climbing above it, once its work tree is seen to hold
 // it still (repository.h). When it does not, git is not run and the change
 // fails with "git: the repository at {} is gone or was replaced; nothing was
 // changed". None of the reads' options or environment reach what git runs
-// for the change (hooks, filters); paths must come as `literal` ones.
-ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input);
+// for the change (hooks, filters): it gets the program's environment, the
+// configuration given there too, as a shell would give it.
+ui::Result<Output> git(const Repository& repository, const Args& args, std::string_view input,
+                       Names names = Names::Nothing);
 // The same, failing as `run` does when git exits unsuccessfully.
-ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input);
+ui::Result<std::string> run(const Repository& repository, const Args& args, std::string_view input,
+                            Names names = Names::Nothing);
 
 // What git said about its outcome: standard error, else standard output,
 // trimmed, else the exit status in words.

@@ -5,11 +5,17 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstdlib>
+#include <deque>
+#include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "core/git/git_fixture.h"
 #include "src/git/status.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 
 namespace nuvoterminal::git {
 namespace {
@@ -333,6 +339,119 @@ TEST_F(GitActions, ATrackedFileIsNotPutBackThroughAFolderThatIsNoFolderNow) {
     }
     for (const char* file : {"d", "e/f", "h", "g/p.txt"}) EXPECT_EQ(read(repo() / file), "precious\n") << file;
     EXPECT_TRUE(std::filesystem::is_symlink(repo() / "g"));
+}
+
+// A change runs with the configuration the program's environment gives git,
+// as a commit typed in a shell does.
+TEST_F(GitActions, ConfigurationGivenInTheEnvironmentReachesAChange) {
+    using test_support::ScopedEnv;
+    // The author comes from the configuration alone.
+    const ScopedEnv no_author("GIT_AUTHOR_EMAIL", std::nullopt);
+    const ScopedEnv no_committer("GIT_COMMITTER_EMAIL", std::nullopt);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* email;
+    };
+    const Case cases[] = {
+        {"numbered",
+         {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "user.email"}, {"GIT_CONFIG_VALUE_0", "counted@example.org"}},
+         "counted@example.org"},
+        {"as parameters", {{"GIT_CONFIG_PARAMETERS", "'user.email'='given@example.org'"}}, "given@example.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::deque<ScopedEnv> env;
+        for (const auto& [name, value] : c.env) env.emplace_back(name, value);
+        sh("echo " + std::string(c.what) + " >> a && git add a");
+        ASSERT_TRUE(commit(repository(), "from the panel"));
+        const std::string expected = std::string(c.email) + "\n" + c.email + "\n";
+        EXPECT_EQ(sh("git log -1 --format='%ae%n%ce'"), expected);
+        sh("echo typed >> a && git add a && printf typed | git commit -q -F -");
+        EXPECT_EQ(sh("git log -1 --format='%ae%n%ce'"), expected) << "as in a shell";
+    }
+}
+
+// The pathspec variables of the environment neither widen a change to an
+// entry beside the one pointed at (GIT_ICASE_PATHSPECS would take "a.txt"
+// for "A.txt") nor refuse it (GIT_LITERAL_PATHSPECS would take the
+// `:(literal)` name for a file of that name).
+TEST_F(GitActions, PathspecVariablesNeitherWidenNorRefuseAChange) {
+    commit_file("T.txt", "kept\n");
+    commit_file("t.txt", "kept\n");
+    for (const char* variable :
+         {"GIT_ICASE_PATHSPECS", "GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS"}) {
+        SCOPED_TRACE(variable);
+        sh("git reset -q --hard && git clean -q -f -d && echo changed > T.txt && echo changed > t.txt && "
+           "touch U.txt u.txt A.txt a.txt");
+        const test_support::ScopedEnv set(variable, "1");
+        ASSERT_TRUE(stage(repository(), {{"A.txt", std::nullopt, GitStatus::Untracked}}));
+        EXPECT_EQ(staged_names(), "A.txt\0"s);
+        sh("git add a.txt");
+        ASSERT_TRUE(unstage(repository(), {{"A.txt", std::nullopt, GitStatus::Added}}));
+        EXPECT_EQ(staged_names(), "a.txt\0"s);
+        ASSERT_TRUE(discard(repository(), {"T.txt", std::nullopt, GitStatus::Modified}, ChangeSection::Unstaged));
+        ASSERT_TRUE(discard(repository(), {"U.txt", std::nullopt, GitStatus::Untracked}, ChangeSection::Untracked));
+        EXPECT_EQ(read(repo() / "T.txt"), "kept\n");
+        EXPECT_EQ(read(repo() / "t.txt"), "changed\n");
+        EXPECT_FALSE(std::filesystem::exists(repo() / "U.txt"));
+        EXPECT_TRUE(std::filesystem::exists(repo() / "u.txt"));
+    }
+}
+
+// Should a repository's `.git` go between the check that it is still there
+// and git's start, git stops at the folder above the top rather than climbing
+// to the repository around it, whatever that folder's path holds: a ":" too,
+// which splits GIT_CEILING_DIRECTORIES. Here a `git` found first on the PATH
+// takes the `.git` away just before the real one starts.
+TEST_F(GitActions, GitDoesNotClimbAboveTheTopWhateverThePathHolds) {
+    const std::string real = [&] {
+        std::string found = sh("command -v git");
+        while (!found.empty() && found.back() == '\n') found.pop_back();
+        return found;
+    }();
+    ASSERT_FALSE(real.empty());
+    const auto tools = base() / "tools";
+    const auto mark = base() / "take-it-away";
+    for (const char* parent : {"plain", "a:b"}) {
+        SCOPED_TRACE(parent);
+        const auto outer = base() / parent;
+        const auto inner = outer / "inner";
+        std::filesystem::create_directories(inner);
+        sh("git init -q && echo one > f && git add f && git commit -q -m one && echo two > f && git add f", outer);
+        sh("git init -q && echo one > f && git add f && git commit -q -m one && echo staged > f && git add f && "
+           "echo g > g",
+           inner);
+        const Repository shown = repository(inner);
+        write(tools / "git",
+              fmt::format("#!/bin/sh\nif [ -e '{0}' ]; then rm -f '{0}'; mv '{1}/.git' '{1}/.away'; fi\n"
+                          "exec '{2}' \"$@\"\n",
+                          mark.string(), inner.string(), real));
+        std::filesystem::permissions(tools / "git", std::filesystem::perms::owner_all);
+        const test_support::ScopedEnv path("PATH", tools.string() + ":" + std::getenv("PATH"));
+        const std::string witness = "git log --format=%s && git diff --cached --name-only";
+        const std::string before = sh(witness, outer);
+
+        const Change g{"g", std::nullopt, GitStatus::Untracked};
+        struct Try {
+            const char* what;
+            std::function<ui::Result<void>()> run;
+        };
+        const Try tries[] = {
+            {"a commit", [&] { return commit(shown, "meant for inner"); }},
+            {"a stage", [&] { return stage(shown, {g}); }},
+        };
+        for (const Try& t : tries) {
+            SCOPED_TRACE(t.what);
+            write(mark, "");
+            const auto r = t.run();
+            ASSERT_FALSE(std::filesystem::exists(mark)) << "git ran";
+            ASSERT_FALSE(r);
+            EXPECT_NE(r.error().message().find("not a git repository"), std::string::npos) << r.error().message();
+            EXPECT_EQ(sh(witness, outer), before);
+            std::filesystem::rename(inner / ".away", inner / ".git");
+        }
+    }
 }
 
 // What git runs for a change (its hooks here) gets what a commit typed in the
