@@ -100,8 +100,6 @@ ui::Result<std::string> head_of(const Repository& repository) {
     return head;
 }
 
-std::string short_hash(std::string_view hash) { return shown(hash.substr(0, 7)); }
-
 // Pieces of `text` between `separator`s; empty pieces dropped.
 std::vector<std::string> pieces(std::string_view text, std::string_view separator) {
     std::vector<std::string> out;
@@ -169,6 +167,8 @@ Refs refs_of(std::string_view field) {
 }
 
 }  // namespace
+
+std::string short_hash(std::string_view hash) { return shown(hash.substr(0, 7)); }
 
 ui::Result<void> stage(const Repository& repository, const std::vector<Change>& changes) {
     if (auto done = with_paths(repository, kStage, changes); !done) return done;

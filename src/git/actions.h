@@ -42,6 +42,8 @@ ui::Result<void> discard(const Repository& repository, const Change& change, Cha
 // HEAD is another commit by then, nothing is committed.
 ui::Result<void> commit(const Repository& repository, std::string_view message,
                         const std::optional<std::string>& amends = std::nullopt);
+// A commit's hash as messages name it: its first seven characters.
+std::string short_hash(std::string_view hash);
 // The newest `count` commits, newest first.
 ui::Result<std::vector<Commit>> log(const std::filesystem::path& folder, std::size_t count,
                                     const ui::desktop::StopFlag* stop = nullptr, Deadline until = read_deadline(),

@@ -258,6 +258,7 @@ bool GitPanel::apply(ui::Result<std::optional<Loaded>> outcome, ui::Context<GitP
     state_ = std::move(next);
     if (const auto* loaded = std::get_if<Loaded>(&state_)) {
         own_box(loaded->repo.repository, cx);
+        untick_stale_amend(*loaded);
         if (watching_.is_ready()) {
             watching_ = cx.spawn([](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) {
                 return watching(std::move(self), std::move(acx));
@@ -355,11 +356,9 @@ void GitPanel::commit(ui::Context<GitPanel>& cx) {
         return;
     }
     if (waits("Commit")) return;
-    auto commitment = std::make_shared<Commitment>(Commitment{.repository = current()->repository, .amend = amend_});
-    // An amend replaces the last commit the user saw, or none.
-    if (const auto* loaded = std::get_if<Loaded>(&state_); amend_ && loaded && !loaded->commits->empty()) {
-        commitment->last = loaded->commits->front().hash;
-    }
+    // An amend replaces the commit that was last when Amend was ticked, or none.
+    auto commitment = std::make_shared<Commitment>(Commitment{
+        .repository = current()->repository, .amend = amend_.has_value(), .last = amend_.value_or(std::string())});
     commits_.push_back(commitment);
     take(summary_, true, commitment, cx);
     take(description_, false, commitment, cx);
@@ -465,6 +464,8 @@ void GitPanel::run_commit(const std::shared_ptr<Commitment>& commit, ui::Context
 
 void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
     const Repository& repository = commit.repository;
+    // The tick the commit was made with, which it used up.
+    const std::optional<std::string> ticked = commit.amend ? std::optional(commit.last) : std::nullopt;
     // Only what the user has not changed while the commit ran.
     if (repository == box_) {
         auto clear = [&](const ui::Entity<TextInput>& input, const std::string& was) {
@@ -473,7 +474,7 @@ void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
         };
         clear(summary_, *commit.summary);
         clear(description_, *commit.description);
-        if (amend_ == commit.amend) amend_ = false;
+        if (amend_ == ticked) amend_.reset();
         return;
     }
     auto draft =
@@ -481,7 +482,7 @@ void GitPanel::committed(const Commitment& commit, ui::Context<GitPanel>& cx) {
     if (draft == drafts_.end()) return;
     if (draft->summary == *commit.summary) draft->summary.clear();
     if (draft->description == *commit.description) draft->description.clear();
-    if (draft->amend == commit.amend) draft->amend = false;
+    if (draft->amend == ticked) draft->amend.reset();
     if (draft->summary.empty() && draft->description.empty() && !draft->amend) drafts_.erase(draft);
 }
 
@@ -514,7 +515,7 @@ void GitPanel::own_box(const Repository& repository, ui::Context<GitPanel>& cx) 
         }
         drafts_.push_back(std::move(kept));
     }
-    Draft back{repository, {}, {}, false};
+    Draft back{repository, {}, {}, std::nullopt};
     if (auto found =
             std::find_if(drafts_.begin(), drafts_.end(), [&](const Draft& d) { return d.repository == repository; });
         found != drafts_.end()) {
@@ -529,6 +530,27 @@ void GitPanel::own_box(const Repository& repository, ui::Context<GitPanel>& cx) 
     put(summary_, std::move(back.summary));
     put(description_, std::move(back.description));
     amend_ = back.amend;
+}
+
+void GitPanel::untick_stale_amend(const Loaded& loaded) {
+    if (!amend_) return;
+    const Commit* last = loaded.commits->empty() ? nullptr : &loaded.commits->front();
+    if ((last ? last->hash : std::string()) == *amend_) return;
+    ui::log::info(kTarget, "git panel: the last commit in {} is {} now; Amend, ticked for {}, is off",
+                  folder_text(loaded.repo.root), last ? short_hash(last->hash) : "none",
+                  amend_->empty() ? "none" : short_hash(*amend_));
+    amend_.reset();
+    const std::string said =
+        last ? fmt::format("The last commit is {} “{}” now, not the one Amend was ticked for; tick Amend again to "
+                           "amend this one.",
+                           short_hash(last->hash), common::escaped(last->subject))
+             : std::string("There is no commit now to amend.");
+    // What was said already (a commit refused for this commit) stays said.
+    if (failure_) {
+        failure_->message = SharedString(fmt::format("{} Amend is off: {}", failure_->message.view(), said));
+    } else {
+        failure_ = Failure{"Amend unticked", SharedString(said)};
+    }
 }
 
 void GitPanel::discard(Discarding waiting, ui::Context<GitPanel>& cx) {
@@ -618,7 +640,11 @@ void GitPanel::opened(Change change, ChangeSection section, ui::Result<Lines> ou
 
 void GitPanel::set_amend(bool on, ui::Context<GitPanel>& cx) {
     ui::log::debug(view::kTarget, "git panel: amend {}", on);
-    amend_ = on;
+    amend_.reset();
+    if (on) {
+        const auto* loaded = std::get_if<Loaded>(&state_);
+        amend_ = loaded && !loaded->commits->empty() ? loaded->commits->front().hash : std::string();
+    }
     cx.notify();
 }
 

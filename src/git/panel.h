@@ -12,12 +12,13 @@
 // After each action the status is read again and subscribers get `Acted`.
 //
 // Every change acts on the repository the user saw when they asked for it,
-// or fails (repository.h), and an amend on the last commit the user saw; the
-// panel also looks every kWatch whether the shown repository is still what
-// its folder holds and whether another program wrote its head or index, and
-// reads again when so, so a repository removed, replaced or committed to
-// elsewhere shows as what is there now without waiting for the session to
-// report a folder.
+// or fails (repository.h), and an amend on the commit that was last when
+// Amend was ticked, which the tick belongs to: once the panel shows another
+// last commit, the tick goes and the panel says so. The panel also looks
+// every kWatch whether the shown repository is still what its folder holds
+// and whether another program wrote its head or index, and reads again when
+// so, so a repository removed, replaced or committed to elsewhere shows as
+// what is there now without waiting for the session to report a folder.
 //
 // The commit box belongs to the repository it was written for, not to its
 // folder: moving to another repository, or another repository taking the
@@ -186,7 +187,7 @@ public:
     const std::optional<Discarding>& discarding() const { return discarding_; }
     const ui::Entity<nuvo_component::forms::text::TextInput>& summary() const { return summary_; }
     const ui::Entity<nuvo_component::forms::text::TextInput>& description() const { return description_; }
-    bool amend() const { return amend_; }
+    bool amend() const { return amend_.has_value(); }
     DiffLayout layout() const { return layout_; }
 
     // The view's handlers (view.cpp).
@@ -226,7 +227,7 @@ private:
     struct Commitment {
         Repository repository;
         bool amend = false;
-        // The last commit shown when an amend was asked for: the one it replaces.
+        // The last commit shown when Amend was ticked: the one it replaces.
         std::string last;
         std::shared_ptr<const std::string> summary, description;
         int waiting = 0;
@@ -235,7 +236,7 @@ private:
     struct Draft {
         Repository repository;
         std::string summary, description;
-        bool amend = false;
+        std::optional<std::string> amend;
     };
 
     GitPanel(std::filesystem::path folder, ui::Entity<nuvo_component::forms::text::TextInput> summary,
@@ -260,6 +261,9 @@ private:
     // Gives the commit box to `repository`, keeping what it held for the one
     // it leaves.
     void own_box(const Repository& repository, ui::Context<GitPanel>& cx);
+    // Unticks Amend, saying so, when the last commit shown is no longer the
+    // one it was ticked for.
+    void untick_stale_amend(const Loaded& loaded);
 
     // Logs that `label` waits for the followed folder's read; true when it must wait.
     bool waits(std::string_view label) const;
@@ -291,7 +295,9 @@ private:
     std::vector<Draft> drafts_;
     // A refresh was asked for while a read ran.
     bool again_ = false;
-    bool amend_ = false;
+    // Amend is ticked, for the last commit shown then (its hash; empty when
+    // none was shown): only that commit is replaced.
+    std::optional<std::string> amend_;
     DiffLayout layout_ = DiffLayout::Unified;
 };
 

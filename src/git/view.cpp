@@ -199,7 +199,7 @@ ui::AnyElement GitPanel::render(ui::Window& window, ui::Context<GitPanel>& cx) {
                    .padding_x(ui::rems(0.5f))
                    .child(kit::git::CommitInput(ui::ElementId("git-commit"), summary_, description_, named.text,
                                                 repo.staged.size())
-                              .amend(amend_)
+                              .amend(amend())
                               .committing(committing())
                               .on_amend([self](bool on, ui::Window&, ui::App& app) {
                                   self.update(app,

@@ -442,6 +442,76 @@ TEST_F(Panel, ACommitOrStageByAnotherProgramIsSeenAndNotAmended) {
     }
 }
 
+// An Amend tick belongs to the commit that was last when it was ticked:
+// once the panel shows another last commit (another program's, which leaves
+// the index as it was), the tick goes and the panel says so, and the next
+// commit goes on top of the other program's rather than replacing it. A
+// commit asked for before the panel has seen the other one is refused, and
+// the tick goes with the read after it; ticked again, it is for the commit
+// last now. A tick kept with the box of a repository the panel left goes the
+// same way when the panel comes back to another last commit.
+TEST_F(Panel, AnAmendTickBelongsToTheLastCommitItWasTickedFor) {
+    commit_file("a", "1\n", "c1");
+    commit_file("a", "2\n", "c2");
+    sh("echo 3 > a && git add a");
+    show(repo());
+    settle();
+    const auto theirs = [&](const char* subject) {
+        sh(fmt::format("git update-ref HEAD \"$(git commit-tree HEAD^{{tree}} -p HEAD -m {})\"", subject));
+        return sh("git rev-parse --short=7 HEAD").substr(0, 7);
+    };
+    const auto tick = [&] { with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.set_amend(true, cx); }); };
+    const auto commit = [&](const char* summary) {
+        type(p().summary(), summary);
+        with([](GitPanel& g, ui::Context<GitPanel>& cx) { g.commit(cx); });
+        settle();
+    };
+
+    tick();
+    std::string hash = theirs("theirs");
+    t.advance_clock(kWatch);
+    ASSERT_EQ(loaded().commits->front().subject, "theirs");
+    EXPECT_FALSE(p().amend());
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Amend unticked");
+    EXPECT_EQ(p().failure()->message.str(), "The last commit is " + hash +
+                                                " “theirs” now, not the one Amend was ticked for; tick Amend again to "
+                                                "amend this one.");
+    commit("Mine");
+    EXPECT_EQ(sh("git log --format=%s"), "Mine\ntheirs\nc2\nc1\n") << "on top of theirs";
+
+    sh("echo 4 > a && git add a");
+    tick();
+    hash = theirs("later");
+    commit("Reworded");
+    EXPECT_EQ(sh("git log --format=%s"), "later\nMine\ntheirs\nc2\nc1\n") << "nothing replaced";
+    EXPECT_FALSE(p().amend()) << "the read after the refusal showed another last commit";
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Commit failed");
+    EXPECT_TRUE(p().failure()->message.str().ends_with(
+        " Amend is off: The last commit is " + hash +
+        " “later” now, not the one Amend was ticked for; tick Amend again to amend this one."))
+        << p().failure()->message.str();
+    tick();
+    commit("Reworded");
+    EXPECT_EQ(sh("git log --format=%s"), "Reworded\nMine\ntheirs\nc2\nc1\n") << "ticked for the last one";
+    EXPECT_FALSE(p().amend());
+
+    const auto other = base() / "other";
+    std::filesystem::create_directories(other);
+    sh("git init -q", other);
+    tick();
+    show(other);
+    settle();
+    EXPECT_FALSE(p().amend());
+    hash = theirs("meanwhile");
+    show(repo());
+    settle();
+    EXPECT_FALSE(p().amend()) << "kept for a commit no longer last";
+    ASSERT_TRUE(p().failure());
+    EXPECT_EQ(p().failure()->label, "Amend unticked");
+}
+
 // The commit box is the repository's, not its folder's: when another
 // repository takes the folder's place (its .git replaced by a `gitdir:`
 // file, or the folder removed and another project cloned there) the message
