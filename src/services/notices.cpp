@@ -1,6 +1,7 @@
 #include "src/services/notices.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -14,14 +15,28 @@ namespace nuvoterminal::services {
 namespace {
 constexpr const char* kTarget = "nuvoterminal::services";
 
-// Past the most in `window`, its oldest timed notice goes, else its oldest.
-void crowd_out(std::vector<Notice>& shown, const std::optional<ui::WindowId>& window) {
-    const auto here = [&](const Notice& n) { return n.window == window; };
-    while (static_cast<std::size_t>(std::ranges::count_if(shown, here)) > Notices::kMost) {
-        // What still lasts stays over what was only said: the oldest timed one goes first.
-        const auto timed = std::ranges::find_if(shown, [&](const Notice& n) { return here(n) && n.until.has_value(); });
-        shown.erase(timed != shown.end() ? timed : std::ranges::find_if(shown, here));
+// A warning that a change will be lost, for as long as the loss lasts: it
+// shows whatever else is said.
+bool warns_of_loss(const Notice& n) { return !n.until && n.tone == Tone::Trouble; }
+
+// Which of the notices `here` picks out of `said` (oldest first) show, by
+// index, oldest first: past the most, warnings of a loss before the rest,
+// then the newest, as an older one has had some of its time to be read. One
+// left out shows again once there is room, unless its time has passed.
+std::vector<std::size_t> showing(std::span<const Notice> said, const auto& here) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = said.size(); i-- > 0;) {
+        if (here(said[i])) order.push_back(i);
     }
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return warns_of_loss(said[i]); });
+    order.resize(std::min(order.size(), Notices::kMost));
+    std::ranges::sort(order);
+    return order;
+}
+
+// Whether the notice `at` of `said` shows, among those of its window.
+bool shows(std::span<const Notice> said, std::size_t at) {
+    return std::ranges::binary_search(showing(said, [&](const Notice& n) { return n.window == said[at].window; }), at);
 }
 
 }  // namespace
@@ -34,15 +49,20 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
     // stands in the main window.
     if (window && !cx.window(*window)) window.reset();
     const auto put = [&](Notices& n, ui::App& app) {
-        std::erase_if(n.shown_, [&](const Notice& old) { return old.id == id; });
-        n.shown_.push_back(
+        std::erase_if(n.said_, [&](const Notice& old) { return old.id == id; });
+        n.said_.push_back(
             Notice{.id = std::move(id),
                    .title = std::move(title),
                    .body = std::move(body),
                    .until = stands == Stands::Awhile ? std::optional(app.clock().now() + kStands) : std::nullopt,
                    .tone = tone,
                    .window = window});
-        crowd_out(n.shown_, window);
+        if (n.said_.size() > kKept) {
+            // The oldest that does not show goes (the oldest when all show).
+            std::size_t gone = 0;
+            while (gone < n.said_.size() && shows(n.said_, gone)) ++gone;
+            n.said_.erase(n.said_.begin() + static_cast<std::ptrdiff_t>(gone < n.said_.size() ? gone : 0));
+        }
         n.schedule(app);
     };
     if (cx.has_global<Notices>()) {
@@ -57,9 +77,10 @@ void Notices::say(ui::App& cx, std::string id, std::string title, std::string bo
 
 void Notices::dismiss(ui::App& cx, std::string_view id) {
     const auto matches = [&](const Notice& n) { return n.id == id; };
-    if (std::ranges::none_of(shown(cx), matches)) return;
+    const auto* now = cx.try_global<Notices>();
+    if (!now || std::ranges::none_of(now->said_, matches)) return;
     cx.update_global<Notices>([&](Notices& n, ui::App& app) {
-        std::erase_if(n.shown_, matches);
+        std::erase_if(n.said_, matches);
         n.schedule(app);
     });
 }
@@ -101,47 +122,53 @@ void Notices::waited(ui::App& cx, std::string_view id, uint64_t who) {
     }
 }
 
-std::span<const Notice> Notices::shown(const ui::App& cx) {
+std::vector<Notice> Notices::shown(const ui::App& cx) {
     const auto* notices = cx.try_global<Notices>();
     if (!notices) return {};
-    return notices->shown_;
+    std::vector<Notice> out;
+    for (std::size_t i = 0; i < notices->said_.size(); ++i) {
+        if (shows(notices->said_, i)) out.push_back(notices->said_[i]);
+    }
+    return out;
 }
 
 std::vector<Notice> Notices::shown_in(const ui::App& cx, ui::WindowId window, bool main) {
+    const auto* notices = cx.try_global<Notices>();
+    if (!notices) return {};
     std::vector<Notice> out;
-    for (const Notice& n : shown(cx)) {
-        if (n.window ? *n.window == window : main) out.push_back(n);
-    }
+    const auto here = [&](const Notice& n) { return n.window ? *n.window == window : main; };
+    for (std::size_t i : showing(notices->said_, here)) out.push_back(notices->said_[i]);
     return out;
 }
 
 void Notices::closed(ui::App& cx) {
     const auto gone = [&](const Notice& n) { return n.window && !cx.window(*n.window); };
-    if (std::ranges::none_of(shown(cx), gone)) return;
-    cx.update_global<Notices>([&](Notices& n, ui::App& app) {
-        for (Notice& notice : n.shown_) {
+    const auto* now = cx.try_global<Notices>();
+    if (!now || std::ranges::none_of(now->said_, gone)) return;
+    // Among the main window's, they show by when they were said.
+    cx.update_global<Notices>([&](Notices& n, ui::App&) {
+        for (Notice& notice : n.said_) {
             if (gone(notice)) notice.window.reset();
         }
-        crowd_out(n.shown_, std::nullopt);
-        n.schedule(app);
     });
 }
 
 void Notices::expire(ui::App& cx) {
     const ui::Clock::time_point now = cx.clock().now();
     const auto due = [&](const Notice& n) { return n.until && *n.until <= now; };
-    if (std::ranges::none_of(shown(cx), due)) return;
+    const auto* notices = cx.try_global<Notices>();
+    if (!notices || std::ranges::none_of(notices->said_, due)) return;
     cx.update_global<Notices>([&](Notices& n, ui::App& app) {
-        std::erase_if(n.shown_, due);
+        std::erase_if(n.said_, due);
         n.schedule(app);
     });
 }
 
 void Notices::schedule(ui::App& cx) {
-    // Every timed notice stands as long, so the first of them shown is the
-    // first to go.
-    const auto timed = std::ranges::find_if(shown_, [](const Notice& n) { return n.until.has_value(); });
-    if (timed == shown_.end()) {
+    // Every timed notice stands as long, so the first of them said is the
+    // first to go, whether it shows or not.
+    const auto timed = std::ranges::find_if(said_, [](const Notice& n) { return n.until.has_value(); });
+    if (timed == said_.end()) {
         expiry_.reset();
         return;
     }

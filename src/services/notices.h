@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,16 +53,20 @@ public:
     // Long enough to read two sentences twice.
     static constexpr auto kStands = std::chrono::seconds(8);
     // More at once in one window would cover what they stand over; past it
-    // the window's oldest goes, a timed one before one that stands until taken
-    // away.
+    // a window shows its warnings of a loss that lasts, then its newest.
     static constexpr std::size_t kMost = 3;
+    // Those that do not show are kept until they go, to show once there is
+    // room; one said under an id they hold takes its place, so the program's
+    // few ids keep far fewer. Past this many, the oldest that does not show
+    // goes.
+    static constexpr std::size_t kKept = 16;
 
     // Shows a notice for kStands (or, with Stands::UntilTakenAway, until
     // `dismiss`), or until it is dismissed, in the place of one with the same
     // id, in `window` (none: the main window).
     static void say(ui::App& cx, std::string id, std::string title, std::string body, Stands stands = Stands::Awhile,
                     Tone tone = Tone::Trouble, std::optional<ui::WindowId> window = std::nullopt);
-    // Takes the notice `id` away; nothing when none is shown.
+    // Takes the notice `id` away, shown or not; nothing when there is none.
     static void dismiss(ui::App& cx, std::string_view id);
     // Says that `who` waits: a notice of something under way, under `id`,
     // that stands while anyone said under that id waits, and tells of the
@@ -74,9 +77,9 @@ public:
     // tells of the newest left.
     static void waited(ui::App& cx, std::string_view id, uint64_t who);
     // The notices shown, in every window, oldest first.
-    static std::span<const Notice> shown(const ui::App& cx);
-    // The notices that stand in `window`, oldest first: those said for it,
-    // and in the main window (`main`) those said for no window too.
+    static std::vector<Notice> shown(const ui::App& cx);
+    // The notices shown in `window`, oldest first: of those said for it, and
+    // in the main window (`main`) those said for no window too.
     static std::vector<Notice> shown_in(const ui::App& cx, ui::WindowId window, bool main);
 
 private:
@@ -94,7 +97,8 @@ private:
         Notice said;
     };
     std::vector<Waiting> waiting_;
-    std::vector<Notice> shown_;
+    // Every notice said that has not gone, shown or not, oldest first.
+    std::vector<Notice> said_;
     std::optional<ui::Task<void>> expiry_;
     ui::Subscription closes_;
 };

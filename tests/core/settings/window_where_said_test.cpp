@@ -134,8 +134,9 @@ TEST_F(SaidWhereTheUserIs, TheMainWindowShowsTheMostAtOnceWhoeverSaidThem) {
     services::Notices::say(d.app(), "second", "Second", "said for no window");
     failures.tell(ui::ClipboardRead::not_text("an image"), main, d.app());
     d.settle();
-    // The oldest of those said for a while goes; the paste still coming in stays.
-    EXPECT_EQ(shown(d.main_window()), (std::vector<std::string>{nothing, pasting, "Second: said for no window"}));
+    // The newest show; the paste still coming in, said first, waits for room.
+    EXPECT_EQ(shown(d.main_window()),
+              (std::vector<std::string>{"First: said for no window", nothing, "Second: said for no window"}));
 
     auto window = open_settings();
     ASSERT_NE(window, nullptr);
@@ -146,7 +147,12 @@ TEST_F(SaidWhereTheUserIs, TheMainWindowShowsTheMostAtOnceWhoeverSaidThem) {
     d.press(*window, "cmd-w");
     ASSERT_EQ(d.settings_window(), nullptr);
     window.reset();
-    EXPECT_EQ(shown(d.main_window()), (std::vector<std::string>{nothing, pasting, "Third: still stands"}));
+    // A trouble that lasts shows over them all.
+    EXPECT_EQ(shown(d.main_window()),
+              (std::vector<std::string>{nothing, "Second: said for no window", "Third: still stands"}));
+    d.desk().test_app().advance_clock(services::Notices::kStands);
+    d.settle();
+    EXPECT_EQ(shown(d.main_window()), (std::vector<std::string>{pasting, "Third: still stands"}));
 }
 
 }  // namespace
