@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -540,16 +541,19 @@ void GitPanel::untick_stale_amend(const Loaded& loaded) {
                   folder_text(loaded.repo.root), last ? short_hash(last->hash) : "none",
                   amend_->empty() ? "none" : short_hash(*amend_));
     amend_.reset();
-    const std::string said =
-        last ? fmt::format("The last commit is {} “{}” now, not the one Amend was ticked for; tick Amend again to "
-                           "amend this one.",
-                           short_hash(last->hash), common::escaped(last->subject))
-             : std::string("There is no commit now to amend.");
+    const std::string now = last ? fmt::format("the last commit is {} “{}” now, not the one Amend was ticked for; "
+                                               "tick Amend again to amend this one",
+                                               short_hash(last->hash), common::escaped(last->subject))
+                                 : std::string("there is no commit now to amend");
     // What was said already (a commit refused for this commit) stays said.
     if (failure_) {
-        failure_->message = SharedString(fmt::format("{} Amend is off: {}", failure_->message.view(), said));
+        const std::string_view before = failure_->message.view();
+        failure_->message =
+            SharedString(fmt::format("{}{} Amend is unticked: {}.", before, before.ends_with('.') ? "" : ".", now));
     } else {
-        failure_ = Failure{"Amend unticked", SharedString(said)};
+        std::string said = now + ".";
+        said.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(said.front())));
+        failure_ = Failure{"Amend unticked", SharedString(std::move(said))};
     }
 }
 

@@ -489,7 +489,7 @@ TEST_F(Panel, AnAmendTickBelongsToTheLastCommitItWasTickedFor) {
     ASSERT_TRUE(p().failure());
     EXPECT_EQ(p().failure()->label, "Commit failed");
     EXPECT_TRUE(p().failure()->message.str().ends_with(
-        " Amend is off: The last commit is " + hash +
+        "; nothing was committed. Amend is unticked: the last commit is " + hash +
         " “later” now, not the one Amend was ticked for; tick Amend again to amend this one."))
         << p().failure()->message.str();
     tick();
