@@ -98,7 +98,8 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
 struct SessionStarted {
     term::pty::Launch launch;    // in the folder the session started in
     std::string asked;           // the folder it was asked to start in
-    bool gone = false;           // which was no folder when looked at
+    // Which was no folder when looked at: why (`no_folder`).
+    std::optional<int> gone;
     std::optional<int> refused;  // or which could not be entered: why (an errno value)
     // None when it was given up before its program started.
     std::optional<ui::Result<term::pty::Spawned>> spawned;
@@ -120,6 +121,18 @@ struct Asked {
     vt::Options options;
 };
 
+// Why `folder` is no folder to start in, as a look at it finds: ENOENT when
+// it is gone, ENOTDIR when something else stands there, or why the look
+// failed (an errno value: a mount that went away); none when it is a folder.
+std::optional<int> no_folder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) return ENOENT;
+    if (error) return error.value();
+    if (!std::filesystem::is_directory(status)) return ENOTDIR;
+    return std::nullopt;
+}
+
 // Starts the session in its folder, if it still is one, else at home: the
 // folder the program last reported may be gone since (removed, or a mount that
 // went away), and starting there would fail every time. It starts at home too
@@ -134,8 +147,7 @@ SessionStarted start_session(Asked asked, const ui::desktop::StopFlag& given_up)
     term::pty::Launch& launch = out.launch;
     out.asked = launch.folder;
     if (asked.look) {
-        std::error_code error;
-        out.gone = !std::filesystem::is_directory(launch.folder, error);
+        out.gone = no_folder(launch.folder);
         if (out.gone) launch.folder = asked.home;
     }
     auto entered = term::unix::enter(launch.folder, launch.folder == asked.home ? std::string() : asked.home);
@@ -198,6 +210,20 @@ std::string not_entered(const std::string& folder, int error) {
         default:
             return fmt::format("The new session could not enter {} ({}), so it started in the home folder.", name,
                                std::strerror(error));
+    }
+}
+
+// Why the new session is not in `folder`, where it was asked to start, which
+// was no folder when looked at (`no_folder`).
+std::string not_a_folder(const std::string& folder, int error) {
+    switch (error) {
+        case ENOENT: return not_entered(folder, error);
+        case ENOTDIR:
+            return fmt::format("{} is not a folder, so the new session started in the home folder.",
+                               services::named(folder));
+        default:
+            return fmt::format("The new session could not reach {} ({}), so it started in the home folder.",
+                               services::named(folder), std::strerror(error));
     }
 }
 
@@ -264,14 +290,21 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
 }
 
 void Workspace::started(SessionStarted start, ui::Window& window, ui::Context<Workspace>& cx) {
-    if (start.gone) {
+    if (start.gone == ENOENT) {
         ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
                       common::escaped(start.asked));
+    } else if (start.gone) {
+        ui::log::warn(kTarget, "app: the new session cannot start in {}: {}, so it starts in the home folder",
+                      common::escaped(start.asked), ui::os_error(*start.gone));
     }
     if (!start.spawned) return;
     if (!*start.spawned) {
         ui::log::error(kTarget, "app: no new session: {}", start.spawned->error().alternate());
         return;
+    }
+    if (start.gone) {
+        services::Notices::say(cx.app(), kNewSessionNotice, "Started in the home folder",
+                               not_a_folder(start.asked, *start.gone));
     }
     if (start.refused) {
         ui::log::warn(kTarget, "app: the new session cannot enter {}: {}, so it starts in the home folder",

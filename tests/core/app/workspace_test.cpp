@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -226,31 +228,45 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
     }
 }
 
+// A new session asked for in a folder that is no folder any more (it went,
+// or a file stands in its place) starts in the home folder, and the window
+// says why.
 TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     test_support::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
-    std::string gone;
-    {
-        const test_support::TempDir made("nuvo-gone");
-        ASSERT_FALSE(made.path().empty());
-        gone = made.path().string();
-        d.add_session("/bin/cat", {}, gone);
-    }  // the session's folder goes
-    for (int i = 0; i < 2; ++i) {
-        select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
-        const std::size_t before = ws.read(d.app()).sessions().size();
-        new_session();
-        ASSERT_TRUE(sessions_become(before + 1));
-        EXPECT_EQ(ws.read(d.app()).sessions().back().folder, d.home().string());
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "a file in its place" : "gone");
+        log.clear();
+        std::string gone;
+        {
+            const test_support::TempDir made("nuvo-gone");
+            ASSERT_FALSE(made.path().empty());
+            gone = made.path().string();
+            d.add_session("/bin/cat", {}, gone);
+        }  // the session's folder goes
+        if (file) std::ofstream(gone) << "x";
+        for (int i = 0; i < 2; ++i) {
+            select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
+            const std::size_t before = ws.read(d.app()).sessions().size();
+            new_session();
+            ASSERT_TRUE(sessions_become(before + 1));
+            EXPECT_EQ(ws.read(d.app()).sessions().back().folder, d.home().string());
+        }
+        const std::string warning = file ? "app: the new session cannot start in " + gone + ": " +
+                                               ui::os_error(ENOTDIR) + ", so it starts in the home folder"
+                                         : "app: " + gone + " is gone, so the new session starts in the home folder";
+        auto warnings = log.messages(ui::log::Level::Warn);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 2) << "one warning per new session";
+        EXPECT_EQ(notices(), std::vector<std::string>{fmt::format(
+                                 "Started in the home folder: “{}” {}, so the new session started in the home folder.",
+                                 gone, file ? "is not a folder" : "is gone")});
+        // The panels, which follow the shown session's folder while the new one
+        // waits for its look at it, may say they cannot read it; the new session
+        // says nothing more.
+        for (const auto& error : log.messages(ui::log::Level::Error)) EXPECT_FALSE(error.starts_with("app:")) << error;
+        if (file) std::filesystem::remove(gone);
     }
-    const std::string warning = "app: " + gone + " is gone, so the new session starts in the home folder";
-    auto warnings = log.messages(ui::log::Level::Warn);
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 2) << "one warning per new session";
-    // The panels, which follow the shown session's folder while the new one
-    // waits for its look at it, may say they cannot read it; the new session
-    // says nothing more.
-    for (const auto& error : log.messages(ui::log::Level::Error)) EXPECT_FALSE(error.starts_with("app:")) << error;
 }
 
 // A folder on a mount that stopped answering holds up neither the window nor
@@ -259,9 +275,10 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
 // sessions asked for in another folder start. One that has waited a while says
 // so in the window until it starts. Past eight waiting in all, a new session
 // is not started, and the window says so. Once the mount fails, the first
-// starts in the home folder. (The panels, which followed the folder, may still
-// have been reading it when it hung, and say so once it fails: the log is not
-// watched here.)
+// starts in the home folder, and the window says that its folder could not be
+// reached, not that it is gone. (The panels, which followed the folder, may
+// still have been reading it when it hung, and say so once it fails: the log
+// is not watched here.)
 TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
@@ -307,6 +324,15 @@ TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
     EXPECT_EQ(w.sessions()[before + 7].folder, d.home().string());
     EXPECT_EQ(w.shown(), before + 7);
     EXPECT_TRUE(d.run_until([&] { return std::ranges::count(notices(), waits) == 0; }));
+    const std::string said =
+        fmt::format("Started in the home folder: The new session could not reach “{}” (", folder.path().string());
+    EXPECT_EQ(std::ranges::count_if(notices(),
+                                    [&](const std::string& n) {
+                                        return n.starts_with(said) &&
+                                               n.ends_with("), so it started in the home folder.");
+                                    }),
+              1)
+        << fmt::format("{}", notices());
 }
 
 // A folder that stops answering between its look and the new session's start
