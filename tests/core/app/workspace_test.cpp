@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +36,7 @@
 #include "src/workspace/workspace.h"
 #include "support/hung_mount.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/app/long_wait.h"
 #include "ui/element/window_focus.h"
@@ -376,6 +378,81 @@ TEST_F(Sessions, ANewSessionWhoseFolderHangsAfterItsLookStartsAtHomeOnceItFails)
     ASSERT_TRUE(d.run_until([&] { return notices().size() == 1 && notices().front().starts_with(said); }))
         << fmt::format("{}", notices());
     EXPECT_TRUE(notices().front().ends_with("), so it started in the home folder.")) << notices().front();
+}
+
+// A new session that cannot start is said in the window not to have started,
+// and why: it can enter neither its folder nor the home folder, or its shell
+// does not run. The window holds the sessions it held.
+TEST_F(Sessions, ANewSessionThatCannotStartSaysWhyInTheWindow) {
+    namespace fs = std::filesystem;
+    test_support::LogCapture log("nuvoterminal=info");
+    const test_support::TempDir made("nuvo-unstarted");
+    ASSERT_FALSE(made.path().empty());
+    const std::string gone_home = (made.path() / "gone-home").string();
+    const std::string file_home = (made.path() / "file-home").string();
+    std::ofstream(file_home) << "x";
+    const std::string garbled = (made.path() / "garbled-shell").string();
+    std::ofstream(garbled) << "no program\n";
+    const std::string vanished = (made.path() / "vanished-shell").string();
+    std::ofstream(vanished) << "#!/bin/sh\n";
+    for (const std::string& shell : {garbled, vanished}) {
+        fs::permissions(shell, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::string gone;
+    {
+        const test_support::TempDir folder("nuvo-gone");
+        gone = folder.path().string();
+        d.add_session("/bin/cat", {}, gone);
+    }  // the session's folder goes
+    const std::size_t in_gone = ws.read(d.app()).sessions().size() - 1;
+
+    struct Case {
+        const char* name;
+        settings::StartIn start_in;
+        std::string home;   // HOME while the session is asked for
+        std::string shell;  // the settings' shell, which is gone by then when it is `vanished`
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the home folder is gone", settings::StartIn::Home, gone_home, "/bin/sh",
+         fmt::format("Not started: The new session could not enter the home folder “{}” ({}), so NUVOTerminal did not "
+                     "start it.",
+                     gone_home, std::strerror(ENOENT))},
+        {"its folder is gone and the home folder is a file", settings::StartIn::Session, file_home, "/bin/sh",
+         fmt::format("Not started: The new session could enter neither “{}” ({}) nor the home folder “{}” ({}), so "
+                     "NUVOTerminal did not start it.",
+                     gone, std::strerror(ENOENT), file_home, std::strerror(ENOTDIR))},
+        {"its shell is no program", settings::StartIn::Home, d.home().string(), garbled,
+         fmt::format("Not started: NUVOTerminal could not start the new session ({}).", std::strerror(ENOEXEC))},
+        {"its shell is gone", settings::StartIn::Home, d.home().string(), vanished,
+         fmt::format("Not started: NUVOTerminal cannot run the shell “{}”, so it does not start the new session.",
+                     vanished)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [&](settings::Settings& s) {
+            s.start_in = c.start_in;
+            s.shell = c.shell;
+        }));
+        if (c.shell == vanished) fs::remove(vanished);
+        select(in_gone);
+        const std::size_t before = ws.read(d.app()).sessions().size();
+        {
+            const test_support::ScopedEnv home("HOME", c.home);
+            new_session();
+        }
+        EXPECT_TRUE(d.run_until([&] { return notices() == std::vector<std::string>{c.said}; }))
+            << fmt::format("{}", notices());
+        d.test_app().run_until_parked();
+        EXPECT_EQ(ws.read(d.app()).sessions().size(), before);
+        EXPECT_TRUE(std::ranges::any_of(log.messages(ui::log::Level::Error),
+                                        [](const std::string& m) { return m.starts_with("app: no new session: "); }));
+        // The panels, which follow the shown session's gone folder, say they
+        // cannot read it, and the new session that it is gone: the log is not
+        // watched here.
+        (void)log.messages(ui::log::Level::Warn);
+        log.clear();
+    }
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
