@@ -98,9 +98,12 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
 struct SessionStarted {
     term::pty::Launch launch;    // in the folder the session started in
     std::string asked;           // the folder it was asked to start in
-    bool gone = false;           // which was no folder when looked at
+    // Which was no folder when looked at: why (`no_folder`).
+    std::optional<int> gone;
     std::optional<int> refused;  // or which could not be entered: why (an errno value)
-    // None when it was given up before its program started.
+    // Nor could the home folder be, so it did not start: why (an errno value).
+    std::optional<int> home_refused;
+    // None when it was given up before its program started, or did not start for want of a folder.
     std::optional<ui::Result<term::pty::Spawned>> spawned;
 };
 
@@ -120,13 +123,26 @@ struct Asked {
     vt::Options options;
 };
 
+// Why `folder` is no folder to start in, as a look at it finds: ENOENT when
+// it is gone, ENOTDIR when something else stands there, or why the look
+// failed (an errno value: a mount that went away); none when it is a folder.
+std::optional<int> no_folder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (status.type() == std::filesystem::file_type::not_found) return ENOENT;
+    if (error) return error.value();
+    if (!std::filesystem::is_directory(status)) return ENOTDIR;
+    return std::nullopt;
+}
+
 // Starts the session in its folder, if it still is one, else at home: the
 // folder the program last reported may be gone since (removed, or a mount that
 // went away), and starting there would fail every time. It starts at home too
 // when its folder cannot be entered (it may not, or the folder went after the
-// look). It runs off the UI thread, on a thread that enters the folder itself
-// and starts the program there, so that the program does not enter it again:
-// on a mount that stopped answering the look and the entering take as long as
+// look), and not at all when the home folder cannot be entered either. It
+// runs off the UI thread, on a thread that enters the folder itself and
+// starts the program there, so that the program does not enter it again: on
+// a mount that stopped answering the look and the entering take as long as
 // the mount does, and only this thread waits. A session given up meanwhile
 // (its window closed, or the program quit) is not started.
 SessionStarted start_session(Asked asked, const ui::desktop::StopFlag& given_up) {
@@ -134,17 +150,23 @@ SessionStarted start_session(Asked asked, const ui::desktop::StopFlag& given_up)
     term::pty::Launch& launch = out.launch;
     out.asked = launch.folder;
     if (asked.look) {
-        std::error_code error;
-        out.gone = !std::filesystem::is_directory(launch.folder, error);
+        out.gone = no_folder(launch.folder);
         if (out.gone) launch.folder = asked.home;
     }
-    auto entered = term::unix::enter(launch.folder, launch.folder == asked.home ? std::string() : asked.home);
+    auto entered = term::unix::enter(launch.folder);
+    if (entered && *entered && launch.folder != asked.home) {
+        out.refused = *entered;
+        launch.folder = asked.home;
+        entered = term::unix::enter(launch.folder);
+    }
     if (!entered) {
         out.spawned.emplace(std::unexpected(std::move(entered.error())));
         return out;
     }
-    out.refused = *entered;
-    if (out.refused) launch.folder = asked.home;
+    if (*entered) {
+        out.home_refused = *entered;
+        return out;
+    }
     launch.entered = true;
     if (!given_up.stopped()) {
         out.spawned.emplace(term::pty::spawn(launch, asked.grid.columns, asked.grid.lines, asked.grid.cell_width,
@@ -201,6 +223,39 @@ std::string not_entered(const std::string& folder, int error) {
     }
 }
 
+// Why the new session is not in `folder`, where it was asked to start, which
+// was no folder when looked at (`no_folder`).
+std::string not_a_folder(const std::string& folder, int error) {
+    switch (error) {
+        case ENOENT: return not_entered(folder, error);
+        case ENOTDIR:
+            return fmt::format("{} is not a folder, so the new session started in the home folder.",
+                               services::named(folder));
+        default:
+            return fmt::format("The new session could not reach {} ({}), so it started in the home folder.",
+                               services::named(folder), std::strerror(error));
+    }
+}
+
+// Why the new session did not start: it could not enter the home folder
+// (`start.launch.folder`), nor the folder it was asked to start in.
+std::string neither_entered(const SessionStarted& start) {
+    const std::string home = services::named(start.launch.folder);
+    const std::optional<int> asked = start.gone ? start.gone : start.refused;
+    if (!asked || start.asked == start.launch.folder) {
+        return fmt::format("The new session could not enter the home folder {} ({}), so NUVOTerminal did not start it.",
+                           home, std::strerror(*start.home_refused));
+    }
+    return fmt::format(
+        "The new session could enter neither {} ({}) nor the home folder {} ({}), so NUVOTerminal did not start it.",
+        services::named(start.asked), std::strerror(*asked), home, std::strerror(*start.home_refused));
+}
+
+// Says in the window that a new session was not started, and why.
+void not_started(ui::App& app, std::string why) {
+    services::Notices::say(app, kNewSessionNotice, "Not started", std::move(why));
+}
+
 // Numbers the new sessions asked for, for the notice that tells of those that wait.
 uint64_t asked_for = 0;
 
@@ -218,9 +273,9 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
     if (starting_.full()) {
         ui::log::error(kTarget, "app: no new session: {} new sessions asked for before it still wait for their folders",
                        starting_.waiting());
-        services::Notices::say(cx.app(), kNewSessionNotice, "Not started",
-                               "The new sessions asked for before it still wait for their folders, so NUVOTerminal "
-                               "does not start this one.");
+        not_started(cx.app(),
+                    "The new sessions asked for before it still wait for their folders, so NUVOTerminal does not "
+                    "start this one.");
         return;
     }
     const auto* integration = cx.app().try_global<term::shell::ShellIntegration>();
@@ -228,6 +283,11 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
         term::shell::launch(settings.shell, folder, integration ? integration->folder : std::filesystem::path());
     if (!launch) {
         ui::log::error(kTarget, "app: no new session: {}", launch.error().alternate());
+        not_started(cx.app(), settings.shell.empty()
+                                  ? "NUVOTerminal cannot find your login shell, so it does not start the new session."
+                                  : fmt::format("NUVOTerminal cannot run the shell {}, so it does not start the new "
+                                                "session.",
+                                                services::named(settings.shell)));
         return;
     }
     // Sessions share the window's terminal area: the new one starts at the
@@ -264,18 +324,37 @@ void Workspace::new_session(ui::Window& window, ui::Context<Workspace>& cx) {
 }
 
 void Workspace::started(SessionStarted start, ui::Window& window, ui::Context<Workspace>& cx) {
-    if (start.gone) {
+    if (start.gone == ENOENT) {
         ui::log::warn(kTarget, "app: {} is gone, so the new session starts in the home folder",
                       common::escaped(start.asked));
-    }
-    if (!start.spawned) return;
-    if (!*start.spawned) {
-        ui::log::error(kTarget, "app: no new session: {}", start.spawned->error().alternate());
-        return;
+    } else if (start.gone) {
+        ui::log::warn(kTarget, "app: the new session cannot start in {}: {}, so it starts in the home folder",
+                      common::escaped(start.asked), ui::os_error(*start.gone));
     }
     if (start.refused) {
         ui::log::warn(kTarget, "app: the new session cannot enter {}: {}, so it starts in the home folder",
                       common::escaped(start.asked), ui::os_error(*start.refused));
+    }
+    if (start.home_refused) {
+        ui::log::error(kTarget, "app: no new session: it cannot enter the home folder {}: {}",
+                       common::escaped(start.launch.folder), ui::os_error(*start.home_refused));
+        not_started(cx.app(), neither_entered(start));
+        return;
+    }
+    if (!start.spawned) return;
+    if (!*start.spawned) {
+        const ui::Error& error = start.spawned->error();
+        ui::log::error(kTarget, "app: no new session: {}", error.alternate());
+        not_started(cx.app(), error.os_code() ? fmt::format("NUVOTerminal could not start the new session ({}).",
+                                                            std::strerror(*error.os_code()))
+                                              : "NUVOTerminal could not start the new session.");
+        return;
+    }
+    if (start.gone) {
+        services::Notices::say(cx.app(), kNewSessionNotice, "Started in the home folder",
+                               not_a_folder(start.asked, *start.gone));
+    }
+    if (start.refused) {
         services::Notices::say(cx.app(), kNewSessionNotice, "Started in the home folder",
                                not_entered(start.asked, *start.refused));
     }

@@ -12,7 +12,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "common/escape.h"
 #include "src/term/session/unix.h"
@@ -189,8 +192,10 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
 
     auto started = unix::spawn(launch.command, launch.folder, env, size, start, launch.entered);
     if (!started) {
-        return ui::fail("pty: cannot start {} in {}: {}", shown, common::escaped(launch.folder),
-                        started.error().alternate());
+        std::string why = fmt::format("pty: cannot start {} in {}: {}", shown, common::escaped(launch.folder),
+                                      started.error().alternate());
+        const std::optional<int> code = started.error().os_code();
+        return ui::fail(code ? ui::Error(std::move(why), *code) : ui::Error(std::move(why)));
     }
     auto child = std::make_unique<unix::Pty>(std::move(*started));
     const uint32_t pid = child->pid();

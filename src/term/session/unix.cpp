@@ -41,7 +41,7 @@ std::optional<std::string> env_utf8(const char* name) {
 }
 
 ui::Error sys_error(std::string_view call, int error) {
-    return ui::Error(fmt::format("{} failed: {}", call, ui::os_error(error)));
+    return ui::Error(fmt::format("{} failed: {}", call, ui::os_error(error)), error);
 }
 
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
@@ -349,13 +349,10 @@ vt::IoResult Pty::write(std::span<const std::uint8_t> bytes) {
     return vt::IoResult{static_cast<std::size_t>(n), {}};
 }
 
-ui::Result<std::optional<int>> enter(const std::string& folder, const std::string& fallback) {
+ui::Result<std::optional<int>> enter(const std::string& folder) {
     if (::unshare(CLONE_FS) != 0) return std::unexpected(sys_error("unshare CLONE_FS", errno));
-    if (::chdir(folder.c_str()) == 0) return std::nullopt;
-    const int refused = errno;
-    if (fallback.empty()) return std::unexpected(sys_error(fmt::format("chdir {}", folder), refused));
-    if (::chdir(fallback.c_str()) != 0) return std::unexpected(sys_error(fmt::format("chdir {}", fallback), errno));
-    return refused;
+    if (::chdir(folder.c_str()) != 0) return errno;
+    return std::nullopt;
 }
 
 void leave() {

@@ -102,13 +102,13 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
                       pty::Start start = pty::Start::Now, bool entered = false);
 
 // Gives the calling thread a current folder of its own, apart from the
-// process's, and enters `folder` there, or `fallback` (unless empty) when it
-// cannot: it may not, or the folder went. A child the thread starts then
-// begins there. It waits as long as the folder takes to answer, which on a
-// mount that stopped answering is as long as the mount does. Why `folder`
-// could not be entered (an errno value) when the thread is in `fallback`; an
-// error when in neither.
-ui::Result<std::optional<int>> enter(const std::string& folder, const std::string& fallback);
+// process's, and enters `folder` there. A child the thread starts then begins
+// there. It waits as long as the folder takes to answer, which on a mount
+// that stopped answering is as long as the mount does. Why `folder` could not
+// be entered (an errno value: it may not, or the folder went), the thread then
+// staying where it was; an error when the thread cannot have a folder of its
+// own. Called again, it enters another folder.
+ui::Result<std::optional<int>> enter(const std::string& folder);
 // Takes the calling thread out of the folder it entered, to "/": the threads
 // it started meanwhile share its folder, and would otherwise hold that one.
 void leave();

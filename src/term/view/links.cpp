@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -233,6 +234,11 @@ std::expected<std::string, Refusal> local_path(std::string_view uri) {
     return path;
 }
 
+// Why a look at a file failed, from its errno value: the file is not there
+// (ENOTDIR: a folder on its way is a file), or it could not be reached (a
+// mount lost, a loop of links).
+Refusal not_looked_at(int error) { return error == ENOENT || error == ENOTDIR ? Refusal::NoFile : Refusal::Unreached; }
+
 // A file URI's file: the canonical path, with every link resolved, of a
 // folder or a file other than a desktop launcher. Whether a file's kind is
 // opened, whatever its mode, is the opener's to say: it reads the kind.
@@ -240,10 +246,10 @@ std::expected<Target, Refusal> file_target(std::string_view uri) {
     const auto path = local_path(uri);
     if (!path) return std::unexpected(path.error());
     std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(path->c_str(), nullptr), &std::free);
-    if (!canonical) return std::unexpected(Refusal::NoFile);
+    if (!canonical) return std::unexpected(not_looked_at(errno));
     const std::string checked = canonical.get();
     struct stat info {};
-    if (::stat(checked.c_str(), &info) != 0) return std::unexpected(Refusal::NoFile);
+    if (::stat(checked.c_str(), &info) != 0) return std::unexpected(not_looked_at(errno));
     // A folder opens in the file manager; its search bits say nothing of running it.
     if (S_ISDIR(info.st_mode)) return Target{TargetKind::File, checked};
     if (!S_ISREG(info.st_mode)) return std::unexpected(Refusal::NoFile);
@@ -283,6 +289,7 @@ std::string_view describe(Refusal refusal) {
         case Refusal::Dash: return "it begins with \"-\"";
         case Refusal::Scheme: return "only http, https, mailto and file links open";
         case Refusal::NoFile: return "no such file on this machine";
+        case Refusal::Unreached: return "the file could not be reached";
         case Refusal::Elsewhere: return "the file is on another machine";
         case Refusal::Launcher: return "the file is a desktop launcher";
         case Refusal::Query: return "a file link has no query or fragment";
@@ -298,6 +305,7 @@ std::string_view explained(Refusal refusal) {
         case Refusal::Dash: return "The link begins with “-”, so NUVOTerminal does not open it.";
         case Refusal::Scheme: return "NUVOTerminal opens web, mail and file links only.";
         case Refusal::NoFile: return "The link names no file or folder on this machine.";
+        case Refusal::Unreached: return "The file or folder the link names could not be reached.";
         case Refusal::Elsewhere: return "The link names a file on another machine.";
         case Refusal::Launcher: return "The link leads to a desktop launcher, which NUVOTerminal does not open.";
         case Refusal::Query:

@@ -74,6 +74,7 @@ enum class Refusal : uint8_t {
     Dash,        // a leading "-", which an opener could read as an option
     Scheme,      // not http, https, mailto or file
     NoFile,      // a file URI whose local file does not exist
+    Unreached,   // a file URI whose local file could not be looked at (a mount lost, a loop of links)
     Elsewhere,   // a file URI of a file on another machine
     Launcher,    // a file URI of a .desktop launcher
     Query,       // a file URI with a query or a fragment

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -33,6 +36,7 @@
 #include "src/workspace/workspace.h"
 #include "support/hung_mount.h"
 #include "support/log_capture.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/app/long_wait.h"
 #include "ui/element/window_focus.h"
@@ -226,31 +230,45 @@ TEST_F(Sessions, ANewSessionStartsWhereStartInSaysAndIsShown) {
     }
 }
 
+// A new session asked for in a folder that is no folder any more (it went,
+// or a file stands in its place) starts in the home folder, and the window
+// says why.
 TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
     test_support::LogCapture log("nuvoterminal=info");
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
-    std::string gone;
-    {
-        const test_support::TempDir made("nuvo-gone");
-        ASSERT_FALSE(made.path().empty());
-        gone = made.path().string();
-        d.add_session("/bin/cat", {}, gone);
-    }  // the session's folder goes
-    for (int i = 0; i < 2; ++i) {
-        select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
-        const std::size_t before = ws.read(d.app()).sessions().size();
-        new_session();
-        ASSERT_TRUE(sessions_become(before + 1));
-        EXPECT_EQ(ws.read(d.app()).sessions().back().folder, d.home().string());
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "a file in its place" : "gone");
+        log.clear();
+        std::string gone;
+        {
+            const test_support::TempDir made("nuvo-gone");
+            ASSERT_FALSE(made.path().empty());
+            gone = made.path().string();
+            d.add_session("/bin/cat", {}, gone);
+        }  // the session's folder goes
+        if (file) std::ofstream(gone) << "x";
+        for (int i = 0; i < 2; ++i) {
+            select(ws.read(d.app()).sessions().size() - (i == 0 ? 1 : 2));
+            const std::size_t before = ws.read(d.app()).sessions().size();
+            new_session();
+            ASSERT_TRUE(sessions_become(before + 1));
+            EXPECT_EQ(ws.read(d.app()).sessions().back().folder, d.home().string());
+        }
+        const std::string warning = file ? "app: the new session cannot start in " + gone + ": " +
+                                               ui::os_error(ENOTDIR) + ", so it starts in the home folder"
+                                         : "app: " + gone + " is gone, so the new session starts in the home folder";
+        auto warnings = log.messages(ui::log::Level::Warn);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 2) << "one warning per new session";
+        EXPECT_EQ(notices(), std::vector<std::string>{fmt::format(
+                                 "Started in the home folder: “{}” {}, so the new session started in the home folder.",
+                                 gone, file ? "is not a folder" : "is gone")});
+        // The panels, which follow the shown session's folder while the new one
+        // waits for its look at it, may say they cannot read it; the new session
+        // says nothing more.
+        for (const auto& error : log.messages(ui::log::Level::Error)) EXPECT_FALSE(error.starts_with("app:")) << error;
+        if (file) std::filesystem::remove(gone);
     }
-    const std::string warning = "app: " + gone + " is gone, so the new session starts in the home folder";
-    auto warnings = log.messages(ui::log::Level::Warn);
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning), 2) << "one warning per new session";
-    // The panels, which follow the shown session's folder while the new one
-    // waits for its look at it, may say they cannot read it; the new session
-    // says nothing more.
-    for (const auto& error : log.messages(ui::log::Level::Error)) EXPECT_FALSE(error.starts_with("app:")) << error;
 }
 
 // A folder on a mount that stopped answering holds up neither the window nor
@@ -259,9 +277,10 @@ TEST_F(Sessions, ANewSessionWhoseFolderIsGoneStartsAtHome) {
 // sessions asked for in another folder start. One that has waited a while says
 // so in the window until it starts. Past eight waiting in all, a new session
 // is not started, and the window says so. Once the mount fails, the first
-// starts in the home folder. (The panels, which followed the folder, may still
-// have been reading it when it hung, and say so once it fails: the log is not
-// watched here.)
+// starts in the home folder, and the window says that its folder could not be
+// reached, not that it is gone. (The panels, which followed the folder, may
+// still have been reading it when it hung, and say so once it fails: the log
+// is not watched here.)
 TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
     ASSERT_TRUE(settings::store::SettingsStore::update(
         d.app(), [&](settings::Settings& s) { s.start_in = settings::StartIn::Session; }));
@@ -307,6 +326,15 @@ TEST_F(Sessions, ANewSessionWaitsForAFolderThatHangsWithoutHoldingTheWindow) {
     EXPECT_EQ(w.sessions()[before + 7].folder, d.home().string());
     EXPECT_EQ(w.shown(), before + 7);
     EXPECT_TRUE(d.run_until([&] { return std::ranges::count(notices(), waits) == 0; }));
+    const std::string said =
+        fmt::format("Started in the home folder: The new session could not reach “{}” (", folder.path().string());
+    EXPECT_EQ(std::ranges::count_if(notices(),
+                                    [&](const std::string& n) {
+                                        return n.starts_with(said) &&
+                                               n.ends_with("), so it started in the home folder.");
+                                    }),
+              1)
+        << fmt::format("{}", notices());
 }
 
 // A folder that stops answering between its look and the new session's start
@@ -350,6 +378,81 @@ TEST_F(Sessions, ANewSessionWhoseFolderHangsAfterItsLookStartsAtHomeOnceItFails)
     ASSERT_TRUE(d.run_until([&] { return notices().size() == 1 && notices().front().starts_with(said); }))
         << fmt::format("{}", notices());
     EXPECT_TRUE(notices().front().ends_with("), so it started in the home folder.")) << notices().front();
+}
+
+// A new session that cannot start is said in the window not to have started,
+// and why: it can enter neither its folder nor the home folder, or its shell
+// does not run. The window holds the sessions it held.
+TEST_F(Sessions, ANewSessionThatCannotStartSaysWhyInTheWindow) {
+    namespace fs = std::filesystem;
+    test_support::LogCapture log("nuvoterminal=info");
+    const test_support::TempDir made("nuvo-unstarted");
+    ASSERT_FALSE(made.path().empty());
+    const std::string gone_home = (made.path() / "gone-home").string();
+    const std::string file_home = (made.path() / "file-home").string();
+    std::ofstream(file_home) << "x";
+    const std::string garbled = (made.path() / "garbled-shell").string();
+    std::ofstream(garbled) << "no program\n";
+    const std::string vanished = (made.path() / "vanished-shell").string();
+    std::ofstream(vanished) << "#!/bin/sh\n";
+    for (const std::string& shell : {garbled, vanished}) {
+        fs::permissions(shell, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::string gone;
+    {
+        const test_support::TempDir folder("nuvo-gone");
+        gone = folder.path().string();
+        d.add_session("/bin/cat", {}, gone);
+    }  // the session's folder goes
+    const std::size_t in_gone = ws.read(d.app()).sessions().size() - 1;
+
+    struct Case {
+        const char* name;
+        settings::StartIn start_in;
+        std::string home;   // HOME while the session is asked for
+        std::string shell;  // the settings' shell, which is gone by then when it is `vanished`
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the home folder is gone", settings::StartIn::Home, gone_home, "/bin/sh",
+         fmt::format("Not started: The new session could not enter the home folder “{}” ({}), so NUVOTerminal did not "
+                     "start it.",
+                     gone_home, std::strerror(ENOENT))},
+        {"its folder is gone and the home folder is a file", settings::StartIn::Session, file_home, "/bin/sh",
+         fmt::format("Not started: The new session could enter neither “{}” ({}) nor the home folder “{}” ({}), so "
+                     "NUVOTerminal did not start it.",
+                     gone, std::strerror(ENOENT), file_home, std::strerror(ENOTDIR))},
+        {"its shell is no program", settings::StartIn::Home, d.home().string(), garbled,
+         fmt::format("Not started: NUVOTerminal could not start the new session ({}).", std::strerror(ENOEXEC))},
+        {"its shell is gone", settings::StartIn::Home, d.home().string(), vanished,
+         fmt::format("Not started: NUVOTerminal cannot run the shell “{}”, so it does not start the new session.",
+                     vanished)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(settings::store::SettingsStore::update(d.app(), [&](settings::Settings& s) {
+            s.start_in = c.start_in;
+            s.shell = c.shell;
+        }));
+        if (c.shell == vanished) fs::remove(vanished);
+        select(in_gone);
+        const std::size_t before = ws.read(d.app()).sessions().size();
+        {
+            const test_support::ScopedEnv home("HOME", c.home);
+            new_session();
+        }
+        EXPECT_TRUE(d.run_until([&] { return notices() == std::vector<std::string>{c.said}; }))
+            << fmt::format("{}", notices());
+        d.test_app().run_until_parked();
+        EXPECT_EQ(ws.read(d.app()).sessions().size(), before);
+        EXPECT_TRUE(std::ranges::any_of(log.messages(ui::log::Level::Error),
+                                        [](const std::string& m) { return m.starts_with("app: no new session: "); }));
+        // The panels, which follow the shown session's gone folder, say they
+        // cannot read it, and the new session that it is gone: the log is not
+        // watched here.
+        (void)log.messages(ui::log::Level::Warn);
+        log.clear();
+    }
 }
 
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {

@@ -178,9 +178,9 @@ TEST(Spawn, FailuresBecomeTheSpawnsError) {
     }
 }
 
-// A thread enters a session's folder, or the fallback when it cannot, and
-// the child it starts begins there without entering the folder again; the
-// process's own folder stays as it was.
+// A thread enters a session's folder, or says why it cannot and stays where
+// it was, free to enter another; the child it starts begins where it is
+// without entering the folder again; the process's own folder stays as it was.
 TEST(Spawn, AChildStartsWhereItsThreadEntered) {
     const test_support::TempDir dir("nuvo-unix");
     ASSERT_FALSE(dir.path().empty());
@@ -203,7 +203,10 @@ TEST(Spawn, AChildStartsWhereItsThreadEntered) {
             ui::Result<std::optional<int>> entered = std::nullopt;
             std::optional<ui::Result<Pty>> pty;
             std::thread([&] {
-                entered = enter(c.folder, "/tmp");
+                entered = enter(c.folder);
+                if (entered && *entered) {
+                    EXPECT_EQ(enter("/tmp"), std::nullopt);
+                }
                 pty.emplace(spawn(pty::Command{"/bin/sh", {"-c", "pwd"}}, c.folder, {}, WindowSize{24, 80, 8, 16},
                                   start, true));
                 leave();
@@ -221,10 +224,8 @@ TEST(Spawn, AChildStartsWhereItsThreadEntered) {
         }
     }
     std::thread([&] {
-        auto neither = enter("/nonexistent-folder", "/nonexistent-fallback");
-        ASSERT_FALSE(neither.has_value());
-        EXPECT_EQ(neither.error().message(),
-                  "chdir /nonexistent-fallback failed: No such file or directory (os error 2)");
+        EXPECT_EQ(enter("/nonexistent-folder"), ENOENT);
+        EXPECT_EQ(fs::current_path(), ours);
         leave();
     }).join();
 }

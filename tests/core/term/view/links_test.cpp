@@ -395,6 +395,34 @@ TEST(LinkTarget, AFileOpensAsTheCanonicalPathThatWasChecked) {
     }
 }
 
+// A file that is not there is told apart from one whose look failed
+// otherwise, which may be there all the same: a window that says "no such
+// file" of a file on a lost mount says what is untrue.
+TEST(LinkTarget, AFileThatCannotBeReachedIsNotSaidToBeMissing) {
+    namespace fs = std::filesystem;
+    test_support::TempDir temp("nuvo-links");
+    const fs::path dir = fs::canonical(temp.path());
+    std::ofstream(dir / "notes.txt") << "x";
+    fs::create_symlink(dir / "loop-b", dir / "loop-a");
+    fs::create_symlink(dir / "loop-a", dir / "loop-b");
+    const std::string base = "file://" + dir.string();
+    struct Case {
+        std::string uri;
+        Refusal refused;
+    };
+    const Case cases[] = {
+        {base + "/missing.txt", Refusal::NoFile},
+        {base + "/missing/notes.txt", Refusal::NoFile},
+        {base + "/notes.txt/inside", Refusal::NoFile},             // a file on the way
+        {base + "/loop-a", Refusal::Unreached},                    // ELOOP
+        {base + "/" + std::string(300, 'n'), Refusal::Unreached},  // ENAMETOOLONG
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(target(c.uri), std::unexpected(c.refused));
+    }
+}
+
 // A file link's host is this machine when it is none, "localhost" or the
 // name the machine gives itself (which `ls --hyperlink` writes), in any case;
 // any other host, even one that begins with this one's name, is another machine.

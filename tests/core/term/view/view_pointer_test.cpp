@@ -384,7 +384,8 @@ TEST_F(Pointer, CommandClickOpensAFileAsThePathItChecked) {
 // after it open at once. File links clicked after it in its folder wait behind
 // it, and past eight waiting in all one is refused. One that has waited a
 // while says so in the window until its check ends. Once the mount fails, the
-// first is said not to open, then the others of its folder in turn.
+// first is said not to open, then the others of its folder in turn: their
+// file could not be reached, which is not to say it is not there.
 TEST_F(Pointer, ACommandClickOnAFileThatHangsWaitsWithoutHoldingTheWindow) {
     test_support::LogCapture log("nuvoterminal=info");
     const test_support::TempDir folder("nuvo-hung");
@@ -435,11 +436,11 @@ TEST_F(Pointer, ACommandClickOnAFileThatHangsWaitsWithoutHoldingTheWindow) {
         return out;
     };
     ASSERT_TRUE(d.run_until([&] { return said().size() == 8; })) << fmt::format("{}", said());
-    EXPECT_EQ(said(), std::vector<std::string>(8, "does not open \"" + file + "\": no such file on this machine"));
+    EXPECT_EQ(said(), std::vector<std::string>(8, "does not open \"" + file + "\": the file could not be reached"));
     EXPECT_EQ(opened_paths.size(), 1u);
     settle();
     EXPECT_EQ(window_notices(),
-              std::vector<std::string>{"Not opened: The link names no file or folder on this machine."});
+              std::vector<std::string>{"Not opened: The file or folder the link names could not be reached."});
 }
 
 TEST_F(Pointer, TheLinkUnderThePointerIsUnderlinedWithItsTargetShown) {
