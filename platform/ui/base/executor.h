@@ -1,6 +1,7 @@
 #pragma once
 // The two executors. The foreground executor runs jobs and coroutine tasks on
-// the UI thread; the background executor runs jobs on the backend's thread pool.
+// the UI thread; the background executor runs jobs on the backend's thread pool,
+// or on threads of their own.
 // Both hand out Tasks (task.h) and timers measured on the dispatcher's clock.
 // Executors are cheap handles that share the dispatcher, so a task that holds one
 // never dangles when the App goes away.
@@ -117,9 +118,9 @@ public:
     // `spawn`, but on a thread of its own named `name` (at most 15 bytes), for
     // a job that may wait as long as something outside does (a look into a
     // mount that stopped answering): on the pool it would hold one of a few
-    // workers, and every job queued behind it, as long, and the pool's end
-    // would wait for it. The thread is let go: nothing waits for its end. On
-    // the pool when no thread can be started.
+    // workers, and every job queued behind it, as long (apart_threads.h). The
+    // thread is let go: the program's end waits for it only within its bound.
+    // On the pool when no thread can be started.
     template <class F>
     auto spawn_apart(const char* name, F f) const {
         using R = std::invoke_result_t<F&>;

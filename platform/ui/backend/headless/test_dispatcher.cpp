@@ -1,5 +1,6 @@
 #include "ui/backend/headless/test_dispatcher.h"
 
+#include "ui/base/apart_threads.h"
 #include "ui/base/fatal.h"
 
 namespace ui::headless {
@@ -37,13 +38,13 @@ void TestDispatcher::drop_queued() {
     }
 }
 
-std::size_t TestDispatcher::end_background(std::chrono::steady_clock::time_point) {
+std::size_t TestDispatcher::end_background(std::chrono::steady_clock::time_point deadline) {
     std::deque<Runnable> dropped;
     {
         std::lock_guard lock(mutex_);
         dropped.swap(background_);
     }
-    return 0;
+    return apart().wait(deadline);
 }
 
 std::optional<Runnable> TestDispatcher::take_job() {
