@@ -9,9 +9,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 
+#include "ui/base/apart_threads.h"
 #include "ui/base/dispatcher.h"
 #include "ui/base/task.h"
 
@@ -127,6 +129,21 @@ public:
         static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
         auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
         detail::run_apart(name, detail::run_into(s, std::move(f)), *dispatcher_);
+        return Task<R>(std::move(s));
+    }
+
+    // `spawn_apart` for work done again and again in a place that may stop
+    // answering (a folder): the job waits in the line of `key` and `name`
+    // until the jobs queued there before it have run, on a thread of the
+    // line's named `name`, so that a folder that hangs holds one thread for
+    // each kind of work done there while other folders' work goes on
+    // (apart_threads.h). A job dropped before it begins never runs.
+    template <class F>
+    auto spawn_in_line(const std::string& key, const char* name, F f) const {
+        using R = std::invoke_result_t<F&>;
+        static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
+        auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
+        dispatcher_->apart().queue(name, key, s, detail::run_into(s, std::move(f)), *dispatcher_);
         return Task<R>(std::move(s));
     }
 };

@@ -70,6 +70,16 @@ void TestDispatcher::run_until_parked() {
     }
 }
 
+void TestDispatcher::run_until_idle() {
+    for (;;) {
+        run_until_parked();
+        // A job on a thread of its own queues what follows it before it counts as ended.
+        apart().wait();
+        std::lock_guard lock(mutex_);
+        if (main_.empty() && background_.empty()) return;
+    }
+}
+
 bool TestDispatcher::fire_next_timer() {
     run_until_parked();
     Runnable job;

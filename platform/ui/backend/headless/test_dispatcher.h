@@ -6,7 +6,8 @@
 // the fake clock with advance_clock(). Other threads may queue jobs (a reader
 // thread through a channel); they run at the next run_until_parked(). Background
 // jobs on threads of their own (apart_threads.h) run there, as they do in the
-// program, so that a test sees one that hangs hold up nothing else.
+// program, so that a test sees one that hangs hold up nothing else;
+// run_until_idle() waits for them.
 
 #include <chrono>
 #include <cstddef>
@@ -41,6 +42,10 @@ public:
     bool run_one();
     // Runs queued jobs until none is left. Timers stay until their time comes.
     void run_until_parked();
+    // Runs queued jobs until none is left and no job runs on a thread of its
+    // own, and so none will be queued but by the test: for tests whose
+    // background jobs all end.
+    void run_until_idle();
     // Moves the clock forward by `d`, firing each timer that falls due on the way
     // at its own instant, and runs until parked after each.
     void advance_clock(Clock::duration d);
