@@ -1,6 +1,7 @@
 #include "src/term/session/unix.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,6 +228,36 @@ TEST(Spawn, AChildStartsWhereItsThreadEntered) {
                   "chdir /nonexistent-fallback failed: No such file or directory (os error 2)");
         leave();
     }).join();
+}
+
+// Leaving takes a thread back to the folder it was in before it entered one,
+// the folder asked for or the fallback, not to another: a worker of the pool
+// that started a session goes on where it was.
+TEST(Spawn, LeavingTakesTheThreadBackToTheFolderItWasIn) {
+    const test_support::TempDir dir("nuvo-unix");
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path was = fs::canonical(dir.path()) / "was";
+    const fs::path there = fs::canonical(dir.path()) / "there";
+    fs::create_directory(was);
+    fs::create_directory(there);
+    struct Case {
+        std::string folder;
+        std::string fallback;
+    };
+    const Case cases[] = {{there.string(), ""}, {"/nonexistent-folder", there.string()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::thread([&] {
+            // The thread's folder apart from the process's, as a worker's is once it entered one.
+            ASSERT_EQ(::unshare(CLONE_FS), 0);
+            ASSERT_EQ(::chdir(was.c_str()), 0);
+            const auto entered = enter(c.folder, c.fallback);
+            ASSERT_TRUE(entered.has_value()) << entered.error().alternate();
+            EXPECT_EQ(fs::read_symlink("/proc/thread-self/cwd"), there);
+            leave();
+            EXPECT_EQ(fs::read_symlink("/proc/thread-self/cwd"), was);
+        }).join();
+    }
 }
 
 TEST(Spawn, DroppingHangsUpAndReapsOnce) {
