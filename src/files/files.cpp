@@ -106,30 +106,31 @@ std::string root_label(const fs::path& root, const std::optional<fs::path>& home
     return label(root.native());
 }
 
-// Each folder in turn, in one background job; a folder listed as `known`
-// holds it already comes back as that listing.
+// Each folder in turn, in one background job in the line of the tree's
+// `root`; a folder listed as `known` holds it already comes back as that listing.
 ui::Task<std::vector<std::pair<Held, fs::path>>> list_all(const ui::BackgroundExecutor& background,
-                                                          std::vector<fs::path> folders,
+                                                          const fs::path& root, std::vector<fs::path> folders,
                                                           std::shared_ptr<const Folders> known) {
-    return background.spawn([folders = std::move(folders), known = std::move(known)] {
-        std::vector<std::pair<Held, fs::path>> out;
-        out.reserve(folders.size());
-        for (const auto& folder : folders) {
-            auto held = known->find(folder.native());
-            out.emplace_back(hold(folder, held == known->end() ? nullptr : &held->second), folder);
-        }
-        return out;
-    });
+    return background.spawn_in_line(
+        root.native(), "files list", [folders = std::move(folders), known = std::move(known)] {
+            std::vector<std::pair<Held, fs::path>> out;
+            out.reserve(folders.size());
+            for (const auto& folder : folders) {
+                auto held = known->find(folder.native());
+                out.emplace_back(hold(folder, held == known->end() ? nullptr : &held->second), folder);
+            }
+            return out;
+        });
 }
 
 // Each task goes round again while a refresh was asked for during its last round.
-ui::Task<void> read_task(ui::WeakEntity<Files> self, std::vector<fs::path> folders,
+ui::Task<void> read_task(ui::WeakEntity<Files> self, fs::path root, std::vector<fs::path> folders,
                          std::shared_ptr<const Folders> known, ui::AsyncApp cx) {
     bool again = true;
     while (again) {
         again = false;
         // Made before it is awaited: a lambda with captures inside a co_await expression is destroyed twice by g++ 12.
-        auto listing = list_all(cx.background(), std::move(folders), std::move(known));
+        auto listing = list_all(cx.background(), root, std::move(folders), std::move(known));
         auto listed = co_await listing;
         // A panel that is gone drops what was read.
         (void)self.update(cx, [&](Files& files, ui::Context<Files>& fcx) {
@@ -145,7 +146,7 @@ ui::Task<void> mark_task(ui::WeakEntity<Files> self, fs::path root, ui::log::Ses
     bool again = true;
     while (again) {
         again = false;
-        auto job = git::job(cx.background(),
+        auto job = git::job(cx.background(), root, "files marks",
                             [root, session, known = std::move(known)](
                                 const ui::desktop::StopFlag& stop) -> ui::Result<std::shared_ptr<const Marks>> {
                                 auto changes = git::changes(root, &stop, git::read_deadline(), session);
@@ -466,9 +467,10 @@ void Files::refresh(ui::Context<Files>& cx) {
 
 void Files::read(ui::Context<Files>& cx) {
     read_again_ = false;
-    reading_ = cx.spawn([folders = open_, known = folders_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
-        return read_task(std::move(self), folders, known, std::move(acx));
-    });
+    reading_ =
+        cx.spawn([root = root_, folders = open_, known = folders_](ui::WeakEntity<Files> self, ui::AsyncApp acx) {
+            return read_task(std::move(self), root, folders, known, std::move(acx));
+        });
 }
 
 void Files::mark(ui::Context<Files>& cx) {

@@ -42,8 +42,10 @@ constexpr std::array<std::string_view, 16> kLocalVariables = {
 
 // Asked once per process; the question itself runs at "/" without any of the
 // known variables, so no repository is found and none of its config read.
+// Never destroyed: a read's thread may still start git after the program's
+// statics have gone.
 const std::vector<std::string>& local_variables() {
-    static const std::vector<std::string> names = [] {
+    static const std::vector<std::string>* names = new std::vector<std::string>([] {
         std::vector<std::string> out(kLocalVariables.begin(), kLocalVariables.end());
         ui::desktop::ChildRun run;
         run.program = "git";
@@ -64,8 +66,8 @@ const std::vector<std::string>& local_variables() {
             if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
         }
         return out;
-    }();
-    return names;
+    }());
+    return *names;
 }
 
 std::string trimmed(std::string_view bytes) { return std::string(common::utf8::trim(common::utf8::lossy(bytes))); }

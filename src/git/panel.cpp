@@ -76,9 +76,9 @@ ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path fold
     bool again = true;
     while (again) {
         again = false;
-        auto job = git::job(cx.background(), [folder, session](const ui::desktop::StopFlag& stop) {
-            return loaded(folder, session, stop);
-        });
+        auto job =
+            git::job(cx.background(), folder, "git panel read",
+                     [folder, session](const ui::desktop::StopFlag& stop) { return loaded(folder, session, stop); });
         auto outcome = co_await job;
         (void)self.update(cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) {
             again = panel.apply(std::move(outcome), pcx);
@@ -90,7 +90,7 @@ ui::Task<void> reading(ui::WeakEntity<GitPanel> self, std::filesystem::path fold
 
 ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root, Change change, ChangeSection section,
                        ui::AsyncApp cx) {
-    auto job = git::job(cx.background(), [root, change, section](const ui::desktop::StopFlag& stop) {
+    auto job = git::job(cx.background(), root, "git diff", [root, change, section](const ui::desktop::StopFlag& stop) {
         return git::diff::diff(root, change, section, &stop);
     });
     auto outcome = co_await job;
@@ -99,11 +99,12 @@ ui::Task<void> opening(ui::WeakEntity<GitPanel> self, std::filesystem::path root
     });
 }
 
-ui::Task<void> acting(ui::WeakEntity<GitPanel> self, ui::Task<void> before, std::string_view label, GitPanel::Work work,
-                      GitPanel::Ended ended, ui::AsyncApp cx) {
+ui::Task<void> acting(ui::WeakEntity<GitPanel> self, ui::Task<void> before, std::string_view label,
+                      std::filesystem::path root, GitPanel::Work work, GitPanel::Ended ended, ui::AsyncApp cx) {
     co_await std::move(before);
     // Not a Job: a write that has started runs to its end, even for a panel that is gone.
-    auto outcome = co_await cx.background().spawn(std::move(work));
+    auto writing = cx.background().spawn_in_line(root.native(), "git action", std::move(work));
+    auto outcome = co_await std::move(writing);
     (void)self.update(
         cx, [&](GitPanel& panel, ui::Context<GitPanel>& pcx) { panel.acted(label, std::move(outcome), ended, pcx); });
 }
@@ -119,7 +120,7 @@ ui::Task<void> watching(ui::WeakEntity<GitPanel> self, ui::AsyncApp cx) {
         const Watched was = std::move(**shown);
         // Named, not a temporary of the co_await: GCC 12 destroys a lambda's
         // captures there twice.
-        ui::Task<Moved> look = cx.background().spawn([was] {
+        ui::Task<Moved> look = cx.background().spawn_in_line(was.repository.root.native(), "git watch", [was] {
             if (!still_there(was.repository)) return Moved::Gone;
             return written_of(was.repository.git_dir) == was.written ? Moved::Not : Moved::Written;
         });
@@ -310,12 +311,15 @@ void GitPanel::shows(Diff diff, ui::Context<GitPanel>& cx) {
     cx.notify();
 }
 
-void GitPanel::act(std::string_view label, Work work, Ended ended, ui::Context<GitPanel>& cx) {
+void GitPanel::act(std::string_view label, const Repository& at, Work work, Ended ended, ui::Context<GitPanel>& cx) {
     failure_.reset();
-    ui::Task<void> before = std::exchange(acting_, ui::Task<void>());
-    acting_ = cx.spawn([before = std::move(before), label, work = std::move(work), ended = std::move(ended)](
-                           ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) mutable {
-        return acting(std::move(self), std::move(before), label, std::move(work), std::move(ended), std::move(acx));
+    std::erase_if(acting_, [](const auto& last) { return last.second.is_ready(); });
+    ui::Task<void>& chain = acting_[at.root];
+    ui::Task<void> before = std::exchange(chain, ui::Task<void>());
+    chain = cx.spawn([before = std::move(before), label, root = at.root, work = std::move(work),
+                      ended = std::move(ended)](ui::WeakEntity<GitPanel> self, ui::AsyncApp acx) mutable {
+        return acting(std::move(self), std::move(before), label, std::move(root), std::move(work), std::move(ended),
+                      std::move(acx));
     });
     cx.notify();
 }
@@ -337,11 +341,12 @@ void GitPanel::all(bool stage, ui::Context<GitPanel>& cx) {
     const Repo& repo = *current();
     if (stage) {
         act(
-            "Stage failed", [at = repo.repository, list = repo.unstaged] { return git::stage(at, list); }, nullptr, cx);
+            "Stage failed", repo.repository,
+            [at = repo.repository, list = repo.unstaged] { return git::stage(at, list); }, nullptr, cx);
     } else {
         act(
-            "Unstage failed", [at = repo.repository, list = repo.staged] { return git::unstage(at, list); }, nullptr,
-            cx);
+            "Unstage failed", repo.repository,
+            [at = repo.repository, list = repo.staged] { return git::unstage(at, list); }, nullptr, cx);
     }
 }
 
@@ -451,7 +456,7 @@ void GitPanel::moved_before_paste(const std::shared_ptr<Commitment>& commit, ui:
 
 void GitPanel::run_commit(const std::shared_ptr<Commitment>& commit, ui::Context<GitPanel>& cx) {
     act(
-        "Commit failed",
+        "Commit failed", commit->repository,
         [at = commit->repository, summary = commit->summary, description = commit->description,
          amends = commit->amend ? std::optional(commit->last) : std::nullopt] {
             return git::commit(at, message(*summary, *description), amends);
@@ -561,8 +566,9 @@ void GitPanel::discard(Discarding waiting, ui::Context<GitPanel>& cx) {
     const std::string path = view::shown(waiting.change.path.native()).str();
     if (waits(fmt::format("Discard {}", path))) return;
     ui::log::info(kTarget, "git panel: discarding {} confirmed", common::escaped(path));
+    const Repository at = waiting.repository;
     act(
-        "Discard failed",
+        "Discard failed", at,
         [waiting = std::move(waiting)] { return git::discard(waiting.repository, waiting.change, waiting.section); },
         nullptr, cx);
 }
@@ -593,11 +599,13 @@ void GitPanel::row_action(const SharedString& row, ChangeSection section, Change
     switch (action) {
         case ChangeAction::Stage:
             act(
-                "Stage failed", [at = repo.repository, change] { return git::stage(at, {change}); }, nullptr, cx);
+                "Stage failed", repo.repository, [at = repo.repository, change] { return git::stage(at, {change}); },
+                nullptr, cx);
             return;
         case ChangeAction::Unstage:
             act(
-                "Unstage failed", [at = repo.repository, change] { return git::unstage(at, {change}); }, nullptr, cx);
+                "Unstage failed", repo.repository,
+                [at = repo.repository, change] { return git::unstage(at, {change}); }, nullptr, cx);
             return;
         case ChangeAction::Discard:
             discarding_ = Discarding{std::move(change), section, repo.repository};

@@ -5,11 +5,13 @@
 // stage or unstage a change or a whole section, discard a change once the
 // user confirmed it, commit (optionally amending) and open a change's diff.
 //
-// Actions run one at a time, in the order asked for, each against the status
-// the panel last applied for the folder it follows (`current`): until the read
-// of a newly followed folder has landed every action is refused, so a click
-// on a row still on screen never acts on the repository the folder left.
-// After each action the status is read again and subscribers get `Acted`.
+// Actions run one at a time in each repository, in the order asked for there
+// (one waiting on a folder that stopped answering holds up no other
+// repository's), each against the status the panel last applied for the
+// folder it follows (`current`): until the read of a newly followed folder has
+// landed every action is refused, so a click on a row still on screen never
+// acts on the repository the folder left. After each action the status is
+// read again and subscribers get `Acted`.
 //
 // Every change acts on the repository the user saw when they asked for it,
 // or fails (repository.h), and an amend on the commit that was last when
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -201,9 +204,10 @@ public:
     // the UI thread (told whether it worked).
     using Work = std::function<ui::Result<void>()>;
     using Ended = std::function<void(GitPanel&, bool worked, ui::Context<GitPanel>&)>;
-    // The action chain every action goes through: runs `work` after the
-    // actions asked for before it, then reads again and emits `Acted`.
-    void act(std::string_view label, Work work, Ended ended, ui::Context<GitPanel>& cx);
+    // The action chain every action goes through: runs `work` on the
+    // repository `at` after the actions asked for there before it, then reads
+    // again and emits `Acted`.
+    void act(std::string_view label, const Repository& at, Work work, Ended ended, ui::Context<GitPanel>& cx);
 
     // Applies a finished status read (the foreground half of `read`); true
     // when a refresh was asked for while it ran, so another read is due.
@@ -283,7 +287,9 @@ private:
     Failures failures_;
     ui::Task<void> reading_;
     ui::Task<void> opening_;
-    ui::Task<void> acting_;
+    // The last action asked for in each repository, by its top folder, which
+    // the next one there waits for; those that ended go when one is asked for.
+    std::map<std::filesystem::path, ui::Task<void>> acting_;
     ui::Task<void> watching_;
     // Commits asked for and not ended, one a repository at most.
     std::vector<std::shared_ptr<Commitment>> commits_;

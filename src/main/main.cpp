@@ -70,8 +70,8 @@ int main() {
     if (app->has_global<SettingsStore>()) (void)SettingsStore::flush(*app, SettingsStore::kQuitWait);
     // The App takes the windows with it, and their sessions, which hang up
     // their programs on threads of their own; the git its tasks ran is
-    // stopped. The background jobs still running get what is left of the
-    // same bound.
+    // stopped. The background jobs still running, on the pool or on threads
+    // of their own, get what is left of the same bound.
     const std::shared_ptr<ui::Dispatcher> dispatcher = (*platform)->dispatcher();
     app.reset();
     if (const std::size_t left = dispatcher->end_background(until); left > 0) {

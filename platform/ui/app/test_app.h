@@ -23,6 +23,7 @@ public:
     TestDispatcher& dispatcher() { return platform_->test_dispatcher(); }
 
     void run_until_parked() { dispatcher().run_until_parked(); }
+    void run_until_idle() { dispatcher().run_until_idle(); }
     void advance_clock(Clock::duration d) { dispatcher().advance_clock(d); }
     // Drops the App (and everything it owns) while the platform stays.
     void reset_app() { app_.reset(); }

@@ -3,7 +3,8 @@
 // (SDL windows, or the deterministic headless one for tests) provides one
 // Dispatcher: a queue of jobs for the UI thread that any thread may feed (this is
 // the cross-thread wake-up), a pool for background jobs, and timers measured on
-// its clock.
+// its clock. Every dispatcher also runs background jobs on threads of their own
+// (apart_threads.h).
 
 #include <chrono>
 #include <cstddef>
@@ -18,8 +19,11 @@ namespace ui {
 
 using Runnable = std::move_only_function<void()>;
 
+class ApartThreads;
+
 class Dispatcher {
 public:
+    Dispatcher();
     virtual ~Dispatcher() = default;
 
     // Runs `job` on the UI thread soon, after the jobs already queued. Any thread;
@@ -38,11 +42,15 @@ public:
     // what they would do concerns it alone). UI thread.
     virtual void drop_queued() = 0;
     // Ends the background work at the program's end, once the App is gone: no
-    // job starts any more, the queued ones are dropped, and the running ones
-    // may finish until `deadline`. Returns how many still ran then: those are
-    // left to end with the process, for a job stuck in the kernel (a look into
-    // a mount that stopped answering) cannot be made to return. UI thread.
+    // job of the pool starts any more, its queued ones are dropped, and the
+    // running ones, the pool's and those on threads of their own, may finish
+    // until `deadline`. Returns how many still ran then: those are left to end
+    // with the process, for a job stuck in the kernel (a look into a mount
+    // that stopped answering) cannot be made to return. UI thread.
     virtual std::size_t end_background(std::chrono::steady_clock::time_point deadline) = 0;
+
+    // Where background jobs run on threads of their own.
+    ApartThreads& apart() const { return *apart_; }
 
     // Detached tasks that wait on something are owned here so that they live
     // until they finish, and end with the dispatcher's owner when it shuts down.
@@ -69,6 +77,8 @@ public:
     }
 
 private:
+    // Shared with its threads, which may outlive the dispatcher.
+    const std::shared_ptr<ApartThreads> apart_;
     std::mutex adopted_mutex_;
     std::unordered_map<const void*, std::shared_ptr<void>> adopted_;
 };

@@ -1,25 +1,11 @@
 #include "ui/base/executor.h"
 
-#include <pthread.h>
-
-#include <system_error>
-#include <thread>
+#include "ui/base/apart_threads.h"
 
 namespace ui::detail {
 
 void run_apart(const char* name, Runnable job, Dispatcher& fallback) {
-    // Shared, so that the job is still there to hand to the pool when the
-    // thread that was to run it could not be started.
-    auto held = std::make_shared<Runnable>(std::move(job));
-    try {
-        std::thread([name, held] {
-            ::pthread_setname_np(::pthread_self(), name);
-            Runnable run = std::move(*held);
-            run();
-        }).detach();
-    } catch (const std::system_error&) {
-        fallback.dispatch_background(std::move(*held));
-    }
+    if (!fallback.apart().start(name, job)) fallback.dispatch_background(std::move(job));
 }
 
 }  // namespace ui::detail

@@ -1,6 +1,7 @@
 #pragma once
 // The two executors. The foreground executor runs jobs and coroutine tasks on
-// the UI thread; the background executor runs jobs on the backend's thread pool.
+// the UI thread; the background executor runs jobs on the backend's thread pool,
+// or on threads of their own.
 // Both hand out Tasks (task.h) and timers measured on the dispatcher's clock.
 // Executors are cheap handles that share the dispatcher, so a task that holds one
 // never dangles when the App goes away.
@@ -8,9 +9,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 
+#include "ui/base/apart_threads.h"
 #include "ui/base/dispatcher.h"
 #include "ui/base/task.h"
 
@@ -117,15 +120,30 @@ public:
     // `spawn`, but on a thread of its own named `name` (at most 15 bytes), for
     // a job that may wait as long as something outside does (a look into a
     // mount that stopped answering): on the pool it would hold one of a few
-    // workers, and every job queued behind it, as long, and the pool's end
-    // would wait for it. The thread is let go: nothing waits for its end. On
-    // the pool when no thread can be started.
+    // workers, and every job queued behind it, as long (apart_threads.h). The
+    // thread is let go: the program's end waits for it only within its bound.
+    // On the pool when no thread can be started.
     template <class F>
     auto spawn_apart(const char* name, F f) const {
         using R = std::invoke_result_t<F&>;
         static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
         auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
         detail::run_apart(name, detail::run_into(s, std::move(f)), *dispatcher_);
+        return Task<R>(std::move(s));
+    }
+
+    // `spawn_apart` for work done again and again in a place that may stop
+    // answering (a folder): the job waits in the line of `key` and `name`
+    // until the jobs queued there before it have run, on a thread of the
+    // line's named `name`, so that a folder that hangs holds one thread for
+    // each kind of work done there while other folders' work goes on
+    // (apart_threads.h). A job dropped before it begins never runs.
+    template <class F>
+    auto spawn_in_line(const std::string& key, const char* name, F f) const {
+        using R = std::invoke_result_t<F&>;
+        static_assert(!is_task_v<R>, "coroutines run on the foreground executor");
+        auto s = std::make_shared<detail::TaskState<R>>(dispatcher_);
+        dispatcher_->apart().queue(name, key, s, detail::run_into(s, std::move(f)), *dispatcher_);
         return Task<R>(std::move(s));
     }
 };

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 
+#include "ui/base/apart_threads.h"
 #include "ui/base/fatal.h"
 
 namespace ui {
@@ -56,7 +57,8 @@ void LoopDispatcher::dispatch_main(Runnable job) {
 void LoopDispatcher::dispatch_background(Runnable job) { pool_->post(std::move(job)); }
 
 std::size_t LoopDispatcher::end_background(std::chrono::steady_clock::time_point deadline) {
-    return pool_->stop(deadline);
+    const std::size_t pool_left = pool_->stop(deadline);
+    return pool_left + apart().wait(deadline);
 }
 
 void LoopDispatcher::dispatch_after(Clock::duration delay, Runnable job) {

@@ -3,7 +3,7 @@
 // any thread may feed; feeding it signals an eventfd (or calls the backend's own
 // wake hook, for loops that wait on something else, such as SDL's event queue).
 // Timers wait in a heap ordered by deadline on the clock. Background jobs go to
-// a thread pool.
+// a thread pool, or to threads of their own.
 //
 // A backend's loop calls run_ready() whenever it wakes and sleeps at most
 // time_to_next_timer(); run_loop() is such a loop for backends with nothing else

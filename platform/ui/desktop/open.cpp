@@ -1,6 +1,5 @@
 #include "ui/desktop/open.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,14 +8,13 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "common/escape.h"
 #include "common/uri.h"
+#include "ui/base/apart_threads.h"
 #include "ui/base/log.h"
 #include "ui/desktop/gio_library.h"
 
@@ -260,8 +258,7 @@ void launch_as(const std::shared_ptr<Dispatcher>& ui, const std::string& path, c
 // share, and the program's end, which waits for that thread, must not wait
 // with it. The launch then runs on the GLib thread, while it is there.
 void launch_path(std::weak_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui, std::string path, OpenDone done) {
-    auto looking = [gio = std::move(gio), ui, path, done]() mutable {
-        ::pthread_setname_np(::pthread_self(), "file look");
+    Runnable looking = [gio = std::move(gio), ui, path, done]() mutable {
         if (!loaded(ui, done, path)) return;
         Looked kind = look(path);
         if (!kind) {
@@ -277,11 +274,7 @@ void launch_path(std::weak_ptr<GioThread> gio, std::shared_ptr<Dispatcher> ui, s
             launch_as(ui, path, kind, done);
         });
     };
-    try {
-        std::thread(std::move(looking)).detach();
-    } catch (const std::system_error& e) {
-        finish(ui, done, failed(path, fmt::format("no thread to look at it with: {}", e.what())));
-    }
+    if (!ui->apart().start("file look", looking)) finish(ui, done, failed(path, "no thread to look at it with"));
 }
 }  // namespace
 

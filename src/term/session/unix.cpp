@@ -349,13 +349,24 @@ vt::IoResult Pty::write(std::span<const std::uint8_t> bytes) {
     return vt::IoResult{static_cast<std::size_t>(n), {}};
 }
 
+namespace {
+// The folder the thread was in before `enter`, which `leave` takes it back to.
+thread_local common::UniqueFd before_enter;
+}  // namespace
+
 ui::Result<std::optional<int>> enter(const std::string& folder) {
     if (::unshare(CLONE_FS) != 0) return std::unexpected(sys_error("unshare CLONE_FS", errno));
-    if (::chdir(folder.c_str()) != 0) return errno;
-    return std::nullopt;
+    before_enter.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (::chdir(folder.c_str()) == 0) return std::nullopt;
+    const int refused = errno;
+    // Not in it, the thread is still where it was.
+    before_enter.reset();
+    return refused;
 }
 
 void leave() {
+    const common::UniqueFd was = std::move(before_enter);
+    if (was && ::fchdir(was.get()) == 0) return;
     if (::chdir("/") != 0) ui::log::warn(kTarget, "pty: a thread cannot leave its folder: {}", ui::os_error(errno));
 }
 

@@ -109,8 +109,10 @@ ui::Result<Pty> spawn(const std::optional<pty::Command>& command, const std::str
 // staying where it was; an error when the thread cannot have a folder of its
 // own. Called again, it enters another folder.
 ui::Result<std::optional<int>> enter(const std::string& folder);
-// Takes the calling thread out of the folder it entered, to "/": the threads
-// it started meanwhile share its folder, and would otherwise hold that one.
+// Takes the calling thread out of the folder it entered, back to the one it
+// was in before `enter` (to "/" when that cannot be entered again): the
+// threads it started meanwhile share its folder, and would otherwise hold
+// that one, and a worker of the pool that called it goes on where it was.
 void leave();
 
 // Gives the pseudo-terminal behind `fd` (either end) a new size; errno on failure.

@@ -1,6 +1,7 @@
 #pragma once
 // A headless App serving the kit's assets, the kit's theme, and one element
-// window with a text system holding the kit's fonts; helpers send input.
+// window with a text system holding the kit's fonts; helpers send input and
+// draw, each once what it started has run to its end (run_until_idle).
 
 #include <gtest/gtest.h>
 
@@ -64,15 +65,15 @@ public:
     }
     void draw() {
         window_->draw();
-        t_.run_until_parked();
+        t_.run_until_idle();
         if (window_->needs_draw()) {
             window_->draw();
-            t_.run_until_parked();
+            t_.run_until_idle();
         }
     }
     bool send(const ui::PlatformInput& in) {
         bool handled = window_->dispatch_input(in);
-        t_.run_until_parked();
+        t_.run_until_idle();
         if (window_->needs_draw()) draw();
         return handled;
     }

@@ -288,7 +288,8 @@ TEST(GitPanelWindow, EveryWayADialogClosesHandsTheKeysBackToTheShell) {
     auto open_diff = [&] {
         g.click(g.find("listitem", "notes"));
         ASSERT_TRUE(d.run_until(diff_open)) << "a click on the row opens its diff";
-        ASSERT_FALSE(g.terminal_focused()) << "the dialog holds the keys while it is open";
+        // The diff is read off the UI thread and may land after the frame: the dialog takes the keys when drawn.
+        ASSERT_TRUE(d.run_until([&] { return !g.terminal_focused(); })) << "the dialog holds the keys while it is open";
     };
 
     open_diff();

@@ -1,6 +1,6 @@
 // The real program's end, seen from outside: it ends when asked to, with
-// status 0 and its settings written, even while a look of its background pool
-// waits on a folder that does not answer. Needs a display, xdotool, and the
+// status 0 and its settings written, even while a background look waits on a
+// folder that does not answer. Needs a display, xdotool, and the
 // right to mount the folder that does not answer (support/hung_mount.h).
 #include <fcntl.h>
 #include <signal.h>
@@ -104,11 +104,12 @@ std::vector<std::string> threads_of(pid_t pid) {
     return out;
 }
 
-// A worker of the program's background pool waits in the kernel, where no
-// signal but a fatal one reaches it: its look into the folder that does not answer.
-bool background_stuck(pid_t pid) {
+// The Files panel's listing, on a thread of its own, waits in the kernel,
+// where no signal but a fatal one reaches it: its look into the folder that
+// does not answer.
+bool listing_stuck(pid_t pid) {
     for (const std::string& t : threads_of(pid)) {
-        if (t == "background: D") return true;
+        if (t == "files list: D") return true;
     }
     return false;
 }
@@ -175,7 +176,7 @@ private:
 };
 
 // The session's program reports a folder that does not answer, and the
-// panels look into it on the background pool, where the look waits for good.
+// panels look into it on threads of their own, where the looks wait for good.
 // The window is resized, which the settings keep; then the program ends, as
 // its last session's program does, and so does the process, within the bound
 // its end gives the settings' last write, not once the folder answers.
@@ -197,7 +198,7 @@ TEST_F(Quit, ABackgroundLookThatWaitsOnAFolderDoesNotHoldTheEnd) {
         start(fmt::format(R"({{"shell": "{}", "nuvo": false, "check_updates": false, "window_width": 900,)"
                           R"( "window_height": 560}})",
                           program.string())));
-    ASSERT_TRUE(eventually([&] { return background_stuck(pid()); }))
+    ASSERT_TRUE(eventually([&] { return listing_stuck(pid()); }))
         << "no background look waits on the folder; threads:\n"
         << fmt::format("{}", fmt::join(threads_of(pid()), "\n")) << "\nlog:\n"
         << said();

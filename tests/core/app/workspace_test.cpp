@@ -39,6 +39,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "ui/app/long_wait.h"
+#include "ui/desktop/process.h"
 #include "ui/element/window_focus.h"
 
 namespace nuvoterminal::testing {
@@ -455,6 +456,84 @@ TEST_F(Sessions, ANewSessionThatCannotStartSaysWhyInTheWindow) {
     }
 }
 
+// A share that stopped answering holds up only the panels' work in its own
+// folder, however often its session is shown, a change staged there
+// included: each kind of work there waits in a line of its own, while in a
+// local repository, shown in between, the Git panel reads what changed, sees
+// what another program staged, stages and commits, and the Files panel lists
+// the folder, as they do when nothing hangs.
+TEST_F(Sessions, AShareThatHangsHoldsUpNoPanelWorkInAnotherFolder) {
+    const ScopedEnv nosystem("GIT_CONFIG_NOSYSTEM", "1");
+    const ScopedEnv author("GIT_AUTHOR_NAME", "Ada Tester"), author_mail("GIT_AUTHOR_EMAIL", "ada@example.org");
+    const ScopedEnv committer("GIT_COMMITTER_NAME", "Ada Tester"),
+        committer_mail("GIT_COMMITTER_EMAIL", "ada@example.org");
+    const test_support::TempDir share("nuvo-hung");
+    const test_support::TempDir local("nuvo-local");
+    // What `script` wrote, run in `folder`, the local repository unless said; none when it failed.
+    const auto sh = [&](const std::string& script, const fs::path& folder = fs::path()) -> std::optional<std::string> {
+        const auto ran = ui::desktop::run_child(ui::desktop::ChildRun{
+            .program = "sh", .arguments = {"-c", script}, .folder = (folder.empty() ? local.path() : folder).string()});
+        if (!ran || !ran->status.success()) return std::nullopt;
+        return ran->out;
+    };
+    const std::string first = "git init -q -b main && echo one > notes && git add notes && git commit -qm first";
+    ASSERT_TRUE(sh(first));
+    ASSERT_TRUE(sh(first + " && echo two > notes", share.path()));
+    d.add_session("/bin/cat", {}, share.path().string());
+    d.add_session("/bin/cat", {}, local.path().string());
+    const std::size_t on_share = ws.read(d.app()).sessions().size() - 2;
+    const std::size_t in_local = on_share + 1;
+    const auto git_panel = ws.read(d.app()).git();
+    const auto files = ws.read(d.app()).files();
+    const auto repo = [&]() -> const git::Repo* { return git_panel.read(d.app()).current(); };
+    const auto has = [](const std::vector<git::Change>& changes, std::string_view path) {
+        return std::ranges::any_of(changes, [&](const git::Change& c) { return c.path == path; });
+    };
+    const auto stage = [&](std::string_view name, git::panel::ChangeSection section) {
+        git_panel.update(d.app(), [&](git::panel::GitPanel& p, ui::Context<git::panel::GitPanel>& cx) {
+            p.row_action(nuvo_component::SharedString(name), section, git::panel::ChangeAction::Stage, cx);
+        });
+    };
+    const auto listed = [&](std::string_view name) {
+        const auto& held = *files.read(d.app()).listings();
+        const auto found = held.find(local.path().native());
+        return found != held.end() && *found->second.listing &&
+               std::ranges::any_of(**found->second.listing, [&](const files::Entry& e) { return e.name == name; });
+    };
+    // The panels read the share while it answers; the change staged there
+    // once it stopped answering waits for it.
+    select(on_share);
+    d.test_app().run_until_idle();
+    ASSERT_TRUE(repo() && has(repo()->unstaged, "notes"));
+    test_support::HungMount hung(share.path(), std::chrono::seconds(60));
+    if (!hung.refused().empty()) GTEST_SKIP() << hung.refused();
+    stage("notes", git::panel::ChangeSection::Unstaged);
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(fmt::format("round {}", round));
+        select(on_share);
+        frame();
+        const std::string made = fmt::format("round-{}", round);
+        ASSERT_TRUE(sh("echo new > " + made));
+        select(in_local);
+        ASSERT_TRUE(d.run_until([&] { return repo() && has(repo()->untracked, made) && listed(made); }))
+            << "the panels follow " << git_panel.read(d.app()).folder() << " and " << files.read(d.app()).root();
+    }
+    ASSERT_TRUE(sh("echo two > notes && git add notes"));
+    d.test_app().advance_clock(git::panel::kWatch);
+    ASSERT_TRUE(d.run_until([&] { return repo() && has(repo()->staged, "notes"); })) << "the panel's look saw it";
+    stage("round-0", git::panel::ChangeSection::Untracked);
+    ASSERT_TRUE(d.run_until([&] { return repo() && has(repo()->staged, "round-0"); }));
+    git_panel.read(d.app()).summary().update(
+        d.app(), [](nuvo_component::forms::text::TextInput& f,
+                    ui::Context<nuvo_component::forms::text::TextInput>& cx) { f.set_text("Second", cx); });
+    git_panel.update(d.app(), [](git::panel::GitPanel& p, ui::Context<git::panel::GitPanel>& cx) { p.commit(cx); });
+    ASSERT_TRUE(d.run_until([&] { return repo() && repo()->staged.empty(); }));
+    EXPECT_EQ(sh("git log --format=%s"), "Second\nfirst\n");
+    EXPECT_EQ(sh("git show --name-only --format= HEAD"), "notes\nround-0\n");
+    EXPECT_FALSE(hung.guard_released()) << "the panels' work in the local repository waited for the share";
+}
+
 TEST_F(Sessions, TheLastProgramsExitClosesTheWindowAndQuits) {
     test_support::LogCapture log("nuvoterminal=info");
     const uint32_t pid = ws.read(d.app()).sessions().front().view.read(d.app()).pid();
@@ -678,7 +757,10 @@ TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
         std::string bytes;
         for (int i = 0; i < 50; ++i) bytes += "\x1b]7;file://" + std::string(folder) + "\x07";
         feed.write(bytes + std::string(marker) + "\n");
-        return d.run_until([&] { return d.screen(reporter).find(marker) != std::string::npos; });
+        const bool shown = d.run_until([&] { return d.screen(reporter).find(marker) != std::string::npos; });
+        // The panels' reads of the folder end before the next one is reported.
+        d.test_app().run_until_idle();
+        return shown;
     };
     ASSERT_TRUE(said("first", "/usr"));
     ASSERT_TRUE(said("second", "/tmp"));
@@ -691,6 +773,9 @@ TEST_F(Sessions, FolderReportsLogEachChangeOnceAtDebug) {
         // The Files panel's listing of the new folder is about its entries, not the change.
         if (line.target == files::kTarget && line.message.find(" holds ") != std::string::npos) continue;
         EXPECT_EQ(line.level, ui::log::Level::Debug) << line.message;
+        // The two panels ask side by side where the folder lies, and git's
+        // read says so when one joins the other's asking, as it may or not.
+        if (line.message.starts_with("git: where ")) continue;
         about.push_back(line.message);
     }
     std::sort(about.begin(), about.end());

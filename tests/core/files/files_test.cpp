@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,15 +185,15 @@ public:
     }
     void show(const fs::path& folder, ui::log::Session session = kSession) {
         files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(folder, session, cx); });
-        t.run_until_parked();
+        t.run_until_idle();
     }
     void load(std::string_view key) {
         files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.load(key, cx); });
-        t.run_until_parked();
+        t.run_until_idle();
     }
     void activate(std::string_view key) {
         files.update(t.app(), [&](Files& f, ui::Context<Files>& cx) { f.activate(key, cx); });
-        t.run_until_parked();
+        t.run_until_idle();
     }
     const Files& get() { return files.read(t.app()); }
     TreeNode tree() { return get().folder(get().root(), "root", false); }
@@ -425,20 +426,31 @@ TEST_F(FilesPanel, MarksFollowGitAndOpenFoldersAreListedOnEveryRead) {
     EXPECT_TRUE(log.no_warning());
 }
 
-// The listing and the Git query are separate tasks: the rows show as soon as
-// the listing is in, and the marks' arrival renders the panel again.
+// The listing and the Git query are separate tasks, each in a line of its
+// own: the rows show as soon as the listing is in, while the query still
+// waits, and the marks' arrival renders the panel again.
 TEST_F(FilesPanel, TheRowsShowBeforeTheMarksAndTheMarksRenderAgainWhenTheyCome) {
     commit_file("a", "a");
     write(repo() / "a", "b");
     Panel p(repo());
     int notified = 0;
     ui::Subscription watch = p.t.app().observe(p.files, [&](ui::Entity<Files>, ui::App&) { ++notified; });
+    const ui::BackgroundExecutor& background = p.t.app().background_executor();
+    std::promise<void> query;
+    auto held = background.spawn_in_line(repo().native(), "files marks", [go = query.get_future()] { go.wait(); });
     p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo(), kSession, cx); });
-    while (notified == 0 && p.t.dispatcher().run_one()) {}
+    // The tasks' first steps queue the listing and the query.
+    p.t.run_until_parked();
+    // A job queued after the listing in its line begins once the listing has ended.
+    std::promise<void> listed;
+    auto after = background.spawn_in_line(repo().native(), "files list", [&] { listed.set_value(); });
+    ASSERT_EQ(listed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    p.t.run_until_parked();
     ASSERT_EQ(notified, 1);
     EXPECT_EQ(p.shown(), (std::vector<std::string>{"root", "  .git …", "  a"}));
 
-    p.t.run_until_parked();
+    query.set_value();
+    p.t.run_until_idle();
     EXPECT_EQ(notified, 2);
     EXPECT_EQ(p.shown(), (std::vector<std::string>{"root \u2022", "  .git …", "  a M"}));
 }
@@ -666,7 +678,7 @@ TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
         f.show(repo() / "missing", kSession, cx);
         f.show(repo(), kSession, cx);
     });
-    p.t.run_until_parked();
+    p.t.run_until_idle();
     EXPECT_EQ(log.count("files: " + repo().string() + " holds 2"), 1u);
     EXPECT_EQ(log.count("files: 1 Git marks in " + repo().string()), 1u);
     EXPECT_TRUE(log.messages(ui::log::Level::Error).empty());
@@ -674,7 +686,7 @@ TEST_F(FilesPanel, AReadInFlightIsDroppedByTheNextShowAndByThePanelsEnd) {
     // A panel that goes away before its read ends drops the results silently.
     p.files.update(p.t.app(), [&](Files& f, ui::Context<Files>& cx) { f.show(repo() / "elsewhere", kSession, cx); });
     p.files = {};
-    p.t.run_until_parked();
+    p.t.run_until_idle();
     EXPECT_TRUE(log.no_warning());
 }
 

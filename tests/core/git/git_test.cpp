@@ -377,7 +377,7 @@ TEST_F(GitRunner, ACancelledJobLeavesNoProcessBehind) {
     std::promise<std::string> outcome;
     auto told = outcome.get_future();
     auto job = std::make_unique<Job<ui::Result<Output>>>(
-        git::job(background, [&, folder = repo()](const ui::desktop::StopFlag& stop) {
+        git::job(background, repo(), "git test", [&, folder = repo()](const ui::desktop::StopFlag& stop) {
             auto r = git(folder, {"commit", "-q", "-m", "never"}, "", &stop, Access::Change);
             outcome.set_value(r ? "ran" : r.error().alternate());
             return r;

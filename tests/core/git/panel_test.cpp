@@ -64,7 +64,12 @@ protected:
     void type(const ui::Entity<TextInput>& input, std::string text) {
         input.update(t.app(), [&](TextInput& f, ui::Context<TextInput>& cx) { f.set_text(std::move(text), cx); });
     }
-    void settle() { t.run_until_parked(); }
+    void settle() { t.run_until_idle(); }
+    // The panel's next look at the repository on disk, to its end.
+    void look() {
+        t.advance_clock(kWatch);
+        settle();
+    }
 
     const GitPanel& p() { return panel.read(t.app()); }
     const Loaded& loaded() {
@@ -386,12 +391,12 @@ TEST_F(Panel, ARepositoryGoneOrReplacedIsSeenWithoutAReport) {
     const Repository shown = loaded().repo.repository;
     int redraws = 0;
     auto watch = t.app().observe(panel, [&](ui::Entity<GitPanel>, ui::App&) { ++redraws; });
-    t.advance_clock(kWatch * 3);
+    for (int i = 0; i < 3; ++i) look();
     EXPECT_EQ(redraws, 0);
     EXPECT_EQ(loaded().repo.repository, shown);
 
     sh("rm -rf inner/.git && echo \"gitdir: " + elsewhere.string() + "/.git\" > inner/.git");
-    t.advance_clock(kWatch);
+    look();
     EXPECT_EQ(loaded().repo.root, inner);
     EXPECT_EQ(loaded().repo.repository.git_dir, elsewhere / ".git");
     EXPECT_EQ(log.count("git panel: the repository at " + inner.string() + " is gone or was replaced; " +
@@ -399,7 +404,7 @@ TEST_F(Panel, ARepositoryGoneOrReplacedIsSeenWithoutAReport) {
               1u);
 
     sh("rm inner/.git");
-    t.advance_clock(kWatch);
+    look();
     EXPECT_EQ(loaded().repo.root, repo());
 }
 
@@ -437,7 +442,7 @@ TEST_F(Panel, ACommitOrStageByAnotherProgramIsSeenAndNotAmended) {
         SCOPED_TRACE(what);
         sh(script);
         EXPECT_FALSE(check());
-        t.advance_clock(kWatch);
+        look();
         EXPECT_TRUE(check());
     }
 }
@@ -675,7 +680,7 @@ protected:
     const GitPanel& p() { return panel.read(f.app()); }
     const std::string& text(const ui::Entity<TextInput>& input) { return input.read(f.app()).text(); }
     void redraw() {
-        f.test_app().run_until_parked();
+        f.test_app().run_until_idle();
         f.window().refresh();
         f.draw();
     }

@@ -410,8 +410,9 @@ TEST_F(Opener, ARunBitRefusesOnlyWhatIsNoDocumentAndOtherThanFilesAreNotOpened) 
 
 // A look at a file whose folder stopped answering waits on a thread of its
 // own: a file elsewhere opens meanwhile, and the GLib thread ends when its
-// owner lets it go, as the program's end does, without waiting for the look.
-// Once the folder fails, the open fails and says why.
+// owner lets it go, as the program's end does, without waiting for the look,
+// which the end counts as work left behind. Once the folder fails, the open
+// fails and says why.
 TEST_F(Opener, AFileWhoseFolderHangsHoldsNeitherAnotherOpenNorTheEnd) {
     test_support::LogCapture log("ui=info");
     test_support::TempDir dir("nuvo-open-hung");
@@ -431,6 +432,7 @@ TEST_F(Opener, AFileWhoseFolderHangsHoldsNeitherAnotherOpenNorTheEnd) {
     EXPECT_FALSE(waiting.has_value());
     gio_.reset();
     EXPECT_FALSE(hung.guard_released()) << "the GLib thread's end waited for the look";
+    EXPECT_GE(ui_->end_background(std::chrono::steady_clock::now()), 1u) << "the look that waits is not counted";
 
     hung.release();
     // Its outcome comes through the UI thread like any other.
@@ -444,6 +446,7 @@ TEST_F(Opener, AFileWhoseFolderHangsHoldsNeitherAnotherOpenNorTheEnd) {
     ASSERT_FALSE(waiting->has_value());
     EXPECT_EQ(waiting->error().why, OpenFailure::Why::Failed);
     EXPECT_FALSE(log.messages(log::Level::Warn).empty());
+    EXPECT_EQ(ui_->end_background(std::chrono::steady_clock::now() + kPatience), 0u);
 }
 
 TEST_F(Opener, FileUrisAndPathsWithControlsAreLoggedEscaped) {

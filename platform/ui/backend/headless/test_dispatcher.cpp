@@ -1,5 +1,6 @@
 #include "ui/backend/headless/test_dispatcher.h"
 
+#include "ui/base/apart_threads.h"
 #include "ui/base/fatal.h"
 
 namespace ui::headless {
@@ -37,13 +38,13 @@ void TestDispatcher::drop_queued() {
     }
 }
 
-std::size_t TestDispatcher::end_background(std::chrono::steady_clock::time_point) {
+std::size_t TestDispatcher::end_background(std::chrono::steady_clock::time_point deadline) {
     std::deque<Runnable> dropped;
     {
         std::lock_guard lock(mutex_);
         dropped.swap(background_);
     }
-    return 0;
+    return apart().wait(deadline);
 }
 
 std::optional<Runnable> TestDispatcher::take_job() {
@@ -66,6 +67,16 @@ void TestDispatcher::run_until_parked() {
     std::size_t n = 0;
     while (run_one()) {
         if (++n > kMaxJobsPerRun) fatal("headless dispatcher: jobs keep coming and it never parks");
+    }
+}
+
+void TestDispatcher::run_until_idle() {
+    for (;;) {
+        run_until_parked();
+        // A job on a thread of its own queues what follows it before it counts as ended.
+        apart().wait();
+        std::lock_guard lock(mutex_);
+        if (main_.empty() && background_.empty()) return;
     }
 }
 

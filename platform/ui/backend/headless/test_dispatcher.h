@@ -1,10 +1,13 @@
 #pragma once
 // The deterministic dispatcher of the headless backend. Nothing runs by itself:
-// the test drives it. Jobs for the UI thread and background jobs wait in queues
-// and run, in the order they were queued, on the test's own thread when the test
-// calls run_until_parked(); timers fire only when the test moves the fake clock
-// with advance_clock(). Other threads may queue jobs (a reader thread through a
-// channel); they run at the next run_until_parked().
+// the test drives it. Jobs for the UI thread and the pool's background jobs wait
+// in queues and run, in the order they were queued, on the test's own thread
+// when the test calls run_until_parked(); timers fire only when the test moves
+// the fake clock with advance_clock(). Other threads may queue jobs (a reader
+// thread through a channel); they run at the next run_until_parked(). Background
+// jobs on threads of their own (apart_threads.h) run there, as they do in the
+// program, so that a test sees one that hangs hold up nothing else;
+// run_until_idle() waits for them.
 
 #include <chrono>
 #include <cstddef>
@@ -30,7 +33,8 @@ public:
     const Clock& clock() const override { return clock_; }
     bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
     void drop_queued() override;
-    // Background jobs run only on the test's thread, so none is running.
+    // The pool's jobs run only on the test's thread, so none of them is
+    // running; those on threads of their own may be.
     std::size_t end_background(std::chrono::steady_clock::time_point deadline) override;
 
     // Runs one queued job (UI-thread jobs before background ones); false when
@@ -38,6 +42,10 @@ public:
     bool run_one();
     // Runs queued jobs until none is left. Timers stay until their time comes.
     void run_until_parked();
+    // Runs queued jobs until none is left and no job runs on a thread of its
+    // own, and so none will be queued but by the test: for tests whose
+    // background jobs all end.
+    void run_until_idle();
     // Moves the clock forward by `d`, firing each timer that falls due on the way
     // at its own instant, and runs until parked after each.
     void advance_clock(Clock::duration d);

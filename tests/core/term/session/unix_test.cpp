@@ -1,6 +1,7 @@
 #include "src/term/session/unix.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +231,35 @@ TEST(Spawn, AChildStartsWhereItsThreadEntered) {
         EXPECT_EQ(fs::current_path(), ours);
         leave();
     }).join();
+}
+
+// Leaving takes a thread back to the folder it was in before it entered one,
+// the folder asked for or, that refused, another, not to "/": a worker of the
+// pool that started a session goes on where it was.
+TEST(Spawn, LeavingTakesTheThreadBackToTheFolderItWasIn) {
+    const test_support::TempDir dir("nuvo-unix");
+    ASSERT_FALSE(dir.path().empty());
+    const fs::path was = fs::canonical(dir.path()) / "was";
+    const fs::path there = fs::canonical(dir.path()) / "there";
+    fs::create_directory(was);
+    fs::create_directory(there);
+    const std::vector<std::string> tries[] = {{there.string()}, {"/nonexistent-folder", there.string()}};
+    for (const auto& folders : tries) {
+        SCOPED_TRACE(folders.front());
+        std::thread([&] {
+            // The thread's folder apart from the process's, as a worker's is once it entered one.
+            ASSERT_EQ(::unshare(CLONE_FS), 0);
+            ASSERT_EQ(::chdir(was.c_str()), 0);
+            for (const std::string& folder : folders) {
+                const auto entered = enter(folder);
+                ASSERT_TRUE(entered.has_value()) << entered.error().alternate();
+                if (!*entered) break;
+            }
+            EXPECT_EQ(fs::read_symlink("/proc/thread-self/cwd"), there);
+            leave();
+            EXPECT_EQ(fs::read_symlink("/proc/thread-self/cwd"), was);
+        }).join();
+    }
 }
 
 TEST(Spawn, DroppingHangsUpAndReapsOnce) {
