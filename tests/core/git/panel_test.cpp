@@ -474,7 +474,7 @@ TEST_F(Panel, AnAmendTickBelongsToTheLastCommitItWasTickedFor) {
 
     tick();
     std::string hash = theirs("theirs");
-    t.advance_clock(kWatch);
+    look();
     ASSERT_EQ(loaded().commits->front().subject, "theirs");
     EXPECT_FALSE(p().amend());
     ASSERT_TRUE(p().failure());
