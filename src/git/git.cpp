@@ -105,13 +105,13 @@ ui::desktop::ChildRun child(const std::filesystem::path& folder, const Args& arg
 // rather than point git at a repository: a change keeps them, as a `git`
 // typed in a shell does (`user.email` given so is the commit's author).
 constexpr std::array<std::string_view, 3> kConfigVariables = {"GIT_CONFIG", "GIT_CONFIG_PARAMETERS",
-                                                               "GIT_CONFIG_COUNT"};
+                                                              "GIT_CONFIG_COUNT"};
 
 // What makes git read a pathspec as other than the name it is: it would take
 // `A.txt` as `a.txt` too (ICASE), or a `:(literal)` name as a file of that
 // name and so find none (LITERAL), or refuse it (GLOB).
-constexpr std::array<std::string_view, 4> kPathspecVariables = {
-    "GIT_ICASE_PATHSPECS", "GIT_LITERAL_PATHSPECS", "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS"};
+constexpr std::array<std::string_view, 4> kPathspecVariables = {"GIT_ICASE_PATHSPECS", "GIT_LITERAL_PATHSPECS",
+                                                                "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS"};
 
 // The folder above a work tree's top as GIT_CEILING_DIRECTORIES names it. That
 // list is split at every ":", so a folder whose path holds one is named
@@ -135,8 +135,8 @@ ui::Result<Ceiling> ceiling_above(const std::filesystem::path& root) {
     out.entry = fmt::format("/proc/{}/fd/{}", ::getpid(), out.held.get());
     std::error_code error;
     if (std::filesystem::read_symlink(out.entry, error) != above) {
-        return ui::fail("git: the folder above {} cannot be named to git through {}; nothing was changed",
-                        shown(root), out.entry);
+        return ui::fail("git: the folder above {} cannot be named to git through {}; nothing was changed", shown(root),
+                        out.entry);
     }
     return out;
 }
@@ -156,8 +156,8 @@ ui::Result<Ceiling> ceiling_above(const std::filesystem::path& root) {
 // rather than climbing to a repository around it. A work tree that holds no
 // `.git` (its git folder's configuration names it) cannot be found from it,
 // and is named to git.
-ui::desktop::ChildRun change_child(const Repository& repository, const Args& args, std::string_view input,
-                                   Names names, const Ceiling& ceiling) {
+ui::desktop::ChildRun change_child(const Repository& repository, const Args& args, std::string_view input, Names names,
+                                   const Ceiling& ceiling) {
     ui::desktop::ChildRun run;
     run.program = "git";
     run.arguments = {"-C", repository.root.native()};
@@ -171,7 +171,8 @@ ui::desktop::ChildRun change_child(const Repository& repository, const Args& arg
             run.unset.push_back(name);
         }
     }
-    if (names == Names::Entries) run.unset.insert(run.unset.end(), kPathspecVariables.begin(), kPathspecVariables.end());
+    if (names == Names::Entries)
+        run.unset.insert(run.unset.end(), kPathspecVariables.begin(), kPathspecVariables.end());
     if (!ceiling.entry.empty()) {
         const char* theirs = std::getenv("GIT_CEILING_DIRECTORIES");
         run.set = {{"GIT_CEILING_DIRECTORIES", theirs && *theirs ? ceiling.entry + ":" + theirs : ceiling.entry}};

@@ -546,9 +546,10 @@ void GitPanel::untick_stale_amend(const Loaded& loaded) {
                   folder_text(loaded.repo.root), last ? short_hash(last->hash) : "none",
                   amend_->empty() ? "none" : short_hash(*amend_));
     amend_.reset();
-    const std::string now = last ? fmt::format("the last commit is {} “{}” now, not the one Amend was ticked for; "
-                                               "tick Amend again to amend this one",
-                                               short_hash(last->hash), common::escaped(last->subject))
+    const std::string now = last ? fmt::format(
+                                       "the last commit is {} “{}” now, not the one Amend was ticked for; "
+                                       "tick Amend again to amend this one",
+                                       short_hash(last->hash), common::escaped(last->subject))
                                  : std::string("there is no commit now to amend");
     // What was said already (a commit refused for this commit) stays said.
     if (failure_) {

@@ -96,8 +96,8 @@ void Workspace::add(term::pty::Spawned spawned, const term::pty::Launch& launch,
 
 // What came of a new session's start.
 struct SessionStarted {
-    term::pty::Launch launch;    // in the folder the session started in
-    std::string asked;           // the folder it was asked to start in
+    term::pty::Launch launch;  // in the folder the session started in
+    std::string asked;         // the folder it was asked to start in
     // Which was no folder when looked at: why (`no_folder`).
     std::optional<int> gone;
     std::optional<int> refused;  // or which could not be entered: why (an errno value)

@@ -423,10 +423,9 @@ TEST_F(GitActions, GitDoesNotClimbAboveTheTopWhateverThePathHolds) {
            "echo g > g",
            inner);
         const Repository shown = repository(inner);
-        write(tools / "git",
-              fmt::format("#!/bin/sh\nif [ -e '{0}' ]; then rm -f '{0}'; mv '{1}/.git' '{1}/.away'; fi\n"
-                          "exec '{2}' \"$@\"\n",
-                          mark.string(), inner.string(), real));
+        write(tools / "git", fmt::format("#!/bin/sh\nif [ -e '{0}' ]; then rm -f '{0}'; mv '{1}/.git' '{1}/.away'; fi\n"
+                                         "exec '{2}' \"$@\"\n",
+                                         mark.string(), inner.string(), real));
         std::filesystem::permissions(tools / "git", std::filesystem::perms::owner_all);
         const test_support::ScopedEnv path("PATH", tools.string() + ":" + std::getenv("PATH"));
         const std::string witness = "git log --format=%s && git diff --cached --name-only";
