@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ DamagedFont::DamagedFont() {
     std::ofstream(file_, std::ios::binary) << *bytes;
     config_ = dir_ / "fonts.conf";
     write_fontconfig_file(config_, dir_ / "fonts", dir_ / "cache");
+    // Dated a minute back: a file's time can run ahead of time(), which
+    // fontconfig dates its configuration by, into the next second, and it would
+    // then take the folder for changed since and read the system's
+    // configuration in place of this one.
+    const auto before = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const auto& made : {file_, dir_ / "fonts", config_}) std::filesystem::last_write_time(made, before);
     ready_ = true;
 }
 
