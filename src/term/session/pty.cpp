@@ -12,10 +12,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <thread>
-#include <utility>
 
 #include "common/escape.h"
 #include "src/term/session/unix.h"
@@ -192,10 +189,9 @@ ui::Result<Spawned> spawn(Launch launch, std::size_t columns, std::size_t lines,
 
     auto started = unix::spawn(launch.command, launch.folder, env, size, start, launch.entered);
     if (!started) {
-        std::string why = fmt::format("pty: cannot start {} in {}: {}", shown, common::escaped(launch.folder),
-                                      started.error().alternate());
-        const std::optional<int> code = started.error().os_code();
-        return ui::fail(code ? ui::Error(std::move(why), *code) : ui::Error(std::move(why)));
+        // The system's errno stays with it, for the window's words.
+        return ui::fail(
+            started.error().context(fmt::format("pty: cannot start {} in {}", shown, common::escaped(launch.folder))));
     }
     auto child = std::make_unique<unix::Pty>(std::move(*started));
     const uint32_t pid = child->pid();
