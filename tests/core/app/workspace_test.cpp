@@ -811,12 +811,16 @@ TEST_F(Sessions, ReportsOfManyMissingFoldersWriteAFewLinesOfEachKindAndTheirCoun
         const std::string marker = fmt::format("reported {}", to);
         feed.write(bytes + marker + "\n");
         const fs::path last = gone / std::to_string(to - 1);
-        return d.run_until([&] {
+        const bool read = d.run_until([&] {
             const auto& w = ws.read(d.app());
             const auto& git = w.git().read(d.app());
             return d.screen(reporter).find(marker) != std::string::npos && w.files().read(d.app()).root() == last &&
                    git.folder() == last && std::holds_alternative<git::panel::Failed>(git.state());
         });
+        // The Files panel's Git marks, which run on threads of their own and
+        // show in none of the above, end too.
+        d.test_app().run_until_idle();
+        return read;
     };
     struct Kind {
         std::string begins;
